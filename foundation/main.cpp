@@ -1,0 +1,6 @@
+#include "foundation/CAppMain.h"
+
+int main(int argc, char** argv)
+{
+    return CAppMain::run(argc, argv);
+}

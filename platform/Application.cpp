@@ -1,0 +1,76 @@
+#include "platform/Application.h"
+
+#include <QGuiApplication>
+
+namespace platform {
+
+Application& Application::shared()
+{
+    static Application* app = new Application;
+    return *app;
+}
+
+bool Application::launch(const QStringList& arguments)
+{
+    bool ok = true;
+    if (m_delegate)
+        ok = m_delegate->didFinishLaunching(arguments);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
+            switch (s) {
+            case Qt::ApplicationActive: moveTo(State::Active); break;
+            case Qt::ApplicationInactive: moveTo(State::Inactive); break;
+            case Qt::ApplicationHidden:
+            case Qt::ApplicationSuspended: moveTo(State::Background); break;
+            }
+        });
+        connect(gui, &QCoreApplication::aboutToQuit, this, [this] { terminate(); });
+    }
+    m_state = State::Inactive;
+    return ok;
+}
+
+void Application::simulate(State state)
+{
+    moveTo(state);
+}
+
+void Application::moveTo(State state)
+{
+    if (state == m_state || m_terminated)
+        return;
+    const State old = m_state;
+    if (state == State::Background) {
+        if (old == State::Active && m_delegate)
+            m_delegate->willResignActive();
+        m_state = State::Background;
+        if (m_delegate)
+            m_delegate->didEnterBackground();
+    } else if (state == State::Active) {
+        if (old == State::Background && m_delegate)
+            m_delegate->willEnterForeground();
+        m_state = State::Active;
+        if (m_delegate)
+            m_delegate->didBecomeActive();
+    } else if (state == State::Inactive) {
+        if (old == State::Background && m_delegate)
+            m_delegate->willEnterForeground();
+        else if (old == State::Active && m_delegate)
+            m_delegate->willResignActive();
+        m_state = State::Inactive;
+    }
+    Q_EMIT stateChanged(m_state);
+}
+
+void Application::terminate()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    if (m_delegate)
+        m_delegate->willTerminate();
+    if (QCoreApplication::instance())
+        QCoreApplication::quit();
+}
+
+} // namespace platform

@@ -1,0 +1,55 @@
+#pragma once
+#include <QObject>
+#include <QStringList>
+
+namespace platform {
+
+// What the app delegate hears of the application's life.
+class ApplicationDelegate {
+public:
+    virtual ~ApplicationDelegate() = default;
+    virtual bool didFinishLaunching(const QStringList& arguments) { return true; }
+    virtual void didBecomeActive() {}
+    virtual void willResignActive() {}
+    virtual void didEnterBackground() {}
+    virtual void willEnterForeground() {}
+    virtual void willTerminate() {}
+    // A document handed to the app by another program (open-in).
+    virtual bool openUrl(const QString& path) { return false; }
+};
+
+// The application object: maps Qt's application states onto the lifecycle
+// launch -> active <-> inactive -> background -> foreground, and forwards
+// each step to the delegate. `simulate` drives the same steps in tests.
+class Application : public QObject {
+    Q_OBJECT
+public:
+    enum class State { NotRunning, Active, Inactive, Background };
+
+    static Application& shared();
+
+    void setDelegate(ApplicationDelegate* delegate) { m_delegate = delegate; }
+    ApplicationDelegate* delegate() const { return m_delegate; }
+    State state() const { return m_state; }
+
+    // Calls didFinishLaunching, then follows the Qt application's state.
+    bool launch(const QStringList& arguments);
+    // Test hook: move to a state as if the window system had said so.
+    void simulate(State state);
+    // Ends the run: willTerminate, then quits the event loop.
+    void terminate();
+
+    // Signals for the platform layer's own observers.
+Q_SIGNALS:
+    void stateChanged(platform::Application::State state);
+
+private:
+    Application() = default;
+    void moveTo(State state);
+
+    ApplicationDelegate* m_delegate = nullptr;
+    State m_state = State::NotRunning;
+    bool m_terminated = false;
+};
+
+} // namespace platform

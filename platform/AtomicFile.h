@@ -1,0 +1,15 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+namespace platform {
+
+// Replaces a file's content all at once: the bytes go to a temporary file in
+// the same folder, which is flushed and renamed over the target. A crash
+// leaves either the old or the new content, never a mix.
+class AtomicFile {
+public:
+    static bool write(const QString& path, const QByteArray& bytes);
+};
+
+} // namespace platform

@@ -1,0 +1,108 @@
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
+#include <QPointer>
+#include <QThread>
+#include <QThreadStorage>
+#include <QTimer>
+
+namespace platform {
+
+namespace {
+const char* const kDelayedKey = "tarnvelDelayedKey";
+
+QObject* mainReceiver()
+{
+    return QCoreApplication::instance();
+}
+} // namespace
+
+bool MainThread::isCurrent()
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+void MainThread::post(std::function<void()> fn, QObject* context)
+{
+    QObject* target = context ? context : mainReceiver();
+    if (!target)
+        return;
+    if (context && context->thread() != mainReceiver()->thread()) {
+        // Keep the call on the main thread, guarded by the context's life.
+        QPointer<QObject> guard(context);
+        QMetaObject::invokeMethod(mainReceiver(), [guard, fn = std::move(fn)] {
+            if (guard)
+                fn();
+        }, Qt::QueuedConnection);
+        return;
+    }
+    QMetaObject::invokeMethod(target, std::move(fn), Qt::QueuedConnection);
+}
+
+void MainThread::postAndWait(const std::function<void()>& fn)
+{
+    if (isCurrent() || !mainReceiver()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(mainReceiver(), fn, Qt::BlockingQueuedConnection);
+}
+
+void MainThread::after(QObject* context, int ms, std::function<void()> fn, const QString& key)
+{
+    if (!context)
+        return;
+    auto* timer = new QTimer;
+    timer->setSingleShot(true);
+    timer->setProperty(kDelayedKey, key);
+    timer->moveToThread(context->thread());
+    timer->setParent(context);
+    QObject::connect(timer, &QTimer::timeout, context, [timer, fn = std::move(fn)] {
+        timer->deleteLater();
+        timer->setProperty(kDelayedKey, QStringLiteral("\x01done"));
+        fn();
+    });
+    if (QThread::currentThread() == context->thread())
+        timer->start(ms);
+    else
+        QMetaObject::invokeMethod(timer, [timer, ms] { timer->start(ms); }, Qt::QueuedConnection);
+}
+
+void MainThread::cancelDelayed(QObject* context, const QString& key)
+{
+    if (!context)
+        return;
+    const auto timers = context->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTimer* t : timers) {
+        const QVariant k = t->property(kDelayedKey);
+        if (!k.isValid())
+            continue;
+        if (key.isEmpty() || k.toString() == key) {
+            t->stop();
+            t->setProperty(kDelayedKey, QVariant());
+            t->deleteLater();
+        }
+    }
+}
+
+QObject* ThreadInvoker::current()
+{
+    if (MainThread::isCurrent())
+        return mainReceiver();
+    static QThreadStorage<QObject*> receivers;
+    if (!receivers.hasLocalData())
+        receivers.setLocalData(new QObject);
+    return receivers.localData();
+}
+
+void ThreadInvoker::invokeAndWait(QObject* receiver, const std::function<void()>& fn)
+{
+    if (!receiver || receiver->thread() == QThread::currentThread()) {
+        fn();
+        return;
+    }
+    QMetaObject::invokeMethod(receiver, fn, Qt::BlockingQueuedConnection);
+}
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#include "platform/MainThread.h"
+#include "platform/NamedThread.h"
+#include "tests/support/TestSupport.h"
+
+#include <QThread>
+#include <atomic>
+#include <gtest/gtest.h>
+
+using platform::MainThread;
+using platform::NamedThread;
+
+TEST(MainThread, DelayedCallsRunCancelAndDieWithTheirObject)
+{
+    QObject owner;
+    QStringList calls;
+    MainThread::after(&owner, 10, [&] { calls << "a"; }, "a");
+    MainThread::after(&owner, 10, [&] { calls << "b"; }, "b");
+    MainThread::after(&owner, 10, [&] { calls << "c"; });
+    MainThread::cancelDelayed(&owner, "a");
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls.size() == 2; }));
+    EXPECT_EQ(calls, (QStringList{"b", "c"}));
+
+    calls.clear();
+    MainThread::after(&owner, 10, [&] { calls << "x"; });
+    MainThread::cancelDelayed(&owner);
+    auto* doomed = new QObject;
+    MainThread::after(doomed, 10, [&] { calls << "late"; });
+    delete doomed;
+    testsupport::waitFor([] { return false; }, 60);
+    EXPECT_TRUE(calls.isEmpty());
+}
+
+TEST(MainThread, WorkerPostsAndWaitsOnMain)
+{
+    std::atomic<bool> ranOnMain{false};
+    std::atomic<bool> done{false};
+    QString seenName;
+    auto t = NamedThread::start("SelfThread7", 3 * 1024 * 1024, [&](NamedThread& self) {
+        seenName = self.name();
+        MainThread::postAndWait([&] { ranOnMain = MainThread::isCurrent(); });
+        EXPECT_TRUE(ranOnMain.load());
+        EXPECT_EQ(QThread::currentThread()->objectName(), QStringLiteral("SelfThread7"));
+        while (!self.isCancelled())
+            QThread::msleep(1);
+        done = true;
+    });
+    ASSERT_TRUE(testsupport::waitFor([&] { return ranOnMain.load(); }));
+    EXPECT_FALSE(done.load());
+    t->cancel();
+    ASSERT_TRUE(testsupport::waitFor([&] { return t->isFinished(); }));
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(seenName, QStringLiteral("SelfThread7"));
+}
