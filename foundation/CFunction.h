@@ -1,0 +1,144 @@
+#pragma once
+#include <QColor>
+#include <QDateTime>
+#include <QImage>
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+#include <QVariant>
+
+#include <array>
+#include <optional>
+
+// Class-method utilities shared by every subsystem: the folder model (bundle
+// resources, the home folder's Documents, Documents-first lookups, display
+// names of the file manager's roots) and small services (images, colours,
+// dates, sizes, versions, device names, text edits, files, URLs).
+//
+// Path rule: a path is joined with "/" and resolved with realpath(); a path
+// that does not exist (yet) comes back as joined.
+class CFunction {
+public:
+    // ---- folder model -------------------------------------------------
+    // The joined path resolved by realpath(), or the joined path itself.
+    static QString resolvedPath(const QString& joined);
+
+    // Bundle folders (never created; the name is appended when non-empty).
+    static QString getScriptLibPath();
+    static QString getScriptOtherLibPath();
+    static QString getSysBookFullPath(const QString& name = QString());
+    static QString getSysTutorialFullPath(const QString& name = QString());
+    static QString getSysSetFullPath(const QString& name = QString());
+    static QString getSysArticleFullPath(const QString& name = QString());
+    static QString getPabSysSetFullPath(const QString& name = QString());
+
+    // Documents/R when it exists, else R in the bundle; resolved.
+    static QString getSubFullPath(const QString& relativePath);
+    static QString getImageFullPath(const QString& name = QString());
+    // A null name gives the folder with a trailing "/".
+    static QString getImageAndChmFilePath(const QString& name = QString());
+    static QString getSoundFullPath(const QString& name = QString());
+    static QString getTextFullPath(const QString& name = QString());
+    static QString getAllAppFullPath(const QString& name = QString());
+    // Documents/PathResources/images/name, else getSubFullPath of
+    // PubPathResources/images/name.
+    static QString getPubImageFullPath(const QString& name);
+
+    // Folders under the home folder (the name is appended when not null;
+    // the folders marked "created" are made with their parents).
+    static QString getDocumentsFullPath(const QString& name);
+    static QString getSaveColorFullPath(const QString& name = QString());                    // created
+    static QString getSaveGroupPath(const QString& group, const QString& andFileName = QString()); // created
+    static QString getSaveOtherFilesPath(const QString& name = QString());                   // created
+    static QString getSaveOtherFilePathForCopy();
+    static QString getSaveTextOutPath(const QString& name = QString());                      // created
+    static QString getSaveImagePath(const QString& name = QString());                        // created
+    static QString getSaveUsedBackImagePath(const QString& name = QString());                // created
+    static QString getSaveSoundPath(const QString& name = QString());                        // created
+    static QString getDocumentsSaveInBox(const QString& name = QString());                   // created
+    // There is no iCloud on this platform: always null.
+    static QString getIcloundPath();
+
+    // Display names of the file manager's roots, in the current language.
+    static QString getFullPathName(const QString& path);
+    static void clearFullPathName();
+    // The path with its root replaced by the root's display name; null
+    // outside every root.
+    static QString changeBaseRealPathToName(const QString& path);
+    // [folder holding the root (QString), [root name, sub-folder names...]
+    // (QStringList)] for a breadcrumb bar.
+    static QVariantList getTheBasePathAndNames(const QString& path);
+
+    // ---- images (a null QImage is nil) ----------------------------------
+    static QImage changeImage(const QImage& image, const QSizeF& toSize);
+    static QImage changeImage(const QImage& image, const QImage& backImage, const QSizeF& rateInSize, qreal rate);
+    static QImage changeImageToSizeImage(const QImage& image, const QSizeF& andSize, qreal andAlpha = 1.0);
+    static QImage changeImageToRateSizeImage(const QImage& image, const QSizeF& andSize);
+    static QImage changeImageToSizeImageDirect(const QImage& image, const QSizeF& andSize, qreal andAlpha = 1.0);
+    static QImage getTheFrameImageDirect(const QImage& image, const QRectF& andSize, qreal andAlpha);
+    static QImage getTheFrameImageDirectWithScale(const QImage& image, const QRectF& andSize, qreal andAlpha);
+    // Nine-patch composition; pieces are numbered row by row from the
+    // top-left (index 0 = piece 1).
+    static QImage createPubImageWithNinePic(const std::array<QImage, 9>& pieces, const QSizeF& andSize, qreal andAlpha);
+    static QImage changeImageToScreenSize(const QImage& image);
+
+    // ---- colours ----------------------------------------------------------
+    static QVariantList getRGBFromUIColor(const QColor& color);
+    static QColor getUIColorFromRGB(const QVariantList& rgb);
+    static QString getRGBStrFromUIColor(const QColor& color);
+    static QColor getUIColorFromRGBStr(const QString& text);
+    static QColor getBarColorFrom(int r, int g, int b);
+
+    // ---- dates, sizes, versions ------------------------------------------
+    // Formats with a date pattern ("yyyy.MM.dd HH:mm:ss:SSS") in the current
+    // locale and time zone.
+    static QString getDateModle(const QDateTime& date, const QString& andFormat);
+    static QString getDateTime(const QDateTime& date);
+    static QString getDateTime2(const QDateTime& date);
+    static QString getDateTimeShort(const QDateTime& date);
+    // Free bytes of the file system holding the home folder; -1 on failure.
+    static float getTotalDiskSpaceInBytes();
+    static QString getDiskSpaceStr(float bytes);
+    static QString getSubVersion();
+    static QString getVersion();
+    static int getSaveReviewVersion();
+    static bool checkVersion(float version);
+
+    // ---- device and display names ----------------------------------------
+    static QString changeNibName(const QString& name);
+    static QString changeBackImage();
+    static bool isIphone5();
+    static bool cameraIsOpen();
+    static int supportedInterfaceOrientations();
+
+    // ---- text and input ---------------------------------------------------
+    struct LineEdit {
+        QString text;
+        int start = 0;
+        int length = 0;
+    };
+    // Adds (type 1) or removes (type 0) a prefix and suffix on every line the
+    // selection (start, length) touches; other types rebuild the text
+    // unchanged. Empty when the prefix is empty.
+    static std::optional<LineEdit> changeTextToSelectLineInText(const QString& text, int start, int length, int type,
+                                                                const QString& prefix, const QString& suffix = QString());
+    // "(\bword\b|\bother\b)" matching any of the whole words literally; null
+    // for an empty list.
+    static QString changeStringArrayToRegString(const QStringList& words);
+    static bool validateEmail(const QString& text);
+    // The Python statement appending the path to sys.path.
+    static QString changePathToAppendPaht(const QString& path);
+    static QString changeUrlStr(const QString& address);
+
+    // ---- files and URLs ---------------------------------------------------
+    // Names of the folder's entries ending with the suffix; null when the
+    // folder cannot be listed.
+    static std::optional<QStringList> getOnePathFiles(const QString& folder, const QString& andSuffix);
+    static void removeFileOrDirectory(const QString& path);
+    // Whether a new file can be written in the folder; existing files are
+    // never touched.
+    static bool checkOneFullPathWriteAble(const QString& folder);
+    static bool appOpenTheUrl(const QUrl& url);
+};

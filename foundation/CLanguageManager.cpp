@@ -1,0 +1,71 @@
+#include "foundation/CLanguageManager.h"
+
+#include "foundation/CFunction.h"
+#include "foundation/CPropertyFile.h"
+#include "platform/Device.h"
+
+#include <QVariantMap>
+
+CLanguageManager* CLanguageManager::getLanguageManager()
+{
+    static CLanguageManager* const manager = [] {
+        auto* m = new CLanguageManager;
+        m->setLanguageType(languageTypeForLanguage(getSysLanguange()));
+        return m;
+    }();
+    return manager;
+}
+
+void CLanguageManager::setGlobalLanguageType(int type)
+{
+    getLanguageManager()->setLanguageType(type);
+}
+
+QString CLanguageManager::getGlobalValueByKey(const QString& key)
+{
+    return getLanguageManager()->getValueByKey(key);
+}
+
+QString CLanguageManager::getSysLanguange()
+{
+    const QStringList languages = platform::Device::preferredLanguages();
+    return languages.isEmpty() ? QString() : languages.first();
+}
+
+int CLanguageManager::languageTypeForLanguage(const QString& tag)
+{
+    return tag.startsWith(QLatin1String("zh-Hans")) ? 1 : 2;
+}
+
+QString CLanguageManager::tableFileName(int type)
+{
+    switch (type) {
+    case 1: return QStringLiteral("Chinese.plist");
+    case 2: return QStringLiteral("English.plist");
+    default: return QString();
+    }
+}
+
+void CLanguageManager::setLanguageType(int type)
+{
+    const QString file = tableFileName(type);
+    if (file.isNull())
+        return;
+    // Read outside the lock; lookups keep using the old table meanwhile.
+    const QVariantMap map = CPropertyFile::readPropertyFromFullFile(CFunction::getTextFullPath(file)).toMap();
+    QHash<QString, QString> table;
+    table.reserve(map.size());
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (it.value().typeId() == QMetaType::QString)
+            table.insert(it.key(), it.value().toString());
+    }
+    QWriteLocker lock(&m_Lock);
+    m_Values = std::move(table);
+}
+
+QString CLanguageManager::getValueByKey(const QString& key) const
+{
+    QReadLocker lock(&m_Lock);
+    const auto it = m_Values.constFind(key);
+    return it == m_Values.cend() ? QString() : it.value();
+}
