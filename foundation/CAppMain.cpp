@@ -1,5 +1,6 @@
 #include "foundation/CAppMain.h"
 
+#include "foundation/CGlobals.h"
 #include "platform/Application.h"
 #include "platform/Device.h"
 #include "platform/PlatformPaths.h"
@@ -55,6 +56,8 @@ int CAppMain::run(int argc, char** argv)
     platform::PlatformPaths::initHome(args);
     platform::Device::init(args);
     installQuitSignals(&app);
+    // Loads global.plist, or creates it on the first launch.
+    CGlobals::getGlobals();
 
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Tarnvel"));

@@ -1,0 +1,91 @@
+#include "foundation/CThreadForDoThings.h"
+
+#include "foundation/CThreadForDoThingsManager.h"
+#include "platform/MainThread.h"
+#include "platform/NamedThread.h"
+
+#include <QCoreApplication>
+
+std::shared_ptr<CThreadForDoThings> CThreadForDoThings::createThreadForDoThing(
+    CThreadForDoThingsDelegate* delegate, const QVariant& parameter, const QString& key, WorkerFunction func,
+    QObject* backThread)
+{
+    std::shared_ptr<CThreadForDoThings> job(new CThreadForDoThings);
+    job->m_DelegatePtr = delegate;
+    if (QObject* o = dynamic_cast<QObject*>(delegate)) {
+        job->m_DelegateObject = o;
+        job->m_DelegateIsObject = true;
+    }
+    job->m_Params = parameter;
+    job->m_JobKey = key;
+    job->m_ReadDoFunc = std::move(func);
+    job->m_BackThread = backThread ? backThread : QCoreApplication::instance();
+    job->createThread();
+    return job;
+}
+
+CThreadForDoThings::~CThreadForDoThings()
+{
+    stopThread();
+}
+
+void CThreadForDoThings::createThread()
+{
+    if (m_Started)
+        return;
+    m_Started = true;
+    m_Running.store(true);
+    // The thread holds the job until its body returns.
+    std::shared_ptr<CThreadForDoThings> self = shared_from_this();
+    platform::NamedThread::start(QString(), 0, [self](platform::NamedThread&) { self->doThings(); });
+}
+
+void CThreadForDoThings::stopThread()
+{
+    m_Running.store(false);
+}
+
+void CThreadForDoThings::doThings()
+{
+    if (!checkFunc())
+        return;
+    const QVariant result = m_ReadDoFunc ? m_ReadDoFunc(*this, m_Params, m_JobKey) : QVariant();
+    if (checkFunc()) {
+        deliver(Report::Finish, result);
+        CThreadForDoThingsManager::closeOneThreadByKey(m_JobKey, shared_from_this());
+    } else {
+        deliver(Report::Cancel, result);
+    }
+}
+
+void CThreadForDoThings::threadInDoFlushTheDataCall(const QVariant& progress)
+{
+    if (!checkFunc())
+        return;
+    deliver(Report::Progress, progress);
+}
+
+void CThreadForDoThings::deliver(Report report, const QVariant& data)
+{
+    if (!m_DelegatePtr)
+        return;
+    QObject* receiver = m_BackThread.data();
+    if (!receiver)
+        return;
+    DoThingsResult r;
+    r.data = data;
+    r.key = m_JobKey;
+    r.obj = shared_from_this();
+    CThreadForDoThingsDelegate* delegate = m_DelegatePtr;
+    QPointer<QObject> guard = m_DelegateObject;
+    const bool guarded = m_DelegateIsObject;
+    platform::ThreadInvoker::invokeAndWait(receiver, [=] {
+        if (guarded && !guard)
+            return; // the delegate is gone
+        switch (report) {
+        case Report::Finish: delegate->finishDoThings(r); break;
+        case Report::Progress: delegate->threadInDoFlushTheData(r); break;
+        case Report::Cancel: delegate->cancelDoThings(r); break;
+        }
+    });
+}

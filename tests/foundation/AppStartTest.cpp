@@ -1,0 +1,54 @@
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+// Starts the real executable offscreen in its own home; returns once it is up.
+bool startApp(QProcess& app, const QString& home)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TARNVEL_HOME");
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(TARNVEL_APP_PATH), {"--home", home, "--device", "phone"});
+    return app.waitForStarted(10000);
+}
+
+} // namespace
+
+TEST(AppStart, CreatesSettingsAndQuitsCleanlyOnSigterm)
+{
+    QTemporaryDir home;
+    QProcess app;
+    ASSERT_TRUE(startApp(app, home.path()));
+    const QString global = home.path() + "/Documents/global.plist";
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(global); }, 20000)) << app.readAllStandardError().constData();
+    const auto r = testsupport::python("import plistlib,sys;d=plistlib.load(open(sys.argv[1],'rb'));print(d['textFont'],d['consoleType'])",
+                                       {global});
+    EXPECT_EQ(r.out.trimmed(), QByteArray("14 2"));
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST(AppStart, StartsWithATruncatedSettingsFile)
+{
+    QTemporaryDir home;
+    QDir().mkpath(home.path() + "/Documents");
+    testsupport::writeFile(home.path() + "/Documents/global.plist", QByteArray("bplist00\x01\x02\x03", 11));
+    QProcess app;
+    ASSERT_TRUE(startApp(app, home.path()));
+    // Still running after start-up: the bad file did not take it down.
+    EXPECT_FALSE(app.waitForFinished(1500));
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
