@@ -1,5 +1,6 @@
 #include "foundation/CFunction.h"
 
+#include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "platform/Bundle.h"
 #include "platform/Device.h"
@@ -704,10 +705,27 @@ bool CFunction::isIphone5()
         && platform::Device::screenScale() == 2.0;
 }
 
+QString CFunction::getHelpImageName(const QString& name)
+{
+    const QString device = platform::Device::isPad() ? QStringLiteral("ipad") : QStringLiteral("iphone");
+    const QString language = CGlobals::getGlobals()->languageType() == 1 ? QStringLiteral("cn") : QStringLiteral("en");
+    return QStringLiteral("help/%1/%2/%3").arg(device, language, name);
+}
+
 bool CFunction::cameraIsOpen()
 {
     // The desktop has no camera permission to deny.
     return true;
+}
+
+bool CFunction::shouldAutoRotateForIos7()
+{
+    return CGlobals::getGlobals()->getAutoRotate();
+}
+
+bool CFunction::shouldAutorotate()
+{
+    return shouldAutoRotateForIos7();
 }
 
 int CFunction::supportedInterfaceOrientations()

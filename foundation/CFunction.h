@@ -110,7 +110,12 @@ public:
     static QString changeNibName(const QString& name);
     static QString changeBackImage();
     static bool isIphone5();
+    // "help/<ipad|iphone>/<cn|en>/<name>".
+    static QString getHelpImageName(const QString& name);
     static bool cameraIsOpen();
+    // ---- rotation ----------------------------------------------------------
+    static bool shouldAutoRotateForIos7();
+    static bool shouldAutorotate();
     static int supportedInterfaceOrientations();
 
     // ---- text and input ---------------------------------------------------

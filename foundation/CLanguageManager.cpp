@@ -1,6 +1,7 @@
 #include "foundation/CLanguageManager.h"
 
 #include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/Device.h"
 
@@ -24,6 +25,11 @@ void CLanguageManager::setGlobalLanguageType(int type)
 QString CLanguageManager::getGlobalValueByKey(const QString& key)
 {
     return getLanguageManager()->getValueByKey(key);
+}
+
+bool CLanguageManager::isCn()
+{
+    return CGlobals::getGlobals()->languageType() == 1;
 }
 
 QString CLanguageManager::getSysLanguange()

@@ -13,6 +13,8 @@ public:
     static void setGlobalLanguageType(int type);
     // The text of the key in the current table; null when unknown.
     static QString getGlobalValueByKey(const QString& key);
+    // True when the settings record's language is Chinese (1).
+    static bool isCn();
     // The first of the system's preferred languages ("zh-Hans-CN", "en-GB").
     static QString getSysLanguange();
     // 1 for a tag starting with "zh-Hans", else 2.
