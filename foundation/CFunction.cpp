@@ -465,24 +465,24 @@ QImage cutFrame(const QImage& image, const QRectF& r, const QSizeF& is, qreal al
     });
 }
 
+// A cut of the whole image at full opacity is the image itself.
+bool isWholeImage(const QImage& image, const QRectF& rect, qreal alpha)
+{
+    return rect.x() < 1 && rect.y() < 1 && alpha > 0.9 && pointSize(image) == rect.size();
+}
+
 } // namespace
 
 QImage CFunction::getTheFrameImageDirect(const QImage& image, const QRectF& andSize, qreal andAlpha)
 {
-    if (image.isNull())
-        return QImage();
-    const QSizeF is = pointSize(image);
-    if (andSize.x() < 1 && andSize.y() < 1 && andAlpha > 0.9 && is == andSize.size())
+    if (image.isNull() || isWholeImage(image, andSize, andAlpha))
         return image;
-    return cutFrame(image, andSize, is, andAlpha);
+    return cutFrame(image, andSize, pointSize(image), andAlpha);
 }
 
 QImage CFunction::getTheFrameImageDirectWithScale(const QImage& image, const QRectF& andSize, qreal andAlpha)
 {
-    if (image.isNull())
-        return QImage();
-    const QSizeF is = pointSize(image);
-    if (andSize.x() < 1 && andSize.y() < 1 && andAlpha > 0.9 && is == andSize.size())
+    if (image.isNull() || isWholeImage(image, andSize, andAlpha))
         return image;
     const qreal s = image.devicePixelRatio() > 0 ? image.devicePixelRatio() : 1.0;
     const QRectF scaled(andSize.x() * s, andSize.y() * s, andSize.width() * s, andSize.height() * s);
@@ -914,4 +914,28 @@ bool CFunction::checkOneFullPathWriteAble(const QString& folder)
 bool CFunction::appOpenTheUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+// ---- audio format --------------------------------------------------------------
+
+void CFunction::initAudioStreamBasicDescription(double sampleRate, quint32 andFormatId, quint32 andChannelsPerFrame,
+                                                quint32 andBitsPerChannel,
+                                                platform::AudioStreamDescription* andDescription)
+{
+    if (!andDescription)
+        return;
+    using D = platform::AudioStreamDescription;
+    D& d = *andDescription;
+    d = D{};
+    d.sampleRate = sampleRate;
+    d.formatId = andFormatId;
+    d.channelsPerFrame = andChannelsPerFrame;
+    if (andFormatId == D::kLinearPCM) {
+        d.bitsPerChannel = andBitsPerChannel;
+        d.framesPerPacket = 1;
+        d.bytesPerFrame = andChannelsPerFrame * (andBitsPerChannel / 8);
+        d.bytesPerPacket = d.bytesPerFrame;
+        d.formatFlags = D::kFlagIsSignedInteger | D::kFlagIsPacked;
+    }
+    // Compressed formats are completed by the encoder that writes them.
 }

@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariant>
 
+#include "platform/AudioStreamDescription.h"
+
 #include <array>
 #include <optional>
 
@@ -146,4 +148,11 @@ public:
     // never touched.
     static bool checkOneFullPathWriteAble(const QString& folder);
     static bool appOpenTheUrl(const QUrl& url);
+
+    // ---- audio format ----------------------------------------------------
+    // Clears the description and sets rate, format and channels; linear PCM
+    // also gets its packed signed-integer frame layout.
+    static void initAudioStreamBasicDescription(double sampleRate, quint32 andFormatId, quint32 andChannelsPerFrame,
+                                                quint32 andBitsPerChannel,
+                                                platform::AudioStreamDescription* andDescription);
 };

@@ -390,4 +390,27 @@ TEST(CFunction, NinePatch)
     EXPECT_TRUE(CFunction::createPubImageWithNinePic(pieces, QSizeF(60, 40), 1.0).isNull());
 }
 
+TEST(CFunction, AudioStreamDescriptions)
+{
+    using D = platform::AudioStreamDescription;
+    D d;
+    d.bitsPerChannel = 99;
+    CFunction::initAudioStreamBasicDescription(44100, D::kLinearPCM, 2, 16, &d);
+    EXPECT_EQ(d.sampleRate, 44100);
+    EXPECT_EQ(d.channelsPerFrame, 2u);
+    EXPECT_EQ(d.bitsPerChannel, 16u);
+    EXPECT_EQ(d.framesPerPacket, 1u);
+    EXPECT_EQ(d.bytesPerFrame, 4u);
+    EXPECT_EQ(d.bytesPerPacket, 4u);
+    EXPECT_EQ(d.formatFlags, 12u);
+    CFunction::initAudioStreamBasicDescription(8000, D::kLinearPCM, 1, 12, &d);
+    EXPECT_EQ(d.bytesPerFrame, 1u); // whole bytes only
+    const quint32 aac = 0x61616320; // 'aac '
+    CFunction::initAudioStreamBasicDescription(22050, aac, 1, 16, &d);
+    EXPECT_EQ(d.formatId, aac);
+    EXPECT_EQ(d.bitsPerChannel, 0u);
+    EXPECT_EQ(d.bytesPerFrame, 0u);
+    CFunction::initAudioStreamBasicDescription(1, aac, 1, 16, nullptr);
+}
+
 #include "CFunctionTest.moc"
