@@ -141,8 +141,9 @@ TEST(CLanguageAnalysis, IndentationOfClassAndFunctionNames)
     EXPECT_EQ(names[2], std::make_pair(QString("C"), 4));
     // Other units carry no indentation.
     for (const auto& u : list.toList()) {
-        if (u.type() != 6 && u.type() != 7)
+        if (u.type() != 6 && u.type() != 7) {
             EXPECT_EQ(u.indentationLevel(), 0) << u.value().toStdString();
+        }
     }
 }
 
