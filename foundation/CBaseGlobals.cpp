@@ -1,5 +1,6 @@
 #include "foundation/CBaseGlobals.h"
 
+#include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/Bundle.h"
@@ -24,23 +25,6 @@ const char* const kCnTutorialPage = "www.runoob.com/python3/python3-tutorial.htm
 const char* const kMainSiteHost = "tarnvel.org";
 const char* const kReviewUrl = "itms-apps://store.tarnvel.org/app/id%@?action=write-review";
 const char* const kAppPageUrl = "https://store.tarnvel.org/app/id%@?mt=8";
-
-QVariantList colorToArray(const QColor& c)
-{
-    if (!c.isValid())
-        return {0, 0, 0};
-    const QColor rgb = c.toRgb();
-    return {rgb.redF(), rgb.greenF(), rgb.blueF()};
-}
-
-QColor arrayToColor(const QVariant& v)
-{
-    const QVariantList l = v.toList();
-    if (l.size() < 3)
-        return QColor(Qt::white);
-    return QColor::fromRgbF(static_cast<float>(l[0].toDouble()), static_cast<float>(l[1].toDouble()),
-                            static_cast<float>(l[2].toDouble()), 1.0f);
-}
 
 int truncatedTimes(double v, int factor)
 {
@@ -427,7 +411,7 @@ QVariantMap CBaseGlobals::toPropertyList() const
     d.insert("isThisVersionNeed", m_IsThisVersionNeedToScore);
     d.insert("isThisVersionNeedSh", m_IsThisVersionNeedToShare);
     d.insert("newVersionUpdate", m_NewVersionUpdateData);
-    d.insert("clockTextColor", colorToArray(m_ClockTextColor));
+    d.insert("clockTextColor", CFunction::getRGBFromUIColor(m_ClockTextColor));
     d.insert("searchIgoneCase", m_IsSearchIgoneCase);
     d.insert("searchMarchType", m_SearchMarchWordType);
     d.insert("autoComplete", m_IsUseAutoComplete);
@@ -514,7 +498,7 @@ void CBaseGlobals::load()
     readString("effectIcon", m_EffectIcon);
     readInt("showNewNum", m_ShowNewNumber);
     if (has("clockTextColor"))
-        m_ClockTextColor = arrayToColor(val("clockTextColor"));
+        m_ClockTextColor = CFunction::getUIColorFromRGB(val("clockTextColor").toList());
     if (has("LockPlace") && val("LockPlace").typeId() == QMetaType::QVariantMap)
         m_LockPlaces = val("LockPlace").toMap();
     readBool("isUseGestureToEffect", m_IsUseGestureToEffect);
