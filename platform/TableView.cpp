@@ -1,0 +1,595 @@
+#include "platform/TableView.h"
+
+#include "platform/ImageRendering.h"
+
+#include <QAbstractListModel>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace platform {
+
+namespace {
+enum class Kind { TableHeader, Header, Row, Footer };
+struct Entry {
+    Kind kind;
+    int section;
+    int row;
+};
+} // namespace
+
+// Flat list of the table's entries: optional table header, then per section
+// an optional header, the rows and an optional footer.
+class TableView::Model : public QAbstractListModel {
+public:
+    explicit Model(TableView* table) : QAbstractListModel(table), m_Table(table) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_Entries.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < int(m_Entries.size())) {
+            const Entry& e = m_Entries[index.row()];
+            if (e.kind == Kind::Row)
+                return m_Table->cellForRowAtIndexPath({e.section, e.row}).text;
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_Entries.size()))
+            return Qt::NoItemFlags;
+        const Entry& e = m_Entries[index.row()];
+        if (e.kind != Kind::Row)
+            return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+    void rebuild()
+    {
+        beginResetModel();
+        m_Entries.clear();
+        m_RowBase.clear();
+        if (m_Table->m_TableHeader)
+            m_Entries.push_back({Kind::TableHeader, -1, -1});
+        TableViewDataSource* ds = m_Table->m_DataSource;
+        const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(m_Table)) : 0;
+        for (int s = 0; s < sections; ++s) {
+            if (m_Table->headerHeight(s) > 0)
+                m_Entries.push_back({Kind::Header, s, -1});
+            m_RowBase.push_back(int(m_Entries.size()));
+            const int rows = qMax(0, ds->numberOfRowsInSection(m_Table, s));
+            for (int r = 0; r < rows; ++r)
+                m_Entries.push_back({Kind::Row, s, r});
+            if (m_Table->footerHeight(s) > 0)
+                m_Entries.push_back({Kind::Footer, s, -1});
+        }
+        m_Sections = sections;
+        endResetModel();
+    }
+
+    const Entry* entry(int i) const { return i >= 0 && i < int(m_Entries.size()) ? &m_Entries[i] : nullptr; }
+    int modelRow(const IndexPath& p) const
+    {
+        if (p.section < 0 || p.section >= int(m_RowBase.size()) || p.row < 0)
+            return -1;
+        const int i = m_RowBase[p.section] + p.row;
+        const Entry* e = entry(i);
+        return e && e->kind == Kind::Row && e->section == p.section && e->row == p.row ? i : -1;
+    }
+    int headerRow(int section) const
+    {
+        for (int i = 0; i < int(m_Entries.size()); ++i) {
+            if (m_Entries[i].kind == Kind::Header && m_Entries[i].section == section)
+                return i;
+        }
+        return -1;
+    }
+    int sections() const { return m_Sections; }
+    int rowsIn(int section) const
+    {
+        if (section < 0 || section >= int(m_RowBase.size()))
+            return 0;
+        int n = 0;
+        for (int i = m_RowBase[section]; i < int(m_Entries.size()) && m_Entries[i].kind == Kind::Row
+                                         && m_Entries[i].section == section;
+             ++i)
+            ++n;
+        return n;
+    }
+
+private:
+    TableView* m_Table;
+    std::vector<Entry> m_Entries;
+    std::vector<int> m_RowBase;
+    int m_Sections = 0;
+};
+
+class TableView::Painter : public QStyledItemDelegate {
+public:
+    explicit Painter(TableView* table) : QStyledItemDelegate(table), m_Table(table) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return QSize(m_Table->viewport()->width(), qMax(0, int(std::lround(m_Table->heightFor(index.row())))));
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const Entry* e = m_Table->m_Model->entry(index.row());
+        if (!e)
+            return;
+        const QRect r = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setRenderHint(QPainter::TextAntialiasing);
+        if (e->kind == Kind::Header || e->kind == Kind::Footer) {
+            paintHeader(*p, r, *e);
+        } else if (e->kind == Kind::Row) {
+            const bool highlighted = option.state & QStyle::State_Selected;
+            paintRow(*p, r, *e, highlighted);
+        }
+        p->restore();
+    }
+
+private:
+    void paintHeader(QPainter& p, const QRect& r, const Entry& e) const
+    {
+        if (m_Table->m_HeaderBackground.isValid())
+            p.fillRect(r, m_Table->m_HeaderBackground);
+        TableViewDataSource* ds = m_Table->m_DataSource;
+        const QString title = !ds ? QString()
+                              : e.kind == Kind::Header ? ds->titleForHeaderInSection(m_Table, e.section)
+                                                       : ds->titleForFooterInSection(m_Table, e.section);
+        if (title.isEmpty())
+            return;
+        QFont f = m_Table->m_CellFont;
+        f.setPixelSize(13);
+        p.setFont(f);
+        p.setPen(m_Table->m_HeaderTextColor);
+        const QRect tr = r.adjusted(16, 0, -16, -4);
+        p.drawText(tr, Qt::AlignLeft | (e.kind == Kind::Header ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextSingleLine,
+                   e.kind == Kind::Header && m_Table->m_Style == Style::Grouped ? title.toUpper() : title);
+    }
+
+    void paintRow(QPainter& p, const QRect& r, const Entry& e, bool highlighted) const
+    {
+        const TableViewCell cell = m_Table->cellForRowAtIndexPath({e.section, e.row});
+        if (cell.backgroundColor.isValid())
+            p.fillRect(r, cell.backgroundColor);
+        if (highlighted && cell.selectable) {
+            QColor sel = cell.selectedBackgroundColor.isValid() ? cell.selectedBackgroundColor : QColor(0, 0, 0, 22);
+            p.fillRect(r, sel);
+        }
+        if (cell.paint && cell.replaceContent) {
+            cell.paint(p, r, highlighted);
+        } else {
+            paintContent(p, r, cell);
+            if (cell.paint)
+                cell.paint(p, r, highlighted);
+        }
+        if (m_Table->m_SeparatorStyle == SeparatorStyle::SingleLine && m_Table->m_SeparatorColor.isValid()) {
+            const qreal inset = m_Table->m_SeparatorInset + cell.indentationLevel * cell.indentationWidth;
+            p.setPen(QPen(m_Table->m_SeparatorColor, 1));
+            p.drawLine(QPointF(r.left() + inset, r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+        }
+    }
+
+    void paintContent(QPainter& p, const QRect& r, const TableViewCell& cell) const
+    {
+        qreal x = r.left() + 15 + cell.indentationLevel * cell.indentationWidth;
+        qreal right = r.right() - 12;
+        const QColor tint = cell.tintColor.isValid() ? cell.tintColor : QColor(0, 122, 255);
+        // Accessory.
+        const qreal cy = r.center().y() + 0.5;
+        if (cell.accessory == TableViewCell::Accessory::DisclosureIndicator
+            || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton) {
+            QPainterPath chevron;
+            chevron.moveTo(right - 7, cy - 6.5);
+            chevron.lineTo(right, cy);
+            chevron.lineTo(right - 7, cy + 6.5);
+            p.setPen(QPen(QColor(196, 196, 199), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(chevron);
+            right -= 20;
+        }
+        if (cell.accessory == TableViewCell::Accessory::DetailButton
+            || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton) {
+            const QRectF c(right - 22, cy - 11, 22, 22);
+            p.setPen(QPen(tint, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c);
+            QFont f = p.font();
+            f.setPixelSize(14);
+            f.setBold(true);
+            f.setItalic(true);
+            p.setFont(f);
+            p.drawText(c, Qt::AlignCenter, QStringLiteral("i"));
+            right -= 32;
+        }
+        if (cell.accessory == TableViewCell::Accessory::Checkmark) {
+            QPainterPath check;
+            check.moveTo(right - 16, cy);
+            check.lineTo(right - 10, cy + 6);
+            check.lineTo(right, cy - 7);
+            p.setPen(QPen(tint, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(check);
+            right -= 26;
+        }
+        // Image.
+        if (!cell.image.isNull()) {
+            QSizeF s = ImageRendering::pointSize(cell.image);
+            const qreal maxSide = cell.imageSide > 0 ? cell.imageSide : qMax<qreal>(10, r.height() - 12);
+            if (s.width() > maxSide || s.height() > maxSide || cell.imageSide > 0) {
+                const qreal k = qMin(maxSide / s.width(), maxSide / s.height());
+                s *= k;
+            }
+            const QRectF ir(x, r.top() + (r.height() - s.height()) / 2, s.width(), s.height());
+            ImageRendering::draw(p, ir, cell.image, cell.imageTint.isValid() ? cell.imageTint : tint);
+            x += s.width() + 12;
+        }
+        QFont f = cell.font.pixelSize() > 0 || cell.font.pointSizeF() > 0 ? cell.font : m_Table->m_CellFont;
+        QColor tc = cell.textColor.isValid() ? cell.textColor : m_Table->m_TextColor;
+        QFont df = cell.detailFont.pixelSize() > 0 || cell.detailFont.pointSizeF() > 0 ? cell.detailFont : f;
+        if (cell.detailFont.pixelSize() <= 0 && cell.detailFont.pointSizeF() <= 0) {
+            if (f.pixelSize() > 0)
+                df.setPixelSize(qMax(9, f.pixelSize() - 3));
+            else
+                df.setPointSizeF(qMax(7.0, f.pointSizeF() - 2));
+        }
+        QColor dc = cell.detailTextColor.isValid() ? cell.detailTextColor : QColor(128, 128, 133);
+        const qreal avail = qMax<qreal>(0, right - x);
+        if (cell.style == TableViewCell::Style::Subtitle && !cell.detailText.isEmpty()) {
+            QFontMetricsF fm(f), dfm(df);
+            const qreal total = fm.height() + dfm.height() + 2;
+            qreal y = r.top() + (r.height() - total) / 2;
+            p.setFont(f);
+            p.setPen(tc);
+            p.drawText(QRectF(x, y, avail, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(cell.text, Qt::ElideRight, avail));
+            y += fm.height() + 2;
+            p.setFont(df);
+            p.setPen(dc);
+            p.drawText(QRectF(x, y, avail, dfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       dfm.elidedText(cell.detailText, Qt::ElideRight, avail));
+            return;
+        }
+        qreal textAvail = avail;
+        if (!cell.detailText.isEmpty()) {
+            QFontMetricsF dfm(df);
+            const qreal dw = qMin(dfm.horizontalAdvance(cell.detailText), avail * 0.5);
+            p.setFont(df);
+            p.setPen(dc);
+            p.drawText(QRectF(right - dw, r.top(), dw, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       dfm.elidedText(cell.detailText, Qt::ElideRight, dw));
+            textAvail = qMax<qreal>(0, avail - dw - 8);
+        }
+        QFontMetricsF fm(f);
+        p.setFont(f);
+        p.setPen(tc);
+        p.drawText(QRectF(x, r.top(), textAvail, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(cell.text, Qt::ElideRight, textAvail));
+    }
+
+    TableView* m_Table;
+};
+
+TableView::TableView(Style style, QWidget* parent) : QListView(parent), m_Style(style)
+{
+    m_Model = new Model(this);
+    m_Painter = new Painter(this);
+    setModel(m_Model);
+    setItemDelegate(m_Painter);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(false);
+    setResizeMode(QListView::Adjust);
+    verticalScrollBar()->setSingleStep(20);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Window, Qt::transparent);
+    setPalette(pal);
+    m_CellFont = font();
+    m_CellFont.setPixelSize(17);
+    if (style == Style::Grouped)
+        m_HeaderHeight = 30;
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(TableViewDataSource* dataSource)
+{
+    m_DataSource = dataSource;
+    reloadData();
+}
+
+void TableView::setTableDelegate(TableViewDelegate* delegate)
+{
+    m_Delegate = delegate;
+    reloadData();
+}
+
+void TableView::setRowHeight(qreal h)
+{
+    m_RowHeight = h;
+    reloadData();
+}
+
+void TableView::setBackgroundColor(const QColor& c)
+{
+    m_Background = c;
+    m_BackgroundImage = QImage();
+    viewport()->update();
+}
+
+void TableView::setBackgroundImage(const QImage& image)
+{
+    m_BackgroundImage = image;
+    viewport()->update();
+}
+
+void TableView::setEditing(bool on)
+{
+    m_Editing = on;
+    setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    viewport()->update();
+}
+
+qreal TableView::headerHeight(int section) const
+{
+    if (m_Delegate) {
+        const qreal h = m_Delegate->heightForHeaderInSection(const_cast<TableView*>(this), section);
+        if (h >= 0)
+            return h;
+    }
+    if (m_HeaderHeight >= 0)
+        return m_HeaderHeight;
+    if (m_DataSource && !m_DataSource->titleForHeaderInSection(const_cast<TableView*>(this), section).isEmpty())
+        return 28;
+    return 0;
+}
+
+qreal TableView::footerHeight(int section) const
+{
+    if (m_Delegate) {
+        const qreal h = m_Delegate->heightForFooterInSection(const_cast<TableView*>(this), section);
+        if (h >= 0)
+            return h;
+    }
+    if (m_DataSource && !m_DataSource->titleForFooterInSection(const_cast<TableView*>(this), section).isEmpty())
+        return 28;
+    return 0;
+}
+
+qreal TableView::heightFor(int i) const
+{
+    const Entry* e = m_Model->entry(i);
+    if (!e)
+        return 0;
+    switch (e->kind) {
+    case Kind::TableHeader:
+        return m_TableHeader ? m_TableHeader->height() : 0;
+    case Kind::Header:
+        return headerHeight(e->section);
+    case Kind::Footer:
+        return footerHeight(e->section);
+    case Kind::Row:
+        if (m_Delegate) {
+            const qreal h = m_Delegate->heightForRowAtIndexPath(const_cast<TableView*>(this), {e->section, e->row});
+            if (h >= 0)
+                return h;
+        }
+        return m_RowHeight;
+    }
+    return 0;
+}
+
+void TableView::reloadData()
+{
+    const IndexPath sel = indexPathForSelectedRow();
+    m_Model->rebuild();
+    rebuildSupplementaryViews();
+    if (sel.isValid() && m_Model->modelRow(sel) >= 0)
+        selectRowAtIndexPath(sel);
+    viewport()->update();
+}
+
+void TableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths)
+{
+    for (const IndexPath& p : paths) {
+        const QModelIndex i = modelIndexForIndexPath(p);
+        if (i.isValid())
+            update(i);
+    }
+}
+
+void TableView::rebuildSupplementaryViews()
+{
+    if (m_TableHeader && m_Model->rowCount({}) > 0 && m_Model->entry(0)->kind == Kind::TableHeader)
+        setIndexWidget(m_Model->index(0), m_TableHeader);
+    if (!m_Delegate)
+        return;
+    for (int i = 0; i < m_Model->rowCount({}); ++i) {
+        const Entry* e = m_Model->entry(i);
+        QWidget* w = nullptr;
+        if (e->kind == Kind::Header)
+            w = m_Delegate->viewForHeaderInSection(this, e->section);
+        else if (e->kind == Kind::Footer)
+            w = m_Delegate->viewForFooterInSection(this, e->section);
+        if (w)
+            setIndexWidget(m_Model->index(i), w);
+    }
+}
+
+void TableView::setTableHeaderView(QWidget* view)
+{
+    m_TableHeader = view;
+    reloadData();
+}
+
+int TableView::numberOfSections() const
+{
+    return m_Model->sections();
+}
+
+int TableView::numberOfRowsInSection(int section) const
+{
+    return m_Model->rowsIn(section);
+}
+
+QModelIndex TableView::modelIndexForIndexPath(const IndexPath& path) const
+{
+    const int row = m_Model->modelRow(path);
+    return row >= 0 ? m_Model->index(row) : QModelIndex();
+}
+
+IndexPath TableView::indexPathForModelIndex(const QModelIndex& index) const
+{
+    const Entry* e = index.isValid() ? m_Model->entry(index.row()) : nullptr;
+    if (!e || e->kind != Kind::Row)
+        return {-1, -1};
+    return {e->section, e->row};
+}
+
+TableViewCell TableView::cellForRowAtIndexPath(const IndexPath& path) const
+{
+    TableViewCell cell;
+    cell.font = m_CellFont;
+    if (m_DataSource)
+        m_DataSource->cellForRowAtIndexPath(const_cast<TableView*>(this), path, cell);
+    return cell;
+}
+
+IndexPath TableView::indexPathForSelectedRow() const
+{
+    const auto list = indexPathsForSelectedRows();
+    return list.isEmpty() ? IndexPath{-1, -1} : list.first();
+}
+
+QList<IndexPath> TableView::indexPathsForSelectedRows() const
+{
+    QList<IndexPath> out;
+    if (!selectionModel())
+        return out;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+        const IndexPath p = indexPathForModelIndex(i);
+        if (p.isValid())
+            out << p;
+    }
+    std::sort(out.begin(), out.end(), [](const IndexPath& a, const IndexPath& b) {
+        return a.section != b.section ? a.section < b.section : a.row < b.row;
+    });
+    return out;
+}
+
+void TableView::selectRowAtIndexPath(const IndexPath& path, bool scroll)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (!i.isValid())
+        return;
+    selectionModel()->select(i, m_Editing ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    if (scroll)
+        scrollTo(i);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& path)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (i.isValid())
+        selectionModel()->select(i, QItemSelectionModel::Deselect);
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& path)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (i.isValid())
+        scrollTo(i, QAbstractItemView::PositionAtCenter);
+}
+
+QRect TableView::rectForRowAtIndexPath(const IndexPath& path) const
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    return i.isValid() ? visualRect(i) : QRect();
+}
+
+IndexPath TableView::indexPathForRowAtPoint(const QPoint& p) const
+{
+    return indexPathForModelIndex(indexAt(p));
+}
+
+void TableView::tapRow(const IndexPath& path)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (!i.isValid())
+        return;
+    const TableViewCell cell = cellForRowAtIndexPath(path);
+    if (!cell.selectable)
+        return;
+    if (m_Editing && selectionModel()->isSelected(i)) {
+        selectionModel()->select(i, QItemSelectionModel::Deselect);
+        if (m_Delegate)
+            m_Delegate->didDeselectRowAtIndexPath(this, path);
+        return;
+    }
+    selectRowAtIndexPath(path);
+    if (m_Delegate)
+        m_Delegate->didSelectRowAtIndexPath(this, path);
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex i = indexAt(pos);
+    const IndexPath path = indexPathForModelIndex(i);
+    QAbstractItemView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !path.isValid() || !viewport()->rect().contains(pos))
+        return;
+    const TableViewCell cell = cellForRowAtIndexPath(path);
+    const QRect r = visualRect(i);
+    if ((cell.accessory == TableViewCell::Accessory::DetailButton
+         || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton)
+        && pos.x() > r.right() - 64 && m_Delegate) {
+        m_Delegate->accessoryButtonTappedForRowWithIndexPath(this, path);
+        return;
+    }
+    tapRow(path);
+}
+
+void TableView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        tapRow(indexPathForModelIndex(currentIndex()));
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void TableView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (m_TableHeader)
+        m_TableHeader->resize(viewport()->width(), m_TableHeader->height());
+    doItemsLayout();
+}
+
+void TableView::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter p(viewport());
+        if (!m_BackgroundImage.isNull())
+            p.drawImage(QPointF(0, 0), m_BackgroundImage);
+        else if (m_Background.isValid())
+            p.fillRect(viewport()->rect(), m_Background);
+    }
+    QListView::paintEvent(event);
+}
+
+} // namespace platform

@@ -1,0 +1,181 @@
+#pragma once
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QListView>
+#include <QPointer>
+#include <functional>
+
+namespace platform {
+
+class TableView;
+
+struct IndexPath {
+    int section = 0;
+    int row = 0;
+    bool operator==(const IndexPath& o) const { return section == o.section && row == o.row; }
+    bool operator!=(const IndexPath& o) const { return !(*this == o); }
+    bool isValid() const { return section >= 0 && row >= 0; }
+};
+
+// What one row shows. Rows are painted from this value; no widget per row.
+struct TableViewCell {
+    enum class Style { Default, Value1, Subtitle };
+    enum class Accessory { None, DisclosureIndicator, DetailDisclosureButton, Checkmark, DetailButton };
+
+    Style style = Style::Default;
+    QString text;
+    QString detailText;
+    QImage image;
+    QColor imageTint;            // tint for template images
+    QFont font;                  // default when not set (pixel size 0)
+    QFont detailFont;
+    QColor textColor;
+    QColor detailTextColor;
+    QColor backgroundColor;      // invalid: clear
+    QColor selectedBackgroundColor;
+    QColor tintColor;            // accessories
+    Accessory accessory = Accessory::None;
+    int indentationLevel = 0;
+    qreal indentationWidth = 10;
+    qreal imageSide = 0;         // 0: the image's own size, capped by the row
+    bool selectable = true;
+    // Custom painting over the standard content (or instead of it when
+    // `replaceContent` is set).
+    std::function<void(QPainter& painter, const QRect& rect, bool highlighted)> paint;
+    bool replaceContent = false;
+};
+
+class TableViewDataSource {
+public:
+    virtual ~TableViewDataSource() = default;
+    virtual int numberOfSectionsInTableView(TableView* tableView) { return 1; }
+    virtual int numberOfRowsInSection(TableView* tableView, int section) = 0;
+    virtual void cellForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath, TableViewCell& cell) = 0;
+    virtual QString titleForHeaderInSection(TableView* tableView, int section) { return {}; }
+    virtual QString titleForFooterInSection(TableView* tableView, int section) { return {}; }
+    virtual QStringList sectionIndexTitlesForTableView(TableView* tableView) { return {}; }
+    virtual int sectionForSectionIndexTitle(TableView* tableView, const QString& title, int index) { return index; }
+    virtual bool canEditRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) { return true; }
+    virtual void commitEditingStyle(TableView* tableView, int editingStyle, const IndexPath& indexPath) {}
+};
+
+class TableViewDelegate {
+public:
+    virtual ~TableViewDelegate() = default;
+    // A negative answer takes the table's default.
+    virtual qreal heightForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) { return -1; }
+    virtual qreal heightForHeaderInSection(TableView* tableView, int section) { return -1; }
+    virtual qreal heightForFooterInSection(TableView* tableView, int section) { return -1; }
+    virtual QWidget* viewForHeaderInSection(TableView* tableView, int section) { return nullptr; }
+    virtual QWidget* viewForFooterInSection(TableView* tableView, int section) { return nullptr; }
+    virtual void didSelectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) {}
+    virtual void didDeselectRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) {}
+    virtual void accessoryButtonTappedForRowWithIndexPath(TableView* tableView, const IndexPath& indexPath) {}
+    // 0 none, 1 delete, 2 insert.
+    virtual int editingStyleForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) { return 1; }
+};
+
+// A list of sections of rows over a flat item model; rows are painted by a
+// delegate from the data source's cell values.
+class TableView : public QListView {
+    Q_OBJECT
+public:
+    enum class Style { Plain, Grouped };
+    enum class SeparatorStyle { None, SingleLine };
+
+    explicit TableView(Style style = Style::Plain, QWidget* parent = nullptr);
+    ~TableView() override;
+
+    Style tableStyle() const { return m_Style; }
+    void setDataSource(TableViewDataSource* dataSource);
+    TableViewDataSource* dataSource() const { return m_DataSource; }
+    void setTableDelegate(TableViewDelegate* delegate);
+    TableViewDelegate* tableDelegate() const { return m_Delegate; }
+
+    void reloadData();
+    void reloadRowsAtIndexPaths(const QList<IndexPath>& paths);
+    int numberOfSections() const;
+    int numberOfRowsInSection(int section) const;
+
+    qreal rowHeight() const { return m_RowHeight; }
+    void setRowHeight(qreal h);
+    qreal sectionHeaderHeight() const { return m_HeaderHeight; }
+    void setSectionHeaderHeight(qreal h) { m_HeaderHeight = h; }
+    SeparatorStyle separatorStyle() const { return m_SeparatorStyle; }
+    void setSeparatorStyle(SeparatorStyle s) { m_SeparatorStyle = s; viewport()->update(); }
+    QColor separatorColor() const { return m_SeparatorColor; }
+    void setSeparatorColor(const QColor& c) { m_SeparatorColor = c; viewport()->update(); }
+    qreal separatorInset() const { return m_SeparatorInset; }
+    void setSeparatorInset(qreal x) { m_SeparatorInset = x; viewport()->update(); }
+    QColor backgroundColor() const { return m_Background; }
+    void setBackgroundColor(const QColor& c);
+    void setBackgroundImage(const QImage& image);
+    QColor defaultTextColor() const { return m_TextColor; }
+    void setDefaultTextColor(const QColor& c) { m_TextColor = c; viewport()->update(); }
+    QColor headerTextColor() const { return m_HeaderTextColor; }
+    void setHeaderTextColor(const QColor& c) { m_HeaderTextColor = c; viewport()->update(); }
+    QColor headerBackgroundColor() const { return m_HeaderBackground; }
+    void setHeaderBackgroundColor(const QColor& c) { m_HeaderBackground = c; viewport()->update(); }
+    QFont cellFont() const { return m_CellFont; }
+    void setCellFont(const QFont& f) { m_CellFont = f; viewport()->update(); }
+    bool isEditing() const { return m_Editing; }
+    void setEditing(bool on);
+
+    IndexPath indexPathForSelectedRow() const;
+    QList<IndexPath> indexPathsForSelectedRows() const;
+    void selectRowAtIndexPath(const IndexPath& path, bool scroll = false);
+    void deselectRowAtIndexPath(const IndexPath& path);
+    void scrollToRowAtIndexPath(const IndexPath& path);
+    QRect rectForRowAtIndexPath(const IndexPath& path) const;
+    IndexPath indexPathForRowAtPoint(const QPoint& viewportPoint) const;
+    // The cell value of a row as the data source gives it.
+    TableViewCell cellForRowAtIndexPath(const IndexPath& path) const;
+    // What a tap on the row does (test hook and keyboard activation).
+    void tapRow(const IndexPath& path);
+
+    // Header/footer widgets of the whole table.
+    void setTableHeaderView(QWidget* view);
+    QWidget* tableHeaderView() const { return m_TableHeader; }
+
+    // Model rows <-> index paths.
+    QModelIndex modelIndexForIndexPath(const IndexPath& path) const;
+    IndexPath indexPathForModelIndex(const QModelIndex& index) const;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    class Model;
+    class Painter;
+    void rebuildSupplementaryViews();
+    qreal heightFor(int entry) const;
+    qreal headerHeight(int section) const;
+    qreal footerHeight(int section) const;
+
+    Style m_Style;
+    TableViewDataSource* m_DataSource = nullptr;
+    TableViewDelegate* m_Delegate = nullptr;
+    Model* m_Model = nullptr;
+    Painter* m_Painter = nullptr;
+    qreal m_RowHeight = 44;
+    qreal m_HeaderHeight = -1;
+    SeparatorStyle m_SeparatorStyle = SeparatorStyle::SingleLine;
+    QColor m_SeparatorColor = QColor(0, 0, 0, 30);
+    qreal m_SeparatorInset = 15;
+    QColor m_Background;
+    QImage m_BackgroundImage;
+    QColor m_TextColor = QColor(32, 32, 32);
+    QColor m_HeaderTextColor = QColor(110, 110, 115);
+    QColor m_HeaderBackground;
+    QFont m_CellFont;
+    bool m_Editing = false;
+    QPointer<QWidget> m_TableHeader;
+};
+
+} // namespace platform
+
+Q_DECLARE_METATYPE(platform::IndexPath)

@@ -1,0 +1,396 @@
+// The screen half of the platform layer: presentation order, transitions,
+// containers, gestures, alerts, tables and key commands.
+#include "platform/AlertController.h"
+#include "platform/Animation.h"
+#include "platform/Button.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Label.h"
+#include "platform/NavigationBar.h"
+#include "platform/NavigationController.h"
+#include "platform/TabBar.h"
+#include "platform/TabBarController.h"
+#include "platform/TableView.h"
+#include "platform/Transition.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+std::string joined(const QStringList& l)
+{
+    return l.join(QLatin1Char(',')).toStdString();
+}
+bool deleted(const QPointer<ViewController>& p)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return p.isNull();
+}
+} // namespace
+
+namespace {
+
+QStringList g_log;
+
+class LoggingController : public ViewController {
+public:
+    explicit LoggingController(const QString& name) : m_Name(name) {}
+    void viewDidLoad() override { g_log << m_Name + ":load"; }
+    void viewWillAppear(bool) override { g_log << m_Name + ":willAppear"; }
+    void viewDidAppear(bool) override { g_log << m_Name + ":didAppear"; }
+    void viewWillDisappear(bool) override { g_log << m_Name + ":willDisappear"; }
+    void viewDidDisappear(bool) override { g_log << m_Name + ":didDisappear"; }
+    QString m_Name;
+};
+
+// Slides the moving view; records how it was asked.
+class RecordingAnimator : public AnimatedTransitioning {
+public:
+    double transitionDuration(TransitionContext*) override { return 0.25; }
+    void animateTransition(TransitionContext* ctx) override
+    {
+        ++calls;
+        ctx->animate(0.25, [this](qreal t) { lastProgress = t; },
+                     [ctx](bool) { ctx->completeTransition(!ctx->transitionWasCancelled()); });
+    }
+    int calls = 0;
+    qreal lastProgress = -1;
+};
+
+class Delegate : public TransitioningDelegate {
+public:
+    AnimatedTransitioning* animationControllerForPresentedController(ViewController*, ViewController*,
+                                                                    ViewController*) override
+    {
+        ++presentAsks;
+        return &animator;
+    }
+    AnimatedTransitioning* animationControllerForDismissedController(ViewController*) override
+    {
+        ++dismissAsks;
+        return &animator;
+    }
+    InteractiveTransitioning* interactionControllerForDismissal(AnimatedTransitioning*) override
+    {
+        return interactive ? &driver : nullptr;
+    }
+    RecordingAnimator animator;
+    PercentDrivenInteractiveTransition driver;
+    bool interactive = false;
+    int presentAsks = 0;
+    int dismissAsks = 0;
+};
+
+class ScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Animation::setEnabled(false);
+        g_log.clear();
+        window = new Window;
+        window->resize(390, 844);
+        root = new LoggingController(QStringLiteral("root"));
+        window->setRootViewController(root);
+        window->show();
+    }
+    void TearDown() override
+    {
+        delete window;
+        delete root;
+        Animation::setEnabled(true);
+    }
+    Window* window = nullptr;
+    LoggingController* root = nullptr;
+};
+
+TEST_F(ScreensTest, PresentAndDismissRunEveryCallbackInOrder)
+{
+    EXPECT_EQ(joined(g_log), "root:load,root:willAppear,root:didAppear");
+    g_log.clear();
+    QPointer<ViewController> page = new LoggingController(QStringLiteral("page"));
+    bool presented = false;
+    root->presentViewController(page, true, [&] { presented = true; });
+    EXPECT_TRUE(presented);
+    EXPECT_EQ(joined(g_log), "page:load,root:willDisappear,page:willAppear,page:didAppear,root:didDisappear");
+    EXPECT_EQ(root->presentedViewController(), page.data());
+    EXPECT_EQ(page->presentingViewController(), root);
+    EXPECT_EQ(window->topViewController(), page.data());
+    EXPECT_FALSE(root->view()->isVisible());
+
+    g_log.clear();
+    bool dismissed = false;
+    page->dismissViewControllerAnimated(true, [&] { dismissed = true; });
+    EXPECT_TRUE(dismissed);
+    EXPECT_EQ(joined(g_log), "page:willDisappear,root:willAppear,page:didDisappear,root:didAppear");
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_TRUE(root->view()->isVisible());
+    // A page that had no owner is deleted once it is gone.
+    EXPECT_TRUE(deleted(page));
+}
+
+TEST_F(ScreensTest, CustomTransitionIsAskedOnlyWhenAnimated)
+{
+    Delegate d;
+    auto* page = new LoggingController(QStringLiteral("page"));
+    page->setTransitioningDelegate(&d);
+    root->presentViewController(page, false);
+    EXPECT_EQ(d.presentAsks, 0);
+    root->dismissViewControllerAnimated(false);
+    auto* page2 = new LoggingController(QStringLiteral("page2"));
+    page2->setTransitioningDelegate(&d);
+    root->presentViewController(page2, true);
+    EXPECT_EQ(d.presentAsks, 1);
+    EXPECT_EQ(d.animator.calls, 1);
+    EXPECT_DOUBLE_EQ(d.animator.lastProgress, 1.0);
+    page2->dismissViewControllerAnimated(true);
+    EXPECT_EQ(d.dismissAsks, 1);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(ScreensTest, InteractiveDismissalFinishesOrCancels)
+{
+    Delegate d;
+    d.interactive = true;
+    QPointer<ViewController> page = new LoggingController(QStringLiteral("page"));
+    page->setTransitioningDelegate(&d);
+    root->presentViewController(page, false);
+    g_log.clear();
+
+    page->dismissViewControllerAnimated(true);
+    d.driver.updateInteractiveTransition(0.3);
+    EXPECT_NEAR(d.animator.lastProgress, 0.3, 1e-9);
+    d.driver.cancelInteractiveTransition();
+    EXPECT_EQ(root->presentedViewController(), page.data());
+    EXPECT_EQ(page->appearState(), ViewController::AppearState::Appeared);
+    EXPECT_EQ(root->appearState(), ViewController::AppearState::Disappeared);
+    EXPECT_FALSE(window->isInTransition());
+
+    page->dismissViewControllerAnimated(true);
+    d.driver.updateInteractiveTransition(0.7);
+    d.driver.finishInteractiveTransition();
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(root->appearState(), ViewController::AppearState::Appeared);
+}
+
+TEST_F(ScreensTest, RequestsDuringATransitionWaitTheirTurn)
+{
+    Animation::setEnabled(true);
+    auto* a = new LoggingController(QStringLiteral("a"));
+    root->presentViewController(a, true);
+    EXPECT_TRUE(window->isInTransition());
+    a->dismissViewControllerAnimated(true);
+    EXPECT_TRUE(testsupport::waitFor([&] { return root->presentedViewController() == nullptr && !window->isInTransition(); }));
+    EXPECT_TRUE(g_log.indexOf("a:didAppear") < g_log.indexOf("a:willDisappear"));
+}
+
+TEST_F(ScreensTest, OverFullScreenKeepsThePresenterOnScreen)
+{
+    auto* alert = new AlertController(QStringLiteral("T"), QStringLiteral("M"));
+    int handled = -1;
+    alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel, [&] { handled = 1; });
+    alert->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default, [&] { handled = 0; });
+    g_log.clear();
+    root->presentViewController(alert, true);
+    EXPECT_TRUE(g_log.isEmpty()) << g_log.join(',').toStdString();
+    EXPECT_TRUE(root->view()->isVisible());
+    ASSERT_EQ(AlertController::topAlert(), alert);
+    EXPECT_EQ(alert->actionTitles(), QStringList({"Cancel", "OK"}));
+    alert->pressAction(alert->indexOfAction(QStringLiteral("OK")));
+    EXPECT_EQ(handled, 0);
+    EXPECT_EQ(AlertController::topAlert(), nullptr);
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+}
+
+TEST_F(ScreensTest, AlertButtonClickAndTextField)
+{
+    auto* alert = new AlertController(QStringLiteral("Name"), QString());
+    QString typed;
+    QLineEdit* field = alert->addTextField([](QLineEdit* f) { f->setPlaceholderText(QStringLiteral("here")); });
+    alert->addAction(QStringLiteral("Sure"), AlertController::ActionStyle::Default, [&] { typed = field->text(); });
+    root->presentViewController(alert, false);
+    field->setText(QStringLiteral("abc"));
+    auto* button = alert->view()->findChild<QAbstractButton*>(QStringLiteral("AlertButton0"));
+    ASSERT_TRUE(button);
+    button->click();
+    EXPECT_EQ(typed, QStringLiteral("abc"));
+}
+
+TEST_F(ScreensTest, TabBarSwitchesWithTheDelegatesTransition)
+{
+    class TabDelegate : public TabBarControllerDelegate {
+    public:
+        bool shouldSelectViewController(TabBarController*, ViewController*) override { return allow; }
+        AnimatedTransitioning* animationControllerForTransition(TabBarController*, ViewController* from,
+                                                                ViewController* to) override
+        {
+            ++asks;
+            return &animator;
+        }
+        RecordingAnimator animator;
+        bool allow = true;
+        int asks = 0;
+    } del;
+    auto* tabs = new TabBarController;
+    tabs->setDelegate(&del);
+    auto* a = new LoggingController(QStringLiteral("a"));
+    auto* b = new LoggingController(QStringLiteral("b"));
+    a->tabBarItem()->setTitle(QStringLiteral("A"));
+    b->tabBarItem()->setTitle(QStringLiteral("B"));
+    tabs->setViewControllers({a, b});
+    root->presentViewController(tabs, false);
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    EXPECT_TRUE(a->isOnScreen());
+    EXPECT_FALSE(b->isOnScreen());
+    g_log.clear();
+    tabs->tapTab(1);
+    EXPECT_EQ(del.asks, 1);
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    EXPECT_EQ(joined(g_log), "b:load,a:willDisappear,b:willAppear,a:didDisappear,b:didAppear");
+    del.allow = false;
+    tabs->tapTab(0);
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    // A tap on the bar itself.
+    del.allow = true;
+    TabBar* bar = tabs->tabBar();
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(0).center());
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+    bar->setUserInteractionEnabled(false);
+    QTest::mouseClick(bar, Qt::LeftButton, {}, bar->itemRect(1).center());
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
+TEST_F(ScreensTest, NavigationStackPushAndPop)
+{
+    auto* first = new LoggingController(QStringLiteral("first"));
+    auto* nav = new NavigationController(first);
+    root->presentViewController(nav, false);
+    EXPECT_TRUE(first->isOnScreen());
+    QPointer<ViewController> second = new LoggingController(QStringLiteral("second"));
+    second->navigationItem()->setTitle(QStringLiteral("Second"));
+    nav->pushViewController(second, true);
+    EXPECT_EQ(nav->topViewController(), second.data());
+    EXPECT_EQ(second->navigationController(), nav);
+    EXPECT_FALSE(first->isOnScreen());
+    EXPECT_EQ(nav->popViewControllerAnimated(true), second.data());
+    EXPECT_TRUE(first->isOnScreen());
+    EXPECT_TRUE(deleted(second));
+}
+
+TEST_F(ScreensTest, PanAndSwipeFromMouseDrags)
+{
+    QWidget* v = root->view();
+    auto* button = new Button(v);
+    button->setGeometry(100, 100, 120, 60);
+    button->show();
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    QList<GestureRecognizer::State> states;
+    QPointF lastTranslation;
+    auto* pan = new PanGestureRecognizer([&](GestureRecognizer* g) {
+        states << g->state();
+        lastTranslation = static_cast<PanGestureRecognizer*>(g)->translationInView();
+    });
+    pan->addToView(v);
+    EXPECT_EQ(GestureRecognizer::recognizers(v), QList<GestureRecognizer*>{pan});
+
+    // A drag that starts on the button pans and does not click it.
+    GestureRecognizer::simulateDrag(button, QPoint(10, 10), QPoint(110, 14), 10);
+    ASSERT_FALSE(states.isEmpty());
+    EXPECT_EQ(states.first(), GestureRecognizer::State::Began);
+    EXPECT_EQ(states.last(), GestureRecognizer::State::Ended);
+    EXPECT_EQ(lastTranslation.toPoint(), QPoint(100, 4));
+    EXPECT_EQ(clicks, 0);
+    // A click without movement still clicks.
+    states.clear();
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(clicks, 1);
+    EXPECT_TRUE(states.isEmpty());
+    delete pan;
+
+    int swiped = 0;
+    auto* swipe = new SwipeGestureRecognizer([&](GestureRecognizer* g) {
+        swiped = static_cast<SwipeGestureRecognizer*>(g)->recognizedDirection();
+    });
+    swipe->setDirection(SwipeGestureRecognizer::Left);
+    swipe->addToView(v);
+    GestureRecognizer::simulateDrag(v, QPoint(300, 400), QPoint(200, 410));
+    EXPECT_EQ(swiped, int(SwipeGestureRecognizer::Left));
+    swiped = 0;
+    GestureRecognizer::simulateDrag(v, QPoint(100, 400), QPoint(200, 410));
+    EXPECT_EQ(swiped, 0);
+    delete swipe;
+}
+
+TEST_F(ScreensTest, KeyCommandsFollowTheFocusedScreen)
+{
+    class KeyPage : public LoggingController {
+    public:
+        using LoggingController::LoggingController;
+        bool canBecomeFirstResponder() override { return true; }
+        QList<KeyCommand> keyCommands() override
+        {
+            return {KeyCommand{QKeySequence(Qt::CTRL | Qt::Key_Escape), [this] { ++hits; }, QString()}};
+        }
+        int hits = 0;
+    };
+    auto* page = new KeyPage(QStringLiteral("k"));
+    root->presentViewController(page, false);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(page->becomeFirstResponder());
+    QTest::keyClick(page->view(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_EQ(page->hits, 1);
+    QTest::keyClick(page->view(), Qt::Key_Escape);
+    EXPECT_EQ(page->hits, 1);
+}
+
+TEST_F(ScreensTest, TableRowsSectionsAndTaps)
+{
+    class Source : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfSectionsInTableView(TableView*) override { return 2; }
+        int numberOfRowsInSection(TableView*, int s) override { return s == 0 ? 3 : 1000; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override
+        {
+            c.text = QStringLiteral("%1.%2").arg(p.section).arg(p.row);
+        }
+        QString titleForHeaderInSection(TableView*, int s) override { return s ? QStringLiteral("More") : QString(); }
+        qreal heightForRowAtIndexPath(TableView*, const IndexPath&) override { return 50; }
+        void didSelectRowAtIndexPath(TableView*, const IndexPath& p) override { selected = p; }
+        IndexPath selected{-1, -1};
+    } src;
+    TableView table;
+    table.resize(390, 600);
+    table.setDataSource(&src);
+    table.setTableDelegate(&src);
+    table.show();
+    EXPECT_EQ(table.numberOfSections(), 2);
+    EXPECT_EQ(table.numberOfRowsInSection(1), 1000);
+    EXPECT_EQ(table.rectForRowAtIndexPath({0, 1}).height(), 50);
+    table.tapRow({1, 7});
+    EXPECT_EQ(src.selected, (IndexPath{1, 7}));
+    EXPECT_EQ(table.indexPathForSelectedRow(), (IndexPath{1, 7}));
+    QApplication::processEvents();
+    const QRect r = table.rectForRowAtIndexPath({0, 2});
+    ASSERT_TRUE(table.viewport()->rect().contains(r.center())) << r.y();
+    QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_EQ(src.selected, (IndexPath{0, 2}));
+}
+
+TEST(LabelTest, ShowsMarkupAsPlainText)
+{
+    Label label;
+    label.setText(QStringLiteral("<b>x</b>"));
+    label.resize(200, 30);
+    // The text is measured (and drawn) as the literal characters.
+    QFontMetricsF fm(label.font());
+    EXPECT_DOUBLE_EQ(label.textSize().width(), fm.horizontalAdvance(QStringLiteral("<b>x</b>")));
+}
+
+} // namespace
