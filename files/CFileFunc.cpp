@@ -1,0 +1,135 @@
+#include "files/CFileFunc.h"
+
+#include "foundation/CChangeType.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+bool endsWithAny(const QString& name, const QStringList& suffixes)
+{
+    for (const QString& s : suffixes)
+        if (name.endsWith(s, Qt::CaseSensitive))
+            return true;
+    return false;
+}
+
+} // namespace
+
+std::optional<QStringList> CFileFunc::listFolder(const QString& folder)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return std::nullopt;
+    QStringList names;
+    while (const dirent* e = ::readdir(dir)) {
+        const char* n = e->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        names.append(QFile::decodeName(n));
+    }
+    ::closedir(dir);
+    return names;
+}
+
+std::optional<QStringList> CFileFunc::getOneFullPathFiles(const QString& folder,
+                                                          const std::optional<QStringList>& andSuffixs)
+{
+    std::optional<QStringList> names = listFolder(folder);
+    if (!names)
+        return std::nullopt;
+    QStringList result;
+    for (const QString& n : *names)
+        if (!andSuffixs || endsWithAny(n, *andSuffixs))
+            result.append(n);
+    std::sort(result.begin(), result.end(), [](const QString& a, const QString& b) {
+        return a.compare(b, Qt::CaseSensitive) < 0;
+    });
+    return result;
+}
+
+std::optional<QStringList> CFileFunc::getOneFullPathFullFiles(const QString& folder,
+                                                              const std::optional<QStringList>& andSuffixs)
+{
+    std::optional<QStringList> names = listFolder(folder);
+    if (!names)
+        return std::nullopt;
+    QStringList result;
+    if (!andSuffixs)
+        return result;
+    for (const QString& n : *names)
+        if (endsWithAny(n, *andSuffixs))
+            result.append(folder + QLatin1Char('/') + n);
+    return result;
+}
+
+QByteArray CFileFunc::readOneFileContentData(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QByteArray data = file.readAll();
+    if (data.isNull())
+        data = QByteArray("");
+    return data;
+}
+
+QString CFileFunc::readOneFileContent(const QString& path)
+{
+    FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
+    if (!f)
+        return {};
+    QByteArray bytes;
+    char buffer[65536];
+    size_t n = 0;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        bytes.append(buffer, qsizetype(n));
+    std::fclose(f);
+    // Text ends at the first zero byte.
+    const qsizetype zero = bytes.indexOf('\0');
+    if (zero >= 0)
+        bytes.truncate(zero);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] != '\r')
+            continue;
+        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            bytes[i] = ' ';
+            ++i;
+        } else {
+            bytes[i] = '\n';
+        }
+    }
+    QString text = CChangeType::charToStrUtf8(bytes.constData());
+    if (text.isNull() && !bytes.isEmpty())
+        text = CChangeType::charToStr(bytes.constData());
+    return text;
+}
+
+QStringList CFileFunc::changeImageToSourcePath(const QString& folder, const QStringList& andName)
+{
+    QStringList paths;
+    paths.reserve(andName.size());
+    for (const QString& n : andName)
+        paths.append(folder + QLatin1Char('/') + n);
+    return paths;
+}
+
+std::optional<QStringList> CFileFunc::getOnepathfilesNoDir(const QString& folder)
+{
+    std::optional<QStringList> names = listFolder(folder);
+    if (!names)
+        return std::nullopt;
+    QStringList result;
+    for (const QString& n : *names) {
+        const QString full = folder + QLatin1Char('/') + n;
+        struct stat st {};
+        if (::stat(QFile::encodeName(full).constData(), &st) == 0 && !S_ISDIR(st.st_mode))
+            result.append(full);
+    }
+    return result;
+}

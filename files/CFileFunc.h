@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+// Stateless file operations: listing a folder by suffix and reading files.
+// A listing that fails is nullopt, never an empty list.
+class CFileFunc {
+public:
+    // Names of the folder's direct entries ending with one of the suffixes
+    // (all entries without suffixes), sorted case-sensitively.
+    static std::optional<QStringList> getOneFullPathFiles(const QString& folder,
+                                                          const std::optional<QStringList>& andSuffixs);
+    // "folder/name" of each entry ending with one of the suffixes, in listing
+    // order; no suffixes give an empty list.
+    static std::optional<QStringList> getOneFullPathFullFiles(const QString& folder,
+                                                              const std::optional<QStringList>& andSuffixs);
+    // The whole file; a null QByteArray when it cannot be read.
+    static QByteArray readOneFileContentData(const QString& path);
+    // The file as text: read up to the first zero byte, CR LF -> space LF,
+    // lone CR -> LF, decoded as UTF-8, else GB 18030; null when neither fits.
+    static QString readOneFileContent(const QString& path);
+    static QStringList changeImageToSourcePath(const QString& folder, const QStringList& andName);
+    // "folder/name" of each entry that is not a folder, in listing order.
+    static std::optional<QStringList> getOnepathfilesNoDir(const QString& folder);
+
+    // The folder's direct entry names in the order the file system lists them.
+    static std::optional<QStringList> listFolder(const QString& folder);
+};

@@ -1,0 +1,90 @@
+#pragma once
+#include <QMutex>
+#include <QObject>
+#include <QString>
+#include <atomic>
+#include <functional>
+
+class QThread;
+
+namespace platform {
+
+class HttpServer;
+
+// The configuration every connection of a server receives.
+struct HttpServerConfig {
+    HttpServer* server = nullptr;
+    QString documentRoot;  // the server's own page files
+    QString servedFolder;  // the folder the connections serve
+    QObject* queue = nullptr; // lives on the thread all connections run on
+};
+
+// One accepted connection. Made on the server's thread by the connection
+// factory; the server starts it, and forgets and deletes it after died().
+class HttpConnection : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    virtual void start() = 0;
+    // Closes the socket; died() follows.
+    virtual void stop() = 0;
+Q_SIGNALS:
+    void died();
+};
+
+// A TCP listener (QTcpServer) on a thread of its own that makes one
+// connection per accepted socket through the factory. All connections of a
+// server share that thread, so their work runs one step at a time.
+class HttpServer : public QObject {
+    Q_OBJECT
+public:
+    using ConnectionFactory = std::function<HttpConnection*(qintptr descriptor, const HttpServerConfig& config)>;
+
+    explicit HttpServer(QObject* parent = nullptr);
+    ~HttpServer() override;
+
+    // 0 picks a free port (see listeningPort()).
+    void setPort(quint16 port) { m_port = port; }
+    quint16 port() const { return m_port; }
+    // The address to listen on; empty: every interface.
+    void setInterface(const QString& address) { m_interface = address; }
+    void setDocumentRoot(const QString& path) { m_documentRoot = path; }
+    QString documentRoot() const { return m_documentRoot; }
+    // The service type and name (kept; the server is not announced).
+    void setType(const QString& type) { m_type = type; }
+    QString type() const { return m_type; }
+    void setName(const QString& name) { m_name = name; }
+    QString name() const { return m_name; }
+    void setConnectionFactory(ConnectionFactory factory) { m_factory = std::move(factory); }
+    // The folder that connections accepted from now on serve.
+    void setServedFolder(const QString& path);
+    QString servedFolder() const;
+
+    // Listens; false (with the reason) when the address cannot be bound.
+    bool start(QString* error = nullptr);
+    // Stops listening and closes every connection. Waits for the server's
+    // thread, which never waits for the caller's.
+    void stop();
+    bool isRunning() const { return m_running.load(); }
+    quint16 listeningPort() const { return m_listeningPort.load(); }
+    int numberOfHTTPConnections() const { return m_connectionCount.load(); }
+
+private:
+    class Worker;
+
+    quint16 m_port = 0;
+    QString m_interface;
+    QString m_documentRoot;
+    QString m_type;
+    QString m_name;
+    ConnectionFactory m_factory;
+    QThread* m_thread = nullptr;
+    Worker* m_worker = nullptr;
+    std::atomic<bool> m_running{false};
+    std::atomic<quint16> m_listeningPort{0};
+    std::atomic<int> m_connectionCount{0};
+    mutable QMutex m_folderLock;
+    QString m_servedFolder;
+};
+
+} // namespace platform

@@ -1,0 +1,34 @@
+#include "transfer/CAsynchHttp.h"
+
+#include "platform/MainThread.h"
+#include "platform/UrlSession.h"
+#include "transfer/CHttpManager.h"
+
+#include <QUrl>
+
+CAsynchHttp* CAsynchHttp::createAsynchHttp(const QString& url, QObject* andObject, CallBack andFunc)
+{
+    auto* request = new CAsynchHttp;
+    request->setM_Url(url);
+    request->setM_Object(andObject);
+    request->setM_CallBackFunc(std::move(andFunc));
+    CHttpManager::getHttpManager()->addAsynchHttp(request);
+    request->start();
+    return request;
+}
+
+void CAsynchHttp::start()
+{
+    platform::UrlSession::dataTask(QUrl(m_UrlValue), 60000, [this](const platform::UrlSession::Result& result) {
+        doCallBack(result.data);
+    });
+}
+
+void CAsynchHttp::doCallBack(const QByteArray& data)
+{
+    platform::MainThread::postAndWait([this, &data] {
+        if (m_ObjectValue && m_CallBackFuncValue)
+            m_CallBackFuncValue(data);
+    });
+    CHttpManager::getHttpManager()->deleteAsynchHttp(this);
+}
