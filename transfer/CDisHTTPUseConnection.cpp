@@ -1,6 +1,7 @@
 #include "transfer/CDisHTTPUseConnection.h"
 
 #include "files/COpenFile.h"
+#include "foundation/CLanguageManager.h"
 
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -46,7 +47,7 @@ QString CDisHTTPUseConnection::columnHeadsHtml() const
 {
     return QStringLiteral("<div class=\"openhead\"><ul><li style=\" width:10%;\">%1</li><li style=\" width:40%; text-align:left;\">%2</li>"
                           "<li style=\" width:30%;\">%3</li><li style=\" width:20%;\">%4</li></ul></div>\n")
-        .arg(text("image"), text("name"), text("date"), text("size"));
+        .arg(htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("image"))), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("name"))), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("date"))), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("size"))));
 }
 
 QString CDisHTTPUseConnection::entryHtml(const QString& subPath, const QString& name, const QString& full, bool isDir) const

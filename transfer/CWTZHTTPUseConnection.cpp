@@ -170,11 +170,6 @@ QString CWTZHTTPUseConnection::iconFileName(const QString& name, bool isFolder) 
     return QStringLiteral("iconUnknown.png");
 }
 
-QString CWTZHTTPUseConnection::text(const char* key)
-{
-    return htmlEscaped(CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)));
-}
-
 QString CWTZHTTPUseConnection::freeSpaceText()
 {
     return htmlEscaped(CFunction::getDiskSpaceStr(CFunction::getTotalDiskSpaceInBytes()));
@@ -185,7 +180,7 @@ QString CWTZHTTPUseConnection::folderListHtml(const QString& subPath, const QStr
     const QString here = getNextSubPath(subPath, QString(), true);
     QString html;
     html += QStringLiteral("<div class=\"ulbind\"><div class=\"newbtnnobottom\"><a href=\"%1\"; class=\"newbtnforgoback\";>%2</a></div></div>\n")
-                .arg(getNextSubPath(parentSubPath(subPath), QString(), true), text("upOneLevel"));
+                .arg(getNextSubPath(parentSubPath(subPath), QString(), true), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("upOneLevel"))));
     html += columnHeadsHtml();
     html += QStringLiteral("<form action='%1'  id='usefordeletefile' method='post' enctype='multipart/form-data'>"
                            "<input id='useforchangevalueresult' name='%2' type='hidden'/></form>\n")
@@ -200,11 +195,11 @@ QString CWTZHTTPUseConnection::folderListHtml(const QString& subPath, const QStr
     }
     html += QStringLiteral("</ul>");
     if (!names || names->isEmpty())
-        html += QStringLiteral("<H3 align=\"center\"><font color=red>%1</font></H3><div class=\"cler\"></div>\n").arg(text("noFile"));
+        html += QStringLiteral("<H3 align=\"center\"><font color=red>%1</font></H3><div class=\"cler\"></div>\n").arg(htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("noFile"))));
     html += QStringLiteral("<div class=\"ulbind\">");
     html += toolsHtml(here);
     html += QStringLiteral("<div class=\"mygb\">%1%2  <br/>%3:%4</div>")
-                .arg(text("currPath"), htmlEscaped(subPath), text("spaceSize"), freeSpaceText());
+                .arg(htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("currPath"))), htmlEscaped(subPath), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("spaceSize"))), freeSpaceText());
     html += QStringLiteral("</div>");
     return html;
 }
@@ -213,7 +208,7 @@ QString CWTZHTTPUseConnection::columnHeadsHtml() const
 {
     return QStringLiteral("<div class=\"openhead\"><ul><li style=\" width:10%;\">%1</li><li style=\" width:35%; text-align:left;\">%2</li>"
                           "<li style=\" width:25%;\">%3</li><li style=\" width:20%;\">%4</li><li style=\" width:10%;\">%5</li></ul></div>\n")
-        .arg(text("image"), text("name"), text("date"), text("size"), text("delete"));
+        .arg(htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("image"))), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("name"))), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("date"))), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("size"))), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("delete"))));
 }
 
 QString CWTZHTTPUseConnection::entryHtml(const QString& subPath, const QString& name, const QString& full, bool isDir) const
@@ -223,13 +218,13 @@ QString CWTZHTTPUseConnection::entryHtml(const QString& subPath, const QString& 
                           "<span  style=\" width:25%;\">%4</span><span style=\" width:20%;\">%5</span>"
                           "<span style=\" width:10%;\" class=\"del\"><a onclick=\"doDelete('%6')\">%7</a></span></li>\n")
         .arg(kIconPath + iconFileName(name, isDir), getNextSubPath(subPath, name, isDir), htmlEscaped(name),
-             lastChange(full), prettySize(full), scriptName(name), text("delete"));
+             lastChange(full), prettySize(full), scriptName(name), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("delete"))));
 }
 
 QString CWTZHTTPUseConnection::toolsHtml(const QString& here) const
 {
     return QStringLiteral("<div class=\"newbtn\"  onclick=\"prom()\"><span><img src=\"%1\"></span><strong>%2</strong></div>\n")
-               .arg(kIconPath + QStringLiteral("folder.png"), text("createDir"))
+               .arg(kIconPath + QStringLiteral("folder.png"), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("createDir"))))
         + QStringLiteral("<form id='useforcreatefile' action='%1' method='post' enctype='multipart/form-data'>"
                          "<input id='usetochangevalue' name='%2' value='' type='hidden'/></form>\n")
               .arg(here, QStringLiteral("_method=createdir&amp;__filename="));

@@ -45,7 +45,6 @@ public:
     static QString htmlEscaped(const QString& text);
     // A name for the page's script (percent-encoded, safe in any quotes).
     static QString scriptName(const QString& name);
-    static QString text(const char* key);
     static QString freeSpaceText();
 
     // Upload hooks.

@@ -1,0 +1,225 @@
+// The HTTP connection with real clients: curl and raw sockets on 127.0.0.1.
+#include "tests/transfer/TransferTestServer.h"
+#include "transfer/CHttpUseConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTcpSocket>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QByteArray statusLine(const QByteArray& reply)
+{
+    return reply.left(reply.indexOf("\r\n"));
+}
+
+class HttpConnection : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.isRunning());
+        content = "0123456789abcdefghij";
+        ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("digits.txt")), content));
+    }
+    TransferTestServer server;
+    QByteArray content;
+};
+
+} // namespace
+
+TEST(HttpRange, ParsesTheFormsAndRejectsTheRest)
+{
+    using R = CHttpUseConnection::Range;
+    struct Case {
+        const char* header;
+        qint64 length;
+        QList<std::pair<qint64, qint64>> expected; // empty: invalid
+    };
+    const Case cases[] = {
+        {"bytes=0-0", 10, {{0, 1}}},
+        {"bytes=0-0,1-1", 10, {{0, 1}, {1, 1}}},
+        {"bytes=-3", 10, {{7, 3}}},
+        {"bytes=4-", 10, {{4, 6}}},
+        {"bytes=5", 10, {{5, 1}}},
+        {" Bytes = 8-9 , 0-1 ", 10, {{0, 2}, {8, 2}}},
+        {"bytes=0-5,3-8", 10, {}},   // overlap
+        {"bytes=10-", 10, {}},       // starts past the end
+        {"bytes=2-1", 10, {}},
+        {"bytes=0-10", 10, {}},
+        {"bytes=-11", 10, {}},
+        {"bytes=-0", 10, {}},
+        {"bytes=x-3", 10, {}},
+        {"bytes=", 10, {}},
+        {"items=0-1", 10, {}},
+        {"bytes=0-0", 0, {}},
+    };
+    for (const Case& c : cases) {
+        QList<R> ranges;
+        const bool ok = CHttpUseConnection::parseRangeRequest(c.header, c.length, ranges);
+        EXPECT_EQ(ok, !c.expected.isEmpty()) << c.header;
+        QList<std::pair<qint64, qint64>> got;
+        for (const R& r : ranges)
+            got.append({r.offset, r.length});
+        if (ok)
+            EXPECT_EQ(got, c.expected) << c.header;
+    }
+}
+
+TEST_F(HttpConnection, CurlRangesHeadAndFullDownloads)
+{
+    const QString url = server.url(QStringLiteral("/digits.txt"));
+
+    auto r = server.curl({QStringLiteral("-i"), QStringLiteral("-r"), QStringLiteral("0-0,1-1"), url});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 206")) << r.out.constData();
+    const QRegularExpression boundaryRe(QStringLiteral("multipart/byteranges; boundary=([^\\r\\n]+)"));
+    const auto m = boundaryRe.match(QString::fromLatin1(r.out));
+    ASSERT_TRUE(m.hasMatch()) << r.out.constData();
+    const QByteArray boundary = m.captured(1).toLatin1();
+    const QByteArray body = r.out.mid(r.out.indexOf("\r\n\r\n") + 4);
+    EXPECT_EQ(body, "\r\n--" + boundary + "\r\nContent-Range: bytes 0-0/20\r\n\r\n0" + "\r\n--" + boundary
+                  + "\r\nContent-Range: bytes 1-1/20\r\n\r\n1" + "\r\n--" + boundary + "--\r\n");
+    const QRegularExpression lengthRe(QStringLiteral("Content-Length: (\\d+)"));
+    EXPECT_EQ(lengthRe.match(QString::fromLatin1(r.out)).captured(1).toInt(), body.size());
+
+    r = server.curl({QStringLiteral("-i"), QStringLiteral("-r"), QStringLiteral("-3"), url});
+    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 206")) << r.out.constData();
+    EXPECT_TRUE(r.out.contains("Content-Range: bytes 17-19/20"));
+    EXPECT_TRUE(r.out.endsWith("\r\n\r\nhij"));
+
+    // Overlapping ranges are ignored: the whole file with 200.
+    r = server.curl({QStringLiteral("-i"), QStringLiteral("-r"), QStringLiteral("0-5,3-8"), url});
+    EXPECT_TRUE(r.out.startsWith("HTTP/1.1 200")) << r.out.constData();
+    EXPECT_TRUE(r.out.endsWith("\r\n\r\n" + content));
+    EXPECT_TRUE(r.out.contains("Content-Type: application/octet-stream"));
+    EXPECT_TRUE(r.out.contains("Accept-Ranges: bytes"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Date: [A-Z][a-z]{2}, \\d{2} [A-Z][a-z]{2} \\d{4} \\d{2}:\\d{2}:\\d{2} GMT"))
+                    .match(QString::fromLatin1(r.out)).hasMatch());
+
+    // HEAD: the GET headers without a body.
+    const auto head = server.curl({QStringLiteral("-I"), url});
+    const auto get = server.curl({QStringLiteral("-i"), url});
+    const auto headers = [](const QByteArray& text) {
+        QList<QByteArray> lines = text.left(text.indexOf("\r\n\r\n")).split('\n');
+        lines.removeIf([](const QByteArray& l) { return l.startsWith("Date:"); });
+        return lines;
+    };
+    EXPECT_EQ(headers(head.out), headers(get.out));
+    EXPECT_TRUE(head.out.endsWith("\r\n\r\n"));
+    EXPECT_TRUE(head.out.contains("Content-Length: 20"));
+}
+
+TEST_F(HttpConnection, KeepsHttp11ConnectionsAndClosesHttp10)
+{
+    const QString url = server.url(QStringLiteral("/digits.txt"));
+    auto r = server.curl({QStringLiteral("-v"), url, url});
+    EXPECT_EQ(r.out, content + content);
+    EXPECT_TRUE(r.err.contains("Re-using existing connection")) << r.err.constData();
+
+    r = server.curl({QStringLiteral("-v"), QStringLiteral("--http1.0"), url, url});
+    EXPECT_EQ(r.out, content + content);
+    EXPECT_FALSE(r.err.contains("Re-using existing connection")) << r.err.constData();
+
+    // HTTP/1.0 asking for keep-alive keeps it; HTTP/1.1 asking for close is closed.
+    bool closed = false;
+    QByteArray reply = server.raw("GET /digits.txt HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", 500, &closed);
+    EXPECT_FALSE(closed);
+    EXPECT_TRUE(reply.contains("Connection: keep-alive")) << reply.constData();
+    reply = server.raw("GET /digits.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5000, &closed);
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(reply.endsWith(content));
+    // Two pipelined requests on one connection are both answered.
+    reply = server.raw("GET /digits.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /digits.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
+                       5000, &closed);
+    EXPECT_EQ(reply.count("HTTP/1.1 200 OK"), 2);
+}
+
+TEST_F(HttpConnection, MalformedRequestsGetTheirReplies)
+{
+    QByteArray hundred = "GET /digits.txt HTTP/1.1\r\n";
+    for (int i = 1; i < 100; ++i)
+        hundred += "X-Line-" + QByteArray::number(i) + ": v\r\n";
+    const QByteArray longLine = "GET /digits.txt HTTP/1.1\r\nX-Long: " + QByteArray(8200, 'a') + "\r\n\r\n";
+    struct Case {
+        QByteArray request;
+        QByteArray status; // empty: closed without a reply
+        bool closes;
+    };
+    const Case cases[] = {
+        {hundred + "\r\n", "HTTP/1.1 200 OK", false},                                // exactly 100
+        {hundred + "X-Extra: 1\r\n\r\n", "", true},                                   // 101
+        {longLine, "", true},
+        {"POST / HTTP/1.1\r\nHost: x\r\n\r\n", "HTTP/1.1 400 Bad Request", true},   // no Content-Length
+        {"GET /digits.txt HTTP/1.1\r\nContent-Length: 0\r\n\r\n", "HTTP/1.1 200 OK", false},
+        {"GET /digits.txt HTTP/1.1\r\nContent-Length: 5\r\n\r\nabcde", "HTTP/1.1 400 Bad Request", true},
+        {"POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+        {"POST / HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+        {"GET /digits.txt HTTP/2.0\r\n\r\n", "HTTP/1.1 505 HTTP Version Not Supported", false},
+        {"DELETE /digits.txt HTTP/1.1\r\n\r\n", "HTTP/1.1 405 Method Not Allowed", true},
+        {"GET /nothing-here HTTP/1.1\r\n\r\n", "HTTP/1.1 404 Not Found", false},
+        {"GET /%zz HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+        {"GET /%ff%fe HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+        {"GET /digits.txt%00.png HTTP/1.1\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+        {"GET /digits.txt HTTP/1.1\r\nBad Header Line\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+        {"GET /digits.txt HTTP/1.1\r\nUpgrade: websocket\r\n\r\n", "HTTP/1.1 404 Not Found", false},
+        {"GARBAGE\r\n\r\n", "HTTP/1.1 400 Bad Request", true},
+    };
+    for (const Case& c : cases) {
+        bool closed = false;
+        const QByteArray reply = server.raw(c.request, c.closes ? 5000 : 600, &closed);
+        EXPECT_EQ(statusLine(reply), c.status) << c.request.left(60).constData();
+        EXPECT_EQ(closed, c.closes) << c.request.left(60).constData();
+    }
+}
+
+TEST_F(HttpConnection, SilentAndSlowClientsTimeOut)
+{
+    auto& limits = CHttpUseConnection::limits();
+    const CHttpUseConnection::Limits saved = limits;
+    limits.headerTimeoutMs = 300;
+    limits.bodyIdleTimeoutMs = 300;
+
+    bool closed = false;
+    // Silent after connecting, and a header line that never ends.
+    EXPECT_TRUE(server.raw("", 5000, &closed).isEmpty());
+    EXPECT_TRUE(closed);
+    EXPECT_TRUE(server.raw("GET /digits.txt HTTP/1.1\r\nHost: exa", 5000, &closed).isEmpty());
+    EXPECT_TRUE(closed);
+    // A body that stops arriving: the connection ends and no file is left.
+    const QByteArray body = multipartBody("b0undary", {{"name", "slow.bin"}, {"@file", QByteArray(1000, 'x')}});
+    const QByteArray request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b0undary\r\n"
+                               "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(400);
+    EXPECT_TRUE(server.raw(request, 5000, &closed).isEmpty());
+    EXPECT_TRUE(closed);
+    EXPECT_EQ(QDir(server.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("digits.txt")});
+    limits = saved;
+}
+
+TEST_F(HttpConnection, AnswersExpectContinueBeforeTheBody)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    const QByteArray body = multipartBody("XyZ", {{"name", "c.txt"}, {"@file", "continued"}});
+    socket.write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
+                 "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");
+    QByteArray got;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        socket.waitForReadyRead(10);
+        got += socket.readAll();
+        return got.contains("\r\n\r\n");
+    }));
+    EXPECT_EQ(got, "HTTP/1.1 100 Continue\r\n\r\n");
+    socket.write(body);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        socket.waitForReadyRead(10);
+        got += socket.readAll();
+        return got.contains("</html>");
+    }));
+    EXPECT_TRUE(got.contains("HTTP/1.1 200 OK"));
+    EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("c.txt"))), "continued");
+}

@@ -1,0 +1,360 @@
+// The transfer page, its form posts and uploads, through curl and raw sockets.
+#include "platform/NotificationCenter.h"
+#include "platform/PlatformPaths.h"
+#include "tests/transfer/TransferTestServer.h"
+#include "transfer/CWTZHTTPUseConnection.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class TransferPage : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(server.isRunning()); }
+
+    QByteArray get(const QString& path, QByteArray* headers = nullptr)
+    {
+        const auto r = server.curl({QStringLiteral("-i"), QStringLiteral("--path-as-is"), server.url(path)});
+        const qsizetype split = r.out.indexOf("\r\n\r\n");
+        if (headers)
+            *headers = r.out.left(split);
+        return r.out.mid(split + 4);
+    }
+    int status(const QString& path)
+    {
+        const auto r = server.curl({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                    QStringLiteral("%{http_code}"), QStringLiteral("--path-as-is"), server.url(path)});
+        return r.out.toInt();
+    }
+    // A form post the way the page sends it (multipart, one field).
+    QByteArray formPost(const QString& path, const QByteArray& field, const QByteArray& value,
+                        const QByteArray& extraHeaders = {})
+    {
+        const QByteArray body = multipartBody("----FormBoundaryT3st", {{field, value}});
+        const QByteArray request = "POST " + path.toUtf8() + " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(server.port())
+            + "\r\nContent-Type: multipart/form-data; boundary=----FormBoundaryT3st\r\nContent-Length: "
+            + QByteArray::number(body.size()) + "\r\nConnection: close\r\n" + extraHeaders + "\r\n" + body;
+        return server.raw(request);
+    }
+    QStringList entries(const QString& folder) const
+    {
+        QStringList list = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        list.sort();
+        return list;
+    }
+
+    TransferTestServer server;
+};
+
+const QByteArray kDelete = "_method=delete&__filename=";
+const QByteArray kCreate = "_method=createdir&__filename=";
+
+} // namespace
+
+TEST(TransferTexts, PageTextsAreInBothTables)
+{
+    const QString root = platform::PlatformPaths::resources();
+    QStringList keys;
+    for (const char* page : {"index.html", "distribute.html"}) {
+        const QByteArray html = testsupport::readFile(root + QStringLiteral("/PubPathResourcesForDownLoadCode/httpserverweb/")
+                                                      + QLatin1String(page));
+        ASSERT_FALSE(html.isEmpty()) << page;
+        EXPECT_TRUE(html.contains("%%%TABLE_CONTENT%%%")) << page;
+        static const QRegularExpression re(QStringLiteral("%%%TEXT_(\\w+)%%%"));
+        for (auto m = re.globalMatch(QString::fromUtf8(html)); m.hasNext();)
+            keys << m.next().captured(1);
+    }
+    EXPECT_FALSE(keys.isEmpty());
+    for (const char* table : {"English.plist", "Chinese.plist"}) {
+        const QString xml = QString::fromUtf8(testsupport::readFile(root + QStringLiteral("/PubPathResources/text/")
+                                                                     + QLatin1String(table)));
+        for (const QString& key : keys)
+            EXPECT_TRUE(xml.contains(QStringLiteral("<key>%1</key>").arg(key))) << table << " lacks " << key.toStdString();
+    }
+}
+
+TEST(TransferTexts, SizesAndLinks)
+{
+    EXPECT_EQ(CWTZHTTPUseConnection::prettyBytes(0), "-");
+    EXPECT_EQ(CWTZHTTPUseConnection::prettyBytes(1), "1 Bytes");
+    EXPECT_EQ(CWTZHTTPUseConnection::prettyBytes(1024), "1024 Bytes");
+    EXPECT_EQ(CWTZHTTPUseConnection::prettyBytes(1025), "1.00 KB");
+    EXPECT_EQ(CWTZHTTPUseConnection::prettyBytes(1536.0 * 1024 * 1024), "1.50 GB");
+    EXPECT_EQ(CWTZHTTPUseConnection::prettyBytes(2e18), "HUGE");
+
+    EXPECT_EQ(CWTZHTTPUseConnection::getNextSubPath("/", QString(), true), "/");
+    EXPECT_EQ(CWTZHTTPUseConnection::getNextSubPath("/", "a b", false), "/a%20b");
+    EXPECT_EQ(CWTZHTTPUseConnection::getNextSubPath("/x/", "R&D #1", true), "/x/R%26D%20%231/");
+    EXPECT_EQ(CWTZHTTPUseConnection::getNextSubPath("/x/y", QString(), true), "/x/y/");
+    EXPECT_EQ(CWTZHTTPUseConnection::getNextSubPath("/", "中文", false), "/%E4%B8%AD%E6%96%87");
+    EXPECT_EQ(CWTZHTTPUseConnection::parentSubPath("/a/b/"), "/a");
+    EXPECT_EQ(CWTZHTTPUseConnection::parentSubPath("/a"), "/");
+    EXPECT_EQ(CWTZHTTPUseConnection::parentSubPath("/"), "/");
+}
+
+TEST_F(TransferPage, ListsTheFolderWithEscapedNamesAndWorkingLinks)
+{
+    const QString evil = QStringLiteral("<img src=x onerror=alert(1)>'");
+    ASSERT_TRUE(testsupport::writeFile(server.file(evil), "evil bytes"));
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("R&D #1/中文 名.txt")), "chinese"));
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("k1024.bin")), QByteArray(1024, 'k')));
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("k1025.bin")), QByteArray(1025, 'k')));
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("empty.py")), ""));
+
+    QByteArray headers;
+    const QString page = QString::fromUtf8(get(QStringLiteral("/"), &headers));
+    EXPECT_TRUE(headers.contains("Transfer-Encoding: chunked")) << headers.constData();
+    EXPECT_TRUE(headers.contains("Content-Type: text/html; charset=utf-8"));
+    EXPECT_TRUE(page.contains(QStringLiteral("action='/'")));
+    EXPECT_TRUE(page.contains(QStringLiteral("<a href=\"/\"; class=\"newbtnforgoback\";>")));
+    EXPECT_FALSE(page.contains(QStringLiteral("%%%")));
+    // The hostile name is text, never markup.
+    EXPECT_FALSE(page.contains(QStringLiteral("<img src=x")));
+    EXPECT_TRUE(page.contains(QStringLiteral("&lt;img src=x onerror=alert(1)&gt;&#39;")));
+    EXPECT_TRUE(page.contains(QStringLiteral("1024 Bytes")));
+    EXPECT_TRUE(page.contains(QStringLiteral("1.00 KB")));
+    EXPECT_TRUE(page.contains(QStringLiteral("/USER88file01235577/image/files/folder.png")));
+    EXPECT_TRUE(page.contains(QStringLiteral("/USER88file01235577/image/files/text.png")));
+    EXPECT_TRUE(page.contains(QStringLiteral("/USER88file01235577/image/files/iconUnknown.png")));
+
+    // Every link on the page works: each download gives the file's bytes.
+    static const QRegularExpression link(QStringLiteral("requestfile\\('([^']*)'\\)"));
+    QStringList links;
+    for (auto m = link.globalMatch(page); m.hasNext();)
+        links << m.next().captured(1);
+    EXPECT_EQ(links.size(), 5);
+    for (const QString& l : links)
+        for (QChar c : l)
+            EXPECT_TRUE(c.unicode() < 128 && !QStringLiteral("<>\"' \\").contains(c)) << l.toStdString();
+    const QString evilLink = links.filter(QStringLiteral("%3Cimg")).value(0);
+    ASSERT_FALSE(evilLink.isEmpty());
+    EXPECT_EQ(get(evilLink), "evil bytes");
+    const QString folderLink = links.filter(QStringLiteral("R%26D%20%231/")).value(0);
+    ASSERT_FALSE(folderLink.isEmpty());
+    const QString sub = QString::fromUtf8(get(folderLink));
+    EXPECT_TRUE(sub.contains(QStringLiteral("中文 名.txt")));
+    const QString subLink = link.match(sub).captured(1);
+    EXPECT_EQ(subLink, QStringLiteral("/R%26D%20%231/%E4%B8%AD%E6%96%87%20%E5%90%8D.txt"));
+    EXPECT_EQ(get(subLink), "chinese");
+    // The up link of a sub-folder leads to the top.
+    EXPECT_TRUE(sub.contains(QStringLiteral("<a href=\"/\"; class=\"newbtnforgoback\";>")));
+}
+
+TEST_F(TransferPage, ServesPageFilesAndPropertyLists)
+{
+    QByteArray headers;
+    EXPECT_TRUE(get(QStringLiteral("/USER88file01235577/style.css"), &headers).contains(".openul"));
+    EXPECT_TRUE(headers.contains("Content-Type: text/css"));
+    EXPECT_TRUE(get(QStringLiteral("/USER88file01235577/script.js"), &headers).contains("function requestfile"));
+    EXPECT_TRUE(headers.contains("Content-Type: text/javascript"));
+    EXPECT_EQ(status(QStringLiteral("/USER88file01235577/image/files/zip.png")), 200);
+    EXPECT_EQ(status(QStringLiteral("/USER88file01235577/../index.html")), 404);
+    // A served folder of that name cannot be reached.
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("USER88file01235577/mine.txt")), "mine"));
+    EXPECT_EQ(status(QStringLiteral("/USER88file01235577/mine.txt")), 404);
+
+    // Property lists go out as XML; one that does not read gives an empty body.
+    const QByteArray binary = testsupport::python(
+        QStringLiteral("import plistlib,sys; sys.stdout.buffer.write(plistlib.dumps({'k': [1, 'é']}, fmt=plistlib.FMT_BINARY))")).out;
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("a.plist")), binary));
+    const QByteArray xml = get(QStringLiteral("/a.plist"));
+    EXPECT_TRUE(xml.startsWith("<?xml")) << xml.constData();
+    const auto back = testsupport::python(QStringLiteral("import plistlib,sys; print(plistlib.loads(sys.stdin.buffer.read()))"), {}, xml);
+    EXPECT_EQ(back.out.trimmed(), "{'k': [1, 'é']}");
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("bad.plist")), "not a plist"));
+    EXPECT_EQ(get(QStringLiteral("/bad.plist"), &headers), "");
+    EXPECT_TRUE(headers.startsWith("HTTP/1.1 200"));
+}
+
+TEST_F(TransferPage, StaysInsideTheServedFolder)
+{
+    // outside/served is served; outside/served2 and outside/secret.txt are not.
+    ASSERT_TRUE(testsupport::writeFile(server.outside() + QStringLiteral("/secret.txt"), "secret"));
+    ASSERT_TRUE(testsupport::writeFile(server.outside() + QStringLiteral("/served2/secret.txt"), "secret"));
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("inside.txt")), "inside"));
+    ASSERT_TRUE(QFile::link(server.outside() + QStringLiteral("/secret.txt"), server.file(QStringLiteral("out-link.txt"))));
+    ASSERT_TRUE(QFile::link(server.outside() + QStringLiteral("/served2"), server.file(QStringLiteral("out-dir"))));
+    ASSERT_TRUE(QFile::link(server.file(QStringLiteral("inside.txt")), server.file(QStringLiteral("in-link.txt"))));
+
+    const std::pair<const char*, int> probes[] = {
+        {"/../secret.txt", 404},
+        {"/%2e%2e/secret.txt", 404},
+        {"/..%2fsecret.txt", 404},
+        {"/../served2/secret.txt", 404},
+        {"/%2E%2E/served2/", 404},
+        {"/out-link.txt", 404},
+        {"/out-dir/secret.txt", 404},
+        {"/out-dir/", 404},
+        {"//../secret.txt", 404},
+        {"/in-link.txt", 200},
+        {"/sub/../inside.txt", 200},
+        {"/inside.txt", 200},
+    };
+    for (const auto& [path, code] : probes)
+        EXPECT_EQ(status(QString::fromLatin1(path)), code) << path;
+
+    // Posts aimed outside change nothing.
+    formPost(QStringLiteral("/"), kDelete, "../secret.txt");
+    formPost(QStringLiteral("/"), kDelete, "../served2/secret.txt");
+    formPost(QStringLiteral("/out-dir/"), kDelete, "secret.txt");
+    formPost(QStringLiteral("/"), kCreate, "../made-outside");
+    formPost(QStringLiteral("/"), kDelete, ".");
+    EXPECT_TRUE(QFile::exists(server.outside() + QStringLiteral("/secret.txt")));
+    EXPECT_TRUE(QFile::exists(server.outside() + QStringLiteral("/served2/secret.txt")));
+    EXPECT_FALSE(QFile::exists(server.outside() + QStringLiteral("/made-outside")));
+    EXPECT_TRUE(QFile::exists(server.folder()));
+    // Deleting a link removes the link, not what it points to.
+    formPost(QStringLiteral("/"), kDelete, "out-dir");
+    EXPECT_FALSE(QFileInfo(server.file(QStringLiteral("out-dir"))).isSymLink());
+    EXPECT_TRUE(QFile::exists(server.outside() + QStringLiteral("/served2/secret.txt")));
+}
+
+TEST_F(TransferPage, FormPostsDeleteAndMakeFolders)
+{
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("gone.txt")), "x"));
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("tree/a/b.txt")), "x"));
+    // Two long Chinese names: a 500-byte form post.
+    const QString longName = QString(80, QChar(0x6587)) + QStringLiteral("夹");
+
+    QByteArray reply = formPost(QStringLiteral("/"), kDelete, "gone.txt");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK")) << reply.left(200).constData();
+    EXPECT_TRUE(reply.contains("showfiletable"));
+    formPost(QStringLiteral("/"), kDelete, "tree");
+    const QByteArray twoLong = (longName + QLatin1Char('/') + longName).toUtf8();
+    ASSERT_GT(multipartBody("----FormBoundaryT3st", {{kCreate, twoLong}}).size(), 500);
+    formPost(QStringLiteral("/"), kCreate, twoLong);
+    formPost(QStringLiteral("/"), kCreate, "new/deeper");
+    EXPECT_EQ(entries(server.folder()), (QStringList{QStringLiteral("new"), longName}));
+    EXPECT_TRUE(QFileInfo(server.file(QStringLiteral("new/deeper"))).isDir());
+    // A form post inside a sub-folder acts there.
+    reply = formPost(QStringLiteral("/new/"), kCreate, "inner");
+    EXPECT_TRUE(QFileInfo(server.file(QStringLiteral("new/inner"))).isDir());
+    EXPECT_TRUE(QFileInfo(server.folder() + QLatin1Char('/') + longName + QLatin1Char('/') + longName).isDir());
+    formPost(QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(longName)) + QStringLiteral("/"), kDelete,
+             longName.toUtf8());
+    EXPECT_TRUE(QDir(server.folder() + QLatin1Char('/') + longName).isEmpty());
+    formPost(QStringLiteral("/"), kDelete, longName.toUtf8());
+    EXPECT_FALSE(QFile::exists(server.folder() + QLatin1Char('/') + longName));
+}
+
+TEST_F(TransferPage, RefusesPostsFromOtherOrigins)
+{
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("keep.txt")), "keep"));
+    const QByteArray self = "Origin: http://127.0.0.1:" + QByteArray::number(server.port()) + "\r\n";
+    const QByteArray probes[] = {
+        "Origin: http://evil.example\r\n",
+        "Origin: null\r\n",
+        "Origin: http://127.0.0.1:1\r\n",
+        "Sec-Fetch-Site: cross-site\r\n",
+    };
+    for (const QByteArray& headers : probes) {
+        const QByteArray reply = formPost(QStringLiteral("/"), kDelete, "keep.txt", headers);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 403")) << headers.constData();
+        EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("keep.txt"))));
+    }
+    // A page served under another name that resolves here (DNS rebinding).
+    const QByteArray body = multipartBody("bb", {{kDelete, "keep.txt"}});
+    const QByteArray rebinding = "POST / HTTP/1.1\r\nHost: evil.example:" + QByteArray::number(server.port())
+        + "\r\nOrigin: http://evil.example:" + QByteArray::number(server.port())
+        + "\r\nContent-Type: multipart/form-data; boundary=bb\r\nContent-Length: " + QByteArray::number(body.size())
+        + "\r\n\r\n" + body;
+    EXPECT_TRUE(server.raw(rebinding).startsWith("HTTP/1.1 403"));
+    EXPECT_TRUE(QFile::exists(server.file(QStringLiteral("keep.txt"))));
+
+    EXPECT_TRUE(formPost(QStringLiteral("/"), kDelete, "keep.txt", self).startsWith("HTTP/1.1 200"));
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("keep.txt"))));
+}
+
+TEST_F(TransferPage, CurlUploadOf200MegabytesKeepsEveryByte)
+{
+    QTemporaryDir work;
+    const QString big = work.path() + QStringLiteral("/big.bin");
+    {
+        // Varied bytes, so a shifted or dropped piece shows in the checksum.
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        QByteArray block(1 << 20, Qt::Uninitialized);
+        quint32 x = 12345;
+        for (int i = 0; i < 200; ++i) {
+            for (qsizetype j = 0; j < block.size(); j += 4) {
+                x = x * 1664525u + 1013904223u;
+                std::memcpy(block.data() + j, &x, 4);
+            }
+            f.write(block);
+        }
+    }
+    std::atomic<int> progressCount{0};
+    QVariantList lastProgress;
+    QMutex lock;
+    QObject observer;
+    platform::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("uploadfileprogress"),
+                                                              [&](const QVariantMap& info) {
+        QMutexLocker l(&lock);
+        lastProgress = info.value(QStringLiteral("object")).toList();
+        ++progressCount;
+    });
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("big.bin")), "an older file of that name"));
+    const auto r = testsupport::run(QStringLiteral("curl"),
+        {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+         QStringLiteral("-F"), QStringLiteral("name=big.bin"), QStringLiteral("-F"), QStringLiteral("file=@") + big,
+         server.url(QStringLiteral("/"))});
+    EXPECT_EQ(r.out, "200") << r.err.constData();
+    const auto sha = [](const QString& path) {
+        return testsupport::run(QStringLiteral("sha256sum"), {path}).out.left(64);
+    };
+    EXPECT_EQ(sha(server.file(QStringLiteral("big.bin"))), sha(big));
+    EXPECT_EQ(entries(server.folder()), QStringList{QStringLiteral("big.bin")});
+    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+    QMutexLocker l(&lock);
+    EXPECT_GT(progressCount.load(), 1000);
+    ASSERT_EQ(lastProgress.size(), 3);
+    EXPECT_EQ(lastProgress.at(0).toDouble(), lastProgress.at(1).toDouble());
+    EXPECT_EQ(lastProgress.at(2).toString(), QStringLiteral("big.bin"));
+}
+
+TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
+{
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("same.txt")), "the original"));
+    const auto send = [&](const QByteArray& body, qint64 declared = -1, bool* closed = nullptr) {
+        const QByteArray request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                                   "Content-Type: multipart/form-data; boundary=zz\r\nContent-Length: "
+            + QByteArray::number(declared < 0 ? body.size() : declared) + "\r\n\r\n" + body;
+        return server.raw(request, 5000, closed);
+    };
+
+    // No "name" field: nothing is written and the page comes back.
+    QByteArray reply = send(multipartBody("zz", {{"@file", "data"}}));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.left(100).constData();
+    // A name that leaves the folder: refused.
+    reply = send(multipartBody("zz", {{"name", "../escaped.txt"}, {"@file", "data"}}));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 403")) << reply.left(100).constData();
+    EXPECT_FALSE(QFile::exists(server.outside() + QStringLiteral("/escaped.txt")));
+    // The client goes away in the middle: the existing file stays whole.
+    const QByteArray whole = multipartBody("zz", {{"name", "same.txt"}, {"@file", QByteArray(100000, 'n')}});
+    bool closed = false;
+    send(whole.left(60000), whole.size(), &closed);
+    // The body ends inside the file part.
+    reply = send(whole.left(whole.indexOf("\r\n--zz--") - 10));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << reply.left(100).constData();
+    // More than the disk can take is refused before any byte is read.
+    reply = send("", qint64(1) << 60, &closed);
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 413")) << reply.left(100).constData();
+    EXPECT_TRUE(closed);
+
+    EXPECT_TRUE(testsupport::waitFor([&] { return entries(server.folder()).size() == 1; }));
+    EXPECT_EQ(entries(server.folder()), QStringList{QStringLiteral("same.txt")});
+    EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("same.txt"))), "the original");
+
+    // The name may come after the file; later file parts are ignored.
+    reply = send(multipartBody("zz", {{"@file", "first"}, {"@other", "second"}, {"name", "late.txt"}}));
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200"));
+    EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("late.txt"))), "first");
+}
