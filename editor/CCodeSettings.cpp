@@ -1,21 +1,16 @@
 #include "editor/CCodeSettings.h"
 
-namespace {
-std::function<CCodeSettings()>& provider()
-{
-    static std::function<CCodeSettings()> p;
-    return p;
-}
-} // namespace
+#include "foundation/CGlobals.h"
 
 CCodeSettings CCodeSettings::current()
 {
-    if (provider())
-        return provider()();
-    return CCodeSettings();
-}
-
-void CCodeSettings::setProvider(std::function<CCodeSettings()> p)
-{
-    provider() = std::move(p);
+    const CGlobals* g = CGlobals::getGlobals();
+    CCodeSettings s;
+    s.isUseAutoComplete = g->getIsUseAutoComplete();
+    s.isUseSignAutoComplete = g->getIsUseSignAutoComplete();
+    s.isSearchIgnoreCase = g->getIsSearchIgoneCase();
+    s.searchMatchWordType = g->getSearchMarchWordType();
+    s.textFontName = g->getTextFontName();
+    s.textFont = g->getTextFont();
+    return s;
 }

@@ -1,0 +1,307 @@
+#include "editor/CLineNumTextViewBase.h"
+
+#include "editor/CCodeSettings.h"
+#include "editor/CCodeSkin.h"
+#include "editor/CKeyWorkManager.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
+#include "platform/MainThread.h"
+
+#include <QResizeEvent>
+#include <QThread>
+#include <QThreadPool>
+#include <QVBoxLayout>
+
+using platform::MainThread;
+
+CLineNumTextViewBase::CLineNumTextViewBase(QWidget* parent) : QWidget(parent)
+{
+    initDoInitColorAndFont();
+}
+
+CLineNumTextViewBase::CLineNumTextViewBase(QWidget* parent, bool) : QWidget(parent) {}
+
+CLineNumTextViewBase::~CLineNumTextViewBase()
+{
+    MainThread::cancelDelayed(this);
+    if (m_AutoCompleteInputView) {
+        m_AutoCompleteInputView->setDelegate(nullptr);
+        m_AutoCompleteInputView->setDataSource(nullptr);
+    }
+    if (m_TextView)
+        m_TextView->setDelegate(nullptr);
+}
+
+CUITextViewHighlighting* CLineNumTextViewBase::createInnerTextView()
+{
+    return new CUITextViewHighlighting(this);
+}
+
+void CLineNumTextViewBase::initDoInitColorAndFont()
+{
+    m_IsChangeText = false;
+    initInterface();
+    addAndChangeInterface();
+}
+
+void CLineNumTextViewBase::initInterface()
+{
+    setAttribute(Qt::WA_TranslucentBackground, false);
+    m_TextView = createInnerTextView();
+    m_TextView->setObjectName(QStringLiteral("codeTextView"));
+    m_TextView->setFrameShape(QFrame::NoFrame);
+    m_AutoCompleteInputView = ACEAutocompleteInputView::createACeAutoCompleteInputView(this, this, m_TextView);
+    m_AutoCompleteInputView->setParent(this);
+    m_AutoCompleteInputView->hide();
+    m_ScrollContentSize = 0;
+    m_TextFullPath.clear();
+}
+
+void CLineNumTextViewBase::changeFrame()
+{
+    if (m_TextView)
+        m_TextView->resize(m_TextView->width(), qMax(1, height()));
+}
+
+void CLineNumTextViewBase::addAndChangeInterface()
+{
+    m_Layout = new QVBoxLayout(this);
+    m_Layout->setContentsMargins(0, 0, 0, 0);
+    m_Layout->setSpacing(0);
+    m_Layout->addWidget(m_TextView, 1);
+    m_Layout->addWidget(m_TextView->inputAccessoryView());
+    m_TextView->inputAccessoryView()->setVisible(!m_TextView->isReadOnly());
+    changeTextColor();
+}
+
+void CLineNumTextViewBase::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (m_TextView && m_TextView->height() < 1)
+        m_TextView->setMinimumHeight(1);
+}
+
+void CLineNumTextViewBase::setEditable(bool editable)
+{
+    m_TextView->setReadOnly(!editable);
+    m_TextView->inputAccessoryView()->setVisible(editable && !m_TextView->isInputAccessViewHidden());
+}
+
+void CLineNumTextViewBase::changeTextColor()
+{
+    const CCodeSettings s = CCodeSettings::current();
+    QFont font(s.textFontName);
+    font.setPointSize(qMax(1, s.textFont));
+    font.setStyleHint(QFont::Monospace);
+    m_TextView->setFont(font);
+    m_TextView->changeAttributedString(true, nullptr);
+    m_AutoCompleteInputView->changeTextColor();
+}
+
+void CLineNumTextViewBase::refreshAllParserUnitList()
+{
+    m_TextView->syntaxTextStorage()->reInitParserUnitList();
+    m_TextView->doAllTextRefresh();
+    m_AutoCompleteInputView->resetKeywordForSuggestionListCopy();
+}
+
+void CLineNumTextViewBase::refreshAllTextColorAndFont()
+{
+    m_TextView->changeAttributedString(true, nullptr);
+}
+
+void CLineNumTextViewBase::setIsChangeText(bool changed)
+{
+    m_IsChangeText = changed;
+    if (changed) {
+        m_TextView->clearSearch();
+        if (m_UseDelegate)
+            m_UseDelegate->textViewTextDidChangeDo();
+    }
+}
+
+QString CLineNumTextViewBase::text() const
+{
+    return m_TextView->plainText();
+}
+
+qint64 CLineNumTextViewBase::selectedLocation() const
+{
+    return m_TextView->selectedLocation();
+}
+
+qint64 CLineNumTextViewBase::selectedLength() const
+{
+    return m_TextView->selectedLength();
+}
+
+void CLineNumTextViewBase::setSelectedRange(qint64 location, qint64 length)
+{
+    m_TextView->setSelectedRange(location, length);
+}
+
+bool CLineNumTextViewBase::isFirstResponder() const
+{
+    return m_TextView->hasFocus();
+}
+
+void CLineNumTextViewBase::resignFirstResponder()
+{
+    m_TextView->clearFocus();
+}
+
+void CLineNumTextViewBase::setText(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    m_TextView->clearSearch();
+    m_TextView->setText(t);
+}
+
+QString CLineNumTextViewBase::getSelectText() const
+{
+    return text().mid(selectedLocation(), selectedLength());
+}
+
+void CLineNumTextViewBase::setTextFullPath(const QString& path)
+{
+    m_TextFullPath = path;
+    m_TextView->setTextFullPath(path);
+}
+
+void CLineNumTextViewBase::setAutoCompleteViewToInputView()
+{
+    if (m_AutoCompleteInputView->parentWidget() == m_TextView->inputAccessoryView())
+        return;
+    m_TextView->appendToInputAccessoryView(0, m_AutoCompleteInputView);
+    m_AutoCompleteInputView->show();
+}
+
+void CLineNumTextViewBase::changeLanguange()
+{
+    m_AutoCompleteInputView->changeLanguage();
+}
+
+bool CLineNumTextViewBase::textView_shouldChangeTextInRange_replacementText(CUITextView*, qint64, qint64,
+                                                                           const QString&)
+{
+    return true;
+}
+
+void CLineNumTextViewBase::textViewDidChangeSelection(CUITextView*)
+{
+    m_TextView->checkAndHightLightTheSymbol();
+    if (m_UseDelegate)
+        m_UseDelegate->textViewDidChangeSelectionDo();
+}
+
+// ---- completion ----------------------------------------------------------------
+
+bool CLineNumTextViewBase::autocompleteCheckBeginLatter(QChar c)
+{
+    return m_TextView ? CUITextView::autocompleteCheckBeginChar(c) : true;
+}
+
+void CLineNumTextViewBase::textView_didSelectObject_andRange(CUITextView* view, const QString& word,
+                                                            qint64 location, qint64 length)
+{
+    view->setAutocompleteString(QString());
+    view->replaceRange_withText(location, length, word);
+    view->setSelectedRange(location + word.size(), 0);
+}
+
+bool CLineNumTextViewBase::isAutoComplate()
+{
+    return CCodeSettings::current().isUseAutoComplete;
+}
+
+QList<CParserUnitBase> CLineNumTextViewBase::buildCandidates(const QString& word, const QStringList& keyWords,
+                                                             const QStringList& objectWords,
+                                                             const QList<CParserUnitBase>& namesNearestFirst)
+{
+    QList<CParserUnitBase> out;
+    for (const QString& k : keyWords) {
+        if (out.size() > 50)
+            return out;
+        if (k.startsWith(word))
+            out.append(CParserUnitBase(4, k));
+    }
+    for (const QString& o : objectWords) {
+        if (out.size() > 50)
+            return out;
+        if (o.startsWith(word))
+            out.append(CParserUnitBase(5, o));
+    }
+    for (const CParserUnitBase& n : namesNearestFirst) {
+        if (out.size() > 50)
+            return out;
+        if (n.value().startsWith(word))
+            out.append(n);
+    }
+    return out;
+}
+
+void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, const QString& word,
+                                                    const Result& result)
+{
+    // Snapshots on the main thread: the word lists and the names found before
+    // the caret, nearest first.
+    const qint64 caret = m_TextView->selectedLocation();
+    const QStringList keyWords = CKeyWorkManager::getColorKeyWords();
+    const QStringList objectWords = CKeyWorkManager::getColorObjectKeyWords();
+    QList<CParserUnitBase> names;
+    if (caret > 0) {
+        m_TextView->syntaxTextStorage()->parserUnitList().forEachBackwardBefore(caret, [&](const CParserUnit& u) {
+            if (u.type() >= 6 && u.value().startsWith(word))
+                names.append(CParserUnitBase(u.type(), u.value()));
+            return names.size() <= 50;
+        });
+    }
+    // Number the searches: only the latest one's result is shown.
+    const quint64 serial = ++m_SearchSerial;
+    QPointer<CLineNumTextViewBase> self(this);
+    QThreadPool::globalInstance()->start(
+        [self, serial, word, keyWords, objectWords, names, result] {
+            QThread::currentThread()->setPriority(QThread::LowPriority);
+            const QList<CParserUnitBase> list = buildCandidates(word, keyWords, objectWords, names);
+            MainThread::post(
+                [self, serial, word, list, result] {
+                    if (!self || serial != self->m_SearchSerial)
+                        return;
+                    result(list);
+                    CUITextView* view = self->m_TextView;
+                    if (view->hasFocus() && self->isAutoComplate() && !list.isEmpty()
+                        && word.size() < list.first().value().size())
+                        view->setAutocompleteString(list.first().value().mid(word.size()));
+                    else
+                        view->setAutocompleteString(QString());
+                },
+                self.data());
+        },
+        -1);
+}
+
+void CLineNumTextViewBase::noSearchValueDo()
+{
+    ++m_SearchSerial; // a search still running is no longer wanted
+    m_TextView->setAutocompleteString(QString());
+}
+
+bool CLineNumTextViewBase::checkAndDoAutoComplate(qint64 location, qint64 length)
+{
+    const QString hint = m_TextView->getAutoCompleteString();
+    if (hint.isEmpty())
+        return false;
+    textView_didSelectObject_andRange(m_TextView, hint, location + length, 0);
+    return true;
+}
+
+QStringList CLineNumTextViewBase::firstAllSearchKeyWords()
+{
+    return CKeyWorkManager::getColorKeyWords();
+}
+
+QStringList CLineNumTextViewBase::returnNeedMoreSpaceCharacts()
+{
+    return m_TextView->returnNeedMoreSpaceCharacts();
+}

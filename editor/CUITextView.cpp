@@ -1,0 +1,376 @@
+#include "editor/CUITextView.h"
+
+#include "editor/CCodeSkin.h"
+#include "editor/CTextViewDelegate.h"
+#include "platform/MainThread.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QDropEvent>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QTextBlock>
+#include <QTextDocumentFragment>
+#include <QVBoxLayout>
+
+using platform::MainThread;
+
+namespace {
+const QString kShowHint = QStringLiteral("showAutocompleteString");
+}
+
+CUITextView::CUITextView(QWidget* parent) : QPlainTextEdit(parent)
+{
+    doInit();
+}
+
+CUITextView::~CUITextView()
+{
+    MainThread::cancelDelayed(this);
+    if (m_InputAccessoryView && !m_InputAccessoryView->parent())
+        delete m_InputAccessoryView.data();
+}
+
+void CUITextView::doInit()
+{
+    setupAutocompleteTextView();
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setTabChangesFocus(false);
+    m_InputAccessoryView = new QWidget();
+    m_InputAccessoryView->setObjectName(QStringLiteral("inputAccessoryView"));
+    m_AccessLayout = new QVBoxLayout(m_InputAccessoryView);
+    m_AccessLayout->setContentsMargins(0, 0, 0, 0);
+    m_AccessLayout->setSpacing(0);
+    m_InputAccessoryView->setFixedHeight(0);
+    m_InputAccessoryView->setAutoFillBackground(true);
+    QPalette pal = m_InputAccessoryView->palette();
+    pal.setColor(QPalette::Window, CCodeSkin::current().specialBackColor2);
+    m_InputAccessoryView->setPalette(pal);
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, [this] {
+        setAutocompleteString(QString());
+        emit textViewDidChangeSelection();
+        if (m_Delegate)
+            m_Delegate->textViewDidChangeSelection(this);
+    });
+}
+
+void CUITextView::setupAutocompleteTextView()
+{
+    m_AutoComplateLabel = new QLabel(viewport());
+    m_AutoComplateLabel->setObjectName(QStringLiteral("autocompleteHint"));
+    m_AutoComplateLabel->setFont(font());
+    m_AutoComplateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    QPalette pal = m_AutoComplateLabel->palette();
+    pal.setColor(QPalette::WindowText, QColor(170, 170, 170));
+    m_AutoComplateLabel->setPalette(pal);
+    m_AutoComplateLabel->setTextFormat(Qt::PlainText);
+    m_AutoComplateLabel->hide();
+    m_AutocompleteString.clear();
+}
+
+void CUITextView::changeEvent(QEvent* event)
+{
+    QPlainTextEdit::changeEvent(event);
+    if (event->type() == QEvent::FontChange && m_AutoComplateLabel)
+        m_AutoComplateLabel->setFont(font());
+}
+
+qint64 CUITextView::selectedLocation() const
+{
+    return textCursor().selectionStart();
+}
+
+qint64 CUITextView::selectedLength() const
+{
+    const QTextCursor c = textCursor();
+    return c.selectionEnd() - c.selectionStart();
+}
+
+void CUITextView::setSelectedRange(qint64 location, qint64 length)
+{
+    const int n = document()->characterCount() - 1;
+    QTextCursor c = textCursor();
+    c.setPosition(int(qBound<qint64>(0, location, qint64(n))));
+    c.setPosition(int(qBound<qint64>(0, location + length, qint64(n))), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
+bool CUITextView::userChange(qint64 location, qint64 length, const QString& text)
+{
+    if (isReadOnly())
+        return false;
+    const qint64 n = document()->characterCount() - 1;
+    if (location < 0 || length < 0 || location + length > n)
+        return false;
+    if (m_Delegate && !m_Delegate->textView_shouldChangeTextInRange_replacementText(this, location, length, text))
+        return false;
+    replaceRange_withText(location, length, text);
+    return true;
+}
+
+void CUITextView::replaceRange_withText(qint64 location, qint64 length, const QString& text)
+{
+    QTextCursor c(document());
+    c.setPosition(int(location));
+    c.setPosition(int(location + length), QTextCursor::KeepAnchor);
+    c.insertText(text);
+    setTextCursor(c);
+    ensureCursorVisible();
+    emit textViewDidChange();
+    if (m_Delegate)
+        m_Delegate->textViewDidChange(this);
+}
+
+// ---- user edits ------------------------------------------------------------
+
+bool CUITextView::deleteByMove(int moveOperation, bool forward)
+{
+    QTextCursor c = textCursor();
+    if (c.hasSelection())
+        return userChange(c.selectionStart(), c.selectionEnd() - c.selectionStart(), QString());
+    const int from = c.position();
+    c.movePosition(QTextCursor::MoveOperation(moveOperation), QTextCursor::KeepAnchor);
+    const int to = c.position();
+    if (to == from)
+        return false;
+    Q_UNUSED(forward);
+    return userChange(qMin(from, to), qAbs(to - from), QString());
+}
+
+void CUITextView::cutToClipboard()
+{
+    const QTextCursor c = textCursor();
+    if (!c.hasSelection())
+        return;
+    const QString text = c.selection().toPlainText();
+    if (userChange(c.selectionStart(), c.selectionEnd() - c.selectionStart(), QString()))
+        QApplication::clipboard()->setText(text);
+}
+
+void CUITextView::deleteSelection()
+{
+    const QTextCursor c = textCursor();
+    if (c.hasSelection())
+        userChange(c.selectionStart(), c.selectionEnd() - c.selectionStart(), QString());
+}
+
+void CUITextView::keyPressEvent(QKeyEvent* event)
+{
+    if (isReadOnly()) {
+        QPlainTextEdit::keyPressEvent(event);
+        return;
+    }
+    const QTextCursor c = textCursor();
+    const qint64 at = c.selectionStart();
+    const qint64 len = c.selectionEnd() - c.selectionStart();
+    if (event->matches(QKeySequence::Cut)) {
+        cutToClipboard();
+    } else if (event->matches(QKeySequence::Paste)) {
+        paste(); // through insertFromMimeData
+    } else if (event->matches(QKeySequence::DeleteStartOfWord)) {
+        deleteByMove(QTextCursor::PreviousWord, false);
+    } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
+        deleteByMove(QTextCursor::NextWord, true);
+    } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
+        deleteByMove(QTextCursor::EndOfBlock, true);
+    } else if (event->key() == Qt::Key_Backspace) {
+        deleteByMove(QTextCursor::PreviousCharacter, false);
+    } else if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::ShiftModifier)) {
+        deleteByMove(QTextCursor::NextCharacter, true);
+    } else if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        userChange(at, len, QStringLiteral("\n"));
+    } else if (event->key() == Qt::Key_Tab && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+        userChange(at, len, QStringLiteral("\t"));
+    } else {
+        const QString text = event->text();
+        const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+        const bool printable = !text.isEmpty() && !text.at(0).isNull() && text.at(0).unicode() >= 0x20
+            && text.at(0).unicode() != 0x7f;
+        if (printable && (mods == Qt::NoModifier || mods == Qt::GroupSwitchModifier
+                          || mods == (Qt::ControlModifier | Qt::AltModifier))) {
+            userChange(at, len, text);
+        } else {
+            QPlainTextEdit::keyPressEvent(event);
+            return;
+        }
+    }
+    event->accept();
+}
+
+void CUITextView::inputMethodEvent(QInputMethodEvent* event)
+{
+    if (isReadOnly() || event->commitString().isEmpty()) {
+        QPlainTextEdit::inputMethodEvent(event);
+        return;
+    }
+    const QTextCursor c = textCursor();
+    qint64 at = c.selectionStart();
+    qint64 len = c.selectionEnd() - c.selectionStart();
+    if (event->replacementLength() > 0 || event->replacementStart() != 0) {
+        at = qMax<qint64>(0, c.position() + event->replacementStart());
+        len = event->replacementLength();
+    }
+    userChange(at, len, event->commitString());
+    // The composition still shown (if any) goes on without the commit.
+    QInputMethodEvent rest(event->preeditString(), event->attributes());
+    QPlainTextEdit::inputMethodEvent(&rest);
+}
+
+void CUITextView::insertFromMimeData(const QMimeData* source)
+{
+    if (!source || !source->hasText())
+        return;
+    const QTextCursor c = textCursor();
+    userChange(c.selectionStart(), c.selectionEnd() - c.selectionStart(), source->text());
+}
+
+void CUITextView::dropEvent(QDropEvent* event)
+{
+    // A drag inside the view is copied in, so that no text leaves the view
+    // without asking.
+    if (event->source() == this || event->source() == viewport())
+        event->setDropAction(Qt::CopyAction);
+    QPlainTextEdit::dropEvent(event);
+}
+
+void CUITextView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu(event->pos());
+    for (QAction* a : menu->actions()) {
+        if (a->objectName() == QLatin1String("edit-cut")) {
+            a->disconnect();
+            connect(a, &QAction::triggered, this, &CUITextView::cutToClipboard);
+        } else if (a->objectName() == QLatin1String("edit-delete")) {
+            a->disconnect();
+            connect(a, &QAction::triggered, this, &CUITextView::deleteSelection);
+        }
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+void CUITextView::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    if (m_Delegate)
+        m_Delegate->textViewDidBeginEditing(this);
+}
+
+void CUITextView::focusOutEvent(QFocusEvent* event)
+{
+    if (m_AutoComplateLabel)
+        m_AutoComplateLabel->hide();
+    QPlainTextEdit::focusOutEvent(event);
+    if (m_Delegate)
+        m_Delegate->textViewDidEndEditing(this);
+}
+
+void CUITextView::scrollContentsBy(int dx, int dy)
+{
+    QPlainTextEdit::scrollContentsBy(dx, dy);
+    if (m_AutoComplateLabel && m_AutoComplateLabel->isVisible())
+        updateAutocompleteLabel();
+    emit didScroll();
+    if (m_Delegate)
+        m_Delegate->scrollViewDidScroll(this);
+}
+
+void CUITextView::resizeEvent(QResizeEvent* event)
+{
+    QPlainTextEdit::resizeEvent(event);
+    if (m_AutoComplateLabel && m_AutoComplateLabel->isVisible())
+        updateAutocompleteLabel();
+}
+
+// ---- completion hint -------------------------------------------------------
+
+QRect CUITextView::autocompleteRectForBounds() const
+{
+    QTextCursor c = textCursor();
+    c.setPosition(c.selectionStart());
+    const QRect caret = cursorRect(c);
+    int height = caret.height();
+    const int space = CCodeSkin::current().lineSpace;
+    if (space > 0 && height > font().pointSizeF() + space)
+        height -= int(space - 0.8);
+    return QRect(caret.x() + 1, caret.y(), viewport()->width(), height);
+}
+
+void CUITextView::updateAutocompleteLabel()
+{
+    if (!m_AutoComplateLabel)
+        return;
+    m_AutoComplateLabel->setText(m_AutocompleteString);
+    m_AutoComplateLabel->adjustSize();
+    const QRect r = autocompleteRectForBounds();
+    m_AutoComplateLabel->setGeometry(r.x(), r.y(), qMin(r.width(), m_AutoComplateLabel->width()), r.height());
+}
+
+void CUITextView::setAutocompleteString(const QString& text)
+{
+    m_AutocompleteString = text;
+    MainThread::cancelDelayed(this, kShowHint);
+    if (text.isEmpty() && m_AutoComplateLabel)
+        m_AutoComplateLabel->hide();
+    MainThread::after(this, 150, [this] { showAutocompleteString(); }, kShowHint);
+}
+
+void CUITextView::showAutocompleteString()
+{
+    if (!m_AutoComplateLabel)
+        return;
+    if (m_AutocompleteString.isEmpty()) {
+        m_AutoComplateLabel->hide();
+        return;
+    }
+    m_AutoComplateLabel->show();
+    updateAutocompleteLabel();
+}
+
+bool CUITextView::isAutocompleteHintShown() const
+{
+    return !m_AutocompleteString.isEmpty();
+}
+
+void CUITextView::changeLineTextFont(const QFont&) {}
+void CUITextView::changeAttributedString(bool, const QFont*) {}
+void CUITextView::doAllTextRefresh() {}
+
+// ---- input accessory area ----------------------------------------------------
+
+void CUITextView::appendToInputAccessoryView(int position, QWidget* view)
+{
+    if (!view)
+        return;
+    const int height = view->sizeHint().height() > 0 && view->height() <= 0 ? view->sizeHint().height()
+                                                                             : view->height();
+    m_InputAccessoryView->setFixedHeight(m_InputAccessoryView->height() + height);
+    if (position == 0)
+        m_AccessLayout->insertWidget(0, view);
+    else if (position == 1)
+        m_AccessLayout->addWidget(view);
+    else
+        return;
+    view->setFixedHeight(height);
+}
+
+void CUITextView::hiddeenInputAccessView()
+{
+    if (m_AccessViewCopy)
+        return;
+    m_AccessViewCopy = m_InputAccessoryView;
+    m_InputAccessoryView->hide();
+}
+
+void CUITextView::showInputAccessView()
+{
+    if (!m_AccessViewCopy)
+        return;
+    m_AccessViewCopy = nullptr;
+    m_InputAccessoryView->show();
+}

@@ -1,0 +1,94 @@
+#pragma once
+#include <QPlainTextEdit>
+#include <QPointer>
+
+class QLabel;
+class QVBoxLayout;
+class CTextViewDelegate;
+
+// The base of the code text views: a plain-text view whose every user edit
+// (keys, input method, paste, drop, cut, delete) goes through one
+// should-change function (userChange) that asks the delegate first; a grey
+// inline completion hint after the caret; and an input accessory area that
+// holds the completion bar and the code-key row.
+class CUITextView : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit CUITextView(QWidget* parent = nullptr);
+    ~CUITextView() override;
+
+    void setDelegate(CTextViewDelegate* delegate) { m_Delegate = delegate; }
+    CTextViewDelegate* delegate() const { return m_Delegate; }
+    void setTheUseDelegate(QObject* object) { m_TheUseDelegate = object; }
+    QObject* theUseDelegate() const { return m_TheUseDelegate; }
+
+    // The one path of every user edit: asks the delegate, then applies it
+    // (joining the undo history) and reports the change. Answers whether
+    // the change was applied as asked.
+    bool userChange(qint64 location, qint64 length, const QString& text);
+    // Replaces a range as typing would (undo history, caret after the text)
+    // and reports the change; used by the typing rules and completion.
+    void replaceRange_withText(qint64 location, qint64 length, const QString& text);
+
+    qint64 selectedLocation() const;
+    qint64 selectedLength() const;
+    void setSelectedRange(qint64 location, qint64 length);
+    QString text() const { return plainText(); }
+    // The whole text with "\n" between paragraphs (cheap in the code view).
+    virtual QString plainText() const { return toPlainText(); }
+
+    // Inline completion hint.
+    QRect autocompleteRectForBounds() const;
+    void updateAutocompleteLabel();
+    void setAutocompleteString(const QString& text);
+    void showAutocompleteString();
+    QString getAutoCompleteString() const { return m_AutocompleteString; }
+    bool isAutocompleteHintShown() const;
+    static bool autocompleteCheckBeginChar(QChar c) { return c == QLatin1Char('_'); }
+
+    // Colouring hooks; the code text view gives them their work.
+    virtual void changeLineTextFont(const QFont& font);
+    virtual void changeAttributedString(bool flag, const QFont* font);
+    virtual void doAllTextRefresh();
+    virtual QStringList returnNeedMoreSpaceCharacts() const { return {}; }
+
+    // Input accessory area: position 0 adds at the top, 1 at the bottom.
+    QWidget* inputAccessoryView() const { return m_InputAccessoryView; }
+    void appendToInputAccessoryView(int position, QWidget* view);
+    void hiddeenInputAccessView();
+    void showInputAccessView();
+    bool isInputAccessViewHidden() const { return m_AccessViewCopy != nullptr; }
+
+    void cutToClipboard();
+    void deleteSelection();
+
+signals:
+    void textViewDidChange();
+    void textViewDidChangeSelection();
+    void didScroll();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void insertFromMimeData(const QMimeData* source) override;
+    void dropEvent(QDropEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void doInit();
+    void setupAutocompleteTextView();
+    bool deleteByMove(int moveOperation, bool forward);
+
+    QPointer<QLabel> m_AutoComplateLabel;
+    QString m_AutocompleteString;
+    QPointer<QObject> m_TheUseDelegate;
+    CTextViewDelegate* m_Delegate = nullptr;
+    QPointer<QWidget> m_InputAccessoryView;
+    QVBoxLayout* m_AccessLayout = nullptr;
+    QWidget* m_AccessViewCopy = nullptr;
+};

@@ -1,0 +1,43 @@
+#pragma once
+#include "editor/CNormalAttributes.h"
+
+#include <QPlainTextDocumentLayout>
+#include <QString>
+
+// The layout of a code view's document: plain-text layout with the line
+// spacing of the normal attributes added below every line (so hit-testing,
+// the caret and the gutter follow the pitch), and the facts the line-number
+// gutter is drawn with.
+class CYRLayoutManager : public QPlainTextDocumentLayout {
+    Q_OBJECT
+public:
+    explicit CYRLayoutManager(QTextDocument* document);
+
+    QRectF blockBoundingRect(const QTextBlock& block) const override;
+
+    const CNormalAttributes& normalFontColors() const { return m_NormalFontColors; }
+    void setNormalFontColors(const CNormalAttributes& attributes);
+    double gutterWidth() const { return m_GutterWidth; }
+    void setGutterWidth(double width) { m_GutterWidth = width; }
+    const QString& textFilePath() const { return m_TextFilePath; }
+    void setTextFilePath(const QString& path) { m_TextFilePath = path; }
+    // The paragraph that holds the caret (its first character and length).
+    qint64 selectedLocation() const { return m_SelectedLocation; }
+    qint64 selectedLength() const { return m_SelectedLength; }
+    void setSelectedRange(qint64 location, qint64 length)
+    {
+        m_SelectedLocation = location;
+        m_SelectedLength = length;
+    }
+    // Zero-based paragraph number of the paragraph holding the position.
+    int paraNumberForLocation(qint64 location) const;
+
+private:
+    void spaceLines(const QTextBlock& block) const;
+
+    CNormalAttributes m_NormalFontColors;
+    double m_GutterWidth = 25;
+    QString m_TextFilePath;
+    qint64 m_SelectedLocation = 0;
+    qint64 m_SelectedLength = 0;
+};

@@ -1,0 +1,67 @@
+#pragma once
+#include "editor/CNormalAttributes.h"
+#include "editor/CParserUnitList.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTextCharFormat>
+
+class QTextDocument;
+class CYRSyntaxHighlighter;
+
+// The text side of a code view: follows every change of its document, keeps
+// a plain copy of the text and the parser units up to date (re-parsing only
+// the lines an edit can affect) and has the changed paragraphs recoloured
+// from the units through its highlighter.
+class CYRTextStorage : public QObject {
+    Q_OBJECT
+public:
+    explicit CYRTextStorage(QObject* parent = nullptr);
+    ~CYRTextStorage() override;
+
+    // Follows the document (which must be empty or is parsed whole).
+    void attachDocument(QTextDocument* document);
+    QTextDocument* document() const { return m_Document; }
+
+    // Brings the units up to date after (location, oldLength) was replaced
+    // by newLength characters of the current text; answers the re-made range.
+    std::pair<qint64, qint64> startParserInRange(qint64 location, qint64 oldLength, qint64 newLength);
+    void reInitParserUnitList();
+    const QString& string() const { return m_Text; }
+
+    // Replaces characters of the document (joins its undo history).
+    void replaceCharactersInRange(qint64 location, qint64 length, const QString& string);
+    // Recolours the paragraphs of the range.
+    void applyStylesToRange(qint64 location, qint64 length);
+    void performReplacementsForRange(qint64 location, qint64 length);
+    // Colours now whatever the highlighter still has pending.
+    void ensureColoured();
+
+    // Class and function names, in text order: the code outline.
+    QList<CParserUnit> getClassMethonList() const;
+
+    bool isUseWordColor() const { return m_IsUseWordColor; }
+    void setIsUseWordColor(bool on) { m_IsUseWordColor = on; }
+    const QHash<int, QTextCharFormat>& tokens() const { return m_Tokens; }
+    void setTokens(const QHash<int, QTextCharFormat>& tokens) { m_Tokens = tokens; }
+    const CNormalAttributes& normalFontColors() const { return m_NormalFontColors; }
+    void setNormalFontColors(const CNormalAttributes& attributes) { m_NormalFontColors = attributes; }
+    const CParserUnitList& parserUnitList() const { return m_ParserUnitList; }
+
+signals:
+    // The units of [location, location + length) of the new text were re-made.
+    void unitsChanged(qint64 location, qint64 length);
+
+private:
+    void onContentsChange(int from, int charsRemoved, int charsAdded);
+    QString documentText(int from, int length) const;
+
+    bool m_IsUseWordColor = true;
+    QHash<int, QTextCharFormat> m_Tokens;
+    QString m_Text;
+    CNormalAttributes m_NormalFontColors;
+    CParserUnitList m_ParserUnitList;
+    QPointer<QTextDocument> m_Document;
+    CYRSyntaxHighlighter* m_Highlighter = nullptr;
+};

@@ -1,0 +1,209 @@
+#include "editor/CYRTextView.h"
+
+#include "editor/CCodeSkin.h"
+#include "editor/CWordColorManager.h"
+#include "editor/CYRLayoutManager.h"
+#include "editor/CYRTextStorage.h"
+
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
+
+namespace {
+
+class CLineNumberGutter : public QWidget {
+public:
+    explicit CLineNumberGutter(CYRTextView* view) : QWidget(view), m_View(view)
+    {
+        setObjectName(QStringLiteral("lineNumberGutter"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        m_View->paintGutter(p);
+    }
+
+private:
+    CYRTextView* m_View;
+};
+
+} // namespace
+
+CYRTextView::CYRTextView(QWidget* parent) : CYRTextViewForNote(parent)
+{
+    auto* doc = new QTextDocument(this);
+    m_LayoutManager = new CYRLayoutManager(doc);
+    doc->setDocumentLayout(m_LayoutManager);
+    m_Storage = new CYRTextStorage(this);
+    m_Storage->attachDocument(doc);
+    setDocument(doc);
+    m_Gutter = new CLineNumberGutter(this);
+    m_LineNumLengs = 0;
+    _commonSetup();
+    m_Tokens.clear();
+    connect(this, &QPlainTextEdit::cursorPositionChanged, this, &CYRTextView::changeLayoutManagerSelectRage);
+    connect(this, &QPlainTextEdit::updateRequest, this, [this](const QRect& rect, int dy) {
+        if (dy)
+            m_Gutter->scroll(0, dy);
+        else
+            m_Gutter->update(0, rect.y(), m_Gutter->width(), rect.height());
+    });
+    connect(doc, &QTextDocument::blockCountChanged, this, [this] { checkAndChangeGutterWidth(false); });
+}
+
+CYRTextView::~CYRTextView() = default;
+
+void CYRTextView::_commonSetup()
+{
+    QFont f = font();
+    f.setPointSize(16);
+    setFont(f);
+    m_LineCursorEnabled = true;
+    checkAndChangeGutterWidth(false);
+}
+
+QString CYRTextView::plainText() const
+{
+    return m_Storage->string();
+}
+
+CNormalAttributes CYRTextView::normalAttributesForFont(const QFont& font) const
+{
+    const CCodeSkin skin = CCodeSkin::current();
+    return {font, skin.textColor, skin.lineSpace};
+}
+
+void CYRTextView::createAllToken()
+{
+    const CWordColorManager* m = CWordColorManager::getWordColorManager();
+    auto fmt = [](const QColor& c) {
+        QTextCharFormat f;
+        f.setForeground(c);
+        return f;
+    };
+    m_Tokens.clear();
+    m_Tokens.insert(4, fmt(m->getKeyWordColor()));
+    m_Tokens.insert(5, fmt(m->getObjectColor()));
+    m_Tokens.insert(2, fmt(m->getDigiterColor()));
+    m_Tokens.insert(3, fmt(m->getStringColor()));
+    m_Tokens.insert(1, fmt(m->getCommentsColor()));
+}
+
+void CYRTextView::changeLineTextFont(const QFont& font)
+{
+    const CNormalAttributes attrs = normalAttributesForFont(font);
+    m_LayoutManager->setNormalFontColors(attrs);
+    m_Storage->setNormalFontColors(attrs);
+    if (this->font() != attrs.font)
+        setFont(attrs.font);
+    document()->setDefaultFont(attrs.font);
+    QPalette pal = palette();
+    if (pal.color(QPalette::Text) != attrs.color) {
+        pal.setColor(QPalette::Text, attrs.color);
+        setPalette(pal);
+    }
+}
+
+void CYRTextView::changeAttributedString(bool flag, const QFont* font)
+{
+    if (!flag)
+        return;
+    const bool on = CWordColorManager::getWordColorManager()->getIsUseWordColor();
+    if (on)
+        createAllToken();
+    else
+        m_Tokens.clear();
+    changeLineTextFont(font ? *font : this->font());
+    m_Storage->setIsUseWordColor(on);
+    m_Storage->setTokens(m_Tokens);
+}
+
+void CYRTextView::doAllTextRefresh()
+{
+    viewport()->update();
+    m_Storage->applyStylesToRange(0, document()->characterCount() - 1);
+}
+
+void CYRTextView::checkAndChangeGutterWidth(bool force)
+{
+    const int lines = document()->blockCount();
+    const QString count = QString::number(lines);
+    if (count.size() == m_LineNumLengs && !force)
+        return;
+    m_LineNumLengs = count.size();
+    const qreal measured = QFontMetricsF(font()).horizontalAdvance(count);
+    const double width = qMax(25.0, std::floor(measured + 5));
+    m_LayoutManager->setGutterWidth(width);
+    setViewportMargins(int(width), 0, 0, 0);
+    const QRect cr = contentsRect();
+    m_Gutter->setGeometry(cr.left(), cr.top(), int(width) + 1, cr.height());
+    m_Gutter->update();
+}
+
+void CYRTextView::resizeEvent(QResizeEvent* event)
+{
+    CYRTextViewForNote::resizeEvent(event);
+    const QRect cr = contentsRect();
+    m_Gutter->setGeometry(cr.left(), cr.top(), int(m_LayoutManager->gutterWidth()) + 1, cr.height());
+}
+
+void CYRTextView::changeLayoutManagerSelectRage()
+{
+    if (!m_LineCursorEnabled)
+        return;
+    const QTextBlock block = document()->findBlock(textCursor().selectionStart());
+    if (block.position() == m_LayoutManager->selectedLocation() && block.length() == m_LayoutManager->selectedLength())
+        return;
+    m_LayoutManager->setSelectedRange(block.position(), block.length());
+    m_Gutter->update();
+}
+
+void CYRTextView::setText(const QString& text)
+{
+    QTextCursor c(document());
+    c.select(QTextCursor::Document);
+    c.insertText(text);
+    checkAndChangeGutterWidth(false);
+}
+
+void CYRTextView::setTextFullPath(const QString& path)
+{
+    m_LayoutManager->setTextFilePath(path);
+}
+
+void CYRTextView::paintGutter(QPainter& painter)
+{
+    const CCodeSkin skin = CCodeSkin::current();
+    const CNormalAttributes& attrs = m_LayoutManager->normalFontColors();
+    const double gutter = m_LayoutManager->gutterWidth();
+    painter.setFont(font());
+    painter.setPen(attrs.color.isValid() ? attrs.color : skin.textColor);
+    const qint64 caret = m_LayoutManager->selectedLocation();
+    const int height = m_Gutter->height();
+    QTextBlock block = firstVisibleBlock();
+    const QPointF offset = contentOffset();
+    while (block.isValid()) {
+        const QRectF geo = blockBoundingGeometry(block).translated(offset);
+        if (geo.top() > height)
+            break;
+        if (block.isVisible() && geo.bottom() >= 0) {
+            const QTextLayout* layout = block.layout();
+            const bool isCaretBlock = caret >= block.position() && caret < block.position() + block.length();
+            for (int i = 0; i < layout->lineCount(); ++i) {
+                const QTextLine line = layout->lineAt(i);
+                const QRectF r(0, geo.top() + line.y(), gutter, line.height());
+                if (isCaretBlock)
+                    painter.fillRect(r, skin.clickDownTextColor);
+                if (i == 0)
+                    painter.drawText(r.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignTop,
+                                     QString::number(block.blockNumber() + 1));
+            }
+        }
+        block = block.next();
+    }
+    painter.fillRect(QRectF(gutter, 0, 0.5, height), skin.borderColor);
+}

@@ -1,0 +1,61 @@
+#pragma once
+#include "editor/CNormalAttributes.h"
+#include "editor/CYRTextViewForNote.h"
+
+#include <QHash>
+#include <QTextCharFormat>
+
+class CYRLayoutManager;
+class CYRTextStorage;
+
+// The code text view on its own text system: a document whose storage keeps
+// the parser units and colours paragraphs from them, a layout with the
+// skin's line spacing, and a line-number gutter that marks the caret's
+// paragraph.
+class CYRTextView : public CYRTextViewForNote {
+    Q_OBJECT
+public:
+    explicit CYRTextView(QWidget* parent = nullptr);
+    ~CYRTextView() override;
+
+    // Fills the colour map from the word colours.
+    virtual void createAllToken();
+    void changeLineTextFont(const QFont& font) override;
+    void changeAttributedString(bool flag, const QFont* font) override;
+    void doAllTextRefresh() override;
+
+    void checkAndChangeGutterWidth(bool force);
+    void changeLayoutManagerSelectRage();
+    // Replaces the whole text (one undoable edit); it is parsed and coloured.
+    void setText(const QString& text);
+    void setTextFullPath(const QString& path);
+    QString plainText() const override;
+
+    CYRLayoutManager* lineNumberLayoutManager() const { return m_LayoutManager; }
+    CYRTextStorage* syntaxTextStorage() const { return m_Storage; }
+    QHash<int, QTextCharFormat>& tokens() { return m_Tokens; }
+    bool lineCursorEnabled() const { return m_LineCursorEnabled; }
+    void setLineCursorEnabled(bool on) { m_LineCursorEnabled = on; }
+    qint64 lineNumLengs() const { return m_LineNumLengs; }
+    QWidget* gutter() const { return m_Gutter; }
+    QStringList returnNeedMoreSpaceCharacts() const override { return {}; }
+
+    // Paints the gutter (numbers, caret band, edge line).
+    void paintGutter(QPainter& painter);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    // The normal attributes built from a font (skin colour and spacing).
+    virtual CNormalAttributes normalAttributesForFont(const QFont& font) const;
+
+    QHash<int, QTextCharFormat> m_Tokens;
+
+private:
+    void _commonSetup();
+
+    CYRTextStorage* m_Storage = nullptr;
+    CYRLayoutManager* m_LayoutManager = nullptr;
+    QWidget* m_Gutter = nullptr;
+    qint64 m_LineNumLengs = 0;
+    bool m_LineCursorEnabled = true;
+};

@@ -1,0 +1,446 @@
+#include "editor/ACEAutocompleteInputView.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CLineNumTextViewForTheme.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "editor/CWordColorManager.h"
+#include "editor/CYRLayoutManager.h"
+#include "editor/CYRTextStorage.h"
+#include "foundation/CGlobals.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QRandomGenerator>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every coloured run of every paragraph: (position, length, colour).
+std::vector<std::tuple<int, int, QRgb>> colouredRuns(QTextDocument* doc)
+{
+    std::vector<std::tuple<int, int, QRgb>> runs;
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        for (const QTextLayout::FormatRange& r : b.layout()->formats())
+            if (r.length > 0)
+                runs.emplace_back(b.position() + r.start, r.length, r.format.foreground().color().rgb());
+    std::sort(runs.begin(), runs.end());
+    return runs;
+}
+
+struct ShownView {
+    std::unique_ptr<CLineNumTextView> view = std::make_unique<CLineNumTextView>();
+    ShownView()
+    {
+        view->resize(600, 400);
+        view->setAutoCompleteViewToInputView();
+        view->show();
+        QApplication::setActiveWindow(view.get());
+        view->getTextView()->setFocus();
+        testsupport::waitFor([&] { return view->getTextView()->hasFocus(); }, 2000);
+    }
+    CUITextViewHighlighting* tv() const { return view->getTextView(); }
+};
+
+} // namespace
+
+class CodeView : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CGlobals* g = CGlobals::getGlobals();
+        g->setIsUseAutoComplete(true);
+        g->setIsUseSignAutoComplete(true);
+        CWordColorManager::getWordColorManager()->setIsUseWordcolor(true, false);
+    }
+};
+
+TEST_F(CodeView, ColoursAfterEditsEqualColoursOfAWholeParse)
+{
+    CLineNumTextView view;
+    const QString base = QString::fromUtf8("import os\n"
+                                           "def f(x=1):\n"
+                                           "    '''doc with\n"
+                                           "    two lines'''\n"
+                                           "    s = \"a\\\n"
+                                           "b\"  # note\n"
+                                           "    return 0x1F + len(s)\n");
+    view.setText(base);
+    view.getTextView()->syntaxTextStorage()->ensureColoured();
+    QTextDocument* doc = view.getTextView()->document();
+    const QStringList pieces = {"'''", "\"", "#", "\n", "\\\n", " = ", "os", "1", "class ", "x"};
+    QRandomGenerator rng(77);
+    for (int step = 0; step < 300; ++step) {
+        const int len = doc->characterCount() - 1;
+        int at = int(rng.bounded(len + 1));
+        if (step % 2 == 0) {
+            const int q = view.text().indexOf("'''");
+            if (q >= 0)
+                at = qMin(len, q + 2 + int(rng.bounded(6)));
+        }
+        const int removed = rng.bounded(2) ? qMin(len - at, int(rng.bounded(4))) : 0;
+        QTextCursor c(doc);
+        c.setPosition(at);
+        c.setPosition(at + removed, QTextCursor::KeepAnchor);
+        c.insertText(pieces[int(rng.bounded(int(pieces.size())))]);
+        if (view.text().size() > 800) {
+            view.setText(base);
+            continue;
+        }
+
+        CLineNumTextView fresh;
+        fresh.setText(view.text());
+        fresh.getTextView()->syntaxTextStorage()->ensureColoured();
+        ASSERT_EQ(view.text(), doc->toPlainText());
+        ASSERT_EQ(colouredRuns(doc), colouredRuns(fresh.getTextView()->document()))
+            << "step " << step << "\n" << view.text().toStdString();
+    }
+}
+
+TEST_F(CodeView, ColourClassesAndSwitchingColouringOff)
+{
+    CLineNumTextView view;
+    view.setText("import os\nx = 12  # c\ns = 'str'\n");
+    view.getTextView()->syntaxTextStorage()->ensureColoured();
+    const CWordColorManager* m = CWordColorManager::getWordColorManager();
+    auto colourAt = [&](int pos) -> QColor {
+        const QTextBlock b = view.getTextView()->document()->findBlock(pos);
+        for (const auto& r : b.layout()->formats())
+            if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length)
+                return r.format.foreground().color();
+        return {};
+    };
+    const QString t = view.text();
+    EXPECT_EQ(colourAt(t.indexOf("import")), m->getKeyWordColor());
+    EXPECT_EQ(colourAt(t.indexOf("os")), m->getObjectColor());
+    EXPECT_EQ(colourAt(t.indexOf("12")), m->getDigiterColor());
+    EXPECT_EQ(colourAt(t.indexOf("# c") + 2), m->getCommentsColor());
+    EXPECT_EQ(colourAt(t.indexOf("'str'") + 4), m->getStringColor());
+    EXPECT_FALSE(colourAt(t.indexOf("x =")).isValid()) << "assigned names keep the text colour";
+
+    CWordColorManager::getWordColorManager()->setIsUseWordcolor(false, false);
+    view.refreshAllTextColorAndFont();
+    EXPECT_TRUE(colouredRuns(view.getTextView()->document()).empty());
+    CWordColorManager::getWordColorManager()->setIsUseWordcolor(true, false);
+}
+
+TEST_F(CodeView, TypingRules)
+{
+    struct Case {
+        const char* text;
+        int caret;
+        const char* type; // typed text; "\b" is backspace
+        const char* want; // "|" marks the caret
+    };
+    const std::vector<Case> cases = {
+        {"", 0, "\t", "    |"},
+        {"", 0, "(", "(|)"},
+        {"", 0, "(x)", "(x)|"},
+        {"", 0, "\"", "\"|\""},
+        {"a", 1, "\"\"", "a\"\"|"},
+        {"    def f():", 12, "\n", "    def f():\n        |"},
+        {"x = {", 5, "\n", "x = {\n    |"},
+        {"x = {}", 5, "\n", "x = {\n    |\n}"},
+        {"  y = 1", 7, "\n", "  y = 1\n  |"},
+        {"\tif x:", -1, "\n", "    if x:\n        |"},
+        {"        ", 8, "\b", "    |"},
+        {"()", 1, "\b", "|"},
+        {"(a)", 2, "\b", "(|)"},
+        {"ab", 2, "\b", "a|"},
+    };
+    for (const Case& c : cases) {
+        CLineNumTextView view;
+        view.setText(QString::fromUtf8(c.text));
+        CUITextView* tv = view.getTextView();
+        tv->setSelectedRange(c.caret < 0 ? view.text().size() : c.caret, 0);
+        for (const QChar ch : QString::fromUtf8(c.type)) {
+            const qint64 at = tv->selectedLocation();
+            if (ch == QLatin1Char('\b'))
+                tv->userChange(at - 1, 1, QString());
+            else
+                tv->userChange(at, tv->selectedLength(), QString(ch));
+        }
+        QString got = view.text();
+        got.insert(tv->selectedLocation(), QLatin1Char('|'));
+        EXPECT_EQ(got.toStdString(), c.want) << "text \"" << c.text << "\" typing \"" << c.type << "\"";
+    }
+}
+
+TEST_F(CodeView, FullWidthCharacterCannotReplaceAsciiPunctuation)
+{
+    CLineNumTextView view;
+    view.setText("a,b");
+    CUITextView* tv = view.getTextView();
+    EXPECT_FALSE(tv->userChange(1, 1, QString::fromUtf8("，")));
+    EXPECT_EQ(view.text(), "a,b");
+    EXPECT_TRUE(tv->userChange(0, 1, QString::fromUtf8("中")));
+    EXPECT_EQ(view.text(), QString::fromUtf8("中,b"));
+    EXPECT_TRUE(view.getIsChangeText());
+}
+
+TEST_F(CodeView, KeysPasteAndCutGoThroughTheTypingRules)
+{
+    ShownView s;
+    s.view->setText("");
+    QTest::keyClicks(s.tv(), "if x(");
+    EXPECT_EQ(s.view->text(), "if x()");
+    QTest::keyClick(s.tv(), Qt::Key_ParenRight);
+    QTest::keyClick(s.tv(), Qt::Key_Colon);
+    QTest::keyClick(s.tv(), Qt::Key_Return);
+    // The hint could swallow Return only after a completion was shown.
+    EXPECT_EQ(s.view->text(), "if x():\n    ");
+    QTest::keyClick(s.tv(), Qt::Key_Tab);
+    QTest::keyClick(s.tv(), Qt::Key_Backspace);
+    EXPECT_EQ(s.view->text(), "if x():\n    ");
+
+    QApplication::clipboard()->setText("\tpass");
+    QTest::keyClick(s.tv(), Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(s.view->text(), "if x():\n    \tpass") << "paste is one change: taken as it is";
+    s.tv()->setSelectedRange(0, 2);
+    QTest::keyClick(s.tv(), Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "if");
+    EXPECT_EQ(s.view->text(), " x():\n    \tpass");
+    EXPECT_TRUE(s.view->getIsChangeText());
+}
+
+TEST_F(CodeView, CandidatesAndTheInlineHint)
+{
+    ShownView s;
+    s.view->setText("prx = 1\nprint(prx)\nprz = 2\n");
+    s.tv()->setSelectedRange(s.view->text().indexOf("prz"), 0);
+    ACEAutocompleteInputView* bar = s.view->autoCompleteInputView();
+    s.tv()->setSelectedRange(s.view->text().size(), 0);
+    QTest::keyClicks(s.tv(), "pr");
+    auto listedFor = [&](const QString& word) {
+        return testsupport::waitFor([&] {
+            if (bar->isNoResult() || bar->suggestionList().isEmpty())
+                return false;
+            for (const auto& u : bar->suggestionList())
+                if (!u.value().startsWith(word))
+                    return false;
+            return true;
+        });
+    };
+    ASSERT_TRUE(listedFor("pr"));
+    QStringList words;
+    for (const auto& u : bar->suggestionList())
+        words << u.value();
+    ASSERT_GE(words.size(), 4);
+    EXPECT_EQ(words.first(), "print");
+    EXPECT_EQ(words.at(1), "profile");
+    // Names of the text before the caret, nearest first.
+    EXPECT_EQ(words.mid(words.size() - 2), QStringList({"prz", "prx"}));
+
+    s.view->setText("x = 1\n");
+    s.tv()->setSelectedRange(s.view->text().size(), 0);
+    QTest::keyClicks(s.tv(), "im");
+    ASSERT_TRUE(testsupport::waitFor([&] { return s.tv()->getAutoCompleteString() == "port"; }));
+    QTest::keyClick(s.tv(), Qt::Key_Return);
+    EXPECT_TRUE(s.view->text().endsWith("\nimport")) << s.view->text().toStdString();
+
+    // With completion off the bar still lists, but no hint and Return is a newline.
+    CGlobals::getGlobals()->setIsUseAutoComplete(false);
+    QTest::keyClick(s.tv(), Qt::Key_Return);
+    QTest::keyClicks(s.tv(), "im");
+    ASSERT_TRUE(listedFor("im"));
+    EXPECT_EQ(bar->suggestionList().first().value(), "import");
+    EXPECT_TRUE(s.tv()->getAutoCompleteString().isEmpty());
+    QTest::keyClick(s.tv(), Qt::Key_Return);
+    EXPECT_TRUE(s.view->text().endsWith("\nim\n"));
+
+    // An empty word shows the first 30 keywords.
+    ASSERT_EQ(bar->suggestionList().size(), 30);
+    EXPECT_EQ(bar->suggestionList().first().value(), "class");
+}
+
+TEST_F(CodeView, ALateCompletionResultNeverReplacesANewerOne)
+{
+    ShownView s;
+    s.view->setText("");
+    ACEAutocompleteInputView* bar = s.view->autoCompleteInputView();
+    // Two searches started before either result arrives: only the second counts.
+    std::vector<QString> shown;
+    s.view->inputView_itemsFor_result(bar, "im", [&](const QList<CParserUnitBase>& l) { shown.push_back(l.first().value()); });
+    s.view->inputView_itemsFor_result(bar, "pr", [&](const QList<CParserUnitBase>& l) { shown.push_back(l.first().value()); });
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shown.empty(); }));
+    QTest::qWait(50);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), "print");
+}
+
+TEST_F(CodeView, SearchPatternsAndReplace)
+{
+    EXPECT_EQ(CYRTextViewForSearch::changePattern("a.b", 0), "a\\.b");
+    EXPECT_EQ(CYRTextViewForSearch::changePattern("print(", 1), "\\bprint\\(\\b");
+
+    struct Case {
+        const char* text;
+        const char* search;
+        int type;
+        bool ignoreCase;
+        int matches;
+    };
+    const std::vector<Case> cases = {
+        {"a.b axb a.b", "a.b", 0, false, 2},
+        {"xa.b a.b", "a.b", 1, false, 1},
+        {"éprint print", "print", 1, false, 1},
+        {"éprint print", "print", 2, false, 1},
+        {"printé print", "print", 3, false, 1},
+        {"Print print", "print", 0, true, 2},
+        {"Print print", "print", 0, false, 1},
+        {"print(x) print (", "print(", 1, false, 1},
+        {"a+b a+b", "a+b", 0, false, 2},
+    };
+    for (const Case& c : cases) {
+        CLineNumTextView view;
+        view.setText(QString::fromUtf8(c.text));
+        CYRTextViewForSearch* tv = view.getTextView();
+        tv->scrollToMatch(CYRTextViewForSearch::changePattern(QString::fromUtf8(c.search), c.type),
+                          CYRTextViewForSearch::changeOptions(c.ignoreCase), {0, view.text().size()});
+        EXPECT_EQ(int(tv->sortedRanges().size()), c.matches) << c.text << " / " << c.search;
+    }
+
+    CLineNumTextView view;
+    view.setText("ab ab ab");
+    CYRTextViewForSearch* tv = view.getTextView();
+    CGlobals::getGlobals()->setSearchType(0);
+    ASSERT_TRUE(tv->startSearch("ab"));
+    EXPECT_FALSE(tv->startSearch("ab")) << "the same search is not rebuilt";
+    EXPECT_EQ(tv->primaryRange().first, 0);
+    tv->gotoNext();
+    tv->gotoNext();
+    EXPECT_EQ(tv->primaryRange().first, 6);
+    tv->gotoNext();
+    EXPECT_EQ(tv->primaryRange().first, 0) << "wraps to the first";
+    tv->gotoPrivate();
+    EXPECT_EQ(tv->primaryRange().first, 6) << "wraps to the last";
+    EXPECT_TRUE(tv->replaceOnePrimaryStringWithStr("$0"));
+    EXPECT_EQ(view.text(), "ab ab $0") << "one replacement is literal";
+    EXPECT_FALSE(tv->isSearching());
+    EXPECT_TRUE(tv->replaceAllString("ab", "$0$0"));
+    EXPECT_EQ(view.text(), "abab abab $0");
+    EXPECT_TRUE(tv->replaceAllString("ab", "[\\$0]"));
+    EXPECT_EQ(view.text(), "[$0][$0] [$0][$0] $0");
+    EXPECT_FALSE(tv->replaceAllString("zz", "y"));
+}
+
+TEST_F(CodeView, AMatchOverTwoLinesHasTwoRectangles)
+{
+    ShownView s;
+    s.view->setText("alpha\nbeta");
+    const auto rects = s.tv()->rectsForRange({3, 5});
+    EXPECT_EQ(rects.size(), 2u);
+}
+
+TEST_F(CodeView, GutterWidthFollowsTheDigitsOfTheLineCount)
+{
+    CLineNumTextView view;
+    view.setText("");
+    CYRLayoutManager* lm = view.getTextView()->lineNumberLayoutManager();
+    EXPECT_GE(lm->gutterWidth(), 25);
+    EXPECT_EQ(view.getTextView()->lineNumLengs(), 1);
+    view.setText(QString("\n").repeated(8)); // nine lines
+    EXPECT_EQ(view.getTextView()->lineNumLengs(), 1);
+    view.getTextView()->userChange(0, 0, "\n"); // the tenth
+    EXPECT_EQ(view.getTextView()->lineNumLengs(), 2);
+    QFont big = view.getTextView()->font();
+    big.setPointSize(60);
+    view.getTextView()->setFont(big);
+    view.getTextView()->checkAndChangeGutterWidth(true);
+    EXPECT_GT(lm->gutterWidth(), 25);
+    EXPECT_EQ(lm->gutterWidth(), std::floor(lm->gutterWidth()));
+}
+
+TEST_F(CodeView, LineSpacingChangesThePitchAndHitTesting)
+{
+    CLineNumTextViewForTheme::Theme theme;
+    theme.interfaceTextColor = Qt::black;
+    theme.txtFontName = "DejaVu Sans Mono";
+    theme.txtFontSize = 14;
+    theme.txtKeyWordColor = Qt::blue;
+    theme.txtObjectColor = Qt::red;
+    theme.txtDigiterColor = Qt::magenta;
+    theme.txtStringColor = Qt::green;
+    theme.txtCommentsColor = Qt::gray;
+    CLineNumTextViewForTheme plain(theme);
+    theme.txtLineSpace = 12;
+    CLineNumTextViewForTheme spaced(theme);
+    for (auto* v : {&plain, &spaced}) {
+        v->resize(400, 400);
+        v->show();
+        v->setText("a\nb\nc\nd\n");
+    }
+    auto pitch = [](CLineNumTextView& v) {
+        CUITextView* tv = v.getTextView();
+        QTextCursor c(tv->document());
+        c.setPosition(2);
+        const int y1 = tv->cursorRect(c).top();
+        c.setPosition(0);
+        return y1 - tv->cursorRect(c).top();
+    };
+    EXPECT_EQ(pitch(spaced) - pitch(plain), 12);
+    // A click on the third line's text lands on it.
+    CUITextView* tv = spaced.getTextView();
+    QTextCursor c(tv->document());
+    c.setPosition(4);
+    const QRect r = tv->cursorRect(c);
+    EXPECT_EQ(tv->cursorForPosition(r.center()).block().blockNumber(), 2);
+
+    // A theme with colouring off shows no token colours.
+    theme.txtIsUseWordColor = false;
+    spaced.setLineNumTextViewTheme(theme);
+    spaced.changeTextColor();
+    spaced.getTextView()->doAllTextRefresh();
+    spaced.setText("import os");
+    EXPECT_TRUE(colouredRuns(spaced.getTextView()->document()).empty());
+}
+
+TEST_F(CodeView, BracketMatchingAndDemoBlocks)
+{
+    ShownView s;
+    s.view->setText("f(a[1])");
+    s.tv()->setSelectedRange(7, 0);
+    auto ranges = s.tv()->symbolRanges();
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[0].first, 1);
+    EXPECT_EQ(ranges[1].first, 6);
+    s.tv()->setSelectedRange(3, 0);
+    ranges = s.tv()->symbolRanges();
+    ASSERT_EQ(ranges.size(), 2u);
+    EXPECT_EQ(ranges[1].first, 5);
+
+    // The opener scrolled out above: jump buttons, and "up" brings it back.
+    QString text = "x = (\n" + QString("1,\n").repeated(200) + ")";
+    s.view->setText(text);
+    s.tv()->setSelectedRange(text.size(), 0);
+    s.tv()->ensureCursorVisible();
+    s.tv()->checkAndHightLightTheSymbol();
+    ASSERT_EQ(s.tv()->symbolButtons().size(), 2);
+    EXPECT_EQ(s.tv()->symbolButtons().at(1)->property("tag").toInt(), 1112);
+    s.tv()->doButtonClick(1112);
+    EXPECT_EQ(s.tv()->verticalScrollBar()->value(), 0);
+
+    CLineNumTextView demo;
+    demo.setText("[demo]\nprint(1)\n[/demo]");
+    QMap<int, QString> dict;
+    demo.getTextView()->showShowTextAndSaveButtonOnLearn({}, &dict, 2);
+    EXPECT_EQ(dict.keys(), QList<int>({200, 201}));
+    EXPECT_EQ(dict.value(200), "print(1)\n");
+    EXPECT_EQ(demo.getTextView()->showTextButtons().size(), 2);
+}
+
+TEST_F(CodeView, SetTextTurnsTabsIntoSpacesAndOutlineListsNames)
+{
+    CLineNumTextView view;
+    view.setText("class A:\n\tdef f(self): pass\n");
+    EXPECT_EQ(view.text(), "class A:\n    def f(self): pass\n");
+    const auto outline = view.getTextView()->syntaxTextStorage()->getClassMethonList();
+    ASSERT_EQ(outline.size(), 2);
+    EXPECT_EQ(outline[1].value(), "f");
+    EXPECT_EQ(outline[1].location(), view.text().indexOf("f("));
+    EXPECT_EQ(outline[1].indentationLevel(), 4);
+}
