@@ -1,0 +1,15 @@
+#pragma once
+#include <QString>
+
+// What the console runner needs of the console screen: the screen registers
+// itself with CUseScriptForConsole::setConsoleScreen while it exists.
+class CConsoleScreenDelegate {
+public:
+    virtual ~CConsoleScreenDelegate() = default;
+    // Appends run output to the console text.
+    virtual void addTheShowString(const QString& text) = 0;
+    // The whole console text (its length is the prompt boundary).
+    virtual QString getShowString() const = 0;
+    // Gives the console text view the keyboard.
+    virtual void letConsoleShowKeyBoard() {}
+};

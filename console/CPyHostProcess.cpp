@@ -1,0 +1,250 @@
+#include "console/CPyHostProcess.h"
+
+#include "console/PyHostProtocol.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::mutex s_spareMutex;
+std::unique_ptr<CPyHostProcess> s_spare;
+
+// A copy of fd at 10 or above (so that dup2 onto 0..3 never meets itself).
+int highFd(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return copy;
+}
+
+// The host's environment: only what a script needs to find programs and
+// folders, the text encoding, and the numeric library's processor settings.
+std::vector<std::string> hostEnvironment()
+{
+    std::vector<std::string> env;
+    auto pass = [&env](const char* name, const char* fallback) {
+        const char* v = ::getenv(name);
+        if (v && *v)
+            env.push_back(std::string(name) + "=" + v);
+        else if (fallback)
+            env.push_back(std::string(name) + "=" + fallback);
+    };
+    pass("PATH", "/usr/local/bin:/usr/bin:/bin");
+    pass("HOME", nullptr);
+    pass("TMPDIR", nullptr);
+    pass("TZ", nullptr);
+    env.push_back("LANG=C.UTF-8");
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, "OPENBLAS_", 9) == 0)
+            env.push_back(*e);
+    }
+    return env;
+}
+
+} // namespace
+
+QString CPyHostProcess::hostExecutable()
+{
+    const QString fromEnv = qEnvironmentVariable("TARNVEL_PYHOST");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnvel-pyhost");
+        if (QFileInfo(beside).isExecutable())
+            return beside;
+    }
+    return QStringLiteral(TARNVEL_PYHOST_PATH);
+}
+
+std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    const QByteArray program = hostExecutable().toLocal8Bit();
+    int out[2], ctl[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ctl) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // A large pipe lets the host run ahead while the app shows output.
+    ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
+    const int devNull = highFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int outWrite = highFd(out[1]);
+    const int ctlHost = highFd(ctl[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, devNull, 0);
+    posix_spawn_file_actions_adddup2(&actions, outWrite, 1);
+    posix_spawn_file_actions_adddup2(&actions, outWrite, 2);
+    posix_spawn_file_actions_adddup2(&actions, ctlHost, pyhost::kControlFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, pyhost::kControlFd + 1);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    std::vector<std::string> env = hostEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv, envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(devNull);
+    ::close(outWrite);
+    ::close(ctlHost);
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(ctl[0]);
+        return fail(QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(program), QString::fromLocal8Bit(std::strerror(rc))));
+    }
+
+    std::unique_ptr<CPyHostProcess> host(new CPyHostProcess);
+    host->m_pid = pid;
+    host->m_output = out[0];
+    host->m_control = ctl[0];
+    host->m_exitFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (host->m_exitFd >= 0)
+        ::fcntl(host->m_exitFd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(host->m_output, F_SETFL, ::fcntl(host->m_output, F_GETFL) | O_NONBLOCK);
+    ::fcntl(host->m_control, F_SETFL, ::fcntl(host->m_control, F_GETFL) | O_NONBLOCK);
+    return host;
+}
+
+std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
+{
+    std::unique_ptr<CPyHostProcess> host;
+    {
+        std::lock_guard<std::mutex> lock(s_spareMutex);
+        host = std::move(s_spare);
+    }
+    if (host && !host->hasExited())
+        return host;
+    return spawn(error);
+}
+
+void CPyHostProcess::prepareSpare()
+{
+    std::lock_guard<std::mutex> lock(s_spareMutex);
+    if (s_spare && !s_spare->hasExited())
+        return;
+    s_spare = spawn();
+}
+
+void CPyHostProcess::dropSpare()
+{
+    std::unique_ptr<CPyHostProcess> old;
+    std::lock_guard<std::mutex> lock(s_spareMutex);
+    old = std::move(s_spare);
+}
+
+CPyHostProcess::~CPyHostProcess()
+{
+    if (!m_reaped && m_pid > 0) {
+        kill();
+        waitForExit(-1);
+    }
+    for (int fd : {m_output, m_control, m_exitFd}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool CPyHostProcess::send(const std::string& frame)
+{
+    const char* data = frame.data();
+    size_t left = frame.size();
+    while (left > 0) {
+        const ssize_t n = ::send(m_control, data, left, MSG_NOSIGNAL);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN) {
+                pollfd p{m_control, POLLOUT, 0};
+                if (::poll(&p, 1, 1000) < 0 && errno != EINTR)
+                    return false;
+                if (hasExited())
+                    return false;
+                continue;
+            }
+            return false;
+        }
+        data += n;
+        left -= size_t(n);
+    }
+    return true;
+}
+
+void CPyHostProcess::kill()
+{
+    if (m_reaped || m_pid <= 0)
+        return;
+    ::kill(-m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
+}
+
+bool CPyHostProcess::waitForExit(int timeoutMs)
+{
+    if (m_reaped)
+        return true;
+    if (m_pid <= 0)
+        return true;
+    if (m_exitFd >= 0 && timeoutMs != 0) {
+        pollfd p{m_exitFd, POLLIN, 0};
+        while (::poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
+        }
+    }
+    int status = 0;
+    pid_t r;
+    if (m_exitFd < 0 && timeoutMs != 0) {
+        // No pidfd: poll the child.
+        for (int waited = 0;; waited += 5) {
+            r = ::waitpid(m_pid, &status, WNOHANG);
+            if (r != 0 || (timeoutMs >= 0 && waited >= timeoutMs))
+                break;
+            ::usleep(5000);
+        }
+    } else {
+        r = ::waitpid(m_pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+    }
+    if (r == m_pid || (r < 0 && errno == ECHILD)) {
+        m_reaped = true;
+        if (r == m_pid && WIFEXITED(status))
+            m_exitStatus = WEXITSTATUS(status);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,54 @@
+#pragma once
+#include <QString>
+#include <memory>
+#include <string>
+#include <sys/types.h>
+
+// One tarnvel-pyhost process, seen from the app: its output pipe (the
+// host's descriptors 1 and 2), its control socket (descriptor 3) and its
+// exit. A spare host is started ahead so that a run finds its interpreter
+// already initialised.
+class CPyHostProcess {
+public:
+    // TARNVEL_PYHOST, else tarnvel-pyhost beside the application, else the
+    // one of the build tree.
+    static QString hostExecutable();
+
+    // Starts a new host; null (and the reason) on failure.
+    static std::unique_ptr<CPyHostProcess> spawn(QString* error = nullptr);
+    // The spare when one is alive, else a newly started host.
+    static std::unique_ptr<CPyHostProcess> take(QString* error = nullptr);
+    // Starts the spare when there is none.
+    static void prepareSpare();
+    static void dropSpare();
+
+    ~CPyHostProcess();
+    CPyHostProcess(const CPyHostProcess&) = delete;
+    CPyHostProcess& operator=(const CPyHostProcess&) = delete;
+
+    pid_t pid() const { return m_pid; }
+    int outputFd() const { return m_output; }
+    int controlFd() const { return m_control; }
+    // Readable once the process has ended; -1 when the kernel has no pidfd.
+    int exitFd() const { return m_exitFd; }
+
+    // Writes a whole frame (blocking); false when the host is gone.
+    bool send(const std::string& frame);
+    // Ends the host and everything it started (its process group) at once.
+    void kill();
+    // Waits up to timeoutMs for the end and reaps it; true once ended.
+    bool waitForExit(int timeoutMs);
+    bool hasExited() { return waitForExit(0); }
+    // The exit status; -1 before the end or after a signal.
+    int exitStatus() const { return m_exitStatus; }
+
+private:
+    CPyHostProcess() = default;
+
+    pid_t m_pid = -1;
+    int m_output = -1;
+    int m_control = -1;
+    int m_exitFd = -1;
+    bool m_reaped = false;
+    int m_exitStatus = -1;
+};

@@ -1,0 +1,353 @@
+#include "console/CUseTextPopBase.h"
+
+#include "console/CRunSignal.h"
+#include "console/PythonBridge.h"
+#include "platform/MainThread.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <cstring>
+#include <future>
+
+using platform::MainThread;
+using platform::NamedThread;
+
+namespace {
+// Script threads made in this process; names stay unique for its life.
+std::atomic<unsigned> s_threadCount{0};
+std::function<double()> s_clock;
+
+constexpr int kShowAtOnceAfterMs = 800;
+constexpr int kShowLaterMs = 500;
+constexpr int kRetryMs = 100;
+constexpr int kRetries = 10;
+constexpr size_t kThreadStack = 0x300000;
+} // namespace
+
+CUseTextPopBase::CUseTextPopBase() = default;
+
+CUseTextPopBase::~CUseTextPopBase()
+{
+    MainThread::cancelDelayed(this);
+    stopThread();
+}
+
+double CUseTextPopBase::now()
+{
+    if (s_clock)
+        return s_clock();
+    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+}
+
+void CUseTextPopBase::setClockForTesting(std::function<double()> clock)
+{
+    s_clock = std::move(clock);
+}
+
+// ---- thread bodies (script thread) ----
+
+void CUseTextPopBase::doUseScriptByChar()
+{
+    runPythonCodeOnce(getNeedShowStr().toUtf8());
+}
+
+void CUseTextPopBase::doShowText()
+{
+    doUseScriptByChar();
+}
+
+void CUseTextPopBase::doShowText2()
+{
+    doUseScriptByChar();
+}
+
+// ---- starting and stopping (main thread) ----
+
+void CUseTextPopBase::startThread(ThreadBody body)
+{
+    if (m_Thread)
+        return;
+    const unsigned number = ++s_threadCount;
+    auto signal = std::make_shared<CRunSignal>();
+    // The body waits until the runner knows its thread, so that its first
+    // stop test sees itself as current.
+    auto known = std::make_shared<std::promise<void>>();
+    std::shared_future<void> ready = known->get_future().share();
+    m_ThreadSignal = signal;
+    m_Thread = NamedThread::start(QStringLiteral("SelfThread%1").arg(number), kThreadStack,
+                                  [this, body, signal, ready](NamedThread&) {
+                                      ready.wait();
+                                      CRunSignal::setCurrent(signal);
+                                      (this->*body)();
+                                      CRunSignal::setCurrent(nullptr);
+                                  });
+    m_ThreadId.store(m_Thread.get());
+    known->set_value();
+}
+
+void CUseTextPopBase::startThread()
+{
+    startThread(&CUseTextPopBase::doShowText);
+}
+
+void CUseTextPopBase::startThread2()
+{
+    startThread(&CUseTextPopBase::doShowText2);
+}
+
+void CUseTextPopBase::startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(),
+                                   void (CUseTextPopBase::*start)())
+{
+    const QString name = QString::fromLatin1(key);
+    MainThread::cancelDelayed(this, name);
+    if (isInShowText() && counter < kRetries) {
+        ++counter;
+        MainThread::after(this, kRetryMs, [this, again] { (this->*again)(); }, name);
+        return;
+    }
+    // After the last retry the run starts anyway: it ends the interpreter
+    // that is still busy before it makes its own.
+    counter = 0;
+    (this->*start)();
+}
+
+void CUseTextPopBase::checkAndStartThread()
+{
+    startWaiting("checkAndStartThread", m_CheckAndStartThread, &CUseTextPopBase::checkAndStartThread,
+                 &CUseTextPopBase::startThread);
+}
+
+void CUseTextPopBase::checkAndStartThread2()
+{
+    startWaiting("checkAndStartThread2", m_CheckAndStartThread2, &CUseTextPopBase::checkAndStartThread2,
+                 &CUseTextPopBase::startThread2);
+}
+
+void CUseTextPopBase::stopThread()
+{
+    if (!m_Thread)
+        return;
+    m_Thread->cancel();
+    m_ThreadId.store(nullptr);
+    m_Thread.reset();
+    if (m_ThreadSignal)
+        m_ThreadSignal->notify();
+    m_ThreadSignal.reset();
+}
+
+void CUseTextPopBase::clearAllData()
+{
+    m_EnterStartCopyTextLeng = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_ThreadCondition);
+        m_EnterSpaceForInput = QString();
+        m_EnterCharStartOrEnd = false;
+        std::memset(m_CopyEnterSpace, 0, sizeof m_CopyEnterSpace);
+    }
+    MainThread::cancelDelayed(this, QStringLiteral("doForPrintChat"));
+    m_CopyShowStrScheduled = false;
+    m_CopyShowStr.clear();
+    m_CopyShowStrTimer = 0;
+}
+
+void CUseTextPopBase::stopThreadAndClearData()
+{
+    stopThread();
+    clearAllData();
+}
+
+// ---- typed line ----
+
+void CUseTextPopBase::copyTheEnterSpace(bool dropNewline)
+{
+    std::memset(m_CopyEnterSpace, 0, sizeof m_CopyEnterSpace);
+    if (m_EnterSpaceForInput.isNull())
+        return;
+    const QByteArray bytes = m_EnterSpaceForInput.toUtf8();
+    qsizetype count = bytes.size();
+    // Only a trailing newline is dropped: a line handed over at its length
+    // limit keeps its last character.
+    if (dropNewline && count > 0 && bytes.at(count - 1) == '\n')
+        --count;
+    if (count <= 0)
+        return;
+    qsizetype n = std::min<qsizetype>(count, qsizetype(kEnterSpaceSize - 1));
+    // Never cut inside a character.
+    while (n > 0 && n < count && (static_cast<unsigned char>(bytes.at(n)) & 0xC0) == 0x80)
+        --n;
+    std::memcpy(m_CopyEnterSpace, bytes.constData(), size_t(n));
+}
+
+const char* CUseTextPopBase::getTheCopyEnterSpace()
+{
+    return m_CopyEnterSpace;
+}
+
+bool CUseTextPopBase::isEnterEnd()
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    return !m_EnterSpaceForInput.isNull();
+}
+
+QByteArray CUseTextPopBase::takeEnterSpace(bool dropNewline)
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    copyTheEnterSpace(dropNewline);
+    return QByteArray(getTheCopyEnterSpace());
+}
+
+void CUseTextPopBase::changeTheEnterSpaceLocked(const QString& line)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_ThreadCondition);
+        m_EnterSpaceForInput = line;
+    }
+    wakeRun();
+}
+
+void CUseTextPopBase::setEnterCharStartOrEndLocked(bool armed)
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    m_EnterCharStartOrEnd = armed;
+}
+
+void CUseTextPopBase::wakeRun()
+{
+    if (m_ThreadSignal)
+        m_ThreadSignal->notify();
+}
+
+// ---- output ----
+
+void CUseTextPopBase::printStrOnDefInterface(const QString&) {}
+
+void CUseTextPopBase::doForPrintChat()
+{
+    MainThread::cancelDelayed(this, QStringLiteral("doForPrintChat"));
+    m_CopyShowStrScheduled = false;
+    if (m_CopyShowStr.isEmpty())
+        return;
+    const QString text = m_CopyShowStr;
+    m_CopyShowStr.clear();
+    printStrOnDefInterface(text);
+}
+
+void CUseTextPopBase::printStrOnMainThread(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    m_CopyShowStr += text;
+    const double t = now();
+    if ((t - m_CopyShowStrTimer) * 1000.0 > kShowAtOnceAfterMs) {
+        doForPrintChat();
+        m_CopyShowStrTimer = t;
+        return;
+    }
+    // Every later call would be cancelled by the first one that fires, so
+    // one scheduled show is enough.
+    if (!m_CopyShowStrScheduled) {
+        m_CopyShowStrScheduled = true;
+        MainThread::after(this, kShowLaterMs, [this] { doForPrintChat(); }, QStringLiteral("doForPrintChat"));
+    }
+}
+
+void CUseTextPopBase::printChar(const QByteArray& utf8)
+{
+    if (utf8.isNull() || !m_ThreadId.load())
+        return;
+    const NamedThread* caller = NamedThread::current();
+    // The bridge hands over whole characters; stray bytes become U+FFFD.
+    const QString text = QString::fromUtf8(utf8);
+    QPointer<CUseTextPopBase> self(this);
+    MainThread::postAndWait([self, caller, &text] {
+        // Output of a run that was stopped meanwhile is dropped.
+        if (self && !self->isStopFor(caller))
+            self->printStrOnMainThread(text);
+    });
+}
+
+// ---- input arming ----
+
+void CUseTextPopBase::changeStartCopyText() {}
+
+void CUseTextPopBase::doInitForEnter(bool)
+{
+    doForPrintChat();
+    {
+        std::lock_guard<std::mutex> lock(m_ThreadCondition);
+        m_EnterSpaceForInput = QString();
+    }
+    changeStartCopyText();
+    setEnterCharStartOrEndLocked(true);
+}
+
+void CUseTextPopBase::initForEnter(bool showKeyboard)
+{
+    if (!m_ThreadId.load())
+        return;
+    const NamedThread* caller = NamedThread::current();
+    QPointer<CUseTextPopBase> self(this);
+    MainThread::postAndWait([self, caller, showKeyboard] {
+        if (self && !self->isStopFor(caller))
+            self->doInitForEnter(showKeyboard);
+    });
+}
+
+// ---- accessors and tests of the glue ----
+
+QString CUseTextPopBase::getNeedShowStr() const
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    return m_NeedShowStr;
+}
+
+void CUseTextPopBase::setNeedShowStr(const QString& text)
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    m_NeedShowStr = text;
+}
+
+QString CUseTextPopBase::getFullPath() const
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    return m_FullPath;
+}
+
+void CUseTextPopBase::setFullPath(const QString& path)
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    m_FullPath = path;
+}
+
+QString CUseTextPopBase::getEnterSpaceForInput() const
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    return m_EnterSpaceForInput;
+}
+
+void CUseTextPopBase::setEnterSpaceForInput(const QString& line)
+{
+    changeTheEnterSpaceLocked(line);
+}
+
+bool CUseTextPopBase::getEnterCharStartOrEnd() const
+{
+    std::lock_guard<std::mutex> lock(m_ThreadCondition);
+    return m_EnterCharStartOrEnd;
+}
+
+void CUseTextPopBase::setEnterCharStartOrEnd(bool armed)
+{
+    setEnterCharStartOrEndLocked(armed);
+}
+
+bool CUseTextPopBase::isStopFor(const NamedThread* caller) const
+{
+    return caller == nullptr || m_ThreadId.load() != caller;
+}
+
+bool CUseTextPopBase::isThreadEndFor(const NamedThread* caller) const
+{
+    return isStopFor(caller);
+}

@@ -1,0 +1,110 @@
+#pragma once
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+
+#include "platform/NamedThread.h"
+
+class CRunSignal;
+
+// Common base of the two script runners: owns the current script thread and
+// what passes between it and the main thread (the typed line, the prompt
+// boundary, the coalesced output).
+class CUseTextPopBase : public QObject {
+    Q_OBJECT
+public:
+    using ThreadBody = void (CUseTextPopBase::*)();
+
+    CUseTextPopBase();
+    ~CUseTextPopBase() override;
+
+    std::shared_ptr<platform::NamedThread> getThread() const { return m_Thread; }
+
+    // Script thread: the thread bodies.
+    void doUseScriptByChar();
+    virtual void doShowText();
+    void doShowText2();
+
+    // Main thread: starting and stopping.
+    void startThread(ThreadBody body);
+    void startThread();
+    void startThread2();
+    void checkAndStartThread();
+    void checkAndStartThread2();
+    void stopThread();
+    void clearAllData();
+    virtual void stopThreadAndClearData();
+
+    // Typed line hand-over (script thread, under the lock).
+    void copyTheEnterSpace(bool dropNewline);
+    virtual const char* getTheCopyEnterSpace();
+    bool isEnterEnd();
+
+    // Output.
+    virtual void printStrOnDefInterface(const QString& text);
+    void doForPrintChat();
+    void printStrOnMainThread(const QString& text);
+    void printChar(const QByteArray& utf8);
+
+    // Input arming.
+    virtual void changeStartCopyText();
+    virtual void doInitForEnter(bool showKeyboard);
+    void initForEnter(bool showKeyboard);
+
+    // Accessors (the lock guards the typed line and the armed flag).
+    QString getNeedShowStr() const;
+    void setNeedShowStr(const QString& text);
+    QString getFullPath() const;
+    void setFullPath(const QString& path);
+    QString getEnterSpaceForInput() const;
+    void setEnterSpaceForInput(const QString& line);
+    bool getEnterCharStartOrEnd() const;
+    void setEnterCharStartOrEnd(bool armed);
+    qint64 getEnterStartCopyTextLeng() const { return m_EnterStartCopyTextLeng; }
+    void setEnterStartCopyTextLeng(qint64 length) { m_EnterStartCopyTextLeng = length; }
+    const QString& getCopyShowStr() const { return m_CopyShowStr; }
+    double getCopyShowStrTimer() const { return m_CopyShowStrTimer; }
+    std::mutex& threadCondition() const { return m_ThreadCondition; }
+
+    // What the interpreter glue asks of the runner it talks to (script thread).
+    // The calling thread is not this runner's current script thread.
+    bool isStopFor(const platform::NamedThread* caller) const;
+    virtual bool isThreadEndFor(const platform::NamedThread* caller) const;
+    // Copies the typed line into the buffer under the lock and returns it.
+    virtual QByteArray takeEnterSpace(bool dropNewline);
+    virtual bool hasCommands() { return false; }
+    virtual QByteArray takeConsoleCommand() { return QByteArray(); }
+    // Main thread: sets the typed line and wakes the waiting run.
+    void changeTheEnterSpaceLocked(const QString& line);
+    void setEnterCharStartOrEndLocked(bool armed);
+    void wakeRun();
+
+    // Seconds since 1970; tests inject their own clock.
+    static double now();
+    static void setClockForTesting(std::function<double()> clock);
+
+    static constexpr size_t kEnterSpaceSize = 1000;
+
+protected:
+    void startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(), void (CUseTextPopBase::*start)());
+
+    std::shared_ptr<platform::NamedThread> m_Thread;
+    std::atomic<const platform::NamedThread*> m_ThreadId{nullptr};
+    std::shared_ptr<CRunSignal> m_ThreadSignal;
+    mutable std::mutex m_ThreadCondition;
+    QString m_NeedShowStr;
+    QString m_FullPath;
+    QString m_EnterSpaceForInput;
+    char m_CopyEnterSpace[kEnterSpaceSize] = {};
+    bool m_EnterCharStartOrEnd = false;
+    qint64 m_EnterStartCopyTextLeng = 0;
+    QString m_CopyShowStr;
+    double m_CopyShowStrTimer = 0;
+    bool m_CopyShowStrScheduled = false;
+    int m_CheckAndStartThread = 0;
+    int m_CheckAndStartThread2 = 0;
+};

@@ -1,0 +1,65 @@
+#pragma once
+// The interpreter host: one fresh CPython per process, started ahead as a
+// spare, given one run by the app over the control socket (see
+// console/PyHostProtocol.h), then finalised.
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <string>
+#include <vector>
+
+#include "console/PyHostProtocol.h"
+
+class CPyHost {
+public:
+    // The whole life of the host; the result is the process's exit status.
+    int exec();
+
+    static CPyHost* instance() { return s_instance; }
+
+    // Entry points of the functions installed in the interpreter.
+    struct Line {
+        std::string bytes;
+        bool eof = false;
+    };
+    // Asks the app for a line and waits with the interpreter lock released.
+    // False when the run was stopped meanwhile.
+    bool requestLine(pyhost::InputKind kind, Line& line);
+    const std::string& scriptFolder() const { return m_scriptFolder; }
+    bool isStopped();
+    // Lines of a pasted block not yet read by the interactive loop.
+    std::deque<std::string>& pendingLines() { return m_pendingLines; }
+
+private:
+    bool initialise();
+    bool readRun();
+    bool installGlue();
+    bool setSearchPath();
+    int runCode();
+    int runInteractive();
+    int finishWithError();
+    void controlLoop();
+    void onStop();
+    bool send(const std::string& frame);
+    bool readFrame(pyhost::FrameType& type, std::string& body);
+
+    static CPyHost* s_instance;
+
+    pyhost::FrameBuffer m_in;
+    std::mutex m_sendMutex;
+
+    uint8_t m_mode = 0;
+    std::string m_otherScripts, m_scriptFolder, m_otherFiles, m_code;
+    std::vector<std::string> m_libraryDirs;
+
+    pthread_t m_mainThread{};
+    std::mutex m_mutex; // guards the fields below
+    std::condition_variable m_cond;
+    std::deque<Line> m_lines;
+    bool m_stopped = false;
+    bool m_pythonLive = false; // pending calls may be added
+    std::mutex m_inputMutex;   // one line request at a time
+
+    std::deque<std::string> m_pendingLines;
+};

@@ -1,0 +1,47 @@
+#pragma once
+// Drives one tarnvel-pyhost through its protocol, as the bridge does, for
+// tests of the host itself.
+#include "console/CPyHostProcess.h"
+#include "console/PyHostProtocol.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <vector>
+
+struct HostFolders {
+    QString otherScripts;
+    QString scripts;
+    QString otherFiles;
+};
+
+class HostDriver {
+public:
+    HostDriver();
+    bool ok() const { return m_host != nullptr; }
+    CPyHostProcess& host() { return *m_host; }
+
+    void run(pyhost::RunMode mode, const QByteArray& code, const HostFolders& folders);
+    // Replies to input requests, in order; past the end: end of input.
+    void setReplies(const QList<QByteArray>& lines) { m_replies = {lines.begin(), lines.end()}; }
+    // Serves the host until `until` holds, it is done, or the timeout passes.
+    bool serve(const std::function<bool()>& until, int timeoutMs = 20000);
+    // Serves until done and the host has exited.
+    bool finish(int timeoutMs = 20000);
+
+    QByteArray output;
+    std::vector<int> inputKinds;
+    bool done = false;
+    int status = -1;
+
+private:
+    std::unique_ptr<CPyHostProcess> m_host;
+    pyhost::FrameBuffer m_frames;
+    std::deque<QByteArray> m_replies;
+    bool m_outOpen = true;
+};

@@ -1,0 +1,237 @@
+// The interpreter host through its protocol: output, input, the search
+// path, the console adaptations, exit statuses, stops and isolation.
+#include "HostDriver.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <gtest/gtest.h>
+
+using namespace pyhost;
+
+namespace {
+
+class PyHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        // Folder names that no generated Python source could hold.
+        m_folders.otherScripts = m_dir.filePath(QStringLiteral("other's \\ scripts"));
+        m_folders.scripts = m_dir.filePath(QStringLiteral("my \"code\" '''x'''"));
+        m_folders.otherFiles = m_dir.filePath(QStringLiteral("other\\files"));
+        for (const QString& d : {m_folders.otherScripts, m_folders.scripts, m_folders.otherFiles})
+            ASSERT_TRUE(QDir().mkpath(d));
+    }
+
+    // Runs code to its end, answering input requests with `replies`.
+    HostDriver& runToEnd(const QByteArray& code, RunMode mode = kRunOnce, const QList<QByteArray>& replies = {})
+    {
+        m_driver = std::make_unique<HostDriver>();
+        EXPECT_TRUE(m_driver->ok());
+        m_driver->setReplies(replies);
+        m_driver->run(mode, code, m_folders);
+        EXPECT_TRUE(m_driver->finish()) << m_driver->output.constData();
+        return *m_driver;
+    }
+
+    QTemporaryDir m_dir;
+    HostFolders m_folders;
+    std::unique_ptr<HostDriver> m_driver;
+};
+
+// The platform's library folders as the stock interpreter finds them.
+QStringList platformLibraryDirs()
+{
+    const auto r = testsupport::python(QStringLiteral(
+        "import sys, os\nfor p in sys.path:\n    if p and os.path.isdir(p): print(p)"));
+    return QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+TEST_F(PyHostTest, OutputExitStatusesAndErrors)
+{
+    struct Case {
+        const char* code;
+        const char* output; // expected output, or a fragment when `contains`
+        bool contains;
+        int status;
+    };
+    const Case cases[] = {
+        {"print('hello')", "hello\n", false, 0},
+        {"import sys\nsys.stdout.write('a')\nsys.stderr.write('b\\n')\nsys.exit(3)", "b\na", false, 3},
+        {"import sys; sys.exit('bye')", "bye\n", false, 1},
+        {"exit()", "", false, 0},
+        {"print('x')\n1/0", "x\nTraceback (most recent call last):", true, 1},
+        {"def f(:\n", "SyntaxError", true, 1},
+        {"import threading\nt = threading.Thread(target=lambda: print('from thread'))\nt.start(); t.join()",
+         "from thread\n", false, 0},
+        {"import os; os.write(1, b'raw\\n')", "raw\n", false, 0},
+    };
+    for (const Case& c : cases) {
+        HostDriver& d = runToEnd(c.code);
+        EXPECT_TRUE(d.done) << c.code;
+        EXPECT_EQ(d.status, c.status) << c.code;
+        if (c.contains)
+            EXPECT_TRUE(d.output.contains(c.output)) << c.code << "\n" << d.output.constData();
+        else
+            EXPECT_EQ(d.output, QByteArray(c.output)) << c.code;
+    }
+}
+
+TEST_F(PyHostTest, SearchPathPerConsoleTypeWithoutSourceFromPaths)
+{
+    const QStringList lib = platformLibraryDirs();
+    ASSERT_FALSE(lib.isEmpty());
+    const QByteArray show = "import sys\nfor p in sys.path: print(p)\n";
+
+    HostDriver& once = runToEnd(show);
+    const QStringList expectedOnce = lib + QStringList{m_folders.otherScripts, m_folders.scripts};
+    EXPECT_EQ(QString::fromUtf8(once.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expectedOnce);
+
+    HostDriver& interactive = runToEnd("", kInteractive, {show + "\n", "exit()"});
+    const QString text = QString::fromUtf8(interactive.output);
+    const QString expected = (lib + QStringList{m_folders.otherScripts, m_folders.scripts, m_folders.otherFiles})
+                                 .join(QLatin1Char('\n'));
+    EXPECT_TRUE(text.contains(expected)) << text.toStdString();
+
+    // Modules of the extra and the user's folders import.
+    testsupport::writeFile(m_folders.otherScripts + QStringLiteral("/extra_mod.py"), "VALUE = 'extra'\n");
+    testsupport::writeFile(m_folders.scripts + QStringLiteral("/user_mod.py"), "VALUE = 'user'\n");
+    EXPECT_EQ(runToEnd("import extra_mod, user_mod; print(extra_mod.VALUE, user_mod.VALUE)").output,
+              QByteArray("extra user\n"));
+}
+
+TEST_F(PyHostTest, RelativeOpenFindsTheScriptFolder)
+{
+    testsupport::writeFile(m_folders.scripts + QStringLiteral("/data.txt"), "in scripts");
+    const QByteArray code = QByteArray(
+        "import os, sys, pathlib\n"
+        "print(os.getcwd() == sys.path[-1])\n"
+        "os.chdir('/')\n"
+        "print(open('data.txt').read())\n"
+        "print(open(pathlib.PurePath('data.txt')).read())\n"
+        "for name in ('./data.txt', '_data.txt', 'missing.txt'):\n"
+        "    try:\n"
+        "        open(name)\n"
+        "    except FileNotFoundError as e:\n"
+        "        print('missing', e.filename)\n"
+    HostDriver& d = runToEnd(code);
+    EXPECT_EQ(d.output, QByteArray("True\nin scripts\nin scripts\nmissing ./data.txt\nmissing _data.txt\n"
+                                   "missing missing.txt\n"))
+        << d.output.constData();
+    EXPECT_EQ(d.status, 0);
+}
+
+TEST_F(PyHostTest, OsSystemRunsNothing)
+{
+    const QString marker = m_dir.filePath(QStringLiteral("marker"));
+    HostDriver& d = runToEnd("import os\nprint(os.system('touch " + marker.toUtf8() + "'))\n");
+    EXPECT_EQ(d.output, QByteArray("0\n"));
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+TEST_F(PyHostTest, InputAsksTheConsole)
+{
+    HostDriver& d = runToEnd("n = input('name? ')\nprint('hi', n)\nprint(repr(input()))", kRunOnce,
+                             {"Ann", "\xc3\xa9t\xc3\xa9"});
+    EXPECT_EQ(d.output, QByteArray("name? hi Ann\n'\xc3\xa9t\xc3\xa9'\n"));
+    EXPECT_EQ(d.inputKinds, (std::vector<int>{kInputBuiltin, kInputBuiltin}));
+
+    // End of input raises, as in a terminal.
+    HostDriver& eof = runToEnd("try:\n    input()\nexcept EOFError:\n    print('eof')");
+    EXPECT_EQ(eof.output, QByteArray("eof\n"));
+}
+
+TEST_F(PyHostTest, InteractiveSession)
+{
+    HostDriver& d = runToEnd("", kInteractive,
+                             {"def f(x):\n", "    return x * 2\n", "\n", "f(21)\n", "a = 1\nb = 2\nprint(a + b)\n",
+                              "exit()\n"});
+    const QString text = QString::fromUtf8(d.output);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Python 3."))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Type \"help\", \"copyright\", \"credits\" or \"license\" for more information.\n>>> ")));
+    EXPECT_TRUE(text.contains(QStringLiteral(">>> ... ... >>> 42\n>>> ")));
+    // A pasted block is read line by line.
+    EXPECT_TRUE(text.contains(QStringLiteral("42\n>>> 3\n>>> "))) << text.toStdString();
+    EXPECT_EQ(d.status, 0);
+    for (int kind : d.inputKinds)
+        EXPECT_EQ(kind, kInputInteractive);
+}
+
+TEST_F(PyHostTest, NumpyInEveryHost)
+{
+    for (int i = 0; i < 2; ++i) {
+        HostDriver& d = runToEnd("import numpy\nprint(int(numpy.arange(5).sum()))");
+        EXPECT_EQ(d.output, QByteArray("10\n"));
+    }
+}
+
+TEST_F(PyHostTest, InheritsNoDescriptorAndNoEnvironment)
+{
+    qputenv("TARNVEL_TEST_SECRET", "s3cret");
+    HostDriver& d = runToEnd(
+        "import os\n"
+        "extra = []\n"
+        "for fd in range(4, 1024):\n"
+        "    try:\n"
+        "        os.fstat(fd); extra.append(fd)\n"
+        "    except OSError: pass\n"
+        "print(extra)\n"
+        "print(sorted(k for k in os.environ if not k.startswith('OPENBLAS_')))\n");
+    qunsetenv("TARNVEL_TEST_SECRET");
+    const QList<QByteArray> lines = d.output.split('\n');
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_EQ(lines[0], QByteArray("[]"));
+    for (const char* name : {"'TARNVEL_TEST_SECRET'", "'PYTHONPATH'", "'QT_QPA_PLATFORM'"})
+        EXPECT_FALSE(lines[1].contains(name)) << lines[1].constData();
+    EXPECT_TRUE(lines[1].contains("'LANG'"));
+}
+
+// A stopped host unwinds through every frame and ends well within the grace.
+TEST_F(PyHostTest, StopUnwindsLoopsHandlersSleepsAndThreads)
+{
+    struct Case {
+        const char* name;
+        const char* code;
+    };
+    const Case cases[] = {
+        {"empty loop", "while True: pass"},
+        {"loop catching everything",
+         "while True:\n    try:\n        while True: pass\n    except:\n        pass\n    finally:\n        pass"},
+        {"ten-second sleep", "import time\ntime.sleep(10)"},
+        {"thread in a loop",
+         "import threading\ndef spin():\n    while True:\n        try:\n            pass\n        except BaseException:\n            pass\n"
+         "threading.Thread(target=spin).start()\nwhile True: pass"},
+        {"waiting for input", "try:\n    input()\nexcept BaseException:\n    while True: pass"},
+    };
+    for (const Case& c : cases) {
+        HostDriver d;
+        ASSERT_TRUE(d.ok());
+        d.run(kRunOnce, QByteArray("print('go', flush=True)\n") + c.code, m_folders);
+        ASSERT_TRUE(d.serve([&] { return d.output.contains("go\n"); })) << c.name;
+        QElapsedTimer timer;
+        timer.start();
+        d.host().send(FrameWriter(kStop).bytes());
+        EXPECT_TRUE(d.host().waitForExit(900)) << c.name;
+        EXPECT_LT(timer.elapsed(), 900) << c.name;
+        // It ended by itself (not killed by a signal).
+        EXPECT_GE(d.host().exitStatus(), 0) << c.name;
+        d.host().kill();
+    }
+}
+
+TEST_F(PyHostTest, SpareEndsWhenTheAppGoes)
+{
+    auto host = CPyHostProcess::spawn();
+    ASSERT_TRUE(host);
+    ::shutdown(host->controlFd(), SHUT_RDWR);
+    EXPECT_TRUE(host->waitForExit(5000));
+}
+
+} // namespace
