@@ -126,6 +126,11 @@ void CUseTextPopBase::checkAndStartThread2()
 
 void CUseTextPopBase::stopThread()
 {
+    // A start still waiting for the interpreter is stopped too.
+    MainThread::cancelDelayed(this, QStringLiteral("checkAndStartThread"));
+    MainThread::cancelDelayed(this, QStringLiteral("checkAndStartThread2"));
+    m_CheckAndStartThread = 0;
+    m_CheckAndStartThread2 = 0;
     if (!m_Thread)
         return;
     m_Thread->cancel();

@@ -346,13 +346,16 @@ void setBusyHost(CPyHostProcess* host)
 
 bool takeBusyFlag()
 {
+    // A run stopped before it began makes no interpreter and ends no other.
+    if (getStopExTextForPython())
+        return false;
     bool expected = false;
     if (s_inShowText.compare_exchange_strong(expected, true))
         return true;
     // Still busy after the start's retries: end that interpreter and run.
     endBusyHost();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kEndWaitMs);
-    while (msLeft(deadline) > 0) {
+    while (msLeft(deadline) > 0 && !getStopExTextForPython()) {
         expected = false;
         if (s_inShowText.compare_exchange_strong(expected, true))
             return true;

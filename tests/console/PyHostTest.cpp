@@ -120,7 +120,7 @@ TEST_F(PyHostTest, RelativeOpenFindsTheScriptFolder)
         "    try:\n"
         "        open(name)\n"
         "    except FileNotFoundError as e:\n"
-        "        print('missing', e.filename)\n"
+        "        print('missing', e.filename)\n");
     HostDriver& d = runToEnd(code);
     EXPECT_EQ(d.output, QByteArray("True\nin scripts\nin scripts\nmissing ./data.txt\nmissing _data.txt\n"
                                    "missing missing.txt\n"))

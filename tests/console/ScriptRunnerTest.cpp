@@ -1,1 +1,319 @@
+// The runners and the bridge end to end with the real host: output, input,
+// stops, the interactive console, coalescing, thread names and history.
+#include "console/CConsoleScreenDelegate.h"
+#include "console/CUseScriptForConsole.h"
+#include "console/PythonBridge.h"
+#include "foundation/CFunction.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+
 #include <gtest/gtest.h>
+
+namespace {
+
+class FakeConsoleScreen : public CConsoleScreenDelegate {
+public:
+    void addTheShowString(const QString& text) override { shown += text; ++shows; }
+    QString getShowString() const override { return shown; }
+    void letConsoleShowKeyBoard() override { ++keyboards; }
+    QString shown;
+    int shows = 0;
+    int keyboards = 0;
+};
+
+class ScriptRunnerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CUseScriptForConsole::setConsoleScreen(&m_screen);
+        m_runner = CUseScriptForConsole::getUseScriptForConsole();
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 5000));
+    }
+    void TearDown() override
+    {
+        CUseScriptForConsole::closeUseScriptForConsole();
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 3000));
+        CUseTextPopBase::setClockForTesting(nullptr);
+        setPanelRunnerQuery(nullptr);
+        CUseScriptForConsole::setConsoleScreen(nullptr);
+    }
+    bool waitShown(const QString& text, int ms = 10000)
+    {
+        return testsupport::waitFor([&] { return m_screen.shown.contains(text); }, ms);
+    }
+    bool waitArmed(int ms = 10000)
+    {
+        return testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, ms);
+    }
+    // What the console text view does when a line is complete.
+    void type(const QString& line)
+    {
+        CUseScriptForConsole::setEnterCharStartOrend(false);
+        CUseScriptForConsole::changeTheEnterSpace(line);
+    }
+
+    FakeConsoleScreen m_screen;
+    CUseScriptForConsole* m_runner = nullptr;
+};
+
+TEST_F(ScriptRunnerTest, HelloAndNumpyRunAfterRun)
+{
+    CUseScriptForConsole::startConsole(QStringLiteral("print('hello')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("hello\n")));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    for (int i = 0; i < 2; ++i) {
+        m_screen.shown.clear();
+        CUseScriptForConsole::startConsole(QStringLiteral("import numpy\nprint(numpy.array([1, 2]) * 3)"), QString());
+        EXPECT_TRUE(waitShown(QStringLiteral("[3 6]\n"))) << m_screen.shown.toStdString();
+    }
+}
+
+TEST_F(ScriptRunnerTest, InputRoundTripWithPrompt)
+{
+    CUseScriptForConsole::startConsole(QStringLiteral("n = input('name? ')\nprint('hi', n)"), QString());
+    ASSERT_TRUE(waitArmed());
+    // The prompt is on screen and the boundary after it before input is armed.
+    EXPECT_EQ(m_screen.shown, QStringLiteral("name? "));
+    EXPECT_EQ(CUseScriptForConsole::getEnterStartCopyTextLeng(), 6);
+    EXPECT_EQ(m_screen.keyboards, 1);
+    type(QStringLiteral("Ann\n"));
+    EXPECT_TRUE(waitShown(QStringLiteral("name? hi Ann\n")));
+    // The typed line is in the history.
+    EXPECT_EQ(m_runner->getHistory().value(m_runner->getHistory().size() - 1), QStringLiteral("Ann"));
+}
+
+TEST_F(ScriptRunnerTest, SysExitEndsTheRunOnly)
+{
+    CUseScriptForConsole::startConsole(QStringLiteral("import sys\nprint('before')\nsys.exit(3)\nprint('after')"),
+                                       QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("before\n")));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    EXPECT_FALSE(m_screen.shown.contains(QStringLiteral("after")));
+    CUseScriptForConsole::startConsole(QStringLiteral("print('next')"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("next\n")));
+}
+
+TEST_F(ScriptRunnerTest, StopEndsLoopsAndSleepsAndDropsLaterOutput)
+{
+    const char* cases[] = {
+        "while True: pass",
+        "while True:\n    try:\n        while True: pass\n    except BaseException:\n        pass",
+        "import time\ntime.sleep(10)",
+        "while True:\n    print('flood')",
+    };
+    for (const char* body : cases) {
+        m_screen.shown.clear();
+        CUseScriptForConsole::startConsole(QStringLiteral("print('go', flush=True)\n") + QString::fromUtf8(body), QString());
+        ASSERT_TRUE(waitShown(QStringLiteral("go\n"))) << body;
+        QElapsedTimer timer;
+        timer.start();
+        CUseScriptForConsole::closeUseScriptForConsole();
+        const QString atStop = m_screen.shown;
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 1000)) << body;
+        EXPECT_LT(timer.elapsed(), 1000) << body;
+        testsupport::waitFor([] { return false; }, 100);
+        EXPECT_EQ(m_screen.shown, atStop) << body;
+    }
+    // A stopped input wait ends too, and the next run starts at once.
+    m_screen.shown.clear();
+    CUseScriptForConsole::startConsole(QStringLiteral("input('? ')"), QString());
+    ASSERT_TRUE(waitArmed());
+    CUseScriptForConsole::closeUseScriptForConsole();
+    EXPECT_FALSE(CUseScriptForConsole::isEnterCharStartOrEnd());
+    CUseScriptForConsole::startConsole(QStringLiteral("print('again')"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("again\n")));
+}
+
+TEST_F(ScriptRunnerTest, InteractiveSessionWithQueuedCommands)
+{
+    CUseScriptForConsole::startConsole();
+    ASSERT_TRUE(waitArmed());
+    EXPECT_TRUE(m_screen.shown.startsWith(QStringLiteral("Python 3.")));
+    EXPECT_TRUE(m_screen.shown.endsWith(QStringLiteral("information.\n>>> ")));
+    EXPECT_EQ(m_screen.keyboards, 0); // the prompt does not raise the keyboard
+
+    type(QStringLiteral("for i in range(2):\n"));
+    ASSERT_TRUE(waitShown(QStringLiteral("... ")));
+    type(QStringLiteral("    print('line', i)\n"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_screen.shown.count(QStringLiteral("... ")) == 2; }));
+    type(QStringLiteral("\n"));
+    ASSERT_TRUE(waitShown(QStringLiteral("line 0\nline 1\n>>> ")));
+
+    // Commands from the editor are echoed after the prompt and run.
+    m_screen.shown.clear();
+    CUseScriptForConsole::addCommandsWithStr(QStringLiteral("x = 6\nprint(x * 7)"));
+    EXPECT_TRUE(waitShown(QStringLiteral("x = 6\n>>> print(x * 7)\n42\n>>> "))) << m_screen.shown.toStdString();
+
+    m_screen.shown.clear();
+    type(QStringLiteral("exit()\n"));
+    EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+}
+
+TEST_F(ScriptRunnerTest, ExecCommandSurvivesAnyText)
+{
+    const QString texts[] = {
+        QStringLiteral("print(\"\"\"a\"\"\")"),
+        QStringLiteral("s = 'it\\'s'\nprint(s, \"\\\\\")"),
+        QStringLiteral("print('''x''' + \"\"\"y\"\"\")\n\nprint(\"\\x41\\n\".strip())"),
+        QStringLiteral("print('tab\there', '\u00e9\u4e2d\U0001F600')"),
+    };
+    CUseScriptForConsole::startConsole();
+    ASSERT_TRUE(waitArmed());
+    for (const QString& text : texts) {
+        const QStringList commands = CUseScriptForConsole::commandsForText(text, true);
+        ASSERT_EQ(commands.size(), 1);
+        // What the stock interpreter prints for the text run as a script.
+        const auto expected = testsupport::python(text);
+        ASSERT_EQ(expected.exitCode, 0) << text.toStdString();
+        m_screen.shown.clear();
+        ASSERT_TRUE(waitArmed());
+        type(commands.first());
+        EXPECT_TRUE(waitShown(QString::fromUtf8(expected.out) + QStringLiteral(">>> ")))
+            << text.toStdString() << "\n" << m_screen.shown.toStdString();
+    }
+}
+
+TEST_F(ScriptRunnerTest, OutputCoalescing)
+{
+    double clock = 1000.0;
+    CUseTextPopBase::setClockForTesting([&clock] { return clock; });
+    CUseTextPopBase runner;
+    struct Screen : CUseTextPopBase {
+        QStringList shows;
+        void printStrOnDefInterface(const QString& text) override { shows << text; }
+    } screen;
+    screen.printStrOnMainThread(QStringLiteral("a")); // after a quiet spell: at once
+    EXPECT_EQ(screen.shows, QStringList{QStringLiteral("a")});
+    clock += 0.3;
+    screen.printStrOnMainThread(QStringLiteral("b")); // 0.3 s later: batched
+    clock += 0.2;
+    screen.printStrOnMainThread(QStringLiteral("c"));
+    EXPECT_EQ(screen.shows.size(), 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.size() == 2; }, 2000));
+    EXPECT_EQ(screen.shows.last(), QStringLiteral("bc"));
+    clock += 0.29; // 0.79 s after the last immediate show
+    screen.printStrOnMainThread(QStringLiteral("d"));
+    EXPECT_EQ(screen.shows.size(), 2);
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.size() == 3; }, 2000));
+    clock += 0.02; // 0.81 s: at once again
+    screen.printStrOnMainThread(QStringLiteral("e"));
+    EXPECT_EQ(screen.shows, (QStringList{"a", "bc", "d", "e"}));
+    EXPECT_EQ(screen.getCopyShowStrTimer(), clock);
+    // Empty output and output on a runner without a run are ignored.
+    screen.printStrOnMainThread(QString());
+    screen.printChar("late");
+    EXPECT_EQ(screen.shows.size(), 4);
+}
+
+TEST_F(ScriptRunnerTest, ThreadNamesCountUp)
+{
+    CUseScriptForConsole::startConsole(QStringLiteral("import time; time.sleep(5)"), QString());
+    ASSERT_TRUE(m_runner->getThread());
+    const QString first = m_runner->getThread()->name();
+    ASSERT_TRUE(first.startsWith(QStringLiteral("SelfThread")));
+    const int n = first.mid(10).toInt();
+    EXPECT_GT(n, 0);
+    CUseScriptForConsole::closeUseScriptForConsole();
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    CUseScriptForConsole::startConsole(QStringLiteral("pass"), QString());
+    ASSERT_TRUE(m_runner->getThread());
+    EXPECT_EQ(m_runner->getThread()->name(), QStringLiteral("SelfThread%1").arg(n + 1));
+}
+
+TEST_F(ScriptRunnerTest, HistoryKeepsTheLastFifty)
+{
+    CUseScriptForConsole::closeUseScriptForConsole();
+    auto enter = [](const QString& line) {
+        CUseScriptForConsole::changeTheEnterSpace(line + QLatin1Char('\n'));
+        CUseScriptForConsole::getEnterSpace(true);
+    };
+    for (int i = 0; i < 51; ++i)
+        enter(QStringLiteral("line %1").arg(i));
+    QStringList history = m_runner->getHistory();
+    ASSERT_EQ(history.size(), 50);
+    EXPECT_EQ(history.first(), QStringLiteral("line 1"));
+    for (int i = 49; i >= 0; --i)
+        EXPECT_EQ(m_runner->getLastValue(), QStringLiteral("line %1").arg(i + 1));
+    EXPECT_TRUE(m_runner->getLastValue().isNull());
+    EXPECT_TRUE(m_runner->getLastValue().isNull());
+    EXPECT_EQ(m_runner->getNextValue(), QStringLiteral("line 1"));
+
+    // A recalled line entered again moves to the end; a repeated new line is kept twice.
+    enter(QStringLiteral("line 1"));
+    history = m_runner->getHistory();
+    EXPECT_EQ(history.size(), 50);
+    EXPECT_EQ(history.first(), QStringLiteral("line 2"));
+    EXPECT_EQ(history.last(), QStringLiteral("line 1"));
+    enter(QStringLiteral("again"));
+    enter(QStringLiteral("again"));
+    history = m_runner->getHistory();
+    EXPECT_EQ(history.mid(48), (QStringList{"again", "again"}));
+    EXPECT_TRUE(m_runner->getNextValue().isNull());
+    enter(QString()); // an empty line is not kept
+    EXPECT_EQ(m_runner->getHistory(), history);
+}
+
+TEST_F(ScriptRunnerTest, TypedLineLimitKeepsWholeCharacters)
+{
+    CUseScriptForConsole::closeUseScriptForConsole();
+    struct Case {
+        QString line;
+        bool drop;
+        QByteArray expected;
+    };
+    const QByteArray a998(998, 'a');
+    const Case cases[] = {
+        {QStringLiteral("abc\n"), true, "abc"},
+        {QStringLiteral("abc\n"), false, "abc\n"},
+        {QStringLiteral("\n"), true, ""},
+        {QString::fromUtf8(a998) + QStringLiteral("\u00e9\n"), true, a998},          // é would be cut
+        {QString::fromUtf8(a998) + QStringLiteral("b\u00e9"), true, a998 + "b"},     // no newline: nothing dropped
+        {QString(1200, QLatin1Char('x')), false, QByteArray(999, 'x')},
+    };
+    for (const Case& c : cases) {
+        CUseScriptForConsole::changeTheEnterSpace(c.line);
+        EXPECT_EQ(CUseScriptForConsole::getEnterSpace(c.drop), c.expected) << c.line.size();
+    }
+}
+
+// A run that still finds another interpreter busy after the retries ends it.
+TEST_F(ScriptRunnerTest, BusyInterpreterIsEndedAfterTheRetries)
+{
+    // A second runner whose run is not stopped by the console's start.
+    struct OtherRunner : CUseTextPopBase {
+        bool isThreadEndFor(const platform::NamedThread*) const override { return false; }
+    } other;
+    setPanelRunnerQuery([&other]() -> CUseTextPopBase* {
+        auto thread = other.getThread();
+        return thread && platform::NamedThread::current() == thread.get() ? &other : nullptr;
+    });
+    other.setNeedShowStr(QStringLiteral("while True: pass"));
+    other.startThread2();
+    ASSERT_TRUE(testsupport::waitFor([] { return isInShowText(); }));
+    QElapsedTimer timer;
+    timer.start();
+    CUseScriptForConsole::startConsole(QStringLiteral("print('mine')"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("mine\n"), 5000));
+    EXPECT_GE(timer.elapsed(), 900); // the ten retries came first
+    const auto thread = other.getThread();
+    setPanelRunnerQuery(nullptr);
+    other.stopThread();
+    EXPECT_TRUE(testsupport::waitFor([&] { return thread->isFinished(); }));
+}
+
+TEST_F(ScriptRunnerTest, StopCancelsAWaitingStart)
+{
+    CUseScriptForConsole::startConsole(QStringLiteral("import time; time.sleep(5)"), QString());
+    ASSERT_TRUE(testsupport::waitFor([] { return isInShowText(); }));
+    // Run again: the start waits for the old interpreter; stop it meanwhile.
+    CUseScriptForConsole::startConsole(QStringLiteral("print('should not run')"), QString());
+    CUseScriptForConsole::closeUseScriptForConsole();
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    testsupport::waitFor([] { return false; }, 300);
+    EXPECT_FALSE(m_runner->getThread());
+    EXPECT_FALSE(m_screen.shown.contains(QStringLiteral("should not run")));
+}
+
+} // namespace
