@@ -2,6 +2,8 @@
 
 #include "foundation/CGlobals.h"
 
+#include <QFontDatabase>
+
 CCodeSettings CCodeSettings::current()
 {
     const CGlobals* g = CGlobals::getGlobals();
@@ -13,4 +15,12 @@ CCodeSettings CCodeSettings::current()
     s.textFontName = g->getTextFontName();
     s.textFont = g->getTextFont();
     return s;
+}
+
+QFont CCodeSettings::codeFont() const
+{
+    QFont font = QFontDatabase::hasFamily(textFontName) ? QFont(textFontName)
+                                                        : QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPointSize(qMax(1, textFont));
+    return font;
 }

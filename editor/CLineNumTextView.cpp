@@ -41,14 +41,12 @@ void CLineNumTextView::refreshAllTextColorAndFont()
     m_TextView->clearSymbolViews();
     const CCodeSettings s = CCodeSettings::current();
     const QFont current = m_TextView->font();
-    if (current.family() == s.textFontName && current.pointSize() == s.textFont) {
+    if (current == s.codeFont()) {
         m_TextView->changeAttributedString(true, nullptr);
         m_TextView->doAllTextRefresh();
         return;
     }
-    QFont font(s.textFontName);
-    font.setPointSize(qMax(1, s.textFont));
-    font.setStyleHint(QFont::Monospace);
+    const QFont font = s.codeFont();
     m_TextView->changeAttributedString(true, &font);
     m_TextView->setFont(font);
     m_TextView->doAllTextRefresh();

@@ -90,9 +90,7 @@ void CLineNumTextViewBase::setEditable(bool editable)
 void CLineNumTextViewBase::changeTextColor()
 {
     const CCodeSettings s = CCodeSettings::current();
-    QFont font(s.textFontName);
-    font.setPointSize(qMax(1, s.textFont));
-    font.setStyleHint(QFont::Monospace);
+    const QFont font = s.codeFont();
     m_TextView->setFont(font);
     m_TextView->changeAttributedString(true, nullptr);
     m_AutoCompleteInputView->changeTextColor();
@@ -251,7 +249,8 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
     const QStringList objectWords = CKeyWorkManager::getColorObjectKeyWords();
     QList<CParserUnitBase> names;
     if (caret > 0) {
-        m_TextView->syntaxTextStorage()->parserUnitList().forEachBackwardBefore(caret, [&](const CParserUnit& u) {
+        m_TextView->syntaxTextStorage()->parserUnitList().forEachBackwardBefore(caret, [&](const CParserUnit& u,
+                                                                                           qint64) {
             if (u.type() >= 6 && u.value().startsWith(word))
                 names.append(CParserUnitBase(u.type(), u.value()));
             return names.size() <= 50;

@@ -32,10 +32,11 @@ public:
     // their first location; they must fit there in order.
     void insertUnits(std::vector<CParserUnit>&& units);
 
-    // Calls f(unit) for the units located in [from, to), in order.
+    // Calls f(unit, shift) for the units located in [from, to), in order;
+    // a unit's location in the text is unit.location() + shift.
     template <class F> void forEachIn(qint64 from, qint64 to, F&& f) const;
-    // Calls f(unit) for the units located before the position, nearest
-    // first, while f answers true.
+    // Calls f(unit, shift) for the units located before the position,
+    // nearest first, while f answers true.
     template <class F> void forEachBackwardBefore(qint64 position, F&& f) const;
     // The unit that covers the position: starts at or before it and ends after it.
     bool unitCovering(qint64 position, CParserUnit* out) const;
@@ -77,11 +78,10 @@ template <class F> void CParserUnitList::forEachIn(qint64 from, qint64 to, F&& f
     for (size_t c = p.chunk; c < m_chunks.size(); ++c) {
         const Chunk& ch = m_chunks[c];
         for (size_t i = (c == p.chunk ? p.offset : 0); i < ch.items.size(); ++i) {
-            CParserUnit u = ch.items[i];
-            u.addRangeLocation(ch.delta);
-            if (u.location() >= to)
+            const CParserUnit& u = ch.items[i];
+            if (u.location() + ch.delta >= to)
                 return;
-            f(u);
+            f(u, ch.delta);
         }
     }
 }
@@ -99,9 +99,7 @@ template <class F> void CParserUnitList::forEachBackwardBefore(qint64 position, 
             i = m_chunks[c].items.size();
         }
         --i;
-        CParserUnit u = m_chunks[c].items[i];
-        u.addRangeLocation(m_chunks[c].delta);
-        if (!f(u))
+        if (!f(m_chunks[c].items[i], m_chunks[c].delta))
             return;
     }
 }

@@ -21,18 +21,18 @@ void CYRSyntaxHighlighter::highlightBlock(const QString& text)
     const auto& tokens = m_Storage->tokens();
     if (!m_Storage->isUseWordColor() || tokens.isEmpty() || text.isEmpty())
         return;
-    auto colour = [&](const CParserUnit& u) {
+    auto colour = [&](const CParserUnit& u, qint64 shift) {
         const auto it = tokens.constFind(u.type());
         if (it == tokens.constEnd())
             return;
-        const qint64 a = qMax(u.location(), pos);
-        const qint64 b = qMin(u.end(), end);
+        const qint64 a = qMax(u.location() + shift, pos);
+        const qint64 b = qMin(u.end() + shift, end);
         if (b > a)
             setFormat(int(a - pos), int(b - a), *it);
     };
     const CParserUnitList& units = m_Storage->parserUnitList();
     CParserUnit spanning;
     if (pos > 0 && units.unitCovering(pos - 1, &spanning))
-        colour(spanning);
+        colour(spanning, 0);
     units.forEachIn(pos, end, colour);
 }

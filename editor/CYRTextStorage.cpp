@@ -6,6 +6,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <limits>
 
 CYRTextStorage::CYRTextStorage(QObject* parent) : QObject(parent) {}
 
@@ -108,9 +109,11 @@ void CYRTextStorage::ensureColoured()
 QList<CParserUnit> CYRTextStorage::getClassMethonList() const
 {
     QList<CParserUnit> out;
-    m_ParserUnitList.forEachIn(0, std::numeric_limits<qint64>::max(), [&](const CParserUnit& u) {
-        if (u.type() == 6 || u.type() == 7)
+    m_ParserUnitList.forEachIn(0, std::numeric_limits<qint64>::max(), [&](const CParserUnit& u, qint64 shift) {
+        if (u.type() == 6 || u.type() == 7) {
             out.append(u);
+            out.last().addRangeLocation(shift);
+        }
     });
     return out;
 }

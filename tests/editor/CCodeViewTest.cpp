@@ -444,3 +444,38 @@ TEST_F(CodeView, SetTextTurnsTabsIntoSpacesAndOutlineListsNames)
     EXPECT_EQ(outline[1].location(), view.text().indexOf("f("));
     EXPECT_EQ(outline[1].indentationLevel(), 4);
 }
+
+// A coloured file in the line-numbered view: the gutter and the five colours
+// are on screen. TARNVEL_SCREENSHOT names a PNG to keep the picture.
+TEST_F(CodeView, ScreenshotShowsGutterAndFiveColours)
+{
+    CLineNumTextView view;
+    view.resize(640, 300);
+    view.setAutoCompleteViewToInputView();
+    view.setText("import os\n"
+                 "class Greeter(object):\n"
+                 "    '''Says hello.'''\n"
+                 "    def greet(self, name='world'):\n"
+                 "        count = 42  # how many times\n"
+                 "        for i in range(count):\n"
+                 "            print(\"Hello, \" + name)\n"
+                 "        return os.getcwd()\n");
+    view.show();
+    view.getTextView()->syntaxTextStorage()->ensureColoured();
+    QApplication::processEvents();
+    const QImage shot = view.grab().toImage();
+    if (!qEnvironmentVariableIsEmpty("TARNVEL_SCREENSHOT"))
+        shot.save(qEnvironmentVariable("TARNVEL_SCREENSHOT"));
+    const CWordColorManager* m = CWordColorManager::getWordColorManager();
+    for (const QColor& want : {m->getKeyWordColor(), m->getObjectColor(), m->getDigiterColor(), m->getStringColor(),
+                               m->getCommentsColor()}) {
+        bool found = false;
+        for (int y = 0; y < shot.height() && !found; ++y)
+            for (int x = 0; x < shot.width() && !found; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                found = qAbs(c.red() - want.red()) + qAbs(c.green() - want.green()) + qAbs(c.blue() - want.blue()) < 30;
+            }
+        EXPECT_TRUE(found) << want.name().toStdString();
+    }
+    EXPECT_GE(view.getTextView()->gutter()->width(), 25);
+}
