@@ -5,6 +5,8 @@
 #include "platform/Bundle.h"
 #include "platform/Device.h"
 #include "platform/PlatformPaths.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
 
 #include <QDateTime>
 #include <QDesktopServices>
@@ -731,6 +733,12 @@ bool CFunction::shouldAutorotate()
 int CFunction::supportedInterfaceOrientations()
 {
     return 30;
+}
+
+platform::ViewController* CFunction::getNeedUseViewController()
+{
+    platform::Window* window = platform::Window::keyWindow();
+    return window ? window->topViewController() : nullptr;
 }
 
 // ---- text and input ----------------------------------------------------------

@@ -11,6 +11,10 @@
 
 #include "platform/AudioStreamDescription.h"
 
+namespace platform {
+class ViewController;
+}
+
 #include <array>
 #include <optional>
 
@@ -119,6 +123,11 @@ public:
     static bool shouldAutoRotateForIos7();
     static bool shouldAutorotate();
     static int supportedInterfaceOrientations();
+
+    // ---- screens -------------------------------------------------------------
+    // The key window's root screen followed down its chain of presented
+    // screens to the last one; null when the key window has no root.
+    static platform::ViewController* getNeedUseViewController();
 
     // ---- text and input ---------------------------------------------------
     struct LineEdit {

@@ -212,7 +212,7 @@ void Button::paintEvent(QPaintEvent*)
         tw = fm.horizontalAdvance(t);
     }
     const qreal total = is.width() + gap + tw;
-    qreal x = content.left() + (content.width() - total) / 2;
+    qreal x = content.left() + qMax<qreal>(0, (content.width() - total) / 2);
     if (m_TitleAlignment & Qt::AlignLeft)
         x = content.left();
     if (!img.isNull()) {
@@ -222,7 +222,7 @@ void Button::paintEvent(QPaintEvent*)
     }
     if (!t.isEmpty()) {
         p.setFont(f);
-        const QString shown = fm.elidedText(t, Qt::ElideRight, qMax<qreal>(0, content.right() - x));
+        const QString shown = fm.elidedText(t, m_TitleElide, qMax<qreal>(0, content.right() - x));
         const QRectF tr(x, content.top(), content.right() - x, content.height());
         const QColor shadow = lookup(m_ShadowColors, st);
         if (shadow.isValid() && !m_ShadowOffset.isNull()) {

@@ -46,6 +46,9 @@ public:
     void setHighlighted(bool on) { m_ForcedHighlight = on; update(); }
     void setContentInsets(const QMargins& m) { m_Insets = m; updateGeometry(); update(); }
     void setTitleAlignment(Qt::Alignment a) { m_TitleAlignment = a; update(); }
+    // Where a title too long for the button is cut (default: at the end).
+    void setTitleElideMode(Qt::TextElideMode mode) { m_TitleElide = mode; update(); }
+    Qt::TextElideMode titleElideMode() const { return m_TitleElide; }
     // Shrinks the title font to fit the width.
     void setAdjustsFontSizeToFitWidth(bool on) { m_AdjustsFont = on; update(); }
     void setAlpha(qreal a) { m_Alpha = a; update(); }
@@ -85,6 +88,7 @@ private:
     bool m_AdjustsFont = false;
     QMargins m_Insets;
     Qt::Alignment m_TitleAlignment = Qt::AlignCenter;
+    Qt::TextElideMode m_TitleElide = Qt::ElideRight;
     qreal m_Alpha = 1.0;
     QString m_Key;
 };

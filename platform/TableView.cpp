@@ -249,7 +249,7 @@ private:
             p.setFont(f);
             p.setPen(tc);
             p.drawText(QRectF(x, y, avail, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       fm.elidedText(cell.text, Qt::ElideRight, avail));
+                       fm.elidedText(cell.text, cell.textElideMode, avail));
             y += fm.height() + 2;
             p.setFont(df);
             p.setPen(dc);
@@ -271,7 +271,7 @@ private:
         p.setFont(f);
         p.setPen(tc);
         p.drawText(QRectF(x, r.top(), textAvail, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   fm.elidedText(cell.text, Qt::ElideRight, textAvail));
+                   fm.elidedText(cell.text, cell.textElideMode, textAvail));
     }
 
     TableView* m_Table;

@@ -40,6 +40,7 @@ struct TableViewCell {
     qreal indentationWidth = 10;
     qreal imageSide = 0;         // 0: the image's own size, capped by the row
     bool selectable = true;
+    Qt::TextElideMode textElideMode = Qt::ElideRight;
     // Custom painting over the standard content (or instead of it when
     // `replaceContent` is set).
     std::function<void(QPainter& painter, const QRect& rect, bool highlighted)> paint;

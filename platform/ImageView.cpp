@@ -1,0 +1,87 @@
+#include "platform/ImageView.h"
+
+#include "platform/ImageRendering.h"
+
+#include <QPainter>
+
+namespace platform {
+
+ImageView::ImageView(QWidget* parent) : QWidget(parent)
+{
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+ImageView::ImageView(const QImage& image, QWidget* parent) : ImageView(parent)
+{
+    m_Image = image;
+    const QSizeF s = ImageRendering::pointSize(image);
+    resize(s.toSize());
+}
+
+void ImageView::setImage(const QImage& image)
+{
+    m_Image = image;
+    updateGeometry();
+    update();
+}
+
+void ImageView::setTintColor(const QColor& color)
+{
+    m_Tint = color;
+    update();
+}
+
+void ImageView::setContentMode(ContentMode mode)
+{
+    m_Mode = mode;
+    update();
+}
+
+void ImageView::setBackgroundColor(const QColor& color)
+{
+    m_Background = color;
+    update();
+}
+
+void ImageView::setUserInteractionEnabled(bool on)
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents, !on);
+}
+
+QSize ImageView::sizeHint() const
+{
+    return ImageRendering::pointSize(m_Image).toSize();
+}
+
+void ImageView::paintEvent(QPaintEvent*)
+{
+    QPainter p(this);
+    const QRectF r = QRectF(rect());
+    if (m_Background.isValid() && m_Background.alpha() > 0)
+        p.fillRect(r, m_Background);
+    if (m_Image.isNull() || r.isEmpty())
+        return;
+    const QSizeF s = ImageRendering::pointSize(m_Image);
+    QRectF target = r;
+    switch (m_Mode) {
+    case ContentMode::ScaleToFill:
+        break;
+    case ContentMode::ScaleAspectFit:
+    case ContentMode::ScaleAspectFill: {
+        const qreal kx = r.width() / s.width();
+        const qreal ky = r.height() / s.height();
+        const qreal k = m_Mode == ContentMode::ScaleAspectFit ? qMin(kx, ky) : qMax(kx, ky);
+        const QSizeF t = s * k;
+        target = QRectF(r.center().x() - t.width() / 2, r.center().y() - t.height() / 2, t.width(), t.height());
+        break;
+    }
+    case ContentMode::Center:
+        target = QRectF(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
+        break;
+    }
+    p.setClipRect(r);
+    ImageRendering::draw(p, target, m_Image, m_Tint);
+}
+
+} // namespace platform

@@ -1,0 +1,41 @@
+#pragma once
+#include <QColor>
+#include <QImage>
+#include <QWidget>
+
+namespace platform {
+
+// A view that shows one picture: stretched to the view, fitted inside it
+// keeping its aspect, or filling it (overflow cut). A template picture is
+// drawn in the view's tint colour. It takes no touches unless told to.
+class ImageView : public QWidget {
+    Q_OBJECT
+public:
+    enum class ContentMode { ScaleToFill, ScaleAspectFit, ScaleAspectFill, Center };
+
+    explicit ImageView(QWidget* parent = nullptr);
+    explicit ImageView(const QImage& image, QWidget* parent = nullptr);
+
+    QImage image() const { return m_Image; }
+    void setImage(const QImage& image);
+    QColor tintColor() const { return m_Tint; }
+    void setTintColor(const QColor& color);
+    ContentMode contentMode() const { return m_Mode; }
+    void setContentMode(ContentMode mode);
+    QColor backgroundColor() const { return m_Background; }
+    void setBackgroundColor(const QColor& color);
+    void setUserInteractionEnabled(bool on);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QImage m_Image;
+    QColor m_Tint = QColor(0, 122, 255);
+    QColor m_Background;
+    ContentMode m_Mode = ContentMode::ScaleToFill;
+};
+
+} // namespace platform
