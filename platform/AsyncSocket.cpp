@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -17,8 +18,8 @@ namespace platform {
 
 namespace {
 // Bytes read ahead of the reads asked for (pipelined requests, the next body piece).
-constexpr qsizetype kReadAhead = 256 * 1024;
-constexpr qsizetype kReadChunk = 64 * 1024;
+constexpr qsizetype kReadAhead = 1024 * 1024;
+constexpr qsizetype kReadChunk = 256 * 1024;
 // Bytes sent per wake-up before other sockets of the thread get their turn.
 constexpr qint64 kWriteSlice = 8 * 1024 * 1024;
 constexpr qint64 kSendfileChunk = 2 * 1024 * 1024;
@@ -171,8 +172,8 @@ void AsyncSocket::closeWithError(const QString& error)
     m_reads.clear();
     m_writes.clear();
     m_pendingBytes = 0;
-    m_in.clear();
-    m_inStart = 0;
+    m_in = std::vector<char>();
+    m_inStart = m_inEnd = m_scanFrom = 0;
     // Told on a later turn, never from inside a call of the delegate's own.
     QMetaObject::invokeMethod(this, [this, error] {
         if (m_delegate)
@@ -200,9 +201,9 @@ void AsyncSocket::updateNotifiers()
 {
     if (m_fd < 0)
         return;
-    const qsizetype available = m_in.size() - m_inStart;
-    bool wantMore = available < kReadAhead;
-    if (!m_reads.empty() && m_reads.front().length > 0 && available < m_reads.front().length)
+    const size_t available = m_inEnd - m_inStart;
+    bool wantMore = available < size_t(kReadAhead);
+    if (!m_reads.empty() && m_reads.front().length > 0 && available < size_t(m_reads.front().length))
         wantMore = true;
     m_readNotifier->setEnabled(!m_eof && !m_closeAfterWrites && wantMore);
 }
@@ -213,28 +214,32 @@ void AsyncSocket::onReadable()
         return;
     bool progress = false;
     for (;;) {
-        const qsizetype available = m_in.size() - m_inStart;
-        qsizetype want = kReadChunk;
-        if (!m_reads.empty() && m_reads.front().length > 0)
-            want = std::max<qsizetype>(want, m_reads.front().length - available);
-        if (available >= kReadAhead && (m_reads.empty() || m_reads.front().length <= available))
+        const size_t available = m_inEnd - m_inStart;
+        size_t want = kReadChunk;
+        if (!m_reads.empty() && m_reads.front().length > 0 && size_t(m_reads.front().length) > available)
+            want = std::max(want, size_t(m_reads.front().length) - available);
+        if (available >= size_t(kReadAhead) && (m_reads.empty() || size_t(m_reads.front().length) <= available))
             break;
-        if (m_inStart > 0 && m_inStart >= m_in.size() / 2) {
-            m_in.remove(0, m_inStart);
-            m_scanFrom = std::max<qsizetype>(0, m_scanFrom - m_inStart);
-            m_inStart = 0;
+        if (m_in.size() - m_inEnd < want) {
+            // Move the unread bytes to the front once the consumed part is
+            // at least as large: every byte moves at most once.
+            if (m_inStart > 0 && m_inStart >= available) {
+                std::memmove(m_in.data(), m_in.data() + m_inStart, available);
+                m_scanFrom = m_scanFrom > m_inStart ? m_scanFrom - m_inStart : 0;
+                m_inEnd = available;
+                m_inStart = 0;
+            }
+            if (m_in.size() - m_inEnd < want)
+                m_in.resize(m_inEnd + want);
         }
-        const qsizetype old = m_in.size();
-        m_in.resize(old + want);
-        const ssize_t n = ::recv(m_fd, m_in.data() + old, size_t(want), 0);
+        const ssize_t n = ::recv(m_fd, m_in.data() + m_inEnd, want, 0);
         if (n > 0) {
-            m_in.resize(old + n);
+            m_inEnd += size_t(n);
             progress = true;
-            if (n < want)
+            if (size_t(n) < want)
                 break;
             continue;
         }
-        m_in.resize(old);
         if (n == 0) {
             m_eof = true;
             break;
@@ -259,19 +264,20 @@ void AsyncSocket::serveReads()
     m_serving = true;
     while (m_fd >= 0 && !m_reads.empty()) {
         ReadOp& op = m_reads.front();
-        const qsizetype available = m_in.size() - m_inStart;
-        qsizetype take = -1;
+        const size_t available = m_inEnd - m_inStart;
+        qint64 take = -1;
         if (op.length > 0) {
-            if (available >= op.length)
-                take = qsizetype(op.length);
+            if (available >= size_t(op.length))
+                take = op.length;
         } else {
-            const qsizetype from = std::max(m_inStart, m_scanFrom);
-            const qsizetype pos = m_in.indexOf(op.terminator, from);
-            if (pos >= 0) {
-                take = pos + op.terminator.size() - m_inStart;
+            const std::string_view data(m_in.data(), m_inEnd);
+            const std::string_view terminator(op.terminator.constData(), size_t(op.terminator.size()));
+            const size_t pos = data.find(terminator, std::max(m_inStart, m_scanFrom));
+            if (pos != std::string_view::npos) {
+                take = qint64(pos + terminator.size() - m_inStart);
             } else {
-                m_scanFrom = std::max(m_inStart, m_in.size() - op.terminator.size() + 1);
-                if (available > op.maxLength) {
+                m_scanFrom = std::max(m_inStart, m_inEnd >= terminator.size() ? m_inEnd - terminator.size() + 1 : 0);
+                if (qint64(available) > op.maxLength) {
                     m_serving = false;
                     closeWithError(QStringLiteral("line too long"));
                     return;
@@ -285,13 +291,11 @@ void AsyncSocket::serveReads()
         }
         if (take < 0)
             break;
-        const QByteArray data = m_in.mid(m_inStart, take);
-        m_inStart += take;
+        const QByteArray data(m_in.data() + m_inStart, qsizetype(take));
+        m_inStart += size_t(take);
         m_scanFrom = m_inStart;
-        if (m_inStart == m_in.size()) {
-            m_in.clear();
-            m_inStart = m_scanFrom = 0;
-        }
+        if (m_inStart == m_inEnd)
+            m_inStart = m_inEnd = m_scanFrom = 0;
         const long tag = op.tag;
         m_reads.pop_front();
         startReadTimer();

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <deque>
+#include <vector>
 
 class QSocketNotifier;
 class QTimer;
@@ -90,12 +91,14 @@ private:
     QSocketNotifier* m_writeNotifier = nullptr;
     QTimer* m_readTimer = nullptr;
     QTimer* m_writeTimer = nullptr;
-    QByteArray m_in;          // received, not yet handed out
-    qsizetype m_inStart = 0;  // first unread byte of m_in
+    // Received bytes not yet handed out: m_in[m_inStart, m_inEnd).
+    std::vector<char> m_in;
+    size_t m_inStart = 0;
+    size_t m_inEnd = 0;
     std::deque<ReadOp> m_reads;
     std::deque<WriteOp> m_writes;
     qint64 m_pendingBytes = 0;
-    qsizetype m_scanFrom = 0; // terminator search resumes here
+    size_t m_scanFrom = 0;    // terminator search resumes here
     bool m_eof = false;
     bool m_closeAfterWrites = false;
     bool m_serving = false;

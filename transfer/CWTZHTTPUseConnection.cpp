@@ -10,6 +10,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/PropertyList.h"
 #include "transfer/CMultipartReader.h"
+#include "transfer/CUploadFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -19,6 +20,14 @@
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+// The reply to a failed write: the disk is full, or something else broke.
+int writeFailureStatus(int error)
+{
+    return error == ENOSPC || error == EDQUOT ? 507 : 500;
+}
+} // namespace
 
 const QString CWTZHTTPUseConnection::kStaticPrefix = QStringLiteral("/USER88file01235577");
 const QString CWTZHTTPUseConnection::kIconPath = QStringLiteral("/USER88file01235577/image/files/");
@@ -334,39 +343,39 @@ void CWTZHTTPUseConnection::fileBegan()
     QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.tarnvel-upload-XXXXXX"));
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
-        failUpload(errno == ENOSPC ? 507 : 500);
+        failUpload(writeFailureStatus(errno));
         return;
     }
     ::fchmod(fd, 0644);
     m_tempFd = fd;
     m_tempPath = QFile::decodeName(pattern);
+    m_writer = std::make_unique<CUploadFileWriter>(fd);
 }
 
 void CWTZHTTPUseConnection::fileData(const char* data, qsizetype size)
 {
-    if (m_tempFd < 0)
+    if (!m_writer)
         return;
-    while (size > 0) {
-        const ssize_t n = ::write(m_tempFd, data, size_t(size));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            failUpload(errno == ENOSPC || errno == EDQUOT ? 507 : 500);
-            return;
-        }
-        data += n;
-        size -= n;
+    if (const int error = m_writer->error()) {
+        failUpload(writeFailureStatus(error));
+        return;
     }
+    m_writer->write(data, size);
 }
 
 void CWTZHTTPUseConnection::fileEnded()
 {
-    if (m_tempFd < 0)
+    if (!m_writer)
         return;
+    if (const int error = m_writer->finish()) {
+        failUpload(writeFailureStatus(error));
+        return;
+    }
+    m_writer.reset();
     const int fd = m_tempFd;
     m_tempFd = -1;
     if (::close(fd) != 0) {
-        failUpload(errno == ENOSPC || errno == EDQUOT ? 507 : 500);
+        failUpload(writeFailureStatus(errno));
         return;
     }
     m_fileComplete = true;
@@ -424,6 +433,7 @@ void CWTZHTTPUseConnection::failUpload(int status)
 
 void CWTZHTTPUseConnection::dropTempFile()
 {
+    m_writer.reset();
     if (m_tempFd >= 0) {
         ::close(m_tempFd);
         m_tempFd = -1;

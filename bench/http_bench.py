@@ -1,0 +1,277 @@
+#!/usr/bin/python3
+"""Wi-Fi transfer HTTP benchmark, in one run on 127.0.0.1:
+our server (tarnvel-http-bench-server) against `python3 -m http.server` and
+nginx serving the same folder.
+
+- download of a large file (default 1 GiB) with curl, best of N runs;
+- upload of a 200 MB file with `curl -F name=... -F file=@...` (ours only:
+  the peers do not take uploads), checked with sha256;
+- 100 concurrent downloads of a 10 MB file (curl --parallel), every copy
+  checked with sha256.
+
+usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 3]
+Writes the results to bench/results/http.md (and prints them).
+"""
+import argparse
+import hashlib
+import os
+import platform
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+
+def free_port():
+    s = socket.socket()
+    s.bind(("127.0.0.1", 0))
+    port = s.getsockname()[1]
+    s.close()
+    return port
+
+
+def wait_port(port, timeout=15):
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        try:
+            socket.create_connection(("127.0.0.1", port), 0.5).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+    raise RuntimeError("nothing listens on port %d" % port)
+
+
+def write_file(path, size, seed):
+    block = hashlib.sha256(seed.encode()).digest() * (1 << 15)  # 1 MiB
+    block = bytes(block)
+    with open(path, "wb") as f:
+        for i in range(size // len(block)):
+            f.write(i.to_bytes(8, "little") + block[8:])
+        f.write(block[: size % len(block)])
+
+
+def sha256_file(path):
+    h = hashlib.sha256()
+    with open(path, "rb") as f:
+        while True:
+            chunk = f.read(1 << 20)
+            if not chunk:
+                return h.hexdigest()
+            h.update(chunk)
+
+
+def curl(args):
+    out = subprocess.run(["curl", "-s", "--max-time", "600"] + args, check=True, capture_output=True, text=True)
+    return out.stdout
+
+
+def download_seconds(url):
+    text = curl(["-o", "/dev/null", "-w", "%{time_total} %{http_code}", url])
+    seconds, code = text.split()
+    if code != "200":
+        raise RuntimeError("%s answered %s" % (url, code))
+    return float(seconds)
+
+
+def download_sha(url):
+    p1 = subprocess.Popen(["curl", "-s", url], stdout=subprocess.PIPE)
+    h = hashlib.sha256()
+    while True:
+        chunk = p1.stdout.read(1 << 20)
+        if not chunk:
+            break
+        h.update(chunk)
+    p1.wait()
+    return h.hexdigest()
+
+
+def concurrent(url, count, work, expected):
+    folder = tempfile.mkdtemp(dir=work)
+    args = ["--parallel", "--parallel-max", str(count), "--parallel-immediate"]
+    for i in range(count):
+        args += ["-o", os.path.join(folder, "copy%d" % i), url]
+    start = time.time()
+    subprocess.run(["curl", "-s", "--max-time", "600"] + args, check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    seconds = time.time() - start
+    good = sum(1 for i in range(count)
+               if os.path.exists(os.path.join(folder, "copy%d" % i))
+               and sha256_file(os.path.join(folder, "copy%d" % i)) == expected)
+    shutil.rmtree(folder)
+    return seconds, good
+
+
+def start_ours(build, folder):
+    binary = os.path.join(build, "bench", "tarnvel-http-bench-server")
+    proc = subprocess.Popen([binary, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    port = int(proc.stdout.readline())
+    wait_port(port)
+    return proc, port
+
+
+def start_python(folder):
+    port = free_port()
+    proc = subprocess.Popen(["/usr/bin/python3", "-m", "http.server", "--bind", "127.0.0.1", "--directory", folder, str(port)],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_port(port)
+    return proc, port
+
+
+def start_nginx(folder, work):
+    port = free_port()
+    prefix = os.path.join(work, "nginx")
+    os.makedirs(os.path.join(prefix, "logs"), exist_ok=True)
+    conf = os.path.join(prefix, "nginx.conf")
+    with open(conf, "w") as f:
+        f.write("""
+worker_processes auto;
+daemon off;
+pid {p}/nginx.pid;
+error_log {p}/logs/error.log;
+events {{ worker_connections 1024; }}
+http {{
+    access_log off;
+    sendfile on;
+    tcp_nopush on;
+    client_body_temp_path {p}/body;
+    proxy_temp_path {p}/proxy;
+    fastcgi_temp_path {p}/fastcgi;
+    uwsgi_temp_path {p}/uwsgi;
+    scgi_temp_path {p}/scgi;
+    default_type application/octet-stream;
+    server {{
+        listen 127.0.0.1:{port};
+        root {root};
+        location / {{ }}
+    }}
+}}
+""".format(p=prefix, port=port, root=folder))
+    proc = subprocess.Popen(["nginx", "-c", conf, "-p", prefix], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_port(port)
+    return proc, port
+
+
+def stop(proc):
+    if proc.stdin:
+        proc.stdin.close()
+    proc.terminate()
+    try:
+        proc.wait(10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--size-mb", type=int, default=1024)
+    parser.add_argument("--upload-mb", type=int, default=200)
+    parser.add_argument("--concurrent", type=int, default=100)
+    parser.add_argument("--concurrent-mb", type=int, default=10)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--out", default=os.path.join(HERE, "results", "http.md"))
+    args = parser.parse_args()
+
+    work = tempfile.mkdtemp(prefix="tarnvel-http-bench-")
+    served = os.path.join(work, "served")
+    os.makedirs(served)
+    os.chmod(work, 0o755)  # nginx's workers read as another user
+    big = os.path.join(served, "big.bin")
+    small = os.path.join(served, "ten.bin")
+    upload = os.path.join(work, "upload.bin")
+    write_file(big, args.size_mb << 20, "big")
+    write_file(small, args.concurrent_mb << 20, "small")
+    write_file(upload, args.upload_mb * 1000 * 1000, "upload")
+    big_sha, small_sha, upload_sha = sha256_file(big), sha256_file(small), sha256_file(upload)
+
+    servers = {}
+    procs = []
+    try:
+        for name, starter in (("tarnvel", lambda: start_ours(args.build, served)),
+                              ("python http.server", lambda: start_python(served)),
+                              ("nginx", lambda: start_nginx(served, work))):
+            proc, port = starter()
+            procs.append(proc)
+            servers[name] = "http://127.0.0.1:%d" % port
+
+        rows = {}
+        for name, base in servers.items():
+            download_seconds(base + "/ten.bin")  # warm the page cache and the connection path
+            times = [download_seconds(base + "/big.bin") for _ in range(args.runs)]
+            conc_seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
+            rows[name] = {"download": min(times), "concurrent": conc_seconds, "good": good}
+        ours = servers["tarnvel"]
+        big_ok = download_sha(ours + "/big.bin") == big_sha
+
+        up_times = []
+        disk_times = []
+        for i in range(args.runs):
+            # The disk bounds an upload: the same bytes written by dd, each run
+            # starting with nothing dirty.
+            os.sync()
+            start = time.time()
+            subprocess.run(["dd", "if=" + upload, "of=" + os.path.join(work, "dd.bin"), "bs=1M"],
+                           check=True, capture_output=True)
+            disk_times.append(time.time() - start)
+            os.remove(os.path.join(work, "dd.bin"))
+            os.sync()
+            text = curl(["-o", "/dev/null", "-w", "%{time_total} %{http_code}", "-F", "name=up%d.bin" % i,
+                         "-F", "file=@" + upload, ours + "/"])
+            seconds, code = text.split()
+            if code != "200":
+                raise RuntimeError("upload answered " + code)
+            up_times.append(float(seconds))
+        up_ok = all(sha256_file(os.path.join(served, "up%d.bin" % i)) == upload_sha for i in range(args.runs))
+    finally:
+        for proc in procs:
+            stop(proc)
+        shutil.rmtree(work, ignore_errors=True)
+
+    mb = args.size_mb * 1.048576
+    t = rows["tarnvel"]["download"]
+    p = rows["python http.server"]["download"]
+    n = rows["nginx"]["download"]
+    upload_speed = args.upload_mb / min(up_times)
+    disk_speed = args.upload_mb / min(disk_times)
+    lines = [
+        "# HTTP transfer benchmark",
+        "",
+        "Run: %s, %s, %d cores. Loopback, curl as the client; best of %d runs."
+        % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs),
+        "",
+        "| server | download %d MiB (s) | MB/s | %d x %d MiB concurrent (s) | copies with the right sha256 |"
+        % (args.size_mb, args.concurrent, args.concurrent_mb),
+        "|---|---|---|---|---|",
+    ]
+    for name, r in rows.items():
+        lines.append("| %s | %.3f | %.0f | %.3f | %d/%d |"
+                     % (name, r["download"], mb / r["download"], r["concurrent"], r["good"], args.concurrent))
+    lines += [
+        "",
+        "- download, tarnvel against python http.server: %.2fx as fast (target: faster)" % (p / t),
+        "- download, tarnvel time against nginx time: %.2fx (target: within 2x)" % (t / n),
+        "- %d concurrent downloads, tarnvel time against nginx: %.2fx; against python: %.2fx"
+        % (args.concurrent, rows["tarnvel"]["concurrent"] / rows["nginx"]["concurrent"],
+           rows["tarnvel"]["concurrent"] / rows["python http.server"]["concurrent"]),
+        "- download checksum from tarnvel: %s" % ("ok" if big_ok else "WRONG"),
+        "- upload of %d MB with curl -F to tarnvel: %.0f MB/s (target: at least 300), sha256 %s"
+        % (args.upload_mb, upload_speed, "ok" if up_ok else "WRONG"),
+        "- the same bytes written to the same disk with dd: %.0f MB/s; the upload reaches %.0f%% of it"
+        % (disk_speed, 100 * upload_speed / disk_speed),
+        "- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg(),
+    ]
+    text = "\n".join(lines) + "\n"
+    with open(args.out, "w") as f:
+        f.write(text)
+    print(text)
+    ok = big_ok and up_ok and rows["tarnvel"]["good"] == args.concurrent
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
