@@ -47,7 +47,7 @@ bool HttpMessage::appendData(const QByteArray& data)
             || !std::isdigit(uchar(v[7])))
             return false;
         for (char c : parts[1])
-            if (uchar(c) <= 32 || uchar(c) >= 127)
+            if (uchar(c) <= 32 || uchar(c) == 127)
                 return false;
         m_method = parts[0];
         m_url = parts[1];

@@ -246,7 +246,16 @@ QString CHttpUseConnection::requestPath() const
     const qsizetype fragment = target.indexOf('#');
     if (fragment >= 0)
         target.truncate(fragment);
-    return QString::fromLatin1(target);
+    // Some clients send UTF-8 unescaped: escape it, so the path is ASCII.
+    QByteArray ascii;
+    ascii.reserve(target.size());
+    for (char ch : target) {
+        if (uchar(ch) < 0x80)
+            ascii.append(ch);
+        else
+            ascii.append('%').append(QByteArray::number(uchar(ch), 16).toUpper());
+    }
+    return QString::fromLatin1(ascii);
 }
 
 QString CHttpUseConnection::requestSubPath() const

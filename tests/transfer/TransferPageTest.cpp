@@ -144,6 +144,9 @@ TEST_F(TransferPage, ListsTheFolderWithEscapedNamesAndWorkingLinks)
     const QString subLink = link.match(sub).captured(1);
     EXPECT_EQ(subLink, QStringLiteral("/R%26D%20%231/%E4%B8%AD%E6%96%87%20%E5%90%8D.txt"));
     EXPECT_EQ(get(subLink), "chinese");
+    // Some clients send the UTF-8 bytes unescaped.
+    EXPECT_TRUE(server.raw("GET /R%26D%20%231/\xe4\xb8\xad\xe6\x96\x87%20\xe5\x90\x8d.txt HTTP/1.1\r\nConnection: close\r\n\r\n")
+                    .endsWith("\r\n\r\nchinese"));
     // The up link of a sub-folder leads to the top.
     EXPECT_TRUE(sub.contains(QStringLiteral("<a href=\"/\"; class=\"newbtnforgoback\";>")));
 }
