@@ -63,8 +63,8 @@ void CBaseGlobals::initLockPlace()
 QString CBaseGlobals::systemFontName()
 {
     if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    return QStringLiteral("Sans Serif");
+        return QFontDatabase::systemFont(QFontDatabase::FixedFont).family();
+    return QStringLiteral("Monospace");
 }
 
 bool CBaseGlobals::fontExists(const QString& name) const

@@ -136,6 +136,7 @@ private:
     void saveLocked();
     void applyLanguageLocked(int type);
     bool fontExists(const QString& name) const;
+    // The code font by default: the system's fixed-pitch font.
     static QString systemFontName();
 
     mutable QRecursiveMutex m_Lock;
