@@ -22,6 +22,7 @@ constexpr int kShowAtOnceAfterMs = 800;
 constexpr int kShowLaterMs = 500;
 constexpr int kRetryMs = 100;
 constexpr int kRetries = 10;
+constexpr qsizetype kJoinLimit = 256 * 1024;
 constexpr size_t kThreadStack = 0x300000;
 } // namespace
 
@@ -231,18 +232,25 @@ void CUseTextPopBase::doForPrintChat()
 {
     MainThread::cancelDelayed(this, QStringLiteral("doForPrintChat"));
     m_CopyShowStrScheduled = false;
-    if (m_CopyShowStr.isEmpty())
+    const QStringList pending = std::exchange(m_CopyShowStr, QStringList());
+    qsizetype total = 0;
+    for (const QString& text : pending)
+        total += text.size();
+    if (total <= kJoinLimit) {
+        printStrOnDefInterface(pending.join(QString()));
         return;
-    const QString text = m_CopyShowStr;
-    m_CopyShowStr.clear();
-    printStrOnDefInterface(text);
+    }
+    // A flood is shown chunk by chunk: joining would copy megabytes on the
+    // main thread.
+    for (const QString& text : pending)
+        printStrOnDefInterface(text);
 }
 
 void CUseTextPopBase::printStrOnMainThread(const QString& text)
 {
     if (text.isEmpty())
         return;
-    m_CopyShowStr += text;
+    m_CopyShowStr.append(text);
     const double t = now();
     if ((t - m_CopyShowStrTimer) * 1000.0 > kShowAtOnceAfterMs) {
         doForPrintChat();

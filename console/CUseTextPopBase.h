@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <functional>
@@ -66,7 +67,7 @@ public:
     void setEnterCharStartOrEnd(bool armed);
     qint64 getEnterStartCopyTextLeng() const { return m_EnterStartCopyTextLeng; }
     void setEnterStartCopyTextLeng(qint64 length) { m_EnterStartCopyTextLeng = length; }
-    const QString& getCopyShowStr() const { return m_CopyShowStr; }
+    QString getCopyShowStr() const { return m_CopyShowStr.join(QString()); }
     double getCopyShowStrTimer() const { return m_CopyShowStrTimer; }
     std::mutex& threadCondition() const { return m_ThreadCondition; }
 
@@ -102,7 +103,7 @@ protected:
     char m_CopyEnterSpace[kEnterSpaceSize] = {};
     bool m_EnterCharStartOrEnd = false;
     qint64 m_EnterStartCopyTextLeng = 0;
-    QString m_CopyShowStr;
+    QStringList m_CopyShowStr; // output not shown yet, in chunks
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;
     int m_CheckAndStartThread = 0;

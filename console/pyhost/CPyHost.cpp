@@ -276,7 +276,7 @@ int CPyHost::exec()
     if (::chdir(m_scriptFolder.c_str()) != 0) {
         // The folder is made by the app; a missing one leaves the current folder.
     }
-    if (!installGlue() || !setSearchPath()) {
+    if (!widenStdoutBuffer() || !installGlue() || !setSearchPath()) {
         PyErr_Print();
         status = 1;
     } else {
@@ -376,6 +376,29 @@ bool CPyHost::installGlue()
     return setAttr("builtins", "open", open.get()) && setAttr("io", "open", open.get())
         && setAttr("builtins", "input", input.get()) && setAttr("os", "system", system.get())
         && setAttr("posix", "system", system.get());
+}
+
+// Standard output stays block-buffered, with blocks larger than a pipe's
+// default 4 KiB so that a flood of output costs fewer writes.
+bool CPyHost::widenStdoutBuffer()
+{
+    PyObject* old = PySys_GetObject("stdout"); // borrowed
+    if (!old || old == Py_None)
+        return true;
+    Ref encoding(PyObject_GetAttrString(old, "encoding"));
+    Ref errors(PyObject_GetAttrString(old, "errors"));
+    Ref ioModule(PyImport_ImportModule("io"));
+    if (!encoding || !errors || !ioModule)
+        return false;
+    Ref flushed(PyObject_CallMethod(old, "flush", nullptr));
+    if (!flushed)
+        PyErr_Clear();
+    Ref args(Py_BuildValue("(is)", 1, "w"));
+    Ref kwargs(Py_BuildValue("{s:i,s:O,s:O,s:s,s:O}", "buffering", kStdoutBuffer, "encoding", encoding.get(), "errors",
+                             errors.get(), "newline", "\n", "closefd", Py_False));
+    Ref open(args && kwargs ? PyObject_GetAttrString(ioModule.get(), "open") : nullptr);
+    Ref stream(open ? PyObject_Call(open.get(), args.get(), kwargs.get()) : nullptr);
+    return stream && PySys_SetObject("stdout", stream.get()) == 0 && PySys_SetObject("__stdout__", stream.get()) == 0;
 }
 
 bool CPyHost::setSearchPath()

@@ -13,6 +13,8 @@
 
 class CPyHost {
 public:
+    static constexpr int kStdoutBuffer = 64 * 1024;
+
     // The whole life of the host; the result is the process's exit status.
     int exec();
 
@@ -35,6 +37,7 @@ private:
     bool initialise();
     bool readRun();
     bool installGlue();
+    bool widenStdoutBuffer();
     bool setSearchPath();
     int runCode();
     int runInteractive();

@@ -1,0 +1,289 @@
+// Interpreter benchmarks: run latency, stop latency, output flood and
+// repeated NumPy imports, each beside /usr/bin/python3 measured in the same run.
+#include "console/CConsoleScreenDelegate.h"
+#include "console/CPyHostProcess.h"
+#include "console/CUseScriptForConsole.h"
+#include "console/PythonBridge.h"
+#include "platform/PlatformPaths.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+// Stands in for the console screen. In checking mode it compares the output
+// with the expected text as it comes instead of keeping it, so that what is
+// measured is the runner and the bridge, not a growing text buffer.
+class Sink : public CConsoleScreenDelegate {
+public:
+    void addTheShowString(const QString& text) override
+    {
+        if (text.isEmpty())
+            return;
+        if (!firstAt)
+            firstAt = clock.nsecsElapsed();
+        if (!checking) {
+            shown += text;
+            return;
+        }
+        if (QStringView(*checking).mid(checked, text.size()) != QStringView(text))
+            mismatch = true;
+        checked += text.size();
+    }
+    QString getShowString() const override { return shown; }
+    void reset(const QString* expected = nullptr)
+    {
+        shown.clear();
+        firstAt = 0;
+        checking = expected;
+        checked = 0;
+        mismatch = false;
+        clock.restart();
+    }
+    QString shown;
+    qint64 firstAt = 0;
+    QElapsedTimer clock;
+    const QString* checking = nullptr;
+    qsizetype checked = 0;
+    bool mismatch = false;
+};
+
+double ms(qint64 ns)
+{
+    return double(ns) / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void settle(int msecs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < msecs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Wall time of /usr/bin/python3 with the arguments, output to /dev/null.
+double pythonWallMs(const std::vector<const char*>& args)
+{
+    std::vector<char*> argv{const_cast<char*>("/usr/bin/python3")};
+    for (const char* a : args)
+        argv.push_back(const_cast<char*>(a));
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
+    QElapsedTimer t;
+    t.start();
+    pid_t pid;
+    std::vector<char*> env;
+    for (char** e = environ; *e; ++e) {
+        if (std::strncmp(*e, "PYTHON", 6) != 0)
+            env.push_back(*e);
+    }
+    env.push_back(nullptr);
+    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) != 0)
+        return -1;
+    int status;
+    waitpid(pid, &status, 0);
+    posix_spawn_file_actions_destroy(&fa);
+    return ms(t.nsecsElapsed());
+}
+
+class Bench {
+public:
+    explicit Bench(Sink& sink) : m_sink(sink) {}
+
+    // Start request to the first output on the main thread.
+    double runLatency(bool warm)
+    {
+        settle(400); // the spare of the previous run is initialised
+        if (!warm)
+            CPyHostProcess::dropSpare();
+        m_sink.reset();
+        CUseScriptForConsole::startConsole(QStringLiteral("print(1)"), QString());
+        if (!waitFor([&] { return m_sink.firstAt != 0; }, 10000))
+            return -1;
+        const double result = ms(m_sink.firstAt);
+        waitFor([] { return !isInShowText(); }, 10000);
+        return result;
+    }
+
+    // Stop request to the end of the host (the interpreter is free again).
+    double stopLatency(const QString& body)
+    {
+        settle(300);
+        m_sink.reset();
+        CUseScriptForConsole::startConsole(QStringLiteral("print('go', flush=True)\n") + body, QString());
+        if (!waitFor([&] { return m_sink.shown.contains(QStringLiteral("go\n")); }, 10000))
+            return -1;
+        settle(100);
+        QElapsedTimer t;
+        t.start();
+        CUseScriptForConsole::closeUseScriptForConsole();
+        if (!waitFor([] { return !isInShowText(); }, 5000))
+            return -1;
+        return ms(t.nsecsElapsed());
+    }
+
+    struct Flood {
+        double totalMs = 0;
+        double maxStallMs = 0;
+        bool complete = false;
+    };
+    Flood flood(const QString& expected)
+    {
+        settle(400);
+        m_sink.reset(&expected);
+        Flood f;
+        QElapsedTimer gap;
+        QTimer probe;
+        probe.setInterval(5);
+        QObject::connect(&probe, &QTimer::timeout, [&] {
+            f.maxStallMs = std::max(f.maxStallMs, ms(gap.nsecsElapsed()));
+            gap.restart();
+        });
+        QElapsedTimer t;
+        t.start();
+        gap.start();
+        probe.start();
+        CUseScriptForConsole::startConsole(QStringLiteral("for i in range(10**6): print(i)"), QString());
+        waitFor([&] { return !isInShowText() && m_sink.checked >= expected.size(); }, 60000);
+        f.totalMs = ms(t.nsecsElapsed());
+        probe.stop();
+        f.complete = m_sink.checked == expected.size() && !m_sink.mismatch;
+        m_sink.reset();
+        return f;
+    }
+
+    bool numpyRun()
+    {
+        settle(300);
+        m_sink.reset();
+        CUseScriptForConsole::startConsole(QStringLiteral("import numpy\nprint(int(numpy.ones(4).sum()))"), QString());
+        const bool ended = waitFor([] { return !isInShowText(); }, 20000);
+        // The last batch may still wait for its coalesced show.
+        waitFor([&] { return !m_sink.shown.isEmpty(); }, 2000);
+        if (ended && m_sink.shown == QStringLiteral("4\n"))
+            return true;
+        std::printf("  numpy run showed: %s\n", qPrintable(m_sink.shown.left(400)));
+        return false;
+    }
+
+private:
+    Sink& m_sink;
+};
+
+QByteArray loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    platform::PlatformPaths::setHome(home.path());
+    Sink sink;
+    sink.clock.start();
+    CUseScriptForConsole::setConsoleScreen(&sink);
+    CUseScriptForConsole::getUseScriptForConsole();
+    Bench bench(sink);
+
+    const int rounds = 15;
+    std::vector<double> warm, cold, py;
+    for (int i = 0; i < rounds; ++i) {
+        warm.push_back(bench.runLatency(true));
+        cold.push_back(bench.runLatency(false));
+        py.push_back(pythonWallMs({"-c", "print(1)"}));
+    }
+    std::printf("Interpreter benchmarks (median of %d; python3 = /usr/bin/python3 in the same run,\n"
+                "without PYTHON* variables; load average at start %s)\n\n", rounds, loadAverage().constData());
+    std::printf("run latency, print(1), start request -> first output on the main thread\n");
+    std::printf("  warm spare host     %8.2f ms\n", median(warm));
+    std::printf("  no spare (cold)     %8.2f ms\n", median(cold));
+    std::printf("  python3 -c print(1) %8.2f ms   ratio warm/python3 = %.3f\n\n", median(py), median(warm) / median(py));
+
+    std::printf("stop latency, stop request -> host ended (median of 5)\n");
+    const std::pair<const char*, QString> stops[] = {
+        {"empty endless loop", QStringLiteral("while True: pass")},
+        {"loop catching every exception",
+         QStringLiteral("while True:\n    try:\n        while True: pass\n    except BaseException:\n        pass")},
+        {"ten-second sleep", QStringLiteral("import time\ntime.sleep(10)")},
+    };
+    for (const auto& [name, body] : stops) {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i)
+            v.push_back(bench.stopLatency(body));
+        std::printf("  %-30s %8.2f ms (max %.2f)\n", name, median(v), *std::max_element(v.begin(), v.end()));
+    }
+
+    QString expected;
+    for (int i = 0; i < 1000000; ++i)
+        expected += QString::number(i) + QLatin1Char('\n');
+    std::vector<double> flood, floodPy, stall;
+    bool complete = true;
+    for (int i = 0; i < 3; ++i) {
+        const auto f = bench.flood(expected);
+        flood.push_back(f.totalMs);
+        stall.push_back(f.maxStallMs);
+        complete = complete && f.complete;
+        floodPy.push_back(pythonWallMs({"-c", "for i in range(10**6): print(i)"}));
+    }
+    std::printf("\noutput flood, for i in range(10**6): print(i) (median of 3)\n");
+    std::printf("  console, every line in order: %s\n", complete ? "yes" : "NO");
+    std::printf("  console             %8.2f ms\n", median(flood));
+    std::printf("  python3 > /dev/null %8.2f ms   ratio = %.3f\n", median(floodPy), median(flood) / median(floodPy));
+    std::printf("  longest main-thread stall %.2f ms\n", *std::max_element(stall.begin(), stall.end()));
+
+    int numpyOk = 0;
+    QElapsedTimer nt;
+    nt.start();
+    for (int i = 0; i < 5; ++i)
+        numpyOk += bench.numpyRun() ? 1 : 0;
+    std::printf("\nimport numpy, 5 runs in a row: %d of 5 succeeded\n", numpyOk);
+    std::vector<double> npy;
+    for (int i = 0; i < 5; ++i)
+        npy.push_back(pythonWallMs({"-c", "import numpy"}));
+    std::printf("  python3 -c 'import numpy' %.2f ms (for scale)\n", median(npy));
+
+    CUseScriptForConsole::closeUseScriptForConsole();
+    CUseScriptForConsole::setConsoleScreen(nullptr);
+    CPyHostProcess::dropSpare();
+    return numpyOk == 5 && complete ? 0 : 1;
+}
