@@ -4,21 +4,14 @@
 #include "console/PythonBridge.h"
 #include "platform/MainThread.h"
 
-#if __has_include("foundation/CGlobals.h")
 #include "foundation/CGlobals.h"
-#define TARNVEL_HAS_GLOBALS 1
-#endif
 
 namespace {
 CUseScriptForConsole* s_runner = nullptr;
 
 bool isConsoleTypeCommandExec()
 {
-#ifdef TARNVEL_HAS_GLOBALS
     return CGlobals::getGlobals()->isConsoleTypeCommandExec();
-#else
-    return false;
-#endif
 }
 } // namespace
 

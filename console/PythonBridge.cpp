@@ -5,6 +5,8 @@
 #include "console/CUseScriptForConsole.h"
 #include "console/PyHostProtocol.h"
 #include "foundation/CFunction.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNoSaveGlobals.h"
 #include "platform/NamedThread.h"
 
 #include <QFile>
@@ -24,8 +26,6 @@ using namespace pyhost;
 
 namespace {
 
-std::atomic<bool> s_inShowText{false};
-std::atomic<bool> s_showTextFinishInit{true};
 std::mutex s_panelMutex;
 std::function<CUseTextPopBase*()> s_panelQuery;
 
@@ -349,15 +349,14 @@ bool takeBusyFlag()
     // A run stopped before it began makes no interpreter and ends no other.
     if (getStopExTextForPython())
         return false;
-    bool expected = false;
-    if (s_inShowText.compare_exchange_strong(expected, true))
+    CNoSaveGlobals* flags = CNoSaveGlobals::getNoSaveGlobals();
+    if (flags->tryBeginShowText())
         return true;
     // Still busy after the start's retries: end that interpreter and run.
     endBusyHost();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kEndWaitMs);
     while (msLeft(deadline) > 0 && !getStopExTextForPython()) {
-        expected = false;
-        if (s_inShowText.compare_exchange_strong(expected, true))
+        if (flags->tryBeginShowText())
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -395,9 +394,11 @@ void runInHost(RunMode mode, const QByteArray& code)
         host.reset();
     } else {
         setShowTextFinishInit(1);
-        printChatToConsole(QStringLiteral("tarnvel-pyhost: %1\n").arg(error).toUtf8());
+        printChatToConsole((CLanguageManager::getGlobalValueByKey(QStringLiteral("pythonHostStartFailed")) + error
+                            + QLatin1Char('\n'))
+                               .toUtf8());
     }
-    s_inShowText.store(false);
+    CNoSaveGlobals::getNoSaveGlobals()->setIsInShowText(false);
 }
 
 } // namespace
@@ -421,12 +422,12 @@ void prepareInterpreter()
 
 bool isInShowText()
 {
-    return s_inShowText.load();
+    return CNoSaveGlobals::getNoSaveGlobals()->isInShowText();
 }
 
 void setShowTextFinishInit(int flag)
 {
-    s_showTextFinishInit.store(flag != 0);
+    CNoSaveGlobals::getNoSaveGlobals()->setIsShowTextFinishInit(flag != 0);
 }
 
 // ---- folders ----

@@ -3,7 +3,10 @@
 #include "console/CConsoleScreenDelegate.h"
 #include "console/CUseScriptForConsole.h"
 #include "console/PythonBridge.h"
+#include "console/CPyHostProcess.h"
 #include "foundation/CFunction.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CGlobals.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -159,20 +162,21 @@ TEST_F(ScriptRunnerTest, ExecCommandSurvivesAnyText)
         QStringLiteral("print('''x''' + \"\"\"y\"\"\")\n\nprint(\"\\x41\\n\".strip())"),
         QStringLiteral("print('tab\there', '\u00e9\u4e2d\U0001F600')"),
     };
+    CGlobals::getGlobals()->setConsoleType(3);
     CUseScriptForConsole::startConsole();
     ASSERT_TRUE(waitArmed());
     for (const QString& text : texts) {
-        const QStringList commands = CUseScriptForConsole::commandsForText(text, true);
-        ASSERT_EQ(commands.size(), 1);
+        ASSERT_EQ(CUseScriptForConsole::commandsForText(text, true).size(), 1);
         // What the stock interpreter prints for the text run as a script.
         const auto expected = testsupport::python(text);
         ASSERT_EQ(expected.exitCode, 0) << text.toStdString();
-        m_screen.shown.clear();
         ASSERT_TRUE(waitArmed());
-        type(commands.first());
+        m_screen.shown.clear();
+        CUseScriptForConsole::addCommandsWithStr(text);
         EXPECT_TRUE(waitShown(QString::fromUtf8(expected.out) + QStringLiteral(">>> ")))
             << text.toStdString() << "\n" << m_screen.shown.toStdString();
     }
+    CGlobals::getGlobals()->setConsoleType(2);
 }
 
 TEST_F(ScriptRunnerTest, OutputCoalescing)
@@ -314,6 +318,23 @@ TEST_F(ScriptRunnerTest, StopCancelsAWaitingStart)
     testsupport::waitFor([] { return false; }, 300);
     EXPECT_FALSE(m_runner->getThread());
     EXPECT_FALSE(m_screen.shown.contains(QStringLiteral("should not run")));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScriptRunnerTest, MissingHostIsReported)
+{
+    qputenv("TARNVEL_PYHOST", "/nonexistent/tarnvel-pyhost");
+    CPyHostProcess::dropSpare();
+    CUseScriptForConsole::startConsole(QStringLiteral("print(1)"), QString());
+    const QString text = CLanguageManager::getGlobalValueByKey(QStringLiteral("pythonHostStartFailed"));
+    EXPECT_TRUE(waitShown(text));
+    EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    qunsetenv("TARNVEL_PYHOST");
+    CUseScriptForConsole::startConsole(QStringLiteral("print('back')"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("back\n")));
 }
 
 } // namespace
