@@ -25,6 +25,13 @@ public:
     QColor backgroundColor() const { return m_Background; }
     void setBackgroundColor(const QColor& color);
     void setUserInteractionEnabled(bool on);
+    // Rounded corners clip the picture and the background; the border is
+    // drawn inside the bounds over the picture.
+    qreal cornerRadius() const { return m_CornerRadius; }
+    void setCornerRadius(qreal radius);
+    void setBorder(qreal width, const QColor& color);
+    qreal borderWidth() const { return m_BorderWidth; }
+    QColor borderColor() const { return m_BorderColor; }
 
     QSize sizeHint() const override;
 
@@ -36,6 +43,9 @@ private:
     QColor m_Tint = QColor(0, 122, 255);
     QColor m_Background;
     ContentMode m_Mode = ContentMode::ScaleToFill;
+    qreal m_CornerRadius = 0;
+    qreal m_BorderWidth = 0;
+    QColor m_BorderColor;
 };
 
 } // namespace platform
