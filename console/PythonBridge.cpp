@@ -80,6 +80,7 @@ private:
     void sendLine(const QByteArray& line, bool eof = false);
     void stop();
     void finish();
+    void waitOutputOrExit(int timeoutMs);
 
     CPyHostProcess& m_host;
     std::shared_ptr<CRunSignal> m_signal;
@@ -268,6 +269,19 @@ void HostRun::handleInput(const std::string& body)
     }
 }
 
+// Waits up to timeoutMs for output or the host's end (polling the end in
+// short steps where the kernel gives no process descriptor).
+void HostRun::waitOutputOrExit(int timeoutMs)
+{
+    pollfd fds[2];
+    nfds_t n = 0;
+    if (m_outputOpen)
+        fds[n++] = {m_host.outputFd(), POLLIN, 0};
+    if (m_host.exitFd() >= 0)
+        fds[n++] = {m_host.exitFd(), POLLIN, 0};
+    ::poll(fds, n, m_host.exitFd() < 0 ? std::min(timeoutMs, 10) : timeoutMs);
+}
+
 // The run was forgotten: ask the host to unwind, end it after the grace.
 void HostRun::stop()
 {
@@ -280,13 +294,7 @@ void HostRun::stop()
             m_host.kill();
             break;
         }
-        pollfd fds[2];
-        nfds_t n = 0;
-        if (m_outputOpen)
-            fds[n++] = {m_host.outputFd(), POLLIN, 0};
-        if (m_host.exitFd() >= 0)
-            fds[n++] = {m_host.exitFd(), POLLIN, 0};
-        ::poll(fds, n, n == 0 || m_host.exitFd() < 0 ? std::min(left, 10) : left);
+        waitOutputOrExit(left);
         // The output of a stopped run is read only to let the host go on.
         while (m_outputOpen) {
             const ssize_t r = ::read(m_host.outputFd(), buf, sizeof buf);
@@ -309,13 +317,7 @@ void HostRun::finish()
             stop();
             return;
         }
-        pollfd fds[2];
-        nfds_t n = 0;
-        if (m_outputOpen)
-            fds[n++] = {m_host.outputFd(), POLLIN, 0};
-        if (m_host.exitFd() >= 0)
-            fds[n++] = {m_host.exitFd(), POLLIN, 0};
-        ::poll(fds, n, n == 0 || m_host.exitFd() < 0 ? 10 : msLeft(deadline));
+        waitOutputOrExit(msLeft(deadline));
         drainOutput();
     }
     if (!m_host.hasExited())

@@ -173,6 +173,15 @@ PyObject* hostSystem(PyObject*, PyObject* args, PyObject* kwargs)
     Py_BEGIN_ALLOW_THREADS Py_END_ALLOW_THREADS return PyLong_FromLong(0);
 }
 
+// Writes the prompt (when given) to the named standard stream.
+bool writePrompt(PyObject* prompt, const char* stream)
+{
+    if (!prompt || prompt == Py_None)
+        return true;
+    PyObject* out = PySys_GetObject(stream);
+    return !out || out == Py_None || PyFile_WriteObject(prompt, out, Py_PRINT_RAW) == 0;
+}
+
 PyObject* raiseStopped()
 {
     PyErr_SetNone(PyExc_KeyboardInterrupt);
@@ -186,11 +195,8 @@ PyObject* hostInput(PyObject*, PyObject* args)
     if (!PyArg_UnpackTuple(args, "input", 0, 1, &prompt))
         return nullptr;
     flushStream("stderr");
-    if (prompt && prompt != Py_None) {
-        PyObject* out = PySys_GetObject("stdout");
-        if (out && out != Py_None && PyFile_WriteObject(prompt, out, Py_PRINT_RAW) != 0)
-            return nullptr;
-    }
+    if (!writePrompt(prompt, "stdout"))
+        return nullptr;
     flushStream("stdout");
     CPyHost::Line line;
     if (!CPyHost::instance()->requestLine(kInputBuiltin, line))
@@ -213,11 +219,8 @@ PyObject* hostReadLine(PyObject*, PyObject* args)
     auto& pending = host->pendingLines();
     if (pending.empty()) {
         flushStream("stdout");
-        if (prompt && prompt != Py_None) {
-            PyObject* err = PySys_GetObject("stderr");
-            if (err && err != Py_None && PyFile_WriteObject(prompt, err, Py_PRINT_RAW) != 0)
-                return nullptr;
-        }
+        if (!writePrompt(prompt, "stderr"))
+            return nullptr;
         flushStream("stderr");
         CPyHost::Line line;
         if (!host->requestLine(kInputInteractive, line))
