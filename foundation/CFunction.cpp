@@ -2,7 +2,11 @@
 
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CHardWare.h"
 #include "platform/Bundle.h"
+#include "platform/NavigationBar.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
 #include "platform/Device.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ViewController.h"
@@ -723,6 +727,69 @@ bool CFunction::cameraIsOpen()
 bool CFunction::shouldAutoRotateForIos7()
 {
     return CGlobals::getGlobals()->getAutoRotate();
+}
+
+platform::Window* CFunction::getTheKeyWindow()
+{
+    return platform::Window::keyWindow();
+}
+
+platform::ViewController* CFunction::getNeedUseViewController()
+{
+    platform::Window* win = getTheKeyWindow();
+    return win ? win->topViewController() : nullptr;
+}
+
+platform::ViewController* CFunction::getPresentingViewController(platform::ViewController* controller)
+{
+    if (!controller)
+        return nullptr;
+    if (controller->parentViewController())
+        return controller->parentViewController();
+    return controller->presentingViewController();
+}
+
+bool CFunction::checkViewsSubView(QWidget* view, const QString& className)
+{
+    if (!view)
+        return false;
+    for (QObject* child : view->children()) {
+        if (child->isWidgetType() && QString::fromLatin1(child->metaObject()->className()) == className)
+            return true;
+    }
+    return false;
+}
+
+void CFunction::setNagivationBar(platform::NavigationBar* bar, QWidget* content)
+{
+    const int top = int(CHardWare::safeAreaTop());
+    if (bar) {
+        bar->setTranslucent(false);
+        bar->move(bar->x(), top);
+    }
+    if (content) {
+        content->setAutoFillBackground(false);
+        QRect r = content->geometry();
+        r.setTop(r.top() + top);
+        content->setGeometry(r);
+    }
+}
+
+void CFunction::changeFrameWhenRotateNagivationBar(platform::NavigationBar* bar, QWidget* content)
+{
+    const int top = int(CHardWare::safeAreaTop());
+    int d;
+    if (bar) {
+        d = top - bar->y();
+        bar->setGeometry(0, top, bar->width(), platform::NavigationBar::kHeight);
+    } else {
+        d = content ? top - content->y() : 0;
+    }
+    if (content && std::abs(d) > 1) {
+        QRect r = content->geometry();
+        r.setTop(r.top() + d);
+        content->setGeometry(r);
+    }
 }
 
 bool CFunction::shouldAutorotate()

@@ -18,6 +18,13 @@ class ViewController;
 #include <array>
 #include <optional>
 
+class QWidget;
+namespace platform {
+class NavigationBar;
+class ViewController;
+class Window;
+}
+
 // Class-method utilities shared by every subsystem: the folder model (bundle
 // resources, the home folder's Documents, Documents-first lookups, display
 // names of the file manager's roots) and small services (images, colours,
@@ -120,6 +127,18 @@ public:
     static QString getHelpImageName(const QString& name);
     static bool cameraIsOpen();
     // ---- rotation ----------------------------------------------------------
+    // ---- windows and screens ------------------------------------------------
+    // The key window; when none is key, the first window.
+    static platform::Window* getTheKeyWindow();
+    // The top-most screen: the key window's root followed down its presented screens.
+    static platform::ViewController* getNeedUseViewController();
+    // The screen's parent when it has one, else the screen that presented it.
+    static platform::ViewController* getPresentingViewController(platform::ViewController* controller);
+    static bool checkViewsSubView(QWidget* view, const QString& andClassName);
+    // Places the bar below the top safe-area inset and the content below it.
+    static void setNagivationBar(platform::NavigationBar* bar, QWidget* andContentVeiw);
+    static void changeFrameWhenRotateNagivationBar(platform::NavigationBar* bar, QWidget* andContentVeiw);
+
     static bool shouldAutoRotateForIos7();
     static bool shouldAutorotate();
     static int supportedInterfaceOrientations();

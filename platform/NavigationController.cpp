@@ -171,6 +171,7 @@ ViewController* NavigationController::popViewControllerAnimated(bool animated)
     }
     const QRect r = m_Content->rect();
     const bool onScreen = isOnScreen();
+    popped->setMovingFromParent(true);
     if (onScreen) {
         popped->beginAppearanceTransition(false, animated);
         revealed->beginAppearanceTransition(true, animated);
@@ -205,6 +206,7 @@ ViewController* NavigationController::popViewControllerAnimated(bool animated)
                 ppopped->view()->hide();
                 if (onScreen)
                     ppopped->endAppearanceTransition();
+                ppopped->setMovingFromParent(false);
                 self->finishPop(ppopped);
             }
         });

@@ -323,6 +323,15 @@ ViewController* ViewController::presentingViewController() const
     return vc->m_Presenting;
 }
 
+bool ViewController::isBeingRemoved() const
+{
+    for (const ViewController* vc = this; vc; vc = vc->m_Parent) {
+        if (vc->m_BeingDismissed || vc->m_MovingFromParent)
+            return true;
+    }
+    return false;
+}
+
 QList<ViewController*> ViewController::presentationChain(Window* window)
 {
     QList<ViewController*> out;
@@ -544,11 +553,14 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         }
         // Screens between the dismissed one and the top vanish without a motion.
         for (ViewController* vc = dismissed; vc && vc != top; vc = vc->m_Presented) {
-            if (vc->m_View && !vc->m_View->isHidden()) {
+            vc->m_BeingDismissed = true;
+            if (vc->m_AppearState != AppearState::Disappeared) {
                 vc->beginAppearanceTransition(false, false);
                 vc->endAppearanceTransition();
-                vc->m_View->hide();
             }
+            if (vc->m_View)
+                vc->m_View->hide();
+            vc->m_BeingDismissed = false;
         }
         QWidget* topView = top->view();
         if (revealed && revealed->m_View) {
@@ -567,9 +579,9 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
         QPointer<ViewController> pdismissed(dismissed);
         QPointer<ViewController> prevealed(revealed);
         auto done = [ptop, pdismissed, prevealed, pwin, revealedCovered, completion](bool completed) {
-            if (ptop)
-                ptop->m_BeingDismissed = false;
             if (!completed) {
+                if (ptop)
+                    ptop->m_BeingDismissed = false;
                 // An interactive dismissal was given up: everything stays.
                 if (ptop) {
                     ptop->beginAppearanceTransition(true, false);
@@ -591,8 +603,10 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
             }
             if (ptop && ptop->m_View)
                 ptop->m_View->hide();
-            if (ptop)
+            if (ptop) {
                 ptop->endAppearanceTransition();
+                ptop->m_BeingDismissed = false;
+            }
             if (prevealed && revealedCovered)
                 prevealed->endAppearanceTransition();
             if (prevealed && pdismissed)

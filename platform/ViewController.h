@@ -5,9 +5,9 @@
 #include <QPointer>
 #include <QRect>
 #include <QString>
+#include <QWidget>
 #include <functional>
 
-class QWidget;
 class QShortcut;
 
 namespace platform {
@@ -91,6 +91,10 @@ public:
     void setTransitioningDelegate(TransitioningDelegate* delegate) { m_TransitioningDelegate = delegate; }
     bool isBeingPresented() const { return m_BeingPresented; }
     bool isBeingDismissed() const { return m_BeingDismissed; }
+    // The screen is leaving for good: it (or the screen holding it) is being
+    // dismissed, or it is being popped from its navigation stack.
+    bool isBeingRemoved() const;
+    void setMovingFromParent(bool on) { m_MovingFromParent = on; }
 
     // Containment.
     ViewController* parentViewController() const { return m_Parent; }
@@ -155,6 +159,7 @@ private:
     TransitioningDelegate* m_TransitioningDelegate = nullptr;
     bool m_BeingPresented = false;
     bool m_BeingDismissed = false;
+    bool m_MovingFromParent = false;
 
     NavigationItem* m_NavigationItem = nullptr;
     TabBarItem* m_TabBarItem = nullptr;

@@ -1,0 +1,103 @@
+#include "appearance/CImageManager.h"
+
+#include "foundation/CFunction.h"
+#include "platform/ImageRendering.h"
+
+#include <QFileInfo>
+#include <QImageReader>
+
+CImageManager* CImageManager::getImageManager()
+{
+    static CImageManager* manager = new CImageManager;
+    return manager;
+}
+
+QImage CImageManager::getImageController(const QString& name) const
+{
+    return m_ImageController.value(name);
+}
+
+void CImageManager::setImageController(const QString& name, const QImage& image)
+{
+    m_ImageController.insert(name, image);
+}
+
+void CImageManager::delImageController(const QString& name)
+{
+    m_ImageController.remove(name);
+}
+
+QString CImageManager::imageFilePath(const QString& name, bool isPub)
+{
+    if (name.isEmpty())
+        return {};
+    const QString path = isPub ? CFunction::getPubImageFullPath(name) : CFunction::getImageFullPath(name);
+    if (QFileInfo(path).isFile())
+        return path;
+    const QFileInfo fi(path);
+    const QString dense = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("@2x.")
+        + fi.suffix();
+    if (QFileInfo(dense).isFile())
+        return dense;
+    return {};
+}
+
+QImage CImageManager::loadImageFile(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (image.isNull())
+        return {};
+    if (QFileInfo(path).completeBaseName().endsWith(QLatin1String("@2x")))
+        image.setDevicePixelRatio(2.0);
+    return image;
+}
+
+QImage CImageManager::getOrCreateImage(const QString& name, bool andIsSave, bool andIsPubImage, int imageModele)
+{
+    CImageManager* m = getImageManager();
+    auto it = m->m_ImageController.constFind(name);
+    if (it != m->m_ImageController.constEnd())
+        return it.value();
+    const QImage image = loadImageFile(imageFilePath(name, andIsPubImage));
+    if (image.isNull())
+        return {};
+    if (imageModele == Template)
+        return platform::ImageRendering::withMode(image, platform::ImageRendering::Mode::Template);
+    if (andIsSave)
+        m->m_ImageController.insert(name, image);
+    return image;
+}
+
+QImage CImageManager::getOrCreateImage(const QString& name, bool andIsSave)
+{
+    return getOrCreateImage(name, andIsSave, false, Plain);
+}
+
+QImage CImageManager::getOrCreateColorImage(const QString& name, bool andIsSave)
+{
+    return getOrCreateImage(name, andIsSave, false, Template);
+}
+
+QImage CImageManager::getOrCreatePubImage(const QString& name, bool andIsSave)
+{
+    return getOrCreateImage(name, andIsSave, true, Plain);
+}
+
+QImage CImageManager::getOrCreatePubColorImage(const QString& name, bool andIsSave)
+{
+    return getOrCreateImage(name, andIsSave, true, Template);
+}
+
+QImage CImageManager::createImage(const QString& name, bool andIsSave, bool andIsPub)
+{
+    const QImage image = loadImageFile(imageFilePath(name, andIsPub));
+    if (image.isNull())
+        return {};
+    if (andIsSave)
+        getImageManager()->m_ImageController.insert(name, image);
+    return image;
+}

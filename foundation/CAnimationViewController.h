@@ -1,0 +1,103 @@
+#pragma once
+#include "appearance/CEffectScreenHooks.h"
+#include "platform/Transition.h"
+#include "platform/ViewController.h"
+
+#include <QImage>
+#include <QPointer>
+
+namespace platform {
+class Button;
+class SwipeGestureRecognizer;
+class GestureRecognizer;
+}
+
+// The base of every screen: status bar and rotation rules, the rotation-lock
+// button, transitions and swipe gestures, the help-note slot. Its root view
+// is the skin's background view (CBackView).
+class CAnimationViewController : public platform::ViewController,
+                                 public platform::TransitioningDelegate,
+                                 public CEffectScreenHooks {
+    Q_OBJECT
+public:
+    explicit CAnimationViewController(const QString& nibName = {}, QObject* parent = nullptr);
+    ~CAnimationViewController() override;
+
+    // Fields (subclasses and layouts set them).
+    bool m_IsAddGestureForClose = true;
+    bool m_IsAddPanForClose = true;
+    bool m_IsShowButton = true;
+    bool m_ViewWillAppear = false;
+    bool m_CalledViewWillLayoutSubViews = false;
+    bool m_IsShowHelpNote = false;
+    platform::Button* m_LockButton() const { return m_Lock; }
+    QWidget* m_ContentViewForAllInterface() const { return m_Content; }
+    void setM_ContentViewForAllInterface(QWidget* view) { m_Content = view; }
+    QWidget* m_CHelpNoteOneRect() const { return m_HelpNote; }
+    void setM_CHelpNoteOneRect(QWidget* note) { m_HelpNote = note; }
+
+    void loadView() override;
+    bool prefersStatusBarHidden() override;
+    long preferredStatusBarStyle() const;
+    virtual void changeSetLockButtonImage() {}
+    void changeLockButtonImage();
+    void doTouchLock();
+    void removeLockButton();
+    void addLockButton();
+    bool shouldAutorotate() override;
+    int supportedInterfaceOrientations() const;
+    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+    void startAnimation();
+    void viewWillAppear(bool animated) override;
+    void viewDidLayoutSubviews() override;
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    virtual void doBackForKeyEnter() {}
+    virtual void closeMailSuccessDo(int result) {}
+
+    // Gestures.
+    virtual void createGestureOnly();
+    virtual void clearGestureOnly();
+    virtual void addTheBackViewGesture();
+    virtual void removeTheBackViewGesture();
+    void changeNewGestureDelegate();
+    virtual void addNewGestureToViewController() {}
+    void letNewGestureEffect();
+    void letNewGestureNoEffect();
+    void addTheBackViewAllGestures();
+    void removeTheBackViewAllGestures();
+    virtual void handleSwipeFrom(platform::SwipeGestureRecognizer* recognizer) {}
+    platform::SwipeGestureRecognizer* m_LeftGestureRecognizer() const { return m_Left; }
+    platform::SwipeGestureRecognizer* m_RightGestureRecognizer() const { return m_Right; }
+
+    // A picture of the whole window.
+    QImage capture();
+    void presentViewController(platform::ViewController* controller, bool animated,
+                               std::function<void()> completion = {}) override;
+    void changeEffectTypeAndSectionDoIsCreate(bool isCreate, bool isUseNewGes, bool isNewGesNoEffect);
+    virtual void stopUserInteractionEnabled();
+    virtual void startUserInteractionEnabled();
+    void animationDidStop(bool finished);
+
+    // Transitioning delegate (effect section 0).
+    platform::AnimatedTransitioning* animationControllerForPresentedController(platform::ViewController* presented,
+                                                                               platform::ViewController* presenting,
+                                                                               platform::ViewController* source) override;
+    platform::AnimatedTransitioning* animationControllerForDismissedController(platform::ViewController* dismissed) override;
+    platform::InteractiveTransitioning* interactionControllerForDismissal(platform::AnimatedTransitioning* animator) override;
+
+    void showOrHideTopButton();
+    virtual void createCHelpNoteOneRect();
+    void doChangeCHelpNoteOnerect();
+
+protected:
+    platform::SwipeGestureRecognizer* m_Left = nullptr;
+    platform::SwipeGestureRecognizer* m_Right = nullptr;
+
+private:
+    platform::Button* m_Lock = nullptr;
+    QPointer<QWidget> m_Content;
+    QPointer<QWidget> m_HelpNote;
+};

@@ -1,0 +1,129 @@
+#include "foundation/CBaseMainController.h"
+
+#include "appearance/CEHorizontalSwipeInteractionController.h"
+#include "appearance/CEffectManagerNew.h"
+#include "appearance/CImageManager.h"
+#include "appearance/CNotifyController.h"
+#include "appearance/CSkinManager.h"
+#include "appearance/MyNavigationBar.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CHardWare.h"
+#include "platform/Button.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/NavigationBar.h"
+#include "platform/TabBarController.h"
+
+CBaseMainController::CBaseMainController(const QString& nibName, QObject* parent)
+    : CAnimationViewController(nibName, parent)
+{
+}
+
+void CBaseMainController::loadView()
+{
+    CAnimationViewController::loadView();
+    QWidget* v = view();
+    m_Bar = new platform::NavigationBar(v);
+    m_Bar->setObjectName(QStringLiteral("m_NavigationBar"));
+    m_Item = new platform::NavigationItem(this);
+    m_Bar->setItems({m_Item});
+    auto* content = new QWidget(v);
+    content->setObjectName(QStringLiteral("m_ContentViewForAllInterface"));
+    setM_ContentViewForAllInterface(content);
+}
+
+void CBaseMainController::layoutBarAndContent()
+{
+    QWidget* v = view();
+    const int top = int(CHardWare::safeAreaTop());
+    if (m_Bar)
+        m_Bar->setGeometry(0, top, v->width(), platform::NavigationBar::kHeight);
+    if (QWidget* content = m_ContentViewForAllInterface()) {
+        const int y = top + (m_Bar && !m_Bar->isHidden() ? platform::NavigationBar::kHeight : 0);
+        content->setGeometry(0, y, v->width(), qMax(0, v->height() - y));
+    }
+}
+
+void CBaseMainController::viewDidLoad()
+{
+    CAnimationViewController::viewDidLoad();
+    addTheBackViewGesture();
+    CFunction::setNagivationBar(m_Bar, m_ContentViewForAllInterface());
+    layoutBarAndContent();
+}
+
+void CBaseMainController::viewWillLayoutSubviews()
+{
+    layoutBarAndContent();
+}
+
+void CBaseMainController::viewWillAppear(bool animated)
+{
+    CAnimationViewController::viewWillAppear(animated);
+    layoutBarAndContent();
+    MyNavigationBar::didChangeBackImageForIOS7(m_Bar);
+}
+
+void CBaseMainController::viewDidAppear(bool animated)
+{
+    CAnimationViewController::viewDidAppear(animated);
+}
+
+void CBaseMainController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                                                   double duration)
+{
+    CAnimationViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
+    layoutBarAndContent();
+    MyNavigationBar::didChangeBackImageForIOS7(m_Bar);
+}
+
+int CBaseMainController::tabForSwipe(int selected, int count, int direction)
+{
+    if (count <= 0)
+        return selected;
+    if (direction == platform::SwipeGestureRecognizer::Right)
+        return selected <= 0 ? count - 1 : selected - 1;
+    if (direction == platform::SwipeGestureRecognizer::Left)
+        return selected >= count - 1 ? 0 : selected + 1;
+    return selected;
+}
+
+void CBaseMainController::handleSwipeFrom(platform::SwipeGestureRecognizer* recognizer)
+{
+    platform::TabBarController* tabs = tabBarController();
+    if (!tabs || !recognizer)
+        return;
+    const int n = int(tabs->viewControllers().size());
+    const int i = tabs->selectedIndex();
+    const int target = tabForSwipe(i, n, recognizer->recognizedDirection());
+    if (target != i)
+        tabs->setSelectedIndex(target);
+}
+
+void CBaseMainController::addNewGestureToViewController()
+{
+    CEffectManagerNew* m = CEffectManagerNew::getEffectManagerNew();
+    CGlobals* g = CGlobals::getGlobals();
+    if (!g->checkEffectIos7New() || !m)
+        return;
+    m->baseInteractionController()->wireToViewController(this, 2,
+                                                         g->getIsUseGestureForEffect() && m_IsAddGestureForClose);
+}
+
+void CBaseMainController::changeTextColor()
+{
+    if (m_LockButton())
+        m_LockButton()->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
+    doChangeCHelpNoteOnerect();
+}
+
+void CBaseMainController::changeLanguage()
+{
+    doChangeCHelpNoteOnerect();
+}
+
+void CBaseMainController::changeNavigationBarBack()
+{
+    view()->update();
+    MyNavigationBar::didChangeBackImageForIOS7(m_Bar);
+}

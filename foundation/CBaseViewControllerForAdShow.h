@@ -1,0 +1,9 @@
+#pragma once
+#include "foundation/CBaseViewController.h"
+
+// A page that may carry a banner; no behaviour of its own.
+class CBaseViewControllerForAdShow : public CBaseViewController {
+    Q_OBJECT
+public:
+    using CBaseViewController::CBaseViewController;
+};
