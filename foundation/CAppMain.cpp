@@ -1,13 +1,13 @@
 #include "foundation/CAppMain.h"
 
-#include "foundation/CGlobals.h"
+#include "foundation/CAppInstance.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/Window.h"
 #include "platform/Application.h"
 #include "platform/Device.h"
 #include "platform/PlatformPaths.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 #include <QSocketNotifier>
 
 #include <csignal>
@@ -56,18 +56,26 @@ int CAppMain::run(int argc, char** argv)
     platform::PlatformPaths::initHome(args);
     platform::Device::init(args);
     installQuitSignals(&app);
-    // Loads global.plist, or creates it on the first launch.
-    CGlobals::getGlobals();
+    // One app per home folder: a second start hands its files over and ends.
+    const QStringList files = CAppInstance::filesFromArguments(args);
+    if (CAppInstance::sendToRunning(files))
+        return 0;
 
-    QMainWindow window;
-    window.setWindowTitle(QStringLiteral("Tarnvel"));
-    window.resize(platform::Device::defaultScreenSize(platform::Device::idiom()));
-    auto* placeholder = new QLabel(QStringLiteral("Tarnvel"), &window);
-    placeholder->setAlignment(Qt::AlignCenter);
-    window.setCentralWidget(placeholder);
-    platform::Device::setMainWindow(&window);
-
+    TarnvelAppDelegate delegate;
+    platform::Application::shared().setDelegate(&delegate);
     platform::Application::shared().launch(args);
-    window.show();
-    return app.exec();
+    CAppInstance instance;
+    instance.listen([&delegate](const QString& path) {
+        if (!path.isEmpty()) {
+            delegate.openUrl(path);
+        } else if (platform::Window* win = delegate.m_Window()) {
+            win->raise();
+            win->activateWindow();
+        }
+    });
+    for (const QString& f : files)
+        delegate.openUrl(f);
+    const int code = app.exec();
+    platform::Application::shared().setDelegate(nullptr);
+    return code;
 }

@@ -316,7 +316,7 @@ void CBaseViewController::moveView(const QPointF& touchPoint)
     moveViewWithX(touchPoint.x() - startTouch.x(), false);
 }
 
-bool CBaseViewController::checkEnd(const QPointF& touchPoint) const
+bool CBaseViewController::checkEnd(const QPointF& touchPoint)
 {
     return touchPoint.x() - startTouch.x() > 0.3 * view()->width();
 }

@@ -67,7 +67,7 @@ public:
     void moveView(const QPointF& touchPoint);
     void moveToBegin();
     void moveToEnd();
-    bool checkEnd(const QPointF& touchPoint) const;
+    bool checkEnd(const QPointF& touchPoint);
     void paningGestureReceive(platform::PanGestureRecognizer* recognizer);
     void doRemoveBackgroundView();
 

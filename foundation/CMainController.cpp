@@ -5,6 +5,7 @@
 #include "editor/CIDEViewController.h"
 #include "editor/CTextEditController.h"
 #include "foundation/CControllerManager.h"
+#include "foundation/CNavigationController.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CSetController.h"
@@ -35,7 +36,7 @@ void CMainController::viewDidLoad()
 {
     CBaseTheMainController::viewDidLoad();
     tabBar()->setTranslucent(false);
-    CLearnController* learn = CLearnController::createLearnController();
+    platform::ViewController* learn = CLearnController::createLearnController();
     CTextEditController* editor = CTextEditController::createTextEditController();
     CConsoleController* console = CConsoleController::createConsoleControllerForRunOnceCode();
     CIDEViewController* ide = CIDEViewController::getIDEController();

@@ -266,7 +266,7 @@ void NavigationBar::relayout()
         w->setGeometry(fromRight ? x - s.width() : x, y, s.width(), s.height());
         return s.width();
     };
-    if (m_BackButton && m_BackButton->isVisible())
+    if (m_BackButton && !m_BackButton->isHidden())
         left += place(m_BackButton, left, false) + 6;
     if (top) {
         for (BarButtonItem* i : top->leftBarButtonItems()) {
@@ -282,7 +282,7 @@ void NavigationBar::relayout()
         }
     }
     QWidget* title = top && top->titleView() ? top->titleView() : m_TitleLabel.data();
-    if (title && title->isVisible()) {
+    if (title && !title->isHidden()) {
         const int avail = qMax(0, right - left);
         QSize s = title == m_TitleLabel ? QSize(avail, h) : title->size();
         if (title != m_TitleLabel && (s.width() <= 1 || s.height() <= 1))

@@ -1,0 +1,10 @@
+#pragma once
+#include "foundation/CPlaceholderMainController.h"
+
+// The console that runs a script once (its page comes in a later version).
+class CConsoleController : public CPlaceholderMainController {
+    Q_OBJECT
+public:
+    static CConsoleController* createConsoleControllerForRunOnceCode();
+    explicit CConsoleController(QObject* parent = nullptr);
+};

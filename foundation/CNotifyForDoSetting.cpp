@@ -1,0 +1,23 @@
+#include "foundation/CNotifyForDoSetting.h"
+
+#include "foundation/CNotify.h"
+#include "foundation/CSelfSettingData.h"
+
+void CNotifyForDoSetting::doNotifyForSetting(const QString& format)
+{
+    QString message = format;
+    message.replace(QStringLiteral("%@"), CSelfSettingData().getName());
+    CNotify::notifyWithSettingOrOk(message, createNotifyObjIns());
+}
+
+CNotifyForDoSetting* CNotifyForDoSetting::createNotifyObjIns()
+{
+    auto obj = std::make_shared<CNotifyForDoSetting>();
+    setNotifyObjInsBase(obj);
+    return obj.get();
+}
+
+void CNotifyForDoSetting::alertAction(platform::AlertController*, qint64)
+{
+    // A desktop has no settings page of the app's own permissions to open.
+}

@@ -1,0 +1,22 @@
+#include "foundation/CNotifyObjForNoteMakeScore.h"
+
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CSelfSettingData.h"
+
+CNotifyObjForNoteMakeScore* CNotifyObjForNoteMakeScore::createNotifyObjIns()
+{
+    auto obj = std::make_shared<CNotifyObjForNoteMakeScore>();
+    setNotifyObjInsBase(obj);
+    return obj.get();
+}
+
+void CNotifyObjForNoteMakeScore::alertAction(platform::AlertController*, qint64 clickedButtonAtIndex)
+{
+    if (clickedButtonAtIndex != 0)
+        return;
+    CFunction::appOpenTheUrl(CSelfSettingData().getUrl());
+    CGlobals* g = CGlobals::getGlobals();
+    g->setIsThisVersionNeedToScore(false, true);
+    g->changeOpenNumNoNoteRate();
+}

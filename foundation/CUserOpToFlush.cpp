@@ -1,0 +1,99 @@
+#include "foundation/CUserOpToFlush.h"
+
+#include "appearance/CEffectManagerNew.h"
+#include "console/CConsoleController.h"
+#include "editor/CTextEditController.h"
+#include "foundation/CAnimationViewController.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CMainController.h"
+#include "foundation/CSetController.h"
+#include "readers/CWebViewController.h"
+#include "tools/CLearnController.h"
+#include "transfer/CBluetoothFriend.h"
+
+namespace {
+
+// The main screens in the order the broadcasts reach them.
+QList<CBaseMainController*> mainScreens()
+{
+    QList<CBaseMainController*> out;
+    auto add = [&out](CBaseMainController* c) {
+        if (c)
+            out << c;
+    };
+    add(CControllerManager::getSetController());
+    add(CControllerManager::getTextEditController());
+    add(CControllerManager::getLearnController());
+    add(CControllerManager::getWebViewController());
+    add(CControllerManager::getBluetoothFriend());
+    add(CControllerManager::getConsoleController());
+    return out;
+}
+
+} // namespace
+
+void CUserOpToFlush::flushBackView()
+{
+    for (CBaseMainController* c : mainScreens()) {
+        if (c->isViewLoaded()) {
+            c->view()->update();
+            c->changeNavigationBarBack();
+        }
+    }
+    if (CMainController* main = CControllerManager::getMainController())
+        main->changeBackImage();
+}
+
+void CUserOpToFlush::flushTextColor()
+{
+    if (CMainController* main = CControllerManager::getMainController())
+        main->changeTextColor();
+    for (CBaseMainController* c : mainScreens()) {
+        if (c->isViewLoaded())
+            c->changeTextColor();
+    }
+}
+
+void CUserOpToFlush::flushLanguage()
+{
+    CFunction::clearFullPathName();
+    if (CMainController* main = CControllerManager::getMainController())
+        main->changeLanguage();
+    for (CBaseMainController* c : mainScreens()) {
+        if (c->isViewLoaded())
+            c->changeLanguage();
+    }
+}
+
+void CUserOpToFlush::flushAnimation()
+{
+    if (CSetController* set = CControllerManager::getSetController())
+        set->startAnimation();
+}
+
+void CUserOpToFlush::clearChangeInterfaceGestures(platform::ViewController* controller)
+{
+    for (CBaseMainController* c : mainScreens())
+        c->removeTheBackViewAllGestures();
+    if (auto* page = qobject_cast<CAnimationViewController*>(controller))
+        page->removeTheBackViewAllGestures();
+}
+
+void CUserOpToFlush::flushChangeInterfaceAnimation(bool isTypeOnly, platform::ViewController* con)
+{
+    if (isTypeOnly) {
+        if (CGlobals::getGlobals()->checkEffectIos7New())
+            CEffectManagerNew::checkAndCreateEffectManagerNew();
+        return;
+    }
+    if (CSetController* set = CControllerManager::getSetController())
+        set->changeEffectTypeAndSectionDoIsCreate(true, false, false);
+    for (CBaseMainController* c : mainScreens()) {
+        if (c != CControllerManager::getSetController())
+            c->changeEffectTypeAndSectionDoIsCreate(false, false, false);
+    }
+    if (auto* page = qobject_cast<CAnimationViewController*>(con))
+        page->changeEffectTypeAndSectionDoIsCreate(false, true, true);
+}

@@ -1,0 +1,180 @@
+#include "foundation/TarnvelAppDelegate.h"
+
+#include "appearance/CEffectManagerNew.h"
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CSkinManager.h"
+#include "editor/CCodeSkin.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CMainController.h"
+#include "foundation/CNotify.h"
+#include "foundation/CNotifyObjForNoteMakeScore.h"
+#include "foundation/CStartController.h"
+#include "platform/Device.h"
+#include "platform/MainThread.h"
+#include "platform/Window.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+TarnvelAppDelegate* g_delegate = nullptr;
+
+// The code views take their colours and fonts from the skin.
+void installCodeSkin()
+{
+    CCodeSkin::setProvider([] {
+        CSkinManager* s = CSkinManager::getSkinManager();
+        CCodeSkin skin;
+        skin.textColor = s->textColor();
+        skin.clickTextColor = s->clickTextColor();
+        skin.clickDownTextColor = s->clickDownTextColor();
+        skin.borderColor = s->borderColor();
+        skin.navigationBarcolor = s->navigationBarcolor();
+        skin.textHardToSeeColor = s->textHardToSeeColor();
+        skin.specialBackColor2 = s->specialBackColor2();
+        skin.font = s->font();
+        skin.lineSpace = s->getLineSpace();
+        return skin;
+    });
+}
+} // namespace
+
+TarnvelAppDelegate::TarnvelAppDelegate()
+{
+    g_delegate = this;
+}
+
+TarnvelAppDelegate::~TarnvelAppDelegate()
+{
+    if (g_delegate == this)
+        g_delegate = nullptr;
+}
+
+CStartController* TarnvelAppDelegate::m_StartController() const
+{
+    return m_Start;
+}
+
+TarnvelAppDelegate* TarnvelAppDelegate::shared()
+{
+    return g_delegate;
+}
+
+QString TarnvelAppDelegate::getAutoSaveScriptFileName()
+{
+    return QStringLiteral("copyScript.txt");
+}
+
+QString TarnvelAppDelegate::templateScriptText()
+{
+    return QStringLiteral("#") + CLanguageManager::getGlobalValueByKey(QStringLiteral("templateHelp"))
+        + QStringLiteral("\naaa = input(\"bbb:\");\nprint(aaa);");
+}
+
+bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
+{
+    m_IsAppInFont = false;
+    // The settings record is made and loaded here, before anything reads it.
+    CGlobals::getGlobals();
+    installCodeSkin();
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    checkAndDoFirstOpen();
+    m_Start = CStartController::createStartController();
+    m_WindowOwner = std::make_unique<platform::Window>();
+    m_WindowPtr = m_WindowOwner.get();
+    m_WindowPtr->setWindowTitle(QStringLiteral("Tarnvel"));
+    m_WindowPtr->resize(platform::Device::defaultScreenSize(platform::Device::idiom()));
+    platform::Device::setMainWindow(m_WindowPtr);
+    m_WindowPtr->setRootViewController(m_Start);
+    m_WindowPtr->show();
+    m_WindowPtr->activateWindow();
+    return true;
+}
+
+void TarnvelAppDelegate::checkAndDoFirstOpen()
+{
+    CGlobals* g = CGlobals::getGlobals();
+    if (!g->getIsFirstOpen())
+        return;
+    QFile f(CFunction::getSaveTextOutPath(getAutoSaveScriptFileName()));
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        f.write(templateScriptText().toUtf8());
+    g->setIsFirstOpen(false);
+}
+
+QString TarnvelAppDelegate::uniquePathInFolder(const QString& folder, const QString& fileName)
+{
+    const QFileInfo fi(fileName);
+    const QString base = fi.completeBaseName().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    const QString ext = fi.completeBaseName().isEmpty() ? QString() : fi.suffix();
+    QString candidate = folder + QLatin1Char('/') + fileName;
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
+        candidate = folder + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n)
+            + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    }
+    return candidate;
+}
+
+bool TarnvelAppDelegate::openUrl(const QString& path)
+{
+    if (!m_OpenUrlPath.isEmpty())
+        return true;
+    const QFileInfo source(path);
+    if (!source.isFile())
+        return true;
+    // The file is offered in place: the app works on a copy of its own that
+    // never replaces a file already there.
+    const QString target = uniquePathInFolder(CFunction::getSaveOtherFilesPath(), source.fileName());
+    if (!QFile::copy(source.absoluteFilePath(), target))
+        return true;
+    m_OpenUrlPath = target;
+    m_CanWrite = true;
+    CMainController* main = CControllerManager::getMainController();
+    if (main && main->isViewLoaded())
+        checkAndOpenurl(CFunction::getNeedUseViewController());
+    return true;
+}
+
+void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController*)
+{
+    if (m_OpenUrlPath.isEmpty())
+        return;
+    // The file manager and the viewers open the document once they exist;
+    // until then the app says where the copy is.
+    CMBProgressHUD::showHudAutoHideWithText3s(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileReceived"))
+                                              + QStringLiteral("\n") + QFileInfo(m_OpenUrlPath).fileName());
+    m_OpenUrlPath.clear();
+    m_CanWrite = false;
+    if (m_WindowPtr) {
+        m_WindowPtr->raise();
+        m_WindowPtr->activateWindow();
+    }
+}
+
+void TarnvelAppDelegate::willResignActive()
+{
+    m_IsAppInFont = false;
+}
+
+void TarnvelAppDelegate::didEnterBackground()
+{
+    // The app lock comes later; without it alerts stay.
+}
+
+void TarnvelAppDelegate::willEnterForeground() {}
+
+void TarnvelAppDelegate::didBecomeActive()
+{
+    m_IsAppInFont = true;
+    if (CGlobals::getGlobals()->addOpenNum(true) && m_WindowPtr)
+        platform::MainThread::after(m_WindowPtr, 2000, [this] { doNoteForScore(); }, QStringLiteral("doNoteForScore"));
+}
+
+void TarnvelAppDelegate::doNoteForScore()
+{
+    CNotify::notifyWithScoreOrCancel(CLanguageManager::getGlobalValueByKey(QStringLiteral("noteForScore")),
+                                     CNotifyObjForNoteMakeScore::createNotifyObjIns());
+}

@@ -1,0 +1,65 @@
+#pragma once
+#include "platform/Application.h"
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+class CStartController;
+namespace platform {
+class ViewController;
+class Window;
+}
+
+// The application delegate: brings the app up in a fixed order, owns the one
+// window, reacts to the lifecycle and receives documents opened in the app.
+class TarnvelAppDelegate : public platform::ApplicationDelegate {
+public:
+    TarnvelAppDelegate();
+    ~TarnvelAppDelegate() override;
+
+    // The delegate of the running application, or null.
+    static TarnvelAppDelegate* shared();
+
+    bool didFinishLaunching(const QStringList& arguments) override;
+    void didBecomeActive() override;
+    void willResignActive() override;
+    void didEnterBackground() override;
+    void willEnterForeground() override;
+    void willTerminate() override {}
+    // A document another program hands over: copied into the other-files
+    // folder under a name that does not replace an existing file.
+    bool openUrl(const QString& path) override;
+
+    void checkAndDoFirstOpen();
+    // Opens the pending document over the controller; nothing when none is pending.
+    void checkAndOpenurl(platform::ViewController* controller);
+    void doNoteForScore();
+    static QString getAutoSaveScriptFileName();
+    // The exact text of the template script written at the first launch.
+    static QString templateScriptText();
+    // A free name in the folder for the file name: "name.ext", else
+    // "name (1).ext", "name (2).ext", ...
+    static QString uniquePathInFolder(const QString& folder, const QString& fileName);
+
+    bool isEnterFromBackGroup() const { return m_IsEnterFromBackGround; }
+    bool isEnterFromBackGroundOnce() const { return m_IsShowOnce && m_IsEnterFromBackGround; }
+    void clearShowOnce() { m_IsShowOnce = false; }
+    bool isAppInFont() const { return m_IsAppInFont; }
+
+    platform::Window* m_Window() const { return m_WindowPtr; }
+    CStartController* m_StartController() const;
+    QString m_OpenUrl() const { return m_OpenUrlPath; }
+    void setM_OpenUrl(const QString& path) { m_OpenUrlPath = path; }
+    bool m_OpenUrlCanWrite() const { return m_CanWrite; }
+
+private:
+    std::unique_ptr<platform::Window> m_WindowOwner;
+    platform::Window* m_WindowPtr = nullptr;
+    QPointer<CStartController> m_Start;
+    bool m_IsEnterFromBackGround = false;
+    bool m_IsShowOnce = false;
+    QString m_OpenUrlPath;
+    bool m_CanWrite = false;
+    bool m_IsAppInFont = false;
+};
