@@ -11,7 +11,18 @@
 namespace {
 QPointer<CNotifyController> g_timed;
 QPointer<CNotifyController> g_always;
+int g_showMs = CNotifyController::kShowMs;
 } // namespace
+
+int CNotifyController::showMs()
+{
+    return g_showMs;
+}
+
+void CNotifyController::setShowMs(int ms)
+{
+    g_showMs = ms;
+}
 
 CNotifyController::CNotifyController(const QString& nibName) : platform::ViewController(CFunction::changeNibName(nibName))
 {
@@ -125,7 +136,7 @@ void CNotifyController::startTimer()
 {
     showViewWindow();
     platform::MainThread::cancelDelayed(this, QStringLiteral("endTimer"));
-    platform::MainThread::after(this, kShowMs, [this] { endTimer(); }, QStringLiteral("endTimer"));
+    platform::MainThread::after(this, g_showMs, [this] { endTimer(); }, QStringLiteral("endTimer"));
 }
 
 void CNotifyController::notify(const QString& text)

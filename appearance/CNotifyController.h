@@ -15,6 +15,9 @@ class CNotifyController : public platform::ViewController {
 public:
     static constexpr int kHeight = 20;
     static constexpr int kShowMs = 3000;
+    // How long the timed notice stays (3 s; tests shorten it).
+    static int showMs();
+    static void setShowMs(int ms);
 
     static CNotifyController* createNotifyController();
     static CNotifyController* getNotifyController();

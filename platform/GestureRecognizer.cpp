@@ -332,19 +332,24 @@ void GestureRecognizer::simulateDrag(QWidget* widget, const QPoint& from, const 
 {
     if (!widget)
         return;
-    auto send = [widget](QEvent::Type type, const QPoint& local, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const QPointF global = widget->mapToGlobal(QPointF(local));
-        QMouseEvent ev(type, QPointF(local), QPointF(local), global, button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(widget, &ev);
+    // Pointer positions are fixed on the screen, also when the widget moves
+    // under the pointer during the drag.
+    const QPointF globalFrom = widget->mapToGlobal(QPointF(from));
+    const QPointF globalTo = widget->mapToGlobal(QPointF(to));
+    QPointer<QWidget> w(widget);
+    auto send = [w](QEvent::Type type, const QPointF& global, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        if (!w)
+            return;
+        const QPointF local = w->mapFromGlobal(global);
+        QMouseEvent ev(type, local, local, global, button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &ev);
     };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    send(QEvent::MouseButtonPress, globalFrom, Qt::LeftButton, Qt::LeftButton);
     steps = qMax(1, steps);
-    for (int i = 1; i <= steps; ++i) {
-        const QPoint p = from + (to - from) * i / steps;
-        send(QEvent::MouseMove, p, Qt::NoButton, Qt::LeftButton);
-    }
+    for (int i = 1; i <= steps; ++i)
+        send(QEvent::MouseMove, globalFrom + (globalTo - globalFrom) * i / steps, Qt::NoButton, Qt::LeftButton);
     if (release)
-        send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+        send(QEvent::MouseButtonRelease, globalTo, Qt::LeftButton, Qt::NoButton);
 }
 
 // ---- pan ---------------------------------------------------------------------

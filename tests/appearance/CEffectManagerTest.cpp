@@ -1,0 +1,253 @@
+// Transitions: the effect object per type, the pan's progress rules, tab
+// swipes, toasts and the progress HUD.
+#include "appearance/CEHorizontalSwipeInteractionController.h"
+#include "appearance/CEReversibleAnimationController.h"
+#include "appearance/CEffectManagerNew.h"
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CNotifyController.h"
+#include "foundation/CGlobals.h"
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/Label.h"
+#include "platform/TabBarController.h"
+#include "platform/Transition.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QMouseEvent>
+
+#include <gtest/gtest.h>
+
+using State = platform::GestureRecognizer::State;
+
+namespace {
+
+class EffectTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(platform::Device::Idiom::Phone);
+        CGlobals::resetForTesting();
+        CGlobals::getGlobals()->setEffectType(4, 0);
+        CEffectManagerNew::clearEffectManagerNew();
+        window = new platform::Window;
+        window->resize(390, 844);
+        platform::Device::setMainWindow(window);
+        root = new platform::ViewController;
+        window->setRootViewController(root);
+        window->show();
+    }
+    void TearDown() override
+    {
+        delete window;
+        delete root;
+        platform::Device::setMainWindow(nullptr);
+        CEffectManagerNew::clearEffectManagerNew();
+        platform::Animation::setEnabled(true);
+    }
+    platform::Window* window = nullptr;
+    platform::ViewController* root = nullptr;
+};
+
+TEST_F(EffectTest, OneAnimationObjectPerChosenType)
+{
+    CGlobals::getGlobals()->setEffectType(3, 1);
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    EXPECT_EQ(CEffectManagerNew::getEffectManagerNew(), nullptr); // section 1 makes nothing
+
+    CGlobals::getGlobals()->setEffectType(7, 0);
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    CEffectManagerNew* m = CEffectManagerNew::getEffectManagerNew();
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(m->reversibleAnimationController(), nullptr); // 7 is only recorded
+    EXPECT_EQ(m->copyEffectType(), 7);
+
+    m->createAnimationController(3);
+    CEReversibleAnimationController* flip = m->reversibleAnimationController();
+    ASSERT_NE(flip, nullptr);
+    EXPECT_EQ(flip->effectType(), 3);
+    m->createAnimationController(3);
+    EXPECT_EQ(m->reversibleAnimationController(), flip);
+    m->createAnimationController(7);
+    EXPECT_EQ(m->reversibleAnimationController(), flip);
+    m->createAnimationController(3);
+    ASSERT_NE(m->reversibleAnimationController(), nullptr);
+    EXPECT_EQ(m->reversibleAnimationController()->effectType(), 3);
+    for (int type = 0; type < 6; ++type) {
+        m->createAnimationController(type);
+        EXPECT_EQ(m->reversibleAnimationController()->effectType(), type);
+        EXPECT_DOUBLE_EQ(m->reversibleAnimationController()->duration(), 0.25);
+    }
+}
+
+// A presented screen that the swipe controller dismisses, with a real effect.
+class Page : public platform::ViewController, public platform::TransitioningDelegate {
+public:
+    platform::AnimatedTransitioning* animationControllerForDismissedController(platform::ViewController*) override
+    {
+        auto* a = CEffectManagerNew::getEffectManagerNew()->reversibleAnimationController();
+        a->setReverse(true);
+        a->setPresentOrDismiss(true);
+        a->setAnimationType(2);
+        return a;
+    }
+    platform::InteractiveTransitioning* interactionControllerForDismissal(platform::AnimatedTransitioning*) override
+    {
+        auto* i = CEffectManagerNew::getEffectManagerNew()->baseInteractionController();
+        return i->interactionInProgress() ? i : nullptr;
+    }
+};
+
+TEST_F(EffectTest, APanCompletesBeyondHalfOfThreeQuartersOfTheWidth)
+{
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    CEHorizontalSwipeInteractionController* swipe = CEffectManagerNew::getEffectManagerNew()->swipeController();
+    EXPECT_EQ(CEHorizontalSwipeInteractionController::progressDivisor(), 292);
+    struct Case {
+        int distance;
+        bool closes;
+    } cases[] = {{146, false}, {147, true}, {-200, true}, {40, false}};
+    for (const Case& c : cases) {
+        QPointer<Page> page = new Page;
+        page->setTransitioningDelegate(page);
+        root->presentViewController(page, false);
+        swipe->wireToViewController(page, 1, true);
+        ASSERT_EQ(swipe->gesture()->view(), page->view());
+        swipe->handleTranslation(int(State::Began), c.distance > 0 ? 10 : -10);
+        EXPECT_TRUE(swipe->interactionInProgress());
+        // Progress grows by at most 0.09 a step and is never handed over as 1.
+        qreal last = 0;
+        for (int i = 1; i <= 20; ++i) {
+            swipe->handleTranslation(int(State::Changed), c.distance * i / 20.0);
+            EXPECT_LE(swipe->lastFraction() - last, 0.09 + 1e-9);
+            last = swipe->lastFraction();
+        }
+        EXPECT_EQ(swipe->shouldCompleteTransition(), c.closes) << c.distance;
+        swipe->handleTranslation(int(State::Ended), c.distance);
+        EXPECT_FALSE(swipe->interactionInProgress());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
+        EXPECT_EQ(root->presentedViewController() == nullptr, c.closes) << c.distance;
+        if (!c.closes) {
+            EXPECT_EQ(page->view()->geometry(), window->rect());
+            root->dismissViewControllerAnimated(false);
+        }
+    }
+}
+
+TEST_F(EffectTest, TabSwipesWrapAtBothEnds)
+{
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    CEHorizontalSwipeInteractionController* swipe = CEffectManagerNew::getEffectManagerNew()->swipeController();
+    auto* tabs = new platform::TabBarController;
+    QList<platform::ViewController*> screens;
+    for (int i = 0; i < 4; ++i)
+        screens << new platform::ViewController;
+    tabs->setViewControllers(screens);
+    root->presentViewController(tabs, false);
+    swipe->wireToViewController(screens[0], 2, true);
+    swipe->handleTranslation(int(State::Began), -20); // right to left: the next tab
+    EXPECT_EQ(tabs->selectedIndex(), 1);
+    swipe->handleTranslation(int(State::Ended), -20);
+    tabs->setSelectedIndex(0);
+    swipe->handleTranslation(int(State::Began), 20); // left to right on the first: the last
+    EXPECT_EQ(tabs->selectedIndex(), 3);
+    swipe->handleTranslation(int(State::Ended), 20);
+}
+
+TEST_F(EffectTest, APadPanWithoutSidewaysMovementStartsAtTheFirstOne)
+{
+    platform::Device::setIdiom(platform::Device::Idiom::Pad);
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    CEHorizontalSwipeInteractionController* swipe = CEffectManagerNew::getEffectManagerNew()->swipeController();
+    auto* page = new Page;
+    page->setTransitioningDelegate(page);
+    root->presentViewController(page, false);
+    swipe->wireToViewController(page, 1, false);
+    swipe->handleTranslation(int(State::Began), 0);
+    EXPECT_FALSE(swipe->interactionInProgress());
+    swipe->handleTranslation(int(State::Changed), 12);
+    EXPECT_TRUE(swipe->interactionInProgress());
+    swipe->handleTranslation(int(State::Ended), 12);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
+    EXPECT_EQ(root->presentedViewController(), page);
+}
+
+TEST_F(EffectTest, EverySixEffectRunsAndEndsAnimated)
+{
+    platform::Animation::setEnabled(true);
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    CEffectManagerNew* m = CEffectManagerNew::getEffectManagerNew();
+    for (int type = 0; type < 6; ++type) {
+        m->createAnimationController(type);
+        auto* page = new Page;
+        page->setTransitioningDelegate(page);
+        root->presentViewController(page, false);
+        page->dismissViewControllerAnimated(true);
+        EXPECT_TRUE(window->isInTransition());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }, 3000)) << type;
+        EXPECT_EQ(root->presentedViewController(), nullptr) << type;
+    }
+}
+
+TEST_F(EffectTest, ToastRestartsItsTimeOnEachNotice)
+{
+    platform::Animation::setEnabled(true);
+    CNotifyController::setShowMs(300);
+    CNotifyController::notify(QStringLiteral("one"));
+    CNotifyController* toast = CNotifyController::getNotifyController();
+    ASSERT_TRUE(toast->isShowing());
+    EXPECT_EQ(toast->notifyWindow()->geometry(), QRect(0, 0, 390, 20));
+    QElapsedTimer clock;
+    clock.start();
+    QTest::qWait(200);
+    CNotifyController::notify(QStringLiteral("two"));
+    QTest::qWait(200);
+    // 400 ms after the first notice, but only 200 ms after the second.
+    if (clock.elapsed() < 480)
+        EXPECT_TRUE(toast->isShowing());
+    EXPECT_EQ(toast->m_NotifyLabel()->text(), QStringLiteral("two"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !toast->isShowing(); }, 2000));
+    CNotifyController::setShowMs(CNotifyController::kShowMs);
+    // The persistent notice stays until it is hidden.
+    EXPECT_FALSE(CNotifyController::hasNotifyAlwaysController());
+    CNotifyController::hideNotifyAlways();
+    CNotifyController::notifyAlways(QStringLiteral("rec"));
+    EXPECT_TRUE(CNotifyController::getNotifyAlwaysController()->isShowing());
+    CNotifyController::hideNotifyAlways();
+    EXPECT_FALSE(CNotifyController::getNotifyAlwaysController()->isShowing());
+}
+
+TEST_F(EffectTest, HudHidesTheLastOneAndATapHidesAtOnce)
+{
+    QWidget* v = root->view();
+    EXPECT_FALSE(CMBProgressHUD::hideHUDForView(v, false));
+    QPointer<CMBProgressHUD> first = CMBProgressHUD::showHUDAddedTo(v, false);
+    QPointer<CMBProgressHUD> second = CMBProgressHUD::showHUDAddedTo(v, false, QStringLiteral("busy"));
+    EXPECT_TRUE(CMBProgressHUD::hideHUDForView(v, false));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(second.isNull());
+    EXPECT_FALSE(first.isNull());
+    EXPECT_TRUE(CMBProgressHUD::hideHUDForView(v, false));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+
+    QPointer<CMBProgressHUD> note = CMBProgressHUD::showHudAutoHideWithText(QStringLiteral("saved"));
+    ASSERT_FALSE(note.isNull());
+    EXPECT_EQ(note->parentWidget(), v);
+    EXPECT_EQ(note->mode(), int(CMBProgressHUD::CustomView));
+    QTest::mouseClick(note, Qt::LeftButton, {}, note->rect().center());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(note.isNull());
+}
+
+TEST(HudWithoutScreen, ShowsNothing)
+{
+    platform::Device::setMainWindow(nullptr);
+    EXPECT_EQ(CMBProgressHUD::showHudAutoHideWithText(QStringLiteral("x")), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,359 @@
+// The base screens: every way a page closes runs its go-back work once, the
+// pan-back threshold, tab swipes and the tab transition direction, alerts.
+#include "appearance/CEHorizontalSwipeInteractionController.h"
+#include "appearance/CEffectManager.h"
+#include "appearance/CEffectManagerNew.h"
+#include "foundation/CBaseMainController.h"
+#include "foundation/CBaseTheMainController.h"
+#include "foundation/CBaseViewController.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
+#include "foundation/CNotifyDelegate.h"
+#include "foundation/CNotifyObjInsBase.h"
+#include "platform/AlertController.h"
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/TabBar.h"
+#include "platform/TabBarController.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CountingPage : public CBaseViewController {
+public:
+    void gotoBackDoSomething() override
+    {
+        ++goBack;
+        if (counter)
+            ++*counter;
+    }
+    int goBack = 0;
+    int* counter = nullptr;
+};
+
+class BaseScreensTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(platform::Device::Idiom::Phone);
+        CGlobals::resetForTesting();
+        CEffectManagerNew::clearEffectManagerNew();
+        window = new platform::Window;
+        window->resize(390, 844);
+        platform::Device::setMainWindow(window);
+        root = new platform::ViewController;
+        window->setRootViewController(root);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+    }
+    void TearDown() override
+    {
+        delete window;
+        delete root;
+        platform::Device::setMainWindow(nullptr);
+        CEffectManagerNew::clearEffectManagerNew();
+        platform::Animation::setEnabled(true);
+    }
+    // Effect section 0 (interactive transitions) or 1 (swipes and pan-back).
+    void useSection(int section, bool sliderToClose = true)
+    {
+        CGlobals::getGlobals()->setEffectType(4, section);
+        CGlobals::getGlobals()->setIsSliderToClose(sliderToClose, true);
+        CEffectManagerNew::checkAndCreateEffectManagerNew();
+    }
+    CountingPage* present()
+    {
+        auto* page = new CountingPage;
+        root->presentViewController(page, false);
+        return page;
+    }
+    bool closed(const QPointer<CountingPage>&)
+    {
+        testsupport::waitFor([&] { return !window->isInTransition(); });
+        return root->presentedViewController() == nullptr;
+    }
+
+    platform::Window* window = nullptr;
+    platform::ViewController* root = nullptr;
+};
+
+TEST_F(BaseScreensTest, GoBackWorkRunsExactlyOnceOnEveryWayAPageCloses)
+{
+    struct Way {
+        const char* name;
+        int section;
+        bool slider;
+        std::function<void(CountingPage*, platform::ViewController* root)> close;
+    };
+    const QList<Way> ways = {
+        {"button", 0, true, [](CountingPage* p, platform::ViewController*) { p->gotoBack(); }},
+        {"button, old effects", 1, true, [](CountingPage* p, platform::ViewController*) { p->gotoBack(); }},
+        {"command-escape", 0, true,
+         [](CountingPage* p, platform::ViewController*) {
+             QTest::keyClick(p->view(), Qt::Key_Escape, Qt::ControlModifier);
+         }},
+        {"swipe", 1, false,
+         [](CountingPage* p, platform::ViewController*) {
+             platform::GestureRecognizer::simulateDrag(p->view(), QPoint(50, 400), QPoint(200, 405));
+         }},
+        {"pan-back", 1, true,
+         [](CountingPage* p, platform::ViewController*) {
+             platform::GestureRecognizer::simulateDrag(p->view(), QPoint(20, 400), QPoint(20 + 200, 400));
+         }},
+        {"interactive pan", 0, true,
+         [](CountingPage* p, platform::ViewController*) {
+             platform::GestureRecognizer::simulateDrag(p->view(), QPoint(20, 400), QPoint(20 + 250, 400), 30);
+         }},
+        {"presenter, no animation", 0, true,
+         [](CountingPage*, platform::ViewController* r) { r->dismissViewControllerAnimated(false); }},
+        {"presenter, with effect", 0, true,
+         [](CountingPage* p, platform::ViewController* r) { CEffectManager::dismissViewControllerEffect(p, r); }},
+    };
+    for (const Way& way : ways) {
+        useSection(way.section, way.slider);
+        QPointer<CountingPage> page = present();
+        ASSERT_TRUE(page->becomeFirstResponder());
+        int count = 0;
+        page->counter = &count;
+        way.close(page, root);
+        ASSERT_TRUE(closed(page)) << way.name;
+        EXPECT_EQ(count, 1) << way.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(BaseScreensTest, PanBackClosesOnlyBeyondThreeTenthsOfTheWidth)
+{
+    useSection(1, true);
+    const int w = 390;
+    struct Case {
+        int dx;
+        bool closes;
+    } cases[] = {{int(0.3 * w), false}, {int(0.3 * w) + 1, true}, {-150, false}, {60, false}, {300, true}};
+    for (const Case& c : cases) {
+        QPointer<CountingPage> page = present();
+        // The pan begins 10 points from the press; the distance counts from there.
+        QWidget* v = page->view();
+        const QPointF g0 = v->mapToGlobal(QPointF(100, 300));
+        auto send = [v](QEvent::Type type, const QPointF& global, Qt::MouseButtons buttons) {
+            const QPointF local = v->mapFromGlobal(global);
+            QMouseEvent ev(type, local, local, global, Qt::LeftButton, buttons, Qt::NoModifier);
+            QCoreApplication::sendEvent(v, &ev);
+        };
+        send(QEvent::MouseButtonPress, g0, Qt::LeftButton);
+        send(QEvent::MouseMove, g0 + QPointF(10, 0), Qt::LeftButton);
+        send(QEvent::MouseMove, g0 + QPointF(10 + c.dx / 2, 0), Qt::LeftButton);
+        send(QEvent::MouseMove, g0 + QPointF(10 + c.dx, 0), Qt::LeftButton);
+        send(QEvent::MouseButtonRelease, g0 + QPointF(10 + c.dx, 0), Qt::NoButton);
+        testsupport::waitFor([&] { return !window->isInTransition(); });
+        EXPECT_EQ(root->presentedViewController() == nullptr, c.closes) << c.dx;
+        if (!c.closes) {
+            EXPECT_EQ(page->view()->x(), 0) << c.dx;
+            EXPECT_EQ(page->goBack, 0);
+            EXPECT_FALSE(page->isMoving);
+            root->dismissViewControllerAnimated(false);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // While dragging, the page never goes left of 0 nor beyond the width.
+    QPointer<CountingPage> page = present();
+    platform::GestureRecognizer::simulateDrag(page->view(), QPoint(200, 300), QPoint(20, 300), 5, false);
+    EXPECT_EQ(page->view()->x(), 0);
+    QMouseEvent up(QEvent::MouseButtonRelease, QPointF(20, 300), page->view()->mapToGlobal(QPointF(20, 300)),
+                   Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(page->view(), &up);
+    page->moveViewWithX(900, false);
+    EXPECT_EQ(page->view()->x(), w);
+}
+
+TEST_F(BaseScreensTest, TwoSwipesCloseOnce)
+{
+    useSection(1, false);
+    QPointer<CountingPage> page = present();
+    platform::GestureRecognizer::simulateDrag(page->view(), QPoint(50, 400), QPoint(200, 405));
+    page->handleSwipeFrom(nullptr);
+    platform::GestureRecognizer::simulateDrag(page->view(), QPoint(50, 400), QPoint(200, 405));
+    EXPECT_EQ(root->presentedViewController(), nullptr);
+    EXPECT_EQ(page->goBack, 1);
+}
+
+TEST_F(BaseScreensTest, CommandEscapeLeavesAPageThatMayNotBeClosedByGesture)
+{
+    useSection(0);
+    QPointer<CountingPage> page = new CountingPage;
+    page->m_IsAddGestureForClose = false;
+    root->presentViewController(page, false);
+    ASSERT_TRUE(page->becomeFirstResponder());
+    QTest::keyClick(page->view(), Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_EQ(root->presentedViewController(), page.data());
+    // Escape without Command does nothing on any page.
+    page->m_IsAddGestureForClose = true;
+    QTest::keyClick(page->view(), Qt::Key_Escape);
+    EXPECT_EQ(root->presentedViewController(), page.data());
+    EXPECT_EQ(page->goBack, 0);
+}
+
+TEST(TabTransition, DirectionRule)
+{
+    struct Case {
+        int from, to, count;
+        bool reverse;
+    } cases[] = {
+        {0, 1, 4, true}, {1, 3, 4, true}, {3, 0, 4, true},  // forward: to a higher tab, last to first
+        {2, 1, 4, false}, {0, 3, 4, false},                 // backward: to a lower tab, first to last
+        {0, 1, 2, false}, {1, 0, 2, true},                  // two tabs: first->last, last->first
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CBaseTheMainController::reverseForTabMove(c.from, c.to, c.count), c.reverse)
+            << c.from << "->" << c.to << " of " << c.count;
+}
+
+TEST(TabSwipe, WrapsAtBothEnds)
+{
+    using S = platform::SwipeGestureRecognizer;
+    struct Case {
+        int selected, count, direction, expected;
+    } cases[] = {
+        {0, 4, S::Right, 3}, {3, 4, S::Left, 0}, {1, 4, S::Right, 0}, {1, 4, S::Left, 2},
+        {0, 1, S::Left, 0},  {0, 1, S::Right, 0}, {2, 4, S::Up, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CBaseMainController::tabForSwipe(c.selected, c.count, c.direction), c.expected);
+}
+
+TEST_F(BaseScreensTest, SwipesOnAMainScreenChangeTheTab)
+{
+    useSection(1, false);
+    auto* tabs = new CBaseTheMainController;
+    QList<platform::ViewController*> screens;
+    for (int i = 0; i < 4; ++i)
+        screens << new CBaseMainController;
+    tabs->setViewControllers(screens);
+    root->presentViewController(tabs, false);
+    platform::GestureRecognizer::simulateDrag(screens[0]->view(), QPoint(50, 400), QPoint(200, 400));
+    EXPECT_EQ(tabs->selectedIndex(), 3);
+    platform::GestureRecognizer::simulateDrag(screens[3]->view(), QPoint(300, 400), QPoint(150, 400));
+    EXPECT_EQ(tabs->selectedIndex(), 0);
+}
+
+TEST_F(BaseScreensTest, TabTransitionsKeepTheBarOffWhileTheyRun)
+{
+    platform::Animation::setEnabled(true);
+    useSection(0);
+    auto* tabs = new CBaseTheMainController;
+    QList<platform::ViewController*> screens;
+    for (int i = 0; i < 4; ++i)
+        screens << new CBaseMainController;
+    tabs->setViewControllers(screens);
+    root->presentViewController(tabs, false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
+    tabs->tapTab(2);
+    EXPECT_TRUE(tabs->isInTabTransition());
+    tabs->tapTab(1); // ignored while the transition runs
+    ASSERT_TRUE(testsupport::waitFor([&] { return !tabs->isInTabTransition(); }, 3000));
+    EXPECT_EQ(tabs->selectedIndex(), 2);
+    EXPECT_TRUE(tabs->tabBar()->isUserInteractionEnabled());
+}
+
+// ---- alerts -------------------------------------------------------------------
+
+class Recorder : public CNotifyDelegate {
+public:
+    void alertAction(platform::AlertController*, qint64 index) override { reported << int(index); }
+    QList<int> reported;
+};
+
+TEST_F(BaseScreensTest, AlertButtonsReportTheirFixedIndexes)
+{
+    auto t = [](const char* key) { return CLanguageManager::getGlobalValueByKey(QLatin1String(key)); };
+    struct Form {
+        const char* name;
+        std::function<platform::AlertController*(CNotifyDelegate*)> show;
+        QStringList titles;
+        QList<int> reports; // per button: the index it reports, -1 none
+    };
+    const QList<Form> forms = {
+        {"ok", [](CNotifyDelegate* d) { return CNotify::notifyWithOk("m", d); }, {t("Ok")}, {-1}},
+        {"sure or cancel", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancel("m", d); },
+         {t("cancel"), t("sure")}, {1, 0}},
+        {"sheet", [](CNotifyDelegate* d) { return CNotify::notifyActionSheet("T", d, nullptr, nullptr, {"a", "b", "c"}); },
+         {"a", "b", "c", t("cancel")}, {0, 1, 2, -1}},
+        {"update", [](CNotifyDelegate* d) { return CNotify::notifyWithUpdateOrCancel("m", d); },
+         {t("cancel"), t("update")}, {-1, 0}},
+        {"score", [](CNotifyDelegate* d) { return CNotify::notifyWithScoreOrCancel("m", d); },
+         {t("cancel"), t("makeScore")}, {-1, 0}},
+        {"setting", [](CNotifyDelegate* d) { return CNotify::notifyWithSettingOrOk("m", d); }, {t("Ok"), t("setup")},
+         {-1, 0}},
+        {"see", [](CNotifyDelegate* d) { return CNotify::notifyWithSeeOrCancel("m", d); }, {t("cancel"), t("see")},
+         {-1, 0}},
+        {"text", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancelWithText("T", "p", d); },
+         {t("cancel"), t("sure")}, {-1, 0}},
+        {"password", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancelWithPassWord("T", d); },
+         {t("cancel"), t("sure")}, {-1, 0}},
+    };
+    for (const Form& f : forms) {
+        for (int button = 0; button < f.titles.size(); ++button) {
+            Recorder rec;
+            platform::AlertController* alert = f.show(&rec);
+            ASSERT_NE(alert, nullptr);
+            ASSERT_EQ(platform::AlertController::topAlert(), alert) << f.name;
+            EXPECT_EQ(alert->actionTitles(), f.titles) << f.name;
+            alert->pressAction(button);
+            EXPECT_EQ(rec.reported, f.reports[button] < 0 ? QList<int>{} : QList<int>{f.reports[button]})
+                << f.name << " button " << button;
+            EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+    // The typed text is read from the alert's first field.
+    class Reader : public CNotifyDelegate {
+    public:
+        void alertAction(platform::AlertController* a, qint64) override { text = a->textFields().first()->text(); }
+        QString text;
+    } reader;
+    platform::AlertController* alert = CNotify::notifyWithSureOrCancelWithText("T", &reader);
+    alert->textFields().first()->setText(QStringLiteral("typed"));
+    alert->pressAction(1);
+    EXPECT_EQ(reader.text, QStringLiteral("typed"));
+}
+
+TEST_F(BaseScreensTest, KeptAlertsAreClearedAndDelegateObjectsLiveWithTheirAlert)
+{
+    Recorder rec;
+    CNotify::notifyWithSureOrCancel("first", &rec);
+    QPointer<platform::AlertController> second = CNotify::notifyWithSureOrCancel("second", &rec);
+    EXPECT_EQ(CNotify::getNotify()->m_SureOrCancelView(), second.data());
+    CNotify::clearNotify();
+    EXPECT_TRUE(second.isNull() || !second->presentingViewController());
+    EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1); // the first was not kept
+    platform::AlertController::topAlert()->pressAction(0);
+
+    struct Obj : CNotifyObjInsBase {
+        void alertAction(platform::AlertController*, qint64 i) override { ++calls; }
+        int calls = 0;
+    };
+    auto first = std::make_shared<Obj>();
+    std::weak_ptr<Obj> weak = first;
+    CNotifyObjInsBase::setNotifyObjInsBase(first);
+    platform::AlertController* alert = CNotify::notifyWithScoreOrCancel("m", first.get());
+    first.reset();
+    CNotifyObjInsBase::setNotifyObjInsBase(std::make_shared<Obj>()); // releases the held one
+    ASSERT_FALSE(weak.expired()); // the alert keeps it
+    const int before = weak.lock()->calls;
+    alert->pressAction(1);
+    ASSERT_FALSE(weak.expired());
+    EXPECT_EQ(weak.lock()->calls, before + 1);
+}
+
+} // namespace

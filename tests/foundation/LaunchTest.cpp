@@ -1,0 +1,174 @@
+// Launch into the main tab bar on a phone and a pad, the tab order, the
+// language switch, the template script, and open-in through a second start.
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CMainController.h"
+#include "foundation/CStartController.h"
+#include "foundation/CUserOpToFlush.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/PlatformPaths.h"
+#include "platform/TabBar.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+QString documents()
+{
+    return platform::PlatformPaths::documents();
+}
+
+QStringList tabTitles(CMainController* main)
+{
+    QStringList out;
+    for (platform::TabBarItem* item : main->tabBar()->items())
+        out << item->title();
+    return out;
+}
+
+class LaunchTest : public ::testing::TestWithParam<platform::Device::Idiom> {
+protected:
+    void SetUp() override
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(GetParam());
+        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
+        CGlobals::resetForTesting();
+    }
+    void TearDown() override { platform::Animation::setEnabled(true); }
+
+    CMainController* launch(TarnvelAppDelegate& app)
+    {
+        app.didFinishLaunching({});
+        CMainController* main = nullptr;
+        testsupport::waitFor([&] {
+            main = CControllerManager::getMainController();
+            return main && main->isOnScreen();
+        });
+        return main;
+    }
+};
+
+TEST_P(LaunchTest, StartScreenPresentsTheTabBarInTheDefaultOrder)
+{
+    TarnvelAppDelegate app;
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(app.m_Window()->size(), platform::Device::defaultScreenSize(GetParam()));
+    EXPECT_EQ(app.m_StartController()->presentedViewController(), main);
+    EXPECT_EQ(tabTitles(main), QStringList({"Python", "Web", "Nearby", "Settings"}));
+    EXPECT_EQ(main->selectedIndex(), 0);
+    EXPECT_EQ(main->tabBar()->height(), GetParam() == platform::Device::Idiom::Pad ? 50 : 49);
+    EXPECT_EQ(main->view()->size(), app.m_Window()->size());
+    // A language switch retitles the tabs without rebuilding them.
+    const QList<platform::ViewController*> before = main->viewControllers();
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    EXPECT_EQ(tabTitles(main), QStringList({"Python", "网络", "身边的朋友", "设置"}));
+    EXPECT_EQ(main->viewControllers(), before);
+}
+
+TEST_P(LaunchTest, StoredTabOrderShowsExactlyThoseTabs)
+{
+    const auto r = testsupport::python("import plistlib,sys;plistlib.dump(['web','setImage'],open(sys.argv[1],'wb'))",
+                                       {documents() + "/globaltabbars.plist"});
+    ASSERT_EQ(r.exitCode, 0);
+    CGlobals::resetForTesting();
+    TarnvelAppDelegate app;
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    EXPECT_EQ(tabTitles(main), QStringList({"Web", "Settings"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, LaunchTest,
+                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
+                         [](const auto& info) {
+                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
+                                                                               : std::string("Phone");
+                         });
+
+TEST(FirstLaunch, WritesTheTemplateScriptOnce)
+{
+    platform::Device::setPreferredLanguages({QStringLiteral("en-US")});
+    CGlobals::resetForTesting();
+    ASSERT_TRUE(CGlobals::getGlobals()->getIsFirstOpen());
+    TarnvelAppDelegate app;
+    app.checkAndDoFirstOpen();
+    const QString path = documents() + "/PathResources/pythonout/copyScript.txt";
+    const QByteArray expected = ("#" + CLanguageManager::getGlobalValueByKey(QStringLiteral("templateHelp"))
+                                 + "\naaa = input(\"bbb:\");\nprint(aaa);")
+                                    .toUtf8();
+    EXPECT_EQ(testsupport::readFile(path), expected);
+    EXPECT_FALSE(CGlobals::getGlobals()->getIsFirstOpen());
+    // Saved: a later start does not write it again.
+    testsupport::writeFile(path, "mine");
+    CGlobals::resetForTesting();
+    app.checkAndDoFirstOpen();
+    EXPECT_EQ(testsupport::readFile(path), QByteArray("mine"));
+}
+
+TEST(OpenIn, NameClashesGetAFreeName)
+{
+    const QString folder = QDir::tempPath() + "/tarnvel-openin-" + QString::number(QCoreApplication::applicationPid());
+    QDir().mkpath(folder);
+    testsupport::writeFile(folder + "/a.py", "old");
+    testsupport::writeFile(folder + "/a (1).py", "old1");
+    EXPECT_EQ(TarnvelAppDelegate::uniquePathInFolder(folder, "a.py"), folder + "/a (2).py");
+    EXPECT_EQ(TarnvelAppDelegate::uniquePathInFolder(folder, "b.py"), folder + "/b.py");
+    testsupport::writeFile(folder + "/README", "x");
+    EXPECT_EQ(TarnvelAppDelegate::uniquePathInFolder(folder, "README"), folder + "/README (1)");
+    QDir(folder).removeRecursively();
+}
+
+TEST(OpenIn, ASecondStartHandsItsFileToTheRunningApp)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    testsupport::writeFile(outside.path() + "/note.txt", "from outside");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TARNVEL_HOME");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral(TARNVEL_APP_PATH), {"--home", home.path(), "--device", "phone"});
+    ASSERT_TRUE(app.waitForStarted(10000));
+    const QString other = home.path() + "/Documents/KeepData/otherfiles";
+    auto second = [&] {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(TARNVEL_APP_PATH), {"--home", home.path(), outside.path() + "/note.txt"});
+        p.waitForFinished(20000);
+        return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    };
+    // Wait until the running app listens, then hand the file over twice.
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(home.path() + "/tmp/instance.sock"); }, 20000));
+    EXPECT_EQ(second(), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(other + "/note.txt"); }, 10000));
+    // The app shows the first file once its tab bar is up; the same name
+    // again gets a free name and never replaces the first copy.
+    testsupport::waitFor([] { return false; }, 600);
+    EXPECT_EQ(second(), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(other + "/note (1).txt"); }, 10000));
+    EXPECT_EQ(testsupport::readFile(other + "/note.txt"), QByteArray("from outside"));
+    EXPECT_EQ(testsupport::readFile(other + "/note (1).txt"), QByteArray("from outside"));
+    EXPECT_EQ(app.state(), QProcess::Running);
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(10000));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+} // namespace
