@@ -734,12 +734,6 @@ platform::Window* CFunction::getTheKeyWindow()
     return platform::Window::keyWindow();
 }
 
-platform::ViewController* CFunction::getNeedUseViewController()
-{
-    platform::Window* win = getTheKeyWindow();
-    return win ? win->topViewController() : nullptr;
-}
-
 platform::ViewController* CFunction::getPresentingViewController(platform::ViewController* controller)
 {
     if (!controller)

@@ -130,8 +130,6 @@ public:
     // ---- windows and screens ------------------------------------------------
     // The key window; when none is key, the first window.
     static platform::Window* getTheKeyWindow();
-    // The top-most screen: the key window's root followed down its presented screens.
-    static platform::ViewController* getNeedUseViewController();
     // The screen's parent when it has one, else the screen that presented it.
     static platform::ViewController* getPresentingViewController(platform::ViewController* controller);
     static bool checkViewsSubView(QWidget* view, const QString& andClassName);
