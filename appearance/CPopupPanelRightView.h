@@ -1,0 +1,18 @@
+#pragma once
+#include "appearance/CPopupPanelViewBase.h"
+
+// The popup panel with its box near the right edge.
+class CPopupPanelRightView : public CPopupPanelViewBase {
+    Q_OBJECT
+public:
+    using CPopupPanelViewBase::CPopupPanelViewBase;
+
+    // A panel over the delegate screen's view (the top screen's when the
+    // delegate is no screen) with these buttons; the screen adds it to its
+    // view and removes it.
+    static CPopupPanelRightView* createPopupPanelRightView(const QStringList& names,
+                                                           CPopupPanelViewDelegate* andDelegate);
+
+    int getBodyImageViewStart() const override { return width() - 4 - m_MaxWidth; }
+    int getBodyImageViewAutoMask() const override;
+};
