@@ -5,11 +5,7 @@
 CPopupPanelRightView* CPopupPanelRightView::createPopupPanelRightView(const QStringList& names,
                                                                      CPopupPanelViewDelegate* andDelegate)
 {
-    auto* panel = new CPopupPanelRightView(CPopupPanelViewBase::delegateBounds(andDelegate));
-    panel->m_PopupPanelViewDelegate = andDelegate;
-    panel->m_ButtonNames = names;
-    panel->initView();
-    return panel;
+    return makePanel<CPopupPanelRightView>(names, andDelegate);
 }
 
 int CPopupPanelRightView::getBodyImageViewAutoMask() const

@@ -4,11 +4,7 @@
 
 CPopupPanelView* CPopupPanelView::createPopupPanelView(const QStringList& names, CPopupPanelViewDelegate* andDelegate)
 {
-    auto* panel = new CPopupPanelView(CPopupPanelViewBase::delegateBounds(andDelegate));
-    panel->m_PopupPanelViewDelegate = andDelegate;
-    panel->m_ButtonNames = names;
-    panel->initView();
-    return panel;
+    return makePanel<CPopupPanelView>(names, andDelegate);
 }
 
 int CPopupPanelView::getBodyImageViewAutoMask() const

@@ -59,6 +59,17 @@ public:
     static int rowGap();
 
 protected:
+    // A panel of the class over the delegate's screen with these buttons.
+    template <typename Panel>
+    static Panel* makePanel(const QStringList& names, CPopupPanelViewDelegate* delegate)
+    {
+        auto* panel = new Panel(delegateBounds(delegate));
+        panel->m_PopupPanelViewDelegate = delegate;
+        panel->m_ButtonNames = names;
+        panel->initView();
+        return panel;
+    }
+
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
