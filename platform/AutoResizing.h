@@ -20,7 +20,8 @@ public:
     };
 
     // Sets the view's mask; it takes effect at the next resize of the
-    // parent (the parent the view has then, also after a re-parenting).
+    // parent (the parent the view has then, also after a re-parenting): at
+    // once while the parent is shown, else when it is shown.
     static void setMask(QWidget* view, int mask);
     static int mask(const QWidget* view);
 };
