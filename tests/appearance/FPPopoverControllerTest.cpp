@@ -5,6 +5,7 @@
 #include "appearance/FPPopoverController.h"
 #include "appearance/FPPopoverView.h"
 #include "appearance/FPTouchView.h"
+#include "appearance/CSkinManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "platform/AutoResizing.h"
@@ -343,4 +344,23 @@ TEST(FPPopoverController, Screenshots)
         const QImage shot = screen.shot(QStringLiteral("popover-menu-pad"));
         EXPECT_FALSE(shot.isNull());
     }
+}
+
+TEST(FPPopoverController, ScreenshotOnADarkSkin)
+{
+    {
+        WidgetScreen screen;
+        CSkinManager* skin = CSkinManager::getSkinManager();
+        skin->changeBackColor(QColor(38, 42, 52), false);
+        skin->changeTextColor(QColor(225, 228, 235), false);
+        skin->changeTextEdgeColor(QColor(255, 170, 60), false);
+        QWidget* sender = addSender(screen.view(), QRect(20, 300, 80, 44));
+        FPPopoverController::createPopoverControlerAndShowForMenu(
+            {QStringLiteral("Save"), QStringLiteral("Share"), QStringLiteral("Copy")}, sender, nullptr);
+        const QImage shot = screen.shot(QStringLiteral("popover-dark"));
+        // The bubble takes the dark bar colour, not white.
+        const QColor inside = shot.pixelColor(150, 300 + 44 + 20 + 12);
+        EXPECT_LT(inside.lightness(), 90);
+    }
+    CSkinManager::resetForTesting();
 }
