@@ -64,10 +64,12 @@ QSizeF FPPopoverController::defaultContentSize()
 }
 
 FPPopoverController* FPPopoverController::showList(DemoTableControllerBase* list, const QString& title, int kind,
-                                                   QWidget* sender, FPPopoverControllerDelegate* delegate)
+                                                   QWidget* sender, FPPopoverControllerDelegate* delegate,
+                                                   bool reportsPresentation)
 {
     auto* popover = new FPPopoverController(list, title);
     popover->setFpTypeInfo(kind);
+    popover->setReportsPresentation(reportsPresentation);
     if (list)
         list->tableDelegate = popover;
     popover->setDelegate(delegate);
@@ -120,15 +122,8 @@ FPPopoverController* FPPopoverController::createPopoverControlerAndShowForMenuBi
     const QStringList& texts, QWidget* andSender, FPPopoverControllerDelegate* andDelegate)
 {
     auto* list = DemoTableControllerForMenu::createDemoTableControllerForMenu(texts, andDelegate);
-    auto* popover = new FPPopoverController(list, CLanguageManager::getGlobalValueByKey(QStringLiteral("menu")));
-    popover->setFpTypeInfo(KindMenu);
-    popover->setReportsPresentation(true);
-    list->tableDelegate = popover;
-    popover->setDelegate(andDelegate);
-    popover->setTint(1);
-    popover->setArrowDirection(FPPopoverView::ArrowAny);
-    popover->presentPopoverFromView(andSender);
-    return popover;
+    return showList(list, CLanguageManager::getGlobalValueByKey(QStringLiteral("menu")), KindMenu, andSender,
+                    andDelegate, true);
 }
 
 void FPPopoverController::loadView()

@@ -116,7 +116,8 @@ protected:
 
 private:
     static FPPopoverController* showList(DemoTableControllerBase* list, const QString& title, int kind,
-                                         QWidget* sender, FPPopoverControllerDelegate* delegate);
+                                         QWidget* sender, FPPopoverControllerDelegate* delegate,
+                                         bool reportsPresentation = false);
     void addObservers();
     void removeObservers();
     QRectF senderFrameInView() const;
