@@ -22,11 +22,3 @@ public:
 private:
     QTimer* m_Timer = nullptr;
 };
-
-// A background view without falling icons.
-class CNoSnowBackView : public CBackView {
-    Q_OBJECT
-public:
-    using CBackView::CBackView;
-    bool isShowAnimation() const override { return false; }
-};

@@ -10,6 +10,8 @@
 #include "foundation/CBaseViewController.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CHardWare.h"
+#include "platform/NavigationBar.h"
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/MainThread.h"
@@ -44,6 +46,30 @@ void CAnimationViewController::loadView()
     auto* back = new CBackView;
     back->setFocusPolicy(Qt::ClickFocus);
     setView(back);
+}
+
+void CAnimationViewController::loadBarAndContent(platform::NavigationBar*& bar, platform::NavigationItem*& item)
+{
+    QWidget* v = view();
+    bar = new platform::NavigationBar(v);
+    bar->setObjectName(QStringLiteral("m_NavigationBar"));
+    item = new platform::NavigationItem(this);
+    bar->setItems({item});
+    auto* content = new QWidget(v);
+    content->setObjectName(QStringLiteral("m_ContentViewForAllInterface"));
+    setM_ContentViewForAllInterface(content);
+}
+
+void CAnimationViewController::layoutBarAndContent(platform::NavigationBar* bar)
+{
+    QWidget* v = view();
+    const int top = int(CHardWare::safeAreaTop());
+    if (bar)
+        bar->setGeometry(0, top, v->width(), platform::NavigationBar::kHeight);
+    if (QWidget* content = m_ContentViewForAllInterface()) {
+        const int y = top + (bar && !bar->isHidden() ? platform::NavigationBar::kHeight : 0);
+        content->setGeometry(0, y, v->width(), qMax(0, v->height() - y));
+    }
 }
 
 bool CAnimationViewController::prefersStatusBarHidden()

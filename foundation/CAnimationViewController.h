@@ -8,6 +8,8 @@
 
 namespace platform {
 class Button;
+class NavigationBar;
+class NavigationItem;
 class SwipeGestureRecognizer;
 class GestureRecognizer;
 }
@@ -93,6 +95,11 @@ public:
     void doChangeCHelpNoteOnerect();
 
 protected:
+    // The interface pages and main screens share: a navigation bar with its
+    // item at the top (below the safe area) and the content area under it.
+    void loadBarAndContent(platform::NavigationBar*& bar, platform::NavigationItem*& item);
+    void layoutBarAndContent(platform::NavigationBar* bar);
+
     platform::SwipeGestureRecognizer* m_Left = nullptr;
     platform::SwipeGestureRecognizer* m_Right = nullptr;
 

@@ -1,6 +1,6 @@
 #include "foundation/CBaseMainControllerForGroupTableView.h"
 
-#include "platform/Device.h"
+#include "foundation/CBaseViewControllerForGroupTableView.h"
 
 CBaseMainControllerForGroupTableView::CBaseMainControllerForGroupTableView(const QString& nibName, QObject* parent)
     : CBaseMainControllerForTableView(nibName, parent, platform::TableView::Style::Grouped)
@@ -9,8 +9,7 @@ CBaseMainControllerForGroupTableView::CBaseMainControllerForGroupTableView(const
 
 qreal CBaseMainControllerForGroupTableView::countHeadSectionHeight(platform::TableView*, int section)
 {
-    const qreal h = platform::Device::isPad() ? 30 : 15;
-    return section == 0 ? h + 1 : h;
+    return CBaseViewControllerForGroupTableView::headSectionHeight(section);
 }
 
 qreal CBaseMainControllerForGroupTableView::heightForHeaderInSection(platform::TableView* tableView, int section)

@@ -1,6 +1,7 @@
 #include "foundation/CBaseMainControllerForTableView.h"
 
 #include "appearance/CSkinManager.h"
+#include "foundation/CBaseViewControllerForTableView.h"
 #include "platform/Device.h"
 
 CBaseMainControllerForTableView::CBaseMainControllerForTableView(const QString& nibName, QObject* parent,
@@ -47,7 +48,7 @@ void CBaseMainControllerForTableView::viewWillLayoutSubviews()
 
 qreal CBaseMainControllerForTableView::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
 {
-    return (platform::Device::isPad() ? 64 : 50) + CSkinManager::addTheHeightUseTextSizeForCell();
+    return CBaseViewControllerForTableView::normalRowHeight();
 }
 
 qreal CBaseMainControllerForTableView::heightForHeaderInSection(platform::TableView*, int)

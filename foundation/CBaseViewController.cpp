@@ -70,28 +70,14 @@ CBaseViewController::~CBaseViewController()
 void CBaseViewController::loadView()
 {
     CAnimationViewController::loadView();
-    QWidget* v = view();
-    m_Bar = new platform::NavigationBar(v);
-    m_Bar->setObjectName(QStringLiteral("m_NavigationBar"));
-    m_Item = new platform::NavigationItem(this);
-    m_Bar->setItems({m_Item});
-    auto* content = new QWidget(v);
-    content->setObjectName(QStringLiteral("m_ContentViewForAllInterface"));
-    setM_ContentViewForAllInterface(content);
+    loadBarAndContent(m_Bar, m_Item);
 }
 
 void CBaseViewController::layoutBarAndContent()
 {
-    QWidget* v = view();
-    const int top = int(CHardWare::safeAreaTop());
-    if (m_Bar)
-        m_Bar->setGeometry(0, top, v->width(), platform::NavigationBar::kHeight);
-    if (QWidget* content = m_ContentViewForAllInterface()) {
-        const int y = top + (m_Bar && !m_Bar->isHidden() ? platform::NavigationBar::kHeight : 0);
-        content->setGeometry(0, y, v->width(), qMax(0, v->height() - y));
-    }
+    CAnimationViewController::layoutBarAndContent(m_Bar);
     if (m_ShadowStrip)
-        m_ShadowStrip->setGeometry(-10, 0, 10, v->height());
+        m_ShadowStrip->setGeometry(-10, 0, 10, view()->height());
 }
 
 void CBaseViewController::viewDidLoad()

@@ -7,10 +7,15 @@ CBaseViewControllerForGroupTableView::CBaseViewControllerForGroupTableView(const
 {
 }
 
-qreal CBaseViewControllerForGroupTableView::countHeadSectionHeight(platform::TableView*, int section)
+qreal CBaseViewControllerForGroupTableView::headSectionHeight(int section)
 {
     const qreal h = platform::Device::isPad() ? 30 : 15;
     return section == 0 ? h + 1 : h;
+}
+
+qreal CBaseViewControllerForGroupTableView::countHeadSectionHeight(platform::TableView*, int section)
+{
+    return headSectionHeight(section);
 }
 
 qreal CBaseViewControllerForGroupTableView::heightForHeaderInSection(platform::TableView* tableView, int section)

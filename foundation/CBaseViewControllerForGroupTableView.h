@@ -8,6 +8,8 @@ class CBaseViewControllerForGroupTableView : public CBaseViewControllerForTableV
 public:
     explicit CBaseViewControllerForGroupTableView(const QString& nibName = {}, QObject* parent = nullptr);
     qreal countHeadSectionHeight(platform::TableView* tableView, int section);
+    // 30 points on a pad, 15 on a phone, one more for the first section.
+    static qreal headSectionHeight(int section);
     qreal heightForHeaderInSection(platform::TableView* tableView, int section) override;
     qreal heightForFooterInSection(platform::TableView* tableView, int section) override { return 1; }
 };

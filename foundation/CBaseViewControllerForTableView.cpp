@@ -33,7 +33,12 @@ void CBaseViewControllerForTableView::viewWillLayoutSubviews()
         m_Table->setGeometry(m_ContentViewForAllInterface()->rect());
 }
 
-qreal CBaseViewControllerForTableView::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
+qreal CBaseViewControllerForTableView::normalRowHeight()
 {
     return (platform::Device::isPad() ? 64 : 50) + CSkinManager::addTheHeightUseTextSizeForCell();
+}
+
+qreal CBaseViewControllerForTableView::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
+{
+    return normalRowHeight();
 }

@@ -29,6 +29,7 @@ public:
     int sectionForSectionIndexTitle(platform::TableView*, const QString&, int index) override { return index; }
     // 64 points on a pad, 50 on a phone, plus the skin's extra height.
     qreal heightForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    static qreal normalRowHeight();
     qreal heightForHeaderInSection(platform::TableView* tableView, int section) override { return 0; }
     qreal heightForFooterInSection(platform::TableView* tableView, int section) override { return 0; }
 

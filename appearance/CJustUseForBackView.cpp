@@ -1,0 +1,10 @@
+#include "appearance/CJustUseForBackView.h"
+
+#include <QMouseEvent>
+
+void CJustUseForBackView::mouseReleaseEvent(QMouseEvent* event)
+{
+    QWidget::mouseReleaseEvent(event);
+    if (theJustUseForBackViewDelegate)
+        theJustUseForBackViewDelegate->clickOnTheView();
+}

@@ -1,0 +1,6 @@
+#include "appearance/CNoSnowBackView.h"
+
+bool CNoSnowBackView::isShowAnimation() const
+{
+    return false;
+}

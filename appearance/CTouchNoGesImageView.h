@@ -1,0 +1,27 @@
+#pragma once
+#include "platform/ImageView.h"
+
+#include <QPointer>
+
+namespace platform {
+class GestureRecognizer;
+}
+
+// An image view that switches off the gestures of the view below it while
+// it is touched.
+class CTouchNoGesImageView : public platform::ImageView {
+    Q_OBJECT
+public:
+    explicit CTouchNoGesImageView(QWidget* parent = nullptr);
+    void copyAndRemoveSuperViewGesture();
+    void clearAndAddSuperViewGesture();
+    QList<platform::GestureRecognizer*> m_SuperViewGestures() const;
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    QList<QPointer<platform::GestureRecognizer>> m_Gestures;
+    QPointer<QWidget> m_From;
+};

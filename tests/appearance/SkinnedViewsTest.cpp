@@ -1,0 +1,96 @@
+// The skinned views: falling icons, the segmented control, the collapsible
+// header and the folder crumb.
+#include "appearance/CBackView.h"
+#include "appearance/CExpandSectionView.h"
+#include "appearance/CNoSnowBackView.h"
+#include "appearance/CustomSegmentedControl.h"
+#include "appearance/DTFolderItem.h"
+#include "foundation/CGlobals.h"
+#include "platform/Animation.h"
+#include "platform/Button.h"
+#include "platform/Label.h"
+#include "tests/support/TestSupport.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(BackView, IconsFallOnlyWhileTheSettingIsOn)
+{
+    CGlobals::resetForTesting();
+    CGlobals::getGlobals()->setShowBackAnimation(false, true);
+    CBackView off;
+    EXPECT_FALSE(off.isTimerRunning());
+    off.startTimer();
+    EXPECT_FALSE(off.isTimerRunning());
+
+    CGlobals::getGlobals()->setShowBackAnimation(true, true);
+    CBackView on;
+    on.resize(390, 844);
+    on.show();
+    EXPECT_TRUE(on.isTimerRunning());
+    on.onTimer();
+    const QList<QWidget*> icons = on.fallingIcons();
+    ASSERT_EQ(icons.size(), 1);
+    EXPECT_GE(icons.first()->width(), 25);
+    EXPECT_LE(icons.first()->width(), 50);
+    EXPECT_EQ(icons.first()->y(), -100);
+    on.closeTimer();
+    EXPECT_FALSE(on.isTimerRunning());
+    // The view without snow never keeps a timer going.
+    CNoSnowBackView none;
+    none.onTimer();
+    EXPECT_FALSE(none.isTimerRunning());
+    EXPECT_TRUE(none.fallingIcons().isEmpty());
+    CGlobals::getGlobals()->setShowBackAnimation(false, true);
+}
+
+TEST(SegmentedControl, ReportsTheTappedSegmentWithItsTag)
+{
+    struct Delegate : CustomSegmentedControlDelegate {
+        void touchDownAtSegmentIndex(long i, long tag) override { log << QStringLiteral("down %1/%2").arg(i).arg(tag); }
+        void touchUpInsideSegmentIndex(long i, long tag) override { log << QStringLiteral("up %1/%2").arg(i).arg(tag); }
+        QStringList log;
+    } d;
+    CustomSegmentedControl control(3, QSize(80, 30), {"a", "b", "c"}, &d, 7);
+    control.show();
+    EXPECT_EQ(control.size(), QSize(240, 30));
+    EXPECT_EQ(control.selectedSegmentIndex(), 0);
+    QTest::mouseClick(control.buttons()[1], Qt::LeftButton);
+    EXPECT_EQ(d.log, QStringList({"down 1/7", "up 1/7"}));
+    EXPECT_EQ(control.selectedSegmentIndex(), 1);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(control.buttons()[i]->isSelected(), i == 1);
+}
+
+TEST(ExpandSection, AnOpenedHeaderReportsClosedFirst)
+{
+    struct Delegate : CExpandTableViewDelegate {
+        void sectionHeaderView_sectionOpened(CExpandSectionView*, long s) override { log << QStringLiteral("open %1").arg(s); }
+        void sectionHeaderView_sectionClosed(CExpandSectionView*, long s) override { log << QStringLiteral("close %1").arg(s); }
+        QStringList log;
+    } d;
+    CExpandSectionView* header = CExpandSectionView::createExpandSectionView(QRect(0, 0, 320, 35), "T", 2, true, &d);
+    header->show();
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(200, 10));
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(200, 10));
+    EXPECT_EQ(d.log, QStringList({"close 2", "open 2"}));
+    delete header;
+}
+
+TEST(FolderItem, IsAsWideAsItsTitlePlus44AndReportsTaps)
+{
+    DTFolderItem* tapped = nullptr;
+    DTFolderItem* item = DTFolderItem::itemWithFolderName("Documents", [&](DTFolderItem* i) { tapped = i; });
+    EXPECT_EQ(item->height(), 44);
+    EXPECT_EQ(item->width(), item->textLable()->sizeHint().width() + 44);
+    EXPECT_EQ(item->title(), QStringLiteral("Documents"));
+    item->show();
+    QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+    EXPECT_EQ(tapped, item);
+    delete item;
+}
+
+} // namespace
