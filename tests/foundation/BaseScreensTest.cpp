@@ -6,6 +6,7 @@
 #include "foundation/CBaseMainController.h"
 #include "foundation/CBaseTheMainController.h"
 #include "foundation/CBaseViewController.h"
+#include "foundation/CBaseViewControllerForTableViewSearch.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
@@ -15,6 +16,7 @@
 #include "platform/Animation.h"
 #include "platform/Device.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/SearchBar.h"
 #include "platform/TabBar.h"
 #include "platform/TabBarController.h"
 #include "platform/Window.h"
@@ -354,6 +356,32 @@ TEST_F(BaseScreensTest, KeptAlertsAreClearedAndDelegateObjectsLiveWithTheirAlert
     alert->pressAction(1);
     ASSERT_FALSE(weak.expired());
     EXPECT_EQ(weak.lock()->calls, before + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BaseScreensTest, SearchDimsTheTableWhileTheTextIsEmpty)
+{
+    auto* page = new CBaseViewControllerForTableViewSearch;
+    root->presentViewController(page, false);
+    platform::SearchBar* bar = page->m_SearchBar();
+    bar->textField()->setFocus();
+    page->searchBarTextDidBeginEditing();
+    EXPECT_TRUE(page->isInSearch());
+    ASSERT_NE(page->m_NoSearchView(), nullptr);
+    EXPECT_TRUE(page->m_NoSearchView()->isVisible());
+    EXPECT_EQ(page->m_NoSearchView()->geometry().top(),
+              page->m_ContentViewForAllInterface()->y() + platform::SearchBar::kHeight);
+    QTest::keyClick(bar->textField(), Qt::Key_A);
+    EXPECT_FALSE(page->m_NoSearchView()->isVisible());
+    bar->setText(QString());
+    EXPECT_TRUE(page->m_NoSearchView()->isVisible());
+    QTest::mouseClick(page->m_NoSearchView(), Qt::LeftButton, {}, QPoint(20, 20));
+    EXPECT_FALSE(page->isInSearch());
+    EXPECT_FALSE(page->m_NoSearchView()->isVisible());
+    EXPECT_FALSE(bar->showsCancelButton());
 }
 
 } // namespace
