@@ -91,7 +91,11 @@ def download_sha(url):
 
 
 def concurrent(url, count, work, expected):
-    folder = tempfile.mkdtemp(dir=work)
+    # The copies go to memory when it can hold them, so the disk stays out of it.
+    shm = "/dev/shm"
+    if os.path.isdir(shm) and shutil.disk_usage(shm).free > 4 << 30:
+        work = shm
+    folder = tempfile.mkdtemp(dir=work, prefix="tarnvel-http-bench-")
     args = ["--parallel", "--parallel-max", str(count), "--parallel-immediate"]
     for i in range(count):
         args += ["-o", os.path.join(folder, "copy%d" % i), url]
@@ -201,6 +205,7 @@ def main():
 
         rows = {}
         for name, base in servers.items():
+            os.sync()  # nothing dirty waits for the disk while a server is measured
             download_seconds(base + "/ten.bin")  # warm the page cache and the connection path
             times = [download_seconds(base + "/big.bin") for _ in range(args.runs)]
             conc_seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)

@@ -47,6 +47,23 @@ bool isOneOf(const QString& extension, std::initializer_list<const char*> names)
     return false;
 }
 
+// A suffix list read from its file at first use and kept until cleared.
+QStringList cachedList(std::optional<QStringList>& cache, const QString& file, const QStringList& fallback, bool emptyFallsBack)
+{
+    QMutexLocker lock(&g_lock);
+    if (!cache) {
+        const std::optional<QStringList> stored = readSuffixFile(file);
+        cache = stored && !(emptyFallsBack && stored->isEmpty()) ? *stored : fallback;
+    }
+    return *cache;
+}
+
+void setCachedList(std::optional<QStringList>& cache, const std::optional<QStringList>& value)
+{
+    QMutexLocker lock(&g_lock);
+    cache = value;
+}
+
 } // namespace
 
 QString COpenFile::fileExtension(const QString& path)
@@ -63,47 +80,19 @@ bool COpenFile::isFileRtText(const QString& extension) { return extension == QLa
 
 QStringList COpenFile::getFileTxtExtension()
 {
-    QMutexLocker lock(&g_lock);
-    if (!g_textSuffixes) {
-        const std::optional<QStringList> stored = readSuffixFile(QStringLiteral("text_suffix.plist"));
-        g_textSuffixes = stored && !stored->isEmpty() ? *stored : defaultTextSuffixes();
-    }
-    return *g_textSuffixes;
+    return cachedList(g_textSuffixes, QStringLiteral("text_suffix.plist"), defaultTextSuffixes(), true);
 }
 
-void COpenFile::changeFileTxtExtension(const QStringList& suffixes)
-{
-    QMutexLocker lock(&g_lock);
-    g_textSuffixes = suffixes;
-}
-
-void COpenFile::clearFileTxtExtension()
-{
-    QMutexLocker lock(&g_lock);
-    g_textSuffixes.reset();
-}
+void COpenFile::changeFileTxtExtension(const QStringList& suffixes) { setCachedList(g_textSuffixes, suffixes); }
+void COpenFile::clearFileTxtExtension() { setCachedList(g_textSuffixes, std::nullopt); }
 
 QStringList COpenFile::getFileExtension()
 {
-    QMutexLocker lock(&g_lock);
-    if (!g_hiddenSuffixes) {
-        const std::optional<QStringList> stored = readSuffixFile(QStringLiteral("filt_fuffix_key.plist"));
-        g_hiddenSuffixes = stored ? *stored : QStringList{QStringLiteral(".svn")};
-    }
-    return *g_hiddenSuffixes;
+    return cachedList(g_hiddenSuffixes, QStringLiteral("filt_fuffix_key.plist"), {QStringLiteral(".svn")}, false);
 }
 
-void COpenFile::changeFileExtension(const QStringList& suffixes)
-{
-    QMutexLocker lock(&g_lock);
-    g_hiddenSuffixes = suffixes;
-}
-
-void COpenFile::clearFileExtension()
-{
-    QMutexLocker lock(&g_lock);
-    g_hiddenSuffixes.reset();
-}
+void COpenFile::changeFileExtension(const QStringList& suffixes) { setCachedList(g_hiddenSuffixes, suffixes); }
+void COpenFile::clearFileExtension() { setCachedList(g_hiddenSuffixes, std::nullopt); }
 
 bool COpenFile::isFileTxt(const QString& extension)
 {

@@ -78,7 +78,12 @@ void AsyncSocket::readDataToData(const QByteArray& terminator, int timeoutMs, qi
     op.maxLength = maxLength > 0 ? maxLength : std::numeric_limits<qint64>::max();
     op.timeoutMs = timeoutMs;
     op.tag = tag;
-    m_reads.push_back(op);
+    queueRead(std::move(op));
+}
+
+void AsyncSocket::queueRead(ReadOp op)
+{
+    m_reads.push_back(std::move(op));
     if (m_reads.size() == 1)
         startReadTimer();
     serveReads();
@@ -92,10 +97,7 @@ void AsyncSocket::readDataToLength(qint64 length, int timeoutMs, long tag)
     op.length = length;
     op.timeoutMs = timeoutMs;
     op.tag = tag;
-    m_reads.push_back(op);
-    if (m_reads.size() == 1)
-        startReadTimer();
-    serveReads();
+    queueRead(std::move(op));
 }
 
 void AsyncSocket::writeData(const QByteArray& data, int timeoutMs, long tag)

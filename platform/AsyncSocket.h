@@ -76,6 +76,7 @@ private:
         long tag = 0;
     };
 
+    void queueRead(ReadOp op);
     void onReadable();
     void onWritable();
     void serveReads();
