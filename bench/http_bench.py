@@ -78,6 +78,26 @@ def download_seconds(url):
     return float(seconds)
 
 
+def raw_download_seconds(url):
+    """The same GET from a client that reads in 8 MiB pieces: curl itself
+    tops out near the loopback's speed, this one shows the servers."""
+    host, port = url.split("//")[1].split("/")[0].split(":")
+    path = "/" + url.split("//")[1].split("/", 1)[1]
+    s = socket.create_connection((host, int(port)))
+    s.sendall(b"GET " + path.encode() + b" HTTP/1.1\r\nHost: " + host.encode() + b"\r\nConnection: close\r\n\r\n")
+    buffer = memoryview(bytearray(8 << 20))
+    start = time.time()
+    total = 0
+    while True:
+        n = s.recv_into(buffer)
+        if not n:
+            break
+        total += n
+    seconds = time.time() - start
+    s.close()
+    return seconds
+
+
 def download_sha(url):
     p1 = subprocess.Popen(["curl", "-s", url], stdout=subprocess.PIPE)
     h = hashlib.sha256()
@@ -203,13 +223,24 @@ def main():
             procs.append(proc)
             servers[name] = "http://127.0.0.1:%d" % port
 
-        rows = {}
-        for name, base in servers.items():
-            os.sync()  # nothing dirty waits for the disk while a server is measured
-            download_seconds(base + "/ten.bin")  # warm the page cache and the connection path
-            times = [download_seconds(base + "/big.bin") for _ in range(args.runs)]
-            conc_seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
-            rows[name] = {"download": min(times), "concurrent": conc_seconds, "good": good}
+        rows = {name: {"download": [], "raw": [], "concurrent": [], "good": args.concurrent} for name in servers}
+        os.sync()  # nothing dirty waits for the disk while the servers are measured
+        for base in servers.values():
+            download_seconds(base + "/big.bin")  # the file in the page cache
+        # The servers take turns, so a change in the machine's load falls on all of them.
+        for _ in range(args.runs):
+            for name, base in servers.items():
+                rows[name]["download"].append(download_seconds(base + "/big.bin"))
+                rows[name]["raw"].append(raw_download_seconds(base + "/big.bin"))
+        for _ in range(2):
+            for name, base in servers.items():
+                seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
+                rows[name]["concurrent"].append(seconds)
+                rows[name]["good"] = min(rows[name]["good"], good)
+        for r in rows.values():
+            r["download"] = min(r["download"])
+            r["raw"] = min(r["raw"])
+            r["concurrent"] = min(r["concurrent"])
         ours = servers["tarnvel"]
         big_ok = download_sha(ours + "/big.bin") == big_sha
 
@@ -248,18 +279,23 @@ def main():
         "",
         "Run: %s, %s, %d cores. Loopback, curl as the client; best of %d runs."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs),
+        "The servers take turns run by run; the concurrent test is best of 2, its copies in memory.",
         "",
-        "| server | download %d MiB (s) | MB/s | %d x %d MiB concurrent (s) | copies with the right sha256 |"
+        "| server | download %d MiB with curl (s) | MB/s | same with a client reading 8 MiB pieces (s) | MB/s | %d x %d MiB concurrent (s) | copies with the right sha256 |"
         % (args.size_mb, args.concurrent, args.concurrent_mb),
-        "|---|---|---|---|---|",
+        "|---|---|---|---|---|---|---|",
     ]
     for name, r in rows.items():
-        lines.append("| %s | %.3f | %.0f | %.3f | %d/%d |"
-                     % (name, r["download"], mb / r["download"], r["concurrent"], r["good"], args.concurrent))
+        lines.append("| %s | %.3f | %.0f | %.3f | %.0f | %.3f | %d/%d |"
+                     % (name, r["download"], mb / r["download"], r["raw"], mb / r["raw"], r["concurrent"], r["good"],
+                        args.concurrent))
     lines += [
         "",
-        "- download, tarnvel against python http.server: %.2fx as fast (target: faster)" % (p / t),
-        "- download, tarnvel time against nginx time: %.2fx (target: within 2x)" % (t / n),
+        "- download with curl, tarnvel against python http.server: %.2fx as fast (target: faster); curl uses a whole"
+        " core here, so all three meet its ceiling" % (p / t),
+        "- download with curl, tarnvel time against nginx time: %.2fx (target: within 2x)" % (t / n),
+        "- download with the 8 MiB client, tarnvel against python http.server: %.2fx as fast; time against nginx: %.2fx"
+        % (rows["python http.server"]["raw"] / rows["tarnvel"]["raw"], rows["tarnvel"]["raw"] / rows["nginx"]["raw"]),
         "- %d concurrent downloads, tarnvel time against nginx: %.2fx; against python: %.2fx"
         % (args.concurrent, rows["tarnvel"]["concurrent"] / rows["nginx"]["concurrent"],
            rows["tarnvel"]["concurrent"] / rows["python http.server"]["concurrent"]),

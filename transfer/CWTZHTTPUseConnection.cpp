@@ -408,8 +408,9 @@ void CWTZHTTPUseConnection::storeUpload()
 
 bool CWTZHTTPUseConnection::finishBody()
 {
-    if (m_reader && m_reader->fileStarted() && !m_fileComplete && m_uploadStatus == 0)
-        failUpload(400); // the body ended inside the file
+    // A body that is not a multipart form, or that ends before its closing boundary.
+    if (m_reader && m_uploadStatus == 0 && !m_reader->isFinished())
+        failUpload(400);
     if (m_fileComplete && !m_stored && m_uploadStatus == 0) {
         if (m_TransFileNameValue.isEmpty())
             dropTempFile(); // no "name": nothing is stored

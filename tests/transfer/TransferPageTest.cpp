@@ -347,6 +347,8 @@ TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
     // The body ends inside the file part.
     reply = send(whole.left(whole.indexOf("\r\n--zz--") - 10));
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << reply.left(100).constData();
+    reply = send("--zz\r\nno header end, no form at all\r\n");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << reply.left(100).constData();
     // More than the disk can take is refused before any byte is read.
     reply = send("", qint64(1) << 60, &closed);
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 413")) << reply.left(100).constData();
