@@ -326,11 +326,11 @@ TEST_F(TransferPage, CurlUploadOf200MegabytesKeepsEveryByte)
 TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
 {
     ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("same.txt")), "the original"));
-    const auto send = [&](const QByteArray& body, qint64 declared = -1, bool* closed = nullptr) {
+    const auto send = [&](const QByteArray& body, qint64 declared = -1, bool* closed = nullptr, int waitMs = 5000) {
         const QByteArray request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                                    "Content-Type: multipart/form-data; boundary=zz\r\nContent-Length: "
             + QByteArray::number(declared < 0 ? body.size() : declared) + "\r\n\r\n" + body;
-        return server.raw(request, 5000, closed);
+        return server.raw(request, waitMs, closed);
     };
 
     // No "name" field: nothing is written and the page comes back.
@@ -343,7 +343,7 @@ TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
     // The client goes away in the middle: the existing file stays whole.
     const QByteArray whole = multipartBody("zz", {{"name", "same.txt"}, {"@file", QByteArray(100000, 'n')}});
     bool closed = false;
-    send(whole.left(60000), whole.size(), &closed);
+    send(whole.left(60000), whole.size(), &closed, 300);
     // The body ends inside the file part.
     reply = send(whole.left(whole.indexOf("\r\n--zz--") - 10));
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << reply.left(100).constData();
