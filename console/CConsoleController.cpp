@@ -13,3 +13,8 @@ CConsoleController* CConsoleController::createConsoleControllerForRunOnceCode()
     CControllerManager::setConsoleController(c);
     return c;
 }
+
+void CConsoleController::askMeToShowText(const QString& text, const QString& fullPath)
+{
+    m_LastAskedText = text;
+}

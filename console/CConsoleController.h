@@ -7,4 +7,11 @@ class CConsoleController : public CPlaceholderMainController {
 public:
     static CConsoleController* createConsoleControllerForRunOnceCode();
     explicit CConsoleController(QObject* parent = nullptr);
+    // Runs a text handed over by the editor (the path names its file; null
+    // for a selection).
+    void askMeToShowText(const QString& text, const QString& fullPath);
+    const QString& lastAskedText() const { return m_LastAskedText; }
+
+private:
+    QString m_LastAskedText;
 };

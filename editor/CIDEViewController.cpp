@@ -1,13 +1,27 @@
 #include "editor/CIDEViewController.h"
 
+#include "console/CConsoleController.h"
+#include "editor/CTextEditController.h"
+#include "foundation/CControllerManager.h"
 #include "foundation/CGlobals.h"
+#include "platform/Animation.h"
+#include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/GestureRecognizer.h"
 
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 namespace {
-// Hairlines between the panes.
-class PaneHost : public QWidget {
+QPointer<CIDEViewController>& instance()
+{
+    static QPointer<CIDEViewController> ide;
+    return ide;
+}
+
+// The screen's own view; paints hairlines between panes standing side by side.
+class BaseView : public QWidget {
 public:
     QList<int> dividers;
 
@@ -15,92 +29,559 @@ protected:
     void paintEvent(QPaintEvent*) override
     {
         QPainter p(this);
-        p.setPen(QColor(0, 0, 0, 30));
+        p.fillRect(rect(), QColor(0, 0, 0, 40));
+        p.setPen(QColor(0, 0, 0, 40));
         for (int x : dividers)
             p.drawLine(x, 0, x, height());
     }
 };
+
+// The transparent cover over the slid root view.
+class CoverButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
 } // namespace
+
+CIDEViewController::CIDEViewController()
+{
+    m_CoverButton = new CoverButton;
+    m_CoverButton->setObjectName(QStringLiteral("coverButton"));
+    connect(m_CoverButton, &QAbstractButton::clicked, this, [this] { hideSideViewController(); });
+    m_PanGestureRecognizer = new platform::PanGestureRecognizer({}, this);
+    // Drags that start in a text or a scrolling strip belong to it.
+    m_PanGestureRecognizer->shouldReceiveTouch = [](platform::GestureRecognizer*, QWidget* target) {
+        for (QWidget* w = target; w; w = w->parentWidget())
+            if (w->inherits("QAbstractScrollArea") || w->inherits("QLineEdit"))
+                return false;
+        return true;
+    };
+    m_PanGestureRecognizer->setAction(
+        [this](platform::GestureRecognizer* g) { pan(static_cast<platform::PanGestureRecognizer*>(g)); });
+}
 
 CIDEViewController* CIDEViewController::getIDEController()
 {
-    static QPointer<CIDEViewController> ide;
+    QPointer<CIDEViewController>& ide = instance();
     if (!ide)
         ide = new CIDEViewController;
     return ide;
 }
 
-void CIDEViewController::loadView()
+void CIDEViewController::resetForTesting()
 {
-    setView(new PaneHost);
-    for (platform::ViewController* c : {m_Left.data(), m_Root.data(), m_Right.data()})
-        place(c);
+    delete instance().data();
+    instance() = nullptr;
 }
 
-void CIDEViewController::place(platform::ViewController* controller)
+bool CIDEViewController::canIDEShowAll()
 {
-    if (!controller)
+    return platform::Device::isPad();
+}
+
+bool CIDEViewController::isIDEShowAllView()
+{
+    return instance() && instance()->m_ShowAll;
+}
+
+bool CIDEViewController::isIDEHaveLeftViewSuperView()
+{
+    CIDEViewController* ide = instance();
+    return ide && ide->m_Left && ide->placed(ide->m_Left);
+}
+
+bool CIDEViewController::prefersStatusBarHidden()
+{
+    return CGlobals::getGlobals()->getISFullScreen();
+}
+
+double CIDEViewController::getLeftViewShowWidth() const
+{
+    return qMax(300.0, (m_BaseView ? m_BaseView->width() : 0) - 20.0);
+}
+
+double CIDEViewController::getRightViewShowWidth() const
+{
+    return getLeftViewShowWidth();
+}
+
+QWidget* CIDEViewController::rootView() const
+{
+    return m_Root && m_Root->isViewLoaded() ? m_Root->view() : nullptr;
+}
+
+bool CIDEViewController::placed(platform::ViewController* c) const
+{
+    return c && c->isViewLoaded() && c->view()->parentWidget() == m_BaseView && !c->view()->isHidden();
+}
+
+bool CIDEViewController::isLeftShown() const
+{
+    return placed(m_Left);
+}
+
+bool CIDEViewController::isRightShown() const
+{
+    return placed(m_Right);
+}
+
+void CIDEViewController::insertBelowRoot(platform::ViewController* c)
+{
+    if (!c || !m_BaseView || placed(c))
         return;
-    addChildViewController(controller);
-    if (isViewLoaded()) {
-        controller->view()->setParent(view());
-        controller->view()->show();
-        setNeedsLayout();
+    QWidget* v = c->view();
+    const bool appear = isOnScreen();
+    if (appear)
+        c->beginAppearanceTransition(true, false);
+    v->setParent(m_BaseView);
+    if (QWidget* root = rootView())
+        v->stackUnder(root);
+    v->show();
+    if (appear)
+        c->endAppearanceTransition();
+}
+
+void CIDEViewController::removePane(platform::ViewController* c)
+{
+    if (!placed(c))
+        return;
+    const bool appear = isOnScreen();
+    if (appear)
+        c->beginAppearanceTransition(false, false);
+    c->view()->hide();
+    if (appear)
+        c->endAppearanceTransition();
+}
+
+void CIDEViewController::adopt(QPointer<platform::ViewController>& slot, platform::ViewController* controller)
+{
+    if (slot == controller)
+        return;
+    if (slot) {
+        removePane(slot);
+        slot->removeFromParentViewController();
     }
-}
-
-void CIDEViewController::setLeftPanel(platform::ViewController* controller)
-{
-    m_Left = controller;
-    place(controller);
-}
-
-void CIDEViewController::setRightPanel(platform::ViewController* controller)
-{
-    m_Right = controller;
-    place(controller);
+    slot = controller;
+    if (controller)
+        addChildViewController(controller);
 }
 
 void CIDEViewController::setRootViewController(platform::ViewController* controller)
 {
-    m_Root = controller;
-    place(controller);
+    adopt(m_Root, controller);
+    if (controller && m_BaseView) {
+        controller->view()->setParent(m_BaseView);
+        controller->view()->setGeometry(m_BaseView->rect());
+        controller->view()->show();
+        m_CurrentView = controller->view();
+    }
+}
+
+void CIDEViewController::setLeftViewController(platform::ViewController* controller)
+{
+    adopt(m_Left, controller);
+}
+
+void CIDEViewController::setRightViewController(platform::ViewController* controller)
+{
+    adopt(m_Right, controller);
+}
+
+void CIDEViewController::loadView()
+{
+    auto* base = new BaseView;
+    base->setObjectName(QStringLiteral("CIDEViewController"));
+    setView(base);
+}
+
+void CIDEViewController::viewDidLoad()
+{
+    m_BaseView = view();
+    if (m_Root) {
+        QWidget* v = m_Root->view();
+        v->setParent(m_BaseView);
+        v->setGeometry(m_BaseView->rect());
+        v->show();
+        m_CurrentView = v;
+    }
+    setNeedSwipeShowMenu(true);
+}
+
+void CIDEViewController::viewDidAppear(bool animated)
+{
+    if (m_Restored)
+        return;
+    m_Restored = true;
+    checkAndDoShowAllViews(platform::Device::isPad() && CGlobals::getGlobals()->getIpadAllInScreen());
+    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data()))
+        editor->changeShowAllButtonImage();
 }
 
 void CIDEViewController::viewWillLayoutSubviews()
 {
-    QWidget* v = view();
-    auto* host = static_cast<PaneHost*>(v);
-    host->dividers.clear();
-    const bool sideBySide = platform::Device::isPad() && CGlobals::getGlobals()->getIpadAllInScreen();
-    if (!sideBySide) {
-        if (m_Left)
-            m_Left->view()->hide();
-        if (m_Right)
-            m_Right->view()->hide();
-        if (m_Root) {
-            m_Root->view()->setGeometry(v->rect());
-            m_Root->view()->show();
+    if (!m_BaseView)
+        return;
+    if (m_ShowAll) {
+        countAndChangeShowAllViewFrame(placed(m_Left), placed(m_Right));
+        return;
+    }
+    static_cast<BaseView*>(m_BaseView)->dividers.clear();
+    const QRect b = m_BaseView->rect();
+    if (QWidget* root = rootView())
+        root->setGeometry(int(root->x()) == 0 ? 0 : (root->x() > 0 ? int(getLeftViewShowWidth())
+                                                                    : -int(getRightViewShowWidth())),
+                          0, b.width(), b.height());
+    if (placed(m_Left))
+        m_Left->view()->setGeometry(0, 0, int(getLeftViewShowWidth()), b.height());
+    if (placed(m_Right))
+        m_Right->view()->setGeometry(b.width() - int(getRightViewShowWidth()), 0, int(getRightViewShowWidth()),
+                                     b.height());
+    if (m_CoverButton->parentWidget())
+        m_CoverButton->setGeometry(rootView()->rect());
+}
+
+void CIDEViewController::viewDidLayoutSubviews()
+{
+    showShadow(true);
+}
+
+void CIDEViewController::countAndChangeShowAllViewFrame(bool isLeft, bool isRight)
+{
+    if (!m_BaseView)
+        return;
+    if (m_CoverButton->parentWidget()) {
+        m_CoverButton->hide();
+        m_CoverButton->setParent(nullptr);
+    }
+    const bool left = isLeft && m_Left;
+    const bool right = isRight && m_Right;
+    if (left)
+        insertBelowRoot(m_Left);
+    if (right)
+        insertBelowRoot(m_Right);
+    const int w = m_BaseView->width();
+    const int h = m_BaseView->height();
+    int lw = 0;
+    int rw = 0;
+    if (left && right) {
+        lw = 3 * w / 11;
+        rw = 3 * w / 11;
+    } else if (left) {
+        lw = 3 * w / 8;
+    } else if (right) {
+        rw = 3 * w / 8;
+    }
+    auto* base = static_cast<BaseView*>(m_BaseView);
+    base->dividers.clear();
+    if (left) {
+        m_Left->view()->setGeometry(0, 0, lw - 1, h);
+        base->dividers << lw - 1;
+    }
+    if (QWidget* root = rootView())
+        root->setGeometry(lw, 0, w - lw - rw, h);
+    if (right) {
+        m_Right->view()->setGeometry(w - rw + 1, 0, rw - 1, h);
+        base->dividers << w - rw;
+    }
+    base->update();
+}
+
+void CIDEViewController::countAndChangeShowAllViewFrame()
+{
+    countAndChangeShowAllViewFrame(true, true);
+}
+
+void CIDEViewController::changeShowAllViews()
+{
+    checkAndDoShowAllViews(!m_ShowAll);
+}
+
+void CIDEViewController::checkAndDoShowAllViews(bool on)
+{
+    m_ShowAll = on;
+    CGlobals::getGlobals()->setIpadAllInScreen(on);
+    if (on) {
+        countAndChangeShowAllViewFrame();
+        setNeedSwipeShowMenu(false);
+        showShadow(true);
+    } else {
+        if (m_CoverButton->parentWidget()) {
+            m_CoverButton->hide();
+            m_CoverButton->setParent(nullptr);
+        }
+        static_cast<BaseView*>(m_BaseView)->dividers.clear();
+        if (QWidget* root = rootView())
+            root->setGeometry(m_BaseView->rect());
+        setNeedSwipeShowMenu(true);
+        removePane(m_Left);
+        removePane(m_Right);
+    }
+    rootViewDrawLineAndCheckAndAddShowTextSaveButton();
+    tellRoot();
+}
+
+void CIDEViewController::tellRoot()
+{
+    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data())) {
+        editor->changeLeftViewButton(!placed(m_Left));
+        editor->changeRightViewButton(!placed(m_Right));
+    }
+}
+
+void CIDEViewController::rootViewDrawLineAndCheckAndAddShowTextSaveButton()
+{
+    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data())) {
+        editor->doSomeThingForDrawLine();
+        editor->doCheckAndAddTheShowTextSaveButton();
+    }
+    if (m_Right)
+        QMetaObject::invokeMethod(m_Right, "doSomeThingForDrawLine", Qt::DirectConnection);
+}
+
+void CIDEViewController::setNeedSwipeShowMenu(bool on)
+{
+    m_NeedSwipeShowMenu = on;
+    if (on && m_BaseView)
+        m_PanGestureRecognizer->addToView(m_BaseView);
+    else
+        m_PanGestureRecognizer->removeFromView();
+}
+
+void CIDEViewController::showShadow(bool on)
+{
+    m_IsShowShadow = on;
+    QWidget* root = rootView();
+    if (!root)
+        return;
+    // The shadow shows only while the root view is slid aside.
+    const bool visible = on && !m_ShowAll && root->x() != 0;
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(root->graphicsEffect());
+    if (!visible) {
+        if (effect)
+            root->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsDropShadowEffect;
+        effect->setBlurRadius(8);
+        effect->setOffset(0, 0);
+        effect->setColor(QColor(0, 0, 0, 204));
+        root->setGraphicsEffect(effect);
+    }
+}
+
+void CIDEViewController::willShowLeftViewController()
+{
+    if (!m_Left || !m_BaseView)
+        return;
+    m_Left->view()->setGeometry(0, 0, int(getLeftViewShowWidth()), m_BaseView->height());
+    insertBelowRoot(m_Left);
+    removePane(m_Right);
+}
+
+void CIDEViewController::willShowRightViewController()
+{
+    if (!m_Right || !m_BaseView)
+        return;
+    const int rw = int(getRightViewShowWidth());
+    m_Right->view()->setGeometry(m_BaseView->width() - rw, 0, rw, m_BaseView->height());
+    insertBelowRoot(m_Right);
+    removePane(m_Left);
+}
+
+void CIDEViewController::slideRootTo(double x, double duration, std::function<void()> done)
+{
+    QWidget* root = rootView();
+    if (!root) {
+        if (done)
+            done();
+        return;
+    }
+    const int from = root->x();
+    const int to = int(x);
+    QPointer<QWidget> guard = root;
+    platform::Animation::animate(
+        this, duration,
+        [this, guard, from, to](qreal t) {
+            if (guard)
+                layoutCurrentViewWithOffset(from + (to - from) * t);
+        },
+        [done](bool) {
+            if (done)
+                done();
+        });
+}
+
+void CIDEViewController::showLeftViewController(bool animated)
+{
+    if (!m_Left || m_IsAnimation || !m_BaseView)
+        return;
+    if (m_ShowAll) {
+        if (placed(m_Left)) {
+            removePane(m_Left);
+            countAndChangeShowAllViewFrame(false, placed(m_Right));
+        } else {
+            countAndChangeShowAllViewFrame(true, placed(m_Right));
+        }
+        showShadow(true);
+        rootViewDrawLineAndCheckAndAddShowTextSaveButton();
+    } else {
+        if (QWidget* f = QApplication::focusWidget())
+            f->clearFocus();
+        m_IsAnimation = true;
+        willShowLeftViewController();
+        const double lw = getLeftViewShowWidth();
+        const double duration = animated ? qAbs(lw - rootView()->x()) / lw * m_AnimationDuration : 0;
+        m_IsAnimation = false;
+        slideRootTo(lw, duration, [this] {
+            if (QWidget* root = rootView()) {
+                m_CoverButton->setParent(root);
+                m_CoverButton->setGeometry(root->rect());
+                m_CoverButton->show();
+                m_CoverButton->raise();
+            }
+            showShadow(true);
+        });
+    }
+    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data()))
+        editor->changeLeftViewButton(!placed(m_Left));
+}
+
+void CIDEViewController::showRightViewController(bool animated, bool isShowText)
+{
+    if (!m_Right || m_IsAnimation || !m_BaseView)
+        return;
+    auto* editor = qobject_cast<CTextEditController*>(m_Root.data());
+    if (m_ShowAll) {
+        bool changed = false;
+        if (!placed(m_Right)) {
+            countAndChangeShowAllViewFrame(placed(m_Left), true);
+            changed = true;
+        } else if (!isShowText) {
+            removePane(m_Right);
+            countAndChangeShowAllViewFrame(placed(m_Left), false);
+            changed = true;
+        }
+        if (changed) {
+            showShadow(true);
+            rootViewDrawLineAndCheckAndAddShowTextSaveButton();
+        }
+    } else {
+        const bool editorHadKeyboard = editor && editor->IsShowKeyBoard();
+        m_IsAnimation = true;
+        willShowRightViewController();
+        if (editorHadKeyboard)
+            QMetaObject::invokeMethod(m_Right, "letConsoleShowKeyBoard", Qt::DirectConnection);
+        const double rw = getRightViewShowWidth();
+        const double duration = animated ? qAbs(rw + rootView()->x()) / rw * m_AnimationDuration : 0;
+        m_IsAnimation = false;
+        slideRootTo(-rw, duration, [this] {
+            if (QWidget* root = rootView()) {
+                m_CoverButton->setParent(root);
+                m_CoverButton->setGeometry(root->rect());
+                m_CoverButton->show();
+                m_CoverButton->raise();
+            }
+            showShadow(true);
+        });
+    }
+    if (editor)
+        editor->changeRightViewButton(!placed(m_Right));
+}
+
+void CIDEViewController::hideSideViewController(bool animated)
+{
+    if (m_ShowAll || m_IsAnimation || !rootView())
+        return;
+    m_IsAnimation = true;
+    showShadow(false);
+    const double x = rootView()->x();
+    const double width = x > 0 ? getLeftViewShowWidth() : getRightViewShowWidth();
+    const double duration = animated ? qAbs(x) / width * m_AnimationDuration : 0;
+    slideRootTo(0, duration, [this] {
+        if (m_CoverButton->parentWidget()) {
+            m_CoverButton->hide();
+            m_CoverButton->setParent(nullptr);
+        }
+        removePane(m_Left);
+        if (m_Right) {
+            bool consoleHasKeyboard = false;
+            if (placed(m_Right)) {
+                QWidget* f = QApplication::focusWidget();
+                consoleHasKeyboard = f && m_Right->view()->isAncestorOf(f);
+            }
+            if (consoleHasKeyboard)
+                if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data()))
+                    editor->letConsoleShowKeyBoard();
+            removePane(m_Right);
+        }
+        m_IsAnimation = false;
+        showShadow(false);
+        tellRoot();
+    });
+}
+
+void CIDEViewController::pan(platform::PanGestureRecognizer* recognizer)
+{
+    QWidget* root = rootView();
+    if (!root || m_ShowAll)
+        return;
+    using State = platform::GestureRecognizer::State;
+    const QPointF velocity = recognizer->velocityInView(m_BaseView);
+    switch (recognizer->state()) {
+    case State::Began:
+        m_StartPanPoint = root->pos();
+        if (velocity.x() > 0 && root->x() >= 0 && m_Left)
+            willShowLeftViewController();
+        else if (velocity.x() < 0 && root->x() <= 0 && m_Right)
+            willShowRightViewController();
+        return;
+    case State::Ended: {
+        const int x = root->x();
+        if (x != 0 && x != int(getLeftViewShowWidth()) && x != -int(getRightViewShowWidth())) {
+            if (m_PanMovingRightOrLeft && x > 20)
+                showLeftViewController(true);
+            else if (!m_PanMovingRightOrLeft && x < -20)
+                showRightViewController(true, false);
+            else
+                hideSideViewController();
+        } else if (x == 0) {
+            hideSideViewController(false);
         }
         return;
     }
-    const int w = v->width();
-    const int left = m_Left ? qBound(220, w * 24 / 100, 320) : 0;
-    const int right = m_Right ? w * 32 / 100 : 0;
-    if (m_Left) {
-        m_Left->view()->setGeometry(0, 0, left, v->height());
-        m_Left->view()->show();
-        host->dividers << left;
+    default:
+        break;
     }
-    if (m_Right) {
-        m_Right->view()->setGeometry(w - right + 1, 0, right - 1, v->height());
-        m_Right->view()->show();
-        host->dividers << w - right;
+    double x = recognizer->translationInView(m_BaseView).x() + m_StartPanPoint.x();
+    if (x > 0)
+        x = placed(m_Left) ? qMin(x, getLeftViewShowWidth()) : 0;
+    else if (x < 0)
+        x = placed(m_Right) ? qMax(x, -getRightViewShowWidth()) : 0;
+    if (int(x) != root->x())
+        layoutCurrentViewWithOffset(x);
+    if (velocity.x() > 0)
+        m_PanMovingRightOrLeft = true;
+    else if (velocity.x() < 0)
+        m_PanMovingRightOrLeft = false;
+}
+
+void CIDEViewController::layoutCurrentViewWithOffset(double x)
+{
+    QWidget* root = rootView();
+    if (!root || !m_BaseView)
+        return;
+    root->setGeometry(int(x), 0, m_BaseView->width(), m_BaseView->height());
+    showShadow(m_IsShowShadow);
+}
+
+void CIDEViewController::askRightViewControllerDo(const QString& text, const QString& fullpath)
+{
+    if (CConsoleController* console = CControllerManager::getConsoleController()) {
+        console->askMeToShowText(text, fullpath);
+        Q_EMIT textHandedToConsole(text, fullpath);
     }
-    if (m_Root) {
-        m_Root->view()->setGeometry(left + (m_Left ? 1 : 0), 0, w - left - right - (m_Left ? 1 : 0), v->height());
-        m_Root->view()->lower();
-        m_Root->view()->show();
-    }
-    host->update();
 }

@@ -1,31 +1,104 @@
 #pragma once
 #include "platform/ViewController.h"
 
+#include <QPoint>
 #include <QPointer>
 
+class QAbstractButton;
+namespace platform {
+class GestureRecognizer;
+class PanGestureRecognizer;
+}
+
 // The IDE screen of the first tab: tutorials at the left, the code editor in
-// the middle, the console at the right. On a pad the three stand side by
-// side while "IpadAllInScreen" is on; on a phone the editor fills it.
+// the middle (the root pane), the console at the right. Sliding layout: the
+// editor fills the screen and slides aside to show a side pane. Three-pane
+// layout (a pad with "IpadAllInScreen"): the panes stand side by side.
 class CIDEViewController : public platform::ViewController {
     Q_OBJECT
 public:
     static CIDEViewController* getIDEController();
+    static bool canIDEShowAll();
+    static bool isIDEShowAllView();
+    static bool isIDEHaveLeftViewSuperView();
+    // Forgets the instance (tests).
+    static void resetForTesting();
 
-    void setLeftPanel(platform::ViewController* controller);
-    void setRightPanel(platform::ViewController* controller);
-    void setRootViewController(platform::ViewController* controller);
-    platform::ViewController* leftPanel() const { return m_Left; }
-    platform::ViewController* rightPanel() const { return m_Right; }
-    platform::ViewController* rootViewController() const { return m_Root; }
+    double getLeftViewShowWidth() const;
+    double getRightViewShowWidth() const;
+
+    void countAndChangeShowAllViewFrame(bool isLeft, bool isRight);
+    void countAndChangeShowAllViewFrame();
+    void changeShowAllViews();
+    void checkAndDoShowAllViews(bool on);
+    void rootViewDrawLineAndCheckAndAddShowTextSaveButton();
 
     void loadView() override;
+    void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    void viewDidLayoutSubviews() override;
+    bool prefersStatusBarHidden() override;
+
+    void setRootViewController(platform::ViewController* controller);
+    void setLeftViewController(platform::ViewController* controller);
+    void setRightViewController(platform::ViewController* controller);
+    // Names used by the main tab bar.
+    void setLeftPanel(platform::ViewController* c) { setLeftViewController(c); }
+    void setRightPanel(platform::ViewController* c) { setRightViewController(c); }
+    platform::ViewController* rootViewController() const { return m_Root; }
+    platform::ViewController* leftViewController() const { return m_Left; }
+    platform::ViewController* rightViewController() const { return m_Right; }
+    platform::ViewController* leftPanel() const { return m_Left; }
+    platform::ViewController* rightPanel() const { return m_Right; }
+
+    void setNeedSwipeShowMenu(bool on);
+    bool needSwipeShowMenu() const { return m_NeedSwipeShowMenu; }
+    void showShadow(bool on);
+    void willShowLeftViewController();
+    void willShowRightViewController();
+    void showLeftViewController(bool animated);
+    void showRightViewController(bool animated, bool isShowText);
+    void hideSideViewController(bool animated);
+    void hideSideViewController() { hideSideViewController(true); }
+    void pan(platform::PanGestureRecognizer* recognizer);
+    void layoutCurrentViewWithOffset(double x);
+    void askRightViewControllerDo(const QString& text, const QString& fullpath);
+
+    bool m_ISShowAllViews() const { return m_ShowAll; }
+    double animationDuration() const { return m_AnimationDuration; }
+    void setAnimationDuration(double d) { m_AnimationDuration = d; }
+    bool isLeftShown() const;
+    bool isRightShown() const;
+    QAbstractButton* coverButton() const { return m_CoverButton; }
+
+Q_SIGNALS:
+    // A text went to the console pane to run.
+    void textHandedToConsole(const QString& text, const QString& fullPath);
 
 private:
-    CIDEViewController() = default;
-    void place(platform::ViewController* controller);
+    CIDEViewController();
+    void adopt(QPointer<platform::ViewController>& slot, platform::ViewController* controller);
+    QWidget* rootView() const;
+    bool placed(platform::ViewController* c) const;
+    void insertBelowRoot(platform::ViewController* c);
+    void removePane(platform::ViewController* c);
+    void tellRoot();
+    void slideRootTo(double x, double duration, std::function<void()> done);
 
+    bool m_ShowAll = false;
+    QWidget* m_BaseView = nullptr;
+    QPointer<QWidget> m_CurrentView;
+    platform::PanGestureRecognizer* m_PanGestureRecognizer = nullptr;
+    QPoint m_StartPanPoint;
+    bool m_PanMovingRightOrLeft = false;
+    QAbstractButton* m_CoverButton = nullptr;
+    bool m_IsAnimation = false;
+    bool m_IsShowShadow = false;
+    bool m_NeedSwipeShowMenu = false;
+    QPointer<platform::ViewController> m_Root;
     QPointer<platform::ViewController> m_Left;
     QPointer<platform::ViewController> m_Right;
-    QPointer<platform::ViewController> m_Root;
+    double m_AnimationDuration = 0.3;
+    bool m_Restored = false;
 };

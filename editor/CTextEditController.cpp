@@ -1,10 +1,88 @@
 #include "editor/CTextEditController.h"
 
+#include "appearance/CNotifyController.h"
+#include "appearance/CSkinManager.h"
+#include "editor/CIDEViewController.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CReadBookMarkData.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "files/CFileFunc.h"
 #include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
+#include "foundation/CThreadForDoThingsManager.h"
+#include "platform/AtomicFile.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/MainThread.h"
+#include "platform/NavigationBar.h"
 
-CTextEditController::CTextEditController(QObject* parent)
-    : CPlaceholderMainController(QStringLiteral("CTextEditController"), QStringLiteral("codeEditor"), QStringLiteral("node/page-editor.png"), parent)
+#include <QFileInfo>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTextBlock>
+
+namespace {
+constexpr int kBoxHeight = 38;
+constexpr int kTabHeight = 34;
+constexpr int kStripButton = 32;
+const QString kCodeModel = QStringLiteral("codeModel");
+
+QString text(const char* key)
 {
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+platform::Button* barButton(QWidget* parent, const QString& name)
+{
+    auto* b = new platform::Button(parent);
+    b->setObjectName(name);
+    b->setShowsTouchWhenHighlighted(true);
+    return b;
+}
+
+// The worker function of "readOneFile": the text and whether it may be
+// written back; invalid when the file cannot be read.
+QVariant readOneFile(CThreadForDoThings&, const QVariant& parameters, const QString&)
+{
+    bool writeBack = false;
+    const QString t = CFileFunc::readOneFileContent(parameters.toMap().value(QStringLiteral("path")).toString(),
+                                                    &writeBack);
+    if (t.isNull())
+        return {};
+    return QVariantMap{{QStringLiteral("text"), t}, {QStringLiteral("writeBack"), writeBack}};
+}
+
+// Scrolls a code view so that the character at location is on its first line.
+void scrollToLocation(CLineNumTextView* view, qint64 location)
+{
+    CUITextViewHighlighting* tv = view->getTextView();
+    const QTextBlock block = tv->document()->findBlock(int(location));
+    if (!block.isValid())
+        return;
+    int line = 0;
+    for (QTextBlock b = tv->document()->begin(); b.isValid() && b != block; b = b.next())
+        line += qMax(1, b.lineCount());
+    tv->verticalScrollBar()->setValue(line);
+}
+} // namespace
+
+CTextEditController::CTextEditController(const QString& nibName, QObject* parent)
+    : CBaseMainController(CFunction::changeNibName(nibName.isEmpty() ? QStringLiteral("CTextEditController") : nibName),
+                          parent)
+{
+    m_IsShowButton = false;
+    m_IsAddGestureForClose = false;
+}
+
+CTextEditController::~CTextEditController()
+{
+    timerStop();
+    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile));
 }
 
 CTextEditController* CTextEditController::createTextEditController()
@@ -12,4 +90,853 @@ CTextEditController* CTextEditController::createTextEditController()
     auto* c = new CTextEditController;
     CControllerManager::setTextEditController(c);
     return c;
+}
+
+QString CTextEditController::getAutoSaveScriptFileName()
+{
+    return QStringLiteral("copyScript.txt");
+}
+
+QString CTextEditController::getAutoSaveScriptFullPath()
+{
+    return CFunction::getSaveTextOutPath(getAutoSaveScriptFileName());
+}
+
+QString CTextEditController::titleForPath(const QString& path)
+{
+    if (path.isEmpty())
+        return QString();
+    const QString name = QFileInfo(path).fileName();
+    if (name == getAutoSaveScriptFileName())
+        return CLanguageManager::getGlobalValueByKey(kCodeModel);
+    return name;
+}
+
+QString CTextEditController::getTitleName() const
+{
+    if (!m_SelectedTab || m_SelectedTab->fullPath().isEmpty())
+        return QString();
+    return titleForPath(m_SelectedTab->fullPath());
+}
+
+QString CTextEditController::readModelContext()
+{
+    const QString t = CFileFunc::readOneFileContent(getAutoSaveScriptFullPath());
+    return t.isNull() ? QStringLiteral("") : t;
+}
+
+// ---- interface ---------------------------------------------------------------
+
+void CTextEditController::loadView()
+{
+    CBaseMainController::loadView();
+    QWidget* content = m_ContentViewForAllInterface();
+
+    m_EnterTextView = new QWidget(content);
+    m_EnterTextView->setObjectName(QStringLiteral("m_EnterTextView"));
+    m_EnterTextView->hide();
+
+    m_BoxViewPtr = new QWidget(content);
+    m_BoxViewPtr->setObjectName(QStringLiteral("m_BoxView"));
+    m_BoxViewPtr->setAutoFillBackground(true);
+    m_TabsView = new QScrollArea(m_BoxViewPtr);
+    m_TabsView->setObjectName(QStringLiteral("tabsView"));
+    m_TabsView->setFrameShape(QFrame::NoFrame);
+    m_TabsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_TabsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_TabsView->setWidgetResizable(false);
+    auto* strip = new QWidget;
+    strip->setObjectName(QStringLiteral("tabsContent"));
+    strip->setAutoFillBackground(false);
+    m_TabsView->setWidget(strip);
+    m_TabsView->viewport()->setAutoFillBackground(false);
+    m_AddTab = barButton(m_BoxViewPtr, QStringLiteral("addTab"));
+    m_AddTab->setTitle(QStringLiteral("+"));
+    connect(m_AddTab, &QAbstractButton::clicked, this, [this] { doAddOneTab(); });
+    m_CloseAllButton = barButton(m_BoxViewPtr, QStringLiteral("closeAllButton"));
+    m_CloseAllButton->setTitle(QStringLiteral("x"));
+    connect(m_CloseAllButton, &QAbstractButton::clicked, this, [this] { closeAllTab(); });
+
+    m_ChromeBarPtr = new QProgressBar(content);
+    m_ChromeBarPtr->setObjectName(QStringLiteral("m_ChromeBar"));
+    m_ChromeBarPtr->setRange(0, 100);
+    m_ChromeBarPtr->setTextVisible(false);
+    m_ChromeBarPtr->setFixedHeight(2);
+    m_ChromeBarPtr->hide();
+
+    QWidget* bar = m_NavigationBar();
+    m_TitleButtonPtr = barButton(bar, QStringLiteral("m_TitleButton"));
+    m_TitleButtonPtr->setTitleElideMode(Qt::ElideMiddle);
+    m_TitleButtonPtr->setEnabled(false);
+    m_LeftViewButtonPtr = barButton(bar, QStringLiteral("m_LeftViewButton"));
+    connect(m_LeftViewButtonPtr, &QAbstractButton::clicked, this, [this] { showLeftView(); });
+    m_AllInScreenButtonPtr = barButton(bar, QStringLiteral("m_AllInScreenButton"));
+    connect(m_AllInScreenButtonPtr, &QAbstractButton::clicked, this, [] {
+        CIDEViewController::getIDEController()->changeShowAllViews();
+        if (auto* e = CControllerManager::getTextEditController())
+            e->changeShowAllButtonImage();
+    });
+    m_ShowTextButtonPtr = barButton(bar, QStringLiteral("m_ShowTextButton"));
+    connect(m_ShowTextButtonPtr, &QAbstractButton::clicked, this, [this] { showTextDo(); });
+    m_RightViewButtonPtr = barButton(bar, QStringLiteral("m_RightViewButton"));
+    connect(m_RightViewButtonPtr, &QAbstractButton::clicked, this, [this] { showRightView(); });
+
+    platform::NavigationItem* item = m_NavigationItem();
+    auto wrap = [this](platform::Button* b) {
+        auto* it = new platform::BarButtonItem(this);
+        it->setCustomView(b);
+        return it;
+    };
+    QList<platform::BarButtonItem*> left{wrap(m_LeftViewButtonPtr)};
+    if (CIDEViewController::canIDEShowAll())
+        left << wrap(m_AllInScreenButtonPtr);
+    else
+        m_AllInScreenButtonPtr->hide();
+    item->setLeftBarButtonItems(left);
+    item->setRightBarButtonItems({wrap(m_RightViewButtonPtr), wrap(m_ShowTextButtonPtr)});
+    item->setTitleView(m_TitleButtonPtr);
+}
+
+void CTextEditController::viewDidLoad()
+{
+    CBaseMainController::viewDidLoad();
+    if (!openTheSaveFiles()) {
+        CProgramTab* tab = addTabWithFullPath(getAutoSaveScriptFullPath(),
+                                              CFunction::getSaveGroupPath(QStringLiteral("script")), true);
+        const QString path = getAutoSaveScriptFullPath();
+        bool writeBack = true;
+        const QString t = QFileInfo::exists(path) ? CFileFunc::readOneFileContent(path, &writeBack) : QString();
+        applyLoadedText(tab, t.isNull() ? QString() : t, writeBack);
+    }
+    for (platform::Button* b : {m_AddTab, m_CloseAllButton})
+        b->setBorder(1, CSkinManager::getSkinManager()->clickTextColor(), 5);
+    changeLanguage();
+    changeTextColor();
+    if (!CIDEViewController::getIDEController()->rightViewController())
+        m_RightViewButtonPtr->hide();
+    changeShowAllButtonImage();
+    layoutCodeArea();
+}
+
+void CTextEditController::viewWillAppear(bool animated)
+{
+    CBaseMainController::viewWillAppear(animated);
+    createTimer();
+    layoutCodeArea();
+}
+
+void CTextEditController::viewDidAppear(bool animated)
+{
+    CBaseMainController::viewDidAppear(animated);
+    becomeFirstResponder();
+    letConsoleShowKeyBoard();
+}
+
+void CTextEditController::viewWillDisappear(bool animated)
+{
+    CBaseMainController::viewWillDisappear(animated);
+    if (m_SelectedTab)
+        m_SelectedTab->lineNumTextView()->resignFirstResponder();
+    timerStop();
+}
+
+void CTextEditController::viewWillLayoutSubviews()
+{
+    CBaseMainController::viewWillLayoutSubviews();
+    layoutCodeArea();
+}
+
+void CTextEditController::layoutCodeArea()
+{
+    QWidget* content = m_ContentViewForAllInterface();
+    if (!content || !m_BoxViewPtr)
+        return;
+    const int w = content->width();
+    const int h = content->height();
+    m_BoxViewPtr->setGeometry(0, 0, w, kBoxHeight);
+    const int buttons = 2 * (kStripButton + 4);
+    m_TabsView->setGeometry(0, 0, qMax(0, w - buttons), kBoxHeight);
+    m_AddTab->setGeometry(w - buttons + 2, 2, kStripButton, kTabHeight);
+    m_CloseAllButton->setGeometry(w - kStripButton - 4, 2, kStripButton, kTabHeight);
+    m_ChromeBarPtr->setGeometry(0, kBoxHeight, w, 2);
+    m_EnterTextView->setGeometry(0, kBoxHeight, w, qMax(0, h - kBoxHeight));
+    for (CProgramTab* tab : m_Tabs)
+        tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
+    if (m_ChromeBarPtr->isVisible())
+        m_ChromeBarPtr->raise();
+    const int titleWidth = qBound(120, w / 3, 360);
+    m_TitleButtonPtr->setFixedSize(titleWidth, 30);
+    for (platform::Button* b : {m_LeftViewButtonPtr, m_AllInScreenButtonPtr, m_ShowTextButtonPtr, m_RightViewButtonPtr})
+        b->setFixedSize(qMax(36, b->sizeHint().width()), 30);
+}
+
+void CTextEditController::changeTextColor()
+{
+    CBaseMainController::changeTextColor();
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    if (!m_BoxViewPtr)
+        return;
+    QPalette p = m_BoxViewPtr->palette();
+    p.setColor(QPalette::Window, skin->barBackColor());
+    m_BoxViewPtr->setPalette(p);
+    const QColor click = skin->clickTextColor();
+    for (platform::Button* b : {m_TitleButtonPtr, m_LeftViewButtonPtr, m_AllInScreenButtonPtr, m_ShowTextButtonPtr,
+                                m_RightViewButtonPtr, m_AddTab, m_CloseAllButton})
+        b->setTitleColor(click);
+    m_TitleButtonPtr->setTitleColor(skin->textColor());
+    for (platform::Button* b : {m_AddTab, m_CloseAllButton})
+        b->setBorder(1, click, 5);
+    m_ShowTextButtonPtr->setBorder(1, click, 5);
+    for (CProgramTab* tab : m_Tabs)
+        tab->changeTextColor();
+}
+
+void CTextEditController::changeLanguage()
+{
+    CBaseMainController::changeLanguage();
+    if (!m_ShowTextButtonPtr)
+        return;
+    m_ShowTextButtonPtr->setTitle(text("go"));
+    m_ShowTextButtonPtr->setToolTip(text("execute"));
+    for (CProgramTab* tab : m_Tabs)
+        tab->setTitle(titleForPath(tab->fullPath()));
+    m_TitleButtonPtr->setTitle(getTitleName());
+}
+
+void CTextEditController::changeShowAllButtonImage()
+{
+    if (m_AllInScreenButtonPtr)
+        m_AllInScreenButtonPtr->setTitle(CIDEViewController::isIDEShowAllView() ? QStringLiteral("▣")
+                                                                                 : QStringLiteral("▥"));
+}
+
+void CTextEditController::dismissChromBar()
+{
+    m_ChromeBarPtr->hide();
+}
+
+void CTextEditController::showChromeBar()
+{
+    m_ChromeBarPtr->setValue(40);
+    m_ChromeBarPtr->show();
+    m_ChromeBarPtr->raise();
+}
+
+// ---- loading -----------------------------------------------------------------
+
+void CTextEditController::setFileContent()
+{
+    if (m_SelectedTab && !m_SelectedTab->fullPath().isEmpty())
+        loadTab(m_SelectedTab);
+}
+
+void CTextEditController::loadTab(CProgramTab* tab)
+{
+    // Until its text arrives the tab is read-only and never saved.
+    tab->setLoaded(false);
+    applyTabEditable(tab);
+    if (tab == m_SelectedTab)
+        showChromeBar();
+    m_PendingLoads.removeAll(tab);
+    m_PendingLoads.append(tab);
+    startNextLoad();
+}
+
+void CTextEditController::startNextLoad()
+{
+    if (m_LoadingTab)
+        return;
+    while (!m_PendingLoads.isEmpty()) {
+        QPointer<CProgramTab> tab = m_PendingLoads.takeFirst();
+        if (!tab)
+            continue;
+        m_LoadingTab = tab;
+        CThreadForDoThingsManager::createNewThreadForDoThings(
+            QVariantMap{{QStringLiteral("path"), tab->fullPath()}},
+            QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile), this, readOneFile);
+        return;
+    }
+}
+
+void CTextEditController::finishDoThings(const DoThingsResult& result)
+{
+    if (result.key != QLatin1String(CThreadForDoThingsManager::kReadOneFile))
+        return;
+    QPointer<CProgramTab> tab = m_LoadingTab;
+    m_LoadingTab = nullptr;
+    if (result.obj && !result.obj->checkFunc()) {
+        if (tab && !tab->isLoaded())
+            m_PendingLoads.prepend(tab);
+    } else if (tab && m_Tabs.contains(tab) && result.hasData()) {
+        const QVariantMap m = result.data.toMap();
+        if (tab == m_SelectedTab)
+            m_ChromeBarPtr->setValue(70);
+        applyLoadedText(tab, m.value(QStringLiteral("text")).toString(), m.value(QStringLiteral("writeBack")).toBool());
+        if (tab == m_SelectedTab) {
+            m_ChromeBarPtr->setValue(95);
+            dismissChromBar();
+        }
+    }
+    // Start the next load once this report has returned.
+    platform::MainThread::after(this, 0, [this] { startNextLoad(); });
+}
+
+void CTextEditController::cancelDoThings(const DoThingsResult& result)
+{
+    if (result.key != QLatin1String(CThreadForDoThingsManager::kReadOneFile))
+        return;
+    QPointer<CProgramTab> tab = m_LoadingTab;
+    m_LoadingTab = nullptr;
+    if (tab && !tab->isLoaded())
+        m_PendingLoads.prepend(tab);
+    platform::MainThread::after(this, 0, [this] { startNextLoad(); });
+}
+
+void CTextEditController::applyLoadedText(CProgramTab* tab, const QString& t, bool writeBack)
+{
+    CLineNumTextView* view = tab->lineNumTextView();
+    view->setText(t);
+    view->setIsChangeText(false);
+    tab->setLoaded(true);
+    tab->setWriteBackSafe(writeBack);
+    applyTabEditable(tab);
+    const platform::TextRange r = CReadBookMarkData::getOneFileRange(titleForPath(tab->fullPath()));
+    scrollToLocation(view, r.location);
+    if (r.location > 0) {
+        // The layout of a fresh text settles at the next turn.
+        QPointer<CLineNumTextView> guard = view;
+        const qint64 location = r.location;
+        platform::MainThread::after(view, 0, [guard, location] {
+            if (guard)
+                scrollToLocation(guard, location);
+        });
+    }
+}
+
+void CTextEditController::applyTabEditable(CProgramTab* tab)
+{
+    const bool editable = tab->isEdit() && tab->isLoaded() && tab->isWriteBackSafe();
+    tab->lineNumTextView()->setEditable(editable);
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    if (editable && CGlobals::getGlobals()->getIsUseKOKeyboard())
+        tv->showInputAccessView();
+    else if (!editable)
+        tv->hiddeenInputAccessView();
+}
+
+// ---- saving ------------------------------------------------------------------
+
+bool CTextEditController::doSave(CProgramTab* tab)
+{
+    if (!tab || !tab->isLoaded() || !tab->isWriteBackSafe() || !tab->lineNumTextView()->getIsChangeText())
+        return false;
+    if (!platform::AtomicFile::write(tab->fullPath(), tab->lineNumTextView()->text().toUtf8())) {
+        reportSaveFailure(tab);
+        return false;
+    }
+    tab->lineNumTextView()->setIsChangeText(false);
+    tab->setSaveErrorShown(false);
+    return true;
+}
+
+void CTextEditController::reportSaveFailure(CProgramTab* tab)
+{
+    // Told once until a save of the tab works again; the edits stay.
+    if (tab->saveErrorShown())
+        return;
+    tab->setSaveErrorShown(true);
+    CNotify::notifyWithOk(text("saveFailed") + QStringLiteral("\n") + tab->fullPath(), nullptr);
+}
+
+void CTextEditController::saveTextToFile()
+{
+    if (!m_SelectedTab)
+        return;
+    m_SelectedTab->setSaveErrorShown(false);
+    if (doSave(m_SelectedTab))
+        CNotifyController::notify(text("saveSuccess"));
+}
+
+bool CTextEditController::doAutoSave()
+{
+    bool wrote = false;
+    for (CProgramTab* tab : QList<CProgramTab*>(m_Tabs))
+        wrote = doSave(tab) || wrote;
+    if (wrote)
+        CNotifyController::notify(text("autoSave"));
+    return wrote;
+}
+
+void CTextEditController::createTimer()
+{
+    if (m_TimerPtr)
+        return;
+    m_TimerPtr = new QTimer(this);
+    m_TimerPtr->setInterval(10000);
+    connect(m_TimerPtr, &QTimer::timeout, this, [this] { doAutoSave(); });
+    m_TimerPtr->start();
+}
+
+void CTextEditController::timerStop()
+{
+    if (!m_TimerPtr)
+        return;
+    m_TimerPtr->stop();
+    delete m_TimerPtr.data();
+}
+
+// ---- opening -----------------------------------------------------------------
+
+bool CTextEditController::checkFullPathIsOpenAndSelectTab(const QString& path)
+{
+    QString fullPath = path;
+    if (fullPath.endsWith(CLanguageManager::getGlobalValueByKey(kCodeModel)))
+        fullPath = getAutoSaveScriptFullPath();
+    for (CProgramTab* tab : m_Tabs) {
+        if (tab->fullPath() == fullPath) {
+            if (tab != m_SelectedTab)
+                selectProgramTab(tab);
+            return true;
+        }
+    }
+    return false;
+}
+
+void CTextEditController::changeTabEdit(bool isEdit)
+{
+    if (!m_SelectedTab)
+        return;
+    m_SelectedTab->setIsEdit(isEdit);
+    applyTabEditable(m_SelectedTab);
+}
+
+void CTextEditController::checkAndAddNewTab(const QString& fullPath, bool isEdit)
+{
+    if (checkFullPathIsOpenAndSelectTab(fullPath)) {
+        // The file's text again, unless that would throw away unsaved edits.
+        if (m_SelectedTab && !m_SelectedTab->lineNumTextView()->getIsChangeText())
+            setFileContent();
+        return;
+    }
+    changeOneFullPathNewTabAndFreshContent(fullPath, isEdit);
+}
+
+void CTextEditController::chooseOneFullPath(const QString& fullPath, bool flesh)
+{
+    checkAndAddNewTab(fullPath, CFunction::checkOneFullPathWriteAble(QFileInfo(fullPath).absolutePath()));
+}
+
+void CTextEditController::changeOneFullPathNewTab(const QString& fullPath, bool isEdit)
+{
+    const QString scratch = getAutoSaveScriptFullPath();
+    if (fullPath == scratch || fullPath.endsWith(CLanguageManager::getGlobalValueByKey(kCodeModel)))
+        addTabWithFullPath(scratch, CFunction::getSaveGroupPath(QStringLiteral("script")), isEdit);
+    else
+        addTabWithFullPath(fullPath, QFileInfo(fullPath).absolutePath(), isEdit);
+}
+
+void CTextEditController::changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit)
+{
+    changeOneFullPathNewTab(fullPath, isEdit);
+    m_SelectedTab->setIsEdit(isEdit);
+    setFileContent();
+}
+
+void CTextEditController::changeOneFullPath(const QString& fullPath, bool isEdit)
+{
+    doSave(m_SelectedTab);
+    checkAndAddNewTab(fullPath, isEdit);
+    CIDEViewController::getIDEController()->hideSideViewController(true);
+}
+
+void CTextEditController::createFileWithFullPath(const QString& fullPath)
+{
+    if (QFileInfo::exists(fullPath)) {
+        CNotifyController::notify(text("fileExits"));
+        return;
+    }
+    QByteArray bytes;
+    if (m_NotifyType == 1)
+        bytes = readModelContext().toUtf8();
+    else if (m_NotifyType == 3)
+        bytes = m_CopySaveText.toUtf8();
+    if (m_NotifyType == 1 || m_NotifyType == 3)
+        platform::AtomicFile::write(fullPath, bytes);
+    checkAndAddNewTab(fullPath, true);
+    if (m_NotifyType == 3)
+        m_CopySaveText.clear();
+}
+
+void CTextEditController::doAddOneTab()
+{
+    m_NotifyType = 1;
+    // The create-file picker belongs to the file manager; until it is here a
+    // new file gets the next free "untitled" name in the folder.
+    const QString folder = m_SelectedTab && m_SelectedTab->isEdit() ? m_SelectedTab->baseFullPath()
+                                                                     : CFunction::getSaveGroupPath(QStringLiteral("script"));
+    const QString base = CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled"));
+    QString path;
+    for (int i = 1;; ++i) {
+        path = folder + QStringLiteral("/%1%2.py").arg(base).arg(i);
+        if (!QFileInfo::exists(path))
+            break;
+    }
+    createFileWithFullPath(path);
+}
+
+void CTextEditController::doChangeText()
+{
+    if (m_SelectedTab)
+        m_SelectedTab->lineNumTextView()->setIsChangeText(true);
+}
+
+// ---- tabs --------------------------------------------------------------------
+
+QWidget* CTextEditController::tabsContent() const
+{
+    return m_TabsView->widget();
+}
+
+QRect CTextEditController::getOneTabFrame(int index) const
+{
+    const int w = CProgramTab::tabWidth();
+    return QRect(2 + index * w, 2, w, kTabHeight);
+}
+
+QSize CTextEditController::getTabsViewContentSize() const
+{
+    return QSize(int(m_Tabs.size()) * CProgramTab::tabWidth() + 5, 23);
+}
+
+void CTextEditController::switchTabFrom(CProgramTab* from, CProgramTab* to)
+{
+    if (!m_Tabs.isEmpty() && from && from != to)
+        from->deselect();
+    to->select();
+    m_SelectedTab = to;
+    m_TitleButtonPtr->setTitle(getTitleName());
+    m_TitleButtonPtr->setToolTip(to->fullPath());
+    doSomeThingForDrawLine();
+    doCheckAndAddTheShowTextSaveButton();
+    if (to->isLoaded())
+        dismissChromBar();
+    else
+        showChromeBar();
+}
+
+CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, const QString& baseFullPath, bool isEdit)
+{
+    view();
+    CIDEViewController* ide = CIDEViewController::getIDEController();
+    CProgramTab* tab = CProgramTab::createOneProgramTab(getOneTabFrame(int(m_Tabs.size())),
+                                                        m_EnterTextView->geometry(), m_ContentViewForAllInterface(),
+                                                        ide->view(), this, fullPath, baseFullPath, isEdit);
+    tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
+    switchTabFrom(m_SelectedTab, tab);
+    tab->setParent(tabsContent());
+    tab->show();
+    m_Tabs.append(tab);
+    const QSize size = getTabsViewContentSize();
+    tabsContent()->resize(size.width(), kBoxHeight);
+    if (size.width() > m_TabsView->width())
+        m_TabsView->horizontalScrollBar()->setValue(size.width() - m_TabsView->width());
+    tab->lineNumTextView()->setAutoCompleteViewToInputView();
+    tab->changeTextColor();
+    tab->select();
+    applyTabEditable(tab);
+    tab->setTitle(getTitleName());
+    checkHaveTabAndChangeInterface();
+    return tab;
+}
+
+void CTextEditController::closeAllTab()
+{
+    for (CProgramTab* tab : QList<CProgramTab*>(m_Tabs))
+        tab->closeThisTab();
+}
+
+void CTextEditController::selectProgramTab(CProgramTab* tab)
+{
+    if (!tab || !m_Tabs.contains(tab))
+        return;
+    switchTabFrom(m_SelectedTab, tab);
+    m_TabsView->ensureWidgetVisible(tab, 0, 0);
+}
+
+void CTextEditController::checkHaveTabAndChangeInterface()
+{
+    const bool have = !m_Tabs.isEmpty();
+    if (!have)
+        m_SelectedTab = nullptr;
+    if (!have || !m_TitleButtonPtr->isEnabled()) {
+        m_TitleButtonPtr->setEnabled(have);
+        m_ShowTextButtonPtr->setEnabled(have);
+        if (!have)
+            m_TitleButtonPtr->setTitle(QString());
+    }
+}
+
+void CTextEditController::closeProgramTab(CProgramTab* tab)
+{
+    const qsizetype i = m_Tabs.indexOf(tab);
+    if (i < 0)
+        return;
+    for (qsizetype j = i + 1; j < m_Tabs.size(); ++j)
+        m_Tabs[j]->incrementOffset();
+    doSave(tab);
+    if (tab->lineNumTextView()->getIsChangeText()) {
+        // A failed save keeps the tab and its edits.
+        tab->lineNumTextView()->setParent(m_ContentViewForAllInterface());
+        tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
+        for (qsizetype j = i + 1; j < m_Tabs.size(); ++j)
+            m_Tabs[j]->move(getOneTabFrame(int(j)).topLeft());
+        if (tab == m_SelectedTab)
+            tab->select();
+        return;
+    }
+    m_PendingLoads.removeAll(tab);
+    m_Tabs.removeAt(i);
+    if (m_SelectedTab == tab)
+        m_SelectedTab = nullptr;
+    tab->hide();
+    tab->deleteLater();
+    if (m_Tabs.isEmpty()) {
+        checkHaveTabAndChangeInterface();
+        dismissChromBar();
+    } else {
+        selectProgramTab(m_Tabs.at(qMin<qsizetype>(i, m_Tabs.size() - 1)));
+    }
+    tabsContent()->resize(getTabsViewContentSize().width(), kBoxHeight);
+}
+
+void CTextEditController::scrollEndDo()
+{
+    if (!m_SelectedTab)
+        return;
+    const auto r = m_SelectedTab->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true);
+    CReadBookMarkData::addOneBookMarkData(getTitleName(), platform::TextRange{r.first, r.second});
+}
+
+void CTextEditController::scrollEndCheckContentHeighDo()
+{
+    doCheckAndAddTheShowTextSaveButton();
+}
+
+void CTextEditController::textViewDidChangeSelectionDo() {}
+
+void CTextEditController::textViewTextDidChangeDo() {}
+
+void CTextEditController::tabMoved(CProgramTab* tab)
+{
+    const int w = CProgramTab::tabWidth();
+    const int c = tab->geometry().center().x();
+    const qsizetype i = m_Tabs.indexOf(tab);
+    if (i < 0)
+        return;
+    const QRect slot = getOneTabFrame(int(i));
+    const int mid = slot.x() + slot.width() / 2;
+    QScrollBar* sb = m_TabsView->horizontalScrollBar();
+    if (c < mid && i > 0) {
+        if (sb->value() > tab->x())
+            m_TabsView->ensureVisible(getOneTabFrame(int(i - 1)).x(), 0, 0, 0);
+        qsizetype k = i;
+        for (qsizetype j = i - 1; j >= 0; --j) {
+            CProgramTab* other = m_Tabs[j];
+            if (c < other->geometry().center().x()) {
+                m_Tabs.swapItemsAt(k, j);
+                other->move(other->x() + w, other->y());
+            }
+            --k;
+        }
+    } else if (c >= mid && i < m_Tabs.size() - 1) {
+        if (sb->value() + m_TabsView->width() < tab->geometry().right())
+            m_TabsView->ensureVisible(getOneTabFrame(int(i + 1)).right(), 0, 0, 0);
+        qsizetype k = i;
+        for (qsizetype l = i + 1; l < m_Tabs.size(); ++l) {
+            CProgramTab* other = m_Tabs[l];
+            if (c > other->geometry().center().x()) {
+                m_Tabs.swapItemsAt(k, l);
+                other->move(other->x() - w, other->y());
+            }
+            k = l;
+        }
+    }
+}
+
+void CTextEditController::tabMovedEnd(CProgramTab* tab)
+{
+    const qsizetype i = m_Tabs.indexOf(tab);
+    if (i >= 0)
+        tab->setGeometry(getOneTabFrame(int(i)));
+}
+
+void CTextEditController::saveTheTagPaths()
+{
+    if (m_Tabs.isEmpty())
+        return;
+    QStringList paths;
+    for (CProgramTab* tab : m_Tabs)
+        paths << tab->fullPath();
+    CReadBookMarkData::setNeedAutoOpenPath(paths);
+}
+
+bool CTextEditController::openTheSaveFiles()
+{
+    bool opened = false;
+    for (const QString& path : CReadBookMarkData::getNeedAutoOpenPath()) {
+        if (path.isEmpty() || !QFileInfo(path).isFile())
+            continue;
+        const bool editable = CFunction::checkOneFullPathWriteAble(QFileInfo(path).absolutePath());
+        changeOneFullPathNewTab(path, editable);
+        bool writeBack = true;
+        const QString t = CFileFunc::readOneFileContent(path, &writeBack);
+        if (!t.isNull())
+            applyLoadedText(m_SelectedTab, t, writeBack);
+        changeTabEdit(editable);
+        opened = true;
+    }
+    return opened;
+}
+
+// ---- run and editing commands ------------------------------------------------
+
+void CTextEditController::showTextToSomeWhere(const QString& code, const QString& fullPath)
+{
+    CIDEViewController* ide = CIDEViewController::getIDEController();
+    ide->showRightViewController(true, true);
+    if (!code.isEmpty())
+        ide->askRightViewControllerDo(code, fullPath);
+}
+
+void CTextEditController::showTheTextToSomeWhere()
+{
+    if (m_SelectedTab)
+        showTextToSomeWhere(m_SelectedTab->lineNumTextView()->getSelectText(), QString());
+}
+
+void CTextEditController::doSaveTheSelectStrs()
+{
+    if (!m_SelectedTab)
+        return;
+    const QString t = m_SelectedTab->lineNumTextView()->getSelectText();
+    if (t.isEmpty())
+        return;
+    m_NotifyType = 3;
+    m_CopySaveText = t;
+    m_SelectedTab->lineNumTextView()->resignFirstResponder();
+}
+
+void CTextEditController::runLineCommand(int type, const QString& prefix)
+{
+    if (!m_SelectedTab || !m_SelectedTab->isEdit() || !m_SelectedTab->isLoaded() || !m_SelectedTab->isWriteBackSafe())
+        return;
+    CLineNumTextView* view = m_SelectedTab->lineNumTextView();
+    const QString old = view->text();
+    const auto edit = CFunction::changeTextToSelectLineInText(old, int(view->selectedLocation()),
+                                                              int(view->selectedLength()), type, prefix);
+    if (!edit || edit->text == old)
+        return;
+    view->getTextView()->replaceRange_withText(0, old.size(), edit->text);
+    view->setSelectedRange(edit->start, edit->length);
+    view->setIsChangeText(true);
+}
+
+void CTextEditController::shiftLeftAction()
+{
+    runLineCommand(0, QStringLiteral("    "));
+}
+
+void CTextEditController::shiftRightAction()
+{
+    runLineCommand(1, QStringLiteral("    "));
+}
+
+void CTextEditController::AddCommandStrAction()
+{
+    runLineCommand(1, QStringLiteral("#"));
+}
+
+void CTextEditController::DelCommandStrAction()
+{
+    runLineCommand(0, QStringLiteral("#"));
+}
+
+void CTextEditController::changeLeftViewButton(bool hidden)
+{
+    if (m_LeftViewButtonPtr)
+        m_LeftViewButtonPtr->setTitle(hidden ? QStringLiteral("》") : QStringLiteral("《"));
+}
+
+void CTextEditController::changeRightViewButton(bool hidden)
+{
+    if (m_RightViewButtonPtr)
+        m_RightViewButtonPtr->setTitle(hidden ? QStringLiteral("《") : QStringLiteral("》"));
+}
+
+void CTextEditController::doShowText()
+{
+    if (m_SelectedTab)
+        showTextToSomeWhere(m_SelectedTab->lineNumTextView()->text(), m_SelectedTab->fullPath());
+}
+
+void CTextEditController::showTextDo()
+{
+    doAutoSave();
+    doShowText();
+}
+
+void CTextEditController::showLeftView()
+{
+    CIDEViewController::getIDEController()->showLeftViewController(true);
+}
+
+void CTextEditController::showRightView()
+{
+    CIDEViewController::getIDEController()->showRightViewController(true, false);
+}
+
+QRect CTextEditController::getShowViewFrame() const
+{
+    if (!m_SelectedTab)
+        return QRect();
+    const QRect f = m_SelectedTab->lineNumTextView()->geometry();
+    int h = f.height() + m_BoxViewPtr->height();
+    if (m_NavigationBar() && !m_NavigationBar()->isHidden())
+        h += platform::NavigationBar::kHeight;
+    return QRect(f.x(), 0, f.width(), h);
+}
+
+bool CTextEditController::IsShowKeyBoard() const
+{
+    return m_SelectedTab && m_SelectedTab->lineNumTextView()->isFirstResponder();
+}
+
+void CTextEditController::letConsoleShowKeyBoard()
+{
+    if (m_SelectedTab && !m_SelectedTab->lineNumTextView()->isFirstResponder())
+        m_SelectedTab->lineNumTextView()->getTextView()->setFocus(Qt::OtherFocusReason);
+}
+
+void CTextEditController::doSomeThingForDrawLine()
+{
+    if (m_SelectedTab)
+        m_SelectedTab->lineNumTextView()->getTextView()->viewport()->update();
+}
+
+QList<platform::KeyCommand> CTextEditController::keyCommands()
+{
+    CIDEViewController* ide = CIDEViewController::getIDEController();
+    auto run = [this] { showTextDo(); };
+    return {
+        {QKeySequence(QStringLiteral("Ctrl+1")), [this] { showLeftView(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+2")), [ide] { ide->hideSideViewController(true); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+3")), [this] { showRightView(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+4")), run, {}},
+        {QKeySequence(QStringLiteral("Ctrl+5")), run, {}},
+        {QKeySequence(QStringLiteral("Ctrl+6")), run, {}},
+        {QKeySequence(QStringLiteral("Ctrl+9")), [this] { AddCommandStrAction(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+0")), [this] { DelCommandStrAction(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+J")), [this] { shiftLeftAction(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+L")), [this] { shiftRightAction(); }, {}},
+    };
 }

@@ -1,10 +1,156 @@
 #pragma once
-#include "foundation/CPlaceholderMainController.h"
+#include "editor/CProgramTabDelegate.h"
+#include "foundation/CBaseMainController.h"
+#include "foundation/DoThingsResult.h"
 
-// The tabbed code editor (its page comes in a later version).
-class CTextEditController : public CPlaceholderMainController {
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+
+class CProgramTab;
+class QProgressBar;
+class QScrollArea;
+namespace platform {
+class Button;
+class NavigationItem;
+}
+
+// The code editor: the middle pane of the IDE screen. Any number of files
+// stay open, each in a tab with its own code view; texts load on a worker
+// job, changed tabs are written every 10 s while the editor is on screen and
+// before every run, and the open tabs come back at the next start.
+class CTextEditController : public CBaseMainController, public CProgramTabDelegate, public CThreadForDoThingsDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
-    explicit CTextEditController(QObject* parent = nullptr);
+    explicit CTextEditController(const QString& nibName = QString(), QObject* parent = nullptr);
+    ~CTextEditController() override;
+
+    static QString getAutoSaveScriptFileName();
+    // The scratch file's full path.
+    static QString getAutoSaveScriptFullPath();
+    QString getTitleName() const;
+    // The title a path shows under (the scratch file's is "codeModel").
+    static QString titleForPath(const QString& path);
+
+    void dismissChromBar();
+    void showChromeBar();
+    void setFileContent();
+    bool doAutoSave();
+    void createTimer();
+    void timerStop();
+    static QString readModelContext();
+    bool openTheSaveFiles();
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void changeTextColor() override;
+    void changeLanguage() override;
+
+    bool doSave(CProgramTab* tab);
+    void saveTextToFile();
+    void doAddOneTab();
+    void finishDoThings(const DoThingsResult& result) override;
+    void cancelDoThings(const DoThingsResult& result) override;
+
+    // Opening.
+    bool checkFullPathIsOpenAndSelectTab(const QString& fullPath);
+    void changeTabEdit(bool isEdit);
+    void checkAndAddNewTab(const QString& fullPath, bool isEdit);
+    void chooseOneFullPath(const QString& fullPath, bool flesh);
+    void changeOneFullPathNewTab(const QString& fullPath, bool isEdit);
+    void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
+    void changeOneFullPath(const QString& fullPath, bool isEdit);
+    void createFileWithFullPath(const QString& fullPath);
+    void doChangeText();
+
+    // Tabs.
+    void switchTabFrom(CProgramTab* from, CProgramTab* to);
+    QRect getOneTabFrame(int index) const;
+    QSize getTabsViewContentSize() const;
+    CProgramTab* addTabWithFullPath(const QString& fullPath, const QString& baseFullPath, bool isEdit);
+    void closeAllTab();
+    void selectProgramTab(CProgramTab* tab) override;
+    void checkHaveTabAndChangeInterface();
+    void closeProgramTab(CProgramTab* tab) override;
+    void scrollEndDo() override;
+    void scrollEndCheckContentHeighDo() override;
+    void textViewDidChangeSelectionDo() override;
+    void textViewTextDidChangeDo() override;
+    void tabMoved(CProgramTab* tab) override;
+    void tabMovedEnd(CProgramTab* tab) override;
+    void saveTheTagPaths();
+
+    // Run and editing commands.
+    void showTextToSomeWhere(const QString& text, const QString& fullPath);
+    void showTheTextToSomeWhere();
+    void doSaveTheSelectStrs();
+    void shiftLeftAction();
+    void shiftRightAction();
+    void AddCommandStrAction();
+    void DelCommandStrAction();
+    void changeLeftViewButton(bool hidden);
+    void changeRightViewButton(bool hidden);
+    void changeShowAllButtonImage();
+    void doShowText();
+    void showTextDo();
+    void showLeftView();
+    void showRightView();
+    QRect getShowViewFrame() const;
+    bool IsShowKeyBoard() const;
+    void letConsoleShowKeyBoard();
+    void doSomeThingForDrawLine();
+    void doCheckAndAddTheShowTextSaveButton() {}
+    bool canBecomeFirstResponder() override { return true; }
+    QList<platform::KeyCommand> keyCommands() override;
+
+    // Fields.
+    CProgramTab* selectedTab() const { return m_SelectedTab; }
+    const QList<CProgramTab*>& tabs() const { return m_Tabs; }
+    platform::Button* m_TitleButton() const { return m_TitleButtonPtr; }
+    platform::Button* m_ShowTextButton() const { return m_ShowTextButtonPtr; }
+    platform::Button* m_LeftViewButton() const { return m_LeftViewButtonPtr; }
+    platform::Button* m_RightViewButton() const { return m_RightViewButtonPtr; }
+    platform::Button* m_AllInScreenButton() const { return m_AllInScreenButtonPtr; }
+    platform::Button* addTab() const { return m_AddTab; }
+    platform::Button* closeAllButton() const { return m_CloseAllButton; }
+    QWidget* m_BoxView() const { return m_BoxViewPtr; }
+    QScrollArea* tabsView() const { return m_TabsView; }
+    QProgressBar* m_ChromeBar() const { return m_ChromeBarPtr; }
+    QTimer* m_Timer() const { return m_TimerPtr; }
+    int m_NotifyType = 0;
+    QString m_CopySaveText;
+
+private:
+    void layoutCodeArea();
+    void startNextLoad();
+    void loadTab(CProgramTab* tab);
+    void applyLoadedText(CProgramTab* tab, const QString& text, bool writeBack);
+    void applyTabEditable(CProgramTab* tab);
+    void reportSaveFailure(CProgramTab* tab);
+    QWidget* tabsContent() const;
+    void runLineCommand(int type, const QString& prefix);
+
+    QWidget* m_EnterTextView = nullptr;
+    platform::Button* m_TitleButtonPtr = nullptr;
+    platform::Button* m_LeftViewButtonPtr = nullptr;
+    platform::Button* m_ShowTextButtonPtr = nullptr;
+    platform::Button* m_RightViewButtonPtr = nullptr;
+    platform::Button* m_AllInScreenButtonPtr = nullptr;
+    QWidget* m_BoxViewPtr = nullptr;
+    QScrollArea* m_TabsView = nullptr;
+    platform::Button* m_AddTab = nullptr;
+    platform::Button* m_CloseAllButton = nullptr;
+    QProgressBar* m_ChromeBarPtr = nullptr;
+    CProgramTab* m_SelectedTab = nullptr;
+    QList<CProgramTab*> m_Tabs;
+    QPointer<QTimer> m_TimerPtr;
+    // Loads wait in order; one runs at a time and its result goes to its tab.
+    QList<QPointer<CProgramTab>> m_PendingLoads;
+    QPointer<CProgramTab> m_LoadingTab;
 };

@@ -3,6 +3,7 @@
 #include "foundation/CChangeType.h"
 
 #include <QFile>
+#include <QStringDecoder>
 
 #include <cerrno>
 #include <cstdio>
@@ -79,8 +80,10 @@ QByteArray CFileFunc::readOneFileContentData(const QString& path)
     return data;
 }
 
-QString CFileFunc::readOneFileContent(const QString& path)
+QString CFileFunc::readOneFileContent(const QString& path, bool* writeBack)
 {
+    if (writeBack)
+        *writeBack = false;
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!f)
         return {};
@@ -90,23 +93,29 @@ QString CFileFunc::readOneFileContent(const QString& path)
     while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0)
         bytes.append(buffer, qsizetype(n));
     std::fclose(f);
-    // Text ends at the first zero byte.
-    const qsizetype zero = bytes.indexOf('\0');
-    if (zero >= 0)
-        bytes.truncate(zero);
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] != '\r')
-            continue;
-        if (i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            bytes[i] = ' ';
-            ++i;
-        } else {
-            bytes[i] = '\n';
-        }
+    QString text;
+    bool faithful = true;
+    const bool le = bytes.startsWith("\xff\xfe");
+    if (le || bytes.startsWith("\xfe\xff")) {
+        QStringDecoder decoder(le ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                               QStringConverter::Flag::Stateless);
+        text = decoder.decode(bytes.mid(2));
+        faithful = false;
+    } else {
+        text = CChangeType::decodeUtf8(bytes);
+        if (text.isNull() && !bytes.isEmpty())
+            text = CChangeType::decodeGb18030(bytes);
     }
-    QString text = CChangeType::charToStrUtf8(bytes.constData());
-    if (text.isNull() && !bytes.isEmpty())
-        text = CChangeType::charToStr(bytes.constData());
+    if (text.isNull())
+        return bytes.isEmpty() ? QString(QLatin1String("")) : QString();
+    if (text.contains(QChar(0))) {
+        text.replace(QChar(0), QChar(0x2400));
+        faithful = false;
+    }
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (writeBack)
+        *writeBack = faithful;
     return text;
 }
 

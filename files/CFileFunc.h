@@ -18,9 +18,12 @@ public:
                                                               const std::optional<QStringList>& andSuffixs);
     // The whole file; a null QByteArray when it cannot be read.
     static QByteArray readOneFileContentData(const QString& path);
-    // The file as text: read up to the first zero byte, CR LF -> space LF,
-    // lone CR -> LF, decoded as UTF-8, else GB 18030; null when neither fits.
-    static QString readOneFileContent(const QString& path);
+    // The file as text: CR LF and lone CR -> LF; a UTF-16 byte-order mark
+    // decodes as UTF-16, else UTF-8, else GB 18030; null when nothing fits.
+    // Zero bytes show as U+2400. writeBack (optional) tells whether saving
+    // the text as UTF-8 gives the file back unchanged apart from line ends:
+    // false for UTF-16 and for zero bytes, which must open read-only.
+    static QString readOneFileContent(const QString& path, bool* writeBack = nullptr);
     static QStringList changeImageToSourcePath(const QString& folder, const QStringList& andName);
     // "folder/name" of each entry that is not a folder, in listing order.
     static std::optional<QStringList> getOnepathfilesNoDir(const QString& folder);

@@ -1,9 +1,12 @@
 #include "foundation/TarnvelAppDelegate.h"
 
+#include "editor/CTextEditController.h"
+
 #include "appearance/CEffectManagerNew.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
 #include "editor/CCodeSkin.h"
+#include "editor/CTextEditController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -162,6 +165,20 @@ void TarnvelAppDelegate::willResignActive()
 void TarnvelAppDelegate::didEnterBackground()
 {
     // The app lock comes later; without it alerts stay.
+    rememberEditorTabs();
+}
+
+void TarnvelAppDelegate::willTerminate()
+{
+    rememberEditorTabs();
+}
+
+void TarnvelAppDelegate::rememberEditorTabs()
+{
+    if (CTextEditController* editor = CControllerManager::getTextEditController()) {
+        editor->doAutoSave();
+        editor->saveTheTagPaths();
+    }
 }
 
 void TarnvelAppDelegate::willEnterForeground() {}

@@ -26,7 +26,7 @@ public:
     void willResignActive() override;
     void didEnterBackground() override;
     void willEnterForeground() override;
-    void willTerminate() override {}
+    void willTerminate() override;
     // A document another program hands over: copied into the other-files
     // folder under a name that does not replace an existing file.
     bool openUrl(const QString& path) override;
@@ -54,6 +54,8 @@ public:
     bool m_OpenUrlCanWrite() const { return m_CanWrite; }
 
 private:
+    // Writes changed tabs and remembers the open ones for the next start.
+    void rememberEditorTabs();
     std::unique_ptr<platform::Window> m_WindowOwner;
     platform::Window* m_WindowPtr = nullptr;
     QPointer<CStartController> m_Start;

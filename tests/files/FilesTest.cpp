@@ -91,14 +91,30 @@ TEST(CFileFunc, ReadsTextInEitherEncodingAndLineEnd)
     };
     EXPECT_EQ(read(""), QString(""));
     EXPECT_FALSE(read("").isNull());
-    EXPECT_EQ(read("a\r\nb"), "a \nb");
+    EXPECT_EQ(read("a = 1 + \\\r\n    2\r\n"), "a = 1 + \\\n    2\n");
     EXPECT_EQ(read("a\rb\r"), "a\nb\n");
-    EXPECT_EQ(read(QByteArray("ab\0cd", 5)), "ab");
     EXPECT_EQ(read("\xd6\xd0\xce\xc4 gb"), QStringLiteral("中文 gb"));
     EXPECT_EQ(read("中文 utf8"), QStringLiteral("中文 utf8"));
-    EXPECT_EQ(read(QByteArray("\xff\xfe" "a\0", 4)), QString()); // UTF-16: "\xff\xfe" then "a" decode as neither
     EXPECT_TRUE(read("\x81\x30").isNull());
     EXPECT_TRUE(CFileFunc::readOneFileContent(dir.path() + QStringLiteral("/missing")).isNull());
+    // Texts that would not survive a save as UTF-8 are shown whole and flagged.
+    const struct {
+        QByteArray bytes;
+        QString text;
+        bool writeBack;
+    } flagged[] = {
+        {"plain\r\n", "plain\n", true},
+        {QByteArray("ab\0cd", 5), QStringLiteral("ab\u2400cd"), false},
+        {QByteArray("\xff\xfe" "a\0\r\0\n\0", 8), "a\n", false},
+        {QByteArray("\xfe\xff\0b", 4), "b", false},
+    };
+    for (const auto& c : flagged) {
+        const QString path = dir.path() + QStringLiteral("/f.txt");
+        testsupport::writeFile(path, c.bytes);
+        bool writeBack = !c.writeBack;
+        EXPECT_EQ(CFileFunc::readOneFileContent(path, &writeBack), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(writeBack, c.writeBack) << c.bytes.toHex().constData();
+    }
 
     EXPECT_EQ(CFileFunc::readOneFileContentData(dir.path() + QStringLiteral("/t.txt")), "\x81\x30");
     testsupport::writeFile(dir.path() + QStringLiteral("/empty"), "");

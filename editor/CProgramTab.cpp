@@ -1,0 +1,233 @@
+#include "editor/CProgramTab.h"
+
+#include "appearance/CSkinManager.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTabDelegate.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+
+#include <QMouseEvent>
+
+namespace {
+constexpr int kCloseWidth = 18;
+constexpr int kDragSlop = 5;
+
+QFont skinFont(int pointSize)
+{
+    QFont f = CSkinManager::getSkinManager()->font();
+    f.setPointSizeF(pointSize);
+    return f;
+}
+} // namespace
+
+int CProgramTab::tabWidth()
+{
+    return platform::Device::isPad() ? 150 : 100;
+}
+
+CProgramTab* CProgramTab::createOneProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget* superView,
+                                              QWidget* gestView, CProgramTabDelegate* delegate,
+                                              const QString& fullPath, const QString& baseFullPath, bool isEdit)
+{
+    auto* tab = new CProgramTab(frame, webViewFrame, superView, gestView);
+    tab->m_FullPath = fullPath;
+    tab->m_LineNumTextView->setTextFullPath(fullPath);
+    tab->m_BaseFullPath = baseFullPath;
+    tab->m_IsEdit = isEdit;
+    tab->m_Delegate = delegate;
+    return tab;
+}
+
+CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget* superView, QWidget* gestView)
+    : m_GestView(gestView)
+{
+    setGeometry(frame);
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    m_TabButton = new platform::Button(this);
+    m_TabButton->setObjectName(QStringLiteral("tabButton"));
+    m_TabButton->setGeometry(rect());
+    m_TabButton->setBorder(1, skin->clickTextColor(), 5);
+    m_TabButton->setBackgroundColor(skin->clickDownTextColor());
+    m_TabButton->setFont(skinFont(12));
+    m_TabButton->setTitleColor(skin->textColor());
+    m_TabButton->setContentInsets(QMargins(4, 0, 15, 0));
+    m_TabButton->setTitleElideMode(Qt::ElideMiddle);
+    m_TabButton->setTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("newtab")));
+    m_TabButton->installEventFilter(this);
+
+    m_CloseButton = new platform::Button(this);
+    m_CloseButton->setObjectName(QStringLiteral("closeButton"));
+    m_CloseButton->setGeometry(frame.width() - kCloseWidth, 0, kCloseWidth, frame.height());
+    m_CloseButton->setTitle(QStringLiteral("×"));
+    m_CloseButton->setFont(skinFont(16));
+    m_CloseButton->setTitleColor(skin->clickTextColor());
+    m_CloseButton->setContentInsets(QMargins(5, 0, 0, 3));
+    m_CloseButton->setShowsTouchWhenHighlighted(true);
+    connect(m_CloseButton, &QAbstractButton::clicked, this, [this] { removeTab(); });
+
+    m_LineNumTextView = new CLineNumTextView(superView);
+    m_LineNumTextView->setGeometry(webViewFrame);
+    m_LineNumTextView->setUseDelegate(this);
+    m_LineNumTextView->hide();
+}
+
+CProgramTab::~CProgramTab()
+{
+    if (m_LineNumTextView) {
+        m_LineNumTextView->setUseDelegate(nullptr);
+        delete m_LineNumTextView.data();
+    }
+}
+
+void CProgramTab::changeTextColor()
+{
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    m_TabButton->setBorder(1, skin->clickTextColor(), 5);
+    m_TabButton->setBackgroundColor(m_Current ? skin->clickDownTextColor() : skin->borderColor());
+    m_TabButton->setTitleColor(skin->textColor());
+    m_TabButton->setFont(skinFont(12));
+    m_CloseButton->setTitleColor(skin->clickTextColor());
+    m_CloseButton->setFont(skinFont(12));
+}
+
+void CProgramTab::selectTab()
+{
+    if (m_Delegate)
+        m_Delegate->selectProgramTab(this);
+}
+
+void CProgramTab::removeTab()
+{
+    if (!m_Delegate)
+        return;
+    m_LineNumTextView->hide();
+    m_LineNumTextView->setParent(nullptr);
+    m_Delegate->closeProgramTab(this);
+}
+
+void CProgramTab::closeThisTab()
+{
+    removeTab();
+}
+
+void CProgramTab::setTitle(const QString& title)
+{
+    m_TabButton->setTitle(title);
+    m_TabButton->setToolTip(m_FullPath);
+}
+
+QString CProgramTab::title() const
+{
+    return m_TabButton->title();
+}
+
+void CProgramTab::incrementOffset()
+{
+    move(x() - tabWidth(), y());
+}
+
+void CProgramTab::select()
+{
+    m_Current = true;
+    m_LineNumTextView->show();
+    m_LineNumTextView->raise();
+    m_TabButton->setBackgroundColor(CSkinManager::getSkinManager()->clickDownTextColor());
+}
+
+void CProgramTab::deselect()
+{
+    m_Current = false;
+    m_LineNumTextView->resignFirstResponder();
+    m_LineNumTextView->hide();
+    m_TabButton->setBackgroundColor(CSkinManager::getSkinManager()->borderColor());
+}
+
+void CProgramTab::scrollEndDo()
+{
+    if (m_Delegate)
+        m_Delegate->scrollEndDo();
+}
+
+void CProgramTab::scrollEndCheckContentHeighDo()
+{
+    if (m_Delegate)
+        m_Delegate->scrollEndCheckContentHeighDo();
+}
+
+void CProgramTab::textViewDidChangeSelectionDo()
+{
+    if (m_Delegate)
+        m_Delegate->textViewDidChangeSelectionDo();
+}
+
+void CProgramTab::textViewTextDidChangeDo()
+{
+    if (m_Delegate)
+        m_Delegate->textViewTextDidChangeDo();
+}
+
+void CProgramTab::moveButtonMoved()
+{
+    if (m_Delegate)
+        m_Delegate->tabMoved(this);
+}
+
+void CProgramTab::moveButtonMoveEnd()
+{
+    if (m_Delegate)
+        m_Delegate->tabMovedEnd(this);
+}
+
+bool CProgramTab::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_TabButton)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto* e = static_cast<QMouseEvent*>(event);
+        if (e->button() != Qt::LeftButton)
+            break;
+        m_Pressed = true;
+        m_Dragging = false;
+        m_PressX = int(e->globalPosition().x());
+        m_StartX = x();
+        return true;
+    }
+    case QEvent::MouseMove: {
+        if (!m_Pressed)
+            break;
+        auto* e = static_cast<QMouseEvent*>(event);
+        const int dx = int(e->globalPosition().x()) - m_PressX;
+        if (!m_Dragging && qAbs(dx) < kDragSlop)
+            return true;
+        if (!m_Dragging) {
+            m_Dragging = true;
+            raise();
+            if (m_GestView)
+                m_GestView->setProperty("tarnvelPausePan", true);
+        }
+        move(m_StartX + dx, y());
+        moveButtonMoved();
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        if (!m_Pressed)
+            break;
+        m_Pressed = false;
+        if (m_Dragging) {
+            m_Dragging = false;
+            if (m_GestView)
+                m_GestView->setProperty("tarnvelPausePan", false);
+            moveButtonMoveEnd();
+        } else if (m_TabButton->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
+            selectTab();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,90 @@
+#pragma once
+#include "editor/CLineNumTextViewBase.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class CLineNumTextView;
+class CProgramTabDelegate;
+namespace platform {
+class Button;
+}
+
+// One tab of the code editor: a title in the tab strip with a close mark,
+// dragged sideways to reorder, and the code view it owns, placed in the
+// editor's content area.
+class CProgramTab : public QWidget, public CLineNumTextViewBaseDelegate {
+    Q_OBJECT
+public:
+    // Tab width: 150 on a pad, 100 on a phone.
+    static int tabWidth();
+
+    static CProgramTab* createOneProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget* superView,
+                                            QWidget* gestView, CProgramTabDelegate* delegate,
+                                            const QString& fullPath, const QString& baseFullPath, bool isEdit);
+    CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget* superView, QWidget* gestView);
+    ~CProgramTab() override;
+
+    void changeTextColor();
+    void selectTab();
+    void removeTab();
+    void closeThisTab();
+    void setTitle(const QString& title);
+    QString title() const;
+    void incrementOffset();
+    void select();
+    void deselect();
+
+    void scrollEndDo() override;
+    void scrollEndCheckContentHeighDo() override;
+    void textViewDidChangeSelectionDo() override;
+    void textViewTextDidChangeDo() override;
+    void moveButtonMoved();
+    void moveButtonMoveEnd();
+
+    platform::Button* tabButton() const { return m_TabButton; }
+    platform::Button* closeButton() const { return m_CloseButton; }
+    CLineNumTextView* lineNumTextView() const { return m_LineNumTextView.data(); }
+    const QString& fullPath() const { return m_FullPath; }
+    void setFullPath(const QString& p) { m_FullPath = p; }
+    const QString& baseFullPath() const { return m_BaseFullPath; }
+    void setBaseFullPath(const QString& p) { m_BaseFullPath = p; }
+    bool isEdit() const { return m_IsEdit; }
+    void setIsEdit(bool on) { m_IsEdit = on; }
+    bool current() const { return m_Current; }
+    CProgramTabDelegate* delegate() const { return m_Delegate; }
+    void setDelegate(CProgramTabDelegate* d) { m_Delegate = d; }
+
+    // The file's text has arrived; until then the tab stays read-only and is
+    // never saved.
+    bool isLoaded() const { return m_Loaded; }
+    void setLoaded(bool on) { m_Loaded = on; }
+    // The text would not survive a save (zero bytes, UTF-16): read-only.
+    bool isWriteBackSafe() const { return m_WriteBackSafe; }
+    void setWriteBackSafe(bool on) { m_WriteBackSafe = on; }
+    // The last save failed and the user was told.
+    bool saveErrorShown() const { return m_SaveErrorShown; }
+    void setSaveErrorShown(bool on) { m_SaveErrorShown = on; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    platform::Button* m_TabButton = nullptr;
+    QPointer<CLineNumTextView> m_LineNumTextView;
+    platform::Button* m_CloseButton = nullptr;
+    QString m_FullPath;
+    QString m_BaseFullPath;
+    bool m_IsEdit = true;
+    bool m_Current = false;
+    CProgramTabDelegate* m_Delegate = nullptr;
+    QPointer<QWidget> m_GestView;
+    bool m_Loaded = false;
+    bool m_WriteBackSafe = true;
+    bool m_SaveErrorShown = false;
+    // Dragging the title sideways.
+    bool m_Pressed = false;
+    bool m_Dragging = false;
+    int m_PressX = 0;
+    int m_StartX = 0;
+};

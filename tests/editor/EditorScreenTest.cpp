@@ -1,0 +1,383 @@
+// The IDE screen with the tabbed editor, launched through the app delegate on
+// a phone and a pad: layouts, Run, tabs, loading, saving and the tabs that
+// come back at the next start.
+#include "console/CConsoleController.h"
+#include "editor/CIDEViewController.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CReadBookMarkData.h"
+#include "editor/CTextEditController.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CMainController.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/AlertController.h"
+#include "platform/Animation.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/PlatformPaths.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString scriptFolder()
+{
+    return CFunction::getSaveGroupPath(QStringLiteral("script"));
+}
+
+class EditorScreenTest : public ::testing::TestWithParam<platform::Device::Idiom> {
+protected:
+    void SetUp() override
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(GetParam());
+        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CReadBookMarkData::resetForTesting();
+    }
+    void TearDown() override
+    {
+        quit();
+        platform::Animation::setEnabled(true);
+    }
+
+    // Starts the app and shows the IDE screen; answers its editor.
+    CTextEditController* launch()
+    {
+        m_App = std::make_unique<TarnvelAppDelegate>();
+        m_App->didFinishLaunching({});
+        CTextEditController* editor = nullptr;
+        testsupport::waitFor([&] {
+            CMainController* main = CControllerManager::getMainController();
+            editor = CControllerManager::getTextEditController();
+            return main && main->isOnScreen() && editor && editor->isOnScreen();
+        });
+        return editor;
+    }
+    void quit()
+    {
+        if (!m_App)
+            return;
+        m_App->willTerminate();
+        QPointer<platform::ViewController> main = CControllerManager::getMainController();
+        QPointer<platform::ViewController> ideScreen = CIDEViewController::getIDEController();
+        m_App.reset();
+        delete main.data();
+        delete ideScreen.data();
+        CIDEViewController::resetForTesting();
+        CControllerManager::clearForTesting();
+        CReadBookMarkData::resetForTesting();
+        QApplication::processEvents();
+    }
+    CIDEViewController* ide() { return CIDEViewController::getIDEController(); }
+
+    static void type(CProgramTab* tab, const QString& text)
+    {
+        CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+        tv->setFocus();
+        tv->userChange(tv->document()->characterCount() - 1, 0, text);
+    }
+    static bool loaded(CProgramTab* tab)
+    {
+        return testsupport::waitFor([tab] { return tab->isLoaded(); });
+    }
+    void shoot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("TARNVEL_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QApplication::processEvents();
+        m_App->m_Window()->grab().save(dir + "/" + name + (GetParam() == platform::Device::Idiom::Pad ? "-pad" : "-phone")
+                                       + ".png");
+    }
+
+    std::unique_ptr<TarnvelAppDelegate> m_App;
+};
+
+TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->tabs().size(), 1);
+    CProgramTab* tab = editor->selectedTab();
+    EXPECT_EQ(tab->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
+    EXPECT_TRUE(tab->fullPath().endsWith("/PathResources/pythonout/copyScript.txt"));
+    EXPECT_EQ(tab->title(), CLanguageManager::getGlobalValueByKey("codeModel"));
+    EXPECT_EQ(editor->getTitleName(), "Scratch");
+    EXPECT_TRUE(tab->isLoaded());
+    EXPECT_FALSE(tab->lineNumTextView()->getTextView()->isReadOnly());
+    EXPECT_EQ(tab->baseFullPath(), scriptFolder());
+
+    QWidget* base = ide()->view();
+    QWidget* root = editor->view();
+    QWidget* console = CControllerManager::getConsoleController()->view();
+    const int w = base->width();
+    if (GetParam() == platform::Device::Idiom::Pad) {
+        // Side by side: all three panes, the editor in the middle 5/11.
+        EXPECT_TRUE(CIDEViewController::isIDEShowAllView());
+        EXPECT_TRUE(console->isVisible());
+        EXPECT_EQ(root->geometry(), QRect(3 * w / 11, 0, w - 6 * w / 11, base->height()));
+        EXPECT_EQ(console->x() + console->width(), w);
+        // The three-pane button switches to sliding and the choice is saved.
+        editor->m_AllInScreenButton()->click();
+        EXPECT_FALSE(CIDEViewController::isIDEShowAllView());
+        EXPECT_FALSE(CGlobals::getGlobals()->getIpadAllInScreen());
+        EXPECT_EQ(root->geometry(), base->rect());
+        EXPECT_FALSE(console->isVisible());
+        editor->m_AllInScreenButton()->click();
+        EXPECT_TRUE(console->isVisible());
+    } else {
+        EXPECT_FALSE(CIDEViewController::isIDEShowAllView());
+        EXPECT_EQ(root->geometry(), base->rect());
+        EXPECT_FALSE(console->isVisible());
+        EXPECT_EQ(editor->m_RightViewButton()->title(), "《");
+        // The console slides in from the right; the cover closes it again.
+        editor->m_RightViewButton()->click();
+        EXPECT_EQ(root->x(), -int(ide()->getRightViewShowWidth()));
+        EXPECT_EQ(ide()->getRightViewShowWidth(), qMax(300, w - 20));
+        EXPECT_TRUE(console->isVisible());
+        EXPECT_EQ(editor->m_RightViewButton()->title(), "》");
+        ASSERT_NE(ide()->coverButton()->parentWidget(), nullptr);
+        ide()->coverButton()->click();
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(console->isVisible());
+        EXPECT_EQ(editor->m_RightViewButton()->title(), "《");
+    }
+}
+
+TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
+{
+    const QString path = scriptFolder() + "/hello.py";
+    testsupport::writeFile(path, "");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    type(tab, "print('hello')\n");
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    QTest::keyClick(tab->lineNumTextView()->getTextView(), Qt::Key_4, Qt::ControlModifier);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0][0].toString(), "print('hello')\n");
+    EXPECT_EQ(handed[0][1].toString(), path);
+    EXPECT_EQ(testsupport::readFile(path), "print('hello')\n");
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+    QWidget* console = CControllerManager::getConsoleController()->view();
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(console->x() + console->width(), ide()->view()->width());
+    shoot("ide-run");
+    // Command-5 and -6 run too; a second Run in the three-pane layout keeps the console.
+    QTest::keyClick(tab->lineNumTextView()->getTextView(), Qt::Key_5, Qt::ControlModifier);
+    QTest::keyClick(editor->selectedTab()->lineNumTextView()->getTextView(), Qt::Key_6, Qt::ControlModifier);
+    EXPECT_EQ(handed.size(), 3);
+    EXPECT_TRUE(console->isVisible());
+    // An empty tab only shows the console.
+    editor->selectedTab()->lineNumTextView()->getTextView()->selectAll();
+    type(editor->selectedTab(), "");
+    editor->selectedTab()->lineNumTextView()->setText("");
+    editor->showTextDo();
+    EXPECT_EQ(handed.size(), 3);
+}
+
+TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
+{
+    QStringList paths;
+    for (const char* name : {"a.py", "b.py", "c.py"}) {
+        QByteArray text;
+        for (int i = 0; i < 300; ++i)
+            text += QByteArray(name) + " line " + QByteArray::number(i) + "\n";
+        paths << scriptFolder() + "/" + name;
+        testsupport::writeFile(paths.last(), text);
+    }
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    for (const QString& p : paths)
+        editor->chooseOneFullPath(p, true);
+    ASSERT_EQ(editor->tabs().size(), 4);
+    for (CProgramTab* t : editor->tabs())
+        ASSERT_TRUE(loaded(t));
+    editor->closeProgramTab(editor->tabs().first()); // the scratch tab
+    // Scroll b.py to line 120 and let the scroll end.
+    editor->selectProgramTab(editor->tabs()[1]);
+    CUITextViewHighlighting* tv = editor->selectedTab()->lineNumTextView()->getTextView();
+    QApplication::processEvents();
+    tv->verticalScrollBar()->setValue(120);
+    editor->scrollEndDo();
+    const qint64 stored = CReadBookMarkData::getOneFileRange("b.py").location;
+    EXPECT_GT(stored, 0);
+    editor->selectProgramTab(editor->tabs()[2]);
+    quit();
+
+    // The file reads back with Python's plistlib.
+    const auto r = testsupport::python(
+        "import plistlib,sys\n"
+        "d=plistlib.load(open(sys.argv[1],'rb'))\n"
+        "assert isinstance(d['datas'],dict) and all(isinstance(v,str) for v in d['datas'].values())\n"
+        "assert len(d['keys'])<=15 and set(d['keys'])==set(d['datas'])\n"
+        "print('\\n'.join(d['openfiles']))\n"
+        "print(d['datas']['b.py'])\n",
+        {platform::PlatformPaths::documents() + "/bookmarkdata.plist"});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    const QStringList lines = QString::fromUtf8(r.out).trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 4);
+    EXPECT_EQ(lines.mid(0, 3), paths);
+    EXPECT_TRUE(lines[3].startsWith(QStringLiteral("{%1, ").arg(stored))) << lines[3].toStdString();
+
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QStringList reopened;
+    for (CProgramTab* t : editor->tabs())
+        reopened << t->fullPath();
+    EXPECT_EQ(reopened, paths);
+    EXPECT_EQ(editor->selectedTab(), editor->tabs().last());
+    editor->selectProgramTab(editor->tabs()[1]);
+    testsupport::waitFor([&] {
+        return editor->selectedTab()->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true).first
+               == stored;
+    });
+    EXPECT_EQ(editor->selectedTab()->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true).first,
+              stored);
+    shoot("ide-tabs");
+}
+
+TEST_P(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
+{
+    const QString a = scriptFolder() + "/a.py";
+    const QString b = scriptFolder() + "/b.py";
+    testsupport::writeFile(a, "A\r\nA2\r\n");
+    testsupport::writeFile(b, "B\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    // Two loads in a row: each text reaches its own tab, read-only until then.
+    editor->chooseOneFullPath(a, true);
+    CProgramTab* ta = editor->selectedTab();
+    EXPECT_TRUE(ta->lineNumTextView()->getTextView()->isReadOnly());
+    editor->chooseOneFullPath(b, true);
+    CProgramTab* tb = editor->selectedTab();
+    ASSERT_TRUE(loaded(ta));
+    ASSERT_TRUE(loaded(tb));
+    EXPECT_EQ(ta->lineNumTextView()->text(), "A\nA2\n");
+    EXPECT_EQ(tb->lineNumTextView()->text(), "B\n");
+    EXPECT_FALSE(ta->lineNumTextView()->getTextView()->isReadOnly());
+
+    type(tb, "edited\n");
+    editor->chooseOneFullPath(a, true);
+    EXPECT_EQ(editor->selectedTab(), ta);
+    editor->chooseOneFullPath(scriptFolder() + "/" + CLanguageManager::getGlobalValueByKey("codeModel"), true);
+    EXPECT_EQ(editor->selectedTab(), editor->tabs().first());
+    editor->chooseOneFullPath(b, true);
+    EXPECT_EQ(editor->selectedTab(), tb);
+    EXPECT_EQ(editor->tabs().size(), 3);
+    EXPECT_TRUE(tb->isLoaded());
+    EXPECT_EQ(tb->lineNumTextView()->text(), "B\nedited\n");
+    EXPECT_TRUE(tb->lineNumTextView()->getIsChangeText());
+    // Without edits the file's text is read again.
+    testsupport::writeFile(a, "A3\n");
+    editor->chooseOneFullPath(a, true);
+    ASSERT_TRUE(testsupport::waitFor([&] { return ta->isLoaded() && ta->lineNumTextView()->text() == "A3\n"; }));
+
+    // Closing the selected last tab selects the new last one; closing all
+    // leaves no tab and disables Run.
+    editor->selectProgramTab(tb);
+    tb->closeThisTab();
+    EXPECT_EQ(testsupport::readFile(b), "B\nedited\n");
+    EXPECT_EQ(editor->tabs().size(), 2);
+    EXPECT_EQ(editor->selectedTab(), ta);
+    editor->closeAllButton()->click();
+    EXPECT_TRUE(editor->tabs().isEmpty());
+    EXPECT_EQ(editor->selectedTab(), nullptr);
+    EXPECT_FALSE(editor->m_ShowTextButton()->isEnabled());
+    // Closing everything keeps the remembered list.
+    CReadBookMarkData::setNeedAutoOpenPath({a});
+    editor->saveTheTagPaths();
+    EXPECT_EQ(CReadBookMarkData::getNeedAutoOpenPath(), QStringList{a});
+}
+
+TEST_P(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
+{
+    const QString nul = scriptFolder() + "/data.bin";
+    const QByteArray bytes("ab\0cd\r\n", 7);
+    testsupport::writeFile(nul, bytes);
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(nul, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("ab\u2400cd\n"));
+    EXPECT_TRUE(tab->lineNumTextView()->getTextView()->isReadOnly());
+    tab->lineNumTextView()->setIsChangeText(true);
+    editor->doAutoSave();
+    editor->shiftRightAction();
+    EXPECT_EQ(testsupport::readFile(nul), bytes);
+}
+
+TEST_P(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
+{
+    const QString folder = scriptFolder() + "/gone";
+    const QString path = folder + "/x.py";
+    testsupport::writeFile(path, "x = 1\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    type(tab, "y = 2\n");
+    QDir(folder).removeRecursively();
+    EXPECT_FALSE(editor->doAutoSave());
+    EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(alert->message().contains(CLanguageManager::getGlobalValueByKey("saveFailed")));
+    EXPECT_TRUE(alert->message().contains(path));
+    alert->pressAction(0);
+    // Closing the tab keeps it while its text cannot be written.
+    tab->closeThisTab();
+    EXPECT_TRUE(editor->tabs().contains(tab));
+    EXPECT_EQ(tab->lineNumTextView()->text(), "x = 1\ny = 2\n");
+    for (platform::AlertController* a : platform::AlertController::visibleAlerts())
+        a->pressAction(0);
+    // Once the folder is back the next save writes and clears the flag.
+    QDir().mkpath(folder);
+    EXPECT_TRUE(editor->doAutoSave());
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+    EXPECT_EQ(testsupport::readFile(path), "x = 1\ny = 2\n");
+}
+
+TEST_P(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = editor->selectedTab();
+    tab->lineNumTextView()->setText("a\nb\nc\n");
+    tab->lineNumTextView()->setSelectedRange(0, 3);
+    editor->shiftRightAction();
+    EXPECT_EQ(tab->lineNumTextView()->text(), "    a\n    b\nc\n");
+    editor->AddCommandStrAction();
+    EXPECT_EQ(tab->lineNumTextView()->text(), "#    a\n#    b\nc\n");
+    editor->DelCommandStrAction();
+    editor->shiftLeftAction();
+    EXPECT_EQ(tab->lineNumTextView()->text(), "a\nb\nc\n");
+    EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, EditorScreenTest,
+                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
+                         [](const auto& info) {
+                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
+                                                                               : std::string("Phone");
+                         });
+
+} // namespace
