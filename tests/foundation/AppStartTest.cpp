@@ -46,8 +46,13 @@ TEST(AppStart, StartsWithATruncatedSettingsFile)
     testsupport::writeFile(home.path() + "/Documents/global.plist", QByteArray("bplist00\x01\x02\x03", 11));
     QProcess app;
     ASSERT_TRUE(startApp(app, home.path()));
-    // Still running after start-up: the bad file did not take it down.
-    EXPECT_FALSE(app.waitForFinished(1500));
+    // The version check rewrites the record once the app is up: defaults
+    // replaced the bad file and it is still running.
+    const QString global = home.path() + "/Documents/global.plist";
+    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(global).size() > 100; }, 20000));
+    EXPECT_EQ(app.state(), QProcess::Running);
+    // Let the event loop (and its signal handler) come up before SIGTERM.
+    testsupport::waitFor([] { return false; }, 300);
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(10000));
     EXPECT_EQ(app.exitCode(), 0);
