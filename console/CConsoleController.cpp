@@ -13,8 +13,3 @@ CConsoleController* CConsoleController::createConsoleControllerForRunOnceCode()
     CControllerManager::setConsoleController(c);
     return c;
 }
-
-void CConsoleController::askMeToShowText(const QString& text, const QString& fullPath)
-{
-    m_LastAskedText = text;
-}

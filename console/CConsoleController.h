@@ -9,9 +9,5 @@ public:
     explicit CConsoleController(QObject* parent = nullptr);
     // Runs a text handed over by the editor (the path names its file; null
     // for a selection).
-    void askMeToShowText(const QString& text, const QString& fullPath);
-    const QString& lastAskedText() const { return m_LastAskedText; }
-
-private:
-    QString m_LastAskedText;
+    virtual void askMeToShowText(const QString& code, const QString& fullPath) {}
 };

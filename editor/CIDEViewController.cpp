@@ -36,6 +36,16 @@ protected:
     }
 };
 
+// Calls a pane's method by name when the pane has it.
+bool invokeIfPresent(QObject* pane, const char* method)
+{
+    if (!pane || pane->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
+                     (QByteArray(method) + "()").constData()).constData())
+                     < 0)
+        return false;
+    return QMetaObject::invokeMethod(pane, method, Qt::DirectConnection);
+}
+
 // The transparent cover over the slid root view.
 class CoverButton : public QAbstractButton {
 public:
@@ -338,7 +348,7 @@ void CIDEViewController::rootViewDrawLineAndCheckAndAddShowTextSaveButton()
         editor->doCheckAndAddTheShowTextSaveButton();
     }
     if (m_Right)
-        QMetaObject::invokeMethod(m_Right, "doSomeThingForDrawLine", Qt::DirectConnection);
+        invokeIfPresent(m_Right, "doSomeThingForDrawLine");
 }
 
 void CIDEViewController::setNeedSwipeShowMenu(bool on)
@@ -415,6 +425,17 @@ void CIDEViewController::slideRootTo(double x, double duration, std::function<vo
         });
 }
 
+void CIDEViewController::placeCover()
+{
+    if (QWidget* root = rootView()) {
+        m_CoverButton->setParent(root);
+        m_CoverButton->setGeometry(root->rect());
+        m_CoverButton->show();
+        m_CoverButton->raise();
+    }
+    showShadow(true);
+}
+
 void CIDEViewController::showLeftViewController(bool animated)
 {
     if (!m_Left || m_IsAnimation || !m_BaseView)
@@ -436,15 +457,7 @@ void CIDEViewController::showLeftViewController(bool animated)
         const double lw = getLeftViewShowWidth();
         const double duration = animated ? qAbs(lw - rootView()->x()) / lw * m_AnimationDuration : 0;
         m_IsAnimation = false;
-        slideRootTo(lw, duration, [this] {
-            if (QWidget* root = rootView()) {
-                m_CoverButton->setParent(root);
-                m_CoverButton->setGeometry(root->rect());
-                m_CoverButton->show();
-                m_CoverButton->raise();
-            }
-            showShadow(true);
-        });
+        slideRootTo(lw, duration, [this] { placeCover(); });
     }
     if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data()))
         editor->changeLeftViewButton(!placed(m_Left));
@@ -474,19 +487,11 @@ void CIDEViewController::showRightViewController(bool animated, bool isShowText)
         m_IsAnimation = true;
         willShowRightViewController();
         if (editorHadKeyboard)
-            QMetaObject::invokeMethod(m_Right, "letConsoleShowKeyBoard", Qt::DirectConnection);
+            invokeIfPresent(m_Right, "letConsoleShowKeyBoard");
         const double rw = getRightViewShowWidth();
         const double duration = animated ? qAbs(rw + rootView()->x()) / rw * m_AnimationDuration : 0;
         m_IsAnimation = false;
-        slideRootTo(-rw, duration, [this] {
-            if (QWidget* root = rootView()) {
-                m_CoverButton->setParent(root);
-                m_CoverButton->setGeometry(root->rect());
-                m_CoverButton->show();
-                m_CoverButton->raise();
-            }
-            showShadow(true);
-        });
+        slideRootTo(-rw, duration, [this] { placeCover(); });
     }
     if (editor)
         editor->changeRightViewButton(!placed(m_Right));

@@ -84,6 +84,8 @@ private:
     void insertBelowRoot(platform::ViewController* c);
     void removePane(platform::ViewController* c);
     void tellRoot();
+    // The cover over the slid root view, which closes the side pane.
+    void placeCover();
     void slideRootTo(double x, double duration, std::function<void()> done);
 
     bool m_ShowAll = false;
