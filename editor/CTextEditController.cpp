@@ -20,6 +20,8 @@
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -374,6 +376,7 @@ void CTextEditController::finishDoThings(const DoThingsResult& result)
         applyLoadedText(tab, m.value(QStringLiteral("text")).toString(), m.value(QStringLiteral("writeBack")).toBool());
         if (tab == m_SelectedTab) {
             m_ChromeBarPtr->setValue(95);
+            platform::MainThread::after(this, 100, [this] { doCheckAndAddTheShowTextSaveButton(); });
             dismissChromBar();
         }
     }
@@ -508,6 +511,8 @@ void CTextEditController::changeTabEdit(bool isEdit)
         return;
     m_SelectedTab->setIsEdit(isEdit);
     applyTabEditable(m_SelectedTab);
+    if (isEdit)
+        clearShowTextSaveButtons();
 }
 
 void CTextEditController::checkAndAddNewTab(const QString& fullPath, bool isEdit)
@@ -570,6 +575,22 @@ void CTextEditController::createFileWithFullPath(const QString& fullPath)
 void CTextEditController::doAddOneTab()
 {
     m_NotifyType = 1;
+    createNewFileInTabFolder();
+}
+
+void CTextEditController::doSaveTextToNewFile(const QString& t)
+{
+    if (t.isNull())
+        return;
+    m_NotifyType = 3;
+    m_CopySaveText = t;
+    if (m_SelectedTab)
+        m_SelectedTab->lineNumTextView()->resignFirstResponder();
+    createNewFileInTabFolder();
+}
+
+void CTextEditController::createNewFileInTabFolder()
+{
     // The create-file picker belongs to the file manager; until it is here a
     // new file gets the next free "untitled" name in the folder.
     const QString folder = m_SelectedTab && m_SelectedTab->isEdit() ? m_SelectedTab->baseFullPath()
@@ -819,11 +840,52 @@ void CTextEditController::doSaveTheSelectStrs()
     if (!m_SelectedTab)
         return;
     const QString t = m_SelectedTab->lineNumTextView()->getSelectText();
-    if (t.isEmpty())
+    if (!t.isEmpty())
+        doSaveTextToNewFile(t);
+}
+
+int CTextEditController::getCodeNormalButtonNum() const
+{
+    return CIDEViewController::getIDEController()->rightViewController() ? 4 : 3;
+}
+
+void CTextEditController::doCheckAndAddTheShowTextSaveButton()
+{
+    if (!m_SelectedTab || m_SelectedTab->isEdit() || m_SelectedTab->lineNumTextView()->text().isEmpty())
         return;
-    m_NotifyType = 3;
-    m_CopySaveText = t;
-    m_SelectedTab->lineNumTextView()->resignFirstResponder();
+    m_SaveShowTextOrSaveCodeDictPtr.clear();
+    m_SelectedTab->lineNumTextView()->getTextView()->showShowTextAndSaveButtonOnLearn(
+        [this](int tag) { showTextOrSaveButtonClick(tag); }, &m_SaveShowTextOrSaveCodeDictPtr,
+        getCodeNormalButtonNum());
+}
+
+void CTextEditController::clearShowTextSaveButtons()
+{
+    if (!m_SelectedTab || !m_SelectedTab->isEdit())
+        return;
+    m_SaveShowTextOrSaveCodeDictPtr.clear();
+    m_SelectedTab->lineNumTextView()->getTextView()->clearShowTextViews();
+}
+
+void CTextEditController::showTextOrSaveButtonClick(int tag)
+{
+    const QString code = m_SaveShowTextOrSaveCodeDictPtr.value(tag);
+    switch (tag % getCodeNormalButtonNum()) {
+    case 0:
+        if (!code.isEmpty()) {
+            QApplication::clipboard()->setText(code);
+            CNotifyController::notify(text("copySuccess"));
+        }
+        break;
+    case 1:
+        doSaveTextToNewFile(code);
+        break;
+    default:
+        // The execute panel is the console's; until it opens from here both
+        // run buttons use the console pane.
+        showTextToSomeWhere(code, QString());
+        break;
+    }
 }
 
 void CTextEditController::runLineCommand(int type, const QString& prefix)

@@ -105,7 +105,12 @@ public:
     bool IsShowKeyBoard() const;
     void letConsoleShowKeyBoard();
     void doSomeThingForDrawLine();
-    void doCheckAndAddTheShowTextSaveButton() {}
+    int getCodeNormalButtonNum() const;
+    void doCheckAndAddTheShowTextSaveButton();
+    void clearShowTextSaveButtons();
+    void showTextOrSaveButtonClick(int tag);
+    void doSaveTextToNewFile(const QString& text);
+    const QMap<int, QString>& m_SaveShowTextOrSaveCodeDict() const { return m_SaveShowTextOrSaveCodeDictPtr; }
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
 
@@ -153,4 +158,7 @@ private:
     // Loads wait in order; one runs at a time and its result goes to its tab.
     QList<QPointer<CProgramTab>> m_PendingLoads;
     QPointer<CProgramTab> m_LoadingTab;
+    QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
+    // Writes a new file in the folder of the selected tab and opens it.
+    void createNewFileInTabFolder();
 };

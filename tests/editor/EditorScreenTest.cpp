@@ -23,6 +23,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -371,6 +372,35 @@ TEST_P(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
     editor->shiftLeftAction();
     EXPECT_EQ(tab->lineNumTextView()->text(), "a\nb\nc\n");
     EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+}
+
+TEST_P(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
+{
+    const QString lesson = scriptFolder() + "/lesson.txt";
+    testsupport::writeFile(lesson, "Try it:\n[demo]\nprint('hello')\n[/demo]\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->changeOneFullPath(lesson, false);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    EXPECT_TRUE(tab->lineNumTextView()->getTextView()->isReadOnly());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !editor->m_SaveShowTextOrSaveCodeDict().isEmpty(); }));
+    EXPECT_EQ(editor->getCodeNormalButtonNum(), 4);
+    EXPECT_EQ(editor->m_SaveShowTextOrSaveCodeDict().keys(), QList<int>({400, 401, 402, 403}));
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    editor->showTextOrSaveButtonClick(403);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0][0].toString(), "print('hello')\n");
+    editor->showTextOrSaveButtonClick(400);
+    EXPECT_EQ(QApplication::clipboard()->text(), "print('hello')\n");
+    // Save makes a new editable file with the block and opens it.
+    editor->showTextOrSaveButtonClick(401);
+    CProgramTab* saved = editor->selectedTab();
+    ASSERT_NE(saved, tab);
+    ASSERT_TRUE(loaded(saved));
+    EXPECT_EQ(saved->lineNumTextView()->text(), "print('hello')\n");
+    EXPECT_EQ(testsupport::readFile(saved->fullPath()), "print('hello')\n");
+    EXPECT_FALSE(saved->lineNumTextView()->getTextView()->isReadOnly());
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, EditorScreenTest,
