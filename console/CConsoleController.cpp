@@ -1,15 +1,498 @@
 #include "console/CConsoleController.h"
 
-#include "foundation/CControllerManager.h"
+#include "appearance/CImageManager.h"
+#include "appearance/CNotifyController.h"
+#include "appearance/CReInterface.h"
+#include "appearance/CSkinManager.h"
+#include "console/CConsoleControllerForRunOnceCode.h"
+#include "console/CLineNumTextViewForConsole.h"
+#include "console/CUseScriptForConsole.h"
 
-CConsoleController::CConsoleController(QObject* parent)
-    : CPlaceholderMainController(QStringLiteral("CConsoleController"), QStringLiteral("console"), QStringLiteral("node/page-console.png"), parent)
-{
-}
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
+#include "platform/AlertController.h"
+#include "platform/AtomicFile.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/NavigationBar.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMimeData>
+
+namespace {
+enum SearchTag { kSearchClose = 100, kSearchOptions = 101, kSearchNext = 110, kSearchPrevious = 111 };
+} // namespace
 
 CConsoleController* CConsoleController::createConsoleControllerForRunOnceCode()
 {
-    auto* c = new CConsoleController;
+    auto* c = new CConsoleControllerForRunOnceCode;
     CControllerManager::setConsoleController(c);
     return c;
+}
+
+CConsoleController::CConsoleController(QObject* parent)
+    : CBaseMainController(CFunction::changeNibName(QStringLiteral("CConsoleController")), parent)
+{
+}
+
+CConsoleController::~CConsoleController()
+{
+    if (CUseScriptForConsole::getConsoleScreen() == this)
+        CUseScriptForConsole::setConsoleScreen(nullptr);
+}
+
+// ---- layout and appearance ----
+
+void CConsoleController::viewDidLoad()
+{
+    CBaseMainController::viewDidLoad();
+    auto makeButton = [this](const char* name, auto action) {
+        auto* b = new platform::Button(view());
+        b->setObjectName(QString::fromLatin1(name));
+        QObject::connect(b, &QAbstractButton::clicked, this, action);
+        return b;
+    };
+    m_Set = makeButton("m_SetButton", [this] { gotoSet(); });
+    m_Reset = makeButton("m_ResetButton", [this] { reset(); });
+    m_ShowAll = makeButton("m_ShowAllButton", [this] { showAllViews(); });
+    m_Search = makeButton("m_SearchButton", [this] { startSearch(); });
+    m_Title = makeButton("m_TitleButton", [this] { clickTitle(); });
+    for (platform::Button* b : {m_Set, m_Reset, m_ShowAll, m_Search})
+        b->setFixedSize(36, 36);
+    m_Title->setMinimumWidth(120);
+
+    auto* left = new QWidget;
+    auto* leftLayout = new QHBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->addWidget(m_Search);
+    leftLayout->addWidget(m_ShowAll);
+    auto* right = new QWidget;
+    auto* rightLayout = new QHBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addWidget(m_Reset);
+    rightLayout->addWidget(m_Set);
+    auto* leftItem = new platform::BarButtonItem(m_NavigationItem());
+    leftItem->setCustomView(left);
+    auto* rightItem = new platform::BarButtonItem(m_NavigationItem());
+    rightItem->setCustomView(right);
+    m_NavigationItem()->setLeftBarButtonItem(leftItem);
+    m_NavigationItem()->setRightBarButtonItem(rightItem);
+    m_NavigationItem()->setTitleView(m_Title);
+
+    m_TextViewField = new CLineNumTextViewForConsole(m_ContentViewForAllInterface());
+    m_TextViewField->setObjectName(QStringLiteral("m_EnterTextView"));
+    m_TextViewField->setUseDelegate(this);
+    m_TextViewField->setAutoCompleteViewToInputView();
+    CUseScriptForConsole::setConsoleScreen(this);
+
+    changeLanguage();
+    changeTextColorBase();
+    m_Set->setTitle(QStringLiteral("▼"));
+    m_Reset->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/reset.png"), true));
+    m_ShowAll->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/bigshare.png"), true));
+    m_Search->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/search_button_icon.png"), true));
+    countEnterTextViewHeight(0);
+}
+
+void CConsoleController::viewWillLayoutSubviews()
+{
+    CBaseMainController::viewWillLayoutSubviews();
+    countEnterTextViewHeight(m_KeyBoardHeight);
+}
+
+void CConsoleController::countEnterTextViewHeight(int keyBoardHeigth)
+{
+    m_KeyBoardHeight = qMax(0, keyBoardHeigth);
+    if (!m_TextViewField || !m_ContentViewForAllInterface())
+        return;
+    const QRect content = m_ContentViewForAllInterface()->rect();
+    // A desktop keyboard never covers the view: the overlap stays 0 there.
+    m_TextViewField->setGeometry(0, 0, content.width(), qMax(1, content.height() - m_KeyBoardHeight));
+}
+
+void CConsoleController::changeTextColorBase()
+{
+    if (!m_Title)
+        return;
+    CSkinManager::changeButtonText(m_Title, 4, 0);
+    const QColor tint = CSkinManager::getSkinManager()->clickTextColor();
+    for (platform::Button* b : {m_Title, m_Search, m_ShowAll, m_Set, m_Reset})
+        b->setTintColor(tint);
+}
+
+void CConsoleController::changeTextColor()
+{
+    CBaseMainController::changeTextColor();
+    changeTextColorBase();
+    if (m_Set)
+        m_Set->setTitle(QStringLiteral("▼"));
+    if (m_TextViewField)
+        m_TextViewField->changeTextColor();
+}
+
+void CConsoleController::changeLanguage()
+{
+    CBaseMainController::changeLanguage();
+    changeTitleName();
+    if (m_TextViewField)
+        m_TextViewField->changeLanguange();
+    if (m_SearchTextField)
+        m_SearchTextField->setPlaceholderText(CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
+}
+
+void CConsoleController::changeTitleName()
+{
+    if (m_Title)
+        m_Title->setTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("console")));
+}
+
+void CConsoleController::showSomeFuncs()
+{
+    CBaseMainController::showSomeFuncs();
+}
+
+void CConsoleController::viewWillAppear(bool animated)
+{
+    CBaseMainController::viewWillAppear(animated);
+    checkAndDoResearch();
+    if (m_ViewWillAppearShowText)
+        startConsoleScriptRun();
+}
+
+void CConsoleController::viewDidAppear(bool animated)
+{
+    CBaseMainController::viewDidAppear(animated);
+    m_IsViewDidAppear = true;
+    if (!m_TextViewField)
+        return;
+    if (m_IsChangeTextParserUnitList)
+        m_TextViewField->refreshAllParserUnitList();
+    else if (m_IsChangeLineTextColorOrFont)
+        m_TextViewField->getTextView()->clearSearch();
+    if (m_IsChangeTextParserUnitList || m_IsChangeLineTextColorOrFont)
+        m_TextViewField->refreshAllTextColorAndFont();
+    m_IsChangeTextParserUnitList = false;
+    m_IsChangeLineTextColorOrFont = false;
+}
+
+void CConsoleController::viewWillDisappear(bool animated)
+{
+    CBaseMainController::viewWillDisappear(animated);
+    countEnterTextViewHeight(0);
+    m_IsViewDidAppear = false;
+}
+
+// ---- starting and stopping ----
+
+void CConsoleController::startConsoleScriptRun()
+{
+    // EXEC_PANEL_CLOSE
+    if (m_IsStart)
+        return;
+    if (m_Reset)
+        m_Reset->setEnabled(true);
+    m_IsStart = true;
+    CUseScriptForConsole::startConsole();
+}
+
+void CConsoleController::stopConsoleScriptRun()
+{
+    if (!m_IsStart)
+        return;
+    m_IsStart = false;
+    CUseScriptForConsole::closeUseScriptForConsole();
+}
+
+void CConsoleController::emptyText()
+{
+    if (m_TextViewField)
+        m_TextViewField->clearText();
+}
+
+void CConsoleController::playTipSound()
+{
+    // The tip sound comes with the media subsystem.
+}
+
+void CConsoleController::reset()
+{
+    if (m_Reset)
+        m_Reset->setEnabled(false);
+    playTipSound();
+    stopConsoleScriptRun();
+    emptyText();
+    startConsoleScriptRun();
+    if (m_Reset)
+        m_Reset->setEnabled(true);
+}
+
+void CConsoleController::askMeToShowText(const QString& code, const QString&)
+{
+    CUseScriptForConsole::addCommandsWithStr(code);
+    startConsoleScriptRun();
+}
+
+bool CConsoleController::IsShowKeyBoard() const
+{
+    return m_TextViewField && m_TextViewField->isFirstResponder();
+}
+
+void CConsoleController::doSomeThingForDrawLine()
+{
+    if (m_TextViewField)
+        m_TextViewField->getTextView()->viewport()->update();
+}
+
+// ---- console text ----
+
+void CConsoleController::addTheShowString(const QString& text)
+{
+    if (!m_TextViewField)
+        return;
+    m_TextViewField->appendOutput(text);
+    CUITextView* tv = m_TextViewField->getTextView();
+    tv->setSelectedRange(m_TextViewField->textLength(), 0);
+    if (!tv->hasFocus())
+        m_TextViewField->scrollToEnd();
+}
+
+QString CConsoleController::getShowString() const
+{
+    return m_TextViewField ? m_TextViewField->text() : QString();
+}
+
+qint64 CConsoleController::getShowStringLength() const
+{
+    return m_TextViewField ? m_TextViewField->textLength() : 0;
+}
+
+void CConsoleController::letConsoleShowKeyBoard()
+{
+    if (!m_TextViewField || m_TextViewField->isFirstResponder())
+        return;
+    CUITextView* tv = m_TextViewField->getTextView();
+    tv->setFocus(Qt::OtherFocusReason);
+    tv->setSelectedRange(m_TextViewField->textLength(), 0);
+}
+
+void CConsoleController::textViewTextDidChangeDo()
+{
+    if (m_SearchTextField && m_SearchIsNext)
+        setSearchReturnIsNext(false);
+}
+
+// ---- menu ----
+
+void CConsoleController::gotoSet()
+{
+    if (m_TextViewField)
+        m_TextViewField->resignFirstResponder();
+}
+
+void CConsoleController::showAllViews()
+{
+}
+
+void CConsoleController::copyContents()
+{
+    const QString text = getShowString();
+    if (text.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("public.utf8-plain-text"), text.toUtf8());
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("copySuccess")));
+}
+
+// ---- saving as a script ----
+
+namespace {
+QString saveAlertTitle()
+{
+    return CLanguageManager::getGlobalValueByKey(QStringLiteral("pleaseEnterTile")).arg(QStringLiteral(".py")) + QLatin1Char(' ') + CLanguageManager::getGlobalValueByKey(QStringLiteral("saveTo")) + QLatin1Char('/')
+        + CLanguageManager::getGlobalValueByKey(QStringLiteral("myCode"));
+}
+} // namespace
+
+void CConsoleController::saveTextToFile()
+{
+    m_NotifyTypeValue = 1;
+    CNotify::notifyWithSureOrCancelWithText(saveAlertTitle(), CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled")) + QStringLiteral(".py"), this);
+}
+
+void CConsoleController::doSaveTheSelectStrs()
+{
+    if (!m_TextViewField)
+        return;
+    m_CopySaveText = m_TextViewField->getSelectText();
+    m_NotifyTypeValue = 3;
+    m_TextViewField->resignFirstResponder();
+    CNotify::notifyWithSureOrCancelWithText(saveAlertTitle(), CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled")) + QStringLiteral(".py"), this);
+}
+
+void CConsoleController::doSearchSelectText()
+{
+    if (!m_TextViewField)
+        return;
+    const QString selected = m_TextViewField->getSelectText();
+    if (!selected.isEmpty())
+        m_TextViewField->getTextView()->startSearch(selected);
+}
+
+QString CConsoleController::saveTextAsScript(const QString& typed, const QString& text)
+{
+    QString name = typed.trimmed();
+    if (name.isEmpty())
+        name = CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled")) + QString::number(CGlobals::getGlobals()->getVoiceNum());
+    // Only a bare name gets the script extension; a path part is not allowed.
+    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+        CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameError")));
+        return QString();
+    }
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".py");
+    const QString path = CFunction::getSaveGroupPath(QStringLiteral("script"), name);
+    if (QFileInfo::exists(path)) {
+        CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileExits")));
+        return QString();
+    }
+    if (!platform::AtomicFile::write(path, text.toUtf8())) {
+        CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")));
+        return QString();
+    }
+    return path;
+}
+
+void CConsoleController::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
+{
+    if (clickedButtonAtIndex != 0 || !alert)
+        return;
+    const QList<QLineEdit*> fields = alert->textFields();
+    const QString typed = fields.isEmpty() ? QString() : fields.first()->text();
+    QString text;
+    if (m_NotifyTypeValue == 1)
+        text = getShowString();
+    else if (m_NotifyTypeValue == 3)
+        text = std::exchange(m_CopySaveText, QString());
+    else
+        return;
+    saveTextAsScript(typed, text);
+}
+
+// ---- search bar ----
+
+void CConsoleController::createSearchItem()
+{
+    if (m_SearchNavigationItem)
+        return;
+    m_SearchNavigationItem = new platform::NavigationItem(this);
+    m_SearchNavigationItem->setHidesBackButton(true);
+    auto* bar = new QWidget;
+    bar->setObjectName(QStringLiteral("consoleSearchBar"));
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(platform::Device::isPad() ? 8 : 1);
+    m_SearchTextField = new QLineEdit(bar);
+    m_SearchTextField->setObjectName(QStringLiteral("m_SearchTextField"));
+    m_SearchTextField->setClearButtonEnabled(true);
+    m_SearchTextField->setPlaceholderText(CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
+    connect(m_SearchTextField, &QLineEdit::returnPressed, this, [this] { searchReturnPressed(); });
+    connect(m_SearchTextField, &QLineEdit::textEdited, this, [this] { searchTextEdited(); });
+    layout->addWidget(m_SearchTextField, 1);
+    const int side = platform::Device::isPad() ? 40 : 36;
+    struct Spec {
+        int tag;
+        const char* image;
+    };
+    for (const Spec& s : {Spec{kSearchPrevious, "button/gotoPrivate.png"}, Spec{kSearchNext, "button/gotoNext.png"},
+                          Spec{kSearchOptions, "button/set_button_image.png"},
+                          Spec{kSearchClose, "button/close_for_button.png"}}) {
+        auto* b = new platform::Button(bar);
+        b->setObjectName(QStringLiteral("searchButton%1").arg(s.tag));
+        b->setFixedSize(side, side);
+        CSkinManager::ChangeButtonToNormalBorderAndImage_andImage(
+            b, CImageManager::getOrCreatePubColorImage(QString::fromLatin1(s.image), true));
+        b->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
+        b->setShowsTouchWhenHighlighted(true);
+        const int tag = s.tag;
+        connect(b, &QAbstractButton::clicked, this, [this, tag] {
+            CUITextView* tv = m_TextViewField ? m_TextViewField->getTextView() : nullptr;
+            auto* search = static_cast<CUITextViewHighlighting*>(tv);
+            const bool has = m_SearchTextField && !m_SearchTextField->text().isEmpty();
+            if (tag == kSearchClose)
+                closeSearch();
+            else if (tag == kSearchNext && has && search)
+                search->gotoNext();
+            else if (tag == kSearchPrevious && has && search)
+                search->gotoPrivate();
+            else if (tag == kSearchOptions)
+                setSearchReturnIsNext(false);
+        });
+        layout->addWidget(b);
+    }
+    m_SearchNavigationItem->setTitleView(bar);
+}
+
+void CConsoleController::startSearch()
+{
+    createSearchItem();
+    if (m_NavigationBar()->topItem() != m_SearchNavigationItem)
+        m_NavigationBar()->pushNavigationItem(m_SearchNavigationItem);
+    m_SearchTextField->setFocus(Qt::OtherFocusReason);
+}
+
+bool CConsoleController::isSearchBarShown() const
+{
+    return m_SearchNavigationItem && m_NavigationBar()->topItem() == m_SearchNavigationItem;
+}
+
+void CConsoleController::closeSearch()
+{
+    if (isSearchBarShown())
+        m_NavigationBar()->popNavigationItem();
+    if (m_TextViewField)
+        m_TextViewField->getTextView()->clearSearch();
+}
+
+void CConsoleController::setSearchReturnIsNext(bool next)
+{
+    m_SearchIsNext = next;
+    if (!next && m_TextViewField)
+        m_TextViewField->getTextView()->clearSearch();
+}
+
+void CConsoleController::searchReturnPressed()
+{
+    if (!m_TextViewField || !m_SearchTextField || m_SearchTextField->text().isEmpty())
+        return;
+    auto* tv = m_TextViewField->getTextView();
+    if (!m_SearchIsNext) {
+        tv->startSearch(m_SearchTextField->text());
+        m_SearchIsNext = true;
+    } else {
+        tv->gotoNext();
+    }
+}
+
+void CConsoleController::searchTextEdited()
+{
+    setSearchReturnIsNext(false);
+}
+
+void CConsoleController::checkAndDoResearch()
+{
+    if (!m_TextViewField || m_TextViewField->isFirstResponder() || !isSearchBarShown() || !m_SearchTextField
+        || m_SearchTextField->text().isEmpty())
+        return;
+    m_TextViewField->getTextView()->checkAndDoReSearch(m_SearchTextField->text());
 }

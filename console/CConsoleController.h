@@ -1,13 +1,119 @@
 #pragma once
-#include "foundation/CPlaceholderMainController.h"
+#include "console/CConsoleScreenDelegate.h"
+#include "editor/CLineNumTextViewBase.h"
+#include "foundation/CBaseMainController.h"
+#include "foundation/CNotifyDelegate.h"
 
-// The console that runs a script once (its page comes in a later version).
-class CConsoleController : public CPlaceholderMainController {
+#include <QPointer>
+
+class CLineNumTextViewForConsole;
+class QLineEdit;
+namespace platform {
+class Button;
+class NavigationItem;
+}
+
+// The console screen: the run's output and the user's input in one text
+// view, with restart or re-run, the console-type title, search, and the
+// menu (save as script, copy and the pages of the text).
+class CConsoleController : public CBaseMainController,
+                           public CConsoleScreenDelegate,
+                           public CLineNumTextViewBaseDelegate,
+                           public CNotifyDelegate {
     Q_OBJECT
 public:
+    // The screen the app makes; registered as the console controller.
     static CConsoleController* createConsoleControllerForRunOnceCode();
     explicit CConsoleController(QObject* parent = nullptr);
-    // Runs a text handed over by the editor (the path names its file; null
-    // for a selection).
-    virtual void askMeToShowText(const QString& code, const QString& fullPath) {}
+    ~CConsoleController() override;
+
+    // Code from the editor: run once (type 2) or sent to the interactive
+    // interpreter (types 1 and 3).
+    virtual void askMeToShowText(const QString& code, const QString& fullPath);
+    void startConsoleScriptRun();
+    void stopConsoleScriptRun();
+    bool IsShowKeyBoard() const;
+    void doSomeThingForDrawLine();
+
+    // Runner side.
+    void addTheShowString(const QString& text) override;
+    QString getShowString() const override;
+    qint64 getShowStringLength() const override;
+    void letConsoleShowKeyBoard() override;
+
+    // Screen actions.
+    void gotoSet();
+    virtual void reset();
+    void showAllViews();
+    void startSearch();
+    virtual void clickTitle() {}
+    void saveTextToFile();
+    void doSaveTheSelectStrs();
+    void doSearchSelectText();
+    void copyContents();
+    // Saves text under the name in the user's script folder; answers the
+    // path written, or a null string (the notice tells why).
+    QString saveTextAsScript(const QString& name, const QString& text);
+    void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
+
+    // Search bar.
+    void searchReturnPressed();
+    void searchTextEdited();
+    void closeSearch();
+    void checkAndDoResearch();
+    QLineEdit* searchTextField() const { return m_SearchTextField; }
+    bool isSearchBarShown() const;
+
+    // Text view delegate.
+    void textViewTextDidChangeDo() override;
+
+    // Appearance hooks.
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void changeTextColor() override;
+    void changeLanguage() override;
+    void showSomeFuncs() override;
+    void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
+    void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
+    void countEnterTextViewHeight(int keyBoardHeigth);
+
+    CLineNumTextViewForConsole* m_EnterTextView() const { return m_TextViewField; }
+    platform::Button* m_ResetButton() const { return m_Reset; }
+    platform::Button* m_TitleButton() const { return m_Title; }
+    platform::Button* m_SetButton() const { return m_Set; }
+    bool m_IsStartConsole() const { return m_IsStart; }
+    int m_NotifyType() const { return m_NotifyTypeValue; }
+
+protected:
+    virtual void changeTitleName();
+    void changeTextColorBase();
+    void emptyText();
+    void setStarted(bool started) { m_IsStart = started; }
+    void playTipSound();
+
+    bool m_ViewWillAppearShowText = true;
+    bool m_IsViewDidAppear = false;
+
+private:
+    void createSearchItem();
+    void setSearchReturnIsNext(bool next);
+
+    CLineNumTextViewForConsole* m_TextViewField = nullptr;
+    platform::Button* m_Set = nullptr;
+    platform::Button* m_Reset = nullptr;
+    platform::Button* m_ShowAll = nullptr;
+    platform::Button* m_Search = nullptr;
+    platform::Button* m_Title = nullptr;
+    int m_KeyBoardHeight = 0;
+    QString m_CopySaveText;
+    int m_NotifyTypeValue = 0;
+    bool m_IsChangeTextParserUnitList = false;
+    bool m_IsChangeLineTextColorOrFont = false;
+    QPointer<platform::NavigationItem> m_SearchNavigationItem;
+    QPointer<QLineEdit> m_SearchTextField;
+    bool m_SearchIsNext = false;
+    bool m_IsStart = false;
 };

@@ -10,6 +10,8 @@ public:
     virtual void addTheShowString(const QString& text) = 0;
     // The whole console text (its length is the prompt boundary).
     virtual QString getShowString() const = 0;
+    // Its length in UTF-16 units (the prompt boundary), without a copy.
+    virtual qint64 getShowStringLength() const { return getShowString().size(); }
     // Gives the console text view the keyboard.
     virtual void letConsoleShowKeyBoard() {}
 };

@@ -236,7 +236,7 @@ void CUseScriptForConsole::doInitForEnter(bool showKeyboard)
 void CUseScriptForConsole::changeStartCopyText()
 {
     CConsoleScreenDelegate* screen = s_screen.load();
-    setEnterStartCopyTextLeng(screen ? screen->getShowString().size() : 0);
+    setEnterStartCopyTextLeng(screen ? screen->getShowStringLength() : 0);
 }
 
 void CUseScriptForConsole::printStrOnDefInterface(const QString& text)

@@ -1,0 +1,124 @@
+#include "console/CConsoleControllerForRunOnceCode.h"
+
+#include "appearance/CImageManager.h"
+#include "console/CUseScriptForConsole.h"
+
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
+#include "platform/AlertController.h"
+#include "platform/Button.h"
+
+CConsoleControllerForRunOnceCode::CConsoleControllerForRunOnceCode(QObject* parent) : CConsoleController(parent)
+{
+    m_ViewWillAppearShowText = CGlobals::getGlobals()->getConsoleType() != 2;
+}
+
+void CConsoleControllerForRunOnceCode::viewDidLoad()
+{
+    CConsoleController::viewDidLoad();
+    m_TitleButton()->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
+    m_ResetButton()->setEnabled(false);
+}
+
+void CConsoleControllerForRunOnceCode::changeTitleName()
+{
+    if (!m_TitleButton())
+        return;
+    const int type = CGlobals::getGlobals()->getConsoleType();
+    m_TitleButton()->setTitle(type == 1   ? CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine"))
+                              : type == 3 ? CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLinedExec"))
+                                          : CLanguageManager::getGlobalValueByKey(QStringLiteral("console")));
+}
+
+void CConsoleControllerForRunOnceCode::askMeToShowText(const QString& code, const QString& fullPath)
+{
+    m_ReRunCode = code;
+    m_ReRunPath = fullPath;
+    if (CGlobals::getGlobals()->getConsoleType() == 2) {
+        clearConsoleScriptRun();
+        startConsoleScriptRun(code, fullPath);
+        return;
+    }
+    CUseScriptForConsole::addCommandsWithStr(code);
+    // The interpreter takes the queued commands at its next prompt; a
+    // stopped one is started again.
+    if (m_IsViewDidAppear || m_ViewWillAppearShowText)
+        CConsoleController::startConsoleScriptRun();
+}
+
+void CConsoleControllerForRunOnceCode::startConsoleScriptRun(const QString& code, const QString& path)
+{
+    if (m_IsStartConsole())
+        return;
+    if (m_ResetButton())
+        m_ResetButton()->setEnabled(true);
+    setStarted(true);
+    CUseScriptForConsole::startConsole(code, path);
+}
+
+void CConsoleControllerForRunOnceCode::clearConsoleScriptRun()
+{
+    if (m_ResetButton())
+        m_ResetButton()->setEnabled(false);
+    // EXEC_PANEL_CLOSE
+    stopConsoleScriptRun();
+    emptyText();
+}
+
+void CConsoleControllerForRunOnceCode::reset()
+{
+    if (CGlobals::getGlobals()->getConsoleType() != 2) {
+        CConsoleController::reset();
+        return;
+    }
+    if (m_ResetButton())
+        m_ResetButton()->setEnabled(false);
+    playTipSound();
+    if (!m_ReRunCode.isEmpty() || !m_ReRunPath.isEmpty())
+        askMeToShowText(QString(m_ReRunCode), QString(m_ReRunPath));
+    if (m_ResetButton())
+        m_ResetButton()->setEnabled(true);
+}
+
+void CConsoleControllerForRunOnceCode::clickTitle()
+{
+    // The type menu: console (run once) or command line (interactive).
+    const QStringList names{CLanguageManager::getGlobalValueByKey(QStringLiteral("console")),
+                            CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine"))};
+    m_TitleButton()->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
+    m_TypeMenuNames = names;
+    m_TypeMenu = CNotify::notifyActionSheet(QString(), this, view(), m_TitleButton(), names);
+}
+
+void CConsoleControllerForRunOnceCode::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
+{
+    if (!alert || alert != m_TypeMenu) {
+        CConsoleController::alertAction(alert, clickedButtonAtIndex);
+        return;
+    }
+    m_TypeMenu = nullptr;
+    m_TitleButton()->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
+    if (clickedButtonAtIndex >= 0 && clickedButtonAtIndex < m_TypeMenuNames.size())
+        chooseOneMenuName(m_TypeMenuNames.at(int(clickedButtonAtIndex)));
+}
+
+void CConsoleControllerForRunOnceCode::chooseOneMenuName(const QString& name)
+{
+    int type = 0;
+    if (name == CLanguageManager::getGlobalValueByKey(QStringLiteral("console")))
+        type = 2;
+    else if (name == CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine")))
+        type = 1;
+    if (type == 0)
+        return;
+    CGlobals::getGlobals()->setConsoleType(type);
+    changeTitleName();
+    clearConsoleScriptRun();
+    if (type == 2) {
+        m_ViewWillAppearShowText = false;
+        return;
+    }
+    m_ViewWillAppearShowText = true;
+    CConsoleController::startConsoleScriptRun();
+}

@@ -1,0 +1,86 @@
+#include "console/CLineNumTextViewForRunner.h"
+
+#include "editor/CUITextViewHighlighting.h"
+
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent) : CLineNumTextView(parent, true) {}
+
+void CLineNumTextViewForRunner::finishSetup()
+{
+    initDoInitColorAndFont();
+    // Undo could take output back out of the text; it also would keep every
+    // chunk of a long run.
+    m_TextView->document()->setUndoRedoEnabled(false);
+    m_TextView->setCenterOnScroll(false);
+}
+
+qint64 CLineNumTextViewForRunner::textLength() const
+{
+    return m_TextView->document()->characterCount() - 1;
+}
+
+void CLineNumTextViewForRunner::appendOutput(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    QTextCursor c(m_TextView->document());
+    c.movePosition(QTextCursor::End);
+    c.insertText(text);
+}
+
+void CLineNumTextViewForRunner::clearText()
+{
+    m_TextView->clearSearch();
+    m_TextView->document()->clear();
+    m_TextView->checkAndChangeGutterWidth(true);
+}
+
+void CLineNumTextViewForRunner::scrollToEnd()
+{
+    QScrollBar* bar = m_TextView->verticalScrollBar();
+    bar->setValue(bar->maximum());
+}
+
+bool CLineNumTextViewForRunner::textView_shouldChangeTextInRange_replacementText(CUITextView* view, qint64 location,
+                                                                                qint64, const QString& text)
+{
+    if (location >= runnerBoundary())
+        return true;
+    // A deletion or cut that reaches into the output.
+    if (text.isEmpty())
+        return false;
+    // Typed inside the output: the text goes to the end, the output stays.
+    const qint64 end = textLength();
+    view->setSelectedRange(end, 0);
+    view->userChange(end, 0, text);
+    return false;
+}
+
+void CLineNumTextViewForRunner::textViewDidChange(CUITextView* view)
+{
+    const qint64 n = textLength();
+    const qint64 boundary = runnerBoundary();
+    if (n < boundary)
+        return;
+    CLineNumTextView::textViewDidChange(view);
+    if (n == 0 || !runnerArmed())
+        return;
+    QTextDocument* doc = m_TextView->document();
+    const QChar last = doc->characterAt(int(n - 1));
+    const bool newline = last == QChar::ParagraphSeparator || last == QLatin1Char('\n');
+    if (!newline && n - boundary < kHandOverLength)
+        return;
+    QTextCursor c(doc);
+    c.setPosition(int(boundary));
+    c.setPosition(int(n), QTextCursor::KeepAnchor);
+    QString line = c.selectedText();
+    line.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    if (line.isEmpty())
+        return;
+    runnerSetArmed(false);
+    runnerHandOver(line);
+}

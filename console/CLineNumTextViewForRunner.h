@@ -1,0 +1,38 @@
+#pragma once
+#include "editor/CLineNumTextView.h"
+
+// A line-numbered view that shows a run's output and takes its input: the
+// text before the runner's prompt boundary is output and is never edited,
+// and a typed line goes to the waiting run when it ends in a newline or
+// reaches the length limit. The runner is reached through the four hooks.
+class CLineNumTextViewForRunner : public CLineNumTextView {
+    Q_OBJECT
+public:
+    // A typed line is handed over at this many UTF-16 units even without a
+    // newline.
+    static constexpr qint64 kHandOverLength = 1000;
+
+    // The text length in UTF-16 units, without copying the text.
+    qint64 textLength() const;
+    // Appends output at the end of the text (no undo, no caret move).
+    void appendOutput(const QString& text);
+    // Removes the whole text.
+    void clearText();
+    void scrollToEnd();
+
+    bool isChangeReturnSpace() override { return false; }
+    QStringList returnNeedMoreSpaceCharacts() override { return {}; }
+    bool isAutoComplate() override { return false; }
+    bool textView_shouldChangeTextInRange_replacementText(CUITextView* view, qint64 location, qint64 length,
+                                                          const QString& text) override;
+    void textViewDidChange(CUITextView* view) override;
+
+protected:
+    explicit CLineNumTextViewForRunner(QWidget* parent);
+    void finishSetup();
+
+    virtual qint64 runnerBoundary() const = 0;
+    virtual bool runnerArmed() const = 0;
+    virtual void runnerSetArmed(bool armed) = 0;
+    virtual void runnerHandOver(const QString& line) = 0;
+};

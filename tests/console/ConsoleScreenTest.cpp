@@ -1,0 +1,267 @@
+// The console screen and its text view with the real interpreter host:
+// runs, input, stop and re-run, the interactive console, the edit guard and
+// the hand-over of typed lines.
+#include "console/CConsoleControllerForRunOnceCode.h"
+#include "console/CLineNumTextViewForConsole.h"
+#include "console/CUseScriptForConsole.h"
+#include "console/PythonBridge.h"
+#include "editor/CUITextView.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/Animation.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ConsoleScreenTest : public ::testing::Test {
+protected:
+    void open(int consoleType)
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(platform::Device::Idiom::Pad);
+        CGlobals::resetForTesting();
+        CGlobals::getGlobals()->setConsoleType(consoleType);
+        window = new platform::Window;
+        window->resize(900, 700);
+        platform::Device::setMainWindow(window);
+        console = static_cast<CConsoleControllerForRunOnceCode*>(
+            CConsoleController::createConsoleControllerForRunOnceCode());
+        window->setRootViewController(console);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        ASSERT_TRUE(testsupport::waitFor([this] { return console->isViewLoaded() && console->m_EnterTextView(); }));
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    }
+    void TearDown() override
+    {
+        if (console)
+            console->stopConsoleScriptRun();
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 5000));
+        delete window;
+        delete console;
+        platform::Device::setMainWindow(nullptr);
+        platform::Animation::setEnabled(true);
+    }
+    QString shown() const { return console->m_EnterTextView()->text(); }
+    bool waitShown(const QString& text, int ms = 15000)
+    {
+        return testsupport::waitFor([&] { return shown().contains(text); }, ms);
+    }
+    bool waitArmed(int ms = 15000)
+    {
+        return testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, ms);
+    }
+    CUITextView* textView() const { return console->m_EnterTextView()->getTextView(); }
+
+    platform::Window* window = nullptr;
+    CConsoleControllerForRunOnceCode* console = nullptr;
+};
+
+TEST_F(ConsoleScreenTest, RunOnceShowsOutputAndTakesInput)
+{
+    open(2);
+    EXPECT_EQ(CControllerManager::getConsoleController(), console);
+    console->askMeToShowText(QStringLiteral("print('hello')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("hello\n"))) << shown().toStdString();
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+
+    // A second sending clears the text and runs afresh; the typed answer goes
+    // through the text view.
+    console->askMeToShowText(QStringLiteral("n = input('name? ')\nprint('hi', n)"), QString());
+    ASSERT_TRUE(waitArmed());
+    EXPECT_FALSE(shown().contains(QStringLiteral("hello")));
+    EXPECT_TRUE(textView()->hasFocus());
+    QTest::keyClicks(textView(), QStringLiteral("Ann"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("hi Ann\n"))) << shown().toStdString();
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("name? Ann\nhi Ann\n"))) << shown().toStdString();
+
+    // Re-run sends the remembered code again.
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    console->m_ResetButton()->click();
+    ASSERT_TRUE(waitArmed());
+    EXPECT_EQ(shown(), QStringLiteral("name? "));
+}
+
+TEST_F(ConsoleScreenTest, StopEndsAnEndlessLoopAndANewRunWorksAtOnce)
+{
+    open(2);
+    console->askMeToShowText(QStringLiteral("print('start', flush=True)\nwhile True:\n    pass"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("start\n")));
+    console->stopConsoleScriptRun();
+    EXPECT_FALSE(console->m_IsStartConsole());
+    console->askMeToShowText(QStringLiteral("print('again')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("again\n"))) << shown().toStdString();
+    EXPECT_FALSE(shown().contains(QStringLiteral("start")));
+}
+
+TEST_F(ConsoleScreenTest, CommandLineEchoesASentBlockAndRunsIt)
+{
+    open(1);
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+    console->askMeToShowText(QStringLiteral("for i in range(3):\n    print(i * 10)\n"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> for i in range(3):\n...     print(i * 10)\n... \n0\n10\n20\n>>> ")))
+        << shown().toStdString();
+
+    // A typed line runs too, and Restart begins a fresh session.
+    ASSERT_TRUE(waitArmed());
+    QTest::keyClicks(textView(), QStringLiteral("6 * 7"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> 6 * 7\n42\n>>> "))) << shown().toStdString();
+    console->m_ResetButton()->click();
+    EXPECT_FALSE(shown().contains(QStringLiteral("42")));
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+}
+
+TEST_F(ConsoleScreenTest, TypeMenuSwitchesBetweenRunOnceAndCommandLine)
+{
+    open(2);
+    console->chooseOneMenuName(CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine")));
+    EXPECT_EQ(CGlobals::getGlobals()->getConsoleType(), 1);
+    EXPECT_EQ(console->m_TitleButton()->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine")));
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+    console->chooseOneMenuName(CLanguageManager::getGlobalValueByKey(QStringLiteral("console")));
+    EXPECT_EQ(CGlobals::getGlobals()->getConsoleType(), 2);
+    EXPECT_FALSE(console->m_IsStartConsole());
+    EXPECT_TRUE(shown().isEmpty());
+}
+
+// The guard and the hand-over against a waiting input() line.
+TEST_F(ConsoleScreenTest, EditGuardAndHandOver)
+{
+    open(2);
+    console->askMeToShowText(QStringLiteral("import sys\nwhile True:\n    s = input('> ')\n    print(repr(s))"),
+                             QString());
+    ASSERT_TRUE(waitArmed());
+    const QString prompt = QStringLiteral("> ");
+    CUITextView* tv = textView();
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        QString expectedTail; // the text after the last prompt once handled
+        QString handedOver;   // what the script prints back, if anything
+    };
+    const QList<Case> cases{
+        {"backspace inside the output does nothing",
+         [&] {
+             tv->setSelectedRange(0, 0);
+             tv->setSelectedRange(1, 0);
+             QTest::keyClick(tv, Qt::Key_Backspace);
+         },
+         QString(), QString()},
+        {"a deletion reaching into the output does nothing",
+         [&] {
+             tv->setSelectedRange(0, console->m_EnterTextView()->textLength());
+             QTest::keyClick(tv, Qt::Key_Delete);
+         },
+         QString(), QString()},
+        {"a letter typed inside the output goes to the end",
+         [&] {
+             tv->setSelectedRange(0, 0);
+             QTest::keyClicks(tv, QStringLiteral("ab"));
+             QTest::keyClick(tv, Qt::Key_Return);
+         },
+         QString(), QStringLiteral("'ab'\n")},
+        {"return on an empty line hands over a newline",
+         [&] { QTest::keyClick(tv, Qt::Key_Return); }, QString(), QStringLiteral("''\n")},
+        {"1000 characters hand over without a newline",
+         [&] { QTest::keyClicks(tv, QString(1000, QLatin1Char('x'))); }, QString(),
+         QStringLiteral("'%1'\n").arg(QString(999, QLatin1Char('x')))},
+        {"a paste of two lines hands over both",
+         [&] {
+             QApplication::clipboard()->setText(QStringLiteral("first\nsecond\n"));
+             tv->paste();
+         },
+         QString(), QStringLiteral("'first")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(waitArmed());
+        const QString before = shown();
+        c.act();
+        const QString after = shown();
+        // The output before the boundary is never changed.
+        EXPECT_TRUE(after.startsWith(before)) << after.toStdString();
+        if (c.handedOver.isEmpty()) {
+            EXPECT_EQ(after, before);
+            continue;
+        }
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return shown().mid(before.size()).contains(c.handedOver); }, 15000))
+            << shown().mid(before.size()).toStdString();
+    }
+    // Both pasted lines reached the script.
+    ASSERT_TRUE(waitShown(QStringLiteral("second'\n"))) << shown().toStdString();
+    Q_UNUSED(prompt);
+}
+
+TEST_F(ConsoleScreenTest, TypingWhileNoInputIsRequestedHandsNothingOver)
+{
+    open(2);
+    console->askMeToShowText(QStringLiteral("import time\ntime.sleep(0.5)\nprint(repr(input('? ')))"), QString());
+    QTest::keyClicks(textView(), QStringLiteral("early"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    EXPECT_FALSE(CUseScriptForConsole::isEnterCharStartOrEnd());
+    ASSERT_TRUE(waitArmed());
+    // What was typed became output; the answer is what is typed now.
+    EXPECT_TRUE(shown().startsWith(QStringLiteral("early\n? "))) << shown().toStdString();
+    QTest::keyClicks(textView(), QStringLiteral("late"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("'late'\n"))) << shown().toStdString();
+}
+
+TEST_F(ConsoleScreenTest, SaveAsScriptAndCopy)
+{
+    open(2);
+    console->askMeToShowText(QStringLiteral("print('x = 1')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("x = 1\n")));
+    const QString folder = CFunction::getSaveGroupPath(QStringLiteral("script"));
+    const QString path = console->saveTextAsScript(QStringLiteral("fromConsole"), console->getShowString());
+    EXPECT_EQ(QDir::cleanPath(path), QDir::cleanPath(folder + QStringLiteral("/fromConsole.py")));
+    EXPECT_EQ(testsupport::readFile(path), QByteArray("x = 1\n"));
+    // An existing name writes nothing; another extension is kept.
+    EXPECT_TRUE(console->saveTextAsScript(QStringLiteral("fromConsole.py"), QStringLiteral("other")).isNull());
+    EXPECT_EQ(testsupport::readFile(path), QByteArray("x = 1\n"));
+    EXPECT_TRUE(console->saveTextAsScript(QStringLiteral("notes.txt"), QStringLiteral("t")).endsWith(QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(console->saveTextAsScript(QStringLiteral("../escape"), QStringLiteral("t")).isNull());
+
+    console->copyContents();
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data(QStringLiteral("public.utf8-plain-text")),
+              QByteArray("x = 1\n"));
+}
+
+TEST_F(ConsoleScreenTest, SearchBarMarksAndClears)
+{
+    open(2);
+    console->askMeToShowText(QStringLiteral("print('abc\\nxabc')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("xabc\n")));
+    console->startSearch();
+    ASSERT_TRUE(console->isSearchBarShown());
+    console->searchTextField()->setText(QStringLiteral("abc"));
+    console->searchReturnPressed();
+    auto* search = static_cast<CUITextViewHighlighting*>(textView());
+    EXPECT_TRUE(search->isSearching());
+    console->searchTextEdited();
+    EXPECT_FALSE(search->isSearching());
+    console->closeSearch();
+    EXPECT_FALSE(console->isSearchBarShown());
+}
+
+} // namespace
