@@ -5,6 +5,7 @@
 #include "console/CUseScriptForConsole.h"
 #include "console/PythonBridge.h"
 #include "platform/PlatformPaths.h"
+#include "bench/PythonPeer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -95,32 +96,7 @@ void settle(int msecs)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
-// Wall time of /usr/bin/python3 with the arguments, output to /dev/null.
-double pythonWallMs(const std::vector<const char*>& args)
-{
-    std::vector<char*> argv{const_cast<char*>("/usr/bin/python3")};
-    for (const char* a : args)
-        argv.push_back(const_cast<char*>(a));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 1, "/dev/null", O_WRONLY, 0);
-    QElapsedTimer t;
-    t.start();
-    pid_t pid;
-    std::vector<char*> env;
-    for (char** e = environ; *e; ++e) {
-        if (std::strncmp(*e, "PYTHON", 6) != 0)
-            env.push_back(*e);
-    }
-    env.push_back(nullptr);
-    if (posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), env.data()) != 0)
-        return -1;
-    int status;
-    waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&fa);
-    return ms(t.nsecsElapsed());
-}
+using benchpeer::pythonWallMs;
 
 class Bench {
 public:

@@ -1,12 +1,14 @@
 #include "console/CConsoleController.h"
 
 #include "appearance/CImageManager.h"
+#include "appearance/CPopupPanelRightView.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "console/CConsoleControllerForRunOnceCode.h"
 #include "console/CLineNumTextViewForConsole.h"
 #include "console/CUseScriptForConsole.h"
+#include "console/CUseTextPopView.h"
 
 #include "editor/CUITextViewHighlighting.h"
 #include "foundation/CControllerManager.h"
@@ -14,6 +16,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AlertController.h"
 #include "platform/AtomicFile.h"
 #include "platform/BarButtonItem.h"
@@ -46,6 +49,7 @@ CConsoleController::CConsoleController(QObject* parent)
 
 CConsoleController::~CConsoleController()
 {
+    closePopupPanelView();
     if (CUseScriptForConsole::getConsoleScreen() == this)
         CUseScriptForConsole::setConsoleScreen(nullptr);
 }
@@ -121,6 +125,7 @@ void CConsoleController::countEnterTextViewHeight(int keyBoardHeigth)
 
 void CConsoleController::changeTextColorBase()
 {
+    closePopupPanelView();
     if (!m_Title)
         return;
     CSkinManager::changeButtonText(m_Title, 4, 0);
@@ -142,6 +147,7 @@ void CConsoleController::changeTextColor()
 void CConsoleController::changeLanguage()
 {
     CBaseMainController::changeLanguage();
+    closePopupPanelView();
     changeTitleName();
     if (m_TextViewField)
         m_TextViewField->changeLanguange();
@@ -158,6 +164,7 @@ void CConsoleController::changeTitleName()
 void CConsoleController::showSomeFuncs()
 {
     CBaseMainController::showSomeFuncs();
+    closePopupPanelView();
 }
 
 void CConsoleController::viewWillAppear(bool animated)
@@ -195,7 +202,7 @@ void CConsoleController::viewWillDisappear(bool animated)
 
 void CConsoleController::startConsoleScriptRun()
 {
-    // EXEC_PANEL_CLOSE
+    CUseTextPopView::closeUsePopViewFunc();
     if (m_IsStart)
         return;
     if (m_Reset)
@@ -292,14 +299,66 @@ void CConsoleController::textViewTextDidChangeDo()
 
 // ---- menu ----
 
+namespace {
+const char* const kMenuKeys[] = {"saveCode", "generalBarCode", "shareCode", "copyContents",
+                                 "txttopdf", "textFont", "codeColor", "lineSpace"};
+QStringList menuNames()
+{
+    return {CLanguageManager::getGlobalValueByKey(QStringLiteral("saveCode")),
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("generalBarCode")),
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("shareCode")),
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("copyContents")),
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("txttopdf")),
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("textFont")),
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("codeColor")),
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("lineSpace"))};
+}
+} // namespace
+
 void CConsoleController::gotoSet()
 {
+    closePopupPanelView();
+    m_Menu = CPopupPanelRightView::createPopupPanelRightView(menuNames(), this);
+    m_Menu->setParent(view());
+    m_Menu->setGeometry(view()->rect());
+    m_Menu->show();
+    m_Menu->raise();
     if (m_TextViewField)
         m_TextViewField->resignFirstResponder();
 }
 
+void CConsoleController::closePopupPanelView()
+{
+    if (!m_Menu)
+        return;
+    CPopupPanelRightView* menu = m_Menu;
+    m_Menu = nullptr;
+    menu->hide();
+    menu->deleteLater();
+}
+
+void CConsoleController::buttonClickIndex(int, platform::Button* button)
+{
+    const QString title = button ? button->title() : QString();
+    const QStringList names = menuNames();
+    const qsizetype index = names.indexOf(title);
+    closePopupPanelView();
+    if (index < 0)
+        return;
+    const QString key = QString::fromLatin1(kMenuKeys[index]);
+    if (key == QLatin1String("saveCode"))
+        saveTextToFile();
+    else if (key == QLatin1String("copyContents"))
+        copyContents();
+    else if (key == QLatin1String("txttopdf") && getShowString().isEmpty())
+        return;
+    else
+        CUseOpForPubFuncs::showPagePlaceholder(key, this);
+}
+
 void CConsoleController::showAllViews()
 {
+    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("shareCode"), this);
 }
 
 void CConsoleController::copyContents()

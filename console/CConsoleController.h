@@ -1,13 +1,15 @@
 #pragma once
+#include "appearance/CPopupPanelRightView.h"
 #include "console/CConsoleScreenDelegate.h"
 #include "editor/CLineNumTextViewBase.h"
+#include "editor/CUITextView.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CNotifyDelegate.h"
 
+#include <QLineEdit>
 #include <QPointer>
 
 class CLineNumTextViewForConsole;
-class QLineEdit;
 namespace platform {
 class Button;
 class NavigationItem;
@@ -19,7 +21,8 @@ class NavigationItem;
 class CConsoleController : public CBaseMainController,
                            public CConsoleScreenDelegate,
                            public CLineNumTextViewBaseDelegate,
-                           public CNotifyDelegate {
+                           public CNotifyDelegate,
+                           public CPopupPanelViewDelegate {
     Q_OBJECT
 public:
     // The screen the app makes; registered as the console controller.
@@ -51,6 +54,10 @@ public:
     void doSaveTheSelectStrs();
     void doSearchSelectText();
     void copyContents();
+    // The menu panel.
+    void buttonClickIndex(int index, platform::Button* button) override;
+    void closePopupPanelView() override;
+    CPopupPanelRightView* m_PopupPanelRightView() const { return m_Menu; }
     // Saves text under the name in the user's script folder; answers the
     // path written, or a null string (the notice tells why).
     QString saveTextAsScript(const QString& name, const QString& text);
@@ -112,6 +119,7 @@ private:
     int m_NotifyTypeValue = 0;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
+    QPointer<CPopupPanelRightView> m_Menu;
     QPointer<platform::NavigationItem> m_SearchNavigationItem;
     QPointer<QLineEdit> m_SearchTextField;
     bool m_SearchIsNext = false;

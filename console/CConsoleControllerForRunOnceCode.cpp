@@ -2,6 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "console/CUseScriptForConsole.h"
+#include "console/CUseTextPopView.h"
 
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -61,7 +62,7 @@ void CConsoleControllerForRunOnceCode::clearConsoleScriptRun()
 {
     if (m_ResetButton())
         m_ResetButton()->setEnabled(false);
-    // EXEC_PANEL_CLOSE
+    CUseTextPopView::closeUsePopViewFunc();
     stopConsoleScriptRun();
     emptyText();
 }

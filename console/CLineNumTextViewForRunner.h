@@ -1,5 +1,6 @@
 #pragma once
 #include "editor/CLineNumTextView.h"
+#include "editor/CUITextView.h"
 
 // A line-numbered view that shows a run's output and takes its input: the
 // text before the runner's prompt boundary is output and is never edited,

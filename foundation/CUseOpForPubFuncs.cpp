@@ -1,9 +1,33 @@
 #include "foundation/CUseOpForPubFuncs.h"
 
 #include "appearance/CEffectManager.h"
+#include "appearance/CNotifyController.h"
+#include "console/CConsoleController.h"
+#include "console/CUseTextPopView.h"
+#include "foundation/CControllerManager.h"
 #include "foundation/CLanguageChooseController.h"
+#include "foundation/CLanguageManager.h"
 
 void CUseOpForPubFuncs::showLanguangController(platform::ViewController* controller)
 {
     CEffectManager::presentViewControllerEffect(CLanguageChooseController::createLanguageChooseController(), controller);
+}
+
+void CUseOpForPubFuncs::showPagePlaceholder(const QString& titleKey, platform::ViewController*)
+{
+    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(titleKey) + QStringLiteral(": ")
+                              + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+}
+
+void CUseOpForPubFuncs::stopConsoleExecute()
+{
+    if (CConsoleController* console = CControllerManager::getConsoleController())
+        console->stopConsoleScriptRun();
+}
+
+void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationViewController* con,
+                                              const QString& localPath)
+{
+    stopConsoleExecute();
+    CUseTextPopView::showTextTo(code, localPath, con, false);
 }

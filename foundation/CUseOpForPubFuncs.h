@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QString>
+
+class CAnimationViewController;
 namespace platform {
 class ViewController;
 }
@@ -8,4 +11,11 @@ class ViewController;
 class CUseOpForPubFuncs {
 public:
     static void showLanguangController(platform::ViewController* controller);
+    // A page that is not built yet: a notice naming it (by its title key).
+    static void showPagePlaceholder(const QString& titleKey, platform::ViewController* controller);
+    // Stops the console's run.
+    static void stopConsoleExecute();
+    // Runs code once in the execute panel over the screen, after stopping the
+    // console's run.
+    static void showTheTextToSomeWhere(const QString& code, CAnimationViewController* con, const QString& localPath);
 };

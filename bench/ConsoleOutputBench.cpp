@@ -1,0 +1,136 @@
+// The console screen under an output flood: a script printing 200,000
+// numbered lines, shown in the real console text view. Checks that every
+// line arrives in order, measures the longest main-thread stall and the total
+// time beside /usr/bin/python3 writing the same lines into /dev/null.
+#include "bench/PythonPeer.h"
+#include "console/CConsoleController.h"
+#include "console/CLineNumTextViewForConsole.h"
+#include "console/PythonBridge.h"
+#include "foundation/CGlobals.h"
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kLines = 200000;
+const char* const kScript = "for i in range(200000):\n    print('line', i)\n";
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct Result {
+    double totalMs = 0;
+    double maxStallMs = 0;
+    bool inOrder = false;
+};
+
+Result runOnce(CConsoleController* console)
+{
+    Result r;
+    QTextDocument* doc = console->m_EnterTextView()->getTextView()->document();
+    auto done = [doc] {
+        const QTextBlock last = doc->lastBlock().previous();
+        return last.isValid() && last.text() == QStringLiteral("line %1").arg(kLines - 1);
+    };
+    QElapsedTimer probeClock;
+    qint64 lastTick = 0;
+    QTimer probe;
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        const qint64 now = probeClock.nsecsElapsed();
+        r.maxStallMs = std::max(r.maxStallMs, double(now - lastTick) / 1e6);
+        lastTick = now;
+    });
+    QElapsedTimer total;
+    total.start();
+    probeClock.start();
+    probe.start();
+    console->askMeToShowText(QString::fromLatin1(kScript), QString());
+    while (!done() && total.elapsed() < 120000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    r.totalMs = double(total.nsecsElapsed()) / 1e6;
+    probe.stop();
+    int expected = 0;
+    bool ok = doc->blockCount() == kLines + 1;
+    for (QTextBlock b = doc->begin(); ok && b.isValid() && expected < kLines; b = b.next(), ++expected)
+        ok = b.text() == QStringLiteral("line %1").arg(expected);
+    r.inOrder = ok && expected == kLines;
+    return r;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("TARNVEL_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    platform::Animation::setEnabled(false);
+    CGlobals::getGlobals()->setConsoleType(2);
+    platform::Window window;
+    window.resize(900, 700);
+    platform::Device::setMainWindow(&window);
+    CConsoleController* console = CConsoleController::createConsoleControllerForRunOnceCode();
+    window.setRootViewController(console);
+    window.show();
+    settle(500);
+
+    QTemporaryDir dir;
+    const QByteArray scriptPath = (dir.path() + QStringLiteral("/flood.py")).toUtf8();
+    {
+        QFile f(QString::fromUtf8(scriptPath));
+        f.open(QIODevice::WriteOnly);
+        f.write(kScript);
+    }
+    constexpr int kRounds = 3;
+    std::vector<double> totals, peers, stalls;
+    bool allInOrder = true;
+    for (int i = 0; i < kRounds; ++i) {
+        settle(300);
+        const Result r = runOnce(console);
+        totals.push_back(r.totalMs);
+        stalls.push_back(r.maxStallMs);
+        allInOrder = allInOrder && r.inOrder;
+        peers.push_back(benchpeer::pythonWallMs({scriptPath.constData()}));
+    }
+    console->stopConsoleScriptRun();
+    double load[3] = {0, 0, 0};
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
+            load[0] = -1;
+        std::fclose(f);
+    }
+    std::printf("Console screen output benchmark (median of %d; python3 = /usr/bin/python3 in the same run;\n"
+                "load average %.2f)\n\n",
+                kRounds, load[0]);
+    std::printf("200,000 numbered lines printed by a run once, shown in the console text view\n");
+    std::printf("  every line shown, in order: %s\n", allInOrder ? "yes" : "NO");
+    std::printf("  console, start -> last line shown  %9.2f ms\n", median(totals));
+    std::printf("  python3 > /dev/null                %9.2f ms   ratio = %.3f\n", median(peers),
+                median(totals) / median(peers));
+    std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(stalls),
+                *std::max_element(stalls.begin(), stalls.end()));
+    return allInOrder ? 0 : 1;
+}

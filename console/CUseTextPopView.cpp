@@ -1,0 +1,257 @@
+#include "console/CUseTextPopView.h"
+
+#include "console/CLineNumTextViewForShowText.h"
+#include "console/CUseTextPopViewDelegate.h"
+#include "console/PythonBridge.h"
+#include "console/UAExampleModalPanel.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CAnimationViewController.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/MainThread.h"
+
+using platform::MainThread;
+
+namespace {
+CUseTextPopView* s_runner = nullptr;
+constexpr int kRetryMs = 100;
+constexpr int kRetries = 10;
+const QString kCheckPanel = QStringLiteral("checkAndCreateAndShowPanel");
+} // namespace
+
+CUseTextPopView::CUseTextPopView()
+{
+    setPanelRunnerQuery([this]() -> CUseTextPopBase* { return m_PanelOpen.load() ? this : nullptr; });
+}
+
+CUseTextPopView::~CUseTextPopView()
+{
+    setPanelRunnerQuery(nullptr);
+    m_Screen = nullptr;
+    removeAndclearPanel();
+}
+
+// ---- class-method facade ----
+
+CUseTextPopView* CUseTextPopView::getUsePopViewFunc()
+{
+    if (!s_runner)
+        s_runner = new CUseTextPopView;
+    return s_runner;
+}
+
+void CUseTextPopView::closeUsePopViewFunc()
+{
+    if (s_runner && s_runner->m_Panel)
+        s_runner->m_Panel->closePressed();
+}
+
+bool CUseTextPopView::isShowTheUseScriptPopView()
+{
+    return s_runner && s_runner->m_PanelOpen.load();
+}
+
+void CUseTextPopView::initForEnterGlobal(bool showKeyboard)
+{
+    if (s_runner)
+        s_runner->initForEnter(showKeyboard);
+}
+
+void CUseTextPopView::changeTheEnterSpace(const QString& line)
+{
+    if (s_runner)
+        s_runner->changeTheEnterSpaceLocked(line);
+}
+
+QByteArray CUseTextPopView::getEnterSpace(bool dropNewline)
+{
+    return s_runner ? s_runner->takeEnterSpace(dropNewline) : QByteArray();
+}
+
+bool CUseTextPopView::isEnterEndGlobal()
+{
+    return s_runner ? s_runner->isEnterEnd() : true;
+}
+
+bool CUseTextPopView::isEnterCharStartOrEnd()
+{
+    return s_runner ? s_runner->getEnterCharStartOrEnd() : false;
+}
+
+void CUseTextPopView::setEnterCharStartOrend(bool armed)
+{
+    if (s_runner)
+        s_runner->setEnterCharStartOrEndLocked(armed);
+}
+
+qint64 CUseTextPopView::getEnterStartCopyTextLeng()
+{
+    return s_runner ? s_runner->CUseTextPopBase::getEnterStartCopyTextLeng() : 0;
+}
+
+void CUseTextPopView::changeStartCopyTextGlobal()
+{
+    if (s_runner)
+        s_runner->changeStartCopyText();
+}
+
+bool CUseTextPopView::getStopExText()
+{
+    return s_runner ? s_runner->isStopFor(platform::NamedThread::current()) : false;
+}
+
+void CUseTextPopView::printChat(const QByteArray& utf8)
+{
+    if (s_runner)
+        s_runner->printChar(utf8);
+}
+
+bool CUseTextPopView::isThreadEnd()
+{
+    return !s_runner || !s_runner->m_PanelOpen.load() || s_runner->isThreadEndFor(platform::NamedThread::current());
+}
+
+void CUseTextPopView::showTextTo(const QString& code, const QString& path, CAnimationViewController* andController,
+                                 bool)
+{
+    CUseTextPopView* runner = getUsePopViewFunc();
+    runner->stopThreadAndClearData();
+    runner->setNeedShowStr(code);
+    runner->setFullPath(path);
+    runner->removeAndclearPanel();
+    runner->checkAndCreateAndShowPanel(andController);
+}
+
+QRect CUseTextPopView::showViewFrameOf(CAnimationViewController* controller)
+{
+    if (auto* d = dynamic_cast<CUseTextPopViewDelegate*>(controller))
+        return d->getShowViewFrame();
+    // A screen without its own answer: its content area with a margin.
+    QWidget* area = controller->m_ContentViewForAllInterface() ? controller->m_ContentViewForAllInterface()
+                                                                 : controller->view();
+    QRect r = area->geometry();
+    if (area != controller->view())
+        r.moveTopLeft(area->mapTo(controller->view(), QPoint(0, 0)));
+    return r.adjusted(12, 12, -12, -12);
+}
+
+void CUseTextPopView::changeFrameforUseText(CAnimationViewController* controller)
+{
+    if (!s_runner || !s_runner->m_Panel || !controller)
+        return;
+    s_runner->changeFrame(showViewFrameOf(controller));
+    s_runner->m_Panel->layoutSubviews();
+}
+
+void CUseTextPopView::animationBeginDo(int heightChange)
+{
+    if (!s_runner || !s_runner->m_Panel)
+        return;
+    QRect f = s_runner->m_Panel->frame();
+    f.setHeight(f.height() + heightChange);
+    s_runner->changeFrame(f);
+}
+
+void CUseTextPopView::animationEndDo(int heightChange)
+{
+    if (!s_runner || !s_runner->m_Panel)
+        return;
+    QRect f = s_runner->m_Panel->frame();
+    f.setHeight(f.height() - heightChange);
+    s_runner->changeFrame(f);
+    s_runner->m_Panel->layoutSubviews();
+}
+
+// ---- panel ----
+
+void CUseTextPopView::checkAndCreateAndShowPanel(CAnimationViewController* controller)
+{
+    MainThread::cancelDelayed(this, kCheckPanel);
+    if (isInShowText() && m_CheckAndCreateAndShowPanel < kRetries) {
+        ++m_CheckAndCreateAndShowPanel;
+        QPointer<CAnimationViewController> screen(controller);
+        MainThread::after(
+            this, kRetryMs,
+            [this, screen] {
+                if (screen)
+                    checkAndCreateAndShowPanel(screen);
+            },
+            kCheckPanel);
+        return;
+    }
+    m_CheckAndCreateAndShowPanel = 0;
+    createAndShowPanel(controller);
+    checkAndStartThread();
+}
+
+void CUseTextPopView::createAndShowPanel(CAnimationViewController* controller)
+{
+    if (m_Panel || !controller)
+        return;
+    m_Panel = UAExampleModalPanel::createExampleModalPanel(
+        showViewFrameOf(controller), CLanguageManager::getGlobalValueByKey(QStringLiteral("execute")), this,
+        controller->view());
+    m_Panel->show();
+    m_Panel->raise();
+    m_PanelOpen.store(true);
+    controller->removeTheBackViewAllGestures();
+    m_Screen = controller;
+}
+
+void CUseTextPopView::removeAndclearPanel()
+{
+    m_PanelOpen.store(false);
+    if (!m_Panel)
+        return;
+    UAExampleModalPanel* panel = m_Panel;
+    m_Panel = nullptr;
+    panel->setDelegate(nullptr);
+    panel->QWidget::hide();
+    panel->setParent(nullptr);
+    panel->deleteLater();
+}
+
+void CUseTextPopView::changeFrame(const QRect& frame)
+{
+    if (m_Panel)
+        m_Panel->setFrame(frame);
+}
+
+void CUseTextPopView::didCloseModalPanel(UAModalPanel*)
+{
+    if (m_Screen)
+        m_Screen->addTheBackViewAllGestures();
+    m_Screen = nullptr;
+    MainThread::cancelDelayed(this);
+    stopThreadAndClearData();
+    m_PanelOpen.store(false);
+    m_Panel = nullptr;
+}
+
+void CUseTextPopView::shareTheText(UAModalPanel*)
+{
+    // The share sheet comes with the page openers.
+}
+
+// ---- runner overrides ----
+
+void CUseTextPopView::doInitForEnter(bool showKeyboard)
+{
+    CUseTextPopBase::doInitForEnter(showKeyboard);
+    if (showKeyboard && m_Panel && m_Panel->m_View()) {
+        CUITextView* tv = m_Panel->m_View()->getTextView();
+        tv->setFocus(Qt::OtherFocusReason);
+        tv->setSelectedRange(m_Panel->m_View()->textLength(), 0);
+    }
+}
+
+void CUseTextPopView::changeStartCopyText()
+{
+    setEnterStartCopyTextLeng(m_Panel && m_Panel->m_View() ? m_Panel->m_View()->textLength() : 0);
+}
+
+void CUseTextPopView::printStrOnDefInterface(const QString& text)
+{
+    if (m_Panel && m_Panel->m_View())
+        m_Panel->m_View()->appendOutput(text);
+    changeStartCopyText();
+}

@@ -1,0 +1,26 @@
+#pragma once
+#include "appearance/UATitledModalPanel.h"
+
+class CLineNumTextViewForShowText;
+
+// The execute panel: a titled modal panel holding the run's text view.
+class UAExampleModalPanel : public UATitledModalPanel {
+    Q_OBJECT
+public:
+    static UAExampleModalPanel* createExampleModalPanel(const QRect& frame, const QString& title,
+                                                       UAModalPanelDelegate* andDelegate, QWidget* parent = nullptr);
+    UAExampleModalPanel(const QRect& frame, const QString& title, QWidget* parent = nullptr);
+
+    CLineNumTextViewForShowText* m_View() const { return m_TextView; }
+    void layoutSubviews() override;
+    // Code-key row hooks: the panel keeps no history.
+    void changeToKOKeyboardLastValue() {}
+    void changeToKOKeyboardNextValue() {}
+    int koKeyBoardType() const { return 2; }
+    bool isInseartChar() const;
+
+private:
+    void createAndAddView(const QRect& frame);
+
+    CLineNumTextViewForShowText* m_TextView = nullptr;
+};
