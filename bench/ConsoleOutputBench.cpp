@@ -6,6 +6,7 @@
 #include "console/CConsoleController.h"
 #include "console/CLineNumTextViewForConsole.h"
 #include "console/PythonBridge.h"
+#include "editor/CUITextViewHighlighting.h"
 #include "foundation/CGlobals.h"
 #include "platform/Animation.h"
 #include "platform/Device.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextDocument>

@@ -72,7 +72,7 @@ void CConsoleController::viewDidLoad()
     m_Title = makeButton("m_TitleButton", [this] { clickTitle(); });
     for (platform::Button* b : {m_Set, m_Reset, m_ShowAll, m_Search})
         b->setFixedSize(36, 36);
-    m_Title->setMinimumWidth(120);
+    m_Title->setFixedSize(160, 36);
 
     auto* left = new QWidget;
     auto* leftLayout = new QHBoxLayout(left);
@@ -244,8 +244,8 @@ void CConsoleController::reset()
 
 void CConsoleController::askMeToShowText(const QString& code, const QString&)
 {
-    CUseScriptForConsole::addCommandsWithStr(code);
     startConsoleScriptRun();
+    CUseScriptForConsole::addCommandsWithStr(code);
 }
 
 bool CConsoleController::IsShowKeyBoard() const

@@ -41,11 +41,11 @@ void CConsoleControllerForRunOnceCode::askMeToShowText(const QString& code, cons
         startConsoleScriptRun(code, fullPath);
         return;
     }
-    CUseScriptForConsole::addCommandsWithStr(code);
-    // The interpreter takes the queued commands at its next prompt; a
-    // stopped one is started again.
+    // A stopped interpreter is started first (a start forgets queued
+    // commands); it takes the commands at its next prompt.
     if (m_IsViewDidAppear || m_ViewWillAppearShowText)
         CConsoleController::startConsoleScriptRun();
+    CUseScriptForConsole::addCommandsWithStr(code);
 }
 
 void CConsoleControllerForRunOnceCode::startConsoleScriptRun(const QString& code, const QString& path)

@@ -4,6 +4,10 @@
 #include "console/CConsoleControllerForRunOnceCode.h"
 #include "console/CLineNumTextViewForConsole.h"
 #include "console/CUseScriptForConsole.h"
+#include "console/CUseTextPopView.h"
+#include "console/CLineNumTextViewForShowText.h"
+#include "console/UAExampleModalPanel.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "console/PythonBridge.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -262,6 +266,86 @@ TEST_F(ConsoleScreenTest, SearchBarMarksAndClears)
     EXPECT_FALSE(search->isSearching());
     console->closeSearch();
     EXPECT_FALSE(console->isSearchBarShown());
+}
+
+TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt)
+{
+    open(1);
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+    // Any screen: the panel lies over its content.
+    CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("n = input('name? ')\nprint('hi', n)"), console,
+                                              QString());
+    EXPECT_FALSE(console->m_IsStartConsole());
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }, 5000));
+    UAExampleModalPanel* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->parentWidget(), console->view());
+    CLineNumTextViewForShowText* view = panel->m_View();
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isEnterCharStartOrEnd(); }, 15000));
+    EXPECT_EQ(view->text(), QStringLiteral("name? "));
+    EXPECT_TRUE(view->getTextView()->hasFocus());
+    QTest::keyClicks(view->getTextView(), QStringLiteral("Ann"));
+    QTest::keyClick(view->getTextView(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }, 15000))
+        << view->text().toStdString();
+
+    // A second text replaces the panel; closing it stops the endless run.
+    CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("print('loop', flush=True)\nwhile True:\n    pass"),
+                                              console, QString());
+    ASSERT_TRUE(testsupport::waitFor(
+        [] {
+            UAExampleModalPanel* p = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+            return p && p->m_View()->text().contains(QStringLiteral("loop\n"));
+        },
+        15000));
+    CUseTextPopView::closeUsePopViewFunc();
+    EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView());
+    EXPECT_FALSE(CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel());
+    EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 5000));
+
+    // The console works again at once.
+    console->askMeToShowText(QStringLiteral("print(6 * 7)"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("42\n"))) << shown().toStdString();
+}
+
+TEST_F(ConsoleScreenTest, ConsoleStartClosesTheExecutePanel)
+{
+    open(2);
+    CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("while True:\n    pass"), console, QString());
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }, 5000));
+    console->askMeToShowText(QStringLiteral("print('console')"), QString());
+    EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView());
+    ASSERT_TRUE(waitShown(QStringLiteral("console\n"))) << shown().toStdString();
+}
+
+TEST_F(ConsoleScreenTest, MenuCopiesAndOffersEveryEntry)
+{
+    open(2);
+    console->askMeToShowText(QStringLiteral("print('menu text')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("menu text\n")));
+    console->gotoSet();
+    ASSERT_TRUE(console->m_PopupPanelRightView());
+    const QList<platform::Button*> buttons = console->m_PopupPanelRightView()->buttons();
+    ASSERT_EQ(buttons.size(), 8);
+    EXPECT_EQ(buttons.at(3)->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("copyContents")));
+    console->buttonClickIndex(3, buttons.at(3));
+    EXPECT_FALSE(console->m_PopupPanelRightView());
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("menu text\n"));
+}
+
+TEST_F(ConsoleScreenTest, Screenshot)
+{
+    open(2);
+    console->askMeToShowText(
+        QStringLiteral("import sys\nfor i in range(3):\n    print('line', i, [i * i])\nname = input('name? ')"),
+        QString());
+    ASSERT_TRUE(waitArmed());
+    QTest::keyClicks(textView(), QStringLiteral("Ann"));
+    const QImage shot = window->grab().toImage();
+    EXPECT_FALSE(shot.isNull());
+    const QByteArray dir = qgetenv("TARNVEL_SCREENSHOT_DIR");
+    if (!dir.isEmpty())
+        shot.save(QString::fromUtf8(dir) + QStringLiteral("/console.png"));
 }
 
 } // namespace
