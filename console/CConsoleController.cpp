@@ -291,6 +291,32 @@ void CConsoleController::letConsoleShowKeyBoard()
     tv->setSelectedRange(m_TextViewField->textLength(), 0);
 }
 
+bool CConsoleController::isInseartChar() const
+{
+    return m_TextViewField && m_TextViewField->selectedLocation() >= CUseScriptForConsole::getEnterStartCopyTextLeng();
+}
+
+void CConsoleController::replaceInputWith(const QString& text)
+{
+    if (!m_TextViewField)
+        return;
+    const qint64 boundary = std::min(CUseScriptForConsole::getEnterStartCopyTextLeng(), m_TextViewField->textLength());
+    CUITextView* tv = m_TextViewField->getTextView();
+    tv->replaceRange_withText(boundary, m_TextViewField->textLength() - boundary, text);
+}
+
+void CConsoleController::changeToKOKeyboardLastValue()
+{
+    if (CUseScriptForConsole* runner = CUseScriptForConsole::existing())
+        replaceInputWith(runner->getLastValue());
+}
+
+void CConsoleController::changeToKOKeyboardNextValue()
+{
+    if (CUseScriptForConsole* runner = CUseScriptForConsole::existing())
+        replaceInputWith(runner->getNextValue());
+}
+
 void CConsoleController::textViewTextDidChangeDo()
 {
     if (m_SearchTextField && m_SearchIsNext)

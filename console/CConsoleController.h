@@ -43,6 +43,12 @@ public:
     QString getShowString() const override;
     qint64 getShowStringLength() const override;
     void letConsoleShowKeyBoard() override;
+    // Code-key row hooks of the console: history recall replaces the input
+    // after the prompt; keys insert only after the prompt.
+    int koKeyBoardType() const { return 1; }
+    bool isInseartChar() const;
+    void changeToKOKeyboardLastValue();
+    void changeToKOKeyboardNextValue();
 
     // Screen actions.
     void gotoSet();
@@ -105,6 +111,7 @@ protected:
     bool m_IsViewDidAppear = false;
 
 private:
+    void replaceInputWith(const QString& text);
     void createSearchItem();
     void setSearchReturnIsNext(bool next);
 

@@ -128,6 +128,14 @@ TEST_F(ConsoleScreenTest, CommandLineEchoesASentBlockAndRunsIt)
     QTest::keyClicks(textView(), QStringLiteral("6 * 7"));
     QTest::keyClick(textView(), Qt::Key_Return);
     ASSERT_TRUE(waitShown(QStringLiteral(">>> 6 * 7\n42\n>>> "))) << shown().toStdString();
+    // History recall replaces only the input after the prompt.
+    ASSERT_TRUE(waitArmed());
+    QTest::keyClicks(textView(), QStringLiteral("junk"));
+    const QString output = shown().chopped(4);
+    console->changeToKOKeyboardLastValue();
+    EXPECT_EQ(shown(), output + QStringLiteral("6 * 7"));
+    console->changeToKOKeyboardNextValue();
+    EXPECT_EQ(shown(), output);
     console->m_ResetButton()->click();
     EXPECT_FALSE(shown().contains(QStringLiteral("42")));
     ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
