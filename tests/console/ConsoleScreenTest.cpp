@@ -36,6 +36,9 @@ class ConsoleScreenTest : public ::testing::Test {
 protected:
     void open(int consoleType)
     {
+        // The previous test's interpreter has ended (a command-line console
+        // starts its own as soon as it appears).
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
         platform::Animation::setEnabled(false);
         platform::Device::setIdiom(platform::Device::Idiom::Pad);
         CGlobals::resetForTesting();
@@ -50,7 +53,6 @@ protected:
         window->activateWindow();
         QApplication::setActiveWindow(window);
         ASSERT_TRUE(testsupport::waitFor([this] { return console->isViewLoaded() && console->m_EnterTextView(); }));
-        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
     }
     void TearDown() override
     {
