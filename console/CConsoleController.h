@@ -36,7 +36,7 @@ public:
     void startConsoleScriptRun();
     void stopConsoleScriptRun();
     bool IsShowKeyBoard() const;
-    void doSomeThingForDrawLine();
+    Q_INVOKABLE void doSomeThingForDrawLine();
 
     // Runner side.
     void addTheShowString(const QString& text) override;
