@@ -1,6 +1,7 @@
 #pragma once
 #include "editor/CParserUnitBase.h"
 
+#include <QMetaType>
 #include <QtGlobal>
 
 // A parser unit with its place in the whole text (UTF-16 units) and, for
@@ -36,3 +37,5 @@ private:
     qint64 m_length = 0;
     int m_indentationLevel = 0;
 };
+
+Q_DECLARE_METATYPE(CParserUnit)

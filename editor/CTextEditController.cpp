@@ -1,19 +1,31 @@
 #include "editor/CTextEditController.h"
 
+#include "appearance/CImageManager.h"
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CNotifyController.h"
+#include "appearance/CPopupPanelRightView.h"
 #include "appearance/CSkinManager.h"
+#include "editor/DemoTableControllerForOutLine.h"
+#include "appearance/FPPopoverController.h"
+#include "appearance/FPPopoverView.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
 #include "editor/CReadBookMarkData.h"
+#include "editor/CAttributedText.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRLayoutManager.h"
+#include "editor/CYRTextStorage.h"
+#include "editor/OCPDFGenerator.h"
 #include "files/CFileFunc.h"
+#include "files/COpenFile.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
 #include "foundation/CThreadForDoThingsManager.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AtomicFile.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -23,6 +35,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QMimeData>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -170,14 +183,19 @@ void CTextEditController::loadView()
     m_TitleButtonPtr = barButton(bar, QStringLiteral("m_TitleButton"));
     m_TitleButtonPtr->setTitleElideMode(Qt::ElideMiddle);
     m_TitleButtonPtr->setEnabled(false);
+    connect(m_TitleButtonPtr, &QAbstractButton::clicked, this, [this] { clickTitle(); });
+    m_OutLineButtonPtr = barButton(bar, QStringLiteral("m_OutLineButton"));
+    m_OutLineButtonPtr->setEnabled(false);
+    connect(m_OutLineButtonPtr, &QAbstractButton::clicked, this, [this] { showOutLines(); });
+    m_SearchButtonPtr = barButton(bar, QStringLiteral("m_SearchButton"));
+    m_SearchButtonPtr->setEnabled(false);
+    m_SetButtonPtr = barButton(bar, QStringLiteral("m_SetButton"));
+    m_SetButtonPtr->setEnabled(false);
+    connect(m_SetButtonPtr, &QAbstractButton::clicked, this, [this] { gotoSet(); });
     m_LeftViewButtonPtr = barButton(bar, QStringLiteral("m_LeftViewButton"));
     connect(m_LeftViewButtonPtr, &QAbstractButton::clicked, this, [this] { showLeftView(); });
     m_AllInScreenButtonPtr = barButton(bar, QStringLiteral("m_AllInScreenButton"));
-    connect(m_AllInScreenButtonPtr, &QAbstractButton::clicked, this, [] {
-        CIDEViewController::getIDEController()->changeShowAllViews();
-        if (auto* e = CControllerManager::getTextEditController())
-            e->changeShowAllButtonImage();
-    });
+    connect(m_AllInScreenButtonPtr, &QAbstractButton::clicked, this, [this] { showAllViews(); });
     m_ShowTextButtonPtr = barButton(bar, QStringLiteral("m_ShowTextButton"));
     connect(m_ShowTextButtonPtr, &QAbstractButton::clicked, this, [this] { showTextDo(); });
     m_RightViewButtonPtr = barButton(bar, QStringLiteral("m_RightViewButton"));
@@ -194,8 +212,9 @@ void CTextEditController::loadView()
         left << wrap(m_AllInScreenButtonPtr);
     else
         m_AllInScreenButtonPtr->hide();
+    left << wrap(m_SearchButtonPtr) << wrap(m_OutLineButtonPtr);
     item->setLeftBarButtonItems(left);
-    item->setRightBarButtonItems({wrap(m_RightViewButtonPtr), wrap(m_ShowTextButtonPtr)});
+    item->setRightBarButtonItems({wrap(m_RightViewButtonPtr), wrap(m_SetButtonPtr), wrap(m_ShowTextButtonPtr)});
     item->setTitleView(m_TitleButtonPtr);
 }
 
@@ -214,6 +233,7 @@ void CTextEditController::viewDidLoad()
         b->setBorder(1, CSkinManager::getSkinManager()->clickTextColor(), 5);
     changeLanguage();
     changeTextColor();
+    setButtonImages();
     if (!CIDEViewController::getIDEController()->rightViewController())
         m_RightViewButtonPtr->hide();
     changeShowAllButtonImage();
@@ -230,6 +250,7 @@ void CTextEditController::viewWillAppear(bool animated)
 void CTextEditController::viewDidAppear(bool animated)
 {
     CBaseMainController::viewDidAppear(animated);
+    refreshChangedTexts();
     becomeFirstResponder();
     letConsoleShowKeyBoard();
 }
@@ -283,9 +304,9 @@ void CTextEditController::changeTextColor()
     m_BoxViewPtr->setPalette(p);
     const QColor click = skin->clickTextColor();
     for (platform::Button* b : {m_TitleButtonPtr, m_LeftViewButtonPtr, m_AllInScreenButtonPtr, m_ShowTextButtonPtr,
-                                m_RightViewButtonPtr, m_AddTab, m_CloseAllButton})
+                                m_RightViewButtonPtr, m_AddTab, m_CloseAllButton, m_SetButtonPtr})
         b->setTitleColor(click);
-    m_TitleButtonPtr->setTitleColor(skin->textColor());
+    changeTextColorBase();
     for (platform::Button* b : {m_AddTab, m_CloseAllButton})
         b->setBorder(1, click, 5);
     m_ShowTextButtonPtr->setBorder(1, click, 5);
@@ -298,8 +319,8 @@ void CTextEditController::changeLanguage()
     CBaseMainController::changeLanguage();
     if (!m_ShowTextButtonPtr)
         return;
-    m_ShowTextButtonPtr->setTitle(text("go"));
-    m_ShowTextButtonPtr->setToolTip(text("execute"));
+    showShowTextButton();
+    closePopMenuRightView();
     for (CProgramTab* tab : m_Tabs)
         tab->setTitle(titleForPath(tab->fullPath()));
     m_TitleButtonPtr->setTitle(getTitleName());
@@ -307,9 +328,13 @@ void CTextEditController::changeLanguage()
 
 void CTextEditController::changeShowAllButtonImage()
 {
-    if (m_AllInScreenButtonPtr)
-        m_AllInScreenButtonPtr->setTitle(CIDEViewController::isIDEShowAllView() ? QStringLiteral("▣")
-                                                                                 : QStringLiteral("▥"));
+    if (!m_AllInScreenButtonPtr)
+        return;
+    m_AllInScreenButtonPtr->setTitle(QString());
+    m_AllInScreenButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(
+        CIDEViewController::isIDEShowAllView() ? QStringLiteral("button/fullscreen_alt.png")
+                                               : QStringLiteral("button/fullscreen_exit_alt.png"),
+        true));
 }
 
 void CTextEditController::dismissChromBar()
@@ -362,6 +387,10 @@ void CTextEditController::startNextLoad()
 
 void CTextEditController::finishDoThings(const DoThingsResult& result)
 {
+    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf)) {
+        finishTxtToPdf(result);
+        return;
+    }
     if (result.key != QLatin1String(CThreadForDoThingsManager::kReadOneFile))
         return;
     QPointer<CProgramTab> tab = m_LoadingTab;
@@ -386,6 +415,10 @@ void CTextEditController::finishDoThings(const DoThingsResult& result)
 
 void CTextEditController::cancelDoThings(const DoThingsResult& result)
 {
+    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf)) {
+        finishTxtToPdf(result);
+        return;
+    }
     if (result.key != QLatin1String(CThreadForDoThingsManager::kReadOneFile))
         return;
     QPointer<CProgramTab> tab = m_LoadingTab;
@@ -690,8 +723,9 @@ void CTextEditController::checkHaveTabAndChangeInterface()
     if (!have)
         m_SelectedTab = nullptr;
     if (!have || !m_TitleButtonPtr->isEnabled()) {
-        m_TitleButtonPtr->setEnabled(have);
-        m_ShowTextButtonPtr->setEnabled(have);
+        for (platform::Button* b : {m_TitleButtonPtr, m_OutLineButtonPtr, m_ShowTextButtonPtr, m_SetButtonPtr,
+                                    m_SearchButtonPtr})
+            b->setEnabled(have);
         if (!have)
             m_TitleButtonPtr->setTitle(QString());
     }
@@ -1001,4 +1035,300 @@ QList<platform::KeyCommand> CTextEditController::keyCommands()
         {QKeySequence(QStringLiteral("Ctrl+J")), [this] { shiftLeftAction(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+L")), [this] { shiftRightAction(); }, {}},
     };
+}
+
+// ---- menu, popovers and appearance ------------------------------------------
+
+QStringList CTextEditController::menuKeys()
+{
+    return {QStringLiteral("newFile"),     QStringLiteral("saveCode"),     QStringLiteral("generalBarCode"),
+            QStringLiteral("shareCode"),   QStringLiteral("sharefile"),    QStringLiteral("copyContents"),
+            QStringLiteral("txttopdf"),    QStringLiteral("textFont"),     QStringLiteral("codeColor"),
+            QStringLiteral("lineSpace"),   QStringLiteral("scanBarCode")};
+}
+
+CPopupPanelRightView* CTextEditController::m_PopupPanelRightView() const
+{
+    return m_PopupPanelRightViewPtr;
+}
+
+FPPopoverController* CTextEditController::shownPopover() const
+{
+    return m_Popover;
+}
+
+void CTextEditController::showHUD()
+{
+    CMBProgressHUD::showHUDAddedTo(view(), false);
+}
+
+void CTextEditController::hideHUD()
+{
+    CMBProgressHUD::hideHUDForView(view(), false);
+}
+
+CPopupPanelRightView* CTextEditController::getPopMenuRightView()
+{
+    if (!m_PopupPanelRightViewPtr) {
+        QStringList names;
+        for (const QString& key : menuKeys())
+            names << CLanguageManager::getGlobalValueByKey(key);
+        m_PopupPanelRightViewPtr = CPopupPanelRightView::createPopupPanelRightView(names, this);
+    }
+    return m_PopupPanelRightViewPtr;
+}
+
+void CTextEditController::closePopMenuRightView()
+{
+    if (!m_PopupPanelRightViewPtr)
+        return;
+    CPopupPanelRightView* menu = m_PopupPanelRightViewPtr;
+    m_PopupPanelRightViewPtr = nullptr;
+    menu->hide();
+    menu->deleteLater();
+}
+
+void CTextEditController::closePopupPanelView()
+{
+    closePopMenuRightView();
+}
+
+void CTextEditController::gotoSet()
+{
+    CPopupPanelRightView* menu = getPopMenuRightView();
+    menu->setParent(view());
+    menu->setGeometry(view()->rect());
+    menu->show();
+    menu->raise();
+    if (m_SelectedTab)
+        m_SelectedTab->lineNumTextView()->resignFirstResponder();
+}
+
+void CTextEditController::buttonClickIndex(int, platform::Button* button)
+{
+    const QString title = button ? button->title() : QString();
+    QString key;
+    if (!title.isEmpty()) {
+        for (const QString& k : menuKeys()) {
+            if (CLanguageManager::getGlobalValueByKey(k) == title) {
+                key = k;
+                break;
+            }
+        }
+    }
+    closePopMenuRightView();
+    if (key.isEmpty())
+        return;
+    if (key == QLatin1String("newFile"))
+        doAddOneTab();
+    else if (key == QLatin1String("saveCode"))
+        saveTextToFile();
+    else if (key == QLatin1String("copyContents"))
+        copyContents();
+    else if (key == QLatin1String("txttopdf"))
+        txtToPdf();
+    else
+        // Pages that come with later work: a notice names them.
+        CUseOpForPubFuncs::showPagePlaceholder(key, this);
+}
+
+void CTextEditController::copyContents()
+{
+    if (!m_SelectedTab)
+        return;
+    const QString t = m_SelectedTab->lineNumTextView()->text();
+    if (t.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("public.utf8-plain-text"), t.toUtf8());
+    data->setText(t);
+    QApplication::clipboard()->setMimeData(data);
+    CNotifyController::notify(text("copySuccess"));
+}
+
+QString CTextEditController::getPdfFullPath(const QString& fullPath, const QString& title, bool isEdit)
+{
+    if (!title.isEmpty() && title == CLanguageManager::getGlobalValueByKey(kCodeModel))
+        return CFunction::getSaveOtherFilesPath(QStringLiteral("%1.pdf").arg(title));
+    const QFileInfo info(fullPath);
+    QString name = info.fileName();
+    // A leading dot starts a hidden name, not an extension.
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name = name.left(dot) + QStringLiteral(".pdf");
+    else
+        name += QStringLiteral(".pdf");
+    if (!isEdit)
+        return CFunction::getSaveOtherFilesPath(name);
+    return info.absolutePath() + QLatin1Char('/') + name;
+}
+
+void CTextEditController::txtToPdf()
+{
+    if (!m_SelectedTab)
+        return;
+    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
+    if (tv->document()->isEmpty())
+        return;
+    tv->syntaxTextStorage()->ensureColoured();
+    CAttributedText attributed = CAttributedText::fromDocument(tv->document());
+    attributed.lineSpace = tv->lineNumberLayoutManager()->normalFontColors().lineSpace;
+    const QString path = getPdfFullPath(m_SelectedTab->fullPath(), getTitleName(), m_SelectedTab->isEdit());
+    ++m_PdfJobs;
+    showHUD();
+    CThreadForDoThingsManager::createNewThreadForDoThings(QVariantList{QVariant::fromValue(attributed), path},
+                                                          QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf),
+                                                          this, txtToPdfThreadFunc);
+}
+
+void CTextEditController::finishTxtToPdf(const DoThingsResult& result)
+{
+    m_PdfJobs = qMax(0, m_PdfJobs - 1);
+    if (m_PdfJobs == 0)
+        hideHUD();
+    if (result.obj && !result.obj->checkFunc())
+        return;
+    const QString path = result.data.toString();
+    if (path.isEmpty()) {
+        CNotifyController::notify(text("pdfFailed"));
+        return;
+    }
+    m_TheCopyPdfUrl = path;
+    afterScoreViewCloseDo();
+}
+
+void CTextEditController::afterScoreViewCloseDo()
+{
+    if (!m_TheCopyPdfUrl.isEmpty())
+        CUseOpForPubFuncs::showPdfController(this, m_TheCopyPdfUrl);
+}
+
+void CTextEditController::clickTitle()
+{
+    doSave(m_SelectedTab);
+    showFPPopView();
+}
+
+void CTextEditController::showFPPopView()
+{
+    if (!m_SelectedTab)
+        return;
+    const QString folder = m_SelectedTab->baseFullPath();
+    QStringList names{CLanguageManager::getGlobalValueByKey(kCodeModel)};
+    names << CFileFunc::getOneFullPathFiles(folder, COpenFile::getFileTxtExtension()).value_or(QStringList());
+    m_Popover = FPPopoverController::createPopoverControlerAndShow(names, folder, m_TitleButtonPtr, this);
+}
+
+std::optional<platform::IndexPath> CTextEditController::countIndexPath(const QStringList& names)
+{
+    const qsizetype row = names.indexOf(getTitleName());
+    if (row < 0)
+        return std::nullopt;
+    return platform::IndexPath{0, int(row)};
+}
+
+void CTextEditController::presentedNewPopoverController(FPPopoverController*, FPPopoverController*)
+{
+    m_TitleButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
+}
+
+void CTextEditController::popoverControllerDidDismissPopoverForFP(FPPopoverController*)
+{
+    m_TitleButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
+}
+
+void CTextEditController::showOutLines()
+{
+    if (!m_SelectedTab)
+        return;
+    const QList<CParserUnit> units =
+        m_SelectedTab->lineNumTextView()->getTextView()->syntaxTextStorage()->getClassMethonList();
+    auto* list = DemoTableControllerForOutLine::createDemoTableControllerForOutLine(units, this);
+    m_Popover = FPPopoverController::createPopoverControlerAndShowForOutLine(list, m_OutLineButtonPtr, this);
+}
+
+void CTextEditController::chooseOneParserUnit(const CParserUnit& unit)
+{
+    if (!m_SelectedTab)
+        return;
+    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
+    const qint64 length = tv->document()->characterCount() - 1;
+    if (unit.location() < 0 || unit.end() > length)
+        return;
+    tv->setSelectedRange(unit.location(), unit.length());
+    tv->ensureCursorVisible();
+    tv->setFocus(Qt::OtherFocusReason);
+}
+
+void CTextEditController::showShowTextButton()
+{
+    if (!m_ShowTextButtonPtr)
+        return;
+    m_ShowTextButtonPtr->setTitle(text("go"));
+    m_ShowTextButtonPtr->setToolTip(text("execute"));
+}
+
+void CTextEditController::setButtonImages()
+{
+    m_SetButtonPtr->setTitle(QStringLiteral("▼"));
+    CSkinManager::changeButtonToNoBorderAndImage_andTempImage(
+        m_OutLineButtonPtr, CImageManager::getOrCreatePubColorImage(QStringLiteral("code/classmethodlist.png"), true));
+    m_SearchButtonPtr->setImage(
+        CImageManager::getOrCreatePubColorImage(QStringLiteral("code/search_button_icon.png"), true));
+    m_TitleButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
+    changeShowAllButtonImage();
+}
+
+void CTextEditController::changeTextColorBase()
+{
+    closePopMenuRightView();
+    showShowTextButton();
+    if (!m_TitleButtonPtr)
+        return;
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    CSkinManager::changeButtonText(m_TitleButtonPtr, 2, 0);
+    const QColor click = skin->clickTextColor();
+    for (platform::Button* b : {m_TitleButtonPtr, m_SearchButtonPtr, m_OutLineButtonPtr, m_AllInScreenButtonPtr})
+        b->setTintColor(click);
+    m_ChromeBarPtr->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
+                                                 "QProgressBar::chunk { background: %2; }")
+                                      .arg(skin->specialBackColor().name(QColor::HexArgb), click.name(QColor::HexArgb)));
+}
+
+void CTextEditController::showAllViews()
+{
+    CIDEViewController::getIDEController()->changeShowAllViews();
+    changeShowAllButtonImage();
+}
+
+void CTextEditController::showSomeFuncs()
+{
+    CBaseMainController::showSomeFuncs();
+    closePopMenuRightView();
+    showShowTextButton();
+}
+
+void CTextEditController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                                                   double duration)
+{
+    CBaseMainController::willAnimateRotationToInterfaceOrientation(orientation, duration);
+    if (m_PopupPanelRightViewPtr)
+        m_PopupPanelRightViewPtr->changeBackImage();
+}
+
+void CTextEditController::refreshChangedTexts()
+{
+    if (!m_IsChangeTextParserUnitList && !m_IsChangeLineTextColorOrFont)
+        return;
+    for (CProgramTab* tab : m_Tabs) {
+        CLineNumTextView* view = tab->lineNumTextView();
+        if (m_IsChangeTextParserUnitList)
+            view->refreshAllParserUnitList();
+        else
+            view->getTextView()->clearSearch();
+        view->refreshAllTextColorAndFont();
+    }
+    doCheckAndAddTheShowTextSaveButton();
+    m_IsChangeTextParserUnitList = false;
+    m_IsChangeLineTextColorOrFont = false;
 }

@@ -1,4 +1,6 @@
 #pragma once
+#include "appearance/CPopupPanelViewDelegate.h"
+#include "appearance/FPPopoverControllerDelegate.h"
 #include "editor/CProgramTabDelegate.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/DoThingsResult.h"
@@ -8,7 +10,9 @@
 #include <QPointer>
 #include <QTimer>
 
+class CPopupPanelRightView;
 class CProgramTab;
+class FPPopoverController;
 class QProgressBar;
 class QScrollArea;
 namespace platform {
@@ -20,7 +24,11 @@ class NavigationItem;
 // stay open, each in a tab with its own code view; texts load on a worker
 // job, changed tabs are written every 10 s while the editor is on screen and
 // before every run, and the open tabs come back at the next start.
-class CTextEditController : public CBaseMainController, public CProgramTabDelegate, public CThreadForDoThingsDelegate {
+class CTextEditController : public CBaseMainController,
+                           public CProgramTabDelegate,
+                           public CThreadForDoThingsDelegate,
+                           public CPopupPanelViewDelegate,
+                           public FPPopoverControllerDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
@@ -62,7 +70,7 @@ public:
     bool checkFullPathIsOpenAndSelectTab(const QString& fullPath);
     void changeTabEdit(bool isEdit);
     void checkAndAddNewTab(const QString& fullPath, bool isEdit);
-    void chooseOneFullPath(const QString& fullPath, bool flesh);
+    void chooseOneFullPath(const QString& fullPath, bool flesh) override;
     void changeOneFullPathNewTab(const QString& fullPath, bool isEdit);
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);
@@ -114,6 +122,50 @@ public:
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
 
+    // Menu, popovers and appearance.
+    void showHUD();
+    void hideHUD();
+    // The editor menu, made on first use.
+    CPopupPanelRightView* getPopMenuRightView();
+    void closePopMenuRightView();
+    void showShowTextButton();
+    void changeTextColorBase();
+    void showAllViews();
+    void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
+    void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
+    void showSomeFuncs() override;
+    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                                   double duration) override;
+    void gotoSet();
+    void clickTitle();
+    void showFPPopView();
+    void showOutLines();
+    void afterScoreViewCloseDo();
+    void closePopupPanelView() override;
+    void buttonClickIndex(int index, platform::Button* button) override;
+    void copyContents();
+    // Writes the selected tab as a PDF on a worker job, then opens it.
+    void txtToPdf();
+    // Where the PDF of a tab goes: beside its file with the extension
+    // "pdf", or in the other-files folder for the scratch tab (by its
+    // title) and for tabs that are not editable.
+    static QString getPdfFullPath(const QString& fullPath, const QString& title, bool isEdit);
+    // The menu entries' keys in display order.
+    static QStringList menuKeys();
+    void popoverControllerDidDismissPopoverForFP(FPPopoverController* popoverController) override;
+    void presentedNewPopoverController(FPPopoverController* newPopoverController,
+                                       FPPopoverController* shouldDismissVisiblePopover) override;
+    std::optional<platform::IndexPath> countIndexPath(const QStringList& names) override;
+    void chooseOneParserUnit(const CParserUnit& unit) override;
+    CPopupPanelRightView* m_PopupPanelRightView() const;
+    FPPopoverController* shownPopover() const;
+    platform::Button* m_OutLineButton() const { return m_OutLineButtonPtr; }
+    platform::Button* m_SetButton() const { return m_SetButtonPtr; }
+    platform::Button* m_SearchButton() const { return m_SearchButtonPtr; }
+    QString m_TheCopyPdfUrl;
+    bool m_IsChangeTextParserUnitList = false;
+    bool m_IsChangeLineTextColorOrFont = false;
+
     // Fields.
     CProgramTab* selectedTab() const { return m_SelectedTab; }
     const QList<CProgramTab*>& tabs() const { return m_Tabs; }
@@ -161,4 +213,17 @@ private:
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
     // Writes a new file in the folder of the selected tab and opens it.
     void createNewFileInTabFolder();
+    void setButtonImages();
+    void finishTxtToPdf(const DoThingsResult& result);
+    // Re-parses or re-colours every tab after the word lists, colours or
+    // font changed while the editor was away.
+    void refreshChangedTexts();
+
+    platform::Button* m_OutLineButtonPtr = nullptr;
+    platform::Button* m_SetButtonPtr = nullptr;
+    platform::Button* m_SearchButtonPtr = nullptr;
+    QPointer<CPopupPanelRightView> m_PopupPanelRightViewPtr;
+    QPointer<FPPopoverController> m_Popover;
+    // PDF jobs started and not yet reported: the HUD stays while any runs.
+    int m_PdfJobs = 0;
 };

@@ -19,6 +19,13 @@ void CUseOpForPubFuncs::showPagePlaceholder(const QString& titleKey, platform::V
                               + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
 }
 
+void CUseOpForPubFuncs::showPdfController(platform::ViewController*, const QString& fullPath)
+{
+    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("pdfReader")) + QStringLiteral(": ")
+                              + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady"))
+                              + QLatin1Char('\n') + fullPath);
+}
+
 void CUseOpForPubFuncs::stopConsoleExecute()
 {
     if (CConsoleController* console = CControllerManager::getConsoleController())

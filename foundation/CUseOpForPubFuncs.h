@@ -13,6 +13,8 @@ public:
     static void showLanguangController(platform::ViewController* controller);
     // A page that is not built yet: a notice naming it (by its title key).
     static void showPagePlaceholder(const QString& titleKey, platform::ViewController* controller);
+    // The PDF reader on a file (a placeholder naming the file for now).
+    static void showPdfController(platform::ViewController* controller, const QString& fullPath);
     // Stops the console's run.
     static void stopConsoleExecute();
     // Runs code once in the execute panel over the screen, after stopping the

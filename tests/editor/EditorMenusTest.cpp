@@ -1,0 +1,325 @@
+// The editor's menu, its PDF export, and the file-list and outline popovers,
+// on a phone and a pad.
+#include "tests/editor/EditorScreenFixture.h"
+
+#include "appearance/CImageManager.h"
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CNotifyController.h"
+#include "appearance/CPopupPanelRightView.h"
+#include "appearance/DemoTableController.h"
+#include "appearance/FPPopoverController.h"
+#include "appearance/FPPopoverView.h"
+#include "editor/DemoTableControllerForOutLine.h"
+#include "foundation/CFunction.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CUserOpToFlush.h"
+#include "platform/Button.h"
+#include "platform/Label.h"
+
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QMimeData>
+#include <QRegularExpression>
+
+namespace {
+
+class EditorMenusTest : public EditorScreenFixture {
+protected:
+    QStringList menuTitles(CTextEditController* editor)
+    {
+        QStringList out;
+        if (CPopupPanelRightView* menu = editor->m_PopupPanelRightView())
+            for (platform::Button* b : menu->buttons())
+                out << b->title();
+        return out;
+    }
+    // Taps the menu entry of the key through "▼".
+    void tapMenu(CTextEditController* editor, const QString& key)
+    {
+        editor->m_SetButton()->click();
+        CPopupPanelRightView* menu = editor->m_PopupPanelRightView();
+        ASSERT_NE(menu, nullptr);
+        const qsizetype i = CTextEditController::menuKeys().indexOf(key);
+        ASSERT_GE(i, 0);
+        menu->buttons().at(i)->click();
+        EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
+    }
+    CProgramTab* open(CTextEditController* editor, const QString& path, const QByteArray& bytes)
+    {
+        EXPECT_TRUE(testsupport::writeFile(path, bytes));
+        editor->chooseOneFullPath(path, true);
+        EXPECT_TRUE(loaded(editor->selectedTab()));
+        return editor->selectedTab();
+    }
+    static bool gone(const QPointer<FPPopoverController>& popover)
+    {
+        return testsupport::waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !popover;
+        });
+    }
+    static QString notice()
+    {
+        return CNotifyController::getNotifyController()->m_NotifyLabel()->text();
+    }
+    // Exports the selected tab and waits for its PDF path.
+    QString exportPdf(CTextEditController* editor)
+    {
+        editor->m_TheCopyPdfUrl.clear();
+        tapMenu(editor, "txttopdf");
+        EXPECT_TRUE(testsupport::waitFor([&] { return !editor->m_TheCopyPdfUrl.isEmpty(); }, 20000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !editor->view()->findChild<CMBProgressHUD*>(); }));
+        return editor->m_TheCopyPdfUrl;
+    }
+};
+
+QString scriptFolder()
+{
+    return CFunction::getSaveGroupPath(QStringLiteral("script"));
+}
+
+QMap<QString, QString> pdfInfo(const QString& path)
+{
+    QMap<QString, QString> out;
+    const auto r = testsupport::run("pdfinfo", {path});
+    for (const QString& line : QString::fromUtf8(r.out).split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0)
+            out.insert(line.left(colon), line.mid(colon + 1).trimmed());
+    }
+    return out;
+}
+
+TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->m_SetButton()->click();
+    EXPECT_EQ(menuTitles(editor),
+              QStringList({"New file", "Save code", "QR code", "Share", "Share file", "Copy all", "Save as PDF", "Font",
+                           "Colours", "Line spacing", "Scan code"}));
+    shoot("editor-menu");
+
+    // A language change closes the open menu; it comes back in the new texts.
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
+    editor->m_SetButton()->click();
+    QStringList chinese;
+    for (const QString& key : CTextEditController::menuKeys())
+        chinese << CLanguageManager::getGlobalValueByKey(key);
+    EXPECT_EQ(menuTitles(editor), chinese);
+    EXPECT_FALSE(chinese.contains(QString()));
+    EXPECT_EQ(editor->m_TitleButton()->title(), "草稿");
+    EXPECT_EQ(editor->selectedTab()->title(), "草稿");
+    shoot("editor-menu-zh");
+    // Every entry acts on the new titles: copy puts the text on the board.
+    editor->closePopMenuRightView();
+    editor->selectedTab()->lineNumTextView()->setText("print(1)\n");
+    tapMenu(editor, "copyContents");
+    EXPECT_EQ(QApplication::clipboard()->text(), "print(1)\n");
+    EXPECT_EQ(QApplication::clipboard()->mimeData()->data("public.utf8-plain-text"), QByteArray("print(1)\n"));
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    CUserOpToFlush::flushLanguage();
+}
+
+TEST_P(EditorMenusTest, NewSaveAndPlaceholderEntries)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    const QString a = scriptFolder() + "/a.py";
+    CProgramTab* tab = open(editor, a, "x = 1\n");
+    tab->lineNumTextView()->getTextView()->userChange(0, 0, "# top\n");
+    tapMenu(editor, "saveCode");
+    EXPECT_EQ(testsupport::readFile(a), QByteArray("# top\nx = 1\n"));
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+
+    const qsizetype before = editor->tabs().size();
+    tapMenu(editor, "newFile");
+    EXPECT_EQ(editor->tabs().size(), before + 1);
+    EXPECT_EQ(QFileInfo(editor->selectedTab()->fullPath()).absolutePath(), scriptFolder());
+
+    // Pages still to come say so by name.
+    tapMenu(editor, "codeColor");
+    EXPECT_TRUE(notice().startsWith("Colours: ")) << notice().toStdString();
+}
+
+TEST_P(EditorMenusTest, PdfPathRules)
+{
+    CLanguageManager::setGlobalLanguageType(2);
+    const QString other = CFunction::getSaveOtherFilesPath();
+    struct Case {
+        QString fullPath, title;
+        bool isEdit;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"/w/a.py", "a.py", true, "/w/a.pdf"},
+        {"/w/pkg.tar.py", "pkg.tar.py", true, "/w/pkg.tar.pdf"},
+        {"/w/Makefile", "Makefile", true, "/w/Makefile.pdf"},
+        {"/w/.pythonrc", ".pythonrc", true, "/w/.pythonrc.pdf"},
+        {"/res/tutorial/lesson.py", "lesson.py", false, other + "/lesson.pdf"},
+        {CTextEditController::getAutoSaveScriptFullPath(), "Scratch", true, other + "/Scratch.pdf"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CTextEditController::getPdfFullPath(c.fullPath, c.title, c.isEdit), c.expected)
+            << c.fullPath.toStdString();
+}
+
+TEST_P(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QByteArray code = "def area(r):\n    return 3.14 * r * r\n";
+    for (int i = 0; i < 120; ++i)
+        code += QByteArray("value_") + QByteArray::number(i).rightJustified(3, '0') + " = " + QByteArray::number(i)
+            + "\n";
+    const QString a = scriptFolder() + "/a.py";
+    open(editor, a, code);
+    const QString pdf = exportPdf(editor);
+    EXPECT_EQ(pdf, scriptFolder() + "/a.pdf");
+    EXPECT_TRUE(notice().contains(pdf)) << notice().toStdString();
+
+    const auto info = pdfInfo(pdf);
+    EXPECT_TRUE(info.value("Page size").startsWith("595 x 842 pts")) << info.value("Page size").toStdString();
+    EXPECT_GE(info.value("Pages").toInt(), 2);
+    // Every line once, in order, across the pages.
+    const QString plain = QString::fromUtf8(testsupport::run("pdftotext", {"-layout", pdf, "-"}).out);
+    if (qEnvironmentVariableIsSet("KEEP_PDF"))
+        QFile::copy(pdf, qEnvironmentVariable("KEEP_PDF"));
+    QStringList seen;
+    static const QRegularExpression valueRe("value_(\\d{3})");
+    for (auto it = valueRe.globalMatch(plain); it.hasNext();)
+        seen << it.next().captured(1);
+    ASSERT_EQ(seen.size(), 120);
+    for (int i = 0; i < 120; ++i)
+        EXPECT_EQ(seen.at(i).toInt(), i);
+    // The first line starts at the 20-point margins.
+    const QString bbox = QString::fromUtf8(testsupport::run("pdftotext", {"-bbox", "-f", "1", "-l", "1", pdf, "-"}).out);
+    static const QRegularExpression wordRe("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\"");
+    const auto first = wordRe.match(bbox);
+    ASSERT_TRUE(first.hasMatch());
+    EXPECT_NEAR(first.captured(1).toDouble(), 20, 1.5);
+    EXPECT_NEAR(first.captured(2).toDouble(), 20, 5);
+    // The code colours are on the page: a rendering has saturated pixels.
+    const QString png = testsupport::home() + "/tmp/page";
+    testsupport::run("pdftoppm", {"-r", "72", "-f", "1", "-l", "1", "-singlefile", "-png", pdf, png});
+    const QImage page(png + ".png");
+    ASSERT_FALSE(page.isNull());
+    int coloured = 0;
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            coloured += page.pixelColor(x, y).hsvSaturation() > 100 ? 1 : 0;
+    EXPECT_GT(coloured, 20);
+
+    // A second export replaces the file beside the script.
+    EXPECT_EQ(exportPdf(editor), pdf);
+    EXPECT_EQ(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files), QStringList({"a.pdf"}));
+}
+
+TEST_P(EditorMenusTest, ScratchAndEmptyTabs)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    const QString other = CFunction::getSaveOtherFilesPath();
+    // An empty tab exports nothing.
+    open(editor, scriptFolder() + "/empty.py", "");
+    tapMenu(editor, "txttopdf");
+    EXPECT_EQ(editor->view()->findChild<CMBProgressHUD*>(), nullptr);
+    QApplication::processEvents();
+    EXPECT_TRUE(QDir(other).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(editor->m_TheCopyPdfUrl.isEmpty());
+
+    editor->selectProgramTab(editor->tabs().first());
+    editor->selectedTab()->lineNumTextView()->setText("print('scratch')\n");
+    EXPECT_EQ(exportPdf(editor), other + "/Scratch.pdf");
+    EXPECT_EQ(pdfInfo(other + "/Scratch.pdf").value("Pages"), "1");
+}
+
+TEST_P(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    const QString folder = testsupport::home() + "/Documents/work";
+    ASSERT_TRUE(testsupport::writeFile(folder + "/b.txt", "b\n"));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/data.bin", "\x01"));
+    open(editor, folder + "/a.py", "a = 1\n");
+
+    const QImage down = CImageManager::getOrCreatePubColorImage("node/down.png", true);
+    const QImage up = CImageManager::getOrCreatePubColorImage("node/up.png", true);
+    EXPECT_EQ(editor->m_TitleButton()->image(), down);
+    editor->m_TitleButton()->click();
+    QPointer<FPPopoverController> popover = editor->shownPopover();
+    ASSERT_TRUE(popover);
+    auto* list = qobject_cast<DemoTableController*>(popover->viewController());
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->m_ArrayDatas, QVariantList({"Scratch", "a.py", "b.txt"}));
+    EXPECT_EQ(list->m_FullPath, folder);
+    EXPECT_TRUE(testsupport::waitFor([&] { return list->tableView()->indexPathForSelectedRow().row == 1; }));
+    EXPECT_EQ(editor->m_TitleButton()->image(), up);
+    shoot("editor-files");
+    // A chosen name opens in a tab; the popover goes and the arrow turns down.
+    list->didSelectRowAtIndexPath(list->tableView(), {0, 2});
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    EXPECT_EQ(editor->selectedTab()->fullPath(), folder + "/b.txt");
+    EXPECT_TRUE(gone(popover));
+    EXPECT_EQ(editor->m_TitleButton()->image(), down);
+
+    // A file that is not a text file by suffix: no row is pre-selected.
+    open(editor, folder + "/data.bin", "\x01");
+    editor->m_TitleButton()->click();
+    popover = editor->shownPopover();
+    ASSERT_TRUE(popover);
+    list = qobject_cast<DemoTableController*>(popover->viewController());
+    ASSERT_NE(list, nullptr);
+    QStringList shown;
+    for (const QVariant& v : list->m_ArrayDatas)
+        shown << v.toString();
+    EXPECT_FALSE(shown.contains("data.bin"));
+    EXPECT_FALSE(editor->countIndexPath(shown).has_value());
+    testsupport::waitFor([] { return false; }, 400); // the list's appearance
+    EXPECT_LT(list->tableView()->indexPathForSelectedRow().row, 0);
+    popover->dismissPopoverAnimated(false);
+}
+
+TEST_P(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    const QByteArray code = "import os\n\nclass Shape:\n    def area(self):\n        return 0\n\ndef main():\n    pass\n";
+    CProgramTab* tab = open(editor, scriptFolder() + "/shapes.py", code);
+    editor->m_OutLineButton()->click();
+    QPointer<FPPopoverController> popover = editor->shownPopover();
+    ASSERT_TRUE(popover);
+    auto* list = qobject_cast<DemoTableControllerForOutLine*>(popover->viewController());
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (const QVariant& v : list->m_ArrayDatas)
+        names << v.value<CParserUnit>().value();
+    EXPECT_EQ(names, QStringList({"Shape", "area", "main"}));
+    platform::TableViewCell cell;
+    list->cellForRowAtIndexPath(list->tableView(), {0, 1}, cell);
+    EXPECT_EQ(cell.text, "area");
+    EXPECT_EQ(cell.indentationLevel, 4);
+    EXPECT_FALSE(cell.image.isNull());
+    shoot("editor-outline");
+
+    list->didSelectRowAtIndexPath(list->tableView(), {0, 1});
+    EXPECT_TRUE(gone(popover));
+    const QTextCursor c = tab->lineNumTextView()->getTextView()->textCursor();
+    EXPECT_EQ(c.selectedText(), "area");
+    EXPECT_EQ(c.selectionStart(), code.indexOf("area"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, EditorMenusTest,
+                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
+                         [](const auto& info) {
+                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
+                                                                               : std::string("Phone");
+                         });
+
+} // namespace

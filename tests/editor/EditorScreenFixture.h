@@ -1,0 +1,88 @@
+#pragma once
+// Starts the app on a phone or a pad and shows the IDE screen with the
+// editor; quits it again after the test.
+#include "editor/CIDEViewController.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CReadBookMarkData.h"
+#include "editor/CTextEditController.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CMainController.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QPointer>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+class EditorScreenFixture : public ::testing::TestWithParam<platform::Device::Idiom> {
+protected:
+    void SetUp() override
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(GetParam());
+        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CReadBookMarkData::resetForTesting();
+    }
+    void TearDown() override
+    {
+        quit();
+        platform::Animation::setEnabled(true);
+    }
+
+    // Starts the app and shows the IDE screen; answers its editor.
+    CTextEditController* launch()
+    {
+        m_App = std::make_unique<TarnvelAppDelegate>();
+        m_App->didFinishLaunching({});
+        CTextEditController* editor = nullptr;
+        testsupport::waitFor([&] {
+            CMainController* main = CControllerManager::getMainController();
+            editor = CControllerManager::getTextEditController();
+            return main && main->isOnScreen() && editor && editor->isOnScreen();
+        });
+        return editor;
+    }
+    void quit()
+    {
+        if (!m_App)
+            return;
+        m_App->willTerminate();
+        QPointer<platform::ViewController> main = CControllerManager::getMainController();
+        QPointer<platform::ViewController> ideScreen = CIDEViewController::getIDEController();
+        m_App.reset();
+        delete main.data();
+        delete ideScreen.data();
+        CIDEViewController::resetForTesting();
+        CControllerManager::clearForTesting();
+        CReadBookMarkData::resetForTesting();
+        QApplication::processEvents();
+    }
+    CIDEViewController* ide() { return CIDEViewController::getIDEController(); }
+
+    static bool loaded(CProgramTab* tab)
+    {
+        return testsupport::waitFor([tab] { return tab->isLoaded(); });
+    }
+    bool isPad() const { return GetParam() == platform::Device::Idiom::Pad; }
+    // Saves the window to TARNVEL_SCREENSHOT_DIR/<name>-phone.png or -pad.png.
+    void shoot(const QString& name)
+    {
+        const QString dir = qEnvironmentVariable("TARNVEL_SCREENSHOT_DIR");
+        if (dir.isEmpty())
+            return;
+        QApplication::processEvents();
+        m_App->m_Window()->grab().save(dir + "/" + name + (isPad() ? "-pad" : "-phone") + ".png");
+    }
+
+    std::unique_ptr<TarnvelAppDelegate> m_App;
+};
