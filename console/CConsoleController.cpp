@@ -1,6 +1,7 @@
 #include "console/CConsoleController.h"
 
 #include "appearance/CImageManager.h"
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CReInterface.h"
@@ -10,12 +11,16 @@
 #include "console/CUseScriptForConsole.h"
 #include "console/CUseTextPopView.h"
 
+#include "editor/CAttributedText.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/OCPDFGenerator.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
+#include "foundation/CThreadForDoThings.h"
+#include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AlertController.h"
 #include "platform/AtomicFile.h"
@@ -26,6 +31,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -376,8 +382,8 @@ void CConsoleController::buttonClickIndex(int, platform::Button* button)
         saveTextToFile();
     else if (key == QLatin1String("copyContents"))
         copyContents();
-    else if (key == QLatin1String("txttopdf") && getShowString().isEmpty())
-        return;
+    else if (key == QLatin1String("txttopdf"))
+        txtToPdf();
     else
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
 }
@@ -397,6 +403,44 @@ void CConsoleController::copyContents()
     data->setText(text);
     QApplication::clipboard()->setMimeData(data);
     CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("copySuccess")));
+}
+
+void CConsoleController::txtToPdf()
+{
+    if (!m_TextViewField || getShowString().isEmpty())
+        return;
+    const CAttributedText attributed = CAttributedText::fromTextView(m_TextViewField->getTextView());
+    const QString path = CFunction::getSaveGroupPath(
+        QStringLiteral("script"), CLanguageManager::getGlobalValueByKey(QStringLiteral("console"))
+                                      + CFunction::getDateTime(QDateTime::currentDateTime()) + QStringLiteral(".pdf"));
+    ++m_PdfJobs;
+    CMBProgressHUD::showHUDAddedTo(view(), false);
+    CThreadForDoThingsManager::createNewThreadForDoThings(QVariantList{QVariant::fromValue(attributed), path},
+                                                          QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf),
+                                                          this, txtToPdfThreadFunc);
+}
+
+void CConsoleController::finishDoThings(const DoThingsResult& result)
+{
+    if (result.key != QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
+        return;
+    m_PdfJobs = qMax(0, m_PdfJobs - 1);
+    if (m_PdfJobs == 0)
+        CMBProgressHUD::hideHUDForView(view(), false);
+    if (result.obj && !result.obj->checkFunc())
+        return;
+    const QString path = result.data.toString();
+    if (path.isEmpty()) {
+        CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("pdfFailed")));
+        return;
+    }
+    m_TheCopyPdfUrl = path;
+    CUseOpForPubFuncs::showPdfController(this, path);
+}
+
+void CConsoleController::cancelDoThings(const DoThingsResult& result)
+{
+    finishDoThings(result);
 }
 
 // ---- saving as a script ----

@@ -5,6 +5,7 @@
 #include "editor/CUITextView.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CNotifyDelegate.h"
+#include "foundation/DoThingsResult.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -22,7 +23,8 @@ class CConsoleController : public CBaseMainController,
                            public CConsoleScreenDelegate,
                            public CLineNumTextViewBaseDelegate,
                            public CNotifyDelegate,
-                           public CPopupPanelViewDelegate {
+                           public CPopupPanelViewDelegate,
+                           public CThreadForDoThingsDelegate {
     Q_OBJECT
 public:
     // The screen the app makes; registered as the console controller.
@@ -60,6 +62,12 @@ public:
     void doSaveTheSelectStrs();
     void doSearchSelectText();
     void copyContents();
+    // Writes the console text as a PDF in the script folder on a worker job,
+    // then opens it.
+    void txtToPdf();
+    void finishDoThings(const DoThingsResult& result) override;
+    void cancelDoThings(const DoThingsResult& result) override;
+    QString m_TheCopyPdfUrl;
     // The menu panel.
     void buttonClickIndex(int index, platform::Button* button) override;
     void closePopupPanelView() override;
@@ -131,4 +139,6 @@ private:
     QPointer<QLineEdit> m_SearchTextField;
     bool m_SearchIsNext = false;
     bool m_IsStart = false;
+    // PDF jobs started and not yet reported: the HUD stays while any runs.
+    int m_PdfJobs = 0;
 };

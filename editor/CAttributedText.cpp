@@ -1,5 +1,9 @@
 #include "editor/CAttributedText.h"
 
+#include "editor/CYRLayoutManager.h"
+#include "editor/CYRTextStorage.h"
+#include "editor/CYRTextView.h"
+
 #include <QTextBlock>
 #include <QFontMetricsF>
 #include <QTextCursor>
@@ -26,6 +30,14 @@ CAttributedText CAttributedText::fromDocument(const QTextDocument* document)
             }
         }
     }
+    return out;
+}
+
+CAttributedText CAttributedText::fromTextView(CYRTextView* textView)
+{
+    textView->syntaxTextStorage()->ensureColoured();
+    CAttributedText out = fromDocument(textView->document());
+    out.lineSpace = textView->lineNumberLayoutManager()->normalFontColors().lineSpace;
     return out;
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class CYRTextView;
 class QTextDocument;
 
 // A text with its colours and fonts as plain values: a snapshot of a text
@@ -26,6 +27,8 @@ public:
     // The document's text with its fragment formats and the formats its
     // highlighter laid over each paragraph.
     static CAttributedText fromDocument(const QTextDocument* document);
+    // A code view's text as shown: its colours, font and line spacing.
+    static CAttributedText fromTextView(CYRTextView* textView);
     // A new document holding the text and its formats, owned by the caller
     // and living on the calling thread.
     std::unique_ptr<QTextDocument> toDocument() const;

@@ -14,7 +14,6 @@
 #include "editor/CReadBookMarkData.h"
 #include "editor/CAttributedText.h"
 #include "editor/CUITextViewHighlighting.h"
-#include "editor/CYRLayoutManager.h"
 #include "editor/CYRTextStorage.h"
 #include "editor/OCPDFGenerator.h"
 #include "files/CFileFunc.h"
@@ -296,20 +295,19 @@ void CTextEditController::layoutCodeArea()
 void CTextEditController::changeTextColor()
 {
     CBaseMainController::changeTextColor();
-    CSkinManager* skin = CSkinManager::getSkinManager();
     if (!m_BoxViewPtr)
         return;
-    QPalette p = m_BoxViewPtr->palette();
-    p.setColor(QPalette::Window, skin->barBackColor());
-    m_BoxViewPtr->setPalette(p);
-    const QColor click = skin->clickTextColor();
-    for (platform::Button* b : {m_TitleButtonPtr, m_LeftViewButtonPtr, m_AllInScreenButtonPtr, m_ShowTextButtonPtr,
-                                m_RightViewButtonPtr, m_AddTab, m_CloseAllButton, m_SetButtonPtr})
-        b->setTitleColor(click);
     changeTextColorBase();
-    for (platform::Button* b : {m_AddTab, m_CloseAllButton})
+    // Bar buttons are borderless texts in the skin's style; their texts stay.
+    for (platform::Button* b : {m_SetButtonPtr, m_LeftViewButtonPtr, m_RightViewButtonPtr}) {
+        CSkinManager::changeButtonToNoBorderAndText(b, QString());
+        b->setBorder(0, QColor(), 0);
+    }
+    const QColor click = CSkinManager::getSkinManager()->clickTextColor();
+    for (platform::Button* b : {m_AddTab, m_CloseAllButton}) {
+        b->setTitleColor(click);
         b->setBorder(1, click, 5);
-    m_ShowTextButtonPtr->setBorder(1, click, 5);
+    }
     for (CProgramTab* tab : m_Tabs)
         tab->changeTextColor();
 }
@@ -1170,9 +1168,7 @@ void CTextEditController::txtToPdf()
     CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
     if (tv->document()->isEmpty())
         return;
-    tv->syntaxTextStorage()->ensureColoured();
-    CAttributedText attributed = CAttributedText::fromDocument(tv->document());
-    attributed.lineSpace = tv->lineNumberLayoutManager()->normalFontColors().lineSpace;
+    const CAttributedText attributed = CAttributedText::fromTextView(tv);
     const QString path = getPdfFullPath(m_SelectedTab->fullPath(), getTitleName(), m_SelectedTab->isEdit());
     ++m_PdfJobs;
     showHUD();
@@ -1264,7 +1260,8 @@ void CTextEditController::showShowTextButton()
 {
     if (!m_ShowTextButtonPtr)
         return;
-    m_ShowTextButtonPtr->setTitle(text("go"));
+    CSkinManager::changeButtonToNoBorderAndText(m_ShowTextButtonPtr, text("go"));
+    m_ShowTextButtonPtr->setBorder(0, QColor(), 0);
     m_ShowTextButtonPtr->setToolTip(text("execute"));
 }
 
@@ -1287,9 +1284,14 @@ void CTextEditController::changeTextColorBase()
         return;
     CSkinManager* skin = CSkinManager::getSkinManager();
     CSkinManager::changeButtonText(m_TitleButtonPtr, 2, 0);
+    m_TitleButtonPtr->setAdjustsFontSizeToFitWidth(false);
+    m_TitleButtonPtr->setTitleElideMode(Qt::ElideRight);
     const QColor click = skin->clickTextColor();
     for (platform::Button* b : {m_TitleButtonPtr, m_SearchButtonPtr, m_OutLineButtonPtr, m_AllInScreenButtonPtr})
         b->setTintColor(click);
+    QPalette p = m_BoxViewPtr->palette();
+    p.setColor(QPalette::Window, skin->getBackGroundUseImage() ? QColor(Qt::transparent) : skin->navigationBarcolor());
+    m_BoxViewPtr->setPalette(p);
     m_ChromeBarPtr->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
                                                  "QProgressBar::chunk { background: %2; }")
                                       .arg(skin->specialBackColor().name(QColor::HexArgb), click.name(QColor::HexArgb)));

@@ -3,6 +3,8 @@
 #include "tests/editor/EditorScreenFixture.h"
 
 #include "appearance/CImageManager.h"
+#include "console/CConsoleController.h"
+#include "console/CLineNumTextViewForConsole.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
@@ -238,6 +240,28 @@ TEST_P(EditorMenusTest, ScratchAndEmptyTabs)
     editor->selectedTab()->lineNumTextView()->setText("print('scratch')\n");
     EXPECT_EQ(exportPdf(editor), other + "/Scratch.pdf");
     EXPECT_EQ(pdfInfo(other + "/Scratch.pdf").value("Pages"), "1");
+}
+
+TEST_P(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
+{
+    ASSERT_NE(launch(), nullptr);
+    CConsoleController* console = CControllerManager::getConsoleController();
+    console->view();
+    // Nothing to write while the console is empty.
+    console->m_EnterTextView()->clearText();
+    console->txtToPdf();
+    EXPECT_EQ(console->view()->findChild<CMBProgressHUD*>(), nullptr);
+    console->addTheShowString(">>> print('from the console')\nfrom the console\n");
+    console->txtToPdf();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }, 20000));
+    const QFileInfo pdf(console->m_TheCopyPdfUrl);
+    EXPECT_EQ(pdf.absolutePath(), scriptFolder());
+    EXPECT_TRUE(pdf.fileName().startsWith("Console")) << pdf.fileName().toStdString();
+    EXPECT_TRUE(pdf.fileName().endsWith(".pdf"));
+    EXPECT_EQ(pdfInfo(pdf.filePath()).value("Pages"), "1");
+    const QString plain = QString::fromUtf8(testsupport::run("pdftotext", {pdf.filePath(), "-"}).out);
+    EXPECT_TRUE(plain.contains("from the console")) << plain.toStdString();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !console->view()->findChild<CMBProgressHUD*>(); }));
 }
 
 TEST_P(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
