@@ -1,7 +1,6 @@
 #include "console/CConsoleController.h"
 
 #include "appearance/CImageManager.h"
-#include "appearance/CMBProgressHUD.h"
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CReInterface.h"
@@ -13,13 +12,11 @@
 
 #include "editor/CAttributedText.h"
 #include "editor/CUITextViewHighlighting.h"
-#include "editor/OCPDFGenerator.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
-#include "foundation/CThreadForDoThings.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AlertController.h"
@@ -395,14 +392,7 @@ void CConsoleController::showAllViews()
 
 void CConsoleController::copyContents()
 {
-    const QString text = getShowString();
-    if (text.isEmpty())
-        return;
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("public.utf8-plain-text"), text.toUtf8());
-    data->setText(text);
-    QApplication::clipboard()->setMimeData(data);
-    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("copySuccess")));
+    CUseOpForPubFuncs::copyContents(getShowString());
 }
 
 void CConsoleController::txtToPdf()
@@ -413,27 +403,17 @@ void CConsoleController::txtToPdf()
     const QString path = CFunction::getSaveGroupPath(
         QStringLiteral("script"), CLanguageManager::getGlobalValueByKey(QStringLiteral("console"))
                                       + CFunction::getDateTime(QDateTime::currentDateTime()) + QStringLiteral(".pdf"));
-    ++m_PdfJobs;
-    CMBProgressHUD::showHUDAddedTo(view(), false);
-    CThreadForDoThingsManager::createNewThreadForDoThings(QVariantList{QVariant::fromValue(attributed), path},
-                                                          QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf),
-                                                          this, txtToPdfThreadFunc);
+    m_PdfJobs.setHudView(view());
+    m_PdfJobs.start(attributed, path, this);
 }
 
 void CConsoleController::finishDoThings(const DoThingsResult& result)
 {
     if (result.key != QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
         return;
-    m_PdfJobs = qMax(0, m_PdfJobs - 1);
-    if (m_PdfJobs == 0)
-        CMBProgressHUD::hideHUDForView(view(), false);
-    if (result.obj && !result.obj->checkFunc())
+    const QString path = m_PdfJobs.finish(result);
+    if (path.isNull())
         return;
-    const QString path = result.data.toString();
-    if (path.isEmpty()) {
-        CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("pdfFailed")));
-        return;
-    }
     m_TheCopyPdfUrl = path;
     CUseOpForPubFuncs::showPdfController(this, path);
 }

@@ -5,6 +5,7 @@
 #include "editor/CUITextView.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CNotifyDelegate.h"
+#include "editor/CTxtToPdfJobs.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QLineEdit>
@@ -139,6 +140,5 @@ private:
     QPointer<QLineEdit> m_SearchTextField;
     bool m_SearchIsNext = false;
     bool m_IsStart = false;
-    // PDF jobs started and not yet reported: the HUD stays while any runs.
-    int m_PdfJobs = 0;
+    CTxtToPdfJobs m_PdfJobs;
 };

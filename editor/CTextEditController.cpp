@@ -1,7 +1,6 @@
 #include "editor/CTextEditController.h"
 
 #include "appearance/CImageManager.h"
-#include "appearance/CMBProgressHUD.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CSkinManager.h"
@@ -15,7 +14,6 @@
 #include "editor/CAttributedText.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
-#include "editor/OCPDFGenerator.h"
 #include "files/CFileFunc.h"
 #include "files/COpenFile.h"
 #include "foundation/CControllerManager.h"
@@ -904,10 +902,7 @@ void CTextEditController::showTextOrSaveButtonClick(int tag)
     const QString code = m_SaveShowTextOrSaveCodeDictPtr.value(tag);
     switch (tag % getCodeNormalButtonNum()) {
     case 0:
-        if (!code.isEmpty()) {
-            QApplication::clipboard()->setText(code);
-            CNotifyController::notify(text("copySuccess"));
-        }
+        CUseOpForPubFuncs::copyContents(code);
         break;
     case 1:
         doSaveTextToNewFile(code);
@@ -1055,16 +1050,6 @@ FPPopoverController* CTextEditController::shownPopover() const
     return m_Popover;
 }
 
-void CTextEditController::showHUD()
-{
-    CMBProgressHUD::showHUDAddedTo(view(), false);
-}
-
-void CTextEditController::hideHUD()
-{
-    CMBProgressHUD::hideHUDForView(view(), false);
-}
-
 CPopupPanelRightView* CTextEditController::getPopMenuRightView()
 {
     if (!m_PopupPanelRightViewPtr) {
@@ -1134,14 +1119,7 @@ void CTextEditController::copyContents()
 {
     if (!m_SelectedTab)
         return;
-    const QString t = m_SelectedTab->lineNumTextView()->text();
-    if (t.isEmpty())
-        return;
-    auto* data = new QMimeData;
-    data->setData(QStringLiteral("public.utf8-plain-text"), t.toUtf8());
-    data->setText(t);
-    QApplication::clipboard()->setMimeData(data);
-    CNotifyController::notify(text("copySuccess"));
+    CUseOpForPubFuncs::copyContents(m_SelectedTab->lineNumTextView()->text());
 }
 
 QString CTextEditController::getPdfFullPath(const QString& fullPath, const QString& title, bool isEdit)
@@ -1170,25 +1148,15 @@ void CTextEditController::txtToPdf()
         return;
     const CAttributedText attributed = CAttributedText::fromTextView(tv);
     const QString path = getPdfFullPath(m_SelectedTab->fullPath(), getTitleName(), m_SelectedTab->isEdit());
-    ++m_PdfJobs;
-    showHUD();
-    CThreadForDoThingsManager::createNewThreadForDoThings(QVariantList{QVariant::fromValue(attributed), path},
-                                                          QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf),
-                                                          this, txtToPdfThreadFunc);
+    m_PdfJobs.setHudView(view());
+    m_PdfJobs.start(attributed, path, this);
 }
 
 void CTextEditController::finishTxtToPdf(const DoThingsResult& result)
 {
-    m_PdfJobs = qMax(0, m_PdfJobs - 1);
-    if (m_PdfJobs == 0)
-        hideHUD();
-    if (result.obj && !result.obj->checkFunc())
+    const QString path = m_PdfJobs.finish(result);
+    if (path.isNull())
         return;
-    const QString path = result.data.toString();
-    if (path.isEmpty()) {
-        CNotifyController::notify(text("pdfFailed"));
-        return;
-    }
     m_TheCopyPdfUrl = path;
     afterScoreViewCloseDo();
 }

@@ -2,6 +2,7 @@
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "editor/CProgramTabDelegate.h"
+#include "editor/CTxtToPdfJobs.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/DoThingsResult.h"
 
@@ -123,8 +124,6 @@ public:
     QList<platform::KeyCommand> keyCommands() override;
 
     // Menu, popovers and appearance.
-    void showHUD();
-    void hideHUD();
     // The editor menu, made on first use.
     CPopupPanelRightView* getPopMenuRightView();
     void closePopMenuRightView();
@@ -224,6 +223,5 @@ private:
     platform::Button* m_SearchButtonPtr = nullptr;
     QPointer<CPopupPanelRightView> m_PopupPanelRightViewPtr;
     QPointer<FPPopoverController> m_Popover;
-    // PDF jobs started and not yet reported: the HUD stays while any runs.
-    int m_PdfJobs = 0;
+    CTxtToPdfJobs m_PdfJobs;
 };

@@ -8,6 +8,10 @@
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QMimeData>
+
 void CUseOpForPubFuncs::showLanguangController(platform::ViewController* controller)
 {
     CEffectManager::presentViewControllerEffect(CLanguageChooseController::createLanguageChooseController(), controller);
@@ -17,6 +21,17 @@ void CUseOpForPubFuncs::showPagePlaceholder(const QString& titleKey, platform::V
 {
     CNotifyController::notify(CLanguageManager::getGlobalValueByKey(titleKey) + QStringLiteral(": ")
                               + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+}
+
+void CUseOpForPubFuncs::copyContents(const QString& text)
+{
+    if (text.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(QStringLiteral("public.utf8-plain-text"), text.toUtf8());
+    data->setText(text);
+    QApplication::clipboard()->setMimeData(data);
+    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("copySuccess")));
 }
 
 void CUseOpForPubFuncs::showPdfController(platform::ViewController*, const QString& fullPath)

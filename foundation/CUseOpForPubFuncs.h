@@ -13,6 +13,9 @@ public:
     static void showLanguangController(platform::ViewController* controller);
     // A page that is not built yet: a notice naming it (by its title key).
     static void showPagePlaceholder(const QString& titleKey, platform::ViewController* controller);
+    // Puts a non-empty text on the pasteboard (also as
+    // "public.utf8-plain-text") and says so; nothing for an empty text.
+    static void copyContents(const QString& text);
     // The PDF reader on a file (a placeholder naming the file for now).
     static void showPdfController(platform::ViewController* controller, const QString& fullPath);
     // Stops the console's run.
