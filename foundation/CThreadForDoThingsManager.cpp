@@ -23,7 +23,12 @@ void CThreadForDoThingsManager::createNewThreadForDoThings(const QVariant& param
                                                            QObject* backThread)
 {
     QPointer<QObject> back(backThread);
-    MainThread::post([parameters, key, delegate, func = std::move(func), back] {
+    // A delegate that is a QObject may be gone by the time the job starts.
+    QObject* object = dynamic_cast<QObject*>(delegate);
+    QPointer<QObject> guard(object);
+    MainThread::post([parameters, key, delegate, func = std::move(func), back, guard, guarded = object != nullptr] {
+        if (guarded && !guard)
+            return;
         auto job = CThreadForDoThings::createThreadForDoThing(delegate, parameters, key, func, back.data());
         getThreadForDoThingsManager()->addObject(job, key);
     });

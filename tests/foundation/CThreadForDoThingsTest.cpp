@@ -161,4 +161,17 @@ TEST(WorkerThreads, ProgressFromAStoppedJobIsDroppedAndDeadDelegatesGetNothing)
     delete gone;
     g.release = true;
     ASSERT_TRUE(settled([&] { return !Manager::getThreadForDoThingsManager()->jobForKey(Manager::kSaveImage); }));
+
+    // A delegate destroyed before its queued start: the job never starts.
+    auto* early = new RecordingDelegate;
+    std::atomic<bool> ran{false};
+    Manager::createNewThreadForDoThings(QVariant(), Manager::kBlurImage, early,
+        [&](CThreadForDoThings&, const QVariant&, const QString&) -> QVariant {
+            ran = true;
+            return {};
+        });
+    delete early;
+    testsupport::waitFor([] { return false; }, 100);
+    EXPECT_FALSE(ran.load());
+    EXPECT_FALSE(Manager::getThreadForDoThingsManager()->jobForKey(Manager::kBlurImage));
 }
