@@ -1257,9 +1257,7 @@ void CTextEditController::changeTextColorBase()
     const QColor click = skin->clickTextColor();
     for (platform::Button* b : {m_TitleButtonPtr, m_SearchButtonPtr, m_OutLineButtonPtr, m_AllInScreenButtonPtr})
         b->setTintColor(click);
-    QPalette p = m_BoxViewPtr->palette();
-    p.setColor(QPalette::Window, skin->getBackGroundUseImage() ? QColor(Qt::transparent) : skin->navigationBarcolor());
-    m_BoxViewPtr->setPalette(p);
+    changeBoxViewBack();
     m_ChromeBarPtr->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
                                                  "QProgressBar::chunk { background: %2; }")
                                       .arg(skin->specialBackColor().name(QColor::HexArgb), click.name(QColor::HexArgb)));
@@ -1284,6 +1282,34 @@ void CTextEditController::willAnimateRotationToInterfaceOrientation(platform::In
     CBaseMainController::willAnimateRotationToInterfaceOrientation(orientation, duration);
     if (m_PopupPanelRightViewPtr)
         m_PopupPanelRightViewPtr->changeBackImage();
+}
+
+void CTextEditController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from)
+{
+    CBaseMainController::didRotateFromInterfaceOrientation(from);
+    if (!m_SelectedTab)
+        return;
+    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
+    tv->viewport()->update();
+    tv->changeLayoutManagerSelectRage();
+    tv->gutter()->update();
+    doCheckAndAddTheShowTextSaveButton();
+}
+
+void CTextEditController::changeNavigationBarBack()
+{
+    CBaseMainController::changeNavigationBarBack();
+    changeBoxViewBack();
+}
+
+void CTextEditController::changeBoxViewBack()
+{
+    if (!m_BoxViewPtr)
+        return;
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    QPalette p = m_BoxViewPtr->palette();
+    p.setColor(QPalette::Window, skin->getBackGroundUseImage() ? QColor(Qt::transparent) : skin->navigationBarcolor());
+    m_BoxViewPtr->setPalette(p);
 }
 
 void CTextEditController::refreshChangedTexts()

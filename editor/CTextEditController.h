@@ -135,6 +135,8 @@ public:
     void showSomeFuncs() override;
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
                                                    double duration) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+    void changeNavigationBarBack() override;
     void gotoSet();
     void clickTitle();
     void showFPPopView();
@@ -214,6 +216,9 @@ private:
     void createNewFileInTabFolder();
     void setButtonImages();
     void finishTxtToPdf(const DoThingsResult& result);
+    // The bar over the code views: clear over a background image, else the
+    // navigation bar's colour.
+    void changeBoxViewBack();
     // Re-parses or re-colours every tab after the word lists, colours or
     // font changed while the editor was away.
     void refreshChangedTexts();

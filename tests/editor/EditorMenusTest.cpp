@@ -104,6 +104,10 @@ TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
               QStringList({"New file", "Save code", "QR code", "Share", "Share file", "Copy all", "Save as PDF", "Font",
                            "Colours", "Line spacing", "Scan code"}));
     shoot("editor-menu");
+    // A change of the function switches closes it too.
+    editor->showSomeFuncs();
+    EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
+    editor->m_SetButton()->click();
 
     // A language change closes the open menu; it comes back in the new texts.
     CGlobals::getGlobals()->setLanguageType(1, true);
@@ -147,6 +151,27 @@ TEST_P(EditorMenusTest, NewSaveAndPlaceholderEntries)
     // Pages still to come say so by name.
     tapMenu(editor, "codeColor");
     EXPECT_TRUE(notice().startsWith("Colours: ")) << notice().toStdString();
+}
+
+TEST_P(EditorMenusTest, BarButtonImages)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    auto image = [](const char* name) { return CImageManager::getOrCreatePubColorImage(name, true); };
+    for (const char* name : {"code/classmethodlist.png", "code/search_button_icon.png", "node/down.png",
+                             "button/fullscreen_alt.png", "button/fullscreen_exit_alt.png", "code/class.png",
+                             "code/classmethod.png"})
+        EXPECT_FALSE(image(name).isNull()) << name;
+    EXPECT_EQ(editor->m_SetButton()->title(), "▼");
+    EXPECT_FALSE(editor->m_OutLineButton()->image().isNull());
+    EXPECT_EQ(editor->m_SearchButton()->image(), image("code/search_button_icon.png"));
+    if (!isPad())
+        return;
+    // The three-pane button shows what a tap does.
+    EXPECT_EQ(editor->m_AllInScreenButton()->image(), image("button/fullscreen_alt.png"));
+    editor->m_AllInScreenButton()->click();
+    EXPECT_FALSE(CIDEViewController::isIDEShowAllView());
+    EXPECT_EQ(editor->m_AllInScreenButton()->image(), image("button/fullscreen_exit_alt.png"));
 }
 
 TEST_P(EditorMenusTest, PdfPathRules)
