@@ -317,8 +317,10 @@ void CTextEditController::changeLanguage()
         return;
     showShowTextButton();
     closePopMenuRightView();
-    for (CProgramTab* tab : m_Tabs)
+    for (CProgramTab* tab : m_Tabs) {
         tab->setTitle(titleForPath(tab->fullPath()));
+        tab->lineNumTextView()->changeLanguange();
+    }
     m_TitleButtonPtr->setTitle(getTitleName());
 }
 
