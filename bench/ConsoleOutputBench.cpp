@@ -16,7 +16,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QPlainTextEdit>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -42,32 +44,68 @@ struct Result {
     bool inOrder = false;
 };
 
+// Notes the paints of the view's viewport.
+class PaintWatch : public QObject {
+public:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+    int paints = 0;
+};
+
+// Whether the view shows the block: scrolled so that it lies in the viewport.
+bool blockVisible(QPlainTextEdit* view, const QTextBlock& block)
+{
+    QTextCursor c(block);
+    return view->viewport()->rect().contains(view->cursorRect(c).center());
+}
+
 Result runOnce(CConsoleController* console)
 {
     Result r;
-    QTextDocument* doc = console->m_EnterTextView()->getTextView()->document();
-    auto done = [doc] {
-        const QTextBlock last = doc->lastBlock().previous();
-        return last.isValid() && last.text() == QStringLiteral("line %1").arg(kLines - 1);
+    QPlainTextEdit* view = console->m_EnterTextView()->getTextView();
+    QTextDocument* doc = view->document();
+    const QString lastLine = QStringLiteral("line %1").arg(kLines - 1);
+    auto lastBlock = [doc] { return doc->lastBlock().previous(); };
+    auto arrived = [&] {
+        const QTextBlock last = lastBlock();
+        return last.isValid() && last.text() == lastLine;
     };
+    PaintWatch watch;
+    view->viewport()->installEventFilter(&watch);
     QElapsedTimer probeClock;
     qint64 lastTick = 0;
-    QTimer probe;
-    probe.setInterval(2);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
+    auto tick = [&] {
         const qint64 now = probeClock.nsecsElapsed();
         r.maxStallMs = std::max(r.maxStallMs, double(now - lastTick) / 1e6);
         lastTick = now;
-    });
+    };
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    probe.setInterval(2);
+    QObject::connect(&probe, &QTimer::timeout, tick);
     QElapsedTimer total;
     total.start();
     probeClock.start();
     probe.start();
     console->askMeToShowText(QString::fromLatin1(kScript), QString());
-    while (!done() && total.elapsed() < 120000)
+    // Shown: the last line is in the document, and a paint that came after
+    // it has put it on screen.
+    int paintsAtArrival = -1;
+    while (total.elapsed() < 120000) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (paintsAtArrival < 0 && arrived())
+            paintsAtArrival = watch.paints;
+        if (paintsAtArrival >= 0 && watch.paints > paintsAtArrival && blockVisible(view, lastBlock()))
+            break;
+    }
     r.totalMs = double(total.nsecsElapsed()) / 1e6;
+    tick(); // a stall that lasted to the end counts too
     probe.stop();
+    view->viewport()->removeEventFilter(&watch);
     int expected = 0;
     bool ok = doc->blockCount() == kLines + 1;
     for (QTextBlock b = doc->begin(); ok && b.isValid() && expected < kLines; b = b.next(), ++expected)

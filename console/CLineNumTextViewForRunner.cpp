@@ -1,6 +1,7 @@
 #include "console/CLineNumTextViewForRunner.h"
 
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 
 #include <QScrollBar>
 #include <QTextBlock>
@@ -16,6 +17,7 @@ void CLineNumTextViewForRunner::finishSetup()
     // chunk of a long run.
     m_TextView->document()->setUndoRedoEnabled(false);
     m_TextView->setCenterOnScroll(false);
+    m_TextView->setGutterGrowsAhead(true);
 }
 
 qint64 CLineNumTextViewForRunner::textLength() const
@@ -27,9 +29,7 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
 {
     if (text.isEmpty())
         return;
-    QTextCursor c(m_TextView->document());
-    c.movePosition(QTextCursor::End);
-    c.insertText(text);
+    m_TextView->syntaxTextStorage()->appendText(text);
 }
 
 void CLineNumTextViewForRunner::clearText()

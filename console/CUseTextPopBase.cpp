@@ -5,6 +5,7 @@
 #include "platform/MainThread.h"
 
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QPointer>
 
 #include <cstring>
@@ -18,11 +19,17 @@ namespace {
 std::atomic<unsigned> s_threadCount{0};
 std::function<double()> s_clock;
 
-constexpr int kShowAtOnceAfterMs = 800;
-constexpr int kShowLaterMs = 500;
+// Output after a quiet spell shows at once; output of a burst is shown in
+// batches at most one frame old.
+constexpr int kShowAtOnceAfterMs = 50;
+constexpr int kShowLaterMs = 16;
+// A long output is shown in slices of about this many UTF-16 units, as many
+// as fit in the time budget of one turn of the event loop; the rest follows
+// on the next turn, so that painting and input go on between.
+constexpr qsizetype kSliceUnits = 16 * 1024;
+constexpr int kSliceBudgetMs = 12;
 constexpr int kRetryMs = 100;
 constexpr int kRetries = 10;
-constexpr qsizetype kJoinLimit = 256 * 1024;
 constexpr size_t kThreadStack = 0x300000;
 } // namespace
 
@@ -154,6 +161,7 @@ void CUseTextPopBase::clearAllData()
     MainThread::cancelDelayed(this, QStringLiteral("doForPrintChat"));
     m_CopyShowStrScheduled = false;
     m_CopyShowStr.clear();
+    m_CopyShowStrOffset = 0;
     m_CopyShowStrTimer = 0;
 }
 
@@ -228,22 +236,53 @@ void CUseTextPopBase::wakeRun()
 
 void CUseTextPopBase::printStrOnDefInterface(const QString&) {}
 
+QString CUseTextPopBase::takePendingSlice()
+{
+    QString& first = m_CopyShowStr.first();
+    const qsizetype left = first.size() - m_CopyShowStrOffset;
+    if (left > kSliceUnits) {
+        // Cut a long chunk after a line end, or else between characters.
+        const QStringView view = QStringView(first).mid(m_CopyShowStrOffset, kSliceUnits);
+        qsizetype n = view.lastIndexOf(QLatin1Char('\n')) + 1;
+        if (n == 0) {
+            n = view.size();
+            if (view.at(n - 1).isHighSurrogate())
+                --n;
+        }
+        QString slice = view.left(n).toString();
+        m_CopyShowStrOffset += n;
+        return slice;
+    }
+    // Whole chunks, joined while they stay within one slice.
+    QString slice = m_CopyShowStrOffset ? first.mid(m_CopyShowStrOffset) : std::move(first);
+    m_CopyShowStr.removeFirst();
+    m_CopyShowStrOffset = 0;
+    while (!m_CopyShowStr.isEmpty() && slice.size() + m_CopyShowStr.first().size() <= kSliceUnits)
+        slice += m_CopyShowStr.takeFirst();
+    return slice;
+}
+
 void CUseTextPopBase::doForPrintChat()
+{
+    showPendingOutput(false);
+}
+
+void CUseTextPopBase::showPendingOutput(bool all)
 {
     MainThread::cancelDelayed(this, QStringLiteral("doForPrintChat"));
     m_CopyShowStrScheduled = false;
-    const QStringList pending = std::exchange(m_CopyShowStr, QStringList());
-    qsizetype total = 0;
-    for (const QString& text : pending)
-        total += text.size();
-    if (total <= kJoinLimit) {
-        printStrOnDefInterface(pending.join(QString()));
-        return;
+    QElapsedTimer budget;
+    budget.start();
+    while (!m_CopyShowStr.isEmpty()) {
+        if (!all && budget.elapsed() >= kSliceBudgetMs) {
+            m_CopyShowStrScheduled = true;
+            MainThread::after(this, 0, [this] { doForPrintChat(); }, QStringLiteral("doForPrintChat"));
+            return;
+        }
+        // The slice is taken before it is shown: showing may add output.
+        const QString slice = takePendingSlice();
+        printStrOnDefInterface(slice);
     }
-    // A flood is shown chunk by chunk: joining would copy megabytes on the
-    // main thread.
-    for (const QString& text : pending)
-        printStrOnDefInterface(text);
 }
 
 void CUseTextPopBase::printStrOnMainThread(const QString& text)
@@ -251,18 +290,16 @@ void CUseTextPopBase::printStrOnMainThread(const QString& text)
     if (text.isEmpty())
         return;
     m_CopyShowStr.append(text);
+    if (m_CopyShowStrScheduled)
+        return; // a show is coming; it takes this text too
     const double t = now();
     if ((t - m_CopyShowStrTimer) * 1000.0 > kShowAtOnceAfterMs) {
-        doForPrintChat();
         m_CopyShowStrTimer = t;
+        doForPrintChat();
         return;
     }
-    // Every later call would be cancelled by the first one that fires, so
-    // one scheduled show is enough.
-    if (!m_CopyShowStrScheduled) {
-        m_CopyShowStrScheduled = true;
-        MainThread::after(this, kShowLaterMs, [this] { doForPrintChat(); }, QStringLiteral("doForPrintChat"));
-    }
+    m_CopyShowStrScheduled = true;
+    MainThread::after(this, kShowLaterMs, [this] { doForPrintChat(); }, QStringLiteral("doForPrintChat"));
 }
 
 void CUseTextPopBase::printChar(const QByteArray& utf8)
@@ -286,7 +323,8 @@ void CUseTextPopBase::changeStartCopyText() {}
 
 void CUseTextPopBase::doInitForEnter(bool)
 {
-    doForPrintChat();
+    // The prompt boundary comes after every output of the run so far.
+    showPendingOutput(true);
     {
         std::lock_guard<std::mutex> lock(m_ThreadCondition);
         m_EnterSpaceForInput = QString();

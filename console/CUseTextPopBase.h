@@ -47,7 +47,10 @@ public:
 
     // Output.
     virtual void printStrOnDefInterface(const QString& text);
+    // Shows the pending output: as much as fits in one turn of the event
+    // loop, the rest on the next turns (all of it at once when asked).
     void doForPrintChat();
+    void showPendingOutput(bool all);
     void printStrOnMainThread(const QString& text);
     void printChar(const QByteArray& utf8);
 
@@ -67,7 +70,7 @@ public:
     void setEnterCharStartOrEnd(bool armed);
     qint64 getEnterStartCopyTextLeng() const { return m_EnterStartCopyTextLeng; }
     void setEnterStartCopyTextLeng(qint64 length) { m_EnterStartCopyTextLeng = length; }
-    QString getCopyShowStr() const { return m_CopyShowStr.join(QString()); }
+    QString getCopyShowStr() const { return m_CopyShowStr.join(QString()).mid(m_CopyShowStrOffset); }
     double getCopyShowStrTimer() const { return m_CopyShowStrTimer; }
     std::mutex& threadCondition() const { return m_ThreadCondition; }
 
@@ -91,6 +94,8 @@ public:
     static constexpr size_t kEnterSpaceSize = 1000;
 
 protected:
+    // The next piece of the pending output to show (never cut inside a character).
+    QString takePendingSlice();
     void startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(), void (CUseTextPopBase::*start)());
 
     std::shared_ptr<platform::NamedThread> m_Thread;
@@ -104,6 +109,7 @@ protected:
     bool m_EnterCharStartOrEnd = false;
     qint64 m_EnterStartCopyTextLeng = 0;
     QStringList m_CopyShowStr; // output not shown yet, in chunks
+    qsizetype m_CopyShowStrOffset = 0; // units of the first chunk already shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;
     int m_CheckAndStartThread = 0;

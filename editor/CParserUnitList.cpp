@@ -143,16 +143,28 @@ void CParserUnitList::removeRange(qint64 from, qint64 to, bool includeTo)
 
 void CParserUnitList::splitIfLarge(size_t chunk)
 {
-    while (m_chunks[chunk].items.size() > 2 * kChunk) {
-        Chunk& c = m_chunks[chunk];
-        Chunk rest;
-        rest.delta = c.delta;
-        rest.items.assign(std::make_move_iterator(c.items.begin() + qptrdiff(kChunk)),
-                          std::make_move_iterator(c.items.end()));
-        c.items.resize(kChunk);
-        m_chunks.insert(m_chunks.begin() + qptrdiff(chunk) + 1, std::move(rest));
-        ++chunk;
+    // Cut in one pass: a large insertion (a long output appended at once)
+    // would otherwise move its tail once per piece.
+    Chunk& c = m_chunks[chunk];
+    const size_t n = c.items.size();
+    if (n <= 2 * kChunk)
+        return;
+    std::vector<Chunk> pieces;
+    pieces.reserve((n - 1) / kChunk);
+    for (size_t from = kChunk; from < n; from += kChunk) {
+        // The last piece takes a short remainder rather than standing alone.
+        const size_t to = n - from < 2 * kChunk ? n : from + kChunk;
+        Chunk piece;
+        piece.delta = c.delta;
+        piece.items.assign(std::make_move_iterator(c.items.begin() + qptrdiff(from)),
+                           std::make_move_iterator(c.items.begin() + qptrdiff(to)));
+        pieces.push_back(std::move(piece));
+        if (to == n)
+            break;
     }
+    c.items.erase(c.items.begin() + qptrdiff(kChunk), c.items.end());
+    m_chunks.insert(m_chunks.begin() + qptrdiff(chunk) + 1, std::make_move_iterator(pieces.begin()),
+                    std::make_move_iterator(pieces.end()));
 }
 
 void CParserUnitList::insertUnits(std::vector<CParserUnit>&& units)

@@ -7,6 +7,9 @@
 #include <QPointer>
 #include <QTextCharFormat>
 
+#include <vector>
+
+class QTextBlock;
 class QTextDocument;
 class CYRSyntaxHighlighter;
 
@@ -38,6 +41,14 @@ public:
     // Colours now whatever the highlighter still has pending.
     void ensureColoured();
 
+    // Appends text at the end of the document, parsed at once but coloured
+    // only when its paragraphs are shown (colourBlock): a long output costs
+    // no colouring of paragraphs nobody looks at.
+    void appendText(const QString& text);
+    bool hasUncolouredBlocks() const { return m_UncolouredCount > 0; }
+    // Colours the paragraph when its colours were deferred.
+    void colourBlock(const QTextBlock& block);
+
     // Class and function names, in text order: the code outline.
     QList<CParserUnit> getClassMethonList() const;
 
@@ -56,6 +67,9 @@ signals:
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     QString documentText(int from, int length) const;
+    void setHighlighterFollows(bool follows);
+    void markUncoloured(int fromBlock, int toBlock);
+    void followBlockCount(int from);
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;
@@ -64,4 +78,12 @@ private:
     CParserUnitList m_ParserUnitList;
     QPointer<QTextDocument> m_Document;
     CYRSyntaxHighlighter* m_Highlighter = nullptr;
+
+    // Deferred colouring: the paragraphs (by number) whose colours wait.
+    std::vector<bool> m_Uncoloured;
+    qsizetype m_UncolouredCount = 0;
+    int m_BlockCount = 1;
+    bool m_Deferring = false;
+    bool m_Colouring = false;
+    const QString* m_AppendedText = nullptr; // the plain text of an appendText
 };

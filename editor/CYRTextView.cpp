@@ -5,7 +5,9 @@
 #include "editor/CYRLayoutManager.h"
 #include "editor/CYRTextStorage.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QPainter>
+#include <QSignalBlocker>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -131,10 +133,20 @@ void CYRTextView::doAllTextRefresh()
 void CYRTextView::checkAndChangeGutterWidth(bool force)
 {
     const int lines = document()->blockCount();
-    const QString count = QString::number(lines);
-    if (count.size() == m_LineNumLengs && !force)
+    const QString number = QString::number(lines);
+    qsizetype digits = number.size();
+    if (m_GutterGrowsAhead && digits >= kGrowAheadFrom) {
+        // A new width lays out every paragraph again: past a thousand lines
+        // the gutter grows two digits ahead, so a long output is laid out
+        // once more at most every hundredfold.
+        if (!force && digits <= m_LineNumLengs && m_LineNumLengs - digits <= kGrowAheadDigits)
+            return;
+        digits += kGrowAheadDigits;
+    } else if (digits == m_LineNumLengs && !force) {
         return;
-    m_LineNumLengs = count.size();
+    }
+    m_LineNumLengs = digits;
+    const QString count = digits == number.size() ? number : QString(int(digits), QLatin1Char('9'));
     const qreal measured = QFontMetricsF(font()).horizontalAdvance(count);
     const double width = qMax(25.0, std::floor(measured + 5));
     m_LayoutManager->setGutterWidth(width);
@@ -149,6 +161,23 @@ void CYRTextView::resizeEvent(QResizeEvent* event)
     CYRTextViewForNote::resizeEvent(event);
     const QRect cr = contentsRect();
     m_Gutter->setGeometry(cr.left(), cr.top(), int(m_LayoutManager->gutterWidth()) + 1, cr.height());
+}
+
+void CYRTextView::paintEvent(QPaintEvent* event)
+{
+    if (m_Storage->hasUncolouredBlocks()) {
+        // The paint below lays the paragraphs out again; the layout need not
+        // ask for another paint.
+        const QSignalBlocker quiet(document()->documentLayout());
+        const int height = viewport()->height();
+        const QPointF offset = contentOffset();
+        for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+            if (blockBoundingGeometry(b).translated(offset).top() > height)
+                break;
+            m_Storage->colourBlock(b);
+        }
+    }
+    CYRTextViewForNote::paintEvent(event);
 }
 
 void CYRTextView::changeLayoutManagerSelectRage()

@@ -25,6 +25,8 @@ public:
     void doAllTextRefresh() override;
 
     void checkAndChangeGutterWidth(bool force);
+    // A gutter that grows ahead of the line count (views taking long outputs).
+    void setGutterGrowsAhead(bool on) { m_GutterGrowsAhead = on; }
     void changeLayoutManagerSelectRage();
     // Replaces the whole text (one undoable edit); it is parsed and coloured.
     void setText(const QString& text);
@@ -45,6 +47,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // Colours the shown paragraphs whose colours were deferred, then paints.
+    void paintEvent(QPaintEvent* event) override;
     // The normal attributes built from a font (skin colour and spacing).
     virtual CNormalAttributes normalAttributesForFont(const QFont& font) const;
 
@@ -58,4 +62,7 @@ private:
     QWidget* m_Gutter = nullptr;
     qint64 m_LineNumLengs = 0;
     bool m_LineCursorEnabled = true;
+    bool m_GutterGrowsAhead = false;
+    static constexpr qsizetype kGrowAheadFrom = 4;
+    static constexpr qsizetype kGrowAheadDigits = 2;
 };

@@ -190,18 +190,18 @@ TEST_F(ScriptRunnerTest, OutputCoalescing)
     } screen;
     screen.printStrOnMainThread(QStringLiteral("a")); // after a quiet spell: at once
     EXPECT_EQ(screen.shows, QStringList{QStringLiteral("a")});
-    clock += 0.3;
-    screen.printStrOnMainThread(QStringLiteral("b")); // 0.3 s later: batched
-    clock += 0.2;
+    clock += 0.01;
+    screen.printStrOnMainThread(QStringLiteral("b")); // 10 ms later: batched
+    clock += 0.01;
     screen.printStrOnMainThread(QStringLiteral("c"));
     EXPECT_EQ(screen.shows.size(), 1);
     ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.size() == 2; }, 2000));
     EXPECT_EQ(screen.shows.last(), QStringLiteral("bc"));
-    clock += 0.29; // 0.79 s after the last immediate show
+    clock += 0.029; // 49 ms after the last immediate show
     screen.printStrOnMainThread(QStringLiteral("d"));
     EXPECT_EQ(screen.shows.size(), 2);
     ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.size() == 3; }, 2000));
-    clock += 0.02; // 0.81 s: at once again
+    clock += 0.002; // 51 ms: at once again
     screen.printStrOnMainThread(QStringLiteral("e"));
     EXPECT_EQ(screen.shows, (QStringList{"a", "bc", "d", "e"}));
     EXPECT_EQ(screen.getCopyShowStrTimer(), clock);
@@ -209,6 +209,36 @@ TEST_F(ScriptRunnerTest, OutputCoalescing)
     screen.printStrOnMainThread(QString());
     screen.printChar("late");
     EXPECT_EQ(screen.shows.size(), 4);
+}
+
+TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
+{
+    double clock = 1000.0;
+    CUseTextPopBase::setClockForTesting([&clock] { return clock; });
+    struct Screen : CUseTextPopBase {
+        QStringList shows;
+        void printStrOnDefInterface(const QString& text) override { shows << text; }
+    } screen;
+    // A long chunk of lines, one without any line end, and a character
+    // outside the basic plane that a cut must not split.
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    const QString noBreak = QString(40000, QLatin1Char('x')) + QStringLiteral("\U0001F600") + QString(40000, QLatin1Char('y'));
+    screen.printStrOnMainThread(lines);
+    screen.printStrOnMainThread(noBreak);
+    screen.printStrOnMainThread(QStringLiteral("end\n"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.join(QString()).size() == lines.size() + noBreak.size() + 4; }, 5000));
+    EXPECT_EQ(screen.shows.join(QString()), lines + noBreak + QStringLiteral("end\n"));
+    EXPECT_GT(screen.shows.size(), 3);
+    for (const QString& s : screen.shows) {
+        EXPECT_FALSE(s.isEmpty());
+        EXPECT_FALSE(s.back().isHighSurrogate());
+        EXPECT_FALSE(s.front().isLowSurrogate());
+    }
+    // Pieces of the line chunk end at a line end.
+    EXPECT_TRUE(screen.shows.first().endsWith(QLatin1Char('\n')));
+    EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
 }
 
 TEST_F(ScriptRunnerTest, ThreadNamesCountUp)

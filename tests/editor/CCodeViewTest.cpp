@@ -101,6 +101,46 @@ TEST_F(CodeView, ColoursAfterEditsEqualColoursOfAWholeParse)
     }
 }
 
+TEST_F(CodeView, AppendedTextIsColouredWhenShownAsAWholeParseColoursIt)
+{
+    // Output appended in pieces: a string that opens in one piece and closes
+    // in a later one, CR LF line ends, and enough lines to leave the view.
+    QStringList pieces;
+    for (int i = 0; i < 300; ++i)
+        pieces << QStringLiteral("line %1 = 'x' # c\n").arg(i);
+    pieces << QStringLiteral("a = '''open\n") << QStringLiteral("still 12 inside\r\n")
+           << QStringLiteral("closed''' 7\n") << QStringLiteral("t = 'abc\\\n") << QStringLiteral("def' 5\n")
+           << QStringLiteral("import os\n");
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    CYRTextStorage* storage = tv->syntaxTextStorage();
+    // Each of the last pieces is shown as it comes: an open string is
+    // coloured before the piece that closes it re-makes its paragraphs.
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        storage->appendText(pieces[i]);
+        if (i >= pieces.size() - 6) {
+            tv->verticalScrollBar()->setValue(tv->verticalScrollBar()->maximum());
+            tv->viewport()->grab();
+        }
+    }
+    EXPECT_TRUE(storage->hasUncolouredBlocks());
+
+    CLineNumTextView whole;
+    whole.setText(pieces.join(QString()).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    whole.getTextView()->syntaxTextStorage()->ensureColoured();
+    ASSERT_EQ(shown.view->text(), whole.text());
+
+    // A paint colours what it shows: the last paragraphs, not the first.
+    QTextDocument* doc = tv->document();
+    const QTextBlock last = doc->findBlock(int(shown.view->text().indexOf(QStringLiteral("import os"))));
+    EXPECT_FALSE(last.layout()->formats().isEmpty());
+    EXPECT_TRUE(doc->firstBlock().layout()->formats().isEmpty());
+
+    storage->ensureColoured();
+    EXPECT_FALSE(storage->hasUncolouredBlocks());
+    EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
+}
+
 TEST_F(CodeView, ColourClassesAndSwitchingColouringOff)
 {
     CLineNumTextView view;
