@@ -50,9 +50,11 @@ protected:
     {
         return testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, ms);
     }
-    // What the console text view does when a line is complete.
+    // What the console text view does when a line is complete: it hands
+    // the line over once input is armed (a prompt may show before that).
     void type(const QString& line)
     {
+        EXPECT_TRUE(waitArmed());
         CUseScriptForConsole::setEnterCharStartOrend(false);
         CUseScriptForConsole::changeTheEnterSpace(line);
     }
