@@ -260,6 +260,9 @@ void HostRun::handleInput(const std::string& body)
             return;
         }
         if (!builtin && hasConsoleCommands()) {
+            // Commands sent meanwhile run from a fresh prompt; input armed
+            // for this prompt is no longer asked for.
+            disarmInput();
             printChatToConsole("\n");
             sendLine("\n");
             return;
@@ -485,6 +488,12 @@ void initForEnterNoKeyboard()
 {
     if (CUseTextPopBase* runner = activeRunner())
         runner->initForEnter(false);
+}
+
+void disarmInput()
+{
+    if (CUseTextPopBase* runner = activeRunner())
+        runner->setEnterCharStartOrEndLocked(false);
 }
 
 QByteArray getEnterSpaceNoReturn()

@@ -35,6 +35,8 @@ void setPanelRunnerQuery(std::function<CUseTextPopBase*()> query);
 void printChatToConsole(const QByteArray& utf8);
 void initForEnterShowKeyboard();
 void initForEnterNoKeyboard();
+// Input armed for a prompt that is no longer waiting.
+void disarmInput();
 QByteArray getEnterSpaceNoReturn();
 QByteArray getEnterSpaceWithReturn();
 QByteArray getConsoleOneCommandChar();
