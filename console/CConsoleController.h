@@ -45,7 +45,7 @@ public:
     void addTheShowString(const QString& text) override;
     QString getShowString() const override;
     qint64 getShowStringLength() const override;
-    void letConsoleShowKeyBoard() override;
+    Q_INVOKABLE void letConsoleShowKeyBoard() override;
     // Code-key row hooks of the console: history recall replaces the input
     // after the prompt; keys insert only after the prompt.
     int koKeyBoardType() const { return 1; }

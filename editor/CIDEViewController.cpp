@@ -486,6 +486,7 @@ void CIDEViewController::showRightViewController(bool animated, bool isShowText)
         const bool editorHadKeyboard = editor && editor->IsShowKeyBoard();
         m_IsAnimation = true;
         willShowRightViewController();
+        // The pane slides over the editor: the keyboard goes along.
         if (editorHadKeyboard)
             invokeIfPresent(m_Right, "letConsoleShowKeyBoard");
         const double rw = getRightViewShowWidth();

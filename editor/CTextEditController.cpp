@@ -1,5 +1,6 @@
 #include "editor/CTextEditController.h"
 
+#include "appearance/CCreateButton.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
@@ -26,12 +27,14 @@
 #include "platform/AtomicFile.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/ImageRendering.h"
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QScrollArea>
@@ -186,6 +189,7 @@ void CTextEditController::loadView()
     connect(m_OutLineButtonPtr, &QAbstractButton::clicked, this, [this] { showOutLines(); });
     m_SearchButtonPtr = barButton(bar, QStringLiteral("m_SearchButton"));
     m_SearchButtonPtr->setEnabled(false);
+    connect(m_SearchButtonPtr, &QAbstractButton::clicked, this, [this] { startSearch(); });
     m_SetButtonPtr = barButton(bar, QStringLiteral("m_SetButton"));
     m_SetButtonPtr->setEnabled(false);
     connect(m_SetButtonPtr, &QAbstractButton::clicked, this, [this] { gotoSet(); });
@@ -234,14 +238,22 @@ void CTextEditController::viewDidLoad()
     if (!CIDEViewController::getIDEController()->rightViewController())
         m_RightViewButtonPtr->hide();
     changeShowAllButtonImage();
+    m_SearchNavigationItemPtr = createSearchNavigationItem(false);
+    m_SearchNavigationItemEditPtr = createSearchNavigationItem(true);
+    m_SelectTextDoItemPtr = createSelectTextDoNavigationItem();
     layoutCodeArea();
 }
 
 void CTextEditController::viewWillAppear(bool animated)
 {
     CBaseMainController::viewWillAppear(animated);
+    CFunction::addUITextViewMenuController(QStringLiteral("showTheTextToSomeWhere"), QStringLiteral("doSaveTheSelectStrs"),
+                                           QStringLiteral("doSearchSelectText"), QStringLiteral("shiftLeftAction"),
+                                           QStringLiteral("shiftRightAction"), QStringLiteral("AddCommandStrAction"),
+                                           QStringLiteral("DelCommandStrAction"));
     createTimer();
     layoutCodeArea();
+    checkAndDoResearch();
 }
 
 void CTextEditController::viewDidAppear(bool animated)
@@ -308,6 +320,7 @@ void CTextEditController::changeTextColor()
     }
     for (CProgramTab* tab : m_Tabs)
         tab->changeTextColor();
+    changeSearchNavigationColor();
 }
 
 void CTextEditController::changeLanguage()
@@ -322,6 +335,11 @@ void CTextEditController::changeLanguage()
         tab->lineNumTextView()->changeLanguange();
     }
     m_TitleButtonPtr->setTitle(getTitleName());
+    for (QLineEdit* field : {m_SearchTextFieldNoReplacePtr, m_SearchTextFieldPtr, m_ReplaceTextFieldPtr}) {
+        if (field)
+            field->setPlaceholderText(
+                CLanguageManager::getGlobalValueByKey(field->property("placeholderKey").toString()));
+    }
 }
 
 void CTextEditController::changeShowAllButtonImage()
@@ -434,6 +452,8 @@ void CTextEditController::applyLoadedText(CProgramTab* tab, const QString& t, bo
     tab->setLoaded(true);
     tab->setWriteBackSafe(writeBack);
     applyTabEditable(tab);
+    if (tab == m_SelectedTab)
+        checkAndChangeSearchBarItem();
     const platform::TextRange r = CReadBookMarkData::getOneFileRange(titleForPath(tab->fullPath()));
     scrollToLocation(view, r.location);
     if (r.location > 0) {
@@ -544,6 +564,7 @@ void CTextEditController::changeTabEdit(bool isEdit)
     applyTabEditable(m_SelectedTab);
     if (isEdit)
         clearShowTextSaveButtons();
+    checkAndChangeSearchBarItem();
 }
 
 void CTextEditController::checkAndAddNewTab(const QString& fullPath, bool isEdit)
@@ -668,6 +689,7 @@ void CTextEditController::switchTabFrom(CProgramTab* from, CProgramTab* to)
     m_SelectedTab = to;
     m_TitleButtonPtr->setTitle(getTitleName());
     m_TitleButtonPtr->setToolTip(to->fullPath());
+    checkAndChangeSearchBarItem();
     doSomeThingForDrawLine();
     doCheckAndAddTheShowTextSaveButton();
     if (to->isLoaded())
@@ -718,8 +740,12 @@ void CTextEditController::selectProgramTab(CProgramTab* tab)
 void CTextEditController::checkHaveTabAndChangeInterface()
 {
     const bool have = !m_Tabs.isEmpty();
-    if (!have)
+    if (!have) {
         m_SelectedTab = nullptr;
+        // Bars over the editor have nothing to work on.
+        while (m_NavigationBar() && m_NavigationBar()->items().size() > 1)
+            closeStart();
+    }
     if (!have || !m_TitleButtonPtr->isEnabled()) {
         for (platform::Button* b : {m_TitleButtonPtr, m_OutLineButtonPtr, m_ShowTextButtonPtr, m_SetButtonPtr,
                                     m_SearchButtonPtr})
@@ -774,10 +800,6 @@ void CTextEditController::scrollEndCheckContentHeighDo()
 {
     doCheckAndAddTheShowTextSaveButton();
 }
-
-void CTextEditController::textViewDidChangeSelectionDo() {}
-
-void CTextEditController::textViewTextDidChangeDo() {}
 
 void CTextEditController::tabMoved(CProgramTab* tab)
 {
@@ -909,9 +931,10 @@ void CTextEditController::showTextOrSaveButtonClick(int tag)
     case 1:
         doSaveTextToNewFile(code);
         break;
+    case 2:
+        CUseOpForPubFuncs::showTheTextToSomeWhere(code, this, QString());
+        break;
     default:
-        // The execute panel is the console's; until it opens from here both
-        // run buttons use the console pane.
         showTextToSomeWhere(code, QString());
         break;
     }
@@ -986,7 +1009,7 @@ void CTextEditController::showRightView()
     CIDEViewController::getIDEController()->showRightViewController(true, false);
 }
 
-QRect CTextEditController::getShowViewFrame() const
+QRect CTextEditController::getShowViewFrame()
 {
     if (!m_SelectedTab)
         return QRect();
@@ -1025,10 +1048,13 @@ QList<platform::KeyCommand> CTextEditController::keyCommands()
         {QKeySequence(QStringLiteral("Ctrl+4")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+5")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+6")), run, {}},
+        {QKeySequence(QStringLiteral("Ctrl+7")), [this] { gotoPrivate(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+8")), [this] { gotoNext(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+9")), [this] { AddCommandStrAction(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+0")), [this] { DelCommandStrAction(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+J")), [this] { shiftLeftAction(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+L")), [this] { shiftRightAction(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+F")), [this] { startSearch(); }, {}},
     };
 }
 
@@ -1329,4 +1355,429 @@ void CTextEditController::refreshChangedTexts()
     doCheckAndAddTheShowTextSaveButton();
     m_IsChangeTextParserUnitList = false;
     m_IsChangeLineTextColorOrFont = false;
+}
+
+// ---- edit menu and selection bar ---------------------------------------------
+
+namespace {
+const QString kSelectionCheck = QStringLiteral("changeTextSelectionDo");
+const char* const kReturnKeyProperty = "returnKeyType";
+
+// Actions of the shared edit menu, by name.
+const QStringList& editMenuActions()
+{
+    static const QStringList actions{QStringLiteral("showTheTextToSomeWhere"), QStringLiteral("doSaveTheSelectStrs"),
+                                     QStringLiteral("doSearchSelectText"),     QStringLiteral("shiftLeftAction"),
+                                     QStringLiteral("shiftRightAction"),       QStringLiteral("AddCommandStrAction"),
+                                     QStringLiteral("DelCommandStrAction")};
+    return actions;
+}
+
+// The title view of a bar pushed over the editor's navigation bar: lays its
+// children out again whenever its width changes.
+class BarTitleView : public QWidget {
+public:
+    using QWidget::QWidget;
+    void setLayoutFunction(std::function<void(int width)> layout)
+    {
+        m_Layout = std::move(layout);
+        if (m_Layout)
+            m_Layout(width());
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_Layout)
+            m_Layout(width());
+    }
+
+private:
+    std::function<void(int)> m_Layout;
+};
+} // namespace
+
+bool CTextEditController::canPerformAction(const QString& action, QObject* sender)
+{
+    if (action == QLatin1String("showTheTextToSomeWhere") || action == QLatin1String("doSaveTheSelectStrs")
+        || action == QLatin1String("doSearchSelectText")) {
+        return m_SelectedTab && m_SelectedTab->lineNumTextView()->selectedLength() > 0
+               && m_SelectedTab->lineNumTextView()->isFirstResponder();
+    }
+    return editMenuActions().contains(action);
+}
+
+void CTextEditController::performAction(const QString& action, QObject*)
+{
+    const std::function<void()> handlers[] = {
+        [this] { showTheTextToSomeWhere(); }, [this] { doSaveTheSelectStrs(); }, [this] { doSearchSelectText(); },
+        [this] { shiftLeftAction(); },        [this] { shiftRightAction(); },    [this] { AddCommandStrAction(); },
+        [this] { DelCommandStrAction(); }};
+    const qsizetype i = editMenuActions().indexOf(action);
+    if (i >= 0)
+        handlers[i]();
+}
+
+void CTextEditController::doSearchSelectText()
+{
+    if (!m_SelectedTab)
+        return;
+    const QString selected = m_SelectedTab->lineNumTextView()->getSelectText();
+    if (selected.isEmpty())
+        return;
+    m_SelectedTab->lineNumTextView()->getTextView()->startSearch(selected);
+    if (QLineEdit* field = getSearchTextField())
+        field->setText(selected);
+}
+
+bool CTextEditController::isSelectedTabEditable() const
+{
+    return m_SelectedTab && m_SelectedTab->isEdit() && m_SelectedTab->isLoaded() && m_SelectedTab->isWriteBackSafe();
+}
+
+bool CTextEditController::isNavigationItemShown(platform::NavigationItem* item) const
+{
+    return item && m_NavigationBar() && m_NavigationBar()->items().contains(item);
+}
+
+platform::NavigationItem* CTextEditController::createSelectTextDoNavigationItem()
+{
+    auto* item = new platform::NavigationItem(this);
+    item->setHidesBackButton(true);
+    auto* view = new BarTitleView(m_NavigationBar());
+    view->setObjectName(QStringLiteral("selectTextBar"));
+    view->hide();
+    const QString hash = QStringLiteral("#");
+    const QList<std::pair<QString, std::function<void()>>> specs{
+        {QStringLiteral("⇠"), [this] { shiftLeftAction(); }},
+        {QStringLiteral("⇢"), [this] { shiftRightAction(); }},
+        {QStringLiteral("+\"%1\"").arg(hash), [this] { AddCommandStrAction(); }},
+        {QStringLiteral("-\"%1\"").arg(hash), [this] { DelCommandStrAction(); }},
+        {QStringLiteral("▶︎"), [this] { showTheTextToSomeWhere(); }},
+        {QString(), [this] { closeStart(); }},
+    };
+    QList<platform::Button*> buttons;
+    for (const auto& [title, action] : specs) {
+        platform::Button* b =
+            title.isNull() ? CCreateButton::createOneMenuButtonAutoresizing(
+                                 QRect(), CImageManager::getOrCreatePubColorImage(QStringLiteral("button/close_for_button.png"), true),
+                                 action, view)
+                           : CCreateButton::createOneMenuButtonAutoresizing(QRect(), title, action, view);
+        b->setObjectName(QStringLiteral("selectTextButton%1").arg(100 + buttons.size()));
+        buttons << b;
+    }
+    // Six equal buttons, 40 high at y = 2, across the whole bar.
+    view->setLayoutFunction([buttons](int width) {
+        const int n = int(buttons.size());
+        for (int i = 0; i < n; ++i)
+            buttons[i]->setGeometry(i * width / n, 2, (i + 1) * width / n - i * width / n, 40);
+    });
+    view->resize(m_NavigationBar()->width(), platform::NavigationBar::kHeight);
+    item->setTitleView(view);
+    return item;
+}
+
+void CTextEditController::changeNavigationItemFrame(platform::NavigationItem* item)
+{
+    if (!item || !item->titleView() || !m_NavigationBar())
+        return;
+    QWidget* v = item->titleView();
+    v->setGeometry(0, 0, m_NavigationBar()->width(), v->height());
+}
+
+void CTextEditController::textViewDidChangeSelectionDo()
+{
+    if (!isSelectedTabEditable())
+        return;
+    platform::MainThread::cancelDelayed(this, kSelectionCheck);
+    if (m_CheckAndStartShowSelectTextMenuCount > 9) {
+        changeTextSelectionDo();
+        return;
+    }
+    ++m_CheckAndStartShowSelectTextMenuCount;
+    platform::MainThread::after(this, 100, [this] { changeTextSelectionDo(); }, kSelectionCheck);
+}
+
+void CTextEditController::changeTextSelectionDo()
+{
+    if (!isSelectedTabEditable() || !m_SelectTextDoItemPtr)
+        return;
+    const bool selected = m_SelectedTab->lineNumTextView()->selectedLength() > 0;
+    const bool shown = isNavigationItemShown(m_SelectTextDoItemPtr);
+    platform::NavigationBar* bar = m_NavigationBar();
+    if (selected && !shown) {
+        changeNavigationItemFrame(m_SelectTextDoItemPtr);
+        bar->pushNavigationItem(m_SelectTextDoItemPtr);
+    } else if (!selected && shown) {
+        if (bar->topItem() == m_SelectTextDoItemPtr) {
+            closeStart();
+        } else {
+            // Under a search bar: it leaves without taking the search bar along.
+            QList<platform::NavigationItem*> items = bar->items();
+            items.removeAll(m_SelectTextDoItemPtr);
+            bar->setItems(items);
+        }
+    }
+}
+
+// ---- search and replace bar --------------------------------------------------
+
+platform::NavigationItem* CTextEditController::getSearchNavigationItem() const
+{
+    const bool withReplace = m_SelectedTab && m_SelectedTab->isEdit() && m_SelectedTab->isWriteBackSafe();
+    return withReplace ? m_SearchNavigationItemEditPtr : m_SearchNavigationItemPtr;
+}
+
+QLineEdit* CTextEditController::getSearchTextField() const
+{
+    platform::NavigationItem* item = getSearchNavigationItem();
+    if (!item)
+        return nullptr;
+    return item == m_SearchNavigationItemEditPtr ? m_SearchTextFieldPtr : m_SearchTextFieldNoReplacePtr;
+}
+
+QLineEdit* CTextEditController::createSearchField(QWidget* parent, const QString& placeholderKey)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(placeholderKey == QLatin1String("search") ? QStringLiteral("searchField")
+                                                                    : QStringLiteral("replaceField"));
+    field->setClearButtonEnabled(true);
+    field->setPlaceholderText(CLanguageManager::getGlobalValueByKey(placeholderKey));
+    field->setProperty("placeholderKey", placeholderKey);
+    CSkinManager::changeTExtFieldToNormal(field);
+    field->setProperty(kReturnKeyProperty, int(ReturnKeyType::Search));
+    connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
+    // Typing or clearing (the clear button reports an edit too).
+    connect(field, &QLineEdit::textEdited, this, [this, field] { changeTextFieldRetunName(field, ReturnKeyType::Search); });
+    return field;
+}
+
+platform::NavigationItem* CTextEditController::createSearchNavigationItem(bool withReplace)
+{
+    auto* item = new platform::NavigationItem(this);
+    item->setHidesBackButton(true);
+    auto* view = new BarTitleView(m_NavigationBar());
+    view->setObjectName(withReplace ? QStringLiteral("searchReplaceBar") : QStringLiteral("searchBar"));
+    view->hide();
+    const bool pad = platform::Device::isPad();
+    const int s = pad ? 40 : 36;
+    const int e = pad ? 2 : 4;
+    const int m = pad ? 8 : 1;
+    const int o = s + m;
+    struct Spec {
+        int tag;
+        const char* image;
+        std::function<void()> action;
+    };
+    QList<Spec> specs{{100, "button/close_for_button.png", [this] { closeStart(); }},
+                      {101, "button/set_button_image.png", [this] { startToSet(); }},
+                      {110, "button/gotoNext.png", [this] { gotoNext(); }},
+                      {111, "button/gotoPrivate.png", [this] { gotoPrivate(); }}};
+    if (withReplace) {
+        specs << Spec{102, "button/replace_all.png", [this] { replaceAll(); }}
+              << Spec{103, "button/replace.png", [this] { replace(); }};
+    }
+    QList<platform::Button*> buttons;
+    for (const Spec& spec : specs) {
+        platform::Button* b = CCreateButton::createOneMenuButton(
+            QRect(0, e, s, s), CImageManager::getOrCreatePubColorImage(QString::fromLatin1(spec.image), true),
+            spec.action, view);
+        b->setObjectName(QStringLiteral("searchButton%1").arg(spec.tag));
+        b->setProperty("tag", spec.tag);
+        buttons << b;
+    }
+    QWidget* box = nullptr;
+    QLineEdit* search = nullptr;
+    QLineEdit* replaceField = nullptr;
+    if (withReplace) {
+        box = new QWidget(view);
+        box->setObjectName(QStringLiteral("fieldBox"));
+        search = createSearchField(box, QStringLiteral("search"));
+        replaceField = createSearchField(box, QStringLiteral("replase"));
+        replaceField->setProperty(kReturnKeyProperty, int(ReturnKeyType::Next));
+        m_SearchTextFieldPtr = search;
+        m_ReplaceTextFieldPtr = replaceField;
+    } else {
+        search = createSearchField(view, QStringLiteral("search"));
+        m_SearchTextFieldNoReplacePtr = search;
+    }
+    // The buttons keep their distance to the right edge; the fields stretch.
+    view->setLayoutFunction([=](int w) {
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->move(w - s - i * o, e);
+        const int l = w - s - 3 * o;
+        if (box) {
+            const int boxWidth = qMax(0, l - 2 * o - m);
+            box->setGeometry(0, e, boxWidth, s);
+            const int h = qMax(0, (boxWidth - m) / 2);
+            search->setGeometry(0, 0, h, s);
+            replaceField->setGeometry(m + h, 0, h, s);
+        } else {
+            search->setGeometry(0, e, qMax(0, l - m), s);
+        }
+    });
+    view->resize(m_NavigationBar()->width(), platform::NavigationBar::kHeight);
+    item->setTitleView(view);
+    return item;
+}
+
+void CTextEditController::changeSearchNavigationColor()
+{
+    const QColor click = CSkinManager::getSkinManager()->clickTextColor();
+    for (platform::NavigationItem* item : {m_SearchNavigationItemPtr, m_SearchNavigationItemEditPtr}) {
+        if (!item || !item->titleView())
+            continue;
+        for (platform::Button* b : item->titleView()->findChildren<platform::Button*>()) {
+            if (b->property("tag").isValid())
+                b->setTintColor(click);
+        }
+    }
+}
+
+void CTextEditController::startSearch()
+{
+    platform::NavigationItem* item = getSearchNavigationItem();
+    platform::NavigationBar* bar = m_NavigationBar();
+    if (!item || !bar || !m_SelectedTab)
+        return;
+    changeNavigationItemFrame(item);
+    if (!bar->items().contains(item))
+        bar->pushNavigationItem(item);
+    getSearchTextField()->setFocus(Qt::OtherFocusReason);
+    doSearchSelectText();
+}
+
+void CTextEditController::closeStart()
+{
+    platform::NavigationBar* bar = m_NavigationBar();
+    if (!bar || bar->items().size() <= 1)
+        return;
+    platform::NavigationItem* top = bar->topItem();
+    bar->popNavigationItem();
+    // A closed search bar takes its highlighting along.
+    if (m_SelectedTab && (top == m_SearchNavigationItemPtr || top == m_SearchNavigationItemEditPtr))
+        m_SelectedTab->lineNumTextView()->getTextView()->clearSearch();
+}
+
+void CTextEditController::checkAndChangeSearchBarItem()
+{
+    if (isNavigationItemShown(m_SelectTextDoItemPtr))
+        closeStart();
+    const bool plain = isNavigationItemShown(m_SearchNavigationItemPtr);
+    const bool edit = isNavigationItemShown(m_SearchNavigationItemEditPtr);
+    if (!plain && !edit)
+        return;
+    const bool editable = getSearchNavigationItem() == m_SearchNavigationItemEditPtr;
+    if ((editable && plain) || (!editable && edit))
+        closeStart();
+    if (!isNavigationItemShown(getSearchNavigationItem()))
+        startSearch();
+}
+
+CTextEditController::ReturnKeyType CTextEditController::returnKeyType(const QLineEdit* field)
+{
+    return field && field->property(kReturnKeyProperty).toInt() == int(ReturnKeyType::Next) ? ReturnKeyType::Next
+                                                                                          : ReturnKeyType::Search;
+}
+
+void CTextEditController::changeTextFieldRetunName(QLineEdit* field, ReturnKeyType type)
+{
+    if (!field || field != getSearchTextField() || returnKeyType(field) == type)
+        return;
+    field->setProperty(kReturnKeyProperty, int(type));
+    // No on-screen return key here: the field shows the Next state itself,
+    // and a click on the mark goes to the next match as Return does.
+    const QString markName = QStringLiteral("nextMark");
+    for (QAction* a : field->actions()) {
+        if (a->objectName() == markName) {
+            field->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    if (type == ReturnKeyType::Next) {
+        QImage image = CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true);
+        image = platform::ImageRendering::tinted(image, CSkinManager::getSkinManager()->clickTextColor());
+        QAction* mark = field->addAction(QIcon(QPixmap::fromImage(image)), QLineEdit::TrailingPosition);
+        mark->setObjectName(markName);
+        mark->setToolTip(text("next"));
+        connect(mark, &QAction::triggered, this, [this, field] { textFieldShouldReturn(field); });
+    } else if (m_SelectedTab) {
+        m_SelectedTab->lineNumTextView()->getTextView()->clearSearch();
+    }
+}
+
+bool CTextEditController::textFieldShouldReturn(QLineEdit* field)
+{
+    if (!field || field != getSearchTextField() || !m_SelectedTab)
+        return true;
+    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
+    if (returnKeyType(field) == ReturnKeyType::Next) {
+        tv->gotoNext();
+    } else if (!field->text().isEmpty()) {
+        tv->startSearch(field->text());
+        if (tv->hasNextSearchResult())
+            changeTextFieldRetunName(field, ReturnKeyType::Next);
+    }
+    return true;
+}
+
+void CTextEditController::textViewTextDidChangeDo()
+{
+    changeTextFieldRetunName(getSearchTextField(), ReturnKeyType::Search);
+}
+
+void CTextEditController::gotoNext()
+{
+    QLineEdit* field = getSearchTextField();
+    if (m_SelectedTab && field && !field->text().isEmpty())
+        m_SelectedTab->lineNumTextView()->getTextView()->gotoNext();
+}
+
+void CTextEditController::gotoPrivate()
+{
+    QLineEdit* field = getSearchTextField();
+    if (m_SelectedTab && field && !field->text().isEmpty())
+        m_SelectedTab->lineNumTextView()->getTextView()->gotoPrivate();
+}
+
+void CTextEditController::replace()
+{
+    QLineEdit* field = getSearchTextField();
+    if (!isSelectedTabEditable() || !field || field->text().isEmpty())
+        return;
+    const QString with = m_ReplaceTextFieldPtr->text().isNull() ? QStringLiteral("") : m_ReplaceTextFieldPtr->text();
+    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
+    tv->checkAndStartSearch(field->text());
+    if (tv->replaceOnePrimaryStringWithStr(with)) {
+        textFieldShouldReturn(field);
+        doChangeText();
+    }
+}
+
+void CTextEditController::replaceAll()
+{
+    QLineEdit* field = getSearchTextField();
+    if (!isSelectedTabEditable() || !field || field->text().isEmpty())
+        return;
+    const QString with = m_ReplaceTextFieldPtr->text().isNull() ? QStringLiteral("") : m_ReplaceTextFieldPtr->text();
+    if (m_SelectedTab->lineNumTextView()->getTextView()->replaceAllString(field->text(), with)) {
+        doChangeText();
+        saveTextToFile();
+    }
+}
+
+void CTextEditController::startToSet()
+{
+    CUseOpForPubFuncs::openSearchSetController(this);
+    changeTextFieldRetunName(getSearchTextField(), ReturnKeyType::Search);
+}
+
+void CTextEditController::checkAndDoResearch()
+{
+    if (!m_SelectedTab || m_SelectedTab->lineNumTextView()->isFirstResponder())
+        return;
+    QLineEdit* field = getSearchTextField();
+    if (m_NavigationBar() && m_NavigationBar()->topItem() == getSearchNavigationItem() && field
+        && !field->text().isEmpty())
+        m_SelectedTab->lineNumTextView()->getTextView()->checkAndDoReSearch(field->text());
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
+#include "console/CUseTextPopViewDelegate.h"
 #include "editor/CProgramTabDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
 #include "foundation/CBaseMainController.h"
@@ -14,6 +15,7 @@
 class CPopupPanelRightView;
 class CProgramTab;
 class FPPopoverController;
+class QLineEdit;
 class QProgressBar;
 class QScrollArea;
 namespace platform {
@@ -29,7 +31,8 @@ class CTextEditController : public CBaseMainController,
                            public CProgramTabDelegate,
                            public CThreadForDoThingsDelegate,
                            public CPopupPanelViewDelegate,
-                           public FPPopoverControllerDelegate {
+                           public FPPopoverControllerDelegate,
+                           public CUseTextPopViewDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
@@ -110,7 +113,7 @@ public:
     void showTextDo();
     void showLeftView();
     void showRightView();
-    QRect getShowViewFrame() const;
+    QRect getShowViewFrame() override;
     bool IsShowKeyBoard() const;
     void letConsoleShowKeyBoard();
     void doSomeThingForDrawLine();
@@ -166,6 +169,39 @@ public:
     QString m_TheCopyPdfUrl;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
+    // Edit menu and selection bar.
+    bool canPerformAction(const QString& action, QObject* sender) override;
+    void performAction(const QString& action, QObject* sender) override;
+    void doSearchSelectText();
+    platform::NavigationItem* createSelectTextDoNavigationItem();
+    void changeTextSelectionDo();
+    platform::NavigationItem* m_SelectTextDoItem() const { return m_SelectTextDoItemPtr; }
+    int m_CheckAndStartShowSelectTextMenu() const { return m_CheckAndStartShowSelectTextMenuCount; }
+
+    // Search and replace bar.
+    enum class ReturnKeyType { Search, Next };
+    platform::NavigationItem* getSearchNavigationItem() const;
+    QLineEdit* getSearchTextField() const;
+    void checkAndDoResearch();
+    void closeStart();
+    void replaceAll();
+    void replace();
+    void startToSet();
+    void gotoNext();
+    void gotoPrivate();
+    void changeSearchNavigationColor();
+    platform::NavigationItem* createSearchNavigationItem(bool withReplace);
+    void changeNavigationItemFrame(platform::NavigationItem* item);
+    void startSearch();
+    void changeTextFieldRetunName(QLineEdit* field, ReturnKeyType type);
+    static ReturnKeyType returnKeyType(const QLineEdit* field);
+    bool textFieldShouldReturn(QLineEdit* field);
+    void checkAndChangeSearchBarItem();
+    platform::NavigationItem* m_SearchNavigationItem() const { return m_SearchNavigationItemPtr; }
+    platform::NavigationItem* m_SearchNavigationItemEdit() const { return m_SearchNavigationItemEditPtr; }
+    QLineEdit* m_SearchTextFieldNoReplace() const { return m_SearchTextFieldNoReplacePtr; }
+    QLineEdit* m_SearchTextField() const { return m_SearchTextFieldPtr; }
+    QLineEdit* m_ReplaceTextField() const { return m_ReplaceTextFieldPtr; }
 
     // Fields.
     CProgramTab* selectedTab() const { return m_SelectedTab; }
@@ -229,4 +265,16 @@ private:
     QPointer<CPopupPanelRightView> m_PopupPanelRightViewPtr;
     QPointer<FPPopoverController> m_Popover;
     CTxtToPdfJobs m_PdfJobs;
+
+    // Search bars and selection bar.
+    bool isSelectedTabEditable() const;
+    bool isNavigationItemShown(platform::NavigationItem* item) const;
+    QLineEdit* createSearchField(QWidget* parent, const QString& placeholderKey);
+    platform::NavigationItem* m_SearchNavigationItemPtr = nullptr;
+    platform::NavigationItem* m_SearchNavigationItemEditPtr = nullptr;
+    platform::NavigationItem* m_SelectTextDoItemPtr = nullptr;
+    QLineEdit* m_SearchTextFieldNoReplacePtr = nullptr;
+    QLineEdit* m_SearchTextFieldPtr = nullptr;
+    QLineEdit* m_ReplaceTextFieldPtr = nullptr;
+    int m_CheckAndStartShowSelectTextMenuCount = 0;
 };

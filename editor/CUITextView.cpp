@@ -3,6 +3,7 @@
 #include "editor/CCodeSkin.h"
 #include "editor/CTextViewDelegate.h"
 #include "platform/MainThread.h"
+#include "platform/MenuController.h"
 
 #include <QAction>
 #include <QApplication>
@@ -250,6 +251,7 @@ void CUITextView::contextMenuEvent(QContextMenuEvent* event)
             connect(a, &QAction::triggered, this, &CUITextView::deleteSelection);
         }
     }
+    platform::MenuController::sharedMenuController()->addItemsTo(menu, this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(event->globalPos());
 }

@@ -115,7 +115,10 @@ bool CYRTextViewForSearch::scrollToMatch(const QString& pattern, QRegularExpress
         resetSearch();
         return false;
     }
-    if (m_HasPattern && m_Regex.pattern() == pattern && m_Regex.patternOptions() == options && m_SearchRange == cut)
+    // Only a running search is kept as it is; after a replace the same
+    // search starts again.
+    if (m_IsSearch && m_HasPattern && m_Regex.pattern() == pattern && m_Regex.patternOptions() == options
+        && m_SearchRange == cut)
         return false;
     m_SearchRange = cut;
     QRegularExpression re(pattern, options);
@@ -198,8 +201,10 @@ QString CYRTextViewForSearch::expandTemplate(const QString& templ, const QRegula
 
 bool CYRTextViewForSearch::replaceAllString(const QString& search, const QString& withStr)
 {
+    // The running search's pattern; a pattern left over from a finished
+    // search may belong to another search text.
     QRegularExpression re = m_Regex;
-    if (!m_HasPattern) {
+    if (!m_IsSearch || !m_HasPattern) {
         if (search.isEmpty())
             return false;
         re = QRegularExpression(changePattern(search), changeOptions());

@@ -8,6 +8,7 @@
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 #include "platform/Device.h"
+#include "platform/MenuController.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -803,6 +804,36 @@ platform::ViewController* CFunction::getNeedUseViewController()
 }
 
 // ---- text and input ----------------------------------------------------------
+
+namespace {
+void setEditMenuItems(const QList<std::pair<const char*, QString>>& items)
+{
+    QList<platform::MenuItem> out;
+    for (const auto& [key, action] : items)
+        out.append({CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)), action});
+    platform::MenuController::sharedMenuController()->setMenuItems(out);
+}
+} // namespace
+
+void CFunction::addShowTextMenuController(const QString& execute, const QString& saveSelector,
+                                          const QString& searchSelector)
+{
+    setEditMenuItems({{"execute", execute}, {"save", saveSelector}, {"hilightall", searchSelector}});
+}
+
+void CFunction::addUITextViewMenuController(const QString& execute, const QString& saveSelector,
+                                            const QString& searchSelector, const QString& shiftLeft,
+                                            const QString& shiftRight, const QString& addCommand,
+                                            const QString& delCommand)
+{
+    setEditMenuItems({{"execute", execute},
+                      {"save", saveSelector},
+                      {"hilightall", searchSelector},
+                      {"shiftLeft", shiftLeft},
+                      {"shiftRight", shiftRight},
+                      {"addCommand", addCommand},
+                      {"delCommand", delCommand}});
+}
 
 std::optional<CFunction::LineEdit> CFunction::changeTextToSelectLineInText(const QString& text, int start, int length,
                                                                          int type, const QString& prefix,

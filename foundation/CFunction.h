@@ -161,6 +161,15 @@ public:
     // for an empty list.
     static QString changeStringArrayToRegString(const QStringList& words);
     static bool validateEmail(const QString& text);
+    // The shared edit menu's extra items: "execute", "save", "hilightall"
+    // (and "shiftLeft", "shiftRight", "addCommand", "delCommand") with the
+    // given action names.
+    static void addShowTextMenuController(const QString& execute, const QString& saveSelector,
+                                          const QString& searchSelector);
+    static void addUITextViewMenuController(const QString& execute, const QString& saveSelector,
+                                            const QString& searchSelector, const QString& shiftLeft,
+                                            const QString& shiftRight, const QString& addCommand,
+                                            const QString& delCommand);
     // The Python statement appending the path to sys.path.
     static QString changePathToAppendPaht(const QString& path);
     static QString changeUrlStr(const QString& address);

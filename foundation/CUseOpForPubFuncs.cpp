@@ -4,6 +4,7 @@
 #include "appearance/CNotifyController.h"
 #include "console/CConsoleController.h"
 #include "console/CUseTextPopView.h"
+#include "editor/CSearchSetController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
@@ -52,4 +53,9 @@ void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationVi
 {
     stopConsoleExecute();
     CUseTextPopView::showTextTo(code, localPath, con, false);
+}
+
+void CUseOpForPubFuncs::openSearchSetController(platform::ViewController* controller)
+{
+    CEffectManager::presentViewControllerEffect(CSearchSetController::createSearchSetController(), controller);
 }

@@ -23,4 +23,6 @@ public:
     // Runs code once in the execute panel over the screen, after stopping the
     // console's run.
     static void showTheTextToSomeWhere(const QString& code, CAnimationViewController* con, const QString& localPath);
+    // The search options page over the screen.
+    static void openSearchSetController(platform::ViewController* controller);
 };

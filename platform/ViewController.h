@@ -113,6 +113,9 @@ public:
     // Key commands and focus.
     virtual bool canBecomeFirstResponder() { return false; }
     virtual QList<KeyCommand> keyCommands() { return {}; }
+    // Edit-menu actions by name: whether the screen offers one now, and doing it.
+    virtual bool canPerformAction(const QString& action, QObject* sender) { return false; }
+    virtual void performAction(const QString& action, QObject* sender) {}
     bool becomeFirstResponder();
     void resignFirstResponder();
     bool isFirstResponder() const;

@@ -366,6 +366,18 @@ TEST_F(CodeView, SearchPatternsAndReplace)
     EXPECT_TRUE(tv->replaceAllString("ab", "[\\$0]"));
     EXPECT_EQ(view.text(), "[$0][$0] [$0][$0] $0");
     EXPECT_FALSE(tv->replaceAllString("zz", "y"));
+
+    // After a replace the same search starts again, also when the text kept
+    // its length; a finished search's pattern is not used for another text.
+    view.setText("ab ab cd");
+    ASSERT_TRUE(tv->startSearch("ab"));
+    EXPECT_TRUE(tv->replaceOnePrimaryStringWithStr("xy"));
+    EXPECT_TRUE(tv->startSearch("ab"));
+    EXPECT_EQ(int(tv->sortedRanges().size()), 1);
+    EXPECT_TRUE(tv->replaceOnePrimaryStringWithStr("xy"));
+    EXPECT_EQ(view.text(), "xy xy cd");
+    EXPECT_TRUE(tv->replaceAllString("cd", "ef"));
+    EXPECT_EQ(view.text(), "xy xy ef");
 }
 
 TEST_F(CodeView, AMatchOverTwoLinesHasTwoRectangles)

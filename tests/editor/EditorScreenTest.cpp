@@ -1,11 +1,14 @@
 // The IDE screen with the tabbed editor, launched through the app delegate on
 // a phone and a pad: layouts, Run, tabs, loading, saving and the tabs that
 // come back at the next start.
+#include "appearance/CNotifyController.h"
 #include "console/CConsoleController.h"
+#include "console/CUseTextPopView.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
 #include "editor/CReadBookMarkData.h"
+#include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "foundation/CControllerManager.h"
@@ -18,6 +21,9 @@
 #include "platform/Animation.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/Label.h"
+#include "platform/MenuController.h"
+#include "platform/NavigationBar.h"
 #include "platform/PlatformPaths.h"
 #include "platform/Window.h"
 #include "tests/support/TestSupport.h"
@@ -25,11 +31,18 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
 
 namespace {
 
@@ -66,6 +79,9 @@ protected:
             editor = CControllerManager::getTextEditController();
             return main && main->isOnScreen() && editor && editor->isOnScreen();
         });
+        // Focus and key commands need the window active.
+        m_App->m_Window()->activateWindow();
+        testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; });
         return editor;
     }
     void quit()
@@ -181,8 +197,11 @@ TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
     EXPECT_EQ(console->x() + console->width(), ide()->view()->width());
     shoot("ide-run");
     // Command-5 and -6 run too; a second Run in the three-pane layout keeps the console.
-    QTest::keyClick(tab->lineNumTextView()->getTextView(), Qt::Key_5, Qt::ControlModifier);
-    QTest::keyClick(editor->selectedTab()->lineNumTextView()->getTextView(), Qt::Key_6, Qt::ControlModifier);
+    // (On a phone the console took the keyboard along.)
+    for (Qt::Key key : {Qt::Key_5, Qt::Key_6}) {
+        tab->lineNumTextView()->getTextView()->setFocus();
+        QTest::keyClick(tab->lineNumTextView()->getTextView(), key, Qt::ControlModifier);
+    }
     EXPECT_EQ(handed.size(), 3);
     EXPECT_TRUE(console->isVisible());
     // An empty tab only shows the console.
@@ -401,6 +420,310 @@ TEST_P(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
     EXPECT_EQ(saved->lineNumTextView()->text(), "print('hello')\n");
     EXPECT_EQ(testsupport::readFile(saved->fullPath()), "print('hello')\n");
     EXPECT_FALSE(saved->lineNumTextView()->getTextView()->isReadOnly());
+}
+
+// ---- run and editing commands, selection bar, search bar ----------------------
+
+TEST_P(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyTabs)
+{
+    const QString lesson = scriptFolder() + "/lesson.txt";
+    testsupport::writeFile(lesson, "a\nb\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QStringList keys;
+    for (const platform::KeyCommand& k : editor->keyCommands())
+        keys << k.keys.toString();
+    EXPECT_EQ(keys, QStringList({"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7", "Ctrl+8",
+                                 "Ctrl+9", "Ctrl+0", "Ctrl+J", "Ctrl+L", "Ctrl+F"}));
+
+    CProgramTab* scratch = editor->selectedTab();
+    CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
+    scratch->lineNumTextView()->setText("x = 1\ny = 2\n");
+    scratch->lineNumTextView()->setSelectedRange(2, 0);
+    tv->setFocus();
+    struct Case {
+        Qt::Key key;
+        const char* text;
+    };
+    for (const Case& c : {Case{Qt::Key_9, "#x = 1\ny = 2\n"}, Case{Qt::Key_L, "    #x = 1\ny = 2\n"},
+                          Case{Qt::Key_J, "#x = 1\ny = 2\n"}, Case{Qt::Key_0, "x = 1\ny = 2\n"}}) {
+        QTest::keyClick(tv, c.key, Qt::ControlModifier);
+        EXPECT_EQ(scratch->lineNumTextView()->text(), c.text)
+            << QKeySequence(c.key).toString().toStdString();
+    }
+
+    // A read-only tab keeps its text whatever the command.
+    editor->changeOneFullPath(lesson, false);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    tab->lineNumTextView()->setSelectedRange(0, 3);
+    tab->lineNumTextView()->getTextView()->setFocus();
+    for (Qt::Key key : {Qt::Key_9, Qt::Key_0, Qt::Key_J, Qt::Key_L})
+        QTest::keyClick(tab->lineNumTextView()->getTextView(), key, Qt::ControlModifier);
+    editor->shiftRightAction();
+    EXPECT_EQ(tab->lineNumTextView()->text(), "a\nb\n");
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+}
+
+TEST_P(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = editor->selectedTab();
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    tab->lineNumTextView()->setText("print(1)\nprint(2)\n");
+    auto offered = [&] {
+        QMenu menu;
+        platform::MenuController::sharedMenuController()->addItemsTo(&menu, tv);
+        QStringList titles;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator())
+                titles << a->text();
+        return titles;
+    };
+    const QStringList lineItems{"Indent Left", "Indent Right", "Comment", "Uncomment"};
+    tv->setFocus();
+    EXPECT_EQ(offered(), lineItems);
+    tab->lineNumTextView()->setSelectedRange(0, 8);
+    EXPECT_EQ(offered(), QStringList({"Execute", "Save", "Highlight all"}) + lineItems);
+    tv->clearFocus();
+    EXPECT_EQ(offered(), lineItems);
+    EXPECT_FALSE(editor->canPerformAction("doSaveTheSelectStrs", nullptr));
+
+    // "Save" writes the selection into a new file in the tab's folder and opens it.
+    tv->setFocus();
+    editor->performAction("doSaveTheSelectStrs", tv);
+    CProgramTab* saved = editor->selectedTab();
+    ASSERT_NE(saved, tab);
+    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/Untitled1.py");
+    EXPECT_EQ(testsupport::readFile(saved->fullPath()), "print(1)");
+    // "Execute" runs the selection with no path.
+    editor->selectProgramTab(tab);
+    tab->lineNumTextView()->setSelectedRange(9, 8);
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    editor->performAction("showTheTextToSomeWhere", tv);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0][0].toString(), "print(2)");
+    EXPECT_TRUE(handed[0][1].toString().isEmpty());
+    // "Highlight all" searches the selection and puts it into the search field.
+    editor->performAction("doSearchSelectText", tv);
+    EXPECT_TRUE(tv->isSearching());
+    EXPECT_EQ(editor->getSearchTextField()->text(), "print(2)");
+}
+
+TEST_P(EditorScreenTest, SelectionBarIsDeferredForTheFirstTenChangesThenFollowsAtOnce)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = editor->selectedTab();
+    CLineNumTextView* view = tab->lineNumTextView();
+    view->setText("one two three four five six seven eight nine ten eleven twelve\n");
+    platform::NavigationBar* bar = editor->m_NavigationBar();
+    platform::NavigationItem* selectBar = editor->m_SelectTextDoItem();
+    ASSERT_NE(selectBar, nullptr);
+    int location = 0;
+    while (editor->m_CheckAndStartShowSelectTextMenu() < 10) {
+        const int before = editor->m_CheckAndStartShowSelectTextMenu();
+        view->setSelectedRange(location++, 3);
+        EXPECT_EQ(editor->m_CheckAndStartShowSelectTextMenu(), before + 1);
+        EXPECT_NE(bar->topItem(), selectBar) << "deferred by 0.1 s";
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return bar->topItem() == selectBar; }));
+    EXPECT_GE(selectBar->titleView()->width(), bar->width() - 16) << "the bar's width less its margins";
+    const auto buttons = selectBar->titleView()->findChildren<platform::Button*>();
+    ASSERT_EQ(buttons.size(), 6);
+    EXPECT_EQ(buttons[2]->title(), "+\"#\"");
+    EXPECT_EQ(buttons[3]->title(), "-\"#\"");
+    // From now on every change is followed at once, and the counter stays.
+    view->setSelectedRange(0, 0);
+    EXPECT_NE(bar->topItem(), selectBar);
+    view->setSelectedRange(0, 3);
+    EXPECT_EQ(bar->topItem(), selectBar);
+    EXPECT_EQ(editor->m_CheckAndStartShowSelectTextMenu(), 10);
+    // Its buttons act on the selected lines; the last one closes the bar.
+    buttons[1]->click();
+    EXPECT_TRUE(view->text().startsWith("    one"));
+    shoot("editor-selection-bar");
+    buttons[5]->click();
+    EXPECT_NE(bar->topItem(), selectBar);
+}
+
+TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
+{
+    const QString lesson = scriptFolder() + "/lesson.txt";
+    testsupport::writeFile(lesson, "ab ab ab\n");
+    const QString code = scriptFolder() + "/code.py";
+    testsupport::writeFile(code, "ab = 1\nab += ab\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    platform::NavigationBar* bar = editor->m_NavigationBar();
+    editor->changeOneFullPath(lesson, false);
+    CProgramTab* readOnly = editor->selectedTab();
+    ASSERT_TRUE(loaded(readOnly));
+    editor->chooseOneFullPath(code, true);
+    CProgramTab* editable = editor->selectedTab();
+    ASSERT_TRUE(loaded(editable));
+
+    editable->lineNumTextView()->getTextView()->setFocus();
+    QTest::keyClick(editable->lineNumTextView()->getTextView(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(bar->topItem(), editor->m_SearchNavigationItemEdit());
+    EXPECT_EQ(editor->getSearchTextField(), editor->m_SearchTextField());
+    EXPECT_TRUE(editor->m_SearchTextField()->hasFocus());
+    EXPECT_EQ(editor->m_ReplaceTextField()->placeholderText(), "Replace with");
+    shoot("editor-search-replace");
+    // Swapped for the search-only bar on the read-only tab, and back.
+    editor->selectProgramTab(readOnly);
+    EXPECT_EQ(bar->topItem(), editor->m_SearchNavigationItem());
+    EXPECT_EQ(bar->items().size(), 2);
+    shoot("editor-search");
+    editor->selectProgramTab(editable);
+    EXPECT_EQ(bar->topItem(), editor->m_SearchNavigationItemEdit());
+    EXPECT_EQ(bar->items().size(), 2);
+
+    QLineEdit* field = editor->getSearchTextField();
+    CUITextViewHighlighting* tv = editable->lineNumTextView()->getTextView();
+    // Ctrl+7 and Ctrl+8 need a search text.
+    editor->gotoNext();
+    EXPECT_FALSE(tv->isSearching());
+    QTest::keyClicks(field, "ab");
+    EXPECT_EQ(CTextEditController::returnKeyType(field), CTextEditController::ReturnKeyType::Search);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(tv->isSearching());
+    EXPECT_EQ(int(tv->sortedRanges().size()), 3);
+    EXPECT_EQ(CTextEditController::returnKeyType(field), CTextEditController::ReturnKeyType::Next);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(tv->primaryRange().first, 7);
+    QTest::keyClick(field, Qt::Key_8, Qt::ControlModifier);
+    EXPECT_EQ(tv->primaryRange().first, 13);
+    QTest::keyClick(field, Qt::Key_7, Qt::ControlModifier);
+    EXPECT_EQ(tv->primaryRange().first, 7);
+    // One more character: back to Search, highlighting cleared.
+    QTest::keyClicks(field, " ");
+    EXPECT_EQ(CTextEditController::returnKeyType(field), CTextEditController::ReturnKeyType::Search);
+    EXPECT_FALSE(tv->isSearching());
+    // The close button takes the bar away.
+    editor->m_SearchNavigationItemEdit()->titleView()->findChild<platform::Button*>("searchButton100")->click();
+    EXPECT_EQ(bar->items().size(), 1);
+}
+
+TEST_P(EditorScreenTest, ReplaceAndReplaceAllChangeTheTabAndReplaceAllSavesAtOnce)
+{
+    const QString code = scriptFolder() + "/code.py";
+    testsupport::writeFile(code, "x = 1\nx = x + 1\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(code, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    editor->startSearch();
+    QLineEdit* field = editor->getSearchTextField();
+    QWidget* barView = editor->m_SearchNavigationItemEdit()->titleView();
+    QTest::keyClicks(field, "x");
+    // An empty replace field deletes the match.
+    barView->findChild<platform::Button*>("searchButton103")->click();
+    EXPECT_EQ(tab->lineNumTextView()->text(), " = 1\nx = x + 1\n");
+    EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+    EXPECT_EQ(testsupport::readFile(code), "x = 1\nx = x + 1\n") << "a single replace is not saved";
+    QTest::keyClicks(editor->m_ReplaceTextField(), "y");
+    barView->findChild<platform::Button*>("searchButton103")->click();
+    EXPECT_EQ(tab->lineNumTextView()->text(), " = 1\ny = x + 1\n");
+    // Replace all writes the file at once.
+    barView->findChild<platform::Button*>("searchButton102")->click();
+    EXPECT_EQ(tab->lineNumTextView()->text(), " = 1\ny = y + 1\n");
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+    EXPECT_EQ(testsupport::readFile(code), " = 1\ny = y + 1\n");
+    EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(), "Saved");
+    // Nothing left to replace: no write.
+    testsupport::writeFile(code, "changed elsewhere");
+    barView->findChild<platform::Button*>("searchButton102")->click();
+    EXPECT_EQ(testsupport::readFile(code), "changed elsewhere");
+}
+
+TEST_P(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CGlobals::getGlobals()->setIgoneCase(true);
+    CGlobals::getGlobals()->setSearchType(0);
+    editor->startSearch();
+    editor->m_SearchTextField()->setText("Ab");
+    editor->startToSet();
+    CSearchSetController* page = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        for (platform::ViewController* vc : platform::ViewController::presentationChain(m_App->m_Window()))
+            if (auto* p = qobject_cast<CSearchSetController*>(vc))
+                page = p;
+        return page && page->isOnScreen();
+    }));
+    platform::TableView* table = page->m_TableView();
+    ASSERT_EQ(table->numberOfSections(), 2);
+    EXPECT_EQ(page->m_Sortedkey(), QStringList({"Letter Case", "Match"}));
+    EXPECT_EQ(page->getOneIndexName({1, 3}), "At the end of a word");
+    EXPECT_TRUE(page->getOneIndexName({2, 0}).isNull());
+    EXPECT_TRUE(page->getOneIndexName({1, 4}).isNull());
+    auto checked = [&](int section, int row) {
+        return table->cellForRowAtIndexPath({section, row}).accessory == platform::TableViewCell::Accessory::Checkmark;
+    };
+    EXPECT_TRUE(checked(0, 0));
+    EXPECT_FALSE(checked(0, 1));
+    shoot("editor-search-options");
+    table->tapRow({0, 1});
+    EXPECT_FALSE(CGlobals::getGlobals()->getIsSearchIgoneCase());
+    EXPECT_FALSE(checked(0, 0));
+    EXPECT_TRUE(checked(0, 1));
+    table->tapRow({1, 3});
+    EXPECT_EQ(CGlobals::getGlobals()->getSearchMarchWordType(), 3);
+    EXPECT_TRUE(checked(1, 3));
+    EXPECT_FALSE(checked(1, 0));
+    // The settings are saved, and the search view reads them.
+    CGlobals::resetForTesting();
+    EXPECT_FALSE(CGlobals::getGlobals()->getIsSearchIgoneCase());
+    EXPECT_EQ(CGlobals::getGlobals()->getSearchMarchWordType(), 3);
+    EXPECT_EQ(CYRTextViewForSearch::changePattern("ab"), "ab\\b");
+    EXPECT_FALSE(CYRTextViewForSearch::changeOptions() & QRegularExpression::CaseInsensitiveOption);
+}
+
+TEST_P(EditorScreenTest, CodeBlockRunButtonUsesTheExecutePanelOverTheEditor)
+{
+    const QString lesson = scriptFolder() + "/lesson.txt";
+    testsupport::writeFile(lesson, "[demo]\nprint('panel')\n[/demo]\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->changeOneFullPath(lesson, false);
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->m_SaveShowTextOrSaveCodeDict().contains(402); }));
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    editor->showTextOrSaveButtonClick(402);
+    EXPECT_EQ(handed.size(), 0);
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }));
+    QWidget* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_EQ(panel->parentWidget(), editor->view());
+    CUseTextPopView::closeUsePopViewFunc();
+    EXPECT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
+}
+
+TEST_P(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    if (CIDEViewController::isIDEShowAllView())
+        editor->m_AllInScreenButton()->click();
+    CConsoleController* console = CControllerManager::getConsoleController();
+    CUITextViewHighlighting* tv = editor->selectedTab()->lineNumTextView()->getTextView();
+    tv->setFocus();
+    ASSERT_TRUE(editor->IsShowKeyBoard());
+    editor->showRightView();
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->IsShowKeyBoard(); }));
+    EXPECT_FALSE(editor->IsShowKeyBoard());
+    ide()->hideSideViewController(false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    // A run takes it along too (the covered editor gets no typing).
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_TRUE(console->view()->isVisible());
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->IsShowKeyBoard(); }));
+    EXPECT_FALSE(editor->IsShowKeyBoard());
+    ide()->hideSideViewController(false);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, EditorScreenTest,
