@@ -17,12 +17,14 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 
 namespace {
@@ -44,16 +46,20 @@ struct Result {
     bool inOrder = false;
 };
 
-// Notes the paints of the view's viewport.
+// Notes a paint of the view that shows what is asked for.
 class PaintWatch : public QObject {
 public:
+    explicit PaintWatch(std::function<bool()> shows) : m_shows(std::move(shows)) {}
     bool eventFilter(QObject*, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint)
-            ++paints;
+        if (e->type() == QEvent::Paint && !painted)
+            painted = m_shows();
         return false;
     }
-    int paints = 0;
+    bool painted = false;
+
+private:
+    std::function<bool()> m_shows;
 };
 
 // Whether the view shows the block: scrolled so that it lies in the viewport.
@@ -74,7 +80,9 @@ Result runOnce(CConsoleController* console)
         const QTextBlock last = lastBlock();
         return last.isValid() && last.text() == lastLine;
     };
-    PaintWatch watch;
+    // Shown: a paint of the view with the last line in the document and in
+    // the viewport.
+    PaintWatch watch([&] { return arrived() && blockVisible(view, lastBlock()); });
     view->viewport()->installEventFilter(&watch);
     QElapsedTimer probeClock;
     qint64 lastTick = 0;
@@ -92,16 +100,8 @@ Result runOnce(CConsoleController* console)
     probeClock.start();
     probe.start();
     console->askMeToShowText(QString::fromLatin1(kScript), QString());
-    // Shown: the last line is in the document, and a paint that came after
-    // it has put it on screen.
-    int paintsAtArrival = -1;
-    while (total.elapsed() < 120000) {
+    while (total.elapsed() < 120000 && !watch.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        if (paintsAtArrival < 0 && arrived())
-            paintsAtArrival = watch.paints;
-        if (paintsAtArrival >= 0 && watch.paints > paintsAtArrival && blockVisible(view, lastBlock()))
-            break;
-    }
     r.totalMs = double(total.nsecsElapsed()) / 1e6;
     tick(); // a stall that lasted to the end counts too
     probe.stop();
@@ -112,6 +112,32 @@ Result runOnce(CConsoleController* console)
         ok = b.text() == QStringLiteral("line %1").arg(expected);
     r.inOrder = ok && expected == kLines;
     return r;
+}
+
+// The floor of any view on a text document: the same lines appended to a
+// bare QPlainTextEdit of the same size (no colours, no line numbers, no
+// runner) in slices as large as the console's, until painted at the end.
+double plainTextEditMs()
+{
+    QString text;
+    for (int i = 0; i < kLines; ++i)
+        text += QStringLiteral("line %1\n").arg(i);
+    QPlainTextEdit edit;
+    edit.resize(900, 700);
+    edit.document()->setUndoRedoEnabled(false);
+    edit.show();
+    settle(200);
+    QElapsedTimer t;
+    t.start();
+    constexpr qsizetype kSlice = 16 * 1024;
+    for (qsizetype at = 0; at < text.size(); at += kSlice) {
+        QTextCursor c(edit.document());
+        c.movePosition(QTextCursor::End);
+        c.insertText(text.mid(at, kSlice));
+    }
+    edit.verticalScrollBar()->setValue(edit.verticalScrollBar()->maximum());
+    edit.viewport()->repaint();
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 double median(std::vector<double> v)
@@ -145,7 +171,7 @@ int main(int argc, char** argv)
         f.write(kScript);
     }
     constexpr int kRounds = 3;
-    std::vector<double> totals, peers, stalls;
+    std::vector<double> totals, peers, stalls, floors;
     bool allInOrder = true;
     for (int i = 0; i < kRounds; ++i) {
         settle(300);
@@ -154,6 +180,7 @@ int main(int argc, char** argv)
         stalls.push_back(r.maxStallMs);
         allInOrder = allInOrder && r.inOrder;
         peers.push_back(benchpeer::pythonWallMs({scriptPath.constData()}));
+        floors.push_back(plainTextEditMs());
     }
     console->stopConsoleScriptRun();
     double load[3] = {0, 0, 0};
@@ -172,5 +199,8 @@ int main(int argc, char** argv)
                 median(totals) / median(peers));
     std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("  for scale: the same lines into a bare QPlainTextEdit\n"
+                "  (no colours, no gutter, no run)    %9.2f ms   ratio to python3 = %.3f\n",
+                median(floors), median(floors) / median(peers));
     return allInOrder ? 0 : 1;
 }

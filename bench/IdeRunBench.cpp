@@ -1,0 +1,170 @@
+// Run from the editor to the first output on screen: the IDE screen on a
+// pad (editor and console side by side), a tab holding print("hello"), Run
+// (showTextDo) until "hello" is in the console's text and a paint of the
+// console view has put it on screen. Beside /usr/bin/python3 -c printing the
+// same into /dev/null in the same run.
+#include "bench/PythonPeer.h"
+#include "console/CConsoleController.h"
+#include "console/CLineNumTextViewForConsole.h"
+#include "console/PythonBridge.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "editor/CTextEditController.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CMainController.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/PlatformPaths.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double kFrameMs = 1000.0 / 60.0;
+
+bool waitFor(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!pred()) {
+        if (t.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void settle(int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Notes a paint of the view that shows what is asked for.
+class PaintWatch : public QObject {
+public:
+    explicit PaintWatch(std::function<bool()> shows) : m_shows(std::move(shows)) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !painted)
+            painted = m_shows();
+        return false;
+    }
+    bool painted = false;
+
+private:
+    std::function<bool()> m_shows;
+};
+
+// Run -> "hello" in the console text and painted; -1 when it never came.
+double runOnce(CTextEditController* editor, QPlainTextEdit* console)
+{
+    // The previous run has ended and the next interpreter is initialised.
+    waitFor([] { return !isInShowText(); }, 10000);
+    settle(400);
+    PaintWatch watch([console] { return console->document()->toPlainText().contains(QStringLiteral("hello\n")); });
+    console->viewport()->installEventFilter(&watch);
+    QElapsedTimer t;
+    t.start();
+    editor->showTextDo();
+    // Run empties the console at once: what is shown next is this run's.
+    if (console->document()->toPlainText().contains(QStringLiteral("hello"))) {
+        std::printf("the console still shows the last run after Run\n");
+        return -1;
+    }
+    double shown = -1;
+    while (t.elapsed() < 10000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        if (watch.painted) {
+            shown = double(t.nsecsElapsed()) / 1e6;
+            break;
+        }
+    }
+    console->viewport()->removeEventFilter(&watch);
+    return shown;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    platform::PlatformPaths::setHome(home.path());
+    platform::Animation::setEnabled(false);
+    platform::Device::setIdiom(platform::Device::Idiom::Pad);
+
+    TarnvelAppDelegate delegate;
+    delegate.didFinishLaunching({});
+    CTextEditController* editor = nullptr;
+    const bool up = waitFor([&] {
+        CMainController* main = CControllerManager::getMainController();
+        editor = CControllerManager::getTextEditController();
+        return main && main->isOnScreen() && editor && editor->isOnScreen() && editor->selectedTab()
+            && editor->selectedTab()->isLoaded();
+    }, 20000);
+    if (!up) {
+        std::printf("the IDE screen did not come up\n");
+        return 1;
+    }
+    editor->selectedTab()->lineNumTextView()->setText(QStringLiteral("print(\"hello\")\n"));
+    // The first Run makes the console pane; it is not measured.
+    editor->showTextDo();
+    CConsoleController* consoleScreen = CControllerManager::getConsoleController();
+    if (!consoleScreen || !waitFor([&] {
+            return consoleScreen->m_EnterTextView()->text().contains(QStringLiteral("hello\n"));
+        }, 20000)) {
+        std::printf("the first run showed nothing\n");
+        return 1;
+    }
+    QPlainTextEdit* console = consoleScreen->m_EnterTextView()->getTextView();
+
+    const int kRounds = qEnvironmentVariableIntValue("ROUNDS") ? qEnvironmentVariableIntValue("ROUNDS") : 15;
+    std::vector<double> runs, peers;
+    int missed = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        const double r = runOnce(editor, console);
+        if (r < 0)
+            ++missed;
+        else
+            runs.push_back(r);
+        peers.push_back(benchpeer::pythonWallMs({"-c", "print(\"hello\")"}));
+    }
+    QByteArray load = "?";
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    if (loadFile.open(QIODevice::ReadOnly))
+        load = loadFile.readAll().split(' ').value(0);
+    std::printf("Run from the editor benchmark (median of %d; python3 = /usr/bin/python3 in the same run;\n"
+                "load average %s)\n\n",
+                kRounds, load.constData());
+    std::printf("IDE screen on a pad, a tab holding print(\"hello\"), Run -> \"hello\" painted in the console pane\n");
+    std::printf("  runs that showed it: %d of %d\n", kRounds - missed, kRounds);
+    std::printf("  Run -> shown             %8.2f ms (fastest %.2f, slowest %.2f)\n", median(runs),
+                runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()),
+                runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end()));
+    std::printf("  python3 -c print(\"hello\") %8.2f ms   ratio = %.3f\n", median(peers), median(runs) / median(peers));
+    std::printf("  goal: warm run latency of bench/results/interpreter.md + one frame (%.1f ms)\n", kFrameMs);
+
+    delegate.willTerminate();
+    return missed == 0 ? 0 : 1;
+}
