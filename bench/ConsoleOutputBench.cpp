@@ -2,6 +2,8 @@
 // numbered lines, shown in the real console text view. Checks that every
 // line arrives in order, measures the longest main-thread stall and the total
 // time beside /usr/bin/python3 writing the same lines into /dev/null.
+#include "bench/BenchSupport.h"
+#include "bench/PaintWatch.h"
 #include "bench/PythonPeer.h"
 #include "console/CConsoleController.h"
 #include "console/CLineNumTextViewForConsole.h"
@@ -29,37 +31,15 @@
 
 namespace {
 
+using namespace benchsupport;
+
 constexpr int kLines = 200000;
 const char* const kScript = "for i in range(200000):\n    print('line', i)\n";
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
 
 struct Result {
     double totalMs = 0;
     double maxStallMs = 0;
     bool inOrder = false;
-};
-
-// Notes a paint of the view that shows what is asked for.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(std::function<bool()> shows) : m_shows(std::move(shows)) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && !painted)
-            painted = m_shows();
-        return false;
-    }
-    bool painted = false;
-
-private:
-    std::function<bool()> m_shows;
 };
 
 // Whether the view shows the block: scrolled so that it lies in the viewport.
@@ -140,12 +120,6 @@ double plainTextEditMs()
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -183,15 +157,9 @@ int main(int argc, char** argv)
         floors.push_back(plainTextEditMs());
     }
     console->stopConsoleScriptRun();
-    double load[3] = {0, 0, 0};
-    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
-        if (std::fscanf(f, "%lf %lf %lf", &load[0], &load[1], &load[2]) != 3)
-            load[0] = -1;
-        std::fclose(f);
-    }
     std::printf("Console screen output benchmark (median of %d; python3 = /usr/bin/python3 in the same run;\n"
-                "load average %.2f)\n\n",
-                kRounds, load[0]);
+                "load average %s)\n\n",
+                kRounds, benchsupport::loadAverage().constData());
     std::printf("200,000 numbered lines printed by a run once, shown in the console text view\n");
     std::printf("  every line shown, in order: %s\n", allInOrder ? "yes" : "NO");
     std::printf("  console, start -> last line shown  %9.2f ms\n", median(totals));

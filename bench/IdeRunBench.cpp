@@ -3,6 +3,8 @@
 // (showTextDo) until "hello" is in the console's text and a paint of the
 // console view has put it on screen. Beside /usr/bin/python3 -c printing the
 // same into /dev/null in the same run.
+#include "bench/BenchSupport.h"
+#include "bench/PaintWatch.h"
 #include "bench/PythonPeer.h"
 #include "console/CConsoleController.h"
 #include "console/CLineNumTextViewForConsole.h"
@@ -32,49 +34,9 @@
 
 namespace {
 
+using namespace benchsupport;
+
 constexpr double kFrameMs = 1000.0 / 60.0;
-
-bool waitFor(const std::function<bool()>& pred, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-void settle(int ms)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-// Notes a paint of the view that shows what is asked for.
-class PaintWatch : public QObject {
-public:
-    explicit PaintWatch(std::function<bool()> shows) : m_shows(std::move(shows)) {}
-    bool eventFilter(QObject*, QEvent* e) override
-    {
-        if (e->type() == QEvent::Paint && !painted)
-            painted = m_shows();
-        return false;
-    }
-    bool painted = false;
-
-private:
-    std::function<bool()> m_shows;
-};
 
 // Run -> "hello" in the console text and painted; -1 when it never came.
 double runOnce(CTextEditController* editor, QPlainTextEdit* console)
@@ -139,7 +101,7 @@ int main(int argc, char** argv)
     }
     QPlainTextEdit* console = consoleScreen->m_EnterTextView()->getTextView();
 
-    const int kRounds = qEnvironmentVariableIntValue("ROUNDS") ? qEnvironmentVariableIntValue("ROUNDS") : 15;
+    constexpr int kRounds = 15;
     std::vector<double> runs, peers;
     int missed = 0;
     for (int i = 0; i < kRounds; ++i) {
@@ -150,10 +112,7 @@ int main(int argc, char** argv)
             runs.push_back(r);
         peers.push_back(benchpeer::pythonWallMs({"-c", "print(\"hello\")"}));
     }
-    QByteArray load = "?";
-    QFile loadFile(QStringLiteral("/proc/loadavg"));
-    if (loadFile.open(QIODevice::ReadOnly))
-        load = loadFile.readAll().split(' ').value(0);
+    const QByteArray load = benchsupport::loadAverage();
     std::printf("Run from the editor benchmark (median of %d; python3 = /usr/bin/python3 in the same run;\n"
                 "load average %s)\n\n",
                 kRounds, load.constData());

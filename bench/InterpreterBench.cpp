@@ -5,6 +5,7 @@
 #include "console/CUseScriptForConsole.h"
 #include "console/PythonBridge.h"
 #include "platform/PlatformPaths.h"
+#include "bench/BenchSupport.h"
 #include "bench/PythonPeer.h"
 
 #include <QApplication>
@@ -70,33 +71,8 @@ double ms(qint64 ns)
     return double(ns) / 1e6;
 }
 
-double median(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-bool waitFor(const std::function<bool()>& pred, int timeoutMs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!pred()) {
-        if (t.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
-
-void settle(int msecs)
-{
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < msecs)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-}
-
 using benchpeer::pythonWallMs;
+using namespace benchsupport;
 
 class Bench {
 public:
@@ -181,12 +157,6 @@ public:
 private:
     Sink& m_sink;
 };
-
-QByteArray loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
-}
 
 } // namespace
 
