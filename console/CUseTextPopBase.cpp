@@ -163,6 +163,7 @@ void CUseTextPopBase::clearAllData()
     m_CopyShowStr.clear();
     m_CopyShowStrOffset = 0;
     m_CopyShowStrTimer = 0;
+    m_ArmAfterOutput = false;
 }
 
 void CUseTextPopBase::stopThreadAndClearData()
@@ -283,6 +284,8 @@ void CUseTextPopBase::showPendingOutput(bool all)
         const QString slice = takePendingSlice();
         printStrOnDefInterface(slice);
     }
+    if (m_ArmAfterOutput)
+        armInput();
 }
 
 void CUseTextPopBase::printStrOnMainThread(const QString& text)
@@ -323,12 +326,27 @@ void CUseTextPopBase::changeStartCopyText() {}
 
 void CUseTextPopBase::doInitForEnter(bool)
 {
-    // The prompt boundary comes after every output of the run so far.
-    showPendingOutput(true);
     {
         std::lock_guard<std::mutex> lock(m_ThreadCondition);
         m_EnterSpaceForInput = QString();
     }
+    // The prompt boundary comes after every output of the run so far: a
+    // short rest is shown now, a long one in slices before input is armed.
+    qsizetype pending = -m_CopyShowStrOffset;
+    for (const QString& text : std::as_const(m_CopyShowStr))
+        pending += text.size();
+    if (pending > kSliceUnits) {
+        m_ArmAfterOutput = true;
+        showPendingOutput(false);
+        return;
+    }
+    showPendingOutput(true);
+    armInput();
+}
+
+void CUseTextPopBase::armInput()
+{
+    m_ArmAfterOutput = false;
     changeStartCopyText();
     setEnterCharStartOrEndLocked(true);
 }

@@ -96,6 +96,8 @@ public:
 protected:
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
+    // Sets the prompt boundary at the end of the text and arms input.
+    void armInput();
     void startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(), void (CUseTextPopBase::*start)());
 
     std::shared_ptr<platform::NamedThread> m_Thread;
@@ -110,6 +112,7 @@ protected:
     qint64 m_EnterStartCopyTextLeng = 0;
     QStringList m_CopyShowStr; // output not shown yet, in chunks
     qsizetype m_CopyShowStrOffset = 0; // units of the first chunk already shown
+    bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;
     int m_CheckAndStartThread = 0;

@@ -11,6 +11,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -18,12 +19,19 @@ namespace {
 
 class FakeConsoleScreen : public CConsoleScreenDelegate {
 public:
-    void addTheShowString(const QString& text) override { shown += text; ++shows; }
+    void addTheShowString(const QString& text) override
+    {
+        shown += text;
+        ++shows;
+        if (slowMs)
+            QThread::msleep(slowMs);
+    }
     QString getShowString() const override { return shown; }
     void letConsoleShowKeyBoard() override { ++keyboards; }
     QString shown;
     int shows = 0;
     int keyboards = 0;
+    int slowMs = 0; // a text view taking this long for each piece
 };
 
 class ScriptRunnerTest : public ::testing::Test {
@@ -129,6 +137,21 @@ TEST_F(ScriptRunnerTest, StopEndsLoopsAndSleepsAndDropsLaterOutput)
     EXPECT_FALSE(CUseScriptForConsole::isEnterCharStartOrEnd());
     CUseScriptForConsole::startConsole(QStringLiteral("print('again')"), QString());
     EXPECT_TRUE(waitShown(QStringLiteral("again\n")));
+}
+
+TEST_F(ScriptRunnerTest, InputAfterALongOutputIsArmedOnceItIsShown)
+{
+    // A slow view: the output is still being shown when input() asks.
+    m_screen.slowMs = 4;
+    CUseScriptForConsole::startConsole(
+        QStringLiteral("for i in range(50000):\n    print('line', i)\nn = input('? ')\nprint('got', n)"), QString());
+    ASSERT_TRUE(waitArmed(30000));
+    // Every line came before the prompt, and the boundary is after it.
+    EXPECT_TRUE(m_screen.shown.endsWith(QStringLiteral("line 49999\n? ")));
+    EXPECT_EQ(m_screen.shown.count(QLatin1Char('\n')), 50000);
+    EXPECT_EQ(CUseScriptForConsole::getEnterStartCopyTextLeng(), m_screen.shown.size());
+    type(QStringLiteral("Ann\n"));
+    EXPECT_TRUE(waitShown(QStringLiteral("? got Ann\n")));
 }
 
 TEST_F(ScriptRunnerTest, InteractiveSessionWithQueuedCommands)
