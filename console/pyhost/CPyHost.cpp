@@ -283,7 +283,10 @@ int CPyHost::exec()
         PyErr_Print();
         status = 1;
     } else {
+        startFlusher();
         status = m_mode == kInteractive ? runInteractive() : runCode();
+        Py_BEGIN_ALLOW_THREADS stopFlusher();
+        Py_END_ALLOW_THREADS
     }
     flushStream("stdout");
     flushStream("stderr");
@@ -295,6 +298,32 @@ int CPyHost::exec()
         status = 120;
     send(FrameWriter(kDone).i32(status).bytes());
     return status;
+}
+
+void CPyHost::startFlusher()
+{
+    m_flusher = std::thread([this] {
+        std::unique_lock<std::mutex> lock(m_flushMutex);
+        while (!m_flushCond.wait_for(lock, std::chrono::milliseconds(kFlushEveryMs), [this] { return m_flushStop; })) {
+            lock.unlock();
+            const PyGILState_STATE gil = PyGILState_Ensure();
+            flushStream("stdout");
+            PyGILState_Release(gil);
+            lock.lock();
+        }
+    });
+}
+
+// Called without the interpreter lock: the flusher may be waiting for it.
+void CPyHost::stopFlusher()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_flushMutex);
+        m_flushStop = true;
+    }
+    m_flushCond.notify_all();
+    if (m_flusher.joinable())
+        m_flusher.join();
 }
 
 bool CPyHost::initialise()

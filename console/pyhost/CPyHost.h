@@ -7,6 +7,7 @@
 #include <mutex>
 #include <pthread.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/PyHostProtocol.h"
@@ -43,6 +44,10 @@ private:
     int runInteractive();
     int finishWithError();
     void controlLoop();
+    // Flushes standard output now and then while the run goes on, so that a
+    // print shows even when the run then waits or computes for long.
+    void startFlusher();
+    void stopFlusher();
     void onStop();
     bool send(const std::string& frame);
     bool readFrame(pyhost::FrameType& type, std::string& body);
@@ -65,4 +70,10 @@ private:
     std::mutex m_inputMutex;   // one line request at a time
 
     std::deque<std::string> m_pendingLines;
+
+    static constexpr int kFlushEveryMs = 50;
+    std::thread m_flusher;
+    std::mutex m_flushMutex;
+    std::condition_variable m_flushCond;
+    bool m_flushStop = false;
 };

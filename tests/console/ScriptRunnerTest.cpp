@@ -154,6 +154,14 @@ TEST_F(ScriptRunnerTest, InputAfterALongOutputIsArmedOnceItIsShown)
     EXPECT_TRUE(waitShown(QStringLiteral("? got Ann\n")));
 }
 
+TEST_F(ScriptRunnerTest, PrintShowsWhileTheRunGoesOn)
+{
+    // Output is not kept back in the interpreter's buffer until the run ends.
+    CUseScriptForConsole::startConsole(QStringLiteral("import time\nprint('a')\ntime.sleep(5)\nprint('b')"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("a\n"), 2000));
+    EXPECT_FALSE(m_screen.shown.contains(QStringLiteral("b")));
+}
+
 TEST_F(ScriptRunnerTest, InteractiveSessionWithQueuedCommands)
 {
     CUseScriptForConsole::startConsole();
