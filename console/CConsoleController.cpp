@@ -19,6 +19,7 @@
 #include "foundation/CNotify.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "media/CPlaySysSoundManager.h"
 #include "platform/AlertController.h"
 #include "platform/AtomicFile.h"
 #include "platform/BarButtonItem.h"
@@ -230,7 +231,7 @@ void CConsoleController::emptyText()
 
 void CConsoleController::playTipSound()
 {
-    // The tip sound comes with the media subsystem.
+    CPlaySysSoundManager::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
 }
 
 void CConsoleController::reset()

@@ -24,6 +24,7 @@
 #include "foundation/CNotify.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "media/CPlaySysSoundManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -37,6 +38,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -881,6 +883,7 @@ void CTextEditController::showTextToSomeWhere(const QString& code, const QString
     ide->showRightViewController(true, true);
     if (!code.isEmpty())
         ide->askRightViewControllerDo(code, fullPath);
+    CPlaySysSoundManager::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
 }
 
 void CTextEditController::showTheTextToSomeWhere()
@@ -1322,6 +1325,7 @@ void CTextEditController::didRotateFromInterfaceOrientation(platform::InterfaceO
     tv->changeLayoutManagerSelectRage();
     tv->gutter()->update();
     doCheckAndAddTheShowTextSaveButton();
+    checkAndDoResearch();
 }
 
 void CTextEditController::changeNavigationBarBack()
@@ -1373,11 +1377,12 @@ const QStringList& editMenuActions()
     return actions;
 }
 
-// The title view of a bar pushed over the editor's navigation bar: lays its
-// children out again whenever its width changes.
+// The title view of a bar pushed over the editor's navigation bar: as wide
+// as the navigation bar (its width follows the bar's before the bar lays its
+// items out), laying its children out again whenever its width changes.
 class BarTitleView : public QWidget {
 public:
-    using QWidget::QWidget;
+    explicit BarTitleView(QWidget* bar) : QWidget(bar) { bar->installEventFilter(this); }
     void setLayoutFunction(std::function<void(int width)> layout)
     {
         m_Layout = std::move(layout);
@@ -1386,6 +1391,12 @@ public:
     }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parentWidget() && event->type() == QEvent::Resize)
+            resize(static_cast<QResizeEvent*>(event)->size().width(), height());
+        return false;
+    }
     void resizeEvent(QResizeEvent*) override
     {
         if (m_Layout)

@@ -17,6 +17,7 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CMainController.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "media/CPlaySysSoundManager.h"
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/Button.h"
@@ -501,8 +502,10 @@ TEST_P(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
     editor->selectProgramTab(tab);
     tab->lineNumTextView()->setSelectedRange(9, 8);
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    const int sounds = CPlaySysSoundManager::getManager()->playCount();
     editor->performAction("showTheTextToSomeWhere", tv);
     ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(CPlaySysSoundManager::getManager()->playCount(), sounds + 1) << "the tip sound";
     EXPECT_EQ(handed[0][0].toString(), "print(2)");
     EXPECT_TRUE(handed[0][1].toString().isEmpty());
     // "Highlight all" searches the selection and puts it into the search field.
@@ -579,6 +582,14 @@ TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
     editor->selectProgramTab(editable);
     EXPECT_EQ(bar->topItem(), editor->m_SearchNavigationItemEdit());
     EXPECT_EQ(bar->items().size(), 2);
+    // The bar follows the width of the navigation bar, its buttons the right edge.
+    QWidget* barView = editor->m_SearchNavigationItemEdit()->titleView();
+    if (CIDEViewController::canIDEShowAll()) {
+        editor->m_AllInScreenButton()->click();
+        QApplication::processEvents();
+    }
+    EXPECT_EQ(barView->width(), bar->width() - 16);
+    EXPECT_EQ(barView->findChild<platform::Button*>("searchButton100")->geometry().right(), barView->width() - 1);
 
     QLineEdit* field = editor->getSearchTextField();
     CUITextViewHighlighting* tv = editable->lineNumTextView()->getTextView();

@@ -1,0 +1,42 @@
+#pragma once
+#include <QAudioFormat>
+#include <QByteArray>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <optional>
+
+class QAudioSink;
+class QBuffer;
+
+// Plays the app's short sounds (the tip sound of the settings) from the
+// sound folder when sounds are on. A sound is read and decoded on its first
+// use and kept; PCM in WAV or AIFF files, 8 or 16 bits.
+class CPlaySysSoundManager : public QObject {
+    Q_OBJECT
+public:
+    struct Sound {
+        QAudioFormat format;
+        QByteArray pcm; // interleaved, the format's sample type
+    };
+
+    static CPlaySysSoundManager* getManager();
+    // Plays the named sound unless the setting "isPlayVoice" is off.
+    static void playSysSound(const QString& name);
+    // Decodes a WAV or AIFF file's bytes; empty for anything else.
+    static std::optional<Sound> decodeSound(const QByteArray& bytes);
+
+    // How many sounds were started (test hook), and the last one's name.
+    int playCount() const { return m_PlayCount; }
+    QString lastPlayedName() const { return m_LastName; }
+
+private:
+    CPlaySysSoundManager() = default;
+    void play(const QString& name);
+
+    QHash<QString, std::optional<Sound>> m_Sounds;
+    QPointer<QAudioSink> m_Sink;
+    QPointer<QBuffer> m_Buffer;
+    int m_PlayCount = 0;
+    QString m_LastName;
+};
