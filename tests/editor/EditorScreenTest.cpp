@@ -602,6 +602,7 @@ TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
     EXPECT_TRUE(tv->isSearching());
     EXPECT_EQ(int(tv->sortedRanges().size()), 3);
     EXPECT_EQ(CTextEditController::returnKeyType(field), CTextEditController::ReturnKeyType::Next);
+    shoot("editor-search-next");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(tv->primaryRange().first, 7);
     QTest::keyClick(field, Qt::Key_8, Qt::ControlModifier);
@@ -656,6 +657,7 @@ TEST_P(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
     ASSERT_NE(editor, nullptr);
     CGlobals::getGlobals()->setIgoneCase(true);
     CGlobals::getGlobals()->setSearchType(0);
+    editor->selectedTab()->lineNumTextView()->setText("xAb ab Ab\n");
     editor->startSearch();
     editor->m_SearchTextField()->setText("Ab");
     editor->startToSet();
@@ -686,6 +688,12 @@ TEST_P(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
     EXPECT_EQ(CGlobals::getGlobals()->getSearchMarchWordType(), 3);
     EXPECT_TRUE(checked(1, 3));
     EXPECT_FALSE(checked(1, 0));
+    // Back on the editor the shown search runs again with the new settings.
+    CUITextViewHighlighting* tv = editor->selectedTab()->lineNumTextView()->getTextView();
+    EXPECT_FALSE(tv->isSearching());
+    page->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return tv->isSearching(); }));
+    EXPECT_EQ(int(tv->sortedRanges().size()), 2) << "case kept, at the end of a word";
     // The settings are saved, and the search view reads them.
     CGlobals::resetForTesting();
     EXPECT_FALSE(CGlobals::getGlobals()->getIsSearchIgoneCase());
