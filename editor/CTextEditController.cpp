@@ -1520,15 +1520,23 @@ void CTextEditController::changeTextSelectionDo()
         changeNavigationItemFrame(m_SelectTextDoItemPtr);
         bar->pushNavigationItem(m_SelectTextDoItemPtr);
     } else if (!selected && shown) {
-        if (bar->topItem() == m_SelectTextDoItemPtr) {
-            closeStart();
-        } else {
-            // Under a search bar: it leaves without taking the search bar along.
-            QList<platform::NavigationItem*> items = bar->items();
-            items.removeAll(m_SelectTextDoItemPtr);
-            bar->setItems(items);
-        }
+        removeSelectTextBar();
     }
+}
+
+void CTextEditController::removeSelectTextBar()
+{
+    platform::NavigationBar* bar = m_NavigationBar();
+    if (!isNavigationItemShown(m_SelectTextDoItemPtr))
+        return;
+    if (bar->topItem() == m_SelectTextDoItemPtr) {
+        closeStart();
+        return;
+    }
+    // Under a search bar: it leaves without taking the search bar along.
+    QList<platform::NavigationItem*> items = bar->items();
+    items.removeAll(m_SelectTextDoItemPtr);
+    bar->setItems(items);
 }
 
 // ---- search and replace bar --------------------------------------------------
@@ -1672,8 +1680,7 @@ void CTextEditController::closeStart()
 
 void CTextEditController::checkAndChangeSearchBarItem()
 {
-    if (isNavigationItemShown(m_SelectTextDoItemPtr))
-        closeStart();
+    removeSelectTextBar();
     const bool plain = isNavigationItemShown(m_SearchNavigationItemPtr);
     const bool edit = isNavigationItemShown(m_SearchNavigationItemEditPtr);
     if (!plain && !edit)

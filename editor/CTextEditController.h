@@ -269,6 +269,8 @@ private:
     // Search bars and selection bar.
     bool isSelectedTabEditable() const;
     bool isNavigationItemShown(platform::NavigationItem* item) const;
+    // Takes the selection bar off the navigation bar, wherever it stands.
+    void removeSelectTextBar();
     QLineEdit* createSearchField(QWidget* parent, const QString& placeholderKey);
     platform::NavigationItem* m_SearchNavigationItemPtr = nullptr;
     platform::NavigationItem* m_SearchNavigationItemEditPtr = nullptr;

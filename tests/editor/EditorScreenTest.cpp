@@ -567,14 +567,19 @@ TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
     CProgramTab* editable = editor->selectedTab();
     ASSERT_TRUE(loaded(editable));
 
+    // A selection's bar first; the search bar goes over it.
     editable->lineNumTextView()->getTextView()->setFocus();
+    editable->lineNumTextView()->setSelectedRange(0, 2);
+    ASSERT_TRUE(testsupport::waitFor([&] { return bar->topItem() == editor->m_SelectTextDoItem(); }));
     QTest::keyClick(editable->lineNumTextView()->getTextView(), Qt::Key_F, Qt::ControlModifier);
     EXPECT_EQ(bar->topItem(), editor->m_SearchNavigationItemEdit());
+    EXPECT_EQ(editor->m_SearchTextField()->text(), "ab") << "the selection is searched for";
     EXPECT_EQ(editor->getSearchTextField(), editor->m_SearchTextField());
     EXPECT_TRUE(editor->m_SearchTextField()->hasFocus());
     EXPECT_EQ(editor->m_ReplaceTextField()->placeholderText(), "Replace with");
     shoot("editor-search-replace");
-    // Swapped for the search-only bar on the read-only tab, and back.
+    // Swapped for the search-only bar on the read-only tab (the selection
+    // bar goes), and back.
     editor->selectProgramTab(readOnly);
     EXPECT_EQ(bar->topItem(), editor->m_SearchNavigationItem());
     EXPECT_EQ(bar->items().size(), 2);
@@ -593,6 +598,8 @@ TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
 
     QLineEdit* field = editor->getSearchTextField();
     CUITextViewHighlighting* tv = editable->lineNumTextView()->getTextView();
+    field->clear();
+    tv->clearSearch();
     // Ctrl+7 and Ctrl+8 need a search text.
     editor->gotoNext();
     EXPECT_FALSE(tv->isSearching());
