@@ -50,6 +50,9 @@ protected:
             editor = CControllerManager::getTextEditController();
             return main && main->isOnScreen() && editor && editor->isOnScreen();
         });
+        // Focus and key commands need the window active.
+        m_App->m_Window()->activateWindow();
+        testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; });
         return editor;
     }
     void quit()

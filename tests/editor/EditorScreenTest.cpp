@@ -27,6 +27,7 @@
 #include "platform/NavigationBar.h"
 #include "platform/PlatformPaths.h"
 #include "platform/Window.h"
+#include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -52,77 +53,14 @@ QString scriptFolder()
     return CFunction::getSaveGroupPath(QStringLiteral("script"));
 }
 
-class EditorScreenTest : public ::testing::TestWithParam<platform::Device::Idiom> {
+class EditorScreenTest : public EditorScreenFixture {
 protected:
-    void SetUp() override
-    {
-        platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(GetParam());
-        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CReadBookMarkData::resetForTesting();
-    }
-    void TearDown() override
-    {
-        quit();
-        platform::Animation::setEnabled(true);
-    }
-
-    // Starts the app and shows the IDE screen; answers its editor.
-    CTextEditController* launch()
-    {
-        m_App = std::make_unique<TarnvelAppDelegate>();
-        m_App->didFinishLaunching({});
-        CTextEditController* editor = nullptr;
-        testsupport::waitFor([&] {
-            CMainController* main = CControllerManager::getMainController();
-            editor = CControllerManager::getTextEditController();
-            return main && main->isOnScreen() && editor && editor->isOnScreen();
-        });
-        // Focus and key commands need the window active.
-        m_App->m_Window()->activateWindow();
-        testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; });
-        return editor;
-    }
-    void quit()
-    {
-        if (!m_App)
-            return;
-        m_App->willTerminate();
-        QPointer<platform::ViewController> main = CControllerManager::getMainController();
-        QPointer<platform::ViewController> ideScreen = CIDEViewController::getIDEController();
-        m_App.reset();
-        delete main.data();
-        delete ideScreen.data();
-        CIDEViewController::resetForTesting();
-        CControllerManager::clearForTesting();
-        CReadBookMarkData::resetForTesting();
-        QApplication::processEvents();
-    }
-    CIDEViewController* ide() { return CIDEViewController::getIDEController(); }
-
     static void type(CProgramTab* tab, const QString& text)
     {
         CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
         tv->setFocus();
         tv->userChange(tv->document()->characterCount() - 1, 0, text);
     }
-    static bool loaded(CProgramTab* tab)
-    {
-        return testsupport::waitFor([tab] { return tab->isLoaded(); });
-    }
-    void shoot(const QString& name)
-    {
-        const QString dir = qEnvironmentVariable("TARNVEL_SCREENSHOT_DIR");
-        if (dir.isEmpty())
-            return;
-        QApplication::processEvents();
-        m_App->m_Window()->grab().save(dir + "/" + name + (GetParam() == platform::Device::Idiom::Pad ? "-pad" : "-phone")
-                                       + ".png");
-    }
-
-    std::unique_ptr<TarnvelAppDelegate> m_App;
 };
 
 TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
