@@ -16,6 +16,10 @@
 
 using platform::MainThread;
 
+namespace {
+const QString kFirstFlush = QStringLiteral("firstFlush");
+}
+
 // The candidates as a list model; the type rides along for the colour.
 class ACESuggestionModel : public QAbstractListModel {
 public:
@@ -130,7 +134,7 @@ void ACEAutocompleteInputView::showEvent(QShowEvent* event)
     QWidget::showEvent(event);
     if (m_ISFirstLoadSubView) {
         m_ISFirstLoadSubView = false;
-        MainThread::after(this, 300, [this] { doFlushTheTable(); });
+        MainThread::after(this, 300, [this] { doFlushTheTable(); }, kFirstFlush);
     }
 }
 
@@ -188,6 +192,9 @@ void ACEAutocompleteInputView::didSelectRowAtIndex(int index)
 
 void ACEAutocompleteInputView::changeAutoComplete(const QString& text, qint64 endX)
 {
+    // Once the user types, the bar shows what the typing asks for: the
+    // default list of the first showing would replace a newer list.
+    MainThread::cancelDelayed(this, kFirstFlush);
     const qint64 caret = endX + 1;
     // Nothing changes while the caret stands before a word.
     if (caret < text.size() && text.at(caret).isLetter())

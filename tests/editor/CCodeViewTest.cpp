@@ -41,7 +41,8 @@ struct ShownView {
         view->show();
         QApplication::setActiveWindow(view.get());
         view->getTextView()->setFocus();
-        testsupport::waitFor([&] { return view->getTextView()->hasFocus(); }, 2000);
+        // The inline hint is only offered to a view that has the keyboard.
+        EXPECT_TRUE(testsupport::waitFor([&] { return view->getTextView()->hasFocus(); }, 2000));
     }
     CUITextViewHighlighting* tv() const { return view->getTextView(); }
 };
@@ -295,6 +296,21 @@ TEST_F(CodeView, CandidatesAndTheInlineHint)
     // An empty word shows the first 30 keywords.
     ASSERT_EQ(bar->suggestionList().size(), 30);
     EXPECT_EQ(bar->suggestionList().first().value(), "class");
+}
+
+// The bar fills itself with the default list a moment after it first
+// shows; that must not replace a list the user has asked for meanwhile.
+TEST_F(CodeView, TheFirstDefaultListNeverReplacesTypedCandidates)
+{
+    ShownView s;
+    s.view->setText("");
+    ACEAutocompleteInputView* bar = s.view->autoCompleteInputView();
+    QTest::keyClicks(s.tv(), "pr");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !bar->isNoResult() && !bar->suggestionList().isEmpty(); }));
+    QTest::qWait(400);
+    ASSERT_FALSE(bar->suggestionList().isEmpty());
+    EXPECT_EQ(bar->suggestionList().first().value(), "print");
+    EXPECT_FALSE(bar->isNoResult());
 }
 
 TEST_F(CodeView, ALateCompletionResultNeverReplacesANewerOne)
