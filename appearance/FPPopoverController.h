@@ -1,6 +1,8 @@
 #pragma once
+#include "appearance/DemoTableControllerBase.h"
 #include "appearance/DemoTableControllerDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
+#include "appearance/FPPopoverView.h"
 #include "platform/ViewController.h"
 #include "platform/WeakDelegate.h"
 
@@ -11,8 +13,6 @@
 #include <QStringList>
 #include <QVariantList>
 
-class DemoTableControllerBase;
-class FPPopoverView;
 class FPTouchView;
 
 // A popover: a bubble with an arrow pointing at the view that opened it,

@@ -76,16 +76,22 @@ void CConsoleController::viewDidLoad()
     m_Title = makeButton("m_TitleButton", [this] { clickTitle(); });
     for (platform::Button* b : {m_Set, m_Reset, m_ShowAll, m_Search})
         b->setFixedSize(36, 36);
-    m_Title->setFixedSize(160, 36);
+    // The title gives way to the buttons in a narrow pane (its text shrinks).
+    m_Title->setFixedHeight(36);
+    m_Title->setMinimumWidth(36);
+    m_Title->setMaximumWidth(160);
+    m_Title->resize(160, 36);
 
     auto* left = new QWidget;
     auto* leftLayout = new QHBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(2);
     leftLayout->addWidget(m_Search);
     leftLayout->addWidget(m_ShowAll);
     auto* right = new QWidget;
     auto* rightLayout = new QHBoxLayout(right);
     rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->setSpacing(2);
     rightLayout->addWidget(m_Reset);
     rightLayout->addWidget(m_Set);
     auto* leftItem = new platform::BarButtonItem(m_NavigationItem());

@@ -1,18 +1,26 @@
 #include "console/CConsoleControllerForRunOnceCode.h"
 
 #include "appearance/CImageManager.h"
+#include "appearance/FPPopoverController.h"
+#include "console/CLineNumTextViewForConsole.h"
 #include "console/CUseScriptForConsole.h"
 #include "console/CUseTextPopView.h"
 
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "foundation/CNotify.h"
-#include "platform/AlertController.h"
 #include "platform/Button.h"
 
 CConsoleControllerForRunOnceCode::CConsoleControllerForRunOnceCode(QObject* parent) : CConsoleController(parent)
 {
     m_ViewWillAppearShowText = CGlobals::getGlobals()->getConsoleType() != 2;
+}
+
+CConsoleControllerForRunOnceCode::~CConsoleControllerForRunOnceCode()
+{
+    if (m_TypeMenu) {
+        m_TypeMenu->setDelegate(nullptr);
+        m_TypeMenu->dismissPopoverAnimated(false);
+    }
 }
 
 void CConsoleControllerForRunOnceCode::viewDidLoad()
@@ -84,24 +92,27 @@ void CConsoleControllerForRunOnceCode::reset()
 
 void CConsoleControllerForRunOnceCode::clickTitle()
 {
+    if (m_TypeMenu) {
+        m_TypeMenu->dismissPopoverAnimated(true);
+        return;
+    }
     // The type menu: console (run once) or command line (interactive).
     const QStringList names{CLanguageManager::getGlobalValueByKey(QStringLiteral("console")),
                             CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine"))};
-    m_TitleButton()->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
-    m_TypeMenuNames = names;
-    m_TypeMenu = CNotify::notifyActionSheet(QString(), this, view(), m_TitleButton(), names);
+    if (m_EnterTextView())
+        m_EnterTextView()->resignFirstResponder();
+    m_TypeMenu = FPPopoverController::createPopoverControlerAndShowForMenuBig(names, m_TitleButton(), this);
+    if (m_TypeMenu)
+        m_TitleButton()->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
 }
 
-void CConsoleControllerForRunOnceCode::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
+void CConsoleControllerForRunOnceCode::popoverControllerDidDismissPopoverForFP(FPPopoverController* popoverController)
 {
-    if (!alert || alert != m_TypeMenu) {
-        CConsoleController::alertAction(alert, clickedButtonAtIndex);
+    if (popoverController != m_TypeMenu && m_TypeMenu)
         return;
-    }
     m_TypeMenu = nullptr;
-    m_TitleButton()->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
-    if (clickedButtonAtIndex >= 0 && clickedButtonAtIndex < m_TypeMenuNames.size())
-        chooseOneMenuName(m_TypeMenuNames.at(int(clickedButtonAtIndex)));
+    if (m_TitleButton())
+        m_TitleButton()->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
 }
 
 void CConsoleControllerForRunOnceCode::chooseOneMenuName(const QString& name)

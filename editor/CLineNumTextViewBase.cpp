@@ -70,7 +70,8 @@ void CLineNumTextViewBase::addAndChangeInterface()
     m_Layout->setSpacing(0);
     m_Layout->addWidget(m_TextView, 1);
     m_Layout->addWidget(m_TextView->inputAccessoryView());
-    m_TextView->inputAccessoryView()->setVisible(!m_TextView->isReadOnly());
+    m_TextView->inputAccessoryView()->setVisible(false);
+    m_TextView->refreshInputAccessoryView();
     changeTextColor();
 }
 
@@ -84,7 +85,7 @@ void CLineNumTextViewBase::resizeEvent(QResizeEvent* event)
 void CLineNumTextViewBase::setEditable(bool editable)
 {
     m_TextView->setReadOnly(!editable);
-    m_TextView->inputAccessoryView()->setVisible(editable && !m_TextView->isInputAccessViewHidden());
+    m_TextView->refreshInputAccessoryView();
 }
 
 void CLineNumTextViewBase::changeTextColor()

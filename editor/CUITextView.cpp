@@ -259,6 +259,10 @@ void CUITextView::contextMenuEvent(QContextMenuEvent* event)
 void CUITextView::focusInEvent(QFocusEvent* event)
 {
     QPlainTextEdit::focusInEvent(event);
+    if (!m_HasKeyboard) {
+        m_HasKeyboard = true;
+        refreshInputAccessoryView();
+    }
     if (m_Delegate)
         m_Delegate->textViewDidBeginEditing(this);
 }
@@ -268,6 +272,12 @@ void CUITextView::focusOutEvent(QFocusEvent* event)
     if (m_AutoComplateLabel)
         m_AutoComplateLabel->hide();
     QPlainTextEdit::focusOutEvent(event);
+    const Qt::FocusReason reason = event->reason();
+    if (m_HasKeyboard && reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason
+        && reason != Qt::MenuBarFocusReason) {
+        m_HasKeyboard = false;
+        refreshInputAccessoryView();
+    }
     if (m_Delegate)
         m_Delegate->textViewDidEndEditing(this);
 }
@@ -366,7 +376,7 @@ void CUITextView::hiddeenInputAccessView()
     if (m_AccessViewCopy)
         return;
     m_AccessViewCopy = m_InputAccessoryView;
-    m_InputAccessoryView->hide();
+    refreshInputAccessoryView();
 }
 
 void CUITextView::showInputAccessView()
@@ -374,5 +384,19 @@ void CUITextView::showInputAccessView()
     if (!m_AccessViewCopy)
         return;
     m_AccessViewCopy = nullptr;
-    m_InputAccessoryView->show();
+    refreshInputAccessoryView();
+}
+
+void CUITextView::refreshInputAccessoryView()
+{
+    if (!m_InputAccessoryView)
+        return;
+    const bool show = m_HasKeyboard && !isReadOnly() && !m_AccessViewCopy;
+    if (show == !m_InputAccessoryView->isHidden())
+        return;
+    m_InputAccessoryView->setVisible(show);
+    // The view gets shorter: keep the caret in sight once the layout has
+    // followed.
+    if (show)
+        MainThread::post([this] { ensureCursorVisible(); }, this);
 }

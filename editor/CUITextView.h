@@ -58,6 +58,11 @@ public:
     void hiddeenInputAccessView();
     void showInputAccessView();
     bool isInputAccessViewHidden() const { return m_AccessViewCopy != nullptr; }
+    // The area shows, as it would above a keyboard, only while the view is
+    // editable and has the keyboard (focus; a switch to another window or a
+    // popup menu keeps it).
+    bool hasKeyboard() const { return m_HasKeyboard; }
+    void refreshInputAccessoryView();
 
     void cutToClipboard();
     void deleteSelection();
@@ -91,4 +96,5 @@ private:
     QPointer<QWidget> m_InputAccessoryView;
     QVBoxLayout* m_AccessLayout = nullptr;
     QWidget* m_AccessViewCopy = nullptr;
+    bool m_HasKeyboard = false;
 };

@@ -1,6 +1,8 @@
 // The console screen and its text view with the real interpreter host:
 // runs, input, stop and re-run, the interactive console, the edit guard and
 // the hand-over of typed lines.
+#include "appearance/CImageManager.h"
+#include "appearance/FPTouchView.h"
 #include "console/CConsoleControllerForRunOnceCode.h"
 #include "console/CLineNumTextViewForConsole.h"
 #include "console/CUseScriptForConsole.h"
@@ -146,14 +148,57 @@ TEST_F(ConsoleScreenTest, CommandLineEchoesASentBlockAndRunsIt)
 TEST_F(ConsoleScreenTest, TypeMenuSwitchesBetweenRunOnceAndCommandLine)
 {
     open(2);
-    console->chooseOneMenuName(CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine")));
+    const QString consoleName = CLanguageManager::getGlobalValueByKey(QStringLiteral("console"));
+    const QString commandLine = CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine"));
+    auto arrow = [](const char* name) {
+        return CImageManager::getOrCreatePubColorImage(QString::fromLatin1(name), true);
+    };
+    // The title opens a popover pointing at it; the title's arrow turns up
+    // while it is shown.
+    auto choose = [&](int row) {
+        QTest::mouseClick(console->m_TitleButton(), Qt::LeftButton);
+        QPointer<FPPopoverController> menu = console->typeMenu();
+        EXPECT_TRUE(menu);
+        if (!menu)
+            return;
+        EXPECT_EQ(console->m_TitleButton()->image(), arrow("node/up.png"));
+        EXPECT_EQ(menu->contentView()->arrowDirection(), 1);
+        const QRect bubble(menu->contentView()->mapToGlobal(QPoint(0, 0)), menu->contentView()->size());
+        const QPoint title = console->m_TitleButton()->mapToGlobal(console->m_TitleButton()->rect().center());
+        EXPECT_TRUE(bubble.left() <= title.x() && title.x() <= bubble.right()) << title.x();
+        EXPECT_GE(bubble.top(), title.y());
+        platform::TableView* table = menu->viewController()->tableView();
+        EXPECT_EQ(table->numberOfRowsInSection(0), 2);
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->rectForRowAtIndexPath(platform::IndexPath{0, row}).center());
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return menu.isNull();
+        }));
+        EXPECT_FALSE(console->typeMenu());
+        EXPECT_EQ(console->m_TitleButton()->image(), arrow("node/down.png"));
+    };
+    choose(1);
     EXPECT_EQ(CGlobals::getGlobals()->getConsoleType(), 1);
-    EXPECT_EQ(console->m_TitleButton()->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("commandLine")));
+    EXPECT_EQ(console->m_TitleButton()->title(), commandLine);
     ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
-    console->chooseOneMenuName(CLanguageManager::getGlobalValueByKey(QStringLiteral("console")));
+    choose(0);
     EXPECT_EQ(CGlobals::getGlobals()->getConsoleType(), 2);
+    EXPECT_EQ(console->m_TitleButton()->title(), consoleName);
     EXPECT_FALSE(console->m_IsStartConsole());
     EXPECT_TRUE(shown().isEmpty());
+
+    // A touch outside closes the menu and changes nothing.
+    console->m_TitleButton()->click();
+    QPointer<FPPopoverController> menu = console->typeMenu();
+    ASSERT_TRUE(menu);
+    QTest::mouseClick(menu->touchView(), Qt::LeftButton, {}, QPoint(5, menu->view()->height() - 5));
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return menu.isNull();
+    }));
+    EXPECT_EQ(console->m_TitleButton()->image(), arrow("node/down.png"));
+    EXPECT_EQ(CGlobals::getGlobals()->getConsoleType(), 2);
 }
 
 // The guard and the hand-over against a waiting input() line.
