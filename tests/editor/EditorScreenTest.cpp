@@ -3,7 +3,10 @@
 // come back at the next start.
 #include "appearance/CNotifyController.h"
 #include "console/CConsoleController.h"
+#include "console/CLineNumTextViewForConsole.h"
+#include "console/CUseScriptForConsole.h"
 #include "console/CUseTextPopView.h"
+#include "console/PythonBridge.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
@@ -16,6 +19,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CMainController.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "media/CPlaySysSoundManager.h"
 #include "platform/AlertController.h"
@@ -149,6 +153,90 @@ TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
     editor->selectedTab()->lineNumTextView()->setText("");
     editor->showTextDo();
     EXPECT_EQ(handed.size(), 3);
+}
+
+// The main road with the real interpreter: code typed into the editor runs
+// in the console pane by Ctrl+4/5/6 and the Run button, input() is answered
+// in the console pane, and Stop ends an endless loop.
+TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QApplication::setActiveWindow(m_App->m_Window());
+    CConsoleController* console = CControllerManager::getConsoleController();
+    ASSERT_NE(console, nullptr);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    auto shown = [&] { return console->getShowString(); };
+    auto finished = [] { return testsupport::waitFor([] { return !isInShowText(); }, 15000); };
+    auto setCode = [&](const QString& code) {
+        tv->setFocus();
+        tv->selectAll();
+        tv->userChange(0, tv->document()->characterCount() - 1, code);
+        ASSERT_EQ(tab->lineNumTextView()->text(), code);
+    };
+
+    // Typed key by key (the typing rules close the brackets and quotes).
+    tv->setFocus();
+    tv->selectAll();
+    QTest::keyClick(tv, Qt::Key_Delete);
+    QTest::keyClicks(tv, "print(\"hello\")");
+    ASSERT_EQ(tab->lineNumTextView()->text(), "print(\"hello\")");
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    EXPECT_TRUE(console->view()->isVisible());
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "hello\n"; }, 15000)) << shown().toStdString();
+    shoot("ide-hello");
+    ASSERT_TRUE(finished());
+    CUITextView* consoleView = console->m_EnterTextView()->getTextView();
+
+    struct Way {
+        const char* name;
+        std::function<void()> run;
+    };
+    const QList<Way> ways{
+        {"Ctrl+5", [&] { QTest::keyClick(tv, Qt::Key_5, Qt::ControlModifier); }},
+        {"Ctrl+6", [&] { QTest::keyClick(tv, Qt::Key_6, Qt::ControlModifier); }},
+        {"Run button", [&] { QTest::mouseClick(editor->m_ShowTextButton(), Qt::LeftButton); }},
+    };
+    for (const Way& w : ways) {
+        SCOPED_TRACE(w.name);
+        setCode(QStringLiteral("print('ran by', %1)").arg(QLatin1String("'") + w.name + "'"));
+        w.run();
+        const QString expected = QStringLiteral("ran by %1\n").arg(QLatin1String(w.name));
+        ASSERT_TRUE(testsupport::waitFor([&] { return shown() == expected; }, 15000)) << shown().toStdString();
+        ASSERT_TRUE(finished());
+    }
+
+    // input() gives the console pane the keyboard; the answer is typed there.
+    setCode("n = input(\"name? \"); print(\"hi\", n)");
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, 15000));
+    EXPECT_EQ(shown(), "name? ");
+    EXPECT_TRUE(consoleView->hasFocus());
+    // The completion bar goes with the keyboard: under the console now.
+    EXPECT_TRUE(consoleView->inputAccessoryView()->isVisible());
+    EXPECT_TRUE(tv->inputAccessoryView()->isHidden());
+    QTest::keyClicks(consoleView, "Ann");
+    QTest::keyClick(consoleView, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "name? Ann\nhi Ann\n"; }, 15000))
+        << shown().toStdString();
+    shoot("ide-input");
+    ASSERT_TRUE(finished());
+
+    // A Run while an endless loop runs replaces it; Stop ends it, and a new
+    // Run works at once.
+    setCode("print('loop', flush=True)\nwhile True:\n    pass\n");
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n"; }, 15000)) << shown().toStdString();
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n" && isInShowText(); }, 15000));
+    CUseOpForPubFuncs::stopConsoleExecute();
+    EXPECT_FALSE(console->m_IsStartConsole());
+    setCode("print('after')");
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "after\n"; }, 15000)) << shown().toStdString();
+    ASSERT_TRUE(finished());
 }
 
 TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
