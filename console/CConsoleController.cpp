@@ -388,13 +388,15 @@ void CConsoleController::buttonClickIndex(int, platform::Button* button)
         copyContents();
     else if (key == QLatin1String("txttopdf"))
         txtToPdf();
+    else if (key == QLatin1String("shareCode"))
+        CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this, nullptr);
     else
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
 }
 
 void CConsoleController::showAllViews()
 {
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("shareCode"), this);
+    CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this, m_ShowAll);
 }
 
 void CConsoleController::copyContents()
@@ -502,7 +504,9 @@ void CConsoleController::alertAction(platform::AlertController* alert, qint64 cl
         text = std::exchange(m_CopySaveText, QString());
     else
         return;
-    saveTextAsScript(typed, text);
+    const QString path = saveTextAsScript(typed, text);
+    if (!path.isNull())
+        CUseOpForPubFuncs::showEditFileController(this, path, 1);
 }
 
 // ---- search bar ----

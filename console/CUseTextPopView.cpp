@@ -7,6 +7,8 @@
 #include "editor/CUITextViewHighlighting.h"
 #include "foundation/CAnimationViewController.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/Button.h"
 #include "platform/MainThread.h"
 
 using platform::MainThread;
@@ -229,7 +231,11 @@ void CUseTextPopView::didCloseModalPanel(UAModalPanel*)
 
 void CUseTextPopView::shareTheText(UAModalPanel*)
 {
-    // The share sheet comes with the page openers.
+    if (!m_Panel || !m_Panel->m_View() || !m_Screen)
+        return;
+    const QString text = m_Panel->m_View()->text();
+    if (!text.isEmpty())
+        CUseOpForPubFuncs::shareImage(QImage(), text, m_Screen, m_Panel->closeButton());
 }
 
 // ---- runner overrides ----

@@ -5,6 +5,7 @@
 #include "console/CConsoleController.h"
 #include "console/CUseTextPopView.h"
 #include "editor/CSearchSetController.h"
+#include "editor/CTextEditController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
@@ -40,6 +41,17 @@ void CUseOpForPubFuncs::showPdfController(platform::ViewController*, const QStri
     CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("pdfReader")) + QStringLiteral(": ")
                               + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady"))
                               + QLatin1Char('\n') + fullPath);
+}
+
+void CUseOpForPubFuncs::showEditFileController(platform::ViewController*, const QString& fullPath, int type)
+{
+    if (CTextEditController* editor = CControllerManager::getTextEditController())
+        editor->changeOneFullPath(fullPath, type == 1);
+}
+
+void CUseOpForPubFuncs::shareImage(const QImage&, const QString&, platform::ViewController* controller, QWidget*)
+{
+    showPagePlaceholder(QStringLiteral("shareCode"), controller);
 }
 
 void CUseOpForPubFuncs::stopConsoleExecute()

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
+class QWidget;
 class CAnimationViewController;
 namespace platform {
 class ViewController;
@@ -18,6 +20,13 @@ public:
     static void copyContents(const QString& text);
     // The PDF reader on a file (a placeholder naming the file for now).
     static void showPdfController(platform::ViewController* controller, const QString& fullPath);
+    // The single-file editor on a file. Until that page exists the file
+    // opens in a tab of the code editor (editable when type is 1).
+    static void showEditFileController(platform::ViewController* controller, const QString& fullPath, int type);
+    // The share sheet for a text (or image) anchored at a view; a
+    // placeholder until that page exists.
+    static void shareImage(const QImage& image, const QString& text, platform::ViewController* controller,
+                           QWidget* sourceView);
     // Stops the console's run.
     static void stopConsoleExecute();
     // Runs code once in the execute panel over the screen, after stopping the

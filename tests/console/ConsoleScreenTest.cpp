@@ -2,6 +2,7 @@
 // runs, input, stop and re-run, the interactive console, the edit guard and
 // the hand-over of typed lines.
 #include "appearance/CImageManager.h"
+#include "appearance/CNotifyController.h"
 #include "appearance/FPTouchView.h"
 #include "console/CConsoleControllerForRunOnceCode.h"
 #include "console/CLineNumTextViewForConsole.h"
@@ -17,7 +18,9 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "platform/AlertController.h"
 #include "platform/Animation.h"
+#include "platform/Label.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/Window.h"
@@ -25,7 +28,9 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDate>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QTest>
@@ -344,6 +349,12 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }, 15000))
         << view->text().toStdString();
 
+    // The panel's share button names the share page.
+    panel->closeButton()->click();
+    EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(),
+              CLanguageManager::getGlobalValueByKey(QStringLiteral("shareCode")) + QStringLiteral(": ")
+                  + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+
     // A second text replaces the panel; closing it stops the endless run.
     CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("print('loop', flush=True)\nwhile True:\n    pass"),
                                               console, QString());
@@ -373,19 +384,62 @@ TEST_F(ConsoleScreenTest, ConsoleStartClosesTheExecutePanel)
     ASSERT_TRUE(waitShown(QStringLiteral("console\n"))) << shown().toStdString();
 }
 
-TEST_F(ConsoleScreenTest, MenuCopiesAndOffersEveryEntry)
+// Every entry of the menu, by its position: what it does, or the notice of
+// a page still to come.
+TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
 {
     open(2);
     console->askMeToShowText(QStringLiteral("print('menu text')"), QString());
     ASSERT_TRUE(waitShown(QStringLiteral("menu text\n")));
-    console->gotoSet();
-    ASSERT_TRUE(console->m_PopupPanelRightView());
-    const QList<platform::Button*> buttons = console->m_PopupPanelRightView()->buttons();
-    ASSERT_EQ(buttons.size(), 8);
-    EXPECT_EQ(buttons.at(3)->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("copyContents")));
-    console->buttonClickIndex(3, buttons.at(3));
-    EXPECT_FALSE(console->m_PopupPanelRightView());
-    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("menu text\n"));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    const QString folder = CFunction::getSaveGroupPath(QStringLiteral("script"));
+    auto text = [](const char* key) { return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)); };
+    auto notice = [] { return CNotifyController::getNotifyController()->m_NotifyLabel()->text(); };
+    auto placeholder = [&](const char* key) { return text(key) + QStringLiteral(": ") + text("pageNotReady"); };
+
+    const char* const keys[] = {"saveCode", "generalBarCode", "shareCode", "copyContents",
+                                "txttopdf", "textFont", "codeColor", "lineSpace"};
+    for (int i = 0; i < 8; ++i) {
+        SCOPED_TRACE(keys[i]);
+        CNotifyController::notify(QStringLiteral("-"));
+        console->gotoSet();
+        ASSERT_TRUE(console->m_PopupPanelRightView());
+        const QList<platform::Button*> buttons = console->m_PopupPanelRightView()->buttons();
+        ASSERT_EQ(buttons.size(), 8);
+        EXPECT_EQ(buttons.at(i)->title(), text(keys[i]));
+        buttons.at(i)->click();
+        EXPECT_FALSE(console->m_PopupPanelRightView());
+        const QString key = QString::fromLatin1(keys[i]);
+        if (key == "saveCode") {
+            platform::AlertController* alert = platform::AlertController::topAlert();
+            ASSERT_TRUE(alert);
+            ASSERT_EQ(alert->textFields().size(), 1);
+            alert->textFields().first()->setText(QStringLiteral("fromMenu"));
+            alert->pressAction(1); // "sure"
+            ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(folder + QStringLiteral("/fromMenu.py")); }));
+            EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/fromMenu.py")), QByteArray("menu text\n"));
+        } else if (key == "copyContents") {
+            EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("menu text\n"));
+            EXPECT_EQ(notice(), text("copySuccess"));
+        } else if (key == "txttopdf") {
+            // A PDF named "Console<date and time>.pdf" in the script folder,
+            // handed to the reader.
+            ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }, 15000));
+            const QString pdf = console->m_TheCopyPdfUrl;
+            EXPECT_EQ(QFileInfo(pdf).absolutePath(), QFileInfo(folder).absoluteFilePath());
+            EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(text("console") + QDate::currentDate().toString("yyyy.MM.dd")))
+                << pdf.toStdString();
+            EXPECT_TRUE(pdf.endsWith(".pdf"));
+            EXPECT_TRUE(testsupport::run("pdftotext", {pdf, "-"}).out.contains("menu text"));
+            EXPECT_TRUE(notice().contains(pdf));
+        } else {
+            EXPECT_EQ(notice(), placeholder(key == "shareCode" ? "shareCode" : keys[i]));
+        }
+    }
+    // The share button names the share page too.
+    CNotifyController::notify(QStringLiteral("-"));
+    console->view()->findChild<platform::Button*>(QStringLiteral("m_ShowAllButton"))->click();
+    EXPECT_EQ(notice(), placeholder("shareCode"));
 }
 
 TEST_F(ConsoleScreenTest, Screenshot)

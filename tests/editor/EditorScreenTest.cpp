@@ -237,6 +237,17 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
     ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "after\n"; }, 15000)) << shown().toStdString();
     ASSERT_TRUE(finished());
+
+    // The console text saved as a script opens in a new editor tab.
+    console->saveTextToFile();
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->textFields().first()->setText("kept");
+    alert->pressAction(1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->selectedTab() != tab; }));
+    EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/kept.py");
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "after\n");
 }
 
 TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
