@@ -25,6 +25,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/MenuController.h"
 #include "platform/NavigationBar.h"
 
 #include <QApplication>
@@ -136,6 +137,12 @@ void CConsoleController::countEnterTextViewHeight(int keyBoardHeigth)
 void CConsoleController::changeTextColorBase()
 {
     closePopupPanelView();
+    // The console's edit-menu items are a subset of the code editor's: on a
+    // pad both panes share one menu, so they go in only when no screen has
+    // set any.
+    if (platform::MenuController::sharedMenuController()->menuItems().isEmpty())
+        CFunction::addShowTextMenuController(QStringLiteral("showTheTextToSomeWhere"),
+                                             QStringLiteral("doSaveTheSelectStrs"), QStringLiteral("doSearchSelectText"));
     if (!m_Title)
         return;
     CSkinManager::changeButtonText(m_Title, 4, 0);
@@ -458,6 +465,21 @@ void CConsoleController::doSaveTheSelectStrs()
     CNotify::notifyWithSureOrCancelWithText(saveAlertTitle(), CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled")) + QStringLiteral(".py"), this);
 }
 
+bool CConsoleController::canPerformAction(const QString& action, QObject*)
+{
+    if (action != QLatin1String("doSaveTheSelectStrs") && action != QLatin1String("doSearchSelectText"))
+        return false;
+    return m_TextViewField && m_TextViewField->isFirstResponder() && m_TextViewField->selectedLength() > 0;
+}
+
+void CConsoleController::performAction(const QString& action, QObject*)
+{
+    if (action == QLatin1String("doSaveTheSelectStrs"))
+        doSaveTheSelectStrs();
+    else if (action == QLatin1String("doSearchSelectText"))
+        doSearchSelectText();
+}
+
 void CConsoleController::doSearchSelectText()
 {
     if (!m_TextViewField)
@@ -555,8 +577,10 @@ void CConsoleController::createSearchItem()
                 search->gotoNext();
             else if (tag == kSearchPrevious && has && search)
                 search->gotoPrivate();
-            else if (tag == kSearchOptions)
+            else if (tag == kSearchOptions) {
+                CUseOpForPubFuncs::openSearchSetController(this);
                 setSearchReturnIsNext(false);
+            }
         });
         layout->addWidget(b);
     }

@@ -86,6 +86,11 @@ public:
     QLineEdit* searchTextField() const { return m_SearchTextField; }
     bool isSearchBarShown() const;
 
+    // Edit menu: "save" and "hilightall" of a selection while the text view
+    // has the keyboard ("execute" is never offered here).
+    bool canPerformAction(const QString& action, QObject* sender) override;
+    void performAction(const QString& action, QObject* sender) override;
+
     // Text view delegate.
     void textViewTextDidChangeDo() override;
 

@@ -12,6 +12,7 @@
 #include "console/UAExampleModalPanel.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "console/PythonBridge.h"
+#include "editor/CSearchSetController.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "foundation/CControllerManager.h"
@@ -21,6 +22,7 @@
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/Label.h"
+#include "platform/MenuController.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/Window.h"
@@ -32,6 +34,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTest>
 
@@ -326,6 +329,53 @@ TEST_F(ConsoleScreenTest, SearchBarMarksAndClears)
     EXPECT_FALSE(search->isSearching());
     console->closeSearch();
     EXPECT_FALSE(console->isSearchBarShown());
+}
+
+// The edit menu offers "save" and "hilightall" for a selection while the
+// text view has the keyboard, never "execute"; the search bar's options
+// button opens the options page.
+TEST_F(ConsoleScreenTest, EditMenuSavesAndMarksTheSelection)
+{
+    open(2);
+    console->askMeToShowText(QStringLiteral("print('abc x abc')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("abc x abc\n")));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    CUITextView* tv = textView();
+    auto items = [&] {
+        QMenu menu;
+        platform::MenuController::sharedMenuController()->addItemsTo(&menu, tv);
+        QStringList names;
+        for (QAction* a : menu.actions())
+            if (!a->isSeparator())
+                names << a->objectName();
+        return names;
+    };
+    tv->setSelectedRange(0, 3);
+    console->m_EnterTextView()->resignFirstResponder();
+    EXPECT_TRUE(items().isEmpty());
+    tv->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return tv->hasFocus(); }));
+    tv->setSelectedRange(0, 3);
+    EXPECT_EQ(items(), (QStringList{QStringLiteral("doSaveTheSelectStrs"), QStringLiteral("doSearchSelectText")}));
+
+    console->performAction(QStringLiteral("doSearchSelectText"), tv);
+    EXPECT_TRUE(static_cast<CUITextViewHighlighting*>(tv)->isSearching());
+
+    tv->setFocus();
+    tv->setSelectedRange(0, 3);
+    console->performAction(QStringLiteral("doSaveTheSelectStrs"), tv);
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_TRUE(alert);
+    alert->textFields().first()->setText(QStringLiteral("picked"));
+    alert->pressAction(1);
+    const QString saved = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/picked.py");
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(saved); }));
+    EXPECT_EQ(testsupport::readFile(saved), QByteArray("abc"));
+
+    console->startSearch();
+    console->view()->findChild<platform::Button*>(QStringLiteral("searchButton101"))->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->presentedViewController() != nullptr; }));
+    EXPECT_TRUE(dynamic_cast<CSearchSetController*>(console->presentedViewController()));
 }
 
 TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt)
