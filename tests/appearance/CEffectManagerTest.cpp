@@ -13,6 +13,7 @@
 #include "platform/TabBarController.h"
 #include "platform/Transition.h"
 #include "platform/Window.h"
+#include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -29,26 +30,19 @@ class EffectTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(platform::Device::Idiom::Phone);
         CGlobals::resetForTesting();
         CGlobals::getGlobals()->setEffectType(4, 0);
         CEffectManagerNew::clearEffectManagerNew();
-        window = new platform::Window;
-        window->resize(390, 844);
-        platform::Device::setMainWindow(window);
-        root = new platform::ViewController;
-        window->setRootViewController(root);
-        window->show();
+        screen = std::make_unique<testsupport::ScreenWindow>();
+        window = screen->window.get();
+        root = screen->root;
     }
     void TearDown() override
     {
-        delete window;
-        delete root;
-        platform::Device::setMainWindow(nullptr);
+        screen.reset();
         CEffectManagerNew::clearEffectManagerNew();
-        platform::Animation::setEnabled(true);
     }
+    std::unique_ptr<testsupport::ScreenWindow> screen;
     platform::Window* window = nullptr;
     platform::ViewController* root = nullptr;
 };

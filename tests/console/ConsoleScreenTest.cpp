@@ -26,6 +26,7 @@
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/Window.h"
+#include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -49,19 +50,12 @@ protected:
         // The previous test's interpreter has ended (a command-line console
         // starts its own as soon as it appears).
         ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
-        platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(platform::Device::Idiom::Pad);
         CGlobals::resetForTesting();
         CGlobals::getGlobals()->setConsoleType(consoleType);
-        window = new platform::Window;
-        window->resize(900, 700);
-        platform::Device::setMainWindow(window);
         console = static_cast<CConsoleControllerForRunOnceCode*>(
             CConsoleController::createConsoleControllerForRunOnceCode());
-        window->setRootViewController(console);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
+        screen = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, console, QSize(900, 700));
+        window = screen->window.get();
         ASSERT_TRUE(testsupport::waitFor([this] { return console->isViewLoaded() && console->m_EnterTextView(); }));
     }
     void TearDown() override
@@ -69,11 +63,9 @@ protected:
         if (console)
             console->stopConsoleScriptRun();
         EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 5000));
-        delete window;
-        delete console;
-        platform::Device::setMainWindow(nullptr);
-        platform::Animation::setEnabled(true);
+        screen.reset();
     }
+    std::unique_ptr<testsupport::ScreenWindow> screen;
     QString shown() const { return console->m_EnterTextView()->text(); }
     bool waitShown(const QString& text, int ms = 15000)
     {
@@ -500,11 +492,7 @@ TEST_F(ConsoleScreenTest, Screenshot)
         QString());
     ASSERT_TRUE(waitArmed());
     QTest::keyClicks(textView(), QStringLiteral("Ann"));
-    const QImage shot = window->grab().toImage();
-    EXPECT_FALSE(shot.isNull());
-    const QByteArray dir = qgetenv("TARNVEL_SCREENSHOT_DIR");
-    if (!dir.isEmpty())
-        shot.save(QString::fromUtf8(dir) + QStringLiteral("/console.png"));
+    EXPECT_FALSE(screen->shot(QStringLiteral("console")).isNull());
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include "platform/TabBar.h"
 #include "platform/TabBarController.h"
 #include "platform/Window.h"
+#include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -46,27 +47,18 @@ class BaseScreensTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(platform::Device::Idiom::Phone);
         CGlobals::resetForTesting();
         CEffectManagerNew::clearEffectManagerNew();
-        window = new platform::Window;
-        window->resize(390, 844);
-        platform::Device::setMainWindow(window);
-        root = new platform::ViewController;
-        window->setRootViewController(root);
-        window->show();
-        window->activateWindow();
-        QApplication::setActiveWindow(window);
+        screen = std::make_unique<testsupport::ScreenWindow>();
+        window = screen->window.get();
+        root = screen->root;
     }
     void TearDown() override
     {
-        delete window;
-        delete root;
-        platform::Device::setMainWindow(nullptr);
+        screen.reset();
         CEffectManagerNew::clearEffectManagerNew();
-        platform::Animation::setEnabled(true);
     }
+    std::unique_ptr<testsupport::ScreenWindow> screen;
     // Effect section 0 (interactive transitions) or 1 (swipes and pan-back).
     void useSection(int section, bool sliderToClose = true)
     {

@@ -1,0 +1,64 @@
+#pragma once
+// A shown window holding one root screen, for the offscreen screen tests:
+// animations off, the device idiom set and the window sized for it (or as
+// given), registered as the main window and made active. Owns the root screen.
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QImage>
+
+#include <memory>
+
+namespace testsupport {
+
+class ScreenWindow {
+public:
+    explicit ScreenWindow(platform::Device::Idiom idiom = platform::Device::Idiom::Phone,
+                          platform::ViewController* rootScreen = nullptr, QSize size = QSize())
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(idiom);
+        window = std::make_unique<platform::Window>();
+        window->resize(size.isValid() ? size : platform::Device::defaultScreenSize(idiom));
+        platform::Device::setMainWindow(window.get());
+        root = rootScreen ? rootScreen : new platform::ViewController;
+        window->setRootViewController(root);
+        window->show();
+        window->activateWindow();
+        QApplication::setActiveWindow(window.get());
+    }
+    ~ScreenWindow()
+    {
+        window.reset();
+        delete root;
+        platform::Device::setMainWindow(nullptr);
+        platform::Animation::setEnabled(true);
+    }
+    ScreenWindow(const ScreenWindow&) = delete;
+    ScreenWindow& operator=(const ScreenWindow&) = delete;
+
+    QWidget* view() { return root->view(); }
+
+    // The window as an image, also saved as NAME.png when
+    // TARNVEL_SCREENSHOT_DIR names a folder.
+    QImage shot(const QString& name)
+    {
+        QApplication::processEvents();
+        const QImage image = window->grab().toImage();
+        const QString dir = qEnvironmentVariable("TARNVEL_SCREENSHOT_DIR");
+        if (!dir.isEmpty()) {
+            QDir().mkpath(dir);
+            image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+        return image;
+    }
+
+    std::unique_ptr<platform::Window> window;
+    platform::ViewController* root = nullptr;
+};
+
+} // namespace testsupport
