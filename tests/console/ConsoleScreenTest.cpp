@@ -163,6 +163,7 @@ TEST_F(ConsoleScreenTest, TypeMenuSwitchesBetweenRunOnceAndCommandLine)
             return;
         EXPECT_EQ(console->m_TitleButton()->image(), arrow("node/up.png"));
         EXPECT_EQ(menu->contentView()->arrowDirection(), 1);
+        screen->shot(QStringLiteral("console-type-menu"));
         const QRect bubble(menu->contentView()->mapToGlobal(QPoint(0, 0)), menu->contentView()->size());
         const QPoint title = console->m_TitleButton()->mapToGlobal(console->m_TitleButton()->rect().center());
         EXPECT_TRUE(bubble.left() <= title.x() && title.x() <= bubble.right()) << title.x();
