@@ -201,8 +201,9 @@ TEST_F(EffectTest, ToastRestartsItsTimeOnEachNotice)
     CNotifyController::notify(QStringLiteral("two"));
     QTest::qWait(200);
     // 400 ms after the first notice, but only 200 ms after the second.
-    if (clock.elapsed() < 480)
+    if (clock.elapsed() < 480) {
         EXPECT_TRUE(toast->isShowing());
+    }
     EXPECT_EQ(toast->m_NotifyLabel()->text(), QStringLiteral("two"));
     EXPECT_TRUE(testsupport::waitFor([&] { return !toast->isShowing(); }, 2000));
     CNotifyController::setShowMs(CNotifyController::kShowMs);

@@ -63,8 +63,9 @@ TEST(HttpRange, ParsesTheFormsAndRejectsTheRest)
         QList<std::pair<qint64, qint64>> got;
         for (const R& r : ranges)
             got.append({r.offset, r.length});
-        if (ok)
+        if (ok) {
             EXPECT_EQ(got, c.expected) << c.header;
+        }
     }
 }
 
