@@ -411,12 +411,13 @@ void CTextEditController::finishDoThings(const DoThingsResult& result)
     }
     if (result.key != QLatin1String(CThreadForDoThingsManager::kReadOneFile))
         return;
+    if (result.obj && !result.obj->checkFunc()) {
+        requeueLoadingTab();
+        return;
+    }
     QPointer<CProgramTab> tab = m_LoadingTab;
     m_LoadingTab = nullptr;
-    if (result.obj && !result.obj->checkFunc()) {
-        if (tab && !tab->isLoaded())
-            m_PendingLoads.prepend(tab);
-    } else if (tab && m_Tabs.contains(tab) && result.hasData()) {
+    if (tab && m_Tabs.contains(tab) && result.hasData()) {
         const QVariantMap m = result.data.toMap();
         if (tab == m_SelectedTab)
             m_ChromeBarPtr->setValue(70);
@@ -433,12 +434,15 @@ void CTextEditController::finishDoThings(const DoThingsResult& result)
 
 void CTextEditController::cancelDoThings(const DoThingsResult& result)
 {
-    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf)) {
+    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
         finishTxtToPdf(result);
-        return;
-    }
-    if (result.key != QLatin1String(CThreadForDoThingsManager::kReadOneFile))
-        return;
+    else if (result.key == QLatin1String(CThreadForDoThingsManager::kReadOneFile))
+        requeueLoadingTab();
+}
+
+// A stopped load goes back to the front of the queue, then the queue moves on.
+void CTextEditController::requeueLoadingTab()
+{
     QPointer<CProgramTab> tab = m_LoadingTab;
     m_LoadingTab = nullptr;
     if (tab && !tab->isLoaded())

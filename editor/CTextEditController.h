@@ -223,6 +223,7 @@ public:
 private:
     void layoutCodeArea();
     void startNextLoad();
+    void requeueLoadingTab();
     void loadTab(CProgramTab* tab);
     void applyLoadedText(CProgramTab* tab, const QString& text, bool writeBack);
     void applyTabEditable(CProgramTab* tab);

@@ -13,7 +13,7 @@
 #include "platform/TabBarController.h"
 #include "platform/Transition.h"
 #include "platform/Window.h"
-#include "tests/support/ScreenWindow.h"
+#include "tests/support/TransitionScreenTest.h"
 #include "tests/support/TestSupport.h"
 
 #include <QElapsedTimer>
@@ -26,25 +26,9 @@ using State = platform::GestureRecognizer::State;
 
 namespace {
 
-class EffectTest : public ::testing::Test {
+class EffectTest : public testsupport::TransitionScreenTest {
 protected:
-    void SetUp() override
-    {
-        CGlobals::resetForTesting();
-        CGlobals::getGlobals()->setEffectType(4, 0);
-        CEffectManagerNew::clearEffectManagerNew();
-        screen = std::make_unique<testsupport::ScreenWindow>();
-        window = screen->window.get();
-        root = screen->root;
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        CEffectManagerNew::clearEffectManagerNew();
-    }
-    std::unique_ptr<testsupport::ScreenWindow> screen;
-    platform::Window* window = nullptr;
-    platform::ViewController* root = nullptr;
+    void configureSettings() override { CGlobals::getGlobals()->setEffectType(4, 0); }
 };
 
 TEST_F(EffectTest, OneAnimationObjectPerChosenType)

@@ -20,7 +20,7 @@
 #include "platform/TabBar.h"
 #include "platform/TabBarController.h"
 #include "platform/Window.h"
-#include "tests/support/ScreenWindow.h"
+#include "tests/support/TransitionScreenTest.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -43,22 +43,8 @@ public:
     int* counter = nullptr;
 };
 
-class BaseScreensTest : public ::testing::Test {
+class BaseScreensTest : public testsupport::TransitionScreenTest {
 protected:
-    void SetUp() override
-    {
-        CGlobals::resetForTesting();
-        CEffectManagerNew::clearEffectManagerNew();
-        screen = std::make_unique<testsupport::ScreenWindow>();
-        window = screen->window.get();
-        root = screen->root;
-    }
-    void TearDown() override
-    {
-        screen.reset();
-        CEffectManagerNew::clearEffectManagerNew();
-    }
-    std::unique_ptr<testsupport::ScreenWindow> screen;
     // Effect section 0 (interactive transitions) or 1 (swipes and pan-back).
     void useSection(int section, bool sliderToClose = true)
     {
@@ -77,9 +63,6 @@ protected:
         testsupport::waitFor([&] { return !window->isInTransition(); });
         return root->presentedViewController() == nullptr;
     }
-
-    platform::Window* window = nullptr;
-    platform::ViewController* root = nullptr;
 };
 
 TEST_F(BaseScreensTest, GoBackWorkRunsExactlyOnceOnEveryWayAPageCloses)
