@@ -9,6 +9,7 @@
 #include "console/CLineNumTextViewForConsole.h"
 #include "console/PythonBridge.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 #include "foundation/CGlobals.h"
 #include "platform/Animation.h"
 #include "platform/Device.h"
@@ -20,7 +21,6 @@
 #include <QTemporaryDir>
 #include <QPlainTextEdit>
 #include <QScrollBar>
-#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
@@ -42,27 +42,24 @@ struct Result {
     bool inOrder = false;
 };
 
-// Whether the view shows the block: scrolled so that it lies in the viewport.
-bool blockVisible(QPlainTextEdit* view, const QTextBlock& block)
+// Whether the view shows the text position.
+bool positionVisible(QPlainTextEdit* view, int position)
 {
-    QTextCursor c(block);
+    QTextCursor c(view->document());
+    c.setPosition(position);
     return view->viewport()->rect().contains(view->cursorRect(c).center());
 }
 
 Result runOnce(CConsoleController* console)
 {
     Result r;
-    QPlainTextEdit* view = console->m_EnterTextView()->getTextView();
-    QTextDocument* doc = view->document();
-    const QString lastLine = QStringLiteral("line %1").arg(kLines - 1);
-    auto lastBlock = [doc] { return doc->lastBlock().previous(); };
-    auto arrived = [&] {
-        const QTextBlock last = lastBlock();
-        return last.isValid() && last.text() == lastLine;
-    };
-    // Shown: a paint of the view with the last line in the document and in
-    // the viewport.
-    PaintWatch watch([&] { return arrived() && blockVisible(view, lastBlock()); });
+    CUITextViewHighlighting* view = console->m_EnterTextView()->getTextView();
+    const QString& text = view->syntaxTextStorage()->string();
+    const QString lastLine = QStringLiteral("line %1\n").arg(kLines - 1);
+    auto arrived = [&] { return text.endsWith(lastLine); };
+    // Shown: a paint of the view with the last line in the text and in the
+    // viewport.
+    PaintWatch watch([&] { return arrived() && positionVisible(view, int(text.size() - lastLine.size())); });
     view->viewport()->installEventFilter(&watch);
     QElapsedTimer probeClock;
     qint64 lastTick = 0;
@@ -86,17 +83,18 @@ Result runOnce(CConsoleController* console)
     tick(); // a stall that lasted to the end counts too
     probe.stop();
     view->viewport()->removeEventFilter(&watch);
-    int expected = 0;
-    bool ok = doc->blockCount() == kLines + 1;
-    for (QTextBlock b = doc->begin(); ok && b.isValid() && expected < kLines; b = b.next(), ++expected)
-        ok = b.text() == QStringLiteral("line %1").arg(expected);
-    r.inOrder = ok && expected == kLines;
+    // The text as the view shows it, line by line.
+    const QStringList lines = view->document()->toPlainText().split(QLatin1Char('\n'));
+    bool ok = lines.size() == kLines + 1 && lines.last().isEmpty();
+    for (int i = 0; ok && i < kLines; ++i)
+        ok = lines.at(i) == QStringLiteral("line %1").arg(i);
+    r.inOrder = ok;
     return r;
 }
 
-// The floor of any view on a text document: the same lines appended to a
-// bare QPlainTextEdit of the same size (no colours, no line numbers, no
-// runner) in slices as large as the console's, until painted at the end.
+// For scale: the same lines appended to a bare QPlainTextEdit of the same
+// size (one paragraph per line, no colours, no line numbers, no run) in
+// slices, until painted at the end.
 double plainTextEditMs()
 {
     QString text;
@@ -167,7 +165,7 @@ int main(int argc, char** argv)
                 median(totals) / median(peers));
     std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(stalls),
                 *std::max_element(stalls.begin(), stalls.end()));
-    std::printf("  for scale: the same lines into a bare QPlainTextEdit\n"
+    std::printf("  for scale: the same lines into a bare QPlainTextEdit, a paragraph each\n"
                 "  (no colours, no gutter, no run)    %9.2f ms   ratio to python3 = %.3f\n",
                 median(floors), median(floors) / median(peers));
     return allInOrder ? 0 : 1;

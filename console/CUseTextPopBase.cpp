@@ -26,7 +26,7 @@ constexpr int kShowLaterMs = 16;
 // A long output is shown in slices of about this many UTF-16 units, as many
 // as fit in the time budget of one turn of the event loop; the rest follows
 // on the next turn, so that painting and input go on between.
-constexpr qsizetype kSliceUnits = 16 * 1024;
+constexpr qsizetype kSliceUnits = 128 * 1024;
 constexpr int kSliceBudgetMs = 12;
 constexpr int kRetryMs = 100;
 constexpr int kRetries = 10;

@@ -30,7 +30,7 @@ void CYRSyntaxHighlighter::highlightBlock(const QString& text)
         if (b > a)
             setFormat(int(a - pos), int(b - a), *it);
     };
-    const CParserUnitList& units = m_Storage->parserUnitList();
+    const CParserUnitList& units = m_Storage->unitsParsedSoFar();
     CParserUnit spanning;
     if (pos > 0 && units.unitCovering(pos - 1, &spanning))
         colour(spanning, 0);

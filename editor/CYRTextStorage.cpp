@@ -3,13 +3,37 @@
 #include "editor/CLanguageAnalysis.h"
 #include "editor/CYRSyntaxHighlighter.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QElapsedTimer>
 #include <QTextDocument>
 #include <algorithm>
 #include <limits>
 
-CYRTextStorage::CYRTextStorage(QObject* parent) : QObject(parent) {}
+namespace {
+
+// An output piece up to this long is parsed as it comes; longer ones (and
+// everything after them) are parsed behind the display, in steps of about
+// kParseStepUnits, at most kParseBudgetMs per turn of the event loop, and
+// every kParseDelayMs while output goes on.
+constexpr qint64 kParseAtOnceUnits = 8 * 1024;
+constexpr qint64 kParseStepUnits = 16 * 1024;
+constexpr int kParseBudgetMs = 5;
+constexpr int kParseDelayMs = 30;
+
+qint64 countNewlines(QStringView text)
+{
+    return std::count(text.begin(), text.end(), QLatin1Char('\n'));
+}
+
+} // namespace
+
+CYRTextStorage::CYRTextStorage(QObject* parent) : QObject(parent), m_ParseTimer(new QTimer(this))
+{
+    m_ParseTimer->setSingleShot(true);
+    connect(m_ParseTimer, &QTimer::timeout, this, &CYRTextStorage::onParseTimer);
+}
 
 CYRTextStorage::~CYRTextStorage() = default;
 
@@ -19,7 +43,7 @@ void CYRTextStorage::attachDocument(QTextDocument* document)
     // Parse before the highlighter hears of a change: connect first.
     connect(document, &QTextDocument::contentsChange, this, &CYRTextStorage::onContentsChange);
     m_Highlighter = new CYRSyntaxHighlighter(this, document);
-    m_Text = documentText(0, document->characterCount() - 1);
+    replaceText(0, m_Text.size(), documentText(0, document->characterCount() - 1));
     m_BlockCount = document->blockCount();
     reInitParserUnitList();
 }
@@ -32,8 +56,21 @@ QString CYRTextStorage::documentText(int from, int length) const
     c.setPosition(from);
     c.setPosition(from + length, QTextCursor::KeepAnchor);
     QString s = c.selectedText();
-    s.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    for (QChar& ch : s) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            ch = QLatin1Char('\n');
+    }
     return s;
+}
+
+void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& added)
+{
+    m_NewlineCount -= countNewlines(QStringView(m_Text).mid(from, removed));
+    if (from == m_Text.size())
+        m_Text += added;
+    else
+        m_Text.replace(from, removed, added);
+    m_NewlineCount += countNewlines(added);
 }
 
 void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded)
@@ -42,13 +79,16 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
     if (m_Colouring)
         return;
     followBlockCount(from);
+    m_FirstLinesValid = std::min(m_FirstLinesValid, m_Document->findBlock(from).blockNumber() + 1);
     const int length = m_Document->characterCount() - 1;
     // The document may count its final paragraph separator in the change.
     const int added = qBound(0, charsAdded, length - from);
     const int removed = int(m_Text.size()) - (length - added);
     if (from < 0 || from > m_Text.size() || removed < 0 || from + removed > m_Text.size()) {
-        m_Text = documentText(0, length);
+        replaceText(0, m_Text.size(), documentText(0, length));
+        m_FirstLinesValid = 0;
         reInitParserUnitList();
+        m_ParseTimer->stop();
         if (m_Deferring) {
             markUncoloured(0, m_Document->blockCount() - 1);
         } else {
@@ -58,11 +98,26 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
         return;
     }
     Q_UNUSED(charsRemoved);
-    if (m_AppendedText && removed == 0 && from == m_Text.size() && added == m_AppendedText->size())
-        m_Text += *m_AppendedText;
+    const bool append = m_Deferring && removed == 0 && from == m_Text.size();
+    // An edit finds everything before it parsed, unless it removes all that
+    // waits (clearing a long output parses nothing of it).
+    const bool dropsWaiting = from <= m_ParsedTo && from + removed == m_Text.size();
+    if (!append && !dropsWaiting)
+        ensureParsed();
+    if (m_AppendedText && append && added == m_AppendedText->size())
+        replaceText(from, 0, *m_AppendedText);
     else
-        m_Text.replace(from, removed, documentText(from, added));
+        replaceText(from, removed, documentText(from, added));
+    if (append && (m_ParsedTo < from || added > kParseAtOnceUnits)) {
+        // A long output: shown now, parsed and coloured behind.
+        markUncoloured(m_Document->findBlock(from).blockNumber(), m_Document->blockCount() - 1);
+        m_AppendedSinceParse = true;
+        if (!m_ParseTimer->isActive())
+            m_ParseTimer->start(kParseDelayMs);
+        return;
+    }
     const auto [location, count] = startParserInRange(from, removed, added);
+    m_ParsedTo = m_Text.size();
     if (m_Deferring) {
         // Every paragraph from the first re-made one on waits for its colours.
         markUncoloured(m_Document->findBlock(int(location)).blockNumber(), m_Document->blockCount() - 1);
@@ -74,6 +129,56 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
             m_Highlighter->rehighlightBlock(m_Document->findBlock(int(location)));
     }
     emit unitsChanged(location, count);
+}
+
+const CParserUnitList& CYRTextStorage::parserUnitList()
+{
+    ensureParsed();
+    return m_ParserUnitList;
+}
+
+void CYRTextStorage::ensureParsed()
+{
+    if (m_ParsedTo < m_Text.size())
+        parseStep(m_Text.size() - m_ParsedTo);
+    m_ParseTimer->stop();
+}
+
+// Parses about the given number of units of waiting output, to a line end,
+// as if they had just been inserted after the parsed text.
+void CYRTextStorage::parseStep(qint64 units)
+{
+    const qint64 n = m_Text.size();
+    const qint64 from = m_ParsedTo;
+    qint64 end = std::min(n, from + units);
+    if (end < n) {
+        const qint64 newline = m_Text.indexOf(QLatin1Char('\n'), end - 1);
+        end = newline < 0 ? n : newline + 1;
+    }
+    const auto [location, count] = startParserInRange(from, 0, end - from);
+    m_ParsedTo = std::max(end, location + count);
+    // Paragraphs re-made before the waiting text get their colours again.
+    if (location < from) {
+        markUncoloured(m_Document->findBlock(int(location)).blockNumber(),
+                       m_Document->findBlock(int(from)).blockNumber());
+    }
+    emit unitsChanged(location, count);
+    emit parsedBehind(location, m_ParsedTo);
+}
+
+void CYRTextStorage::onParseTimer()
+{
+    if (m_ParsedTo >= m_Text.size())
+        return;
+    const bool outputGoesOn = m_AppendedSinceParse;
+    m_AppendedSinceParse = false;
+    QElapsedTimer budget;
+    budget.start();
+    do {
+        parseStep(kParseStepUnits);
+    } while (m_ParsedTo < m_Text.size() && budget.elapsed() < kParseBudgetMs);
+    if (m_ParsedTo < m_Text.size())
+        m_ParseTimer->start(outputGoesOn ? kParseDelayMs : 0);
 }
 
 // Keeps the deferred marks on their paragraphs when paragraphs are added or
@@ -130,9 +235,33 @@ void CYRTextStorage::appendText(const QString& text)
     bool plain = true;
     for (const QChar c : text) {
         const char16_t u = c.unicode();
-        if (u == u'\r' || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) {
+        if (u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) {
             plain = false;
             break;
+        }
+    }
+    // Lines already in the last paragraph (the plain copy has a newline for
+    // each line separator of the document).
+    const QTextBlock last = m_Document->lastBlock();
+    qint64 joined = countNewlines(QStringView(m_Text).mid(last.position()));
+    QString shown = text;
+    QChar* data = shown.data(); // detaches once
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        if (data[i] == QLatin1Char('\r')) {
+            // The document breaks the paragraph at CR and at CR LF.
+            joined = 0;
+            if (i + 1 < shown.size() && data[i + 1] == QLatin1Char('\n'))
+                ++i;
+            continue;
+        }
+        if (data[i] != QLatin1Char('\n'))
+            continue;
+        if (joined < kLinesPerOutputParagraph - 1) {
+            data[i] = QChar::LineSeparator;
+            ++joined;
+            m_JoinsLines = true;
+        } else {
+            joined = 0;
         }
     }
     m_Deferring = true;
@@ -140,16 +269,77 @@ void CYRTextStorage::appendText(const QString& text)
     setHighlighterFollows(false);
     QTextCursor c(m_Document);
     c.movePosition(QTextCursor::End);
-    c.insertText(text);
+    c.insertText(shown);
     setHighlighterFollows(true);
     m_AppendedText = nullptr;
     m_Deferring = false;
+    setUnlaidLineCounts(last.blockNumber());
+}
+
+// A paragraph not laid out yet counts as one line; one of joined lines
+// counts as its lines, so scrolling and the scroll bar see them all before
+// they are shown.
+void CYRTextStorage::setUnlaidLineCounts(int fromBlock)
+{
+    if (!m_JoinsLines)
+        return;
+    bool changed = false;
+    for (QTextBlock b = m_Document->findBlockByNumber(fromBlock); b.isValid(); b = b.next()) {
+        if (b.layout()->lineCount() > 0 || !b.isVisible())
+            continue;
+        const int lines = int(countNewlines(QStringView(m_Text).mid(b.position(), b.length() - 1))) + 1;
+        if (b.lineCount() != lines) {
+            b.setLineCount(lines);
+            changed = true;
+        }
+    }
+    if (changed) {
+        QAbstractTextDocumentLayout* layout = m_Document->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
+}
+
+qint64 CYRTextStorage::firstLineOfParagraph(const QTextBlock& block)
+{
+    if (!block.isValid())
+        return 0;
+    const int n = block.blockNumber();
+    if (!m_JoinsLines)
+        return n;
+    if (m_FirstLines.size() < size_t(n) + 1)
+        m_FirstLines.resize(size_t(n) + 1);
+    if (m_FirstLinesValid == 0) {
+        m_FirstLines[0] = 0;
+        m_FirstLinesValid = 1;
+    }
+    if (n >= m_FirstLinesValid) {
+        QTextBlock b = m_Document->findBlockByNumber(m_FirstLinesValid - 1);
+        for (int i = m_FirstLinesValid; i <= n; ++i) {
+            m_FirstLines[size_t(i)] = m_FirstLines[size_t(i) - 1]
+                + countNewlines(QStringView(m_Text).mid(b.position(), b.length()));
+            b = b.next();
+        }
+        m_FirstLinesValid = n + 1;
+    }
+    return m_FirstLines[size_t(n)];
+}
+
+std::pair<qint64, qint64> CYRTextStorage::lineRangeAt(qint64 position) const
+{
+    position = qBound<qint64>(0, position, m_Text.size());
+    const qint64 start = position == 0 ? 0 : m_Text.lastIndexOf(QLatin1Char('\n'), position - 1) + 1;
+    const qint64 newline = m_Text.indexOf(QLatin1Char('\n'), position);
+    const qint64 end = newline < 0 ? m_Text.size() + 1 : newline + 1;
+    return {start, end - start};
 }
 
 void CYRTextStorage::colourBlock(const QTextBlock& block)
 {
     const size_t n = size_t(block.blockNumber());
     if (!block.isValid() || n >= m_Uncoloured.size() || !m_Uncoloured[n])
+        return;
+    // Output still parsed behind is coloured when its units are made.
+    if (block.position() + block.length() - 1 > m_ParsedTo)
         return;
     m_Uncoloured[n] = false;
     if (--m_UncolouredCount == 0)
@@ -169,6 +359,7 @@ std::pair<qint64, qint64> CYRTextStorage::startParserInRange(qint64 location, qi
 void CYRTextStorage::reInitParserUnitList()
 {
     CLanguageAnalysis::parseWhole(m_ParserUnitList, m_Text);
+    m_ParsedTo = m_Text.size();
 }
 
 void CYRTextStorage::replaceCharactersInRange(qint64 location, qint64 length, const QString& string)
@@ -208,6 +399,7 @@ void CYRTextStorage::ensureColoured()
 {
     if (!m_Highlighter || !m_Document)
         return;
+    ensureParsed();
     if (m_Document->firstBlock().layout()->formats().isEmpty()) {
         performReplacementsForRange(0, m_Document->characterCount() - 1);
         return;
@@ -216,8 +408,9 @@ void CYRTextStorage::ensureColoured()
         colourBlock(b);
 }
 
-QList<CParserUnit> CYRTextStorage::getClassMethonList() const
+QList<CParserUnit> CYRTextStorage::getClassMethonList()
 {
+    ensureParsed();
     QList<CParserUnit> out;
     m_ParserUnitList.forEachIn(0, std::numeric_limits<qint64>::max(), [&](const CParserUnit& u, qint64 shift) {
         if (u.type() == 6 || u.type() == 7) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTextCharFormat>
+#include <QTimer>
 
 #include <vector>
 
@@ -43,14 +44,26 @@ public:
 
     // Appends text at the end of the document, parsed at once but coloured
     // only when its paragraphs are shown (colourBlock): a long output costs
-    // no colouring of paragraphs nobody looks at.
+    // no colouring of paragraphs nobody looks at. Its lines are joined into
+    // paragraphs of up to kLinesPerOutputParagraph lines by line separators
+    // (U+2028, one unit like a newline), since every paragraph of a text
+    // document costs far more than its characters.
     void appendText(const QString& text);
+    static constexpr int kLinesPerOutputParagraph = 32;
+    // Whether paragraphs may hold several lines (appended output).
+    bool joinsLines() const { return m_JoinsLines; }
+    // The number of lines of the text (newlines + 1).
+    qint64 lineCount() const { return m_NewlineCount + 1; }
+    // The number of lines before the paragraph (0 for the first).
+    qint64 firstLineOfParagraph(const QTextBlock& block);
+    // The range of the line holding the position, its newline included.
+    std::pair<qint64, qint64> lineRangeAt(qint64 position) const;
     bool hasUncolouredBlocks() const { return m_UncolouredCount > 0; }
     // Colours the paragraph when its colours were deferred.
     void colourBlock(const QTextBlock& block);
 
     // Class and function names, in text order: the code outline.
-    QList<CParserUnit> getClassMethonList() const;
+    QList<CParserUnit> getClassMethonList();
 
     bool isUseWordColor() const { return m_IsUseWordColor; }
     void setIsUseWordColor(bool on) { m_IsUseWordColor = on; }
@@ -58,11 +71,20 @@ public:
     void setTokens(const QHash<int, QTextCharFormat>& tokens) { m_Tokens = tokens; }
     const CNormalAttributes& normalFontColors() const { return m_NormalFontColors; }
     void setNormalFontColors(const CNormalAttributes& attributes) { m_NormalFontColors = attributes; }
-    const CParserUnitList& parserUnitList() const { return m_ParserUnitList; }
+    // The units of the whole text (a long output still parsed behind the
+    // display is parsed now).
+    const CParserUnitList& parserUnitList();
+    // The units as parsed so far: everything before parsedTo().
+    const CParserUnitList& unitsParsedSoFar() const { return m_ParserUnitList; }
+    qint64 parsedTo() const { return m_ParsedTo; }
+    // Parses what is still waiting.
+    void ensureParsed();
 
 signals:
     // The units of [location, location + length) of the new text were re-made.
     void unitsChanged(qint64 location, qint64 length);
+    // Output parsed behind the display: [from, to) may be coloured now.
+    void parsedBehind(qint64 from, qint64 to);
 
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
@@ -70,6 +92,10 @@ private:
     void setHighlighterFollows(bool follows);
     void markUncoloured(int fromBlock, int toBlock);
     void followBlockCount(int from);
+    void setUnlaidLineCounts(int fromBlock);
+    void replaceText(qint64 from, qint64 removed, const QString& added);
+    void parseStep(qint64 units);
+    void onParseTimer();
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;
@@ -86,4 +112,13 @@ private:
     bool m_Deferring = false;
     bool m_Colouring = false;
     const QString* m_AppendedText = nullptr; // the plain text of an appendText
+    qint64 m_NewlineCount = 0;
+    // Text from here on is appended output not parsed yet.
+    qint64 m_ParsedTo = 0;
+    QTimer* m_ParseTimer = nullptr;
+    bool m_AppendedSinceParse = false;
+    bool m_JoinsLines = false;
+    // Lines before each paragraph, valid for the first m_FirstLinesValid.
+    std::vector<qint64> m_FirstLines;
+    int m_FirstLinesValid = 0;
 };

@@ -6,6 +6,8 @@
 #include "editor/CYRTextStorage.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
 #include <QTextBlock>
@@ -54,7 +56,17 @@ CYRTextView::CYRTextView(QWidget* parent) : CYRTextViewForNote(parent)
         else
             m_Gutter->update(0, rect.y(), m_Gutter->width(), rect.height());
     });
-    connect(doc, &QTextDocument::blockCountChanged, this, [this] { checkAndChangeGutterWidth(false); });
+    // Output parsed behind the display: the shown part gets its colours.
+    connect(m_Storage, &CYRTextStorage::parsedBehind, this, [this](qint64 from, qint64 to) {
+        const QTextBlock first = firstVisibleBlock();
+        if (!first.isValid() || to < first.position())
+            return;
+        const int lastShown = cursorForPosition(viewport()->rect().bottomRight()).position();
+        if (from <= lastShown)
+            viewport()->update();
+    });
+    // After the storage, which counts the lines.
+    connect(doc, &QTextDocument::contentsChanged, this, [this] { checkAndChangeGutterWidth(false); });
 }
 
 CYRTextView::~CYRTextView() = default;
@@ -132,7 +144,7 @@ void CYRTextView::doAllTextRefresh()
 
 void CYRTextView::checkAndChangeGutterWidth(bool force)
 {
-    const int lines = document()->blockCount();
+    const qint64 lines = m_Storage->joinsLines() ? m_Storage->lineCount() : document()->blockCount();
     const QString number = QString::number(lines);
     qsizetype digits = number.size();
     if (m_GutterGrowsAhead && digits >= kGrowAheadFrom) {
@@ -163,6 +175,30 @@ void CYRTextView::resizeEvent(QResizeEvent* event)
     m_Gutter->setGeometry(cr.left(), cr.top(), int(m_LayoutManager->gutterWidth()) + 1, cr.height());
 }
 
+void CYRTextView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    CYRTextViewForNote::mouseDoubleClickEvent(event);
+    m_DoubleClick.start();
+    m_DoubleClickAt = event->position().toPoint();
+}
+
+void CYRTextView::mousePressEvent(QMouseEvent* event)
+{
+    const bool triple = event->button() == Qt::LeftButton && m_DoubleClick.isValid()
+        && m_DoubleClick.elapsed() < QApplication::doubleClickInterval()
+        && (event->position().toPoint() - m_DoubleClickAt).manhattanLength() < QApplication::startDragDistance();
+    m_DoubleClick.invalidate();
+    CYRTextViewForNote::mousePressEvent(event);
+    if (!triple || !m_Storage->joinsLines())
+        return;
+    const auto [start, length] = m_Storage->lineRangeAt(cursorForPosition(event->position().toPoint()).position());
+    const qint64 end = qMin(start + length - 1, qint64(document()->characterCount() - 1));
+    QTextCursor c(document());
+    c.setPosition(int(start));
+    c.setPosition(int(end), QTextCursor::KeepAnchor);
+    setTextCursor(c);
+}
+
 void CYRTextView::paintEvent(QPaintEvent* event)
 {
     if (m_Storage->hasUncolouredBlocks()) {
@@ -184,10 +220,17 @@ void CYRTextView::changeLayoutManagerSelectRage()
 {
     if (!m_LineCursorEnabled)
         return;
-    const QTextBlock block = document()->findBlock(textCursor().selectionStart());
-    if (block.position() == m_LayoutManager->selectedLocation() && block.length() == m_LayoutManager->selectedLength())
+    const int caret = textCursor().selectionStart();
+    std::pair<qint64, qint64> line;
+    if (m_Storage->joinsLines()) {
+        line = m_Storage->lineRangeAt(caret);
+    } else {
+        const QTextBlock block = document()->findBlock(caret);
+        line = {block.position(), block.length()};
+    }
+    if (line.first == m_LayoutManager->selectedLocation() && line.second == m_LayoutManager->selectedLength())
         return;
-    m_LayoutManager->setSelectedRange(block.position(), block.length());
+    m_LayoutManager->setSelectedRange(line.first, line.second);
     m_Gutter->update();
 }
 
@@ -211,7 +254,9 @@ void CYRTextView::paintGutter(QPainter& painter)
     const double gutter = m_LayoutManager->gutterWidth();
     painter.setFont(font());
     painter.setPen(attrs.color.isValid() ? attrs.color : skin.textColor);
-    const qint64 caret = m_LayoutManager->selectedLocation();
+    const qint64 caretFrom = m_LayoutManager->selectedLocation();
+    const qint64 caretTo = caretFrom + m_LayoutManager->selectedLength();
+    const bool joined = m_Storage->joinsLines();
     const int height = m_Gutter->height();
     QTextBlock block = firstVisibleBlock();
     const QPointF offset = contentOffset();
@@ -221,15 +266,26 @@ void CYRTextView::paintGutter(QPainter& painter)
             break;
         if (block.isVisible() && geo.bottom() >= 0) {
             const QTextLayout* layout = block.layout();
-            const bool isCaretBlock = caret >= block.position() && caret < block.position() + block.length();
+            const qint64 bpos = block.position();
+            // A paragraph of joined lines numbers each line after a separator.
+            const QString text = joined ? block.text() : QString();
+            qint64 number = m_Storage->firstLineOfParagraph(block) + 1;
+            int scanned = 0;
             for (int i = 0; i < layout->lineCount(); ++i) {
                 const QTextLine line = layout->lineAt(i);
+                const int start = line.textStart();
+                for (; scanned < start && scanned < text.size(); ++scanned) {
+                    if (text.at(scanned) == QChar::LineSeparator)
+                        ++number;
+                }
+                const qint64 from = bpos + start;
+                const qint64 to = from + qMax(1, line.textLength());
                 const QRectF r(0, geo.top() + line.y(), gutter, line.height());
-                if (isCaretBlock)
+                if (from < caretTo && caretFrom < to)
                     painter.fillRect(r, skin.clickDownTextColor);
-                if (i == 0)
-                    painter.drawText(r.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignTop,
-                                     QString::number(block.blockNumber() + 1));
+                const bool startsLine = start == 0 || (joined && text.at(start - 1) == QChar::LineSeparator);
+                if (startsLine)
+                    painter.drawText(r.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignTop, QString::number(number));
             }
         }
         block = block.next();

@@ -2,6 +2,7 @@
 #include "editor/CNormalAttributes.h"
 #include "editor/CYRTextViewForNote.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QTextCharFormat>
 
@@ -47,6 +48,10 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // A triple click selects the line (not the whole paragraph of joined
+    // output lines).
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     // Colours the shown paragraphs whose colours were deferred, then paints.
     void paintEvent(QPaintEvent* event) override;
     // The normal attributes built from a font (skin colour and spacing).
@@ -63,6 +68,8 @@ private:
     qint64 m_LineNumLengs = 0;
     bool m_LineCursorEnabled = true;
     bool m_GutterGrowsAhead = false;
+    QElapsedTimer m_DoubleClick;
+    QPoint m_DoubleClickAt;
     static constexpr qsizetype kGrowAheadFrom = 4;
     static constexpr qsizetype kGrowAheadDigits = 2;
 };

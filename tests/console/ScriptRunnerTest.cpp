@@ -255,9 +255,9 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
     // A long chunk of lines, one without any line end, and a character
     // outside the basic plane that a cut must not split.
     QString lines;
-    for (int i = 0; i < 20000; ++i)
+    for (int i = 0; i < 100000; ++i)
         lines += QStringLiteral("line %1\n").arg(i);
-    const QString noBreak = QString(40000, QLatin1Char('x')) + QStringLiteral("\U0001F600") + QString(40000, QLatin1Char('y'));
+    const QString noBreak = QString(300000, QLatin1Char('x')) + QStringLiteral("\U0001F600") + QString(300000, QLatin1Char('y'));
     screen.printStrOnMainThread(lines);
     screen.printStrOnMainThread(noBreak);
     screen.printStrOnMainThread(QStringLiteral("end\n"));

@@ -20,14 +20,26 @@
 
 namespace {
 
-// Every coloured run of every paragraph: (position, length, colour).
+// Every coloured run of every line: (position, length, colour); a run over
+// joined lines of one paragraph counts once per line, without the line
+// separator.
 std::vector<std::tuple<int, int, QRgb>> colouredRuns(QTextDocument* doc)
 {
     std::vector<std::tuple<int, int, QRgb>> runs;
-    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
-        for (const QTextLayout::FormatRange& r : b.layout()->formats())
-            if (r.length > 0)
-                runs.emplace_back(b.position() + r.start, r.length, r.format.foreground().color().rgb());
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+        const QString text = b.text();
+        for (const QTextLayout::FormatRange& r : b.layout()->formats()) {
+            int from = r.start;
+            const int end = r.start + r.length;
+            while (from < end) {
+                const int separator = int(text.indexOf(QChar::LineSeparator, from));
+                const int to = separator < 0 || separator >= end ? end : separator;
+                if (to > from)
+                    runs.emplace_back(b.position() + from, to - from, r.format.foreground().color().rgb());
+                from = to + 1;
+            }
+        }
+    }
     std::sort(runs.begin(), runs.end());
     return runs;
 }
@@ -140,6 +152,101 @@ TEST_F(CodeView, AppendedTextIsColouredWhenShownAsAWholeParseColoursIt)
     storage->ensureColoured();
     EXPECT_FALSE(storage->hasUncolouredBlocks());
     EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
+}
+
+TEST_F(CodeView, OutputLinesShareParagraphsButKeepTheirLines)
+{
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    CYRTextStorage* storage = tv->syntaxTextStorage();
+    QString all;
+    for (int i = 0; i < 5000; ++i)
+        all += QStringLiteral("out %1\n").arg(i);
+    // Pieces that end inside a line, and one carrying a line separator.
+    const QStringList pieces{all.left(7), all.mid(7, 30000), all.mid(30007), QStringLiteral("a\u2028b\nlast")};
+    for (const QString& piece : pieces)
+        storage->appendText(piece);
+    const QString expected = all + QStringLiteral("a\nb\nlast");
+    EXPECT_EQ(shown.view->text(), expected);
+    EXPECT_EQ(tv->document()->toPlainText(), expected);
+    EXPECT_EQ(storage->lineCount(), 5003);
+    EXPECT_LT(tv->document()->blockCount(), 500);
+
+    // Each paragraph knows the lines before it; a position knows its line.
+    QTextDocument* doc = tv->document();
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        ASSERT_EQ(storage->firstLineOfParagraph(b), expected.left(b.position()).count(QLatin1Char('\n')));
+    const qint64 at = expected.indexOf(QStringLiteral("out 4321\n"));
+    EXPECT_EQ(storage->lineRangeAt(at + 3), std::make_pair(at, qint64(9)));
+
+    // The end is reachable by scrolling before any paragraph was laid out.
+    tv->verticalScrollBar()->setValue(tv->verticalScrollBar()->maximum());
+    tv->viewport()->grab();
+    QTextCursor c(doc);
+    c.setPosition(int(expected.indexOf(QStringLiteral("last"))));
+    EXPECT_TRUE(tv->viewport()->rect().contains(tv->cursorRect(c).center()));
+
+    // A triple click selects one line.
+    c.setPosition(int(expected.indexOf(QStringLiteral("out 4995"))) + 2);
+    const QPoint point = tv->cursorRect(c).center();
+    QTest::mouseDClick(tv->viewport(), Qt::LeftButton, {}, point);
+    QTest::mousePress(tv->viewport(), Qt::LeftButton, {}, point);
+    QTest::mouseRelease(tv->viewport(), Qt::LeftButton, {}, point);
+    EXPECT_EQ(tv->textCursor().selectedText(), QStringLiteral("out 4995"));
+
+    // Text typed after the output ends in a paragraph of its own; the output
+    // before it is untouched.
+    tv->setSelectedRange(shown.view->text().size(), 0);
+    tv->userChange(shown.view->text().size(), 0, QStringLiteral("\ntyped"));
+    EXPECT_EQ(shown.view->text(), expected + QStringLiteral("\ntyped"));
+    EXPECT_EQ(storage->lineCount(), 5004);
+}
+
+TEST_F(CodeView, LongOutputIsParsedBehindAndColouredAsAWholeParse)
+{
+    QString big;
+    for (int i = 0; i < 800; ++i)
+        big += QStringLiteral("row %1 'str' # note\n").arg(i);
+    big += QStringLiteral("s = '''opens\n");
+    for (int i = 0; i < 400; ++i)
+        big += QStringLiteral("inside %1\n").arg(i);
+    const QString tail = QStringLiteral("closes''' 42\nfor x in y: pass\n");
+
+    for (const bool typeBeforeParsed : {false, true}) {
+        SCOPED_TRACE(typeBeforeParsed ? "typed before parsed" : "parsed behind");
+        ShownView shown;
+        CUITextViewHighlighting* tv = shown.tv();
+        CYRTextStorage* storage = tv->syntaxTextStorage();
+        storage->appendText(big);
+        storage->appendText(tail);
+        EXPECT_LT(storage->parsedTo(), shown.view->text().size()) << "a long output is not parsed at once";
+        QString expected = big + tail;
+        if (typeBeforeParsed) {
+            // An edit parses what waits first.
+            tv->userChange(shown.view->text().size(), 0, QStringLiteral("x = 1"));
+            expected += QStringLiteral("x = 1");
+            EXPECT_EQ(storage->parsedTo(), expected.size());
+        } else {
+            EXPECT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }, 5000));
+        }
+        CLineNumTextView whole;
+        whole.setText(expected);
+        EXPECT_EQ(storage->unitsParsedSoFar().toList(),
+                  whole.getTextView()->syntaxTextStorage()->parserUnitList().toList());
+        storage->ensureColoured();
+        whole.getTextView()->syntaxTextStorage()->ensureColoured();
+        EXPECT_EQ(colouredRuns(tv->document()), colouredRuns(whole.getTextView()->document()));
+    }
+
+    // Clearing drops what waits unparsed.
+    ShownView shown;
+    CYRTextStorage* storage = shown.tv()->syntaxTextStorage();
+    storage->appendText(big);
+    shown.tv()->document()->clear();
+    EXPECT_EQ(storage->parsedTo(), 0);
+    EXPECT_TRUE(storage->unitsParsedSoFar().isEmpty());
+    storage->appendText(QStringLiteral("x = 1\n"));
+    EXPECT_EQ(storage->parserUnitList().count(), 2);
 }
 
 TEST_F(CodeView, ColourClassesAndSwitchingColouringOff)
