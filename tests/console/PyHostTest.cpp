@@ -172,6 +172,19 @@ TEST_F(PyHostTest, NumpyInEveryHost)
     }
 }
 
+TEST_F(PyHostTest, ExtensionModulesLoadIntoTheHost)
+{
+    // Modules built as shared objects beside the library find the
+    // interpreter's functions in the host.
+    HostDriver& d = runToEnd(
+        "import ctypes, sqlite3, ssl, decimal, hashlib, zlib, json, pyexpat, _ctypes\n"
+        "print(sqlite3.connect(':memory:').execute('select 6*7').fetchone()[0],\n"
+        "      decimal.Decimal('1.1') + 1, hashlib.sha256(b'a').hexdigest()[:8],\n"
+        "      len(zlib.compress(b'x' * 100)) < 100, ctypes.sizeof(ctypes.c_int))");
+    EXPECT_EQ(d.output, QByteArray("42 2.1 ca978112 True 4\n"));
+    EXPECT_EQ(d.status, 0);
+}
+
 TEST_F(PyHostTest, InheritsNoDescriptorAndNoEnvironment)
 {
     qputenv("TARNVEL_TEST_SECRET", "s3cret");
