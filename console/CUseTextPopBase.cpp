@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
+#include <algorithm>
 #include <cstring>
 #include <future>
 
@@ -237,29 +238,41 @@ void CUseTextPopBase::wakeRun()
 
 void CUseTextPopBase::printStrOnDefInterface(const QString&) {}
 
+// Whole lines up to the slice size; a longer line goes whole, as far as it
+// has arrived, even over several chunks (a paragraph laid out again for
+// every piece of it would cost the square of its length).
 QString CUseTextPopBase::takePendingSlice()
 {
-    QString& first = m_CopyShowStr.first();
-    const qsizetype left = first.size() - m_CopyShowStrOffset;
-    if (left > kSliceUnits) {
-        // Cut a long chunk after a line end, or else between characters.
-        const QStringView view = QStringView(first).mid(m_CopyShowStrOffset, kSliceUnits);
-        qsizetype n = view.lastIndexOf(QLatin1Char('\n')) + 1;
-        if (n == 0) {
-            n = view.size();
-            if (view.at(n - 1).isHighSurrogate())
-                --n;
+    QString slice;
+    while (!m_CopyShowStr.isEmpty()) {
+        const QString& first = m_CopyShowStr.first();
+        const QStringView rest = QStringView(first).mid(m_CopyShowStrOffset);
+        qsizetype n = rest.size();
+        const qsizetype room = std::max<qsizetype>(0, kSliceUnits - slice.size());
+        if (n > room) {
+            n = rest.left(room).lastIndexOf(QLatin1Char('\n')) + 1;
+            if (n == 0) {
+                if (slice.endsWith(QLatin1Char('\n')))
+                    break; // the long line comes in the next slice
+                n = rest.indexOf(QLatin1Char('\n'), room) + 1;
+                if (n == 0)
+                    n = rest.size();
+            }
         }
-        QString slice = view.left(n).toString();
-        m_CopyShowStrOffset += n;
-        return slice;
+        const bool wholeRest = n == rest.size();
+        if (slice.isEmpty() && m_CopyShowStrOffset == 0 && wholeRest)
+            slice = std::move(m_CopyShowStr.first());
+        else
+            slice += rest.left(n);
+        if (wholeRest) {
+            m_CopyShowStr.removeFirst();
+            m_CopyShowStrOffset = 0;
+        } else {
+            m_CopyShowStrOffset += n;
+        }
+        if (!wholeRest || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
+            break;
     }
-    // Whole chunks, joined while they stay within one slice.
-    QString slice = m_CopyShowStrOffset ? first.mid(m_CopyShowStrOffset) : std::move(first);
-    m_CopyShowStr.removeFirst();
-    m_CopyShowStrOffset = 0;
-    while (!m_CopyShowStr.isEmpty() && slice.size() + m_CopyShowStr.first().size() <= kSliceUnits)
-        slice += m_CopyShowStr.takeFirst();
     return slice;
 }
 

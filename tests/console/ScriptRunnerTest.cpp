@@ -10,6 +10,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <algorithm>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -259,7 +260,9 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
         lines += QStringLiteral("line %1\n").arg(i);
     const QString noBreak = QString(300000, QLatin1Char('x')) + QStringLiteral("\U0001F600") + QString(300000, QLatin1Char('y'));
     screen.printStrOnMainThread(lines);
-    screen.printStrOnMainThread(noBreak);
+    // The long line arrives in two chunks.
+    screen.printStrOnMainThread(noBreak.left(350000));
+    screen.printStrOnMainThread(noBreak.mid(350000));
     screen.printStrOnMainThread(QStringLiteral("end\n"));
     ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.join(QString()).size() == lines.size() + noBreak.size() + 4; }, 5000));
     EXPECT_EQ(screen.shows.join(QString()), lines + noBreak + QStringLiteral("end\n"));
@@ -269,8 +272,14 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
         EXPECT_FALSE(s.back().isHighSurrogate());
         EXPECT_FALSE(s.front().isLowSurrogate());
     }
-    // Pieces of the line chunk end at a line end.
+    // Pieces of the line chunk end at a line end; the long line is shown
+    // whole, in one piece.
     EXPECT_TRUE(screen.shows.first().endsWith(QLatin1Char('\n')));
+    EXPECT_EQ(std::count_if(screen.shows.begin(), screen.shows.end(),
+                            [&](const QString& s) { return s.contains(QLatin1Char('x')); }),
+              1);
+    EXPECT_TRUE(std::any_of(screen.shows.begin(), screen.shows.end(),
+                            [&](const QString& s) { return s.contains(noBreak); }));
     EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
 }
 
