@@ -35,6 +35,8 @@ using namespace benchsupport;
 
 constexpr int kLines = 200000;
 const char* const kScript = "for i in range(200000):\n    print('line', i)\n";
+// One line of 688,890 characters.
+const char* const kLongLineScript = "print(list(range(100000)))\n";
 
 struct Result {
     double totalMs = 0;
@@ -50,12 +52,14 @@ bool positionVisible(QPlainTextEdit* view, int position)
     return view->viewport()->rect().contains(view->cursorRect(c).center());
 }
 
-Result runOnce(CConsoleController* console)
+// Runs the script in the console until its last line (ending the output) is
+// shown; checks the whole output.
+Result runOnce(CConsoleController* console, const char* script, const QString& lastLine,
+               const std::function<bool(const QString&)>& check)
 {
     Result r;
     CUITextViewHighlighting* view = console->m_EnterTextView()->getTextView();
     const QString& text = view->syntaxTextStorage()->string();
-    const QString lastLine = QStringLiteral("line %1\n").arg(kLines - 1);
     auto arrived = [&] { return text.endsWith(lastLine); };
     // Shown: a paint of the view with the last line in the text and in the
     // viewport.
@@ -76,19 +80,14 @@ Result runOnce(CConsoleController* console)
     total.start();
     probeClock.start();
     probe.start();
-    console->askMeToShowText(QString::fromLatin1(kScript), QString());
+    console->askMeToShowText(QString::fromLatin1(script), QString());
     while (total.elapsed() < 120000 && !watch.painted)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     r.totalMs = double(total.nsecsElapsed()) / 1e6;
     tick(); // a stall that lasted to the end counts too
     probe.stop();
     view->viewport()->removeEventFilter(&watch);
-    // The text as the view shows it, line by line.
-    const QStringList lines = view->document()->toPlainText().split(QLatin1Char('\n'));
-    bool ok = lines.size() == kLines + 1 && lines.last().isEmpty();
-    for (int i = 0; ok && i < kLines; ++i)
-        ok = lines.at(i) == QStringLiteral("line %1").arg(i);
-    r.inOrder = ok;
+    r.inOrder = check(view->document()->toPlainText());
     return r;
 }
 
@@ -136,23 +135,46 @@ int main(int argc, char** argv)
     settle(500);
 
     QTemporaryDir dir;
-    const QByteArray scriptPath = (dir.path() + QStringLiteral("/flood.py")).toUtf8();
-    {
-        QFile f(QString::fromUtf8(scriptPath));
+    auto writeScript = [&](const char* name, const char* code) {
+        const QByteArray path = (dir.path() + QLatin1Char('/') + QLatin1String(name)).toUtf8();
+        QFile f(QString::fromUtf8(path));
         f.open(QIODevice::WriteOnly);
-        f.write(kScript);
-    }
+        f.write(code);
+        return path;
+    };
+    const QByteArray scriptPath = writeScript("flood.py", kScript);
+    const QByteArray longLinePath = writeScript("longline.py", kLongLineScript);
+    // The text as the view shows it, line by line.
+    auto linesInOrder = [](const QString& shown) {
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        bool ok = lines.size() == kLines + 1 && lines.last().isEmpty();
+        for (int i = 0; ok && i < kLines; ++i)
+            ok = lines.at(i) == QStringLiteral("line %1").arg(i);
+        return ok;
+    };
+    QString list = QStringLiteral("[");
+    for (int i = 0; i < 100000; ++i)
+        list += (i ? QStringLiteral(", ") : QString()) + QString::number(i);
+    list += QStringLiteral("]\n");
+    auto longLineWhole = [&](const QString& shown) { return shown == list; };
     constexpr int kRounds = 3;
-    std::vector<double> totals, peers, stalls, floors;
+    std::vector<double> totals, peers, stalls, floors, longTotals, longPeers, longStalls;
     bool allInOrder = true;
+    bool longWhole = true;
     for (int i = 0; i < kRounds; ++i) {
         settle(300);
-        const Result r = runOnce(console);
+        const Result r = runOnce(console, kScript, QStringLiteral("line %1\n").arg(kLines - 1), linesInOrder);
         totals.push_back(r.totalMs);
         stalls.push_back(r.maxStallMs);
         allInOrder = allInOrder && r.inOrder;
         peers.push_back(benchpeer::pythonWallMs({scriptPath.constData()}));
         floors.push_back(plainTextEditMs());
+        settle(300);
+        const Result l = runOnce(console, kLongLineScript, QStringLiteral("99999]\n"), longLineWhole);
+        longTotals.push_back(l.totalMs);
+        longStalls.push_back(l.maxStallMs);
+        longWhole = longWhole && l.inOrder;
+        longPeers.push_back(benchpeer::pythonWallMs({longLinePath.constData()}));
     }
     console->stopConsoleScriptRun();
     std::printf("Console screen output benchmark (median of %d; python3 = /usr/bin/python3 in the same run;\n"
@@ -168,5 +190,12 @@ int main(int argc, char** argv)
     std::printf("  for scale: the same lines into a bare QPlainTextEdit, a paragraph each\n"
                 "  (no colours, no gutter, no run)    %9.2f ms   ratio to python3 = %.3f\n",
                 median(floors), median(floors) / median(peers));
-    return allInOrder ? 0 : 1;
+    std::printf("\nOne line of 688,890 characters, print(list(range(100000))), shown the same way\n");
+    std::printf("  the line shown whole: %s\n", longWhole ? "yes" : "NO");
+    std::printf("  console, start -> line shown       %9.2f ms\n", median(longTotals));
+    std::printf("  python3 > /dev/null                %9.2f ms   ratio = %.3f\n", median(longPeers),
+                median(longTotals) / median(longPeers));
+    std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(longStalls),
+                *std::max_element(longStalls.begin(), longStalls.end()));
+    return allInOrder && longWhole ? 0 : 1;
 }

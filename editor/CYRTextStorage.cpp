@@ -21,6 +21,7 @@ constexpr qint64 kParseAtOnceUnits = 8 * 1024;
 constexpr qint64 kParseStepUnits = 16 * 1024;
 constexpr int kParseBudgetMs = 5;
 constexpr int kParseDelayMs = 30;
+constexpr int kColourAtMostUnits = 64 * 1024;
 
 qint64 countNewlines(QStringView text)
 {
@@ -244,6 +245,8 @@ void CYRTextStorage::appendText(const QString& text)
     // each line separator of the document).
     const QTextBlock last = m_Document->lastBlock();
     qint64 joined = countNewlines(QStringView(m_Text).mid(last.position()));
+    // Where the last paragraph starts, in the positions of the appended text.
+    qsizetype paragraphStart = last.position() - m_Text.size();
     QString shown = text;
     QChar* data = shown.data(); // detaches once
     for (qsizetype i = 0; i < shown.size(); ++i) {
@@ -252,16 +255,18 @@ void CYRTextStorage::appendText(const QString& text)
             joined = 0;
             if (i + 1 < shown.size() && data[i + 1] == QLatin1Char('\n'))
                 ++i;
+            paragraphStart = i + 1;
             continue;
         }
         if (data[i] != QLatin1Char('\n'))
             continue;
-        if (joined < kLinesPerOutputParagraph - 1) {
+        if (joined < kLinesPerOutputParagraph - 1 && i - paragraphStart < kUnitsPerOutputParagraph) {
             data[i] = QChar::LineSeparator;
             ++joined;
             m_JoinsLines = true;
         } else {
             joined = 0;
+            paragraphStart = i + 1;
         }
     }
     m_Deferring = true;
@@ -344,6 +349,10 @@ void CYRTextStorage::colourBlock(const QTextBlock& block)
     m_Uncoloured[n] = false;
     if (--m_UncolouredCount == 0)
         m_Uncoloured.clear();
+    // Colours lay the paragraph out again: a very long output line stays in
+    // the text colour.
+    if (block.length() > kColourAtMostUnits)
+        return;
     m_Colouring = true;
     m_Highlighter->setRecolourUntil(-1); // this paragraph only
     m_Highlighter->rehighlightBlock(block);

@@ -47,9 +47,11 @@ public:
     // no colouring of paragraphs nobody looks at. Its lines are joined into
     // paragraphs of up to kLinesPerOutputParagraph lines by line separators
     // (U+2028, one unit like a newline), since every paragraph of a text
-    // document costs far more than its characters.
+    // document costs far more than its characters; a paragraph already
+    // kUnitsPerOutputParagraph long takes no further line.
     void appendText(const QString& text);
     static constexpr int kLinesPerOutputParagraph = 32;
+    static constexpr qsizetype kUnitsPerOutputParagraph = 4096;
     // Whether paragraphs may hold several lines (appended output).
     bool joinsLines() const { return m_JoinsLines; }
     // The number of lines of the text (newlines + 1).

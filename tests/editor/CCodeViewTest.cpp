@@ -247,6 +247,22 @@ TEST_F(CodeView, LongOutputIsParsedBehindAndColouredAsAWholeParse)
     EXPECT_TRUE(storage->unitsParsedSoFar().isEmpty());
     storage->appendText(QStringLiteral("x = 1\n"));
     EXPECT_EQ(storage->parserUnitList().count(), 2);
+
+    // A line of output too long to lay out twice is shown in the text
+    // colour; the next line is coloured.
+    QString numbers;
+    for (int i = 0; numbers.size() < 70000; ++i)
+        numbers += QString::number(i) + QStringLiteral(", ");
+    storage->appendText(numbers + QStringLiteral("\n42\n"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == shown.view->text().size(); }, 5000));
+    shown.tv()->verticalScrollBar()->setValue(shown.tv()->verticalScrollBar()->maximum());
+    shown.tv()->viewport()->grab();
+    QTextDocument* doc = shown.tv()->document();
+    const int at = int(shown.view->text().indexOf(numbers));
+    const QTextBlock longLine = doc->findBlock(at);
+    ASSERT_GT(longLine.length(), 70000);
+    EXPECT_TRUE(longLine.layout()->formats().isEmpty());
+    EXPECT_FALSE(doc->findBlock(int(shown.view->text().size()) - 2).layout()->formats().isEmpty());
 }
 
 TEST_F(CodeView, ColourClassesAndSwitchingColouringOff)
