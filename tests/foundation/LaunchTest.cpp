@@ -47,7 +47,13 @@ protected:
         platform::Animation::setEnabled(false);
         platform::Device::setIdiom(GetParam());
         platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
+        // Nothing of an earlier test in the same process: its settings, its
+        // tab order, its screens and its language.
+        QFile::remove(documents() + "/global.plist");
+        QFile::remove(documents() + "/globaltabbars.plist");
         CGlobals::resetForTesting();
+        CControllerManager::clearForTesting();
+        CLanguageManager::setGlobalLanguageType(CGlobals::getGlobals()->languageType());
     }
     void TearDown() override { platform::Animation::setEnabled(true); }
 
