@@ -117,6 +117,17 @@ double plainTextEditMs()
     return double(t.nsecsElapsed()) / 1e6;
 }
 
+// The console's time beside python3's, and the stalls.
+void printTimes(const char* what, const std::vector<double>& totals, const std::vector<double>& peers,
+                const std::vector<double>& stalls)
+{
+    std::printf("  %-34s %9.2f ms\n", what, median(totals));
+    std::printf("  python3 > /dev/null                %9.2f ms   ratio = %.3f\n", median(peers),
+                median(totals) / median(peers));
+    std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(stalls),
+                *std::max_element(stalls.begin(), stalls.end()));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -182,20 +193,12 @@ int main(int argc, char** argv)
                 kRounds, benchsupport::loadAverage().constData());
     std::printf("200,000 numbered lines printed by a run once, shown in the console text view\n");
     std::printf("  every line shown, in order: %s\n", allInOrder ? "yes" : "NO");
-    std::printf("  console, start -> last line shown  %9.2f ms\n", median(totals));
-    std::printf("  python3 > /dev/null                %9.2f ms   ratio = %.3f\n", median(peers),
-                median(totals) / median(peers));
-    std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(stalls),
-                *std::max_element(stalls.begin(), stalls.end()));
+    printTimes("console, start -> last line shown", totals, peers, stalls);
     std::printf("  for scale: the same lines into a bare QPlainTextEdit, a paragraph each\n"
                 "  (no colours, no gutter, no run)    %9.2f ms   ratio to python3 = %.3f\n",
                 median(floors), median(floors) / median(peers));
     std::printf("\nOne line of 688,890 characters, print(list(range(100000))), shown the same way\n");
     std::printf("  the line shown whole: %s\n", longWhole ? "yes" : "NO");
-    std::printf("  console, start -> line shown       %9.2f ms\n", median(longTotals));
-    std::printf("  python3 > /dev/null                %9.2f ms   ratio = %.3f\n", median(longPeers),
-                median(longTotals) / median(longPeers));
-    std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(longStalls),
-                *std::max_element(longStalls.begin(), longStalls.end()));
+    printTimes("console, start -> line shown", longTotals, longPeers, longStalls);
     return allInOrder && longWhole ? 0 : 1;
 }
