@@ -83,24 +83,20 @@ void CConsoleController::viewDidLoad()
     m_Title->setMaximumWidth(160);
     m_Title->resize(160, 36);
 
-    auto* left = new QWidget;
-    auto* leftLayout = new QHBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(2);
-    leftLayout->addWidget(m_Search);
-    leftLayout->addWidget(m_ShowAll);
-    auto* right = new QWidget;
-    auto* rightLayout = new QHBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->setSpacing(2);
-    rightLayout->addWidget(m_Reset);
-    rightLayout->addWidget(m_Set);
-    auto* leftItem = new platform::BarButtonItem(m_NavigationItem());
-    leftItem->setCustomView(left);
-    auto* rightItem = new platform::BarButtonItem(m_NavigationItem());
-    rightItem->setCustomView(right);
-    m_NavigationItem()->setLeftBarButtonItem(leftItem);
-    m_NavigationItem()->setRightBarButtonItem(rightItem);
+    // A bar item holding two buttons side by side.
+    auto pair = [this](QWidget* first, QWidget* second) {
+        auto* box = new QWidget;
+        auto* layout = new QHBoxLayout(box);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        layout->addWidget(first);
+        layout->addWidget(second);
+        auto* item = new platform::BarButtonItem(m_NavigationItem());
+        item->setCustomView(box);
+        return item;
+    };
+    m_NavigationItem()->setLeftBarButtonItem(pair(m_Search, m_ShowAll));
+    m_NavigationItem()->setRightBarButtonItem(pair(m_Reset, m_Set));
     m_NavigationItem()->setTitleView(m_Title);
 
     m_TextViewField = new CLineNumTextViewForConsole(m_ContentViewForAllInterface());
