@@ -4,9 +4,9 @@
 #include "editor/CYRSyntaxHighlighter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
 #include <QTextBlock>
 #include <QTextCursor>
-#include <QElapsedTimer>
 #include <QTextDocument>
 #include <algorithm>
 #include <limits>
