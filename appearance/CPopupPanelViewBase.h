@@ -23,6 +23,18 @@ public:
     explicit CPopupPanelViewBase(const QRect& frame, QWidget* parent = nullptr);
     ~CPopupPanelViewBase() override;
 
+    // Hides the panel the screen holds (if any), forgets it and deletes it
+    // once its events are done.
+    template <class Panel> static void closeHeld(QPointer<Panel>& held)
+    {
+        Panel* panel = held;
+        held = nullptr;
+        if (!panel)
+            return;
+        panel->hide();
+        panel->deleteLater();
+    }
+
     // The button texts in order; the index is the button's tag.
     QStringList m_ButtonNames;
     platform::WeakDelegate<CPopupPanelViewDelegate> m_PopupPanelViewDelegate;

@@ -368,12 +368,7 @@ void CConsoleController::gotoSet()
 
 void CConsoleController::closePopupPanelView()
 {
-    if (!m_Menu)
-        return;
-    CPopupPanelRightView* menu = m_Menu;
-    m_Menu = nullptr;
-    menu->hide();
-    menu->deleteLater();
+    CPopupPanelViewBase::closeHeld(m_Menu);
 }
 
 void CConsoleController::buttonClickIndex(int, platform::Button* button)

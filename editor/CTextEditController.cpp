@@ -1098,12 +1098,7 @@ CPopupPanelRightView* CTextEditController::getPopMenuRightView()
 
 void CTextEditController::closePopMenuRightView()
 {
-    if (!m_PopupPanelRightViewPtr)
-        return;
-    CPopupPanelRightView* menu = m_PopupPanelRightViewPtr;
-    m_PopupPanelRightViewPtr = nullptr;
-    menu->hide();
-    menu->deleteLater();
+    CPopupPanelViewBase::closeHeld(m_PopupPanelRightViewPtr);
 }
 
 void CTextEditController::closePopupPanelView()
