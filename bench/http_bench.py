@@ -131,7 +131,7 @@ def concurrent(url, count, work, expected):
 
 
 def start_ours(build, folder):
-    binary = os.path.join(build, "bench", "tarnvel-http-bench-server")
+    binary = os.path.join(build, "bin", "tarnvel-http-bench-server")
     proc = subprocess.Popen([binary, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
     port = int(proc.stdout.readline())
     wait_port(port)

@@ -1,23 +1,44 @@
 # Shared helpers for the subsystem libraries and their tests.
 
-# tarnvel_library(NAME SOURCES... [PCH headers...]) : a static library with the Qt precompiled header.
+# Each library compiles its sources in batches of this many files.
+set(TARNVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: no unity build)")
+
+# One precompiled header, built once and reused by every library and test:
+# the Qt and standard headers that most units include.
+add_library(tarnvel_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+set_target_properties(tarnvel_pch PROPERTIES AUTOMOC OFF)
+target_link_libraries(tarnvel_pch PUBLIC Qt6::Widgets)
+target_precompile_headers(tarnvel_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelPch.h)
+
+function(tarnvel_compile_setup name)
+  target_precompile_headers(${name} REUSE_FROM tarnvel_pch)
+  if(TARNVEL_UNITY_BATCH GREATER 0)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARNVEL_UNITY_BATCH})
+  endif()
+endfunction()
+
+# tarnvel_library(NAME SOURCES... LIBS...) : a static library.
 function(tarnvel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  target_precompile_headers(${name} PRIVATE
-    <QtCore/QString> <QtCore/QVariant> <QtCore/QObject> <QtCore/QByteArray>
-    <QtCore/QList> <QtCore/QMap> <functional> <memory> <string> <vector>)
+  tarnvel_compile_setup(${name})
 endfunction()
 
-# tarnvel_test(NAME SOURCES... LIBS...) : one GoogleTest executable run by ctest
-# offscreen, each test process in its own temporary home (see tests/support).
+# tarnvel_test(NAME SOURCES... LIBS... [LOCKS...]) : one GoogleTest executable
+# run by ctest offscreen, each test process in its own temporary home (see
+# tests/support). LOCKS names ctest resource locks its tests hold.
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnvel_testsupport GTest::gtest)
+  tarnvel_compile_setup(${name})
+  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1" TIMEOUT 300)
+  if(ARG_LOCKS)
+    list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")
+  endif()
   gtest_discover_tests(${name}
+    DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1"
-               TIMEOUT 300)
+    PROPERTIES ${props})
 endfunction()

@@ -62,12 +62,10 @@ QString CPyHostProcess::hostExecutable()
     const QString fromEnv = qEnvironmentVariable("TARNVEL_PYHOST");
     if (!fromEnv.isEmpty())
         return fromEnv;
-    if (QCoreApplication::instance()) {
-        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/tarnvel-pyhost");
-        if (QFileInfo(beside).isExecutable())
-            return beside;
-    }
-    return QStringLiteral(TARNVEL_PYHOST_PATH);
+    // The host is installed and built beside the program that runs it.
+    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                     : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return dir + QStringLiteral("/tarnvel-pyhost");
 }
 
 std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)

@@ -3,7 +3,7 @@
 #include "foundation/CPropertyFile.h"
 
 namespace {
-const char* const kFile = "bookmarkdata.plist";
+const char* const kBookmarkFile = "bookmarkdata.plist";
 CReadBookMarkData* g_instance = nullptr;
 }
 
@@ -66,12 +66,12 @@ void CReadBookMarkData::save()
         {QStringLiteral("keys"), QVariant(m_BookMarkDataKeys)},
         {QStringLiteral("openfiles"), QVariant(m_NeedAutoOpenFiles)},
     };
-    CPropertyFile::writePropertyToFile_andPath(root, QString::fromLatin1(kFile));
+    CPropertyFile::writePropertyToFile_andPath(root, QString::fromLatin1(kBookmarkFile));
 }
 
 void CReadBookMarkData::load()
 {
-    const QVariant v = CPropertyFile::readPropertyFromFile(QString::fromLatin1(kFile));
+    const QVariant v = CPropertyFile::readPropertyFromFile(QString::fromLatin1(kBookmarkFile));
     if (v.typeId() != QMetaType::QVariantMap || v.toMap().isEmpty())
         return;
     const QVariantMap root = v.toMap();

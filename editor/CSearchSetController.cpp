@@ -12,7 +12,7 @@
 #include <QPainter>
 
 namespace {
-QString text(const char* key)
+QString optionText(const char* key)
 {
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
 }
@@ -52,11 +52,11 @@ CSearchSetController* CSearchSetController::createSearchSetController()
 
 void CSearchSetController::initData()
 {
-    m_SortedkeyData = {text("searchCaseSet"), text("searchTerm")};
+    m_SortedkeyData = {optionText("searchCaseSet"), optionText("searchTerm")};
     m_KeyValuesData.clear();
-    m_KeyValuesData.insert(m_SortedkeyData.at(0), {text("ignoreCase"), text("caseSensitive")});
-    m_KeyValuesData.insert(m_SortedkeyData.at(1), {text("containSearchTerm"), text("matchSearchTerm"),
-                                                   text("startWithSearchTerm"), text("endWithSearchTerm")});
+    m_KeyValuesData.insert(m_SortedkeyData.at(0), {optionText("ignoreCase"), optionText("caseSensitive")});
+    m_KeyValuesData.insert(m_SortedkeyData.at(1), {optionText("containSearchTerm"), optionText("matchSearchTerm"),
+                                                   optionText("startWithSearchTerm"), optionText("endWithSearchTerm")});
 }
 
 QStringList CSearchSetController::getOneSection(int section) const
@@ -78,7 +78,7 @@ void CSearchSetController::viewDidLoad()
 {
     initData();
     CBaseViewControllerForTableView::viewDidLoad();
-    CReInterface::changeNavigationBarTitleNormal(text("searchSet"), m_NavigationItem());
+    CReInterface::changeNavigationBarTitleNormal(optionText("searchSet"), m_NavigationItem());
     m_TableView()->reloadData();
 }
 

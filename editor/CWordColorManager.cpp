@@ -9,7 +9,7 @@
 
 namespace {
 
-const QString kFile = QStringLiteral("wordcolor.plist");
+const QString kWordColorFile = QStringLiteral("wordcolor.plist");
 const char* const kKeys[] = {"KeyWordColor", "ObjectColor", "DigiterColor", "StringColor", "CommentsColor"};
 
 QColor orDefault(const QColor& set, int r, int g, int b)
@@ -31,7 +31,7 @@ CWordColorManager* CWordColorManager::getWordColorManager()
 
 QString CWordColorManager::filePath()
 {
-    return CFunction::getSaveColorFullPath(kFile);
+    return CFunction::getSaveColorFullPath(kWordColorFile);
 }
 
 QString CWordColorManager::getIndexName(int index) const

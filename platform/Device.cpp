@@ -13,7 +13,7 @@
 namespace platform {
 
 namespace {
-QMutex g_lock;
+QMutex g_deviceLock;
 Device::Idiom g_idiom = Device::Idiom::Pad;
 QPointer<QWidget> g_window;
 QStringList g_languages;
@@ -40,13 +40,13 @@ void Device::init(const QStringList& arguments)
 
 Device::Idiom Device::idiom()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_deviceLock);
     return g_idiom;
 }
 
 void Device::setIdiom(Idiom idiom)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_deviceLock);
     g_idiom = idiom;
 }
 
@@ -57,7 +57,7 @@ QSize Device::defaultScreenSize(Idiom idiom)
 
 QSize Device::screenSize()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_deviceLock);
     if (g_window && g_window->width() > 0 && g_window->height() > 0)
         return g_window->size();
     return defaultScreenSize(g_idiom);
@@ -65,13 +65,13 @@ QSize Device::screenSize()
 
 void Device::setMainWindow(QWidget* window)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_deviceLock);
     g_window = window;
 }
 
 QWidget* Device::mainWindow()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_deviceLock);
     return g_window.data();
 }
 
@@ -115,7 +115,7 @@ QString Device::languageTagFromLocale(const QString& locale)
 QStringList Device::preferredLanguages()
 {
     {
-        QMutexLocker lock(&g_lock);
+        QMutexLocker lock(&g_deviceLock);
         if (g_languagesSet)
             return g_languages;
     }
@@ -136,7 +136,7 @@ QStringList Device::preferredLanguages()
     }
     if (out.isEmpty())
         out << QStringLiteral("en");
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_deviceLock);
     g_languages = out;
     g_languagesSet = true;
     return out;
@@ -144,7 +144,7 @@ QStringList Device::preferredLanguages()
 
 void Device::setPreferredLanguages(const QStringList& languages)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_deviceLock);
     g_languages = languages;
     g_languagesSet = !languages.isEmpty();
 }

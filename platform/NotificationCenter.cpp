@@ -7,7 +7,7 @@
 namespace platform {
 
 namespace {
-QRecursiveMutex g_lock;
+QRecursiveMutex g_observersLock;
 }
 
 NotificationCenter& NotificationCenter::defaultCenter()
@@ -18,13 +18,13 @@ NotificationCenter& NotificationCenter::defaultCenter()
 
 void NotificationCenter::addObserver(QObject* context, const QString& name, Handler handler)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_observersLock);
     m_entries.append({context, name, std::move(handler), m_nextId++});
 }
 
 void NotificationCenter::removeObserver(QObject* context, const QString& name)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_observersLock);
     m_entries.removeIf([&](const Entry& e) {
         return e.context == context && (name.isEmpty() || e.name == name);
     });
@@ -34,7 +34,7 @@ void NotificationCenter::post(const QString& name, const QVariantMap& userInfo)
 {
     QList<Entry> targets;
     {
-        QMutexLocker lock(&g_lock);
+        QMutexLocker lock(&g_observersLock);
         m_entries.removeIf([](const Entry& e) { return e.context.isNull(); });
         for (const Entry& e : m_entries)
             if (e.name == name)
@@ -43,7 +43,7 @@ void NotificationCenter::post(const QString& name, const QVariantMap& userInfo)
     for (const Entry& e : targets) {
         bool still = false;
         {
-            QMutexLocker lock(&g_lock);
+            QMutexLocker lock(&g_observersLock);
             for (const Entry& cur : m_entries)
                 if (cur.id == e.id) { still = !cur.context.isNull(); break; }
         }

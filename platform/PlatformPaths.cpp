@@ -9,7 +9,7 @@
 namespace platform {
 
 namespace {
-QMutex g_lock;
+QMutex g_pathsLock;
 QString g_home;
 QString g_resources;
 
@@ -53,13 +53,13 @@ void PlatformPaths::setHome(const QString& path)
 {
     const QString abs = QFileInfo(path).absoluteFilePath();
     makeHomeFolders(abs);
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_pathsLock);
     g_home = QDir::cleanPath(abs);
 }
 
 QString PlatformPaths::home()
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_pathsLock);
     return g_home;
 }
 
@@ -70,25 +70,23 @@ QString PlatformPaths::tmp() { return home() + QStringLiteral("/tmp"); }
 QString PlatformPaths::resources()
 {
     {
-        QMutexLocker lock(&g_lock);
+        QMutexLocker lock(&g_pathsLock);
         if (!g_resources.isEmpty())
             return g_resources;
     }
+    // An install keeps them in share/tarnvel beside bin/; a build links
+    // share/tarnvel to the source tree's resources.
     QString found = qEnvironmentVariable("TARNVEL_RESOURCES");
-#ifdef TARNVEL_RESOURCE_DIR
-    if (found.isEmpty() && QFileInfo(QStringLiteral(TARNVEL_RESOURCE_DIR)).isDir())
-        found = QStringLiteral(TARNVEL_RESOURCE_DIR);
-#endif
     if (found.isEmpty() && QCoreApplication::instance())
         found = QCoreApplication::applicationDirPath() + QStringLiteral("/../share/tarnvel");
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_pathsLock);
     g_resources = QDir::cleanPath(found);
     return g_resources;
 }
 
 void PlatformPaths::setResources(const QString& path)
 {
-    QMutexLocker lock(&g_lock);
+    QMutexLocker lock(&g_pathsLock);
     g_resources = QDir::cleanPath(path);
 }
 

@@ -78,11 +78,6 @@ protected:
     }
 };
 
-QString scriptFolder()
-{
-    return CFunction::getSaveGroupPath(QStringLiteral("script"));
-}
-
 QMap<QString, QString> pdfInfo(const QString& path)
 {
     QMap<QString, QString> out;

@@ -8,6 +8,7 @@
 #include "editor/CTextEditController.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CMainController.h"
 #include "foundation/TarnvelAppDelegate.h"
@@ -89,3 +90,9 @@ protected:
 
     std::unique_ptr<TarnvelAppDelegate> m_App;
 };
+
+// The folder that new scripts are saved in.
+inline QString scriptFolder()
+{
+    return CFunction::getSaveGroupPath(QStringLiteral("script"));
+}

@@ -52,11 +52,6 @@ inline void PrintTo(const QString& s, std::ostream* os)
 
 namespace {
 
-QString scriptFolder()
-{
-    return CFunction::getSaveGroupPath(QStringLiteral("script"));
-}
-
 class EditorScreenTest : public EditorScreenFixture {
 protected:
     static void type(CProgramTab* tab, const QString& text)

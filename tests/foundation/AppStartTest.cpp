@@ -17,7 +17,7 @@ bool startApp(QProcess& app, const QString& home)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.remove("TARNVEL_HOME");
     app.setProcessEnvironment(env);
-    app.start(QStringLiteral(TARNVEL_APP_PATH), {"--home", home, "--device", "phone"});
+    app.start(testsupport::appPath(), {"--home", home, "--device", "phone"});
     return app.waitForStarted(10000);
 }
 

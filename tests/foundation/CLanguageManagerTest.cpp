@@ -161,7 +161,7 @@ TEST(TextTables, EveryKeyUsedInTheSourcesIsInBothTables)
     const QVariantMap zh = table(1);
     int files = 0;
     for (const char* folder : kSourceFolders) {
-        const QString dir = QStringLiteral(TARNVEL_SOURCE_DIR "/") + QLatin1String(folder);
+        const QString dir = testsupport::sourceDir() + QLatin1Char('/') + QLatin1String(folder);
         QDirIterator it(dir, {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files, QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();

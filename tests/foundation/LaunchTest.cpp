@@ -150,13 +150,13 @@ TEST(OpenIn, ASecondStartHandsItsFileToTheRunningApp)
     env.remove("TARNVEL_HOME");
     QProcess app;
     app.setProcessEnvironment(env);
-    app.start(QStringLiteral(TARNVEL_APP_PATH), {"--home", home.path(), "--device", "phone"});
+    app.start(testsupport::appPath(), {"--home", home.path(), "--device", "phone"});
     ASSERT_TRUE(app.waitForStarted(10000));
     const QString other = home.path() + "/Documents/KeepData/otherfiles";
     auto second = [&] {
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(QStringLiteral(TARNVEL_APP_PATH), {"--home", home.path(), outside.path() + "/note.txt"});
+        p.start(testsupport::appPath(), {"--home", home.path(), outside.path() + "/note.txt"});
         p.waitForFinished(20000);
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };

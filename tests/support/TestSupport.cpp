@@ -24,6 +24,16 @@ void resetHome()
     platform::PlatformPaths::setHome(h);
 }
 
+QString sourceDir()
+{
+    return QFileInfo(QFileInfo(platform::PlatformPaths::resources()).canonicalFilePath()).path();
+}
+
+QString appPath()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/tarnvel");
+}
+
 ProcessResult run(const QString& program, const QStringList& args, const QByteArray& input)
 {
     ProcessResult r;

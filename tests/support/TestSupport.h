@@ -25,6 +25,10 @@ ProcessResult run(const QString& program, const QStringList& args, const QByteAr
 // Processes events until pred() holds or the timeout passes; returns pred().
 bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
 
+// The source tree (the build's resources link into it) and the app program.
+QString sourceDir();
+QString appPath();
+
 // Writes bytes to a file, creating the folders.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

@@ -28,7 +28,7 @@ TEST(TransferPageInChromium, MakesAFolderAndUploadsThroughThePage)
     QFile::remove(shot);
 
     const auto r = testsupport::run(QStringLiteral("/usr/bin/python3"),
-                                    {QStringLiteral(TARNVEL_SOURCE_DIR "/tests/transfer/chromium_page.py"),
+                                    {testsupport::sourceDir() + QStringLiteral("/tests/transfer/chromium_page.py"),
                                      server.url(QStringLiteral("/")), upload, QStringLiteral("新文件夹"), shot});
     ASSERT_EQ(r.exitCode, 0) << r.out.constData() << r.err.constData();
     EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("上传 notes.txt"))), content);
