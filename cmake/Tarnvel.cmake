@@ -14,6 +14,9 @@ function(tarnvel_compile_setup name)
   target_precompile_headers(${name} REUSE_FROM tarnvel_pch)
   if(TARNVEL_UNITY_BATCH GREATER 0)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARNVEL_UNITY_BATCH})
+    # Sources included into one unit look like headers to GCC, which then
+    # warns about their file-local fixture classes.
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
   endif()
 endfunction()
 

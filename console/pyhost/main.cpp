@@ -4,6 +4,15 @@
 #include <cstdio>
 #include <fcntl.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+// The interpreter keeps its objects to the end of the process by design; the
+// host's environment is filtered, so the sanitizer build's options are here.
+extern "C" const char* __asan_default_options()
+{
+    return "detect_leaks=0:abort_on_error=1";
+}
+#endif
+
 int main()
 {
     if (fcntl(pyhost::kControlFd, F_GETFD) < 0) {

@@ -136,11 +136,12 @@ TEST_F(SkinTest, SkinFileRoundTripsThroughPlistlib)
     EXPECT_EQ(lines[1], "int 19 bool 4");
     EXPECT_EQ(lines[2], "0.200,0.400,0.600 1.000,1.000,0.500");
     EXPECT_EQ(lines[3], "b'bplist00'");
+    const QRgb saved = s->textColor().rgb();
     CSkinManager::resetForTesting();
     CSkinManager* again = CSkinManager::getSkinManager();
     EXPECT_EQ(again->textFontSizeBase(), 19);
     EXPECT_EQ(again->getLineSpace(), 4);
-    EXPECT_EQ(again->textColor().rgb(), s->textColor().rgb());
+    EXPECT_EQ(again->textColor().rgb(), saved);
 }
 
 TEST_F(SkinTest, MissingEntriesKeepTheDefaults)
