@@ -272,14 +272,14 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
         EXPECT_FALSE(s.back().isHighSurrogate());
         EXPECT_FALSE(s.front().isLowSurrogate());
     }
-    // Pieces of the line chunk end at a line end; the long line is shown
-    // whole, in one piece.
+    // Pieces of the line chunk end at a line end; the long line is shown in
+    // parts as it comes, none longer than a slice.
     EXPECT_TRUE(screen.shows.first().endsWith(QLatin1Char('\n')));
-    EXPECT_EQ(std::count_if(screen.shows.begin(), screen.shows.end(),
-                            [&](const QString& s) { return s.contains(QLatin1Char('x')); }),
-              1);
-    EXPECT_TRUE(std::any_of(screen.shows.begin(), screen.shows.end(),
-                            [&](const QString& s) { return s.contains(noBreak); }));
+    EXPECT_GE(std::count_if(screen.shows.begin(), screen.shows.end(),
+                            [&](const QString& s) { return s.contains(QLatin1Char('x')) || s.contains(QLatin1Char('y')); }),
+              5);
+    for (const QString& s : screen.shows)
+        EXPECT_LE(s.size(), 128 * 1024);
     EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
 }
 
