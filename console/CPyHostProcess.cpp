@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
@@ -15,13 +16,32 @@
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::mutex s_spareMutex;
-std::unique_ptr<CPyHostProcess> s_spare;
+// The spare host, started on a thread of its own so that no run waits for
+// the start of the next one's process.
+struct Spare {
+    std::mutex mutex;
+    std::condition_variable settled; // a start has ended
+    std::unique_ptr<CPyHostProcess> host;
+    bool starting = false;
+    std::thread starter;
+    ~Spare()
+    {
+        if (starter.joinable())
+            starter.join();
+    }
+};
+
+Spare& spare()
+{
+    static Spare s;
+    return s;
+}
 
 // A copy of fd at 10 or above (so that dup2 onto 0..3 never meets itself).
 int highFd(int fd)
@@ -148,8 +168,11 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
 {
     std::unique_ptr<CPyHostProcess> host;
     {
-        std::lock_guard<std::mutex> lock(s_spareMutex);
-        host = std::move(s_spare);
+        Spare& s = spare();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        // A spare being started is nearer to ready than a new host.
+        s.settled.wait(lock, [&s] { return !s.starting; });
+        host = std::move(s.host);
     }
     if (host && !host->hasExited())
         return host;
@@ -158,17 +181,48 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
 
 void CPyHostProcess::prepareSpare()
 {
-    std::lock_guard<std::mutex> lock(s_spareMutex);
-    if (s_spare && !s_spare->hasExited())
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.starting || (s.host && !s.host->hasExited()))
         return;
-    s_spare = spawn();
+    s.starting = true;
+    // The last start has ended (it cleared `starting`): this join is at once.
+    if (s.starter.joinable())
+        s.starter.join();
+    s.starter = std::thread([&s] {
+        std::unique_ptr<CPyHostProcess> host = spawn();
+        std::unique_ptr<CPyHostProcess> old;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            old = std::move(s.host);
+            s.host = std::move(host);
+            s.starting = false;
+        }
+        s.settled.notify_all();
+    });
 }
 
 void CPyHostProcess::dropSpare()
 {
     std::unique_ptr<CPyHostProcess> old;
-    std::lock_guard<std::mutex> lock(s_spareMutex);
-    old = std::move(s_spare);
+    Spare& s = spare();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.settled.wait(lock, [&s] { return !s.starting; });
+    old = std::move(s.host);
+    lock.unlock();
+}
+
+pid_t CPyHostProcess::sparePid()
+{
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.host && !s.starting ? s.host->pid() : 0;
+}
+
+bool CPyHostProcess::isReady() const
+{
+    pollfd p{m_control, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 CPyHostProcess::~CPyHostProcess()

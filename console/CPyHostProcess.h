@@ -16,11 +16,18 @@ public:
 
     // Starts a new host; null (and the reason) on failure.
     static std::unique_ptr<CPyHostProcess> spawn(QString* error = nullptr);
-    // The spare when one is alive, else a newly started host.
+    // The spare when one is alive (waiting for one being started), else a
+    // newly started host.
     static std::unique_ptr<CPyHostProcess> take(QString* error = nullptr);
-    // Starts the spare when there is none.
+    // Starts the spare, on a thread of its own, when there is none.
     static void prepareSpare();
     static void dropSpare();
+    // The process of the spare; 0 while there is none (or it is starting).
+    static pid_t sparePid();
+
+    // Whether the host has said that its interpreter is initialised (before
+    // any frame is read from it).
+    bool isReady() const;
 
     ~CPyHostProcess();
     CPyHostProcess(const CPyHostProcess&) = delete;

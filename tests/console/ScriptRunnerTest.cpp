@@ -283,6 +283,36 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
     EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
 }
 
+// A run takes the spare host and the next spare starts at once, so the run
+// after it is warm too; a run that found no spare starts the next one once
+// its own host is ready.
+TEST_F(ScriptRunnerTest, ARunTakesTheSpareAndTheNextSpareStarts)
+{
+    // The process a run ran in.
+    auto runPid = [this] {
+        m_screen.shown.clear();
+        CUseScriptForConsole::startConsole(QStringLiteral("import os\nprint(os.getpid())"), QString());
+        EXPECT_TRUE(waitShown(QStringLiteral("\n")));
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+        return pid_t(m_screen.shown.trimmed().toLongLong());
+    };
+    auto waitSpare = [](pid_t other) {
+        pid_t spare = 0;
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            spare = CPyHostProcess::sparePid();
+            return spare != 0 && spare != other;
+        }));
+        return spare;
+    };
+    CPyHostProcess::dropSpare();
+    const pid_t cold = runPid();
+    ASSERT_GT(cold, 0);
+    const pid_t first = waitSpare(cold);
+    EXPECT_EQ(runPid(), first);
+    const pid_t second = waitSpare(first);
+    EXPECT_EQ(runPid(), second);
+}
+
 TEST_F(ScriptRunnerTest, ThreadNamesCountUp)
 {
     CUseScriptForConsole::startConsole(QStringLiteral("import time; time.sleep(5)"), QString());
