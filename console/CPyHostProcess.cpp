@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -75,7 +76,30 @@ std::vector<std::string> hostEnvironment()
     return env;
 }
 
+// The system's package folders as the first host that named them gave them.
+std::mutex s_foldersMutex;
+std::optional<std::vector<std::string>> s_packageFolders;
+
 } // namespace
+
+void CPyHostProcess::learnPackageFolders(std::string_view readyBody)
+{
+    std::vector<std::string> folders;
+    pyhost::FrameReader r(readyBody);
+    while (r.ok() && !r.atEnd())
+        folders.push_back(r.str());
+    if (!r.ok() || folders.empty())
+        return;
+    std::lock_guard<std::mutex> lock(s_foldersMutex);
+    if (!s_packageFolders)
+        s_packageFolders = std::move(folders);
+}
+
+void CPyHostProcess::forgetPackageFolders()
+{
+    std::lock_guard<std::mutex> lock(s_foldersMutex);
+    s_packageFolders.reset();
+}
 
 QString CPyHostProcess::hostExecutable()
 {
@@ -137,10 +161,20 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+    // The package folders, when known, spare the host asking the site module.
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(s_foldersMutex);
+        if (s_packageFolders)
+            folders = *s_packageFolders;
+    }
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (std::string& folder : folders)
+        argv.push_back(folder.data());
+    argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv, envp.data());
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(devNull);

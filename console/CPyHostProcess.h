@@ -2,6 +2,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // One tarnvel-pyhost process, seen from the app: its output pipe (the
@@ -24,6 +25,10 @@ public:
     static void dropSpare();
     // The process of the spare; 0 while there is none (or it is starting).
     static pid_t sparePid();
+    // Keeps the system's package folders a host named in its ready frame
+    // (the first time): later hosts are given them and start faster.
+    static void learnPackageFolders(std::string_view readyBody);
+    static void forgetPackageFolders();
 
     // Whether the host has said that its interpreter is initialised (before
     // any frame is read from it).

@@ -86,6 +86,7 @@ private:
     void stop();
     void finish();
     void waitOutputOrExit(int timeoutMs);
+    void ready(const std::string& body);
     void startSpare();
 
     CPyHostProcess& m_host;
@@ -116,7 +117,7 @@ void HostRun::serve()
             else if (type == kDone)
                 m_done = true;
             else if (type == kReady)
-                startSpare();
+                ready(body);
             if (getStopExTextForPython())
                 break;
         }
@@ -292,6 +293,12 @@ void HostRun::waitOutputOrExit(int timeoutMs)
     if (m_host.exitFd() >= 0)
         fds[n++] = {m_host.exitFd(), POLLIN, 0};
     ::poll(fds, n, m_host.exitFd() < 0 ? std::min(timeoutMs, 10) : timeoutMs);
+}
+
+void HostRun::ready(const std::string& body)
+{
+    CPyHostProcess::learnPackageFolders(body);
+    startSpare();
 }
 
 void HostRun::startSpare()

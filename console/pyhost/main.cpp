@@ -4,12 +4,17 @@
 #include <cstdio>
 #include <fcntl.h>
 
-int main()
+// The arguments, when given, are the system's package folders (see
+// pyhost::kReady).
+int main(int argc, char** argv)
 {
     if (fcntl(pyhost::kControlFd, F_GETFD) < 0) {
         std::fputs("tarnvel-pyhost is started by Tarnvel; it reads its run on descriptor 3.\n", stderr);
         return 64;
     }
-    CPyHost host;
+    std::optional<std::vector<std::string>> folders;
+    if (argc > 1)
+        folders.emplace(argv + 1, argv + argc);
+    CPyHost host(std::move(folders));
     return host.exec();
 }
