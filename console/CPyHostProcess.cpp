@@ -30,11 +30,23 @@ struct Spare {
     std::condition_variable settled; // a start has ended
     std::unique_ptr<CPyHostProcess> host;
     bool starting = false;
+    bool closed = false; // the process ends: no more starts
     std::thread starter;
+    // A run ending meanwhile on its script thread may ask for a start: the
+    // last start is taken over under the lock and joined here only.
     ~Spare()
     {
-        if (starter.joinable())
-            starter.join();
+        std::thread last;
+        std::unique_ptr<CPyHostProcess> spare;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            closed = true;
+            settled.wait(lock, [this] { return !starting; });
+            last = std::move(starter);
+            spare = std::move(host);
+        }
+        if (last.joinable())
+            last.join();
     }
 };
 
@@ -217,7 +229,7 @@ void CPyHostProcess::prepareSpare()
 {
     Spare& s = spare();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.starting || (s.host && !s.host->hasExited()))
+    if (s.closed || s.starting || (s.host && !s.host->hasExited()))
         return;
     s.starting = true;
     // The last start has ended (it cleared `starting`): this join is at once.
