@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <algorithm>
 #include <limits>
 
@@ -313,8 +314,14 @@ void CYRTextStorage::appendText(const QString& text)
         else if (ch.isSurrogate())
             continue;
         data[at] = QChar::ParagraphSeparator;
-        if (text.at(at) != QLatin1Char(' '))
+        if (text.at(at) != QLatin1Char(' ') && !m_DrawsCutCharacters) {
+            // The lines keep room at their end for the character the view
+            // draws after a paragraph.
             m_DrawsCutCharacters = true;
+            QTextOption option = m_Document->defaultTextOption();
+            option.setFlags(option.flags() | QTextOption::AddSpaceForLineAndParagraphSeparators);
+            m_Document->setDefaultTextOption(option);
+        }
         joined = 0;
         paragraphStart = at + 1;
         lastSpace = at < i && ch == QLatin1Char(' ') ? i : -1;

@@ -221,7 +221,8 @@ void CYRTextView::paintEvent(QPaintEvent* event)
 
 // A long line cut into paragraphs lost a character at each cut (see
 // CYRTextStorage::appendText): it is drawn where the caret before it stands,
-// after the last line of the paragraph.
+// at the end of the last line of the paragraph, in the room the layout keeps
+// there.
 void CYRTextView::paintCutCharacters()
 {
     QPainter painter(viewport());
@@ -240,7 +241,7 @@ void CYRTextView::paintCutCharacters()
             continue;
         const QTextLine line = layout->lineAt(layout->lineCount() - 1);
         const QString glyph(cut);
-        const QPointF at(geo.left() + line.x() + line.naturalTextWidth(), geo.top() + line.y());
+        const QPointF at(geo.left() + line.cursorToX(b.length() - 1), geo.top() + line.y());
         const int position = b.position() + b.length() - 1;
         const bool selected = caret.selectionStart() <= position && position < caret.selectionEnd();
         if (selected) {

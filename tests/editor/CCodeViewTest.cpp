@@ -359,6 +359,22 @@ TEST_F(CodeView, ALongOutputLineIsCutIntoParagraphsAndStaysOneLine)
         QTextCursor end(doc);
         end.setPosition(int(expected.indexOf(QStringLiteral("after"))));
         EXPECT_TRUE(tv->viewport()->rect().contains(tv->cursorRect(end).center()));
+        // Every line of a paragraph after which a character is drawn keeps
+        // room for it.
+        const QFontMetricsF metrics(doc->defaultFont());
+        int drawn = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            const QChar cut = storage->cutCharacterAfter(b);
+            if (cut.isNull() || cut == QLatin1Char(' ') || b.layout()->lineCount() == 0)
+                continue;
+            ++drawn;
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                EXPECT_LE(line.x() + line.naturalTextWidth() + metrics.horizontalAdvance(cut), tv->viewport()->width());
+            }
+        }
+        if (QLatin1String(c.what) == QLatin1String("no space"))
+            EXPECT_GT(drawn, 0);
     }
 }
 
