@@ -402,11 +402,7 @@ void runInHost(RunMode mode, const QByteArray& code)
     QString error;
     std::unique_ptr<CPyHostProcess> host = CPyHostProcess::take(&error);
     if (host) {
-        // The next run's interpreter starts at once when this run took one
-        // ready to run; else when this one is ready.
         const bool ready = host->isReady();
-        if (ready)
-            CPyHostProcess::prepareSpare();
         setBusyHost(host.get());
         const QByteArray otherScripts = getScriptOtherLibPathChar();
         const QByteArray scripts = getScriptGroupPathChar();
@@ -419,6 +415,10 @@ void runInHost(RunMode mode, const QByteArray& code)
                        .str(view(otherFiles))
                        .str(view(code))
                        .bytes());
+        // The next run's interpreter starts at once when this run took one
+        // ready to run; else when this one is ready.
+        if (ready)
+            CPyHostProcess::prepareSpare();
         setShowTextFinishInit(1);
         HostRun run(*host, !ready);
         t_run = &run;
