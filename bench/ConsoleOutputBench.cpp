@@ -87,7 +87,9 @@ Result runOnce(CConsoleController* console, const char* script, const QString& l
     tick(); // a stall that lasted to the end counts too
     probe.stop();
     view->viewport()->removeEventFilter(&watch);
-    r.inOrder = check(view->document()->toPlainText());
+    // The text as the user gets it back (copy, save): a long line cut into
+    // paragraphs for the display is still one line there.
+    r.inOrder = check(console->m_EnterTextView()->text());
     return r;
 }
 

@@ -183,7 +183,8 @@ int main(int argc, char** argv)
     std::printf("run latency, print(1), start request -> first output on the main thread\n");
     std::printf("  warm spare host     %8.2f ms\n", median(warm));
     std::printf("  no spare (cold)     %8.2f ms\n", median(cold));
-    std::printf("  python3 -c print(1) %8.2f ms   ratio warm/python3 = %.3f\n\n", median(py), median(warm) / median(py));
+    std::printf("  python3 -c print(1) %8.2f ms   ratio warm/python3 = %.3f, cold/python3 = %.3f\n\n", median(py),
+                median(warm) / median(py), median(cold) / median(py));
 
     std::printf("stop latency, stop request -> host ended (median of 5)\n");
     const std::pair<const char*, QString> stops[] = {

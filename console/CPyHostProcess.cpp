@@ -7,21 +7,54 @@
 
 #include <cerrno>
 #include <csignal>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
-std::mutex s_spareMutex;
-std::unique_ptr<CPyHostProcess> s_spare;
+// The spare host, started on a thread of its own so that no run waits for
+// the start of the next one's process.
+struct Spare {
+    std::mutex mutex;
+    std::condition_variable settled; // a start has ended
+    std::unique_ptr<CPyHostProcess> host;
+    bool starting = false;
+    bool closed = false; // the process ends: no more starts
+    std::thread starter;
+    // A run ending meanwhile on its script thread may ask for a start: the
+    // last start is taken over under the lock and joined here only.
+    ~Spare()
+    {
+        std::thread last;
+        std::unique_ptr<CPyHostProcess> spare;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            closed = true;
+            settled.wait(lock, [this] { return !starting; });
+            last = std::move(starter);
+            spare = std::move(host);
+        }
+        if (last.joinable())
+            last.join();
+    }
+};
+
+Spare& spare()
+{
+    static Spare s;
+    return s;
+}
 
 // A copy of fd at 10 or above (so that dup2 onto 0..3 never meets itself).
 int highFd(int fd)
@@ -55,7 +88,30 @@ std::vector<std::string> hostEnvironment()
     return env;
 }
 
+// The system's package folders as the first host that named them gave them.
+std::mutex s_foldersMutex;
+std::optional<std::vector<std::string>> s_packageFolders;
+
 } // namespace
+
+void CPyHostProcess::learnPackageFolders(std::string_view readyBody)
+{
+    std::vector<std::string> folders;
+    pyhost::FrameReader r(readyBody);
+    while (r.ok() && !r.atEnd())
+        folders.push_back(r.str());
+    if (!r.ok() || folders.empty())
+        return;
+    std::lock_guard<std::mutex> lock(s_foldersMutex);
+    if (!s_packageFolders)
+        s_packageFolders = std::move(folders);
+}
+
+void CPyHostProcess::forgetPackageFolders()
+{
+    std::lock_guard<std::mutex> lock(s_foldersMutex);
+    s_packageFolders.reset();
+}
 
 QString CPyHostProcess::hostExecutable()
 {
@@ -115,10 +171,20 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
     for (std::string& e : env)
         envp.push_back(e.data());
     envp.push_back(nullptr);
-    char* argv[] = {const_cast<char*>(program.constData()), nullptr};
+    // The package folders, when known, spare the host asking the site module.
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(s_foldersMutex);
+        if (s_packageFolders)
+            folders = *s_packageFolders;
+    }
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (std::string& folder : folders)
+        argv.push_back(folder.data());
+    argv.push_back(nullptr);
 
     pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv, envp.data());
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(devNull);
@@ -146,8 +212,11 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
 {
     std::unique_ptr<CPyHostProcess> host;
     {
-        std::lock_guard<std::mutex> lock(s_spareMutex);
-        host = std::move(s_spare);
+        Spare& s = spare();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        // A spare being started is nearer to ready than a new host.
+        s.settled.wait(lock, [&s] { return !s.starting; });
+        host = std::move(s.host);
     }
     if (host && !host->hasExited())
         return host;
@@ -156,17 +225,48 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
 
 void CPyHostProcess::prepareSpare()
 {
-    std::lock_guard<std::mutex> lock(s_spareMutex);
-    if (s_spare && !s_spare->hasExited())
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.closed || s.starting || (s.host && !s.host->hasExited()))
         return;
-    s_spare = spawn();
+    s.starting = true;
+    // The last start has ended (it cleared `starting`): this join is at once.
+    if (s.starter.joinable())
+        s.starter.join();
+    s.starter = std::thread([&s] {
+        std::unique_ptr<CPyHostProcess> host = spawn();
+        std::unique_ptr<CPyHostProcess> old;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            old = std::move(s.host);
+            s.host = std::move(host);
+            s.starting = false;
+        }
+        s.settled.notify_all();
+    });
 }
 
 void CPyHostProcess::dropSpare()
 {
     std::unique_ptr<CPyHostProcess> old;
-    std::lock_guard<std::mutex> lock(s_spareMutex);
-    old = std::move(s_spare);
+    Spare& s = spare();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.settled.wait(lock, [&s] { return !s.starting; });
+    old = std::move(s.host);
+    lock.unlock();
+}
+
+pid_t CPyHostProcess::sparePid()
+{
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.host && !s.starting ? s.host->pid() : 0;
+}
+
+bool CPyHostProcess::isReady() const
+{
+    pollfd p{m_control, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
 }
 
 CPyHostProcess::~CPyHostProcess()

@@ -2,6 +2,7 @@
 #include <QString>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <sys/types.h>
 
 // One tarnvel-pyhost process, seen from the app: its output pipe (the
@@ -16,11 +17,22 @@ public:
 
     // Starts a new host; null (and the reason) on failure.
     static std::unique_ptr<CPyHostProcess> spawn(QString* error = nullptr);
-    // The spare when one is alive, else a newly started host.
+    // The spare when one is alive (waiting for one being started), else a
+    // newly started host.
     static std::unique_ptr<CPyHostProcess> take(QString* error = nullptr);
-    // Starts the spare when there is none.
+    // Starts the spare, on a thread of its own, when there is none.
     static void prepareSpare();
     static void dropSpare();
+    // The process of the spare; 0 while there is none (or it is starting).
+    static pid_t sparePid();
+    // Keeps the system's package folders a host named in its ready frame
+    // (the first time): later hosts are given them and start faster.
+    static void learnPackageFolders(std::string_view readyBody);
+    static void forgetPackageFolders();
+
+    // Whether the host has said that its interpreter is initialised (before
+    // any frame is read from it).
+    bool isReady() const;
 
     ~CPyHostProcess();
     CPyHostProcess(const CPyHostProcess&) = delete;

@@ -238,9 +238,9 @@ void CUseTextPopBase::wakeRun()
 
 void CUseTextPopBase::printStrOnDefInterface(const QString&) {}
 
-// Whole lines up to the slice size; a longer line goes whole, as far as it
-// has arrived, even over several chunks (a paragraph laid out again for
-// every piece of it would cost the square of its length).
+// Whole lines up to the slice size; a longer line is shown in parts of the
+// slice size, as it arrives (the text view cuts it into paragraphs of
+// bounded length, so a part lays out again only the paragraph it goes on).
 QString CUseTextPopBase::takePendingSlice()
 {
     QString slice;
@@ -252,11 +252,12 @@ QString CUseTextPopBase::takePendingSlice()
         if (n > room) {
             n = rest.left(room).lastIndexOf(QLatin1Char('\n')) + 1;
             if (n == 0) {
-                if (slice.endsWith(QLatin1Char('\n')))
+                if (slice.endsWith(QLatin1Char('\n')) || room == 0)
                     break; // the long line comes in the next slice
-                n = rest.indexOf(QLatin1Char('\n'), room) + 1;
-                if (n == 0)
-                    n = rest.size();
+                // A part of the long line, never ending inside a character.
+                n = room;
+                if (rest.at(n - 1).isHighSurrogate())
+                    --n;
             }
         }
         const bool wholeRest = n == rest.size();

@@ -22,7 +22,8 @@ enum FrameType : uint8_t {
     kLine = 2, // u8 end-of-input flag, then the line's bytes
     kStop = 3, // unwind the run and end
     // host -> app
-    kReady = 10, // the interpreter is initialised and waits for kRun
+    kReady = 10, // the interpreter is initialised and waits for kRun; strings: the
+                 // system's package folders, which later hosts are given as arguments
     kInput = 11, // u8 kind: the run waits for a kLine
     kDone = 12,  // i32 exit status; every output byte was written before
 };
@@ -94,6 +95,7 @@ public:
         m_pos += n;
         return s;
     }
+    bool atEnd() const { return m_pos >= m_body.size(); }
     std::string rest()
     {
         std::string s(m_body.substr(m_pos));

@@ -64,7 +64,12 @@ qsizetype completeUtf8Prefix(const QByteArray& bytes)
 // Serves one host from its run request to its end, on the script thread.
 class HostRun {
 public:
-    explicit HostRun(CPyHostProcess& host) : m_host(host), m_signal(CRunSignal::current()) {}
+    // startSpareWhenReady: the host was not initialised yet when the run
+    // took it; the next spare starts once it is, not to slow it down.
+    HostRun(CPyHostProcess& host, bool startSpareWhenReady)
+        : m_host(host), m_signal(CRunSignal::current()), m_startSpareWhenReady(startSpareWhenReady)
+    {
+    }
 
     void serve();
     // One round of waiting: forwards output and collects frames. Returns
@@ -81,6 +86,8 @@ private:
     void stop();
     void finish();
     void waitOutputOrExit(int timeoutMs);
+    void ready(const std::string& body);
+    void startSpare();
 
     CPyHostProcess& m_host;
     std::shared_ptr<CRunSignal> m_signal;
@@ -90,6 +97,7 @@ private:
     bool m_outputOpen = true;
     bool m_controlOpen = true;
     bool m_done = false;
+    bool m_startSpareWhenReady = false;
 };
 
 thread_local HostRun* t_run = nullptr;
@@ -108,6 +116,8 @@ void HostRun::serve()
                 handleInput(body);
             else if (type == kDone)
                 m_done = true;
+            else if (type == kReady)
+                ready(body);
             if (getStopExTextForPython())
                 break;
         }
@@ -285,9 +295,24 @@ void HostRun::waitOutputOrExit(int timeoutMs)
     ::poll(fds, n, m_host.exitFd() < 0 ? std::min(timeoutMs, 10) : timeoutMs);
 }
 
+void HostRun::ready(const std::string& body)
+{
+    CPyHostProcess::learnPackageFolders(body);
+    startSpare();
+}
+
+void HostRun::startSpare()
+{
+    if (!m_startSpareWhenReady)
+        return;
+    m_startSpareWhenReady = false;
+    CPyHostProcess::prepareSpare();
+}
+
 // The run was forgotten: ask the host to unwind, end it after the grace.
 void HostRun::stop()
 {
+    startSpare();
     m_host.send(FrameWriter(kStop).bytes());
     const auto deadline = Clock::now() + std::chrono::milliseconds(kGraceMs);
     char buf[kReadChunk];
@@ -313,6 +338,7 @@ void HostRun::stop()
 // The host reported its end (or closed its socket): hand over the rest.
 void HostRun::finish()
 {
+    startSpare();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kEndWaitMs);
     drainOutput();
     while (!m_host.hasExited() && msLeft(deadline) > 0) {
@@ -376,6 +402,7 @@ void runInHost(RunMode mode, const QByteArray& code)
     QString error;
     std::unique_ptr<CPyHostProcess> host = CPyHostProcess::take(&error);
     if (host) {
+        const bool ready = host->isReady();
         setBusyHost(host.get());
         const QByteArray otherScripts = getScriptOtherLibPathChar();
         const QByteArray scripts = getScriptGroupPathChar();
@@ -388,10 +415,12 @@ void runInHost(RunMode mode, const QByteArray& code)
                        .str(view(otherFiles))
                        .str(view(code))
                        .bytes());
-        // The next run's interpreter starts while this one runs.
-        CPyHostProcess::prepareSpare();
+        // The next run's interpreter starts at once when this run took one
+        // ready to run; else when this one is ready.
+        if (ready)
+            CPyHostProcess::prepareSpare();
         setShowTextFinishInit(1);
-        HostRun run(*host);
+        HostRun run(*host, !ready);
         t_run = &run;
         run.serve();
         t_run = nullptr;

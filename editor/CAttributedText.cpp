@@ -37,6 +37,9 @@ CAttributedText CAttributedText::fromTextView(CYRTextView* textView)
 {
     textView->syntaxTextStorage()->ensureColoured();
     CAttributedText out = fromDocument(textView->document());
+    // The document has paragraph ends where a long output line was cut; the
+    // storage's copy has the line (same positions).
+    out.text = textView->syntaxTextStorage()->string();
     out.lineSpace = textView->lineNumberLayoutManager()->normalFontColors().lineSpace;
     return out;
 }

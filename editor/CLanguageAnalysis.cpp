@@ -402,8 +402,10 @@ namespace {
 // The parse loop shared by the whole parse, the window parse and the edit
 // parse. Scans s[from, len) (positions relative to s, located at base);
 // appends units to `units` and continued line starts to `continued`.
-// stopAt(point) is asked at every line start where the scan is at rest;
-// answering true ends the scan there. Returns the position where it ended.
+// stopAt(point, lineStart) is asked at every point where the scan is at
+// rest (after an operator, a line end or an error), lineStart telling
+// whether it is a line start; answering true ends the scan there. Returns
+// the position where it ended.
 template <class Stop>
 int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
               std::vector<qint64>& continued, Stop&& stopAt)
@@ -453,7 +455,7 @@ int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::v
                     continued.push_back(base + k + 1);
         }
         st = ParseState();
-        if (point > 0 && point < len && s[point - 1] == u'\n' && stopAt(point))
+        if (point > 0 && point < len && stopAt(point, s[point - 1] == u'\n'))
             return point;
     }
     return len;
@@ -507,7 +509,7 @@ void CLanguageAnalysis::parser(CParserUnitList& list, qint64 rangeLocation, qint
     std::vector<CParserUnit> units;
     std::vector<qint64> continued;
     parseLoop(string.constData(), int(string.size()), 0, 0, rangeLocation, units, continued,
-              [](int) { return false; });
+              [](int, bool) { return false; });
     list.insertUnits(std::move(units));
 }
 
@@ -516,7 +518,7 @@ void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
     list.clear();
     std::vector<CParserUnit> units;
     std::vector<qint64> continued;
-    parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, [](int) { return false; });
+    parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, [](int, bool) { return false; });
     for (const CParserUnit& u : units)
         list.append(u);
     for (qint64 p : continued)
@@ -560,8 +562,8 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
 
     std::vector<CParserUnit> units;
     std::vector<qint64> continued;
-    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point) {
-        return point >= minStop && !list.isContinuedLineStart(point - d);
+    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool lineStart) {
+        return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
     });
 
     const qint64 oldStop = stop >= n ? std::numeric_limits<qint64>::max() / 2 : stop - d;
@@ -570,6 +572,41 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
     list.insertUnits(std::move(units));
     list.removeContinued(from, oldStop);
     list.moveContinued(d, from);
+    list.insertContinued(continued);
+    return {from, stop - from};
+}
+
+CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& list, const QString& text,
+                                                             qint64 parsedTo, bool atRest, qint64 until)
+{
+    const qint64 n = text.size();
+    const QChar* s = text.constData();
+    // The last parse is redone from the line start where it was at rest (a
+    // token at its end may go on in the appended text).
+    auto lineStartBefore = [&](qint64 pos) -> qint64 {
+        qint64 i = pos - 1;
+        while (i >= 0 && s[i] != u'\n')
+            --i;
+        return i + 1;
+    };
+    qint64 from = parsedTo;
+    if (!atRest) {
+        from = lineStartBefore(parsedTo);
+        while (from > 0 && list.isContinuedLineStart(from))
+            from = lineStartBefore(from - 1);
+    }
+    // A stop needs the characters a token may look ahead at: what follows
+    // can no longer change the tokens before it.
+    constexpr qint64 kLookAhead = 3;
+    std::vector<CParserUnit> units;
+    std::vector<qint64> continued;
+    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool) {
+        return point >= until && point + kLookAhead <= n;
+    });
+    const qint64 all = std::numeric_limits<qint64>::max() / 2;
+    list.removeRange(from, all);
+    list.removeContinued(from, all);
+    list.insertUnits(std::move(units));
     list.insertContinued(continued);
     return {from, stop - from};
 }

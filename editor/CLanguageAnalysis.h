@@ -75,6 +75,14 @@ public:
     };
     static Affected parserEdit(CParserUnitList& list, const QString& text, qint64 location, qint64 oldLength,
                                qint64 newLength);
+    // Parses text appended after text[0, parsedTo), whose units the list
+    // holds, from where that parse was at rest (parsedTo itself when the
+    // last call stopped there: atRest) on to the first point at or after
+    // `until` where the scan is at rest, or to the end. The list then holds
+    // the units a whole parse gives before the stop, so that a long line can
+    // be parsed in parts. Answers the range parsed (it ends at the stop).
+    static Affected parseAppended(CParserUnitList& list, const QString& text, qint64 parsedTo, bool atRest,
+                                  qint64 until);
 
     // The word sets of the current keyword and object lists (rebuilt when
     // the lists change).

@@ -8,6 +8,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextOption>
 #include <algorithm>
 #include <limits>
 
@@ -119,6 +120,7 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
     }
     const auto [location, count] = startParserInRange(from, removed, added);
     m_ParsedTo = m_Text.size();
+    m_ParseRestsAt = -1;
     if (m_Deferring) {
         // Every paragraph from the first re-made one on waits for its colours.
         markUncoloured(m_Document->findBlock(int(location)).blockNumber(), m_Document->blockCount() - 1);
@@ -145,16 +147,40 @@ void CYRTextStorage::ensureParsed()
     m_ParseTimer->stop();
 }
 
-// Parses about the given number of units of waiting output, to a line end,
-// as if they had just been inserted after the parsed text.
+// Parses about the given number of units of waiting output, to a line end
+// (or a rest point inside a long line), as if they had just been inserted
+// after the parsed text.
 void CYRTextStorage::parseStep(qint64 units)
 {
     const qint64 n = m_Text.size();
     const qint64 from = m_ParsedTo;
     qint64 end = std::min(n, from + units);
+    // Within a long line the steps stop where the scan is at rest, and the
+    // next one goes on there.
+    const bool atRest = from == m_ParseRestsAt;
+    bool inLongLine = atRest;
+    m_ParseRestsAt = -1;
     if (end < n) {
         const qint64 newline = m_Text.indexOf(QLatin1Char('\n'), end - 1);
-        end = newline < 0 ? n : newline + 1;
+        const qint64 lineEnd = newline < 0 ? n : newline + 1;
+        if (lineEnd - end > units)
+            inLongLine = true;
+        else
+            end = lineEnd;
+    }
+    if (inLongLine) {
+        const auto [location, count] = CLanguageAnalysis::parseAppended(m_ParserUnitList, m_Text, from, atRest, end);
+        const qint64 stop = location + count;
+        m_ParsedTo = stop;
+        if (stop < n)
+            m_ParseRestsAt = stop;
+        if (location < from) {
+            markUncoloured(m_Document->findBlock(int(location)).blockNumber(),
+                           m_Document->findBlock(int(from)).blockNumber());
+        }
+        emit unitsChanged(location, count);
+        emit parsedBehind(location, stop);
+        return;
     }
     const auto [location, count] = startParserInRange(from, 0, end - from);
     m_ParsedTo = std::max(end, location + count);
@@ -247,27 +273,59 @@ void CYRTextStorage::appendText(const QString& text)
     qint64 joined = countNewlines(QStringView(m_Text).mid(last.position()));
     // Where the last paragraph starts, in the positions of the appended text.
     qsizetype paragraphStart = last.position() - m_Text.size();
+    // The last space of the last paragraph in the appended text, if any.
+    qsizetype lastSpace = -1;
     QString shown = text;
     QChar* data = shown.data(); // detaches once
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        if (data[i] == QLatin1Char('\r')) {
+        const QChar ch = data[i];
+        if (ch == QLatin1Char('\r')) {
             // The document breaks the paragraph at CR and at CR LF.
             joined = 0;
             if (i + 1 < shown.size() && data[i + 1] == QLatin1Char('\n'))
                 ++i;
             paragraphStart = i + 1;
+            lastSpace = -1;
             continue;
         }
-        if (data[i] != QLatin1Char('\n'))
+        if (ch == QLatin1Char('\n')) {
+            if (joined < kLinesPerOutputParagraph - 1 && i - paragraphStart < kUnitsPerOutputParagraph) {
+                data[i] = QChar::LineSeparator;
+                ++joined;
+                m_JoinsLines = true;
+            } else {
+                joined = 0;
+                paragraphStart = i + 1;
+                lastSpace = -1;
+            }
             continue;
-        if (joined < kLinesPerOutputParagraph - 1 && i - paragraphStart < kUnitsPerOutputParagraph) {
-            data[i] = QChar::LineSeparator;
-            ++joined;
-            m_JoinsLines = true;
-        } else {
-            joined = 0;
-            paragraphStart = i + 1;
         }
+        if (!plain || i - paragraphStart < kUnitsPerLongLineParagraph) {
+            if (ch == QLatin1Char(' '))
+                lastSpace = i;
+            continue;
+        }
+        // A long line goes on in a new paragraph: its break stands in for
+        // the last space of the paragraph's second half, else for this
+        // character (never half of a pair), which the view draws itself.
+        qsizetype at = i;
+        if (lastSpace > paragraphStart + kUnitsPerLongLineParagraph / 2)
+            at = lastSpace;
+        else if (ch.isSurrogate())
+            continue;
+        data[at] = QChar::ParagraphSeparator;
+        if (text.at(at) != QLatin1Char(' ') && !m_DrawsCutCharacters) {
+            // The lines keep room at their end for the character the view
+            // draws after a paragraph.
+            m_DrawsCutCharacters = true;
+            QTextOption option = m_Document->defaultTextOption();
+            option.setFlags(option.flags() | QTextOption::AddSpaceForLineAndParagraphSeparators);
+            m_Document->setDefaultTextOption(option);
+        }
+        joined = 0;
+        paragraphStart = at + 1;
+        lastSpace = at < i && ch == QLatin1Char(' ') ? i : -1;
+        m_JoinsLines = true;
     }
     m_Deferring = true;
     m_AppendedText = plain ? &text : nullptr;
@@ -338,6 +396,43 @@ std::pair<qint64, qint64> CYRTextStorage::lineRangeAt(qint64 position) const
     return {start, end - start};
 }
 
+bool CYRTextStorage::continuesLine(const QTextBlock& block) const
+{
+    const qint64 at = block.position() - 1;
+    return block.isValid() && at >= 0 && at < m_Text.size() && m_Text.at(at) != QLatin1Char('\n');
+}
+
+QChar CYRTextStorage::cutCharacterAfter(const QTextBlock& block) const
+{
+    if (!block.isValid() || !block.next().isValid())
+        return {};
+    const qint64 at = block.position() + block.length() - 1;
+    if (at >= m_Text.size() || m_Text.at(at) == QLatin1Char('\n'))
+        return {};
+    return m_Text.at(at);
+}
+
+qint64 CYRTextStorage::cutLineLength(const QTextBlock& block) const
+{
+    qint64 at = -1;
+    if (continuesLine(block))
+        at = block.position() - 1;
+    else if (!cutCharacterAfter(block).isNull())
+        at = block.position() + block.length() - 1;
+    return at < 0 ? 0 : lineRangeAt(at).second;
+}
+
+bool CYRTextStorage::hasCutLineIn(qint64 from, qint64 to) const
+{
+    if (!m_JoinsLines || !m_Document)
+        return false;
+    for (QTextBlock b = m_Document->findBlock(int(from)); b.isValid() && b.position() + b.length() - 1 < to; b = b.next()) {
+        if (!cutCharacterAfter(b).isNull())
+            return true;
+    }
+    return false;
+}
+
 void CYRTextStorage::colourBlock(const QTextBlock& block)
 {
     const size_t n = size_t(block.blockNumber());
@@ -350,8 +445,8 @@ void CYRTextStorage::colourBlock(const QTextBlock& block)
     if (--m_UncolouredCount == 0)
         m_Uncoloured.clear();
     // Colours lay the paragraph out again: a very long output line stays in
-    // the text colour.
-    if (block.length() > kColourAtMostUnits)
+    // the text colour, also where it is cut into several paragraphs.
+    if (block.length() > kColourAtMostUnits || cutLineLength(block) > kColourAtMostUnits)
         return;
     m_Colouring = true;
     m_Highlighter->setRecolourUntil(-1); // this paragraph only
@@ -369,6 +464,7 @@ void CYRTextStorage::reInitParserUnitList()
 {
     CLanguageAnalysis::parseWhole(m_ParserUnitList, m_Text);
     m_ParsedTo = m_Text.size();
+    m_ParseRestsAt = -1;
 }
 
 void CYRTextStorage::replaceCharactersInRange(qint64 location, qint64 length, const QString& string)

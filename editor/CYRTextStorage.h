@@ -49,11 +49,30 @@ public:
     // (U+2028, one unit like a newline), since every paragraph of a text
     // document costs far more than its characters; a paragraph already
     // kUnitsPerOutputParagraph long takes no further line.
+    //
+    // A longer line is cut into paragraphs of about kUnitsPerLongLineParagraph
+    // units, since laying a paragraph out costs more than its length (far
+    // more for a line without spaces): each cut puts a paragraph separator
+    // in the place of one character of the line, a space where there is one
+    // near, which the document shows no more (the view draws it). The plain
+    // copy keeps that character, so positions, the text, copies and searches
+    // still see one line.
     void appendText(const QString& text);
     static constexpr int kLinesPerOutputParagraph = 32;
     static constexpr qsizetype kUnitsPerOutputParagraph = 4096;
-    // Whether paragraphs may hold several lines (appended output).
+    static constexpr qsizetype kUnitsPerLongLineParagraph = 8192;
+    // Whether paragraphs and lines differ (appended output joins lines and
+    // cuts long ones).
     bool joinsLines() const { return m_JoinsLines; }
+    // Whether the paragraph starts inside a line cut before it.
+    bool continuesLine(const QTextBlock& block) const;
+    // The character of the line whose place the paragraph's end took, when
+    // the paragraph ends inside a cut line; else null.
+    QChar cutCharacterAfter(const QTextBlock& block) const;
+    // Whether characters other than spaces were cut out of the document.
+    bool drawsCutCharacters() const { return m_DrawsCutCharacters; }
+    // Whether a line is cut between the positions.
+    bool hasCutLineIn(qint64 from, qint64 to) const;
     // The number of lines of the text (newlines + 1).
     qint64 lineCount() const { return m_NewlineCount + 1; }
     // The number of lines before the paragraph (0 for the first).
@@ -97,6 +116,8 @@ private:
     void setUnlaidLineCounts(int fromBlock);
     void replaceText(qint64 from, qint64 removed, const QString& added);
     void parseStep(qint64 units);
+    // The length of the cut line the paragraph belongs to (0 for none).
+    qint64 cutLineLength(const QTextBlock& block) const;
     void onParseTimer();
 
     bool m_IsUseWordColor = true;
@@ -117,9 +138,13 @@ private:
     qint64 m_NewlineCount = 0;
     // Text from here on is appended output not parsed yet.
     qint64 m_ParsedTo = 0;
+    // Where the last parse step stopped inside a line with the scan at rest
+    // (the next one goes on there), else -1.
+    qint64 m_ParseRestsAt = -1;
     QTimer* m_ParseTimer = nullptr;
     bool m_AppendedSinceParse = false;
     bool m_JoinsLines = false;
+    bool m_DrawsCutCharacters = false;
     // Lines before each paragraph, valid for the first m_FirstLinesValid.
     std::vector<qint64> m_FirstLines;
     int m_FirstLinesValid = 0;

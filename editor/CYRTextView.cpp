@@ -7,6 +7,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSignalBlocker>
@@ -214,6 +215,55 @@ void CYRTextView::paintEvent(QPaintEvent* event)
         }
     }
     CYRTextViewForNote::paintEvent(event);
+    if (m_Storage->drawsCutCharacters())
+        paintCutCharacters();
+}
+
+// A long line cut into paragraphs lost a character at each cut (see
+// CYRTextStorage::appendText): it is drawn where the caret before it stands,
+// at the end of the last line of the paragraph, in the room the layout keeps
+// there.
+void CYRTextView::paintCutCharacters()
+{
+    QPainter painter(viewport());
+    painter.setFont(document()->defaultFont());
+    const QTextCursor caret = textCursor();
+    const int height = viewport()->height();
+    const QPointF offset = contentOffset();
+    const QPalette pal = palette();
+    for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+        const QRectF geo = blockBoundingGeometry(b).translated(offset);
+        if (geo.top() > height)
+            break;
+        const QChar cut = m_Storage->cutCharacterAfter(b);
+        const QTextLayout* layout = b.layout();
+        if (cut.isNull() || cut == QLatin1Char(' ') || !b.isVisible() || layout->lineCount() == 0)
+            continue;
+        const QTextLine line = layout->lineAt(layout->lineCount() - 1);
+        const QString glyph(cut);
+        const QPointF at(geo.left() + line.cursorToX(b.length() - 1), geo.top() + line.y());
+        const int position = b.position() + b.length() - 1;
+        const bool selected = caret.selectionStart() <= position && position < caret.selectionEnd();
+        if (selected) {
+            const QRectF box(at, QSizeF(painter.fontMetrics().horizontalAdvance(glyph), line.height()));
+            painter.fillRect(box, pal.brush(QPalette::Highlight));
+            painter.setPen(pal.color(QPalette::HighlightedText));
+        } else {
+            painter.setPen(pal.color(QPalette::Text));
+        }
+        painter.drawText(QPointF(at.x(), at.y() + line.ascent()), glyph);
+    }
+}
+
+QMimeData* CYRTextView::createMimeDataFromSelection() const
+{
+    const QTextCursor c = textCursor();
+    if (!m_Storage->hasCutLineIn(c.selectionStart(), c.selectionEnd()))
+        return CYRTextViewForNote::createMimeDataFromSelection();
+    // The document has paragraph ends where a long line was cut.
+    auto* data = new QMimeData;
+    data->setText(m_Storage->string().mid(c.selectionStart(), c.selectionEnd() - c.selectionStart()));
+    return data;
 }
 
 void CYRTextView::changeLayoutManagerSelectRage()
@@ -283,7 +333,8 @@ void CYRTextView::paintGutter(QPainter& painter)
                 const QRectF r(0, geo.top() + line.y(), gutter, line.height());
                 if (from < caretTo && caretFrom < to)
                     painter.fillRect(r, skin.clickDownTextColor);
-                const bool startsLine = start == 0 || (joined && text.at(start - 1) == QChar::LineSeparator);
+                const bool startsLine = (start == 0 && !m_Storage->continuesLine(block))
+                    || (start > 0 && joined && text.at(start - 1) == QChar::LineSeparator);
                 if (startsLine)
                     painter.drawText(r.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignTop, QString::number(number));
             }

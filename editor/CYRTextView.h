@@ -54,6 +54,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     // Colours the shown paragraphs whose colours were deferred, then paints.
     void paintEvent(QPaintEvent* event) override;
+    // Copies and drags take the text of the storage, where a long line is
+    // one line.
+    QMimeData* createMimeDataFromSelection() const override;
     // The normal attributes built from a font (skin colour and spacing).
     virtual CNormalAttributes normalAttributesForFont(const QFont& font) const;
 
@@ -61,6 +64,7 @@ protected:
 
 private:
     void _commonSetup();
+    void paintCutCharacters();
 
     CYRTextStorage* m_Storage = nullptr;
     CYRLayoutManager* m_LayoutManager = nullptr;

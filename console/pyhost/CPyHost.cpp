@@ -4,9 +4,13 @@
 
 #include "console/pyhost/CPyHost.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <dirent.h>
+#include <fstream>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -39,6 +43,66 @@ bool isDirectory(const std::string& path)
 {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The path made absolute and normal as os.path.abspath makes it.
+std::string absolutePath(const std::string& path)
+{
+    std::string p = path;
+    if (p.empty() || p[0] != '/') {
+        char cwd[4096];
+        p = std::string(::getcwd(cwd, sizeof cwd) ? cwd : "") + '/' + p;
+    }
+    // Two leading slashes stay (POSIX leaves their meaning open), more become one.
+    const bool two = p.size() >= 2 && p[1] == '/' && (p.size() == 2 || p[2] != '/');
+    std::vector<std::string> parts;
+    size_t at = 0;
+    while (at <= p.size()) {
+        const size_t slash = std::min(p.find('/', at), p.size());
+        const std::string part = p.substr(at, slash - at);
+        if (part == "..") {
+            if (!parts.empty())
+                parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        at = slash + 1;
+    }
+    std::string out = two ? "/" : "";
+    for (const std::string& part : parts)
+        out += '/' + part;
+    return out.empty() || out == "/" ? (two ? "//" : "/") : out;
+}
+
+// The folder lines of the folder's .pth files, in the order the site module
+// reads them (files by name, hidden ones skipped; comments, blank lines and
+// lines that run code left out; the line end and trailing blanks cut).
+std::vector<std::string> pthFolderLines(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d)) {
+            const std::string name = e->d_name;
+            if (name.size() > 4 && name[0] != '.' && name.compare(name.size() - 4, 4, ".pth") == 0)
+                names.push_back(name);
+        }
+        ::closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> lines;
+    for (const std::string& name : names) {
+        std::ifstream in(folder + '/' + name, std::ios::binary);
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.empty() || line[0] == '#' || line.rfind("import ", 0) == 0 || line.rfind("import\t", 0) == 0)
+                continue;
+            while (!line.empty() && std::isspace(static_cast<unsigned char>(line.back())))
+                line.pop_back();
+            if (line.find_first_not_of(" \t\f\v") != std::string::npos)
+                lines.push_back(line);
+        }
+    }
+    return lines;
 }
 
 bool writeAll(int fd, const char* data, size_t n)
@@ -271,7 +335,10 @@ int CPyHost::exec()
     m_mainThread = pthread_self();
     if (!initialise())
         return 70;
-    if (!send(FrameWriter(kReady).bytes()) || !readRun())
+    FrameWriter ready(kReady);
+    for (const std::string& folder : *m_packageFolders)
+        ready.str(folder);
+    if (!send(ready.bytes()) || !readRun())
         _exit(0); // the app is gone or wants no run: nothing to finalise
     std::thread(&CPyHost::controlLoop, this).detach();
 
@@ -343,7 +410,8 @@ bool CPyHost::initialise()
     config.parse_argv = 0;
     config.install_signal_handlers = 1;
     config.buffered_stdio = 1;
-    config.site_import = 1;
+    // The site module is not run: addPackageFolders does what a run needs of it.
+    config.site_import = 0;
     config.safe_path = 1;
     config.write_bytecode = 0;
     PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, "python3");
@@ -351,6 +419,8 @@ bool CPyHost::initialise()
         status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
     if (PyStatus_Exception(status))
+        return false;
+    if (!addPackageFolders())
         return false;
 
     // The platform's library folders: the standard library, its extension
@@ -367,6 +437,129 @@ bool CPyHost::initialise()
         std::string dir(PyBytes_AS_STRING(b), size_t(PyBytes_GET_SIZE(b)));
         if (!dir.empty() && isDirectory(dir))
             m_libraryDirs.push_back(dir);
+    }
+    return true;
+}
+
+// What the site module does at start and a run needs: the builtins quit,
+// exit, copyright, credits, license and help, and the system's package
+// folders on the search path with the folders their .pth files name. Lines of
+// .pth files that run code, sitecustomize and usercustomize are not run:
+// they cost more than the rest of the start and no run needs them. The
+// package folders are asked of the site module unless the app gave them
+// (from an earlier host): that import alone costs a quarter of the start.
+bool CPyHost::addPackageFolders()
+{
+    if (!setSiteBuiltins())
+        return false;
+    if (!m_packageFolders.has_value()) {
+        // With site_import off, importing the module runs nothing.
+        Ref site(PyImport_ImportModule("site"));
+        Ref folders(site ? PyObject_CallMethod(site.get(), "getsitepackages", nullptr) : nullptr);
+        if (!folders || !PyList_Check(folders.get()))
+            return false;
+        m_packageFolders.emplace();
+        for (Py_ssize_t i = 0; i < PyList_GET_SIZE(folders.get()); ++i) {
+            PyObject* encoded = nullptr;
+            if (!PyUnicode_FSConverter(PyList_GET_ITEM(folders.get(), i), &encoded))
+                return false;
+            Ref owned(encoded);
+            m_packageFolders->emplace_back(PyBytes_AS_STRING(encoded), size_t(PyBytes_GET_SIZE(encoded)));
+        }
+    }
+    PyObject* path = PySys_GetObject("path"); // borrowed
+    if (!path || !PyList_Check(path))
+        return false;
+    std::vector<std::string> known;
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(path); ++i) {
+        PyObject* encoded = nullptr;
+        if (!PyUnicode_FSConverter(PyList_GET_ITEM(path, i), &encoded))
+            return false;
+        Ref owned(encoded);
+        known.push_back(absolutePath(std::string(PyBytes_AS_STRING(encoded), size_t(PyBytes_GET_SIZE(encoded)))));
+    }
+    auto add = [&](const std::string& dir) {
+        if (std::find(known.begin(), known.end(), dir) != known.end())
+            return true;
+        known.push_back(dir);
+        Ref item(PyUnicode_DecodeFSDefaultAndSize(dir.data(), Py_ssize_t(dir.size())));
+        return item && PyList_Append(path, item.get()) == 0;
+    };
+    for (const std::string& folder : *m_packageFolders) {
+        if (!isDirectory(folder))
+            continue;
+        const std::string dir = absolutePath(folder);
+        if (!add(dir))
+            return false;
+        struct stat st;
+        for (const std::string& line : pthFolderLines(dir)) {
+            const std::string named = absolutePath(line[0] == '/' ? line : dir + '/' + line);
+            if (::stat(named.c_str(), &st) == 0 && !add(named))
+                return false;
+        }
+    }
+    return true;
+}
+
+// The builtins of the site module's setquit, setcopyright and sethelper.
+// The printers are made as _Printer.__init__ makes them, without the import
+// of os that it does: that import alone would cost a fifth of the start.
+bool CPyHost::setSiteBuiltins()
+{
+    Ref site(PyImport_ImportModule("_sitebuiltins"));
+    Ref builtins(PyImport_ImportModule("builtins"));
+    Ref printerClass(site ? PyObject_GetAttrString(site.get(), "_Printer") : nullptr);
+    if (!printerClass)
+        return false;
+    auto printer = [&](const char* name, PyObject* data, const std::vector<std::string>& files) -> PyObject* {
+        Ref made(PyObject_CallMethod(reinterpret_cast<PyObject*>(&PyBaseObject_Type), "__new__", "O",
+                                     printerClass.get()));
+        Ref filenames(PyList_New(0));
+        if (!made || !filenames || !data)
+            return nullptr;
+        for (const std::string& file : files) {
+            Ref item(PyUnicode_DecodeFSDefaultAndSize(file.data(), Py_ssize_t(file.size())));
+            if (!item || PyList_Append(filenames.get(), item.get()) != 0)
+                return nullptr;
+        }
+        Ref nameText(PyUnicode_FromString(name));
+        if (!nameText || PyObject_SetAttrString(made.get(), "_Printer__name", nameText.get()) != 0
+            || PyObject_SetAttrString(made.get(), "_Printer__data", data) != 0
+            || PyObject_SetAttrString(made.get(), "_Printer__lines", Py_None) != 0
+            || PyObject_SetAttrString(made.get(), "_Printer__filenames", filenames.get()) != 0)
+            return nullptr;
+        return made.release();
+    };
+    const char* eof = "Ctrl-D (i.e. EOF)";
+    Ref quit(PyObject_CallMethod(site.get(), "Quitter", "ss", "quit", eof));
+    Ref exit(PyObject_CallMethod(site.get(), "Quitter", "ss", "exit", eof));
+    Ref help(PyObject_CallMethod(site.get(), "_Helper", nullptr));
+    Ref copyright(printer("copyright", PySys_GetObject("copyright"), {}));
+    Ref creditsText(PyUnicode_FromString(
+        "    Thanks to CWI, CNRI, BeOpen.com, Zope Corporation and a cast of thousands\n"
+        "    for supporting Python development.  See www.python.org for more information."));
+    Ref credits(printer("credits", creditsText.get(), {}));
+    std::vector<std::string> licenseFiles;
+    PyObject* here = PySys_GetObject("_stdlib_dir"); // borrowed
+    PyObject* hereBytes = nullptr;
+    if (here && here != Py_None && PyUnicode_FSConverter(here, &hereBytes)) {
+        Ref owned(hereBytes);
+        const std::string dir(PyBytes_AS_STRING(hereBytes), size_t(PyBytes_GET_SIZE(hereBytes)));
+        for (const std::string& folder : {dir + "/..", dir, std::string(".")}) {
+            for (const char* file : {"LICENSE.txt", "LICENSE"})
+                licenseFiles.push_back(folder + (folder.back() == '/' ? "" : "/") + file);
+        }
+    }
+    Ref licenseText(PyUnicode_FromString("See https://www.python.org/psf/license/"));
+    Ref license(printer("license", licenseText.get(), licenseFiles));
+    if (!builtins || !quit || !exit || !help || !copyright || !credits || !license)
+        return false;
+    const std::pair<const char*, PyObject*> names[] = {{"quit", quit.get()},           {"exit", exit.get()},
+                                                       {"help", help.get()},           {"copyright", copyright.get()},
+                                                       {"credits", credits.get()},     {"license", license.get()}};
+    for (const auto& [name, value] : names) {
+        if (PyObject_SetAttrString(builtins.get(), name, value) != 0)
+            return false;
     }
     return true;
 }
@@ -405,9 +598,12 @@ bool CPyHost::installGlue()
     Ref input(PyCFunction_New(&g_inputDef, nullptr));
     if (!open || !system || !input)
         return false;
+    // os takes system from posix when it is imported: it need not be imported
+    // for a run that does not use it.
+    PyObject* os = PyDict_GetItemString(PyImport_GetModuleDict(), "os"); // borrowed
     return setAttr("builtins", "open", open.get()) && setAttr("io", "open", open.get())
-        && setAttr("builtins", "input", input.get()) && setAttr("os", "system", system.get())
-        && setAttr("posix", "system", system.get());
+        && setAttr("builtins", "input", input.get()) && setAttr("posix", "system", system.get())
+        && (!os || PyObject_SetAttrString(os, "system", system.get()) == 0);
 }
 
 // Standard output stays block-buffered, with blocks larger than a pipe's
@@ -457,11 +653,6 @@ bool CPyHost::setSearchPath()
 
 int CPyHost::runCode()
 {
-    // The site module was imported during initialisation; importing it
-    // again adds nothing to the path.
-    Ref site(PyImport_ImportModule("site"));
-    if (!site)
-        PyErr_Clear();
     PyObject* mainModule = PyImport_AddModule("__main__"); // borrowed
     if (!mainModule)
         return finishWithError();

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -15,6 +16,13 @@
 class CPyHost {
 public:
     static constexpr int kStdoutBuffer = 64 * 1024;
+
+    // The system's package folders, as the site module names them, when the
+    // app knows them from an earlier host (else the host asks the module).
+    explicit CPyHost(std::optional<std::vector<std::string>> packageFolders = std::nullopt)
+        : m_packageFolders(std::move(packageFolders))
+    {
+    }
 
     // The whole life of the host; the result is the process's exit status.
     int exec();
@@ -36,6 +44,8 @@ public:
 
 private:
     bool initialise();
+    bool addPackageFolders();
+    bool setSiteBuiltins();
     bool readRun();
     bool installGlue();
     bool widenStdoutBuffer();
@@ -60,6 +70,7 @@ private:
     uint8_t m_mode = 0;
     std::string m_otherScripts, m_scriptFolder, m_otherFiles, m_code;
     std::vector<std::string> m_libraryDirs;
+    std::optional<std::vector<std::string>> m_packageFolders;
 
     pthread_t m_mainThread{};
     std::mutex m_mutex; // guards the fields below

@@ -13,12 +13,17 @@ extern "C" const char* __asan_default_options()
 }
 #endif
 
-int main()
+// The arguments, when given, are the system's package folders (see
+// pyhost::kReady).
+int main(int argc, char** argv)
 {
     if (fcntl(pyhost::kControlFd, F_GETFD) < 0) {
         std::fputs("tarnvel-pyhost is started by Tarnvel; it reads its run on descriptor 3.\n", stderr);
         return 64;
     }
-    CPyHost host;
+    std::optional<std::vector<std::string>> folders;
+    if (argc > 1)
+        folders.emplace(argv + 1, argv + argc);
+    CPyHost host(std::move(folders));
     return host.exec();
 }

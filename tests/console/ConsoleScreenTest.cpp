@@ -307,6 +307,37 @@ TEST_F(ConsoleScreenTest, SaveAsScriptAndCopy)
               QByteArray("x = 1\n"));
 }
 
+// Long lines are shown in parts and laid out in paragraphs of bounded
+// length, yet the text, a copy, a saved script, the prompt boundary and the
+// typed answer see each as one line.
+TEST_F(ConsoleScreenTest, LongLinesShownInPartsStayOneLine)
+{
+    open(2);
+    console->askMeToShowText(
+        QStringLiteral("print(list(range(30000)))\nprint('x' * 150000, end='')\nn = input('? ')\nprint('got', n)"),
+        QString());
+    ASSERT_TRUE(waitArmed(30000));
+    QString list = QStringLiteral("[");
+    for (int i = 0; i < 30000; ++i)
+        list += (i ? QStringLiteral(", ") : QString()) + QString::number(i);
+    const QString expected = list + QStringLiteral("]\n") + QString(150000, QLatin1Char('x')) + QStringLiteral("? ");
+    ASSERT_EQ(shown(), expected);
+    EXPECT_GT(textView()->document()->blockCount(), 30);
+    EXPECT_EQ(CUseScriptForConsole::getEnterStartCopyTextLeng(), expected.size());
+
+    textView()->selectAll();
+    textView()->copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), expected);
+    const QString path = console->saveTextAsScript(QStringLiteral("longLines"), console->getShowString());
+    EXPECT_EQ(testsupport::readFile(path), expected.toUtf8());
+
+    textView()->setSelectedRange(expected.size(), 0);
+    QTest::keyClicks(textView(), QStringLiteral("Ann"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("got Ann\n")));
+    EXPECT_EQ(shown(), expected + QStringLiteral("Ann\ngot Ann\n"));
+}
+
 TEST_F(ConsoleScreenTest, SearchBarMarksAndClears)
 {
     open(2);

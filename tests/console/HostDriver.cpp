@@ -41,7 +41,9 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
         FrameType type;
         std::string body;
         while (m_frames.next(type, body)) {
-            if (type == kDone) {
+            if (type == kReady) {
+                CPyHostProcess::learnPackageFolders(body);
+            } else if (type == kDone) {
                 done = true;
                 status = FrameReader(body).i32();
             } else if (type == kInput) {

@@ -90,9 +90,15 @@ TEST_F(PyHostTest, SearchPathPerConsoleTypeWithoutSourceFromPaths)
     ASSERT_FALSE(lib.isEmpty());
     const QByteArray show = "import sys\nfor p in sys.path: print(p)\n";
 
-    HostDriver& once = runToEnd(show);
+    // The first host asks the site module for the package folders; the next
+    // ones are given them by the app and never import it.
+    CPyHostProcess::forgetPackageFolders();
     const QStringList expectedOnce = lib + QStringList{m_folders.otherScripts, m_folders.scripts};
-    EXPECT_EQ(QString::fromUtf8(once.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts), expectedOnce);
+    for (const char* site : {"True", "False"}) {
+        HostDriver& once = runToEnd(show + "print('site' in sys.modules)\n");
+        EXPECT_EQ(QString::fromUtf8(once.output).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
+                  expectedOnce + QStringList{QString::fromLatin1(site)});
+    }
 
     HostDriver& interactive = runToEnd("", kInteractive, {show + "\n", "exit()"});
     const QString text = QString::fromUtf8(interactive.output);

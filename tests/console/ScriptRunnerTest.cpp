@@ -272,15 +272,45 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
         EXPECT_FALSE(s.back().isHighSurrogate());
         EXPECT_FALSE(s.front().isLowSurrogate());
     }
-    // Pieces of the line chunk end at a line end; the long line is shown
-    // whole, in one piece.
+    // Pieces of the line chunk end at a line end; the long line is shown in
+    // parts as it comes, none longer than a slice.
     EXPECT_TRUE(screen.shows.first().endsWith(QLatin1Char('\n')));
-    EXPECT_EQ(std::count_if(screen.shows.begin(), screen.shows.end(),
-                            [&](const QString& s) { return s.contains(QLatin1Char('x')); }),
-              1);
-    EXPECT_TRUE(std::any_of(screen.shows.begin(), screen.shows.end(),
-                            [&](const QString& s) { return s.contains(noBreak); }));
+    EXPECT_GE(std::count_if(screen.shows.begin(), screen.shows.end(),
+                            [&](const QString& s) { return s.contains(QLatin1Char('x')) || s.contains(QLatin1Char('y')); }),
+              5);
+    for (const QString& s : screen.shows)
+        EXPECT_LE(s.size(), 128 * 1024);
     EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
+}
+
+// A run takes the spare host and the next spare starts at once, so the run
+// after it is warm too; a run that found no spare starts the next one once
+// its own host is ready.
+TEST_F(ScriptRunnerTest, ARunTakesTheSpareAndTheNextSpareStarts)
+{
+    // The process a run ran in.
+    auto runPid = [this] {
+        m_screen.shown.clear();
+        CUseScriptForConsole::startConsole(QStringLiteral("import os\nprint(os.getpid())"), QString());
+        EXPECT_TRUE(waitShown(QStringLiteral("\n")));
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+        return pid_t(m_screen.shown.trimmed().toLongLong());
+    };
+    auto waitSpare = [](pid_t other) {
+        pid_t spare = 0;
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            spare = CPyHostProcess::sparePid();
+            return spare != 0 && spare != other;
+        }));
+        return spare;
+    };
+    CPyHostProcess::dropSpare();
+    const pid_t cold = runPid();
+    ASSERT_GT(cold, 0);
+    const pid_t first = waitSpare(cold);
+    EXPECT_EQ(runPid(), first);
+    const pid_t second = waitSpare(first);
+    EXPECT_EQ(runPid(), second);
 }
 
 TEST_F(ScriptRunnerTest, ThreadNamesCountUp)

@@ -1,4 +1,5 @@
 #include "editor/ACEAutocompleteInputView.h"
+#include "editor/CAttributedText.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewForTheme.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -248,21 +249,133 @@ TEST_F(CodeView, LongOutputIsParsedBehindAndColouredAsAWholeParse)
     storage->appendText(QStringLiteral("x = 1\n"));
     EXPECT_EQ(storage->parserUnitList().count(), 2);
 
-    // A line of output too long to lay out twice is shown in the text
-    // colour; the next line is coloured.
+    // A line of output too long to colour is shown in the text colour, in
+    // every paragraph it is cut into; the next line is coloured.
     QString numbers;
     for (int i = 0; numbers.size() < 70000; ++i)
         numbers += QString::number(i) + QStringLiteral(", ");
     storage->appendText(numbers + QStringLiteral("\n42\n"));
     ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == shown.view->text().size(); }, 5000));
-    shown.tv()->verticalScrollBar()->setValue(shown.tv()->verticalScrollBar()->maximum());
-    shown.tv()->viewport()->grab();
     QTextDocument* doc = shown.tv()->document();
     const int at = int(shown.view->text().indexOf(numbers));
-    const QTextBlock longLine = doc->findBlock(at);
-    ASSERT_GT(longLine.length(), 70000);
-    EXPECT_TRUE(longLine.layout()->formats().isEmpty());
+    ASSERT_GT(doc->findBlock(at + int(numbers.size())).blockNumber(), doc->findBlock(at).blockNumber());
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        storage->colourBlock(b); // as the paint of each paragraph does
+    for (QTextBlock b = doc->findBlock(at); b.position() < at + numbers.size(); b = b.next())
+        EXPECT_TRUE(b.layout()->formats().isEmpty()) << b.blockNumber();
     EXPECT_FALSE(doc->findBlock(int(shown.view->text().size()) - 2).layout()->formats().isEmpty());
+}
+
+// A long output line is shown in paragraphs of bounded length, each cut
+// standing in for one character of the line; everything that gives text or
+// positions back still sees the one line: the text, line numbers, copy,
+// search, the PDF text, and the parser units, which come in parts too.
+TEST_F(CodeView, ALongOutputLineIsCutIntoParagraphsAndStaysOneLine)
+{
+    // Tokens that the parts' stops and the cuts may meet: strings with
+    // spaces, operators of three characters, a comment at the end.
+    QString tokens;
+    QRandomGenerator random(7);
+    const QStringList words{QStringLiteral("12345"), QStringLiteral("name_x"), QStringLiteral("'a b, c'"),
+                            QStringLiteral("**="), QStringLiteral("..."), QStringLiteral("=="), QStringLiteral(", "),
+                            QStringLiteral("\U0001F600"), QStringLiteral(" ")};
+    while (tokens.size() < 100000)
+        tokens += words.at(random.bounded(int(words.size())));
+    tokens += QStringLiteral(" # end");
+    struct Case {
+        const char* what;
+        QString line;
+    };
+    const Case cases[] = {
+        {"spaces", tokens},
+        {"no space", QString(30000, QLatin1Char('x')) + QStringLiteral("\U0001F600") + QString(30000, QLatin1Char('y'))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownView shown;
+        CUITextViewHighlighting* tv = shown.tv();
+        CYRTextStorage* storage = tv->syntaxTextStorage();
+        const QString expected = QStringLiteral("before\n") + c.line + QStringLiteral("\nafter = 1\n");
+        // In pieces as the runner shows them, never inside a character.
+        for (qsizetype at = 0; at < expected.size();) {
+            qsizetype n = std::min<qsizetype>(expected.size() - at, 1 + random.bounded(20000));
+            if (expected.at(at + n - 1).isHighSurrogate())
+                ++n;
+            storage->appendText(expected.mid(at, n));
+            at += n;
+        }
+        QTextDocument* doc = tv->document();
+        EXPECT_EQ(shown.view->text(), expected);
+        EXPECT_EQ(doc->characterCount() - 1, expected.size());
+        EXPECT_EQ(storage->lineCount(), 4);
+        int cuts = 0;
+        int continued = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            EXPECT_LE(b.length(), 2 * CYRTextStorage::kUnitsPerLongLineParagraph) << b.blockNumber();
+            EXPECT_EQ(storage->firstLineOfParagraph(b), expected.left(b.position()).count(QLatin1Char('\n')));
+            continued += storage->continuesLine(b) ? 1 : 0;
+            const QChar cut = storage->cutCharacterAfter(b);
+            if (!cut.isNull()) {
+                ++cuts;
+                EXPECT_EQ(cut, expected.at(b.position() + b.length() - 1));
+                EXPECT_FALSE(cut.isSurrogate());
+            }
+        }
+        EXPECT_GE(cuts, 7);
+        EXPECT_EQ(continued, cuts);
+
+        // The parts parsed behind give the units of a whole parse.
+        ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }, 10000));
+        CLineNumTextView whole;
+        whole.setText(expected);
+        EXPECT_EQ(storage->unitsParsedSoFar().toList(), whole.getTextView()->syntaxTextStorage()->parserUnitList().toList());
+
+        // A copy of the whole text and of a part across a cut.
+        tv->selectAll();
+        tv->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), expected);
+        const QTextBlock second = doc->findBlock(int(expected.indexOf(c.line)) + 1).next();
+        ASSERT_TRUE(storage->continuesLine(second));
+        tv->setSelectedRange(second.position() - 5, 10);
+        tv->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), expected.mid(second.position() - 5, 10));
+
+        // A search over a cut finds the text on both sides of it.
+        qint64 from = second.position() - 3;
+        qint64 to = second.position() + 3;
+        from -= expected.at(from).isLowSurrogate() ? 1 : 0;
+        to += expected.at(to - 1).isHighSurrogate() ? 1 : 0;
+        CGlobals::getGlobals()->setSearchType(0);
+        tv->scrollToString(expected.mid(from, to - from), CYRTextViewForSearch::changeOptions(false),
+                           {from, expected.size() - from});
+        ASSERT_FALSE(tv->sortedRanges().empty());
+        EXPECT_EQ(tv->sortedRanges().front(), std::make_pair(from, to - from));
+
+        EXPECT_EQ(CAttributedText::fromTextView(tv).text, expected);
+
+        // The end shows, and the paint draws the cut characters.
+        tv->verticalScrollBar()->setValue(tv->verticalScrollBar()->maximum());
+        tv->viewport()->grab();
+        QTextCursor end(doc);
+        end.setPosition(int(expected.indexOf(QStringLiteral("after"))));
+        EXPECT_TRUE(tv->viewport()->rect().contains(tv->cursorRect(end).center()));
+        // Every line of a paragraph after which a character is drawn keeps
+        // room for it.
+        const QFontMetricsF metrics(doc->defaultFont());
+        int drawn = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            const QChar cut = storage->cutCharacterAfter(b);
+            if (cut.isNull() || cut == QLatin1Char(' ') || b.layout()->lineCount() == 0)
+                continue;
+            ++drawn;
+            for (int i = 0; i < b.layout()->lineCount(); ++i) {
+                const QTextLine line = b.layout()->lineAt(i);
+                EXPECT_LE(line.x() + line.naturalTextWidth() + metrics.horizontalAdvance(cut), tv->viewport()->width());
+            }
+        }
+        if (QLatin1String(c.what) == QLatin1String("no space"))
+            EXPECT_GT(drawn, 0);
+    }
 }
 
 TEST_F(CodeView, ColourClassesAndSwitchingColouringOff)
