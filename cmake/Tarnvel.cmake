@@ -1,12 +1,11 @@
 # Shared helpers for the subsystem libraries and their tests.
 
 # Each library compiles its sources in batches of this many files.
-set(TARNVEL_UNITY_BATCH 8 CACHE STRING "Sources per unity batch (0: no unity build)")
+set(TARNVEL_UNITY_BATCH 16 CACHE STRING "Sources per unity batch (0: no unity build)")
 
 # One precompiled header, built once and reused by every library and test:
 # the Qt and standard headers that most units include.
 add_library(tarnvel_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
-set_target_properties(tarnvel_pch PROPERTIES AUTOMOC OFF)
 target_link_libraries(tarnvel_pch PUBLIC Qt6::Widgets)
 target_precompile_headers(tarnvel_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelPch.h)
 
@@ -24,16 +23,19 @@ endfunction()
 function(tarnvel_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON)
   target_link_libraries(${name} PUBLIC ${ARG_LIBS})
   tarnvel_compile_setup(${name})
 endfunction()
 
-# tarnvel_test(NAME SOURCES... LIBS... [LOCKS...]) : one GoogleTest executable
-# run by ctest offscreen, each test process in its own temporary home (see
-# tests/support). LOCKS names ctest resource locks its tests hold.
+# tarnvel_test(NAME [MOC] SOURCES... LIBS... [LOCKS...]) : one GoogleTest
+# executable run by ctest offscreen, each test process in its own temporary
+# home (see tests/support). MOC: its sources declare Qt meta-objects. LOCKS
+# names ctest resource locks its tests hold.
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS;LOCKS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnvel_testsupport GTest::gtest)
   tarnvel_compile_setup(${name})
   set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1" TIMEOUT 300)

@@ -29,8 +29,6 @@ constexpr int kShowLaterMs = 16;
 // on the next turn, so that painting and input go on between.
 constexpr qsizetype kSliceUnits = 128 * 1024;
 constexpr int kSliceBudgetMs = 12;
-constexpr int kRetryMs = 100;
-constexpr int kRetries = 10;
 constexpr size_t kThreadStack = 0x300000;
 } // namespace
 

@@ -20,6 +20,10 @@ class CUseTextPopBase : public QObject {
 public:
     using ThreadBody = void (CUseTextPopBase::*)();
 
+    // While another interpreter still runs, a start is tried again this often.
+    static constexpr int kRetryMs = 100;
+    static constexpr int kRetries = 10;
+
     CUseTextPopBase();
     ~CUseTextPopBase() override;
 

@@ -14,9 +14,7 @@
 using platform::MainThread;
 
 namespace {
-CUseTextPopView* s_runner = nullptr;
-constexpr int kRetryMs = 100;
-constexpr int kRetries = 10;
+CUseTextPopView* s_panelRunner = nullptr;
 const QString kCheckPanel = QStringLiteral("checkAndCreateAndShowPanel");
 } // namespace
 
@@ -36,80 +34,80 @@ CUseTextPopView::~CUseTextPopView()
 
 CUseTextPopView* CUseTextPopView::getUsePopViewFunc()
 {
-    if (!s_runner)
-        s_runner = new CUseTextPopView;
-    return s_runner;
+    if (!s_panelRunner)
+        s_panelRunner = new CUseTextPopView;
+    return s_panelRunner;
 }
 
 void CUseTextPopView::closeUsePopViewFunc()
 {
-    if (s_runner && s_runner->m_Panel)
-        s_runner->m_Panel->closePressed();
+    if (s_panelRunner && s_panelRunner->m_Panel)
+        s_panelRunner->m_Panel->closePressed();
 }
 
 bool CUseTextPopView::isShowTheUseScriptPopView()
 {
-    return s_runner && s_runner->m_PanelOpen.load();
+    return s_panelRunner && s_panelRunner->m_PanelOpen.load();
 }
 
 void CUseTextPopView::initForEnterGlobal(bool showKeyboard)
 {
-    if (s_runner)
-        s_runner->initForEnter(showKeyboard);
+    if (s_panelRunner)
+        s_panelRunner->initForEnter(showKeyboard);
 }
 
 void CUseTextPopView::changeTheEnterSpace(const QString& line)
 {
-    if (s_runner)
-        s_runner->changeTheEnterSpaceLocked(line);
+    if (s_panelRunner)
+        s_panelRunner->changeTheEnterSpaceLocked(line);
 }
 
 QByteArray CUseTextPopView::getEnterSpace(bool dropNewline)
 {
-    return s_runner ? s_runner->takeEnterSpace(dropNewline) : QByteArray();
+    return s_panelRunner ? s_panelRunner->takeEnterSpace(dropNewline) : QByteArray();
 }
 
 bool CUseTextPopView::isEnterEndGlobal()
 {
-    return s_runner ? s_runner->isEnterEnd() : true;
+    return s_panelRunner ? s_panelRunner->isEnterEnd() : true;
 }
 
 bool CUseTextPopView::isEnterCharStartOrEnd()
 {
-    return s_runner ? s_runner->getEnterCharStartOrEnd() : false;
+    return s_panelRunner ? s_panelRunner->getEnterCharStartOrEnd() : false;
 }
 
 void CUseTextPopView::setEnterCharStartOrend(bool armed)
 {
-    if (s_runner)
-        s_runner->setEnterCharStartOrEndLocked(armed);
+    if (s_panelRunner)
+        s_panelRunner->setEnterCharStartOrEndLocked(armed);
 }
 
 qint64 CUseTextPopView::getEnterStartCopyTextLeng()
 {
-    return s_runner ? s_runner->CUseTextPopBase::getEnterStartCopyTextLeng() : 0;
+    return s_panelRunner ? s_panelRunner->CUseTextPopBase::getEnterStartCopyTextLeng() : 0;
 }
 
 void CUseTextPopView::changeStartCopyTextGlobal()
 {
-    if (s_runner)
-        s_runner->changeStartCopyText();
+    if (s_panelRunner)
+        s_panelRunner->changeStartCopyText();
 }
 
 bool CUseTextPopView::getStopExText()
 {
-    return s_runner ? s_runner->isStopFor(platform::NamedThread::current()) : false;
+    return s_panelRunner ? s_panelRunner->isStopFor(platform::NamedThread::current()) : false;
 }
 
 void CUseTextPopView::printChat(const QByteArray& utf8)
 {
-    if (s_runner)
-        s_runner->printChar(utf8);
+    if (s_panelRunner)
+        s_panelRunner->printChar(utf8);
 }
 
 bool CUseTextPopView::isThreadEnd()
 {
-    return !s_runner || !s_runner->m_PanelOpen.load() || s_runner->isThreadEndFor(platform::NamedThread::current());
+    return !s_panelRunner || !s_panelRunner->m_PanelOpen.load() || s_panelRunner->isThreadEndFor(platform::NamedThread::current());
 }
 
 void CUseTextPopView::showTextTo(const QString& code, const QString& path, CAnimationViewController* andController,
@@ -138,29 +136,29 @@ QRect CUseTextPopView::showViewFrameOf(CAnimationViewController* controller)
 
 void CUseTextPopView::changeFrameforUseText(CAnimationViewController* controller)
 {
-    if (!s_runner || !s_runner->m_Panel || !controller)
+    if (!s_panelRunner || !s_panelRunner->m_Panel || !controller)
         return;
-    s_runner->changeFrame(showViewFrameOf(controller));
-    s_runner->m_Panel->layoutSubviews();
+    s_panelRunner->changeFrame(showViewFrameOf(controller));
+    s_panelRunner->m_Panel->layoutSubviews();
 }
 
 void CUseTextPopView::animationBeginDo(int heightChange)
 {
-    if (!s_runner || !s_runner->m_Panel)
+    if (!s_panelRunner || !s_panelRunner->m_Panel)
         return;
-    QRect f = s_runner->m_Panel->frame();
+    QRect f = s_panelRunner->m_Panel->frame();
     f.setHeight(f.height() + heightChange);
-    s_runner->changeFrame(f);
+    s_panelRunner->changeFrame(f);
 }
 
 void CUseTextPopView::animationEndDo(int heightChange)
 {
-    if (!s_runner || !s_runner->m_Panel)
+    if (!s_panelRunner || !s_panelRunner->m_Panel)
         return;
-    QRect f = s_runner->m_Panel->frame();
+    QRect f = s_panelRunner->m_Panel->frame();
     f.setHeight(f.height() - heightChange);
-    s_runner->changeFrame(f);
-    s_runner->m_Panel->layoutSubviews();
+    s_panelRunner->changeFrame(f);
+    s_panelRunner->m_Panel->layoutSubviews();
 }
 
 // ---- panel ----
