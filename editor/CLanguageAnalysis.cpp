@@ -478,6 +478,22 @@ void refreshWordSets(CLanguageAnalysis::WordSet& keys, CLanguageAnalysis::WordSe
 CLanguageAnalysis::WordSet g_keys;
 CLanguageAnalysis::WordSet g_objs;
 
+// The start of the line holding pos, or of an earlier one: the nearest line
+// start where the previous parse was at rest (not inside a continued line).
+qint64 restingLineStart(const QChar* s, const CParserUnitList& list, qint64 pos)
+{
+    auto lineStartBefore = [s](qint64 p) {
+        qint64 i = p - 1;
+        while (i >= 0 && s[i] != u'\n')
+            --i;
+        return i + 1;
+    };
+    qint64 from = lineStartBefore(pos);
+    while (from > 0 && list.isContinuedLineStart(from))
+        from = lineStartBefore(from - 1);
+    return from;
+}
+
 } // namespace
 
 const CLanguageAnalysis::WordSet& CLanguageAnalysis::keyWordSet()
@@ -542,15 +558,7 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
 
     // Back to a line start where the previous parse was at rest; the text
     // before the edit is the same in both texts.
-    auto lineStartBefore = [&](qint64 pos) -> qint64 {
-        qint64 i = pos - 1;
-        while (i >= 0 && s[i] != u'\n')
-            --i;
-        return i + 1;
-    };
-    qint64 from = lineStartBefore(location);
-    while (from > 0 && list.isContinuedLineStart(from))
-        from = lineStartBefore(from - 1);
+    const qint64 from = restingLineStart(s, list, location);
 
     // The scan may stop at a line start after the edited lines where both
     // parses are at rest: the text after it is the same in both.
@@ -583,18 +591,7 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& li
     const QChar* s = text.constData();
     // The last parse is redone from the line start where it was at rest (a
     // token at its end may go on in the appended text).
-    auto lineStartBefore = [&](qint64 pos) -> qint64 {
-        qint64 i = pos - 1;
-        while (i >= 0 && s[i] != u'\n')
-            --i;
-        return i + 1;
-    };
-    qint64 from = parsedTo;
-    if (!atRest) {
-        from = lineStartBefore(parsedTo);
-        while (from > 0 && list.isContinuedLineStart(from))
-            from = lineStartBefore(from - 1);
-    }
+    const qint64 from = atRest ? parsedTo : restingLineStart(s, list, parsedTo);
     // A stop needs the characters a token may look ahead at: what follows
     // can no longer change the tokens before it.
     constexpr qint64 kLookAhead = 3;
