@@ -264,6 +264,9 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
         [self, serial, word, keyWords, objectWords, names, result] {
             QThread::currentThread()->setPriority(QThread::LowPriority);
             const QList<CParserUnitBase> list = buildCandidates(word, keyWords, objectWords, names);
+            // The view may be destroyed on the main thread meanwhile: this
+            // thread never touches it (not even as the post's context); the
+            // main thread asks the guard.
             MainThread::post(
                 [self, serial, word, list, result] {
                     if (!self || serial != self->m_SearchSerial)
@@ -275,8 +278,7 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
                         view->setAutocompleteString(list.first().value().mid(word.size()));
                     else
                         view->setAutocompleteString(QString());
-                },
-                self.data());
+                });
         },
         -1);
 }

@@ -10,6 +10,7 @@ namespace platform {
 
 namespace {
 const char* const kDelayedKey = "tarnvelDelayedKey";
+const QString kDelayedDone = QStringLiteral("\x01done");
 
 QObject* mainReceiver()
 {
@@ -60,7 +61,7 @@ void MainThread::after(QObject* context, int ms, std::function<void()> fn, const
     timer->setParent(context);
     QObject::connect(timer, &QTimer::timeout, context, [timer, fn = std::move(fn)] {
         timer->deleteLater();
-        timer->setProperty(kDelayedKey, QStringLiteral("\x01done"));
+        timer->setProperty(kDelayedKey, kDelayedDone);
         fn();
     });
     if (QThread::currentThread() == context->thread())
@@ -84,6 +85,22 @@ void MainThread::cancelDelayed(QObject* context, const QString& key)
             t->deleteLater();
         }
     }
+}
+
+QList<QTimer*> MainThread::pendingDelayed(QObject* context, const QString& key)
+{
+    QList<QTimer*> pending;
+    if (!context)
+        return pending;
+    const auto timers = context->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QTimer* t : timers) {
+        const QVariant k = t->property(kDelayedKey);
+        if (!k.isValid() || k.toString() == kDelayedDone)
+            continue;
+        if (key.isEmpty() || k.toString() == key)
+            pending.append(t);
+    }
+    return pending;
 }
 
 QObject* ThreadInvoker::current()

@@ -1,6 +1,9 @@
 #pragma once
+#include <QList>
 #include <QObject>
 #include <functional>
+
+class QTimer;
 
 namespace platform {
 
@@ -12,6 +15,8 @@ public:
 
     // Runs fn on the main thread on a later turn of its event loop. With a
     // context object, the call is dropped when the object is destroyed first.
+    // The context must be alive during this call: a worker whose object may
+    // be destroyed meanwhile passes none and checks a QPointer in fn.
     static void post(std::function<void()> fn, QObject* context = nullptr);
 
     // Runs fn on the main thread and waits until it has returned; runs it at
@@ -25,6 +30,11 @@ public:
 
     // Cancels the delayed calls of the context (all, or those of one key).
     static void cancelDelayed(QObject* context, const QString& key = {});
+
+    // The timers of the context's delayed calls still to run (all, or those
+    // of one key), for tests: they read a call's delay, or start it at once
+    // instead of waiting for its time.
+    static QList<QTimer*> pendingDelayed(QObject* context, const QString& key = {});
 };
 
 // Runs a function on a given thread's receiver while the caller waits: the

@@ -10,13 +10,15 @@
 #include "platform/Device.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/Label.h"
+#include "platform/MainThread.h"
 #include "platform/TabBarController.h"
 #include "platform/Transition.h"
 #include "platform/Window.h"
 #include "tests/support/TransitionScreenTest.h"
 #include "tests/support/TestSupport.h"
 
-#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QTest>
 #include <QMouseEvent>
 
@@ -166,7 +168,7 @@ TEST_F(EffectTest, EverySixEffectRunsAndEndsAnimated)
         root->presentViewController(page, false);
         page->dismissViewControllerAnimated(true);
         EXPECT_TRUE(window->isInTransition());
-        ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }, 3000)) << type;
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); })) << type;
         EXPECT_EQ(root->presentedViewController(), nullptr) << type;
     }
 }
@@ -174,23 +176,27 @@ TEST_F(EffectTest, EverySixEffectRunsAndEndsAnimated)
 TEST_F(EffectTest, ToastRestartsItsTimeOnEachNotice)
 {
     platform::Animation::setEnabled(true);
-    CNotifyController::setShowMs(300);
     CNotifyController::notify(QStringLiteral("one"));
     CNotifyController* toast = CNotifyController::getNotifyController();
     ASSERT_TRUE(toast->isShowing());
     EXPECT_EQ(toast->notifyWindow()->geometry(), QRect(0, 0, 390, 20));
-    QElapsedTimer clock;
-    clock.start();
-    QTest::qWait(200);
+    // The notice hides 3 s after the last notice: a second notice drops the
+    // first one's hide and waits the whole time again.
+    const QList<QTimer*> first = platform::MainThread::pendingDelayed(toast, QStringLiteral("endTimer"));
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_EQ(first[0]->interval(), CNotifyController::kShowMs);
+    const QPointer<QTimer> firstHide = first[0];
     CNotifyController::notify(QStringLiteral("two"));
-    QTest::qWait(200);
-    // 400 ms after the first notice, but only 200 ms after the second.
-    if (clock.elapsed() < 480) {
-        EXPECT_TRUE(toast->isShowing());
-    }
+    const QList<QTimer*> second = platform::MainThread::pendingDelayed(toast, QStringLiteral("endTimer"));
+    ASSERT_EQ(second.size(), 1);
+    EXPECT_FALSE(second.contains(firstHide.data()));
+    EXPECT_TRUE(!firstHide || !firstHide->isActive());
+    EXPECT_EQ(second[0]->interval(), CNotifyController::kShowMs);
+    EXPECT_TRUE(toast->isShowing());
     EXPECT_EQ(toast->m_NotifyLabel()->text(), QStringLiteral("two"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return !toast->isShowing(); }, 2000));
-    CNotifyController::setShowMs(CNotifyController::kShowMs);
+    // Its time come, it hides.
+    EXPECT_EQ(testsupport::runDelayedNow(toast, QStringLiteral("endTimer")), 1);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !toast->isShowing(); }));
     // The persistent notice stays until it is hidden.
     EXPECT_FALSE(CNotifyController::hasNotifyAlwaysController());
     CNotifyController::hideNotifyAlways();

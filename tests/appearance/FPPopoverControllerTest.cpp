@@ -326,11 +326,14 @@ TEST(FPPopoverController, Screenshots)
         Opener opener;
         opener.current = QStringLiteral("hello.py");
         QWidget* sender = addSender(screen.view(), QRect(140, 10, 110, 30));
-        FPPopoverController::createPopoverControlerAndShow(
+        QPointer<FPPopoverController> popover = FPPopoverController::createPopoverControlerAndShow(
             {QStringLiteral("codeModel"), QStringLiteral("hello.py"),
              QStringLiteral("a_rather_long_file_name_for_the_middle_cut.py"), QStringLiteral("zeta.py")},
             CFunction::getSaveGroupPath(QStringLiteral("script")), sender, &opener);
-        testsupport::waitFor([] { return false; }, 300);
+        ASSERT_TRUE(popover);
+        // The picture shows the current file selected, as it is once the list has appeared.
+        platform::TableView* table = popover->viewController()->tableView();
+        ASSERT_TRUE(testsupport::waitFor([&] { return table->indexPathForSelectedRow() == platform::IndexPath{0, 1}; }));
         const QImage shot = screen.shot(QStringLiteral("popover-files"));
         EXPECT_FALSE(shot.isNull());
     }

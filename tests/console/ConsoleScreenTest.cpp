@@ -49,7 +49,7 @@ protected:
     {
         // The previous test's interpreter has ended (a command-line console
         // starts its own as soon as it appears).
-        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
         CGlobals::resetForTesting();
         CGlobals::getGlobals()->setConsoleType(consoleType);
         console = static_cast<CConsoleControllerForRunOnceCode*>(
@@ -62,16 +62,16 @@ protected:
     {
         if (console)
             console->stopConsoleScriptRun();
-        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 5000));
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
         screen.reset();
     }
     std::unique_ptr<testsupport::ScreenWindow> screen;
     QString shown() const { return console->m_EnterTextView()->text(); }
-    bool waitShown(const QString& text, int ms = 15000)
+    bool waitShown(const QString& text, int ms = testsupport::kHangGuardMs)
     {
         return testsupport::waitFor([&] { return shown().contains(text); }, ms);
     }
-    bool waitArmed(int ms = 15000)
+    bool waitArmed(int ms = testsupport::kHangGuardMs)
     {
         return testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, ms);
     }
@@ -87,7 +87,7 @@ TEST_F(ConsoleScreenTest, RunOnceShowsOutputAndTakesInput)
     EXPECT_EQ(CControllerManager::getConsoleController(), console);
     console->askMeToShowText(QStringLiteral("print('hello')"), QString());
     ASSERT_TRUE(waitShown(QStringLiteral("hello\n"))) << shown().toStdString();
-    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
 
     // A second sending clears the text and runs afresh; the typed answer goes
     // through the text view.
@@ -101,7 +101,7 @@ TEST_F(ConsoleScreenTest, RunOnceShowsOutputAndTakesInput)
     EXPECT_TRUE(shown().startsWith(QStringLiteral("name? Ann\nhi Ann\n"))) << shown().toStdString();
 
     // Re-run sends the remembered code again.
-    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
     console->m_ResetButton()->click();
     ASSERT_TRUE(waitArmed());
     EXPECT_EQ(shown(), QStringLiteral("name? "));
@@ -264,7 +264,7 @@ TEST_F(ConsoleScreenTest, EditGuardAndHandOver)
             continue;
         }
         ASSERT_TRUE(testsupport::waitFor(
-            [&] { return shown().mid(before.size()).contains(c.handedOver); }, 15000))
+            [&] { return shown().mid(before.size()).contains(c.handedOver); }))
             << shown().mid(before.size()).toStdString();
     }
     // Both pasted lines reached the script.
@@ -363,7 +363,7 @@ TEST_F(ConsoleScreenTest, EditMenuSavesAndMarksTheSelection)
     open(2);
     console->askMeToShowText(QStringLiteral("print('abc x abc')"), QString());
     ASSERT_TRUE(waitShown(QStringLiteral("abc x abc\n")));
-    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
     CUITextView* tv = textView();
     auto items = [&] {
         QMenu menu;
@@ -410,17 +410,17 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("n = input('name? ')\nprint('hi', n)"), console,
                                               QString());
     EXPECT_FALSE(console->m_IsStartConsole());
-    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }));
     UAExampleModalPanel* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
     ASSERT_TRUE(panel);
     EXPECT_EQ(panel->parentWidget(), console->view());
     CLineNumTextViewForShowText* view = panel->m_View();
-    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isEnterCharStartOrEnd(); }, 15000));
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isEnterCharStartOrEnd(); }));
     EXPECT_EQ(view->text(), QStringLiteral("name? "));
     EXPECT_TRUE(view->getTextView()->hasFocus());
     QTest::keyClicks(view->getTextView(), QStringLiteral("Ann"));
     QTest::keyClick(view->getTextView(), Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }, 15000))
+    ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }))
         << view->text().toStdString();
 
     // The panel's share button names the share page.
@@ -436,12 +436,11 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
         [] {
             UAExampleModalPanel* p = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
             return p && p->m_View()->text().contains(QStringLiteral("loop\n"));
-        },
-        15000));
+        }));
     CUseTextPopView::closeUsePopViewFunc();
     EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView());
     EXPECT_FALSE(CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel());
-    EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 5000));
+    EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
 
     // The console works again at once.
     console->askMeToShowText(QStringLiteral("print(6 * 7)"), QString());
@@ -452,7 +451,7 @@ TEST_F(ConsoleScreenTest, ConsoleStartClosesTheExecutePanel)
 {
     open(2);
     CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("while True:\n    pass"), console, QString());
-    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }));
     console->askMeToShowText(QStringLiteral("print('console')"), QString());
     EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView());
     ASSERT_TRUE(waitShown(QStringLiteral("console\n"))) << shown().toStdString();
@@ -465,7 +464,7 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
     open(2);
     console->askMeToShowText(QStringLiteral("print('menu text')"), QString());
     ASSERT_TRUE(waitShown(QStringLiteral("menu text\n")));
-    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
     const QString folder = CFunction::getSaveGroupPath(QStringLiteral("script"));
     auto text = [](const char* key) { return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)); };
     auto notice = [] { return CNotifyController::getNotifyController()->m_NotifyLabel()->text(); };
@@ -498,7 +497,7 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
         } else if (key == "txttopdf") {
             // A PDF named "Console<date and time>.pdf" in the script folder,
             // handed to the reader.
-            ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }, 15000));
+            ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }));
             const QString pdf = console->m_TheCopyPdfUrl;
             EXPECT_EQ(QFileInfo(pdf).absolutePath(), QFileInfo(folder).absoluteFilePath());
             EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(text("console") + QDate::currentDate().toString("yyyy.MM.dd")))

@@ -30,9 +30,9 @@ public:
     // Replies to input requests, in order; past the end: end of input.
     void setReplies(const QList<QByteArray>& lines) { m_replies = {lines.begin(), lines.end()}; }
     // Serves the host until `until` holds, it is done, or the timeout passes.
-    bool serve(const std::function<bool()>& until, int timeoutMs = 20000);
+    bool serve(const std::function<bool()>& until, int timeoutMs = 30000);
     // Serves until done and the host has exited.
-    bool finish(int timeoutMs = 20000);
+    bool finish(int timeoutMs = 30000);
 
     QByteArray output;
     std::vector<int> inputKinds;

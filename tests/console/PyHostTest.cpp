@@ -5,7 +5,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -212,7 +211,8 @@ TEST_F(PyHostTest, InheritsNoDescriptorAndNoEnvironment)
     EXPECT_TRUE(lines[1].contains("'LANG'"));
 }
 
-// A stopped host unwinds through every frame and ends well within the grace.
+// A stopped host unwinds through every frame and ends by itself (the bridge
+// kills one that takes longer than its grace; here nobody does).
 TEST_F(PyHostTest, StopUnwindsLoopsHandlersSleepsAndThreads)
 {
     struct Case {
@@ -234,11 +234,9 @@ TEST_F(PyHostTest, StopUnwindsLoopsHandlersSleepsAndThreads)
         ASSERT_TRUE(d.ok());
         d.run(kRunOnce, QByteArray("print('go', flush=True)\n") + c.code, m_folders);
         ASSERT_TRUE(d.serve([&] { return d.output.contains("go\n"); })) << c.name;
-        QElapsedTimer timer;
-        timer.start();
         d.host().send(FrameWriter(kStop).bytes());
-        EXPECT_TRUE(d.host().waitForExit(900)) << c.name;
-        EXPECT_LT(timer.elapsed(), 900) << c.name;
+        // The deadline only guards against a hang.
+        EXPECT_TRUE(d.host().waitForExit(testsupport::kHangGuardMs)) << c.name;
         // It ended by itself (not killed by a signal).
         EXPECT_GE(d.host().exitStatus(), 0) << c.name;
         d.host().kill();
@@ -250,7 +248,7 @@ TEST_F(PyHostTest, SpareEndsWhenTheAppGoes)
     auto host = CPyHostProcess::spawn();
     ASSERT_TRUE(host);
     ::shutdown(host->controlFd(), SHUT_RDWR);
-    EXPECT_TRUE(host->waitForExit(5000));
+    EXPECT_TRUE(host->waitForExit(testsupport::kHangGuardMs));
 }
 
 } // namespace

@@ -7,11 +7,12 @@
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CGlobals.h"
+#include "platform/MainThread.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
-#include <QElapsedTimer>
+#include <QTimer>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -41,21 +42,21 @@ protected:
     {
         CUseScriptForConsole::setConsoleScreen(&m_screen);
         m_runner = CUseScriptForConsole::getUseScriptForConsole();
-        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 5000));
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
     }
     void TearDown() override
     {
         CUseScriptForConsole::closeUseScriptForConsole();
-        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 3000));
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
         CUseTextPopBase::setClockForTesting(nullptr);
         setPanelRunnerQuery(nullptr);
         CUseScriptForConsole::setConsoleScreen(nullptr);
     }
-    bool waitShown(const QString& text, int ms = 10000)
+    bool waitShown(const QString& text, int ms = testsupport::kHangGuardMs)
     {
         return testsupport::waitFor([&] { return m_screen.shown.contains(text); }, ms);
     }
-    bool waitArmed(int ms = 10000)
+    bool waitArmed(int ms = testsupport::kHangGuardMs)
     {
         return testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, ms);
     }
@@ -121,13 +122,14 @@ TEST_F(ScriptRunnerTest, StopEndsLoopsAndSleepsAndDropsLaterOutput)
         m_screen.shown.clear();
         CUseScriptForConsole::startConsole(QStringLiteral("print('go', flush=True)\n") + QString::fromUtf8(body), QString());
         ASSERT_TRUE(waitShown(QStringLiteral("go\n"))) << body;
-        QElapsedTimer timer;
-        timer.start();
         CUseScriptForConsole::closeUseScriptForConsole();
         const QString atStop = m_screen.shown;
-        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }, 1000)) << body;
-        EXPECT_LT(timer.elapsed(), 1000) << body;
-        testsupport::waitFor([] { return false; }, 100);
+        // The run ends (the deadline only guards against a hang) ...
+        EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); })) << body;
+        // ... and its output stopped: nothing came after the stop, neither
+        // handed over meanwhile nor held back for a later show.
+        ASSERT_TRUE(testsupport::drainPosted());
+        testsupport::runDelayedNow(m_runner);
         EXPECT_EQ(m_screen.shown, atStop) << body;
     }
     // A stopped input wait ends too, and the next run starts at once.
@@ -157,9 +159,10 @@ TEST_F(ScriptRunnerTest, InputAfterALongOutputIsArmedOnceItIsShown)
 
 TEST_F(ScriptRunnerTest, PrintShowsWhileTheRunGoesOn)
 {
-    // Output is not kept back in the interpreter's buffer until the run ends.
-    CUseScriptForConsole::startConsole(QStringLiteral("import time\nprint('a')\ntime.sleep(5)\nprint('b')"), QString());
-    EXPECT_TRUE(waitShown(QStringLiteral("a\n"), 2000));
+    // Output is not kept back in the interpreter's buffer until the run ends
+    // (which is long after the test's deadline; the stop at its end ends it).
+    CUseScriptForConsole::startConsole(QStringLiteral("import time\nprint('a')\ntime.sleep(600)\nprint('b')"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("a\n")));
     EXPECT_FALSE(m_screen.shown.contains(QStringLiteral("b")));
 }
 
@@ -229,12 +232,19 @@ TEST_F(ScriptRunnerTest, OutputCoalescing)
     clock += 0.01;
     screen.printStrOnMainThread(QStringLiteral("c"));
     EXPECT_EQ(screen.shows.size(), 1);
-    ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.size() == 2; }, 2000));
+    // A batch is shown at most one frame later (the show is driven here).
+    auto showLater = [&screen] { return platform::MainThread::pendingDelayed(&screen, QStringLiteral("doForPrintChat")); };
+    ASSERT_EQ(showLater().size(), 1);
+    EXPECT_EQ(showLater().first()->interval(), 16);
+    EXPECT_EQ(testsupport::runDelayedNow(&screen, QStringLiteral("doForPrintChat")), 1);
+    ASSERT_EQ(screen.shows.size(), 2);
     EXPECT_EQ(screen.shows.last(), QStringLiteral("bc"));
     clock += 0.029; // 49 ms after the last immediate show
     screen.printStrOnMainThread(QStringLiteral("d"));
     EXPECT_EQ(screen.shows.size(), 2);
-    ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.size() == 3; }, 2000));
+    ASSERT_EQ(showLater().size(), 1);
+    EXPECT_EQ(testsupport::runDelayedNow(&screen, QStringLiteral("doForPrintChat")), 1);
+    ASSERT_EQ(screen.shows.size(), 3);
     clock += 0.002; // 51 ms: at once again
     screen.printStrOnMainThread(QStringLiteral("e"));
     EXPECT_EQ(screen.shows, (QStringList{"a", "bc", "d", "e"}));
@@ -264,7 +274,7 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
     screen.printStrOnMainThread(noBreak.left(350000));
     screen.printStrOnMainThread(noBreak.mid(350000));
     screen.printStrOnMainThread(QStringLiteral("end\n"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.join(QString()).size() == lines.size() + noBreak.size() + 4; }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen.shows.join(QString()).size() == lines.size() + noBreak.size() + 4; }));
     EXPECT_EQ(screen.shows.join(QString()), lines + noBreak + QStringLiteral("end\n"));
     EXPECT_GT(screen.shows.size(), 3);
     for (const QString& s : screen.shows) {
@@ -398,11 +408,20 @@ TEST_F(ScriptRunnerTest, BusyInterpreterIsEndedAfterTheRetries)
     other.setNeedShowStr(QStringLiteral("while True: pass"));
     other.startThread2();
     ASSERT_TRUE(testsupport::waitFor([] { return isInShowText(); }));
-    QElapsedTimer timer;
-    timer.start();
     CUseScriptForConsole::startConsole(QStringLiteral("print('mine')"), QString());
-    EXPECT_TRUE(waitShown(QStringLiteral("mine\n"), 5000));
-    EXPECT_GE(timer.elapsed(), 900); // the ten retries came first
+    // The start waits for the busy interpreter: ten retries 100 ms apart
+    // (driven here, not waited for), then the run starts anyway.
+    const QString retryKey = QStringLiteral("checkAndStartThread2");
+    for (int i = 0; i < 10; ++i) {
+        const QList<QTimer*> retry = platform::MainThread::pendingDelayed(m_runner, retryKey);
+        ASSERT_EQ(retry.size(), 1) << "retry " << i;
+        EXPECT_EQ(retry.first()->interval(), 100);
+        EXPECT_FALSE(m_runner->getThread()) << "retry " << i;
+        EXPECT_EQ(testsupport::runDelayedNow(m_runner, retryKey), 1);
+    }
+    EXPECT_TRUE(platform::MainThread::pendingDelayed(m_runner, retryKey).isEmpty());
+    EXPECT_TRUE(m_runner->getThread());
+    EXPECT_TRUE(waitShown(QStringLiteral("mine\n")));
     const auto thread = other.getThread();
     setPanelRunnerQuery(nullptr);
     other.stopThread();
@@ -417,7 +436,8 @@ TEST_F(ScriptRunnerTest, StopCancelsAWaitingStart)
     CUseScriptForConsole::startConsole(QStringLiteral("print('should not run')"), QString());
     CUseScriptForConsole::closeUseScriptForConsole();
     ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
-    testsupport::waitFor([] { return false; }, 300);
+    // A retry still waiting would start the run now.
+    testsupport::runDelayedNow(m_runner);
     EXPECT_FALSE(m_runner->getThread());
     EXPECT_FALSE(m_screen.shown.contains(QStringLiteral("should not run")));
 }

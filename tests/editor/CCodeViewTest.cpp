@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThreadPool>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -55,7 +56,7 @@ struct ShownView {
         QApplication::setActiveWindow(view.get());
         view->getTextView()->setFocus();
         // The inline hint is only offered to a view that has the keyboard.
-        EXPECT_TRUE(testsupport::waitFor([&] { return view->getTextView()->hasFocus(); }, 2000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return view->getTextView()->hasFocus(); }));
     }
     CUITextViewHighlighting* tv() const { return view->getTextView(); }
 };
@@ -228,7 +229,7 @@ TEST_F(CodeView, LongOutputIsParsedBehindAndColouredAsAWholeParse)
             expected += QStringLiteral("x = 1");
             EXPECT_EQ(storage->parsedTo(), expected.size());
         } else {
-            EXPECT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }, 5000));
+            EXPECT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }));
         }
         CLineNumTextView whole;
         whole.setText(expected);
@@ -255,7 +256,9 @@ TEST_F(CodeView, LongOutputIsParsedBehindAndColouredAsAWholeParse)
     for (int i = 0; numbers.size() < 70000; ++i)
         numbers += QString::number(i) + QStringLiteral(", ");
     storage->appendText(numbers + QStringLiteral("\n42\n"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == shown.view->text().size(); }, 5000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == shown.view->text().size(); }));
+    shown.tv()->verticalScrollBar()->setValue(shown.tv()->verticalScrollBar()->maximum());
+    shown.tv()->viewport()->grab();
     QTextDocument* doc = shown.tv()->document();
     const int at = int(shown.view->text().indexOf(numbers));
     ASSERT_GT(doc->findBlock(at + int(numbers.size())).blockNumber(), doc->findBlock(at).blockNumber());
@@ -543,7 +546,9 @@ TEST_F(CodeView, TheFirstDefaultListNeverReplacesTypedCandidates)
     ACEAutocompleteInputView* bar = s.view->autoCompleteInputView();
     QTest::keyClicks(s.tv(), "pr");
     ASSERT_TRUE(testsupport::waitFor([&] { return !bar->isNoResult() && !bar->suggestionList().isEmpty(); }));
-    QTest::qWait(400);
+    // The moment after the first showing comes now: whatever the bar still
+    // had to do later runs.
+    testsupport::runDelayedNow(bar);
     ASSERT_FALSE(bar->suggestionList().isEmpty());
     EXPECT_EQ(bar->suggestionList().first().value(), "print");
     EXPECT_FALSE(bar->isNoResult());
@@ -559,9 +564,30 @@ TEST_F(CodeView, ALateCompletionResultNeverReplacesANewerOne)
     s.view->inputView_itemsFor_result(bar, "im", [&](const QList<CParserUnitBase>& l) { shown.push_back(l.first().value()); });
     s.view->inputView_itemsFor_result(bar, "pr", [&](const QList<CParserUnitBase>& l) { shown.push_back(l.first().value()); });
     ASSERT_TRUE(testsupport::waitFor([&] { return !shown.empty(); }));
-    QTest::qWait(50);
+    // Both searches have ended and handed their results over.
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(testsupport::drainPosted());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(), "print");
+}
+
+// A completion search runs on a worker thread: a view closed meanwhile is
+// never touched by it, and its result is dropped. (Under AddressSanitizer
+// this shows a use of the freed view, which once crashed the paste test.)
+TEST_F(CodeView, AViewClosedWhileItsCompletionSearchRunsIsLeftAlone)
+{
+    int results = 0;
+    for (int i = 0; i < 200; ++i) {
+        auto view = std::make_unique<CLineNumTextView>();
+        view->setText("prx = 1\n");
+        view->getTextView()->setSelectedRange(view->text().size(), 0);
+        view->inputView_itemsFor_result(view->autoCompleteInputView(), "pr",
+                                        [&](const QList<CParserUnitBase>&) { ++results; });
+        view.reset();
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(results, 0);
 }
 
 TEST_F(CodeView, SearchPatternsAndReplace)

@@ -14,6 +14,7 @@
 #include "editor/DemoTableControllerForOutLine.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
@@ -72,7 +73,7 @@ protected:
     {
         editor->m_TheCopyPdfUrl.clear();
         tapMenu(editor, "txttopdf");
-        EXPECT_TRUE(testsupport::waitFor([&] { return !editor->m_TheCopyPdfUrl.isEmpty(); }, 20000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !editor->m_TheCopyPdfUrl.isEmpty(); }));
         EXPECT_TRUE(testsupport::waitFor([&] { return !editor->view()->findChild<CMBProgressHUD*>(); }));
         return editor->m_TheCopyPdfUrl;
     }
@@ -251,7 +252,9 @@ TEST_P(EditorMenusTest, ScratchAndEmptyTabs)
     open(editor, scriptFolder() + "/empty.py", "");
     tapMenu(editor, "txttopdf");
     EXPECT_EQ(editor->view()->findChild<CMBProgressHUD*>(), nullptr);
-    QApplication::processEvents();
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_FALSE(CThreadForDoThingsManager::getThreadForDoThingsManager()->jobForKey(
+        QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf)));
     EXPECT_TRUE(QDir(other).entryList({"*.pdf"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files).isEmpty());
     EXPECT_TRUE(editor->m_TheCopyPdfUrl.isEmpty());
@@ -273,7 +276,7 @@ TEST_P(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
     EXPECT_EQ(console->view()->findChild<CMBProgressHUD*>(), nullptr);
     console->addTheShowString(">>> print('from the console')\nfrom the console\n");
     console->txtToPdf();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }, 20000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }));
     const QFileInfo pdf(console->m_TheCopyPdfUrl);
     EXPECT_EQ(pdf.absolutePath(), scriptFolder());
     EXPECT_TRUE(pdf.fileName().startsWith("Console")) << pdf.fileName().toStdString();
@@ -325,7 +328,9 @@ TEST_P(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
         shown << v.toString();
     EXPECT_FALSE(shown.contains("data.bin"));
     EXPECT_FALSE(editor->countIndexPath(shown).has_value());
-    testsupport::waitFor([] { return false; }, 400); // the list's appearance
+    // The list has appeared (its appearance comes a moment after the popover's).
+    testsupport::runDelayedNow(popover);
+    ASSERT_TRUE(popover);
     EXPECT_LT(list->tableView()->indexPathForSelectedRow().row, 0);
     popover->dismissPopoverAnimated(false);
 }

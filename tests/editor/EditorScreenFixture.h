@@ -46,14 +46,20 @@ protected:
         m_App = std::make_unique<TarnvelAppDelegate>();
         m_App->didFinishLaunching({});
         CTextEditController* editor = nullptr;
-        testsupport::waitFor([&] {
+        const bool shown = testsupport::waitFor([&] {
             CMainController* main = CControllerManager::getMainController();
             editor = CControllerManager::getTextEditController();
             return main && main->isOnScreen() && editor && editor->isOnScreen();
         });
+        EXPECT_TRUE(shown) << "the IDE screen with the editor did not come up";
+        if (!shown)
+            return nullptr;
         // Focus and key commands need the window active.
         m_App->m_Window()->activateWindow();
-        testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; });
+        if (!testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; })) {
+            ADD_FAILURE() << "the window did not become active";
+            return nullptr;
+        }
         return editor;
     }
     void quit()

@@ -164,7 +164,7 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     ASSERT_TRUE(loaded(tab));
     CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
     auto shown = [&] { return console->getShowString(); };
-    auto finished = [] { return testsupport::waitFor([] { return !isInShowText(); }, 15000); };
+    auto finished = [] { return testsupport::waitFor([] { return !isInShowText(); }); };
     auto setCode = [&](const QString& code) {
         tv->setFocus();
         tv->selectAll();
@@ -180,7 +180,7 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     ASSERT_EQ(tab->lineNumTextView()->text(), "print(\"hello\")");
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
     EXPECT_TRUE(console->view()->isVisible());
-    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "hello\n"; }, 15000)) << shown().toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "hello\n"; })) << shown().toStdString();
     shoot("ide-hello");
     ASSERT_TRUE(finished());
     CUITextView* consoleView = console->m_EnterTextView()->getTextView();
@@ -199,14 +199,14 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
         setCode(QStringLiteral("print('ran by', %1)").arg(QLatin1String("'") + w.name + "'"));
         w.run();
         const QString expected = QStringLiteral("ran by %1\n").arg(QLatin1String(w.name));
-        ASSERT_TRUE(testsupport::waitFor([&] { return shown() == expected; }, 15000)) << shown().toStdString();
+        ASSERT_TRUE(testsupport::waitFor([&] { return shown() == expected; })) << shown().toStdString();
         ASSERT_TRUE(finished());
     }
 
     // input() gives the console pane the keyboard; the answer is typed there.
     setCode("n = input(\"name? \"); print(\"hi\", n)");
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, 15000));
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }));
     EXPECT_EQ(shown(), "name? ");
     EXPECT_TRUE(consoleView->hasFocus());
     // The completion bar goes with the keyboard: under the console now.
@@ -214,7 +214,7 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     EXPECT_TRUE(tv->inputAccessoryView()->isHidden());
     QTest::keyClicks(consoleView, "Ann");
     QTest::keyClick(consoleView, Qt::Key_Return);
-    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "name? Ann\nhi Ann\n"; }, 15000))
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "name? Ann\nhi Ann\n"; }))
         << shown().toStdString();
     shoot("ide-input");
     ASSERT_TRUE(finished());
@@ -223,14 +223,14 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     // Run works at once.
     setCode("print('loop', flush=True)\nwhile True:\n    pass\n");
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n"; }, 15000)) << shown().toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n"; })) << shown().toStdString();
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n" && isInShowText(); }, 15000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n" && isInShowText(); }));
     CUseOpForPubFuncs::stopConsoleExecute();
     EXPECT_FALSE(console->m_IsStartConsole());
     setCode("print('after')");
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
-    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "after\n"; }, 15000)) << shown().toStdString();
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "after\n"; })) << shown().toStdString();
     ASSERT_TRUE(finished());
 
     // The console text saved as a script opens in a new editor tab.
@@ -297,10 +297,10 @@ TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
     EXPECT_EQ(reopened, paths);
     EXPECT_EQ(editor->selectedTab(), editor->tabs().last());
     editor->selectProgramTab(editor->tabs()[1]);
-    testsupport::waitFor([&] {
+    EXPECT_TRUE(testsupport::waitFor([&] {
         return editor->selectedTab()->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true).first
                == stored;
-    });
+    }));
     EXPECT_EQ(editor->selectedTab()->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true).first,
               stored);
     shoot("ide-tabs");

@@ -27,7 +27,7 @@ QVariant run(const QVariant& parameters)
     Receiver receiver;
     CThreadForDoThingsManager::createNewThreadForDoThings(
         parameters, QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf), &receiver, txtToPdfThreadFunc);
-    EXPECT_TRUE(testsupport::waitFor([&] { return receiver.result.has_value(); }, 20000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return receiver.result.has_value(); }));
     return receiver.result.value_or(QVariant());
 }
 

@@ -18,7 +18,7 @@ bool startApp(QProcess& app, const QString& home)
     env.remove("TARNVEL_HOME");
     app.setProcessEnvironment(env);
     app.start(testsupport::appPath(), {"--home", home, "--device", "phone"});
-    return app.waitForStarted(10000);
+    return app.waitForStarted(testsupport::kHangGuardMs);
 }
 
 } // namespace
@@ -29,12 +29,12 @@ TEST(AppStart, CreatesSettingsAndQuitsCleanlyOnSigterm)
     QProcess app;
     ASSERT_TRUE(startApp(app, home.path()));
     const QString global = home.path() + "/Documents/global.plist";
-    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(global); }, 20000)) << app.readAllStandardError().constData();
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(global); })) << app.readAllStandardError().constData();
     const auto r = testsupport::python("import plistlib,sys;d=plistlib.load(open(sys.argv[1],'rb'));print(d['textFont'],d['consoleType'])",
                                        {global});
     EXPECT_EQ(r.out.trimmed(), QByteArray("14 2"));
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(app.exitCode(), 0);
 }
@@ -49,11 +49,11 @@ TEST(AppStart, StartsWithATruncatedSettingsFile)
     // The version check rewrites the record once the app is up: defaults
     // replaced the bad file and it is still running.
     const QString global = home.path() + "/Documents/global.plist";
-    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(global).size() > 100; }, 20000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(global).size() > 100; }));
     EXPECT_EQ(app.state(), QProcess::Running);
-    // Let the event loop (and its signal handler) come up before SIGTERM.
-    testsupport::waitFor([] { return false; }, 300);
+    // The quit signals are caught before the settings are read: a SIGTERM
+    // now waits for the event loop and quits it.
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_EQ(app.exitCode(), 0);
 }

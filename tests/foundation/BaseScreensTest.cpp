@@ -60,7 +60,7 @@ protected:
     }
     bool closed(const QPointer<CountingPage>&)
     {
-        testsupport::waitFor([&] { return !window->isInTransition(); });
+        EXPECT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
         return root->presentedViewController() == nullptr;
     }
 };
@@ -133,7 +133,7 @@ TEST_F(BaseScreensTest, PanBackClosesOnlyBeyondThreeTenthsOfTheWidth)
         send(QEvent::MouseMove, g0 + QPointF(10 + c.dx / 2, 0), Qt::LeftButton);
         send(QEvent::MouseMove, g0 + QPointF(10 + c.dx, 0), Qt::LeftButton);
         send(QEvent::MouseButtonRelease, g0 + QPointF(10 + c.dx, 0), Qt::NoButton);
-        testsupport::waitFor([&] { return !window->isInTransition(); });
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); })) << c.dx;
         EXPECT_EQ(root->presentedViewController() == nullptr, c.closes) << c.dx;
         if (!c.closes) {
             EXPECT_EQ(page->view()->x(), 0) << c.dx;
@@ -238,7 +238,7 @@ TEST_F(BaseScreensTest, TabTransitionsKeepTheBarOffWhileTheyRun)
     tabs->tapTab(2);
     EXPECT_TRUE(tabs->isInTabTransition());
     tabs->tapTab(1); // ignored while the transition runs
-    ASSERT_TRUE(testsupport::waitFor([&] { return !tabs->isInTabTransition(); }, 3000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !tabs->isInTabTransition(); }));
     EXPECT_EQ(tabs->selectedIndex(), 2);
     EXPECT_TRUE(tabs->tabBar()->isUserInteractionEnabled());
 }

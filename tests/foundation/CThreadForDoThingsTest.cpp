@@ -2,25 +2,34 @@
 #include "platform/MainThread.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
 
-// Records every report with the thread it arrived on.
+// Records every report with the thread it arrived on (not keeping the job
+// alive: whether the report named it is kept).
 class RecordingDelegate : public QObject, public CThreadForDoThingsDelegate {
 public:
     struct Report {
         QString kind;
         DoThingsResult result;
         bool onMain;
+        bool hadJob;
     };
     QList<Report> reports;
 
-    void finishDoThings(const DoThingsResult& r) override { reports.append({"finish", r, platform::MainThread::isCurrent()}); }
-    void threadInDoFlushTheData(const DoThingsResult& r) override { reports.append({"progress", r, platform::MainThread::isCurrent()}); }
-    void cancelDoThings(const DoThingsResult& r) override { reports.append({"cancel", r, platform::MainThread::isCurrent()}); }
+    void finishDoThings(const DoThingsResult& r) override { record("finish", r); }
+    void threadInDoFlushTheData(const DoThingsResult& r) override { record("progress", r); }
+    void cancelDoThings(const DoThingsResult& r) override { record("cancel", r); }
+    void record(const QString& kind, DoThingsResult r)
+    {
+        const bool hadJob = r.obj != nullptr;
+        r.obj.reset();
+        reports.append({kind, r, platform::MainThread::isCurrent(), hadJob});
+    }
     int count(const QString& kind) const
     {
         return static_cast<int>(std::count_if(reports.begin(), reports.end(), [&](const Report& r) { return r.kind == kind; }));
@@ -52,7 +61,7 @@ CThreadForDoThings::WorkerFunction gatedJob(Gate& gate, QVariant result)
     };
 }
 
-bool settled(const std::function<bool()>& pred) { return testsupport::waitFor(pred, 5000); }
+bool settled(const std::function<bool()>& pred) { return testsupport::waitFor(pred); }
 
 } // namespace
 
@@ -69,7 +78,7 @@ TEST(WorkerThreads, ResultProgressAndCallbacksOnTheRequestingThread)
     const DoThingsResult& r = d.reports[1].result;
     EXPECT_EQ(r.data.toInt(), 42);
     EXPECT_EQ(r.key, QString(Manager::kSearchFiles));
-    ASSERT_TRUE(r.obj);
+    EXPECT_TRUE(d.reports[1].hadJob);
     for (const auto& rep : d.reports)
         EXPECT_TRUE(rep.onMain);
     // The finished job forgets its key.
@@ -107,7 +116,7 @@ TEST(WorkerThreads, FinishedJobNeverRemovesANewerJob)
     Manager::createNewThreadForDoThings(QVariant(), Manager::kZipFiles, &b, gatedJob(gb, 2));
     ASSERT_TRUE(settled([&] { return gb.started == 1; }));
     Manager::closeOneThreadByKey(Manager::kZipFiles, old);
-    testsupport::waitFor([] { return false; }, 50);
+    ASSERT_TRUE(testsupport::drainPosted()); // the close has been handled
     auto current = Manager::getThreadForDoThingsManager()->jobForKey(Manager::kZipFiles);
     ASSERT_TRUE(current);
     EXPECT_NE(current, old);
@@ -121,10 +130,18 @@ TEST(WorkerThreads, CloseRightAfterStartStopsTheNewJobAndNilResultHasNoData)
     RecordingDelegate d;
     Gate g;
     Manager::createNewThreadForDoThings(QVariant(), Manager::kCopySelectFiles, &d, gatedJob(g, 1));
+    // The job as it is made, before the close (both wait for the main thread).
+    std::weak_ptr<CThreadForDoThings> job;
+    platform::MainThread::post([&] { job = Manager::getThreadForDoThingsManager()->jobForKey(Manager::kCopySelectFiles); });
     Manager::closeOneThreadByKey(Manager::kCopySelectFiles);
     ASSERT_TRUE(settled([&] { return !Manager::getThreadForDoThingsManager()->jobForKey(Manager::kCopySelectFiles)
                                       && (g.started == 0 || g.sawStop == 1); }));
-    testsupport::waitFor([] { return false; }, 50);
+    // Its thread has ended (it holds the job until then): every report it
+    // would make has been made.
+    ASSERT_TRUE(settled([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return job.expired();
+    }));
     EXPECT_EQ(d.count("finish"), 0);
 
     RecordingDelegate n;
@@ -171,7 +188,7 @@ TEST(WorkerThreads, ProgressFromAStoppedJobIsDroppedAndDeadDelegatesGetNothing)
             return {};
         });
     delete early;
-    testsupport::waitFor([] { return false; }, 100);
+    ASSERT_TRUE(testsupport::drainPosted()); // the queued start has been handled
     EXPECT_FALSE(ran.load());
     EXPECT_FALSE(Manager::getThreadForDoThingsManager()->jobForKey(Manager::kBlurImage));
 }

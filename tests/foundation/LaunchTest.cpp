@@ -61,11 +61,11 @@ protected:
     {
         app.didFinishLaunching({});
         CMainController* main = nullptr;
-        testsupport::waitFor([&] {
+        const bool shown = testsupport::waitFor([&] {
             main = CControllerManager::getMainController();
             return main && main->isOnScreen();
         });
-        return main;
+        return shown ? main : nullptr;
     }
 };
 
@@ -151,19 +151,19 @@ TEST(OpenIn, ASecondStartHandsItsFileToTheRunningApp)
     QProcess app;
     app.setProcessEnvironment(env);
     app.start(testsupport::appPath(), {"--home", home.path(), "--device", "phone"});
-    ASSERT_TRUE(app.waitForStarted(10000));
+    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
     const QString other = home.path() + "/Documents/KeepData/otherfiles";
     auto second = [&] {
         QProcess p;
         p.setProcessEnvironment(env);
         p.start(testsupport::appPath(), {"--home", home.path(), outside.path() + "/note.txt"});
-        p.waitForFinished(20000);
+        p.waitForFinished(testsupport::kHangGuardMs);
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     };
     // Wait until the running app listens, then hand the file over twice.
-    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(home.path() + "/tmp/instance.sock"); }, 20000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(home.path() + "/tmp/instance.sock"); }));
     EXPECT_EQ(second(), 0);
-    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(other + "/note.txt"); }, 10000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(other + "/note.txt"); }));
     // The same name again gets a free name and never replaces the first copy.
     // (While the first document waits for the tab bar, a further one is
     // dropped, so hand it over until the app takes it.)
@@ -171,13 +171,12 @@ TEST(OpenIn, ASecondStartHandsItsFileToTheRunningApp)
         [&] {
             EXPECT_EQ(second(), 0);
             return testsupport::waitFor([&] { return QFile::exists(other + "/note (1).txt"); }, 500);
-        },
-        20000));
+        }));
     EXPECT_EQ(testsupport::readFile(other + "/note.txt"), QByteArray("from outside"));
     EXPECT_EQ(testsupport::readFile(other + "/note (1).txt"), QByteArray("from outside"));
     EXPECT_EQ(app.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
-    ASSERT_TRUE(app.waitForFinished(10000));
+    ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_EQ(app.exitCode(), 0);
 }
 

@@ -17,8 +17,12 @@ TEST(MainThread, DelayedCallsRunCancelAndDieWithTheirObject)
     MainThread::after(&owner, 10, [&] { calls << "b"; }, "b");
     MainThread::after(&owner, 10, [&] { calls << "c"; });
     MainThread::cancelDelayed(&owner, "a");
+    EXPECT_EQ(MainThread::pendingDelayed(&owner).size(), 2);
+    EXPECT_EQ(MainThread::pendingDelayed(&owner, "b").size(), 1);
+    EXPECT_TRUE(MainThread::pendingDelayed(&owner, "a").isEmpty());
     ASSERT_TRUE(testsupport::waitFor([&] { return calls.size() == 2; }));
     EXPECT_EQ(calls, (QStringList{"b", "c"}));
+    EXPECT_TRUE(MainThread::pendingDelayed(&owner).isEmpty()) << "run calls are no longer pending";
 
     calls.clear();
     MainThread::after(&owner, 10, [&] { calls << "x"; });
@@ -26,8 +30,11 @@ TEST(MainThread, DelayedCallsRunCancelAndDieWithTheirObject)
     auto* doomed = new QObject;
     MainThread::after(doomed, 10, [&] { calls << "late"; });
     delete doomed;
-    testsupport::waitFor([] { return false; }, 60);
-    EXPECT_TRUE(calls.isEmpty());
+    // A call due later than both has run: neither of them will.
+    QObject other;
+    MainThread::after(&other, 50, [&] { calls << "sentinel"; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return !calls.isEmpty(); }));
+    EXPECT_EQ(calls, QStringList{"sentinel"});
 }
 
 TEST(MainThread, WorkerPostsAndWaitsOnMain)

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
@@ -8,7 +9,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QPointer>
 #include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <memory>
 
 namespace testsupport {
 
@@ -66,6 +72,30 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool drainPosted()
+{
+    auto ran = std::make_shared<bool>(false);
+    platform::MainThread::post([ran] { *ran = true; });
+    return waitFor([ran] { return *ran; });
+}
+
+int runDelayedNow(QObject* context, const QString& key)
+{
+    QPointer<QObject> owner(context);
+    QList<QPointer<QTimer>> due;
+    for (QTimer* t : platform::MainThread::pendingDelayed(context, key)) {
+        due.append(t);
+        t->start(0);
+    }
+    waitFor([&] {
+        if (!owner)
+            return true;
+        const QList<QTimer*> pending = platform::MainThread::pendingDelayed(owner, key);
+        return std::none_of(due.begin(), due.end(), [&](const QPointer<QTimer>& t) { return t && pending.contains(t); });
+    });
+    return int(due.size());
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <functional>
 
+class QObject;
+
 // Helpers shared by the tests: the temporary home of the test process, a
 // real /usr/bin/python3 to check files with, and event-loop waiting.
 namespace testsupport {
@@ -22,8 +24,22 @@ struct ProcessResult {
 ProcessResult python(const QString& code, const QStringList& args = {}, const QByteArray& input = {});
 ProcessResult run(const QString& program, const QStringList& args, const QByteArray& input = {});
 
+// How long a test waits for something that must happen. It is a guard
+// against a hang, never a measure of speed: a loaded machine may be slow.
+constexpr int kHangGuardMs = 30000;
+
 // Processes events until pred() holds or the timeout passes; returns pred().
-bool waitFor(const std::function<bool()>& pred, int timeoutMs = 5000);
+bool waitFor(const std::function<bool()>& pred, int timeoutMs = kHangGuardMs);
+
+// Runs the main thread's events until every call posted to it before this
+// one (platform::MainThread::post without a context) has run: a test that
+// checks that something did not happen waits for this instead of sleeping.
+bool drainPosted();
+
+// Runs the context's delayed calls that are still to run (those of one key,
+// or all; platform::MainThread::after) now instead of at their time, and
+// waits until they have run; answers how many there were.
+int runDelayedNow(QObject* context, const QString& key = {});
 
 // The source tree (the build's resources link into it) and the app program.
 QString sourceDir();

@@ -126,16 +126,17 @@ TEST_F(HttpConnection, KeepsHttp11ConnectionsAndClosesHttp10)
 
     // HTTP/1.0 asking for keep-alive keeps it; HTTP/1.1 asking for close is closed.
     bool closed = false;
-    QByteArray reply = server.raw("GET /digits.txt HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", 500, &closed);
+    QByteArray reply = server.raw("GET /digits.txt HTTP/1.0\r\nConnection: Keep-Alive\r\n\r\n", &closed);
     EXPECT_FALSE(closed);
     EXPECT_TRUE(reply.contains("Connection: keep-alive")) << reply.constData();
-    reply = server.raw("GET /digits.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5000, &closed);
+    reply = server.raw("GET /digits.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", &closed);
     EXPECT_TRUE(closed);
     EXPECT_TRUE(reply.endsWith(content));
     // Two pipelined requests on one connection are both answered.
     reply = server.raw("GET /digits.txt HTTP/1.1\r\nHost: x\r\n\r\nGET /digits.txt HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n",
-                       5000, &closed);
+                       &closed, 2);
     EXPECT_EQ(reply.count("HTTP/1.1 200 OK"), 2);
+    EXPECT_TRUE(closed);
 }
 
 TEST_F(HttpConnection, MalformedRequestsGetTheirReplies)
@@ -170,7 +171,7 @@ TEST_F(HttpConnection, MalformedRequestsGetTheirReplies)
     };
     for (const Case& c : cases) {
         bool closed = false;
-        const QByteArray reply = server.raw(c.request, c.closes ? 5000 : 600, &closed);
+        const QByteArray reply = server.raw(c.request, &closed);
         EXPECT_EQ(statusLine(reply), c.status) << c.request.left(60).constData();
         EXPECT_EQ(closed, c.closes) << c.request.left(60).constData();
     }
@@ -185,15 +186,15 @@ TEST_F(HttpConnection, SilentAndSlowClientsTimeOut)
 
     bool closed = false;
     // Silent after connecting, and a header line that never ends.
-    EXPECT_TRUE(server.raw("", 5000, &closed).isEmpty());
+    EXPECT_TRUE(server.raw("", &closed).isEmpty());
     EXPECT_TRUE(closed);
-    EXPECT_TRUE(server.raw("GET /digits.txt HTTP/1.1\r\nHost: exa", 5000, &closed).isEmpty());
+    EXPECT_TRUE(server.raw("GET /digits.txt HTTP/1.1\r\nHost: exa", &closed).isEmpty());
     EXPECT_TRUE(closed);
     // A body that stops arriving: the connection ends and no file is left.
     const QByteArray body = multipartBody("b0undary", {{"name", "slow.bin"}, {"@file", QByteArray(1000, 'x')}});
     const QByteArray request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b0undary\r\n"
                                "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body.left(400);
-    EXPECT_TRUE(server.raw(request, 5000, &closed).isEmpty());
+    EXPECT_TRUE(server.raw(request, &closed).isEmpty());
     EXPECT_TRUE(closed);
     EXPECT_EQ(QDir(server.folder()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               QStringList{QStringLiteral("digits.txt")});
@@ -204,7 +205,7 @@ TEST_F(HttpConnection, AnswersExpectContinueBeforeTheBody)
 {
     QTcpSocket socket;
     socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
-    ASSERT_TRUE(socket.waitForConnected(5000));
+    ASSERT_TRUE(socket.waitForConnected(testsupport::kHangGuardMs));
     const QByteArray body = multipartBody("XyZ", {{"name", "c.txt"}, {"@file", "continued"}});
     socket.write("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nExpect: 100-continue\r\nContent-Type: multipart/form-data; boundary=XyZ\r\n"
                  "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n");

@@ -64,7 +64,7 @@ TEST(HttpRequests, DeliverBodiesErrorPagesAndFailuresOnTheMainThread)
     closed.close();
     fetch(QStringLiteral("http://127.0.0.1:%1/").arg(closedPort), &target, unreachable);
 
-    ASSERT_TRUE(testsupport::waitFor([&] { return ok.called && missing.called && unreachable.called; }, 20000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return ok.called && missing.called && unreachable.called; }));
     EXPECT_EQ(ok.data, "hello there");
     EXPECT_EQ(missing.data, "not here!");
     EXPECT_TRUE(unreachable.data.isNull());
@@ -79,7 +79,7 @@ TEST(HttpRequests, TargetGoneBeforeTheAnswerIsNotCalled)
     auto* target = new QObject;
     fetch(QStringLiteral("http://127.0.0.1:%1/x").arg(notFound.serverPort()), target, answer);
     delete target;
-    EXPECT_TRUE(testsupport::waitFor([] { return CHttpManager::getHttpManager()->m_AsynchHttp().isEmpty(); }, 20000));
+    EXPECT_TRUE(testsupport::waitFor([] { return CHttpManager::getHttpManager()->m_AsynchHttp().isEmpty(); }));
     EXPECT_FALSE(answer.called);
 }
 
@@ -97,7 +97,7 @@ TEST(HttpRequests, SynchHttpCallsBackOnTheSessionThread)
         onMain = platform::MainThread::isCurrent();
         done = true;
     });
-    ASSERT_TRUE(testsupport::waitFor([&] { return done.load(); }, 20000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return done.load(); }));
     EXPECT_EQ(status, 404);
     EXPECT_EQ(body, "not here!");
     EXPECT_FALSE(onMain);

@@ -326,11 +326,13 @@ TEST_F(TransferPage, CurlUploadOf200MegabytesKeepsEveryByte)
 TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
 {
     ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("same.txt")), "the original"));
-    const auto send = [&](const QByteArray& body, qint64 declared = -1, bool* closed = nullptr, int waitMs = 5000) {
-        const QByteArray request = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
-                                   "Content-Type: multipart/form-data; boundary=zz\r\nContent-Length: "
+    const auto request = [](const QByteArray& body, qint64 declared = -1) {
+        return "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+               "Content-Type: multipart/form-data; boundary=zz\r\nContent-Length: "
             + QByteArray::number(declared < 0 ? body.size() : declared) + "\r\n\r\n" + body;
-        return server.raw(request, waitMs, closed);
+    };
+    const auto send = [&](const QByteArray& body, qint64 declared = -1, bool* closed = nullptr) {
+        return server.raw(request(body, declared), closed);
     };
 
     // No "name" field: nothing is written and the page comes back.
@@ -342,8 +344,10 @@ TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
     EXPECT_FALSE(QFile::exists(server.outside() + QStringLiteral("/escaped.txt")));
     // The client goes away in the middle: the existing file stays whole.
     const QByteArray whole = multipartBody("zz", {{"name", "same.txt"}, {"@file", QByteArray(100000, 'n')}});
+    ASSERT_TRUE(server.rawAndLeave(request(whole.left(60000), whole.size())));
+    EXPECT_EQ(entries(server.folder()), QStringList{QStringLiteral("same.txt")});
+    EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("same.txt"))), "the original");
     bool closed = false;
-    send(whole.left(60000), whole.size(), &closed, 300);
     // The body ends inside the file part.
     reply = send(whole.left(whole.indexOf("\r\n--zz--") - 10));
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << reply.left(100).constData();

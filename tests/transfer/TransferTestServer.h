@@ -25,9 +25,18 @@ public:
 
     // curl with the arguments; -s and a 30 s limit added.
     testsupport::ProcessResult curl(const QStringList& args) const;
-    // Sends raw bytes on a fresh connection and reads until the server
-    // closes it or `timeoutMs` passes; `closed` tells which.
-    QByteArray raw(const QByteArray& request, int timeoutMs = 5000, bool* closed = nullptr) const;
+    // Sends raw bytes on a fresh connection and reads `replies` whole
+    // replies by their framing (the head, then a body of Content-Length
+    // bytes or of chunks), or what comes until the server closes the
+    // connection. With `closed`, it also tells whether the server closes the
+    // connection after them: one that was kept answers a further request.
+    // The deadline only guards against a hang.
+    QByteArray raw(const QByteArray& request, bool* closed = nullptr, int replies = 1) const;
+    // Sends raw bytes and goes away before any reply, once the server has
+    // taken the connection; returns when the server has seen it go.
+    bool rawAndLeave(const QByteArray& request) const;
+    // Connections the server has now.
+    int connections() const { return m_server.numberOfHTTPConnections(); }
 
 private:
     QTemporaryDir m_dir;

@@ -49,7 +49,7 @@ class DevTools:
         raw, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(raw)
 
-    def call(self, method, params=None, session=True, timeout=20):
+    def call(self, method, params=None, session=True, timeout=60):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params or {}}
         if session and self.session:
@@ -69,7 +69,7 @@ class DevTools:
         if event.get("method") == "Page.javascriptDialogOpening":
             self.dialogs.append(event["params"])
 
-    def wait_event(self, name, timeout=20):
+    def wait_event(self, name, timeout=60):
         deadline = time.time() + timeout
         for i, e in enumerate(self.events):
             if e.get("method") == name:
@@ -97,7 +97,7 @@ class DevTools:
             self.proc.kill()
 
 
-def wait_until(tools, expression, timeout=20):
+def wait_until(tools, expression, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
@@ -142,7 +142,7 @@ def main():
         tools.evaluate("document.getElementById('uploadbutton').click(); true")
         name = os.path.basename(upload)
         if not wait_until(tools, "document.getElementById('uploadstate') && document.getElementById('uploadstate').textContent === ''"
-                          " && document.body.innerText.includes(%s)" % json.dumps(name), timeout=30):
+                          " && document.body.innerText.includes(%s)" % json.dumps(name), timeout=60):
             print("the uploaded file did not show:", tools.evaluate("document.body.innerText"))
             return 1
         shot_data = tools.call("Page.captureScreenshot", {"format": "png"})["data"]
