@@ -10,20 +10,14 @@ function(tarnvel_library name)
     <QtCore/QList> <QtCore/QMap> <functional> <memory> <string> <vector>)
 endfunction()
 
-# tarnvel_test(NAME SOURCES... LIBS... [LOCKS lock...]) : one GoogleTest
-# executable run by ctest offscreen, each test process in its own temporary
-# home (see tests/support). Its tests hold the LOCKS (ctest RESOURCE_LOCK):
-# no two tests holding the same lock run at once.
+# tarnvel_test(NAME SOURCES... LIBS...) : one GoogleTest executable run by ctest
+# offscreen, each test process in its own temporary home (see tests/support).
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnvel_testsupport GTest::gtest)
-  set(locks "")
-  if(ARG_LOCKS)
-    set(locks RESOURCE_LOCK "${ARG_LOCKS}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1"
-               TIMEOUT 300 ${locks})
+               TIMEOUT 300)
 endfunction()

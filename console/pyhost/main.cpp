@@ -10,6 +10,9 @@ int main()
         std::fputs("tarnvel-pyhost is started by Tarnvel; it reads its run on descriptor 3.\n", stderr);
         return 64;
     }
-    CPyHost host;
-    return host.exec();
+    // The host lives as long as the process: its control thread (detached,
+    // blocked reading the app's frames, or on a busy machine not even
+    // started yet) may still use it while the process exits.
+    static CPyHost* const host = new CPyHost;
+    return host->exec();
 }
