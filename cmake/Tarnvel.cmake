@@ -28,22 +28,17 @@ function(tarnvel_library name)
   tarnvel_compile_setup(${name})
 endfunction()
 
-# tarnvel_test(NAME [MOC] SOURCES... LIBS... [LOCKS...]) : one GoogleTest
-# executable run by ctest offscreen, each test process in its own temporary
-# home (see tests/support). MOC: its sources declare Qt meta-objects. LOCKS
-# names ctest resource locks its tests hold.
+# tarnvel_test(NAME [MOC] SOURCES... LIBS...) : one GoogleTest executable run
+# by ctest offscreen, each test process in its own temporary home (see
+# tests/support). MOC: its sources declare Qt meta-objects.
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS;LOCKS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnvel_testsupport GTest::gtest)
   tarnvel_compile_setup(${name})
-  set(props ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1" TIMEOUT 300)
-  if(ARG_LOCKS)
-    list(APPEND props RESOURCE_LOCK "${ARG_LOCKS}")
-  endif()
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ${props})
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1" TIMEOUT 300)
 endfunction()

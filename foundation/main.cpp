@@ -1,6 +1,7 @@
 #include "foundation/CAppMain.h"
+#include "platform/Application.h"
 
 int main(int argc, char** argv)
 {
-    return CAppMain::run(argc, argv);
+    platform::Application::exitProcess(CAppMain::run(argc, argv));
 }

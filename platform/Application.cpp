@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace platform {
 
 Application& Application::shared()
@@ -60,6 +63,12 @@ void Application::moveTo(State state)
         m_state = State::Inactive;
     }
     Q_EMIT stateChanged(m_state);
+}
+
+void Application::exitProcess(int code)
+{
+    std::fflush(nullptr);
+    std::_Exit(code);
 }
 
 void Application::terminate()

@@ -38,6 +38,11 @@ public:
     void simulate(State state);
     // Ends the run: willTerminate, then quits the event loop.
     void terminate();
+    // Ends the process with the code once the app's own objects are gone,
+    // without destroying static objects: a script thread may still be
+    // unwinding its run and use them (the main thread never waits for it);
+    // its interpreter host ends by itself when the app goes.
+    [[noreturn]] static void exitProcess(int code);
 
     // Signals for the platform layer's own observers.
 Q_SIGNALS:

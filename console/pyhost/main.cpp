@@ -24,6 +24,9 @@ int main(int argc, char** argv)
     std::optional<std::vector<std::string>> folders;
     if (argc > 1)
         folders.emplace(argv + 1, argv + argc);
-    CPyHost host(std::move(folders));
-    return host.exec();
+    // The host lives as long as the process: its control thread (detached,
+    // blocked reading the app's frames, or on a busy machine not even
+    // started yet) may still use it while the process exits.
+    static CPyHost* const host = new CPyHost(std::move(folders));
+    return host->exec();
 }

@@ -79,7 +79,7 @@ TEST_F(PyHostTest, OutputExitStatusesAndErrors)
         if (c.contains)
             EXPECT_TRUE(d.output.contains(c.output)) << c.code << "\n" << d.output.constData();
         else
-            EXPECT_EQ(d.output, QByteArray(c.output)) << c.code;
+            EXPECT_EQ(d.output, QByteArray(c.output)) << c.code << "\n" << d.output.constData();
     }
 }
 

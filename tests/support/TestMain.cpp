@@ -1,5 +1,6 @@
 // Entry point of every test executable: an offscreen application and a
 // temporary home folder for this process.
+#include "platform/Application.h"
 #include "platform/PlatformPaths.h"
 
 #include <QApplication>
@@ -13,10 +14,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ::testing::InitGoogleTest(&argc, argv);
-    QApplication app(argc, argv);
-    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnvel-test-XXXXXX"));
-    if (!home.isValid())
-        return 2;
-    platform::PlatformPaths::setHome(home.path());
-    return RUN_ALL_TESTS();
+    int result = 2;
+    {
+        QApplication app(argc, argv);
+        QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnvel-test-XXXXXX"));
+        if (home.isValid()) {
+            platform::PlatformPaths::setHome(home.path());
+            result = RUN_ALL_TESTS();
+        }
+    }
+    // As the app ends: a run a test left going may still be unwinding.
+    platform::Application::exitProcess(result);
 }
