@@ -32,6 +32,8 @@ std::function<CUseTextPopBase*()> s_panelQuery;
 // The host of the run in progress, so that a later run can end it.
 std::mutex s_busyMutex;
 CPyHostProcess* s_busyHost = nullptr;
+// A busy run asked to end before its host was known: ended as it sets one.
+bool s_endRequested = false;
 
 constexpr int kStepMs = 200;      // one input-wait step
 constexpr int kGraceMs = 500;     // a stopped host may unwind this long
@@ -361,18 +363,35 @@ void HostRun::finish()
     }
 }
 
-// Ends the host of the run in progress (a run that found it still busy).
+// Ends the host of the run in progress (a run that found it still busy);
+// a run still getting its host ends that host as soon as it has it.
 void endBusyHost()
 {
     std::lock_guard<std::mutex> lock(s_busyMutex);
     if (s_busyHost)
         s_busyHost->kill();
+    else
+        s_endRequested = true;
 }
 
 void setBusyHost(CPyHostProcess* host)
 {
     std::lock_guard<std::mutex> lock(s_busyMutex);
     s_busyHost = host;
+    if (host && s_endRequested) {
+        s_endRequested = false;
+        host->kill();
+    }
+}
+
+// The interpreter is ours: a request to end an earlier one is moot.
+bool beginShowText(CNoSaveGlobals* flags)
+{
+    if (!flags->tryBeginShowText())
+        return false;
+    std::lock_guard<std::mutex> lock(s_busyMutex);
+    s_endRequested = false;
+    return true;
 }
 
 bool takeBusyFlag()
@@ -381,13 +400,13 @@ bool takeBusyFlag()
     if (getStopExTextForPython())
         return false;
     CNoSaveGlobals* flags = CNoSaveGlobals::getNoSaveGlobals();
-    if (flags->tryBeginShowText())
+    if (beginShowText(flags))
         return true;
     // Still busy after the start's retries: end that interpreter and run.
     endBusyHost();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kEndWaitMs);
     while (msLeft(deadline) > 0 && !getStopExTextForPython()) {
-        if (flags->tryBeginShowText())
+        if (beginShowText(flags))
             return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
