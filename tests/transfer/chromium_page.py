@@ -131,14 +131,16 @@ def main():
         tools.evaluate("setTimeout(prom, 0); true")
         tools.wait_event("Page.javascriptDialogOpening")
         tools.call("Page.handleJavaScriptDialog", {"accept": True, "promptText": folder_name})
-        if not wait_until(tools, "document.body.innerText.includes(%s)" % json.dumps(folder_name)):
+        # The page reloads the folder once the folder is made: wait until the
+        # new page has loaded whole, so that its form is the one used below.
+        if not wait_until(tools, "document.readyState === 'complete' && document.body.innerText.includes(%s)"
+                          % json.dumps(folder_name)):
             print("the new folder did not show")
             return 1
 
         # Upload: choose the file in the page's form, then press its button.
-        document = tools.call("DOM.getDocument")["root"]["nodeId"]
-        node = tools.call("DOM.querySelector", {"nodeId": document, "selector": "#uploadfile"})["nodeId"]
-        tools.call("DOM.setFileInputFiles", {"nodeId": node, "files": [upload]})
+        found = tools.call("Runtime.evaluate", {"expression": "document.getElementById('uploadfile')"})
+        tools.call("DOM.setFileInputFiles", {"objectId": found["result"]["objectId"], "files": [upload]})
         tools.evaluate("document.getElementById('uploadbutton').click(); true")
         name = os.path.basename(upload)
         if not wait_until(tools, "document.getElementById('uploadstate') && document.getElementById('uploadstate').textContent === ''"
