@@ -123,6 +123,10 @@ TEST(WorkerThreads, FinishedJobNeverRemovesANewerJob)
     EXPECT_TRUE(current->checkFunc());
     gb.release = true;
     ASSERT_TRUE(settled([&] { return b.count("finish") == 1; }));
+    // The old job was stopped when the newer one took the key; its report
+    // is its last use of this test's gate.
+    ASSERT_TRUE(settled([&] { return a.count("cancel") == 1; }));
+    EXPECT_EQ(a.count("finish"), 0);
 }
 
 TEST(WorkerThreads, CloseRightAfterStartStopsTheNewJobAndNilResultHasNoData)
