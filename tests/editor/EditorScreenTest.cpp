@@ -34,6 +34,7 @@
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -61,6 +62,22 @@ protected:
         tv->userChange(tv->document()->characterCount() - 1, 0, text);
     }
 };
+
+// The window's visible buttons, in its coordinates, cut by the frames around them.
+QList<QRect> visibleButtons(QWidget* window)
+{
+    QList<QRect> out;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(window))
+            continue;
+        QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+        for (QWidget* a = b->parentWidget(); a && a != window; a = a->parentWidget())
+            r &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        if (!r.isEmpty())
+            out << r;
+    }
+    return out;
+}
 
 TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
 {
@@ -133,6 +150,15 @@ TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
     QWidget* console = CControllerManager::getConsoleController()->view();
     EXPECT_TRUE(console->isVisible());
     EXPECT_EQ(console->x() + console->width(), ide()->view()->width());
+    // The notice of the save stands clear of every button.
+    CNotifyController* notice = CNotifyController::getNotifyController();
+    ASSERT_TRUE(notice->isShowing());
+    ASSERT_TRUE(testsupport::drainPosted());
+    QWidget* window = m_App->m_Window();
+    const QRect at(notice->notifyWindow()->mapTo(window, QPoint(0, 0)), notice->notifyWindow()->size());
+    EXPECT_TRUE(window->rect().contains(at));
+    for (const QRect& b : visibleButtons(window))
+        EXPECT_FALSE(at.intersects(b)) << b.x() << "," << b.y();
     shoot("ide-run");
     // Command-5 and -6 run too; a second Run in the three-pane layout keeps the console.
     // (On a phone the console took the keyboard along.)
