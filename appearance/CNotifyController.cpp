@@ -4,6 +4,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "platform/Device.h"
+#include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/MainThread.h"
 #include "platform/Window.h"
@@ -15,8 +16,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 #include <QTabBar>
 
 #include <algorithm>
@@ -29,30 +28,6 @@ int g_showMs = CNotifyController::kShowMs;
 
 // Room kept between the box and the controls and window edges around it.
 constexpr int kGap = 6;
-
-// The notice's box: rounded, in the skin's bar colour or picture, with a faint edge.
-class NoticeBox : public QWidget {
-public:
-    using QWidget::QWidget;
-    QColor fill;
-    QImage pattern;
-    QColor edge;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        if (!pattern.isNull())
-            p.fillPath(path, QBrush(pattern));
-        else
-            p.fillPath(path, fill);
-        p.setPen(QPen(edge, 1));
-        p.drawPath(path);
-    }
-};
 
 bool isControl(const QWidget* w)
 {
@@ -120,8 +95,10 @@ CNotifyController::~CNotifyController()
 CNotifyController* CNotifyController::createNotifyController()
 {
     auto* c = new CNotifyController;
-    // The notice's box in the window, above every screen, hidden at first.
-    auto* box = new NoticeBox;
+    // The notice's box in the window, above every screen, hidden at first:
+    // rounded, in the skin's bar colour or picture, with a faint edge.
+    auto* box = new platform::ImageView;
+    box->setCornerRadius(6);
     box->setObjectName(QStringLiteral("NotifyWindow"));
     box->setAttribute(Qt::WA_TransparentForMouseEvents);
     box->resize(platform::Device::screenSize().width(), kHeight);
@@ -187,13 +164,12 @@ void CNotifyController::changeLabelBackAndTextColor()
     m_Label->setGeometry(view()->rect());
     m_Label->setBackgroundColor(QColor());
     CSkinManager* skin = CSkinManager::getSkinManager();
-    if (auto* box = dynamic_cast<NoticeBox*>(m_Window.data())) {
-        box->pattern = QImage();
-        if (skin->getBackGroundUseImage() && !skin->backImage().isNull())
-            box->pattern = CFunction::getTheFrameImageDirect(skin->backImage(), QRectF(box->geometry()), 1.0);
-        box->fill = skin->barBackColor();
-        box->edge = skin->textNoImportColor();
-        box->update();
+    if (auto* box = qobject_cast<platform::ImageView*>(m_Window.data())) {
+        const bool picture = skin->getBackGroundUseImage() && !skin->backImage().isNull();
+        box->setImage(picture ? CFunction::getTheFrameImageDirect(skin->backImage(), QRectF(box->geometry()), 1.0)
+                              : QImage());
+        box->setBackgroundColor(skin->barBackColor());
+        box->setBorder(1, skin->textNoImportColor());
     }
     CSkinManager::changeLabelTextColor(m_Label, 16);
 }
