@@ -4,14 +4,71 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "platform/Device.h"
+#include "platform/ImageView.h"
 #include "platform/Label.h"
 #include "platform/MainThread.h"
 #include "platform/Window.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTabBar>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 QPointer<CNotifyController> g_timed;
 QPointer<CNotifyController> g_always;
 int g_showMs = CNotifyController::kShowMs;
+
+// Room kept between the box and the controls and window edges around it.
+constexpr int kGap = 6;
+
+bool isControl(const QWidget* w)
+{
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
+        || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
+        || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w)
+        || qobject_cast<const QAbstractItemView*>(w)
+        || w->inherits("platform::TabBar") || w->inherits("platform::PickerView");
+}
+
+// Hands on the widgets of the application that move, resize, show or hide.
+class LayoutFollower : public QObject {
+public:
+    LayoutFollower(std::function<void(QWidget*)> changed, QObject* parent)
+        : QObject(parent), m_Changed(std::move(changed))
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type t = event->type();
+        if ((t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)
+            && watched->isWidgetType())
+            m_Changed(static_cast<QWidget*>(watched));
+        return false;
+    }
+
+private:
+    std::function<void(QWidget*)> m_Changed;
+};
+
+qint64 covered(const QRect& box, const QList<QRect>& obstacles)
+{
+    qint64 area = 0;
+    for (const QRect& r : obstacles) {
+        const QRect both = box & r;
+        area += qint64(both.width()) * both.height();
+    }
+    return area;
+}
 } // namespace
 
 int CNotifyController::showMs()
@@ -30,6 +87,7 @@ CNotifyController::CNotifyController(const QString& nibName) : platform::ViewCon
 
 CNotifyController::~CNotifyController()
 {
+    followLayout(false);
     if (m_Window)
         m_Window->deleteLater();
 }
@@ -37,33 +95,42 @@ CNotifyController::~CNotifyController()
 CNotifyController* CNotifyController::createNotifyController()
 {
     auto* c = new CNotifyController;
-    // The notice's window: as wide as the screen, 20 points high, at the top,
-    // above every screen, hidden at first.
-    auto* strip = new QWidget;
-    strip->setObjectName(QStringLiteral("NotifyWindow"));
-    strip->setAttribute(Qt::WA_TransparentForMouseEvents);
-    strip->resize(platform::Device::screenSize().width(), kHeight);
+    // The notice's box in the window, above every screen, hidden at first:
+    // rounded, in the skin's bar colour or picture, with a faint edge.
+    auto* box = new platform::ImageView;
+    box->setCornerRadius(6);
+    box->setObjectName(QStringLiteral("NotifyWindow"));
+    box->setAttribute(Qt::WA_TransparentForMouseEvents);
+    box->resize(platform::Device::screenSize().width(), kHeight);
     if (platform::Window* win = platform::Window::keyWindow())
-        win->addOverlay(strip);
-    strip->hide();
-    c->m_Window = strip;
-    c->view()->setParent(strip);
-    c->view()->setGeometry(0, 0, strip->width(), kHeight);
+        win->addOverlay(box);
+    box->hide();
+    c->m_Window = box;
+    c->view()->setParent(box);
+    c->view()->setGeometry(box->rect());
     return c;
+}
+
+// A notice whose box went with its window is made anew.
+static CNotifyController* keptOrNew(QPointer<CNotifyController>& held)
+{
+    if (held && !held->notifyWindow()) {
+        held->deleteLater();
+        held = nullptr;
+    }
+    if (!held)
+        held = CNotifyController::createNotifyController();
+    return held;
 }
 
 CNotifyController* CNotifyController::getNotifyController()
 {
-    if (!g_timed)
-        g_timed = createNotifyController();
-    return g_timed;
+    return keptOrNew(g_timed);
 }
 
 CNotifyController* CNotifyController::getNotifyAlwaysController()
 {
-    if (!g_always)
-        g_always = createNotifyController();
-    return g_always;
+    return keptOrNew(g_always);
 }
 
 bool CNotifyController::hasNotifyAlwaysController()
@@ -94,16 +161,87 @@ void CNotifyController::changeLabelBackAndTextColor()
 {
     if (!m_Label)
         return;
-    if (m_Window)
-        m_Label->setGeometry(0, 0, m_Window->width(), kHeight);
+    m_Label->setGeometry(view()->rect());
+    m_Label->setBackgroundColor(QColor());
     CSkinManager* skin = CSkinManager::getSkinManager();
-    if (skin->getBackGroundUseImage() && !skin->backImage().isNull()) {
-        m_Label->setBackgroundPattern(
-            CFunction::getTheFrameImageDirect(skin->backImage(), QRectF(m_Label->geometry()), 1.0));
-    } else {
-        m_Label->setBackgroundColor(skin->barBackColor());
+    if (auto* box = qobject_cast<platform::ImageView*>(m_Window.data())) {
+        const bool picture = skin->getBackGroundUseImage() && !skin->backImage().isNull();
+        box->setImage(picture ? CFunction::getTheFrameImageDirect(skin->backImage(), QRectF(box->geometry()), 1.0)
+                              : QImage());
+        box->setBackgroundColor(skin->barBackColor());
+        box->setBorder(1, skin->textNoImportColor());
     }
     CSkinManager::changeLabelTextColor(m_Label, 16);
+}
+
+QList<QRect> CNotifyController::controlRects(const QWidget* window)
+{
+    QList<QRect> out;
+    if (!window)
+        return out;
+    const QList<QWidget*> all = window->findChildren<QWidget*>();
+    for (const QWidget* w : all) {
+        if (!isControl(w) || !w->isVisibleTo(window) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        // What shows of it: its frame cut by every frame around it.
+        QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
+            r &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        r &= window->rect();
+        if (!r.isEmpty())
+            out << r;
+    }
+    return out;
+}
+
+QRect CNotifyController::placeNotice(const QSize& area, const QSize& notice, const QList<QRect>& obstacles)
+{
+    const int w = std::min(notice.width(), std::max(0, area.width() - 2 * kGap));
+    const int h = std::min(notice.height(), area.height());
+    const int x = (area.width() - w) / 2;
+    const int lowest = std::max(0, area.height() - h - kGap);
+    QList<QRect> grown;
+    for (const QRect& r : obstacles)
+        grown << r.adjusted(-kGap, -kGap, kGap, kGap);
+    // The places worth trying: the bottom, and just above or below each obstacle.
+    QList<int> ys{lowest};
+    for (const QRect& r : std::as_const(grown)) {
+        ys << r.top() - h << r.bottom() + 1;
+    }
+    std::sort(ys.begin(), ys.end(), std::greater<int>());
+    QRect best;
+    qint64 least = -1;
+    for (int y : std::as_const(ys)) {
+        if (y < 0 || y > lowest)
+            continue;
+        const QRect box(x, y, w, h);
+        const qint64 c = covered(box, grown);
+        if (c == 0)
+            return box;
+        if (least < 0 || c < least) {
+            least = c;
+            best = box;
+        }
+    }
+    return best.isNull() ? QRect(x, lowest, w, h) : best;
+}
+
+void CNotifyController::placeInWindow()
+{
+    if (!m_Window || !m_Label)
+        return;
+    const QWidget* win = m_Window->parentWidget();
+    const QSize area = win ? win->size() : platform::Device::screenSize();
+    const QSizeF text = m_Label->textSize();
+    const QSize size(int(std::ceil(text.width())) + 28, std::max(kHeight, int(std::ceil(text.height())) + 10));
+    QList<QRect> obstacles = controlRects(win);
+    // The other notice, when it shows, is kept clear too.
+    for (const QPointer<CNotifyController>& other : {g_timed, g_always})
+        if (other && other != this && other->isShowing() && other->m_Window->parentWidget() == win)
+            obstacles << other->m_Window->geometry();
+    m_Window->setGeometry(placeNotice(area, size, obstacles));
+    view()->setGeometry(m_Window->rect());
+    changeLabelBackAndTextColor();
 }
 
 bool CNotifyController::isShowing() const
@@ -113,23 +251,55 @@ bool CNotifyController::isShowing() const
 
 void CNotifyController::endTimer()
 {
+    followLayout(false);
     if (m_Window)
         m_Window->hide();
+}
+
+void CNotifyController::followLayout(bool on)
+{
+    if (on == (m_Follower != nullptr) || !qApp)
+        return;
+    if (on) {
+        m_Follower = new LayoutFollower([this](QWidget* w) { layoutChanged(w); }, this);
+        qApp->installEventFilter(m_Follower);
+    } else {
+        delete m_Follower;
+        m_Follower = nullptr;
+    }
+}
+
+void CNotifyController::layoutChanged(QWidget* w)
+{
+    const QWidget* win = m_Window ? m_Window->parentWidget() : nullptr;
+    if (m_PlacePending || !win || w == m_Window || m_Window->isAncestorOf(w) || (w != win && !win->isAncestorOf(w)))
+        return;
+    // Once for all the changes of this turn.
+    m_PlacePending = true;
+    platform::MainThread::post(
+        [this] {
+            m_PlacePending = false;
+            if (isShowing())
+                placeInWindow();
+        },
+        this);
 }
 
 void CNotifyController::showViewWindow()
 {
     if (!m_Window)
         return;
+    if (platform::Window* win = platform::Window::keyWindow()) {
+        if (m_Window->parentWidget() != win)
+            win->addOverlay(m_Window);
+    }
+    // Placed at each notice: its text and the screen under it change.
+    placeInWindow();
     if (m_Window->isHidden()) {
-        if (platform::Window* win = platform::Window::keyWindow()) {
-            if (m_Window->parentWidget() != win)
-                win->addOverlay(m_Window);
-        }
         m_Window->show();
         m_Window->raise();
-        changeRotationForNotifyController();
     }
+    followLayout(true);
 }
 
 void CNotifyController::startTimer()
@@ -159,7 +329,10 @@ void CNotifyController::notifyAlways(const QString& text)
 
 void CNotifyController::hideNotifyAlways()
 {
-    if (g_always && g_always->m_Window)
+    if (!g_always)
+        return;
+    g_always->followLayout(false);
+    if (g_always->m_Window)
         g_always->m_Window->hide();
 }
 
@@ -167,10 +340,7 @@ void CNotifyController::changeRotationForNotifyController(CNotifyController* con
 {
     if (!controller || !controller->isShowing())
         return;
-    const int w = platform::Device::screenSize().width();
-    controller->m_Window->setGeometry(0, 0, w, kHeight);
-    controller->view()->setGeometry(0, 0, w, kHeight);
-    controller->changeLabelBackAndTextColor();
+    controller->placeInWindow();
 }
 
 void CNotifyController::changeRotationForNotifyController()

@@ -1,18 +1,22 @@
 #pragma once
 #include "platform/ViewController.h"
 
+#include <QList>
 #include <QPointer>
+#include <QRect>
 
 namespace platform {
 class Label;
 }
 
-// A one-line notice in a 20-point strip at the top of the window, above
-// every screen. The timed notice hides 3 s after the last notify; the
+// A one-line notice in a small box above every screen, placed where it
+// covers no control (buttons, fields, lists, bars) and moved when the screens
+// under it change. The timed notice hides 3 s after the last notify; the
 // persistent one stays until hideNotifyAlways.
 class CNotifyController : public platform::ViewController {
     Q_OBJECT
 public:
+    // The least height of the box.
     static constexpr int kHeight = 20;
     static constexpr int kShowMs = 3000;
     // How long the timed notice stays (3 s; tests shorten it).
@@ -30,6 +34,13 @@ public:
     static void changeRotationForNotifyController(CNotifyController* controller);
     static void changeRotationForNotifyController();
 
+    // Where a box of the size goes in an area: centred across, as low as it
+    // can be without touching an obstacle (with a small gap); where every
+    // place touches one, the place that covers least.
+    static QRect placeNotice(const QSize& area, const QSize& notice, const QList<QRect>& obstacles);
+    // The visible controls of a window, in its coordinates.
+    static QList<QRect> controlRects(const QWidget* window);
+
     explicit CNotifyController(const QString& nibName = QStringLiteral("CNotifyController"));
     ~CNotifyController() override;
 
@@ -40,6 +51,8 @@ public:
     void showViewWindow();
     void startTimer();
     void changeLabelBackAndTextColor();
+    // Sizes the box to its text and moves it clear of the controls.
+    void placeInWindow();
 
     platform::Label* m_NotifyLabel() const { return m_Label; }
     // The strip in the window (the notice's own window on the phone).
@@ -47,6 +60,12 @@ public:
     bool isShowing() const;
 
 private:
+    // While the notice shows, the screens under it moving or changing move it.
+    void followLayout(bool on);
+    void layoutChanged(QWidget* changed);
+
     platform::Label* m_Label = nullptr;
     QPointer<QWidget> m_Window;
+    QObject* m_Follower = nullptr;
+    bool m_PlacePending = false;
 };

@@ -9,6 +9,7 @@
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
 #include "platform/ImageView.h"
+#include "platform/OpenMenus.h"
 #include "platform/ViewController.h"
 
 #include <QFontMetricsF>
@@ -16,6 +17,7 @@
 #include <QScrollArea>
 
 #include <algorithm>
+#include <cmath>
 
 CPopupPanelViewBase::CPopupPanelViewBase(const QRect& frame, QWidget* parent) : QWidget(parent)
 {
@@ -26,7 +28,32 @@ CPopupPanelViewBase::CPopupPanelViewBase(const QRect& frame, QWidget* parent) : 
 
 CPopupPanelViewBase::~CPopupPanelViewBase()
 {
+    platform::OpenMenus::closed(this);
     m_PopupPanelViewDelegate = nullptr;
+}
+
+void CPopupPanelViewBase::askToClose()
+{
+    if (CPopupPanelViewDelegate* d = m_PopupPanelViewDelegate.get())
+        d->closePopupPanelView();
+    else
+        hide();
+}
+
+void CPopupPanelViewBase::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    QPointer<CPopupPanelViewBase> self(this);
+    platform::OpenMenus::opened(this, [self] {
+        if (self)
+            self->askToClose();
+    });
+}
+
+void CPopupPanelViewBase::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    platform::OpenMenus::closed(this);
 }
 
 QRect CPopupPanelViewBase::delegateBounds(CPopupPanelViewDelegate* delegate)
@@ -57,10 +84,12 @@ void CPopupPanelViewBase::initView()
 {
     const int extra = platform::Device::isPhone() ? 50 : 70;
     if (!m_ButtonNames.isEmpty()) {
-        const QFontMetricsF fm(CSkinManager::getSkinManager()->font());
-        const QRectF used = fm.boundingRect(QRectF(QPointF(0, 0), QSizeF(size())), Qt::TextWordWrap,
-                                            m_ButtonNames.first());
-        m_ButtonWidth = int(used.width() + 20);
+        // The longest name sets the width, measured in the buttons' font.
+        const QFontMetricsF fm(CSkinManager::fontForSizeOrType(0, font()));
+        qreal longest = 0;
+        for (const QString& name : std::as_const(m_ButtonNames))
+            longest = std::max(longest, fm.horizontalAdvance(name));
+        m_ButtonWidth = int(std::ceil(longest)) + 20;
         m_MaxWidth = m_ButtonWidth + extra;
     }
     if (width() < m_MaxWidth) {
@@ -113,7 +142,7 @@ void CPopupPanelViewBase::initForButtons()
         auto* mark = new platform::ImageView(platform::ImageRendering::withMode(icon, platform::ImageRendering::Mode::Template),
                                              m_ButtonsHost);
         mark->setGeometry(17, y + (r - 15) / 2, 15, 15);
-        mark->setTintColor(skin->cellPointcolor());
+        mark->setTintColor(skin->cellPointcolor(i));
 
         auto* button = new platform::Button(m_ButtonsHost);
         button->setGeometry(50, y, m_ButtonWidth - 10, r);

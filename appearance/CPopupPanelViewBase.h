@@ -14,9 +14,10 @@ class ImageView;
 }
 
 // A panel over a whole screen with a rounded, skinned box of text buttons
-// just under the navigation bar. A touch outside the box asks the delegate
-// to close it; a button reports its index. Subclasses say where the box
-// starts and how it follows a resize.
+// just under the navigation bar, as wide as its longest name needs. A touch
+// outside the box, Escape, or another menu opening asks the delegate to
+// close it; a button reports its index. Subclasses say where the box starts
+// and how it follows a resize.
 class CPopupPanelViewBase : public QWidget {
     Q_OBJECT
 public:
@@ -52,6 +53,8 @@ public:
     // Re-applies the skin to the box.
     void changeBackImage();
     void buttonPressed(platform::Button* button);
+    // Asks the delegate to close the panel (hides it when there is none).
+    void askToClose();
 
     // The buttons in tag order (a test hook, and for owners that restyle).
     QList<platform::Button*> buttons() const;
@@ -85,6 +88,8 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     QWidget* m_ButtonsHost = nullptr;

@@ -23,6 +23,9 @@
 #include <QRandomGenerator>
 #include <QTextEdit>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 const char* const kSkinFile = "skin.plist";
@@ -225,6 +228,41 @@ QColor CSkinManager::textOrRandomColor() const
 QColor CSkinManager::cellPointcolor() const
 {
     return CGlobals::getGlobals()->getIsNeedRandomColor() ? randomColor() : m_TextEdgeColor;
+}
+
+double CSkinManager::contrastRatio(const QColor& a, const QColor& b)
+{
+    auto luminance = [](const QColor& c) {
+        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QColor CSkinManager::cellPointcolor(int row)
+{
+    if (row < 0 || !CGlobals::getGlobals()->getIsNeedRandomColor())
+        return m_TextEdgeColor;
+    const QColor back = specialBackColor2();
+    if (back != m_MarkerBack) {
+        m_MarkerColors.clear();
+        m_MarkerBack = back;
+    }
+    constexpr double kReadable = 3.0;
+    while (m_MarkerColors.size() <= row) {
+        QColor c = m_TextEdgeColor;
+        for (int tries = 0; tries < 200; ++tries) {
+            const QColor r = randomColor();
+            if (contrastRatio(r, back) >= kReadable) {
+                c = r;
+                break;
+            }
+        }
+        m_MarkerColors << c;
+    }
+    return m_MarkerColors.at(row);
 }
 
 void CSkinManager::changeBackColor(const QColor& color, bool andIsSave)

@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QList>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
@@ -65,6 +66,12 @@ public:
     QColor randomColor() const;
     QColor textOrRandomColor() const;
     QColor cellPointcolor() const;
+    // The marker colour of list row `row`. With random colours on, rows keep
+    // their colour for as long as the background stays, and every colour
+    // stands out from the background (contrast of 3 or more).
+    QColor cellPointcolor(int row);
+    // The contrast ratio of two opaque colours (1 to 21).
+    static double contrastRatio(const QColor& a, const QColor& b);
     void changeBackColor(const QColor& color, bool andIsSave);
     void changeTextColor(const QColor& color, bool andIsSave);
     void changeTextEdgeColor(const QColor& color, bool andIsSave);
@@ -186,6 +193,9 @@ private:
     QColor m_TextEdgeColor;
     QColor m_ClickDownTextColor;
     QColor m_BorderColor;
+    // Row marker colours and the background they were made for.
+    QList<QColor> m_MarkerColors;
+    QColor m_MarkerBack;
     QPointF m_ShadowOffset;
     bool m_IsBackGroundUseImageOrColor = false;
     int m_LineSpace = 0;

@@ -73,17 +73,13 @@ qreal DemoTableControllerBase::heightForRowAtIndexPath(platform::TableView*, con
 void DemoTableControllerBase::resetTableValues(const QVariantList& values)
 {
     m_ArrayDatas = values;
-    m_MarkerColors.clear();
     if (isViewLoaded())
         tableView()->reloadData();
 }
 
 QColor DemoTableControllerBase::markerColor(int row)
 {
-    auto it = m_MarkerColors.find(row);
-    if (it == m_MarkerColors.end())
-        it = m_MarkerColors.insert(row, CSkinManager::getSkinManager()->cellPointcolor());
-    return it.value();
+    return CSkinManager::getSkinManager()->cellPointcolor(row);
 }
 
 void DemoTableControllerBase::fillCell(platform::TableViewCell& cell, int row, const QString& text)

@@ -5,7 +5,6 @@
 #include "platform/ViewController.h"
 #include "platform/WeakDelegate.h"
 
-#include <QHash>
 #include <QVariantList>
 
 // The skinned list inside a popover: one row per entry of m_ArrayDatas,
@@ -44,11 +43,10 @@ protected:
     // The common cell: the text in the skin's normal label style and the
     // tinted list icon.
     void fillCell(platform::TableViewCell& cell, int row, const QString& text);
-    // The row's marker colour, kept while the rows stay (a random skin
-    // colour must not change at each repaint).
+    // The row's marker colour: the skin keeps it, so it does not change at
+    // each repaint or each time the list opens.
     QColor markerColor(int row);
 
 private:
     platform::TableView::Style m_Style;
-    QHash<int, QColor> m_MarkerColors;
 };

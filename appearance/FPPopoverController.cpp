@@ -12,6 +12,7 @@
 #include "platform/Device.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
+#include "platform/OpenMenus.h"
 #include "platform/Window.h"
 
 #include <QEvent>
@@ -275,6 +276,11 @@ void FPPopoverController::presentPopoverFromPoint(const QPointF& fromPoint)
     v->raise();
     v->show();
     setupView();
+    QPointer<FPPopoverController> self(this);
+    platform::OpenMenus::opened(this, [self] {
+        if (self)
+            self->dismissPopoverAnimated(false);
+    });
     platform::NotificationCenter::defaultCenter().post(
         kNewPopoverPresented, {{QStringLiteral("object"), QVariant::fromValue(static_cast<QObject*>(this))}});
 }
@@ -385,6 +391,7 @@ void FPPopoverController::dismissPopover()
     if (m_Dismissed)
         return;
     m_Dismissed = true;
+    platform::OpenMenus::closed(this);
     removeObservers();
     if (isViewLoaded()) {
         view()->hide();

@@ -17,8 +17,8 @@ class FPTouchView;
 
 // A popover: a bubble with an arrow pointing at the view that opened it,
 // laid over the top screen, holding a short list. It goes away when a row is
-// chosen or when a touch falls outside the bubble. It deletes itself once
-// dismissed; hold it through a QPointer.
+// chosen, when a touch falls outside the bubble, on Escape and when another
+// menu opens. It deletes itself once dismissed; hold it through a QPointer.
 class FPPopoverController : public platform::ViewController, public DemoTableControllerDelegate {
     Q_OBJECT
 public:

@@ -19,9 +19,9 @@ FPPopoverView::FPPopoverView(const QRect& frame, QWidget* parent) : QWidget(pare
     setAttribute(Qt::WA_TranslucentBackground);
     setGeometry(frame);
     auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, int(0.7 * 255)));
-    shadow->setBlurRadius(10);
-    shadow->setOffset(-3, 3);
+    shadow->setColor(QColor(0, 0, 0, 60));
+    shadow->setBlurRadius(16);
+    shadow->setOffset(0, 2);
     setGraphicsEffect(shadow);
 
     m_TitleButton = new platform::Button(this);
@@ -158,20 +158,19 @@ void FPPopoverView::paintEvent(QPaintEvent*)
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     CSkinManager* skin = CSkinManager::getSkinManager();
-    const QColor back = skin->specialBackColor();
     const QPainterPath outline = createContentPathWithBorderWidth(2, m_ArrowDirection);
     p.save();
     p.setClipPath(outline);
-    p.fillRect(rect(), back);
+    p.fillRect(rect(), skin->specialBackColor());
     p.restore();
-    QPen pen(back, 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    p.setPen(pen);
+    // The bubble is framed in the skin's edge colour, the list in its faint border colour.
+    p.setPen(QPen(skin->textEdgeColor(), 1, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.setBrush(Qt::NoBrush);
-    p.drawPath(outline);
-    p.drawPath(createContentPathWithBorderWidth(1, m_ArrowDirection));
+    // Half a point further out, the straight sides fall on whole pixels.
+    p.drawPath(createContentPathWithBorderWidth(1.5, m_ArrowDirection));
     if (m_ContentView) {
         p.setRenderHint(QPainter::Antialiasing, false);
-        p.setPen(QPen(skin->textColor(), 1));
+        p.setPen(QPen(skin->borderColor(), 1));
         const QRect list = m_ContentView->geometry();
         // The frame itself lies under the list; its outer half shows.
         p.drawRect(list.adjusted(-1, -1, 0, 0));

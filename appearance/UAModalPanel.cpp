@@ -3,6 +3,7 @@
 #include "appearance/CBackView.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
+#include "foundation/CLanguageManager.h"
 #include "platform/Button.h"
 
 #include <QChildEvent>
@@ -213,6 +214,7 @@ platform::Button* UAModalPanel::closeButton()
 {
     if (!m_CloseButton) {
         m_CloseButton = makeCornerButton(QStringLiteral("node/bigshare.png"));
+        m_CloseButton->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("shareCode")));
         connect(m_CloseButton, &platform::Button::clicked, this, [this] { shareTheText(); });
     }
     return m_CloseButton;
@@ -222,6 +224,7 @@ platform::Button* UAModalPanel::closeButtonRight()
 {
     if (!m_CloseButtonRight) {
         m_CloseButtonRight = makeCornerButton(QStringLiteral("button/close_for_button.png"));
+        m_CloseButtonRight->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("close")));
         connect(m_CloseButtonRight, &platform::Button::clicked, this, [this] { closePressed(); });
     }
     return m_CloseButtonRight;

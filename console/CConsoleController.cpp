@@ -162,6 +162,12 @@ void CConsoleController::changeLanguage()
     CBaseMainController::changeLanguage();
     closePopupPanelView();
     changeTitleName();
+    // Icon and sign buttons are named by their tooltips.
+    const std::pair<platform::Button*, const char*> tips[] = {
+        {m_Search, "search"}, {m_ShowAll, "shareCode"}, {m_Reset, "resetConsole"}, {m_Set, "menu"}};
+    for (const auto& [button, key] : tips)
+        if (button)
+            button->setToolTip(CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)));
     if (m_TextViewField)
         m_TextViewField->changeLanguange();
     if (m_SearchTextField)

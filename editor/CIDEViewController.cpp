@@ -8,10 +8,14 @@
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/UserDefaults.h"
 
 #include <QApplication>
 #include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
 #include <QPainter>
+
+#include <algorithm>
 
 namespace {
 QPointer<CIDEViewController>& instance()
@@ -46,6 +50,65 @@ bool invokeIfPresent(QObject* pane, const char* method)
     return QMetaObject::invokeMethod(pane, method, Qt::DirectConnection);
 }
 
+const QString kLeftWidthKey = QStringLiteral("IDELeftPaneWidth");
+const QString kRightWidthKey = QStringLiteral("IDERightPaneWidth");
+// Half the width of a border's grip, on each side of the line.
+constexpr int kGrip = 3;
+
+// The grip on a border between panes: dragging it reports where the border
+// goes, in the parent's coordinates; letting go ends the drag.
+class BorderHandle : public QWidget {
+public:
+    std::function<void(int)> dragged;
+    std::function<void()> released;
+
+    explicit BorderHandle(QWidget* parent) : QWidget(parent)
+    {
+        setCursor(Qt::SplitHCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        m_Dragging = true;
+        m_Grab = int(event->position().x()) - width() / 2;
+        event->accept();
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_Dragging)
+            return QWidget::mouseMoveEvent(event);
+        if (dragged)
+            dragged(mapToParent(event->position().toPoint()).x() - m_Grab);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_Dragging)
+            return QWidget::mouseReleaseEvent(event);
+        m_Dragging = false;
+        event->accept();
+        update();
+        if (released)
+            released();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_Dragging && !underMouse())
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(width() / 2 - 1, 0, 3, height()), QColor(0, 0, 0, 60));
+    }
+
+private:
+    bool m_Dragging = false;
+    int m_Grab = 0;
+};
+
 // The transparent cover over the slid root view.
 class CoverButton : public QAbstractButton {
 public:
@@ -71,6 +134,9 @@ CIDEViewController::CIDEViewController()
     };
     m_PanGestureRecognizer->setAction(
         [this](platform::GestureRecognizer* g) { pan(static_cast<platform::PanGestureRecognizer*>(g)); });
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    m_WantLeft = std::max(0, defaults.value(kLeftWidthKey).toInt());
+    m_WantRight = std::max(0, defaults.value(kRightWidthKey).toInt());
 }
 
 CIDEViewController* CIDEViewController::getIDEController()
@@ -116,6 +182,79 @@ double CIDEViewController::getLeftViewShowWidth() const
 double CIDEViewController::getRightViewShowWidth() const
 {
     return getLeftViewShowWidth();
+}
+
+CIDEViewController::PaneWidths CIDEViewController::paneWidths(int total, bool left, bool right, int wantLeft,
+                                                              int wantRight)
+{
+    const int sides = int(left) + int(right);
+    if (sides == 0 || total <= 0)
+        return {};
+    const int share = sides == 2 ? 3 * total / 11 : 3 * total / 8;
+    // A screen too small for the least widths keeps the default shares.
+    const int minSide = std::min(kMinSidePaneWidth, share);
+    const int minEditor = std::min(kMinEditorWidth, total - sides * share);
+    PaneWidths out;
+    out.left = left ? std::max(wantLeft > 0 ? wantLeft : share, minSide) : 0;
+    out.right = right ? std::max(wantRight > 0 ? wantRight : share, minSide) : 0;
+    // The editor keeps its room: the wider side gives way first.
+    int over = out.left + out.right - (total - minEditor);
+    int* wider = out.left >= out.right ? &out.left : &out.right;
+    int* other = wider == &out.left ? &out.right : &out.left;
+    for (int* side : {wider, other}) {
+        if (over <= 0 || *side == 0)
+            continue;
+        const int give = std::min(over, *side - minSide);
+        *side -= give;
+        over -= give;
+    }
+    return out;
+}
+
+void CIDEViewController::placeBorderHandles(int leftWidth, int rightWidth, bool left, bool right)
+{
+    if (!m_LeftHandle || !m_RightHandle || !m_BaseView)
+        return;
+    const int h = m_BaseView->height();
+    m_LeftHandle->setGeometry(leftWidth - 1 - kGrip, 0, 2 * kGrip + 1, h);
+    m_RightHandle->setGeometry(m_BaseView->width() - rightWidth - kGrip, 0, 2 * kGrip + 1, h);
+    m_LeftHandle->setVisible(left);
+    m_RightHandle->setVisible(right);
+    m_LeftHandle->raise();
+    m_RightHandle->raise();
+}
+
+void CIDEViewController::dragBorder(bool left, int x)
+{
+    if (!m_ShowAll || !m_BaseView)
+        return;
+    const bool l = placed(m_Left);
+    const bool r = placed(m_Right);
+    const PaneWidths now = paneWidths(m_BaseView->width(), l, r, m_WantLeft, m_WantRight);
+    // Dragging one border keeps the other where it stands.
+    if (left) {
+        m_WantLeft = std::max(1, x + 1);
+        m_WantRight = r ? now.right : m_WantRight;
+    } else {
+        m_WantRight = std::max(1, m_BaseView->width() - x);
+        m_WantLeft = l ? now.left : m_WantLeft;
+    }
+    const PaneWidths got = paneWidths(m_BaseView->width(), l, r, m_WantLeft, m_WantRight);
+    if (left)
+        m_WantLeft = got.left;
+    else
+        m_WantRight = got.right;
+    countAndChangeShowAllViewFrame(l, r);
+}
+
+void CIDEViewController::saveBorderWidths()
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (m_WantLeft > 0)
+        defaults.setValue(kLeftWidthKey, m_WantLeft);
+    if (m_WantRight > 0)
+        defaults.setValue(kRightWidthKey, m_WantRight);
+    defaults.synchronize();
 }
 
 QWidget* CIDEViewController::rootView() const
@@ -210,6 +349,16 @@ void CIDEViewController::loadView()
 void CIDEViewController::viewDidLoad()
 {
     m_BaseView = view();
+    auto makeHandle = [this](bool left) {
+        auto* handle = new BorderHandle(m_BaseView);
+        handle->setObjectName(left ? QStringLiteral("leftBorderHandle") : QStringLiteral("rightBorderHandle"));
+        handle->dragged = [this, left](int x) { dragBorder(left, x); };
+        handle->released = [this] { saveBorderWidths(); };
+        handle->hide();
+        return handle;
+    };
+    m_LeftHandle = makeHandle(true);
+    m_RightHandle = makeHandle(false);
     if (m_Root) {
         QWidget* v = m_Root->view();
         v->setParent(m_BaseView);
@@ -274,16 +423,9 @@ void CIDEViewController::countAndChangeShowAllViewFrame(bool isLeft, bool isRigh
         insertBelowRoot(m_Right);
     const int w = m_BaseView->width();
     const int h = m_BaseView->height();
-    int lw = 0;
-    int rw = 0;
-    if (left && right) {
-        lw = 3 * w / 11;
-        rw = 3 * w / 11;
-    } else if (left) {
-        lw = 3 * w / 8;
-    } else if (right) {
-        rw = 3 * w / 8;
-    }
+    const PaneWidths widths = paneWidths(w, left, right, m_WantLeft, m_WantRight);
+    const int lw = widths.left;
+    const int rw = widths.right;
     auto* base = static_cast<BaseView*>(m_BaseView);
     base->dividers.clear();
     if (left) {
@@ -296,6 +438,7 @@ void CIDEViewController::countAndChangeShowAllViewFrame(bool isLeft, bool isRigh
         m_Right->view()->setGeometry(w - rw + 1, 0, rw - 1, h);
         base->dividers << w - rw;
     }
+    placeBorderHandles(lw, rw, left, right);
     base->update();
 }
 
@@ -323,6 +466,7 @@ void CIDEViewController::checkAndDoShowAllViews(bool on)
             m_CoverButton->setParent(nullptr);
         }
         static_cast<BaseView*>(m_BaseView)->dividers.clear();
+        placeBorderHandles(0, 0, false, false);
         if (QWidget* root = rootView())
             root->setGeometry(m_BaseView->rect());
         setNeedSwipeShowMenu(true);

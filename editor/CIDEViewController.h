@@ -13,7 +13,9 @@ class PanGestureRecognizer;
 // The IDE screen of the first tab: tutorials at the left, the code editor in
 // the middle (the root pane), the console at the right. Sliding layout: the
 // editor fills the screen and slides aside to show a side pane. Three-pane
-// layout (a pad with "IpadAllInScreen"): the panes stand side by side.
+// layout (a pad with "IpadAllInScreen"): the panes stand side by side and
+// the user drags the borders between them; the widths are kept in the user
+// defaults.
 class CIDEViewController : public platform::ViewController {
     Q_OBJECT
 public:
@@ -26,6 +28,25 @@ public:
 
     double getLeftViewShowWidth() const;
     double getRightViewShowWidth() const;
+
+    // Side pane widths of the three-pane layout for a screen width, from the
+    // wanted widths (0: the default share), kept to their least widths with
+    // room left for the editor.
+    struct PaneWidths {
+        int left = 0;
+        int right = 0;
+    };
+    static PaneWidths paneWidths(int total, bool left, bool right, int wantLeft, int wantRight);
+    // The side panes keep their bars whole; the editor its bar of seven
+    // buttons and the file name.
+    static constexpr int kMinSidePaneWidth = 240;
+    static constexpr int kMinEditorWidth = 440;
+    // The wanted side widths (0 until a border was dragged).
+    int wantedLeftWidth() const { return m_WantLeft; }
+    int wantedRightWidth() const { return m_WantRight; }
+    // The grips on the borders (hidden when their pane is).
+    QWidget* leftBorderHandle() const { return m_LeftHandle; }
+    QWidget* rightBorderHandle() const { return m_RightHandle; }
 
     void countAndChangeShowAllViewFrame(bool isLeft, bool isRight);
     void countAndChangeShowAllViewFrame();
@@ -87,6 +108,10 @@ private:
     // The cover over the slid root view, which closes the side pane.
     void placeCover();
     void slideRootTo(double x, double duration, std::function<void()> done);
+    // The grips follow the borders of the three-pane layout.
+    void placeBorderHandles(int leftWidth, int rightWidth, bool left, bool right);
+    void dragBorder(bool left, int x);
+    void saveBorderWidths();
 
     bool m_ShowAll = false;
     QWidget* m_BaseView = nullptr;
@@ -103,4 +128,8 @@ private:
     QPointer<platform::ViewController> m_Right;
     double m_AnimationDuration = 0.3;
     bool m_Restored = false;
+    QWidget* m_LeftHandle = nullptr;
+    QWidget* m_RightHandle = nullptr;
+    int m_WantLeft = 0;
+    int m_WantRight = 0;
 };

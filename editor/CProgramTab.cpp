@@ -65,6 +65,7 @@ CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget*
     m_CloseButton->setTitleColor(skin->clickTextColor());
     m_CloseButton->setContentInsets(QMargins(5, 0, 0, 3));
     m_CloseButton->setShowsTouchWhenHighlighted(true);
+    m_CloseButton->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("close")));
     connect(m_CloseButton, &QAbstractButton::clicked, this, [this] { removeTab(); });
 
     m_LineNumTextView = new CLineNumTextView(superView);
@@ -116,6 +117,7 @@ void CProgramTab::setTitle(const QString& title)
 {
     m_TabButton->setTitle(title);
     m_TabButton->setToolTip(m_FullPath);
+    m_CloseButton->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("close")));
 }
 
 QString CProgramTab::title() const

@@ -332,6 +332,13 @@ void CTextEditController::changeLanguage()
         return;
     showShowTextButton();
     closePopMenuRightView();
+    // Icon and sign buttons are named by their tooltips.
+    const std::pair<platform::Button*, const char*> tips[] = {
+        {m_LeftViewButtonPtr, "learn"},   {m_AllInScreenButtonPtr, "sideBySide"}, {m_SearchButtonPtr, "search"},
+        {m_OutLineButtonPtr, "outline"},  {m_SetButtonPtr, "menu"},             {m_RightViewButtonPtr, "console"},
+        {m_AddTab, "newtab"},             {m_CloseAllButton, "closeAllTabs"}};
+    for (const auto& [button, key] : tips)
+        button->setToolTip(text(key));
     for (CProgramTab* tab : m_Tabs) {
         tab->setTitle(titleForPath(tab->fullPath()));
         tab->lineNumTextView()->changeLanguange();

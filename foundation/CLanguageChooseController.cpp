@@ -33,6 +33,9 @@ void CLanguageChooseController::loadView()
     m_Scroll = new QScrollArea(m_ContentViewForAllInterface());
     m_Scroll->setFrameShape(QFrame::NoFrame);
     m_Scroll->setWidgetResizable(false);
+    // A short screen still scrolls by wheel or drag; the desktop bars stay off.
+    m_Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_Scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_Panel = new QWidget;
     m_Panel->setObjectName(QStringLiteral("LanguagePanel"));
@@ -53,10 +56,11 @@ void CLanguageChooseController::viewDidLoad()
     CBaseViewController::viewDidLoad();
     CReInterface::changeNavigationBarTitleNormal(CLanguageManager::getGlobalValueByKey(QStringLiteral("language")),
                                                  m_NavigationItem());
+    // The item is kept for its owners but not shown: the page's own OK button
+    // beside Cancel applies the choice.
     CReInterface::changeInterfaceBarBorderButtonItemNormal(m_SureItem,
                                                            CLanguageManager::getGlobalValueByKey(QStringLiteral("sure")),
                                                            [this] { sureChangeLanguage(); });
-    m_NavigationItem()->setRightBarButtonItem(m_SureItem);
     CSkinManager::changeButtonToNormalBorderAndText(m_Sure, CLanguageManager::getGlobalValueByKey(QStringLiteral("sure")));
     CSkinManager::changeButtonToNormalBorderAndText(m_Cancel,
                                                     CLanguageManager::getGlobalValueByKey(QStringLiteral("cancel")));
@@ -77,8 +81,6 @@ void CLanguageChooseController::viewWillLayoutSubviews()
     QWidget* content = m_ContentViewForAllInterface();
     m_Scroll->setGeometry(content->rect());
     const int w = content->width();
-    const int h = qMax(content->width(), content->height());
-    m_Panel->resize(w, qMax(h, 420));
     const int pickW = qMin(w - 40, 360);
     m_Picker->setGeometry((w - pickW) / 2, 40, pickW, 200);
     const int bw = qMin((pickW - 20) / 2, 150);
@@ -86,6 +88,8 @@ void CLanguageChooseController::viewWillLayoutSubviews()
     const int y = 40 + 200 + 30;
     m_Cancel->setGeometry(w / 2 - 10 - bw, y, bw, bh);
     m_Sure->setGeometry(w / 2 + 10, y, bw, bh);
+    // As tall as the screen, or as the picker and buttons need on a short one.
+    m_Panel->resize(w, qMax(content->height(), y + bh + 30));
 }
 
 void CLanguageChooseController::sureChangeLanguage()

@@ -17,7 +17,11 @@
 #include "tests/support/TransitionScreenTest.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <QTest>
 #include <QMouseEvent>
@@ -179,7 +183,6 @@ TEST_F(EffectTest, ToastRestartsItsTimeOnEachNotice)
     CNotifyController::notify(QStringLiteral("one"));
     CNotifyController* toast = CNotifyController::getNotifyController();
     ASSERT_TRUE(toast->isShowing());
-    EXPECT_EQ(toast->notifyWindow()->geometry(), QRect(0, 0, 390, 20));
     // The notice hides 3 s after the last notice: a second notice drops the
     // first one's hide and waits the whole time again.
     const QList<QTimer*> first = platform::MainThread::pendingDelayed(toast, QStringLiteral("endTimer"));
@@ -204,6 +207,93 @@ TEST_F(EffectTest, ToastRestartsItsTimeOnEachNotice)
     EXPECT_TRUE(CNotifyController::getNotifyAlwaysController()->isShowing());
     CNotifyController::hideNotifyAlways();
     EXPECT_FALSE(CNotifyController::getNotifyAlwaysController()->isShowing());
+}
+
+TEST(NoticePlace, Table)
+{
+    const QSize area(400, 300);
+    const QSize box(100, 30);
+    struct Case {
+        const char* name;
+        QList<QRect> obstacles;
+        QRect expected;
+    };
+    const Case cases[] = {
+        {"nothing in the way: low, centred", {}, {150, 264, 100, 30}},
+        {"a bottom bar: just above it", {{0, 250, 400, 50}}, {150, 214, 100, 30}},
+        {"bars at both ends and a button low in the middle",
+         {{0, 0, 400, 44}, {0, 250, 400, 50}, {180, 200, 40, 30}},
+         {150, 164, 100, 30}},
+        {"a button off the middle does not move it", {{0, 260, 60, 40}}, {150, 264, 100, 30}},
+        {"no free place: where it covers least, the lower of equals",
+         {{0, 0, 400, 150}, {0, 182, 400, 118}},
+         {150, 156, 100, 30}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QRect at = CNotifyController::placeNotice(area, box, c.obstacles);
+        EXPECT_EQ(at, c.expected);
+        EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(at));
+    }
+    // A box wider than the area keeps a margin at both sides.
+    EXPECT_EQ(CNotifyController::placeNotice(QSize(80, 300), box, {}).width(), 80 - 12);
+}
+
+TEST_F(EffectTest, NoticesCoverNoControlAndNotEachOther)
+{
+    // A screen with a bar of buttons at the top, a text over the middle and
+    // a row of buttons along the bottom, as the editor has.
+    QWidget* v = root->view();
+    QList<QPushButton*> controls;
+    for (int i = 0; i < 6; ++i) {
+        auto* top = new QPushButton(QStringLiteral("T%1").arg(i), v);
+        top->setGeometry(i * 65, 0, 60, 44);
+        auto* bottom = new QPushButton(QStringLiteral("B%1").arg(i), v);
+        bottom->setGeometry(i * 65, v->height() - 40, 60, 36);
+        controls << top << bottom;
+    }
+    auto* text = new QPlainTextEdit(v);
+    text->setGeometry(0, 44, v->width(), v->height() - 84);
+    // A field hidden in a hidden page counts for nothing.
+    auto* page = new QWidget(v);
+    page->setGeometry(v->rect());
+    new QLineEdit(page);
+    page->hide();
+    for (QWidget* w : v->findChildren<QWidget*>())
+        w->show();
+    page->hide();
+    QApplication::processEvents();
+
+    CNotifyController::notifyAlways(QStringLiteral("Recording the screen"));
+    CNotifyController::notify(QStringLiteral("Saved automatically"));
+    QWidget* timed = CNotifyController::getNotifyController()->notifyWindow();
+    QWidget* always = CNotifyController::getNotifyAlwaysController()->notifyWindow();
+    ASSERT_TRUE(timed && always);
+    ASSERT_TRUE(timed->isVisible() && always->isVisible());
+    for (QWidget* box : {timed, always}) {
+        const QRect at(box->mapTo(window, QPoint(0, 0)), box->size());
+        EXPECT_TRUE(window->rect().contains(at));
+        for (QPushButton* c : std::as_const(controls))
+            EXPECT_FALSE(at.intersects(QRect(c->mapTo(window, QPoint(0, 0)), c->size())))
+                << c->text().toStdString();
+        // The whole text shows.
+        auto* label = box->findChild<platform::Label*>();
+        ASSERT_NE(label, nullptr);
+        EXPECT_LE(label->textSize().width(), label->width());
+    }
+    EXPECT_FALSE(timed->geometry().intersects(always->geometry()));
+    // Controls that come to lie under a showing notice move it away.
+    auto clear = [&] {
+        const QRect at = timed->geometry();
+        for (QPushButton* c : std::as_const(controls))
+            if (at.intersects(QRect(c->mapTo(window, QPoint(0, 0)), c->size())))
+                return false;
+        return !at.intersects(always->geometry());
+    };
+    for (int i = 0; i < 6; ++i)
+        controls[2 * i + 1]->move(controls[2 * i + 1]->x(), timed->y());
+    EXPECT_TRUE(testsupport::waitFor(clear));
+    CNotifyController::hideNotifyAlways();
 }
 
 TEST_F(EffectTest, HudHidesTheLastOneAndATapHidesAtOnce)

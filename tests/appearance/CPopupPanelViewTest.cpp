@@ -1,13 +1,21 @@
 // Popup button panels: sizes, button order, the box's place, scrolling and
-// growing, and which touches report what.
+// growing, which touches report what, and how panels, popovers and context
+// menus close one another.
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CPopupPanelView.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/FPPopoverController.h"
+#include "foundation/CGlobals.h"
+#include "platform/OpenMenus.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
 #include "tests/appearance/WidgetScreen.h"
+#include "tests/support/TestSupport.h"
 
+#include <QLineEdit>
+#include <QMenu>
 #include <QScrollArea>
+#include <QTimer>
 #include <QScrollBar>
 #include <QTest>
 
@@ -39,6 +47,40 @@ struct MenuWindow : WidgetScreen {
 
 const QStringList kFive = {QStringLiteral("Save"), QStringLiteral("Share"), QStringLiteral("Copy"),
                            QStringLiteral("Font"), QStringLiteral("Colours")};
+
+// A screen that holds its panel and closes it when asked, as the app's
+// screens do.
+class HoldingScreen : public SkinnedScreen, public CPopupPanelViewDelegate {
+public:
+    void closePopupPanelView() override
+    {
+        ++closes;
+        CPopupPanelViewBase::closeHeld(panel);
+    }
+    void open(QWidget* over)
+    {
+        panel = CPopupPanelRightView::createPopupPanelRightView(kFive, this);
+        panel->setParent(over);
+        panel->setGeometry(over->rect());
+        panel->show();
+    }
+    QPointer<CPopupPanelRightView> panel;
+    int closes = 0;
+};
+
+bool hidden(const QPointer<CPopupPanelRightView>& panel)
+{
+    return !panel || panel->isHidden();
+}
+
+// Whether each button shows its whole title at its own font size.
+void expectTitlesFit(const CPopupPanelViewBase* panel)
+{
+    for (const platform::Button* b : panel->buttons()) {
+        const qreal text = QFontMetricsF(b->font()).horizontalAdvance(b->title());
+        EXPECT_LE(text, b->width()) << b->title().toStdString();
+    }
+}
 
 } // namespace
 
@@ -169,4 +211,119 @@ TEST(CPopupPanelView, Screenshot)
     // The box is drawn: its border differs from the plain background.
     const QRect box = panel->m_BackImageView->geometry();
     EXPECT_NE(shot.pixelColor(box.left() + box.width() / 2, box.top()), shot.pixelColor(5, box.top()));
+}
+
+TEST(CPopupPanelView, TheLongestNameSetsTheWidth)
+{
+    for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        MenuWindow screen(idiom);
+        const QStringList cases[] = {
+            {QStringLiteral("New file"), QStringLiteral("Save code"), QStringLiteral("Save as PDF"),
+             QStringLiteral("Line spacing")},
+            {QStringLiteral("新建文件"), QStringLiteral("保存代码"), QStringLiteral("保存为 PDF"),
+             QStringLiteral("扫描二维码")},
+            {QStringLiteral("A"), QStringLiteral("A much longer last entry")},
+        };
+        for (const QStringList& names : cases) {
+            SCOPED_TRACE(names.last().toStdString());
+            auto* panel = CPopupPanelRightView::createPopupPanelRightView(names, screen.menu);
+            expectTitlesFit(panel);
+            // The box holds the buttons and stays on the screen.
+            for (const platform::Button* b : panel->buttons())
+                EXPECT_LE(b->geometry().right(), panel->m_MaxWidth);
+            EXPECT_GE(panel->m_BackImageView->geometry().x(), 0);
+            delete panel;
+        }
+    }
+}
+
+TEST(CPopupPanelView, RowIconsKeepTheirReadableColours)
+{
+    MenuWindow screen;
+    CGlobals::getGlobals()->setIsNeedRandomColor(true);
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    auto tints = [&] {
+        auto* panel = CPopupPanelRightView::createPopupPanelRightView(kFive, screen.menu);
+        QList<QColor> out;
+        for (const platform::ImageView* icon : panel->findChildren<platform::ImageView*>())
+            if (icon->size() == QSize(15, 15))
+                out << icon->tintColor();
+        delete panel;
+        return out;
+    };
+    for (const QColor& back : {QColor(Qt::white), QColor(Qt::black), QColor(128, 128, 128), QColor(250, 240, 200)}) {
+        skin->changeBackColor(back, false);
+        const QList<QColor> first = tints();
+        ASSERT_EQ(first.size(), kFive.size());
+        // Opening the menu again shows the same colours.
+        EXPECT_EQ(tints(), first);
+        for (const QColor& c : first)
+            EXPECT_GE(CSkinManager::contrastRatio(c, back), 3.0) << c.name().toStdString() << " on "
+                                                                 << back.name().toStdString();
+    }
+    CSkinManager::resetForTesting();
+}
+
+TEST(CPopupPanelView, EscapeAndOtherMenusClosePanelsAndPopovers)
+{
+    WidgetScreen window(platform::Device::Idiom::Pad);
+    // Two screens side by side in one window, as the pad's panes stand.
+    HoldingScreen left;
+    HoldingScreen right;
+    const int half = window.view()->width() / 2;
+    left.view()->setParent(window.view());
+    left.view()->setGeometry(0, 0, half, window.view()->height());
+    right.view()->setParent(window.view());
+    right.view()->setGeometry(half, 0, half, window.view()->height());
+    left.view()->show();
+    right.view()->show();
+    auto* field = new QLineEdit(right.view());
+    field->setGeometry(10, 700, 200, 30);
+    field->show();
+    field->setFocus();
+    QApplication::processEvents();
+
+    // Escape closes the open panel, and only the panel sees it.
+    left.open(left.view());
+    EXPECT_TRUE(platform::OpenMenus::isOpen(left.panel));
+    field->setText(QStringLiteral("kept"));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(left.closes, 1);
+    EXPECT_TRUE(hidden(left.panel));
+    EXPECT_EQ(platform::OpenMenus::count(), 0);
+    // With nothing open, Escape is the focused control's own again.
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(left.closes, 1);
+
+    // Opening one screen's menu closes the other screen's.
+    left.open(left.view());
+    right.open(right.view());
+    EXPECT_EQ(left.closes, 2);
+    EXPECT_TRUE(hidden(left.panel));
+    EXPECT_FALSE(hidden(right.panel));
+
+    // A popover closes the open panel; Escape then closes the popover.
+    auto* sender = new platform::Button(left.view());
+    sender->setGeometry(10, 10, 80, 30);
+    sender->show();
+    QPointer<FPPopoverController> popover =
+        FPPopoverController::createPopoverControlerAndShowForMenu({QStringLiteral("One")}, sender, nullptr);
+    ASSERT_TRUE(popover);
+    EXPECT_EQ(right.closes, 1);
+    EXPECT_TRUE(hidden(right.panel));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return popover.isNull();
+    }));
+
+    // A context menu coming up closes the open panel.
+    right.open(right.view());
+    QMenu menu;
+    menu.addAction(QStringLiteral("Copy"));
+    QTimer::singleShot(0, &menu, [&menu] { menu.close(); });
+    menu.exec(QPoint(100, 100));
+    EXPECT_EQ(right.closes, 2);
+    EXPECT_TRUE(hidden(right.panel));
+    EXPECT_EQ(platform::OpenMenus::count(), 0);
 }

@@ -15,6 +15,9 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 using Placement = FPPopoverController::Placement;
@@ -259,7 +262,7 @@ TEST(FPPopoverController, TitleButtonChangesThePathWhenTheDelegateHandlesIt)
     }
 }
 
-TEST(FPPopoverController, BigMenuReportsShownAndDismissedAndNewPopoversAreAnnounced)
+TEST(FPPopoverController, BigMenuReportsShownAndDismissedAndANewPopoverClosesIt)
 {
     WidgetScreen screen;
     Opener titleOwner;
@@ -269,23 +272,20 @@ TEST(FPPopoverController, BigMenuReportsShownAndDismissedAndNewPopoversAreAnnoun
     EXPECT_EQ(menu->contentView()->arrowDirection(), 1);
     EXPECT_EQ(titleOwner.log, QStringList{QStringLiteral("presented:self")});
 
-    // A second popover on top: the first one's delegate hears of it, and
-    // both stay until touched outside.
+    // A second popover closes the first one, whose delegate hears that it went.
     Opener other;
     QWidget* sender2 = addSender(screen.view(), QRect(10, 400, 60, 44));
     QPointer<FPPopoverController> second =
         FPPopoverController::createPopoverControlerAndShowForMenu({QStringLiteral("zip")}, sender2, &other);
-    EXPECT_EQ(titleOwner.log.last(), QStringLiteral("presented:other"));
-    EXPECT_TRUE(menu);
-    const QObjectList kids = screen.view()->children();
-    EXPECT_LT(kids.indexOf(menu->view()), kids.indexOf(second->view()));
+    EXPECT_TRUE(gone(menu));
+    EXPECT_EQ(titleOwner.log.last(), QStringLiteral("dismissed"));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->view()->isVisible());
 
     QTest::mouseClick(second->touchView(), Qt::LeftButton, {}, QPoint(380, 830));
     EXPECT_TRUE(gone(second));
-    EXPECT_TRUE(menu);
-    QTest::mouseClick(menu->touchView(), Qt::LeftButton, {}, QPoint(380, 830));
-    EXPECT_TRUE(gone(menu));
-    EXPECT_EQ(titleOwner.log.last(), QStringLiteral("dismissed"));
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_FALSE(titleOwner.log.contains(QStringLiteral("presented:other")));
 }
 
 TEST(FPPopoverController, FollowsTheScreenWhenItTurns)
@@ -347,6 +347,35 @@ TEST(FPPopoverController, Screenshots)
         const QImage shot = screen.shot(QStringLiteral("popover-menu-pad"));
         EXPECT_FALSE(shot.isNull());
     }
+}
+
+TEST(FPPopoverController, FramedInTheSkinsEdgeColourNotBlack)
+{
+    WidgetScreen screen(platform::Device::Idiom::Pad);
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    const QColor edge = skin->textEdgeColor();
+    QWidget* sender = addSender(screen.view(), QRect(400, 10, 100, 44));
+    QPointer<FPPopoverController> popover = FPPopoverController::createPopoverControlerAndShowForMenu(
+        {QStringLiteral("Save"), QStringLiteral("Share")}, sender, nullptr);
+    ASSERT_TRUE(popover);
+    FPPopoverView* bubble = popover->contentView();
+    const QImage shot = screen.shot(QStringLiteral("popover-frame"));
+    const QPoint at = bubble->mapTo(screen.window.get(), QPoint(0, 0));
+    // The bubble's outline, half way down its left side, takes the edge colour.
+    const int midY = at.y() + bubble->height() / 2;
+    int nearest = 255 * 3;
+    for (int x = at.x(); x < at.x() + 5; ++x) {
+        const QColor c = shot.pixelColor(x, midY);
+        nearest = std::min(nearest, std::abs(c.red() - edge.red()) + std::abs(c.green() - edge.green())
+                                        + std::abs(c.blue() - edge.blue()));
+    }
+    EXPECT_LT(nearest, 120);
+    // The list's frame on a light skin is faint, nowhere near black.
+    const QRect list = bubble->contentView()->geometry().translated(at);
+    for (int x = list.left() + 10; x < list.right() - 10; x += 7)
+        EXPECT_GT(shot.pixelColor(x, list.top() - 1).lightness(), 150) << x;
+    for (int y = list.top() + 10; y < list.bottom() - 10; y += 7)
+        EXPECT_GT(shot.pixelColor(list.left() - 1, y).lightness(), 150) << y;
 }
 
 TEST(FPPopoverController, ScreenshotOnADarkSkin)

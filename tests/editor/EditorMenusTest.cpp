@@ -23,6 +23,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QMimeData>
 #include <QRegularExpression>
@@ -38,6 +39,14 @@ protected:
             for (platform::Button* b : menu->buttons())
                 out << b->title();
         return out;
+    }
+    // Every entry of the open menu shows its whole text at the menu's font.
+    static void expectWholeTitles(CTextEditController* editor)
+    {
+        CPopupPanelRightView* menu = editor->m_PopupPanelRightView();
+        ASSERT_NE(menu, nullptr);
+        for (platform::Button* b : menu->buttons())
+            EXPECT_LE(QFontMetricsF(b->font()).horizontalAdvance(b->title()), b->width()) << b->title().toStdString();
     }
     // Taps the menu entry of the key through "▼".
     void tapMenu(CTextEditController* editor, const QString& key)
@@ -99,6 +108,7 @@ TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
     EXPECT_EQ(menuTitles(editor),
               QStringList({"New file", "Save code", "QR code", "Share", "Share file", "Copy all", "Save as PDF", "Font",
                            "Colours", "Line spacing", "Scan code"}));
+    expectWholeTitles(editor);
     shoot("editor-menu");
     // A change of the function switches closes it too.
     editor->showSomeFuncs();
@@ -115,6 +125,7 @@ TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
         chinese << CLanguageManager::getGlobalValueByKey(key);
     EXPECT_EQ(menuTitles(editor), chinese);
     EXPECT_FALSE(chinese.contains(QString()));
+    expectWholeTitles(editor);
     EXPECT_EQ(editor->m_TitleButton()->title(), "草稿");
     EXPECT_EQ(editor->selectedTab()->title(), "草稿");
     shoot("editor-menu-zh");
@@ -124,6 +135,56 @@ TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
     tapMenu(editor, "copyContents");
     EXPECT_EQ(QApplication::clipboard()->text(), "print(1)\n");
     EXPECT_EQ(QApplication::clipboard()->mimeData()->data("public.utf8-plain-text"), QByteArray("print(1)\n"));
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    CUserOpToFlush::flushLanguage();
+}
+
+// Every button of the IDE that shows only a picture or a sign (no word)
+// names itself in a tooltip.
+void expectIconButtonsNamed(QWidget* window)
+{
+    for (platform::Button* b : window->findChildren<platform::Button*>()) {
+        if (!b->isVisible())
+            continue;
+        const QString t = b->title().trimmed();
+        const bool wordless = t.isEmpty() || (t.size() <= 2 && !t.at(0).isLetter());
+        if (wordless)
+            EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString() << " " << t.toStdString();
+    }
+}
+
+TEST_P(EditorMenusTest, IconButtonsNameThemselvesInTheLanguage)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    // The console pane shows on both devices.
+    if (!isPad())
+        editor->m_RightViewButton()->click();
+    QWidget* console = CControllerManager::getConsoleController()->view();
+    ASSERT_TRUE(console->isVisible());
+    auto tips = [&] {
+        return QStringList{editor->m_SearchButton()->toolTip(),
+                           editor->m_OutLineButton()->toolTip(),
+                           editor->m_SetButton()->toolTip(),
+                           editor->m_LeftViewButton()->toolTip(),
+                           editor->m_RightViewButton()->toolTip(),
+                           editor->addTab()->toolTip(),
+                           editor->closeAllButton()->toolTip(),
+                           editor->selectedTab()->findChild<platform::Button*>("closeButton")->toolTip(),
+                           console->findChild<platform::Button*>("m_ResetButton")->toolTip(),
+                           console->findChild<platform::Button*>("m_ShowAllButton")->toolTip()};
+    };
+    EXPECT_EQ(tips(), QStringList({"Search", "Outline", "Menu", "Learn", "Console", "New tab", "Close all tabs", "Close",
+                                   "Clear and restart", "Share"}));
+    if (isPad())
+        EXPECT_EQ(editor->m_AllInScreenButton()->toolTip(), "Side-by-side panes");
+    expectIconButtonsNamed(m_App->m_Window());
+
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    EXPECT_EQ(tips(), QStringList({"搜索", "大纲", "菜单", "学习", "控制台", "新标签", "关闭全部标签", "关闭",
+                                   "清空并重新开始", "分享"}));
+    expectIconButtonsNamed(m_App->m_Window());
     CGlobals::getGlobals()->setLanguageType(2, true);
     CUserOpToFlush::flushLanguage();
 }

@@ -14,6 +14,7 @@
 #include "foundation/TarnvelAppDelegate.h"
 #include "platform/Animation.h"
 #include "platform/Device.h"
+#include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "tests/support/TestSupport.h"
 
@@ -30,6 +31,8 @@ protected:
         platform::Animation::setEnabled(false);
         platform::Device::setIdiom(GetParam());
         platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
+        // The user defaults of an earlier test go with its home.
+        platform::UserDefaults::standard().reset();
         testsupport::resetHome();
         CGlobals::resetForTesting();
         CReadBookMarkData::resetForTesting();

@@ -34,10 +34,12 @@
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -61,6 +63,22 @@ protected:
         tv->userChange(tv->document()->characterCount() - 1, 0, text);
     }
 };
+
+// The window's visible buttons, in its coordinates, cut by the frames around them.
+QList<QRect> visibleButtons(QWidget* window)
+{
+    QList<QRect> out;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(window))
+            continue;
+        QRect r(b->mapTo(window, QPoint(0, 0)), b->size());
+        for (QWidget* a = b->parentWidget(); a && a != window; a = a->parentWidget())
+            r &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        if (!r.isEmpty())
+            out << r;
+    }
+    return out;
+}
 
 TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
 {
@@ -133,6 +151,15 @@ TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
     QWidget* console = CControllerManager::getConsoleController()->view();
     EXPECT_TRUE(console->isVisible());
     EXPECT_EQ(console->x() + console->width(), ide()->view()->width());
+    // The notice of the save stands clear of every button.
+    CNotifyController* notice = CNotifyController::getNotifyController();
+    ASSERT_TRUE(notice->isShowing());
+    ASSERT_TRUE(testsupport::drainPosted());
+    QWidget* window = m_App->m_Window();
+    const QRect at(notice->notifyWindow()->mapTo(window, QPoint(0, 0)), notice->notifyWindow()->size());
+    EXPECT_TRUE(window->rect().contains(at));
+    for (const QRect& b : visibleButtons(window))
+        EXPECT_FALSE(at.intersects(b)) << b.x() << "," << b.y();
     shoot("ide-run");
     // Command-5 and -6 run too; a second Run in the three-pane layout keeps the console.
     // (On a phone the console took the keyboard along.)
@@ -782,6 +809,126 @@ TEST_P(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
     ASSERT_TRUE(testsupport::waitFor([&] { return console->IsShowKeyBoard(); }));
     EXPECT_FALSE(editor->IsShowKeyBoard());
     ide()->hideSideViewController(false);
+}
+
+TEST(CIDEPaneWidths, Table)
+{
+    using W = CIDEViewController::PaneWidths;
+    struct Case {
+        const char* name;
+        int total;
+        bool left, right;
+        int wantLeft, wantRight;
+        int expLeft, expRight;
+    };
+    constexpr int S = CIDEViewController::kMinSidePaneWidth;
+    constexpr int E = CIDEViewController::kMinEditorWidth;
+    const Case cases[] = {
+        {"defaults, both", 1024, true, true, 0, 0, 279, 279},
+        {"defaults, one", 1024, false, true, 0, 0, 0, 384},
+        {"no side pane", 1024, false, false, 300, 300, 0, 0},
+        {"wanted widths", 1024, true, true, 250, 300, 250, 300},
+        {"too narrow: the least side width", 1024, true, true, 20, 50, S, S},
+        {"too wide: the editor keeps its room", 1024, false, true, 0, 900, 0, 1024 - E},
+        {"both too wide: the wider gives way first", 1024, true, true, 300, 600, 300, 1024 - E - 300},
+        {"then the other", 1024, true, true, 700, 800, 1024 - E - S, S},
+        {"a small screen keeps the shares", 500, true, true, 400, 400, 136, 136},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const W w = CIDEViewController::paneWidths(c.total, c.left, c.right, c.wantLeft, c.wantRight);
+        EXPECT_EQ(w.left, c.expLeft);
+        EXPECT_EQ(w.right, c.expRight);
+    }
+}
+
+// Drags a border grip sideways by dx, as the mouse would: the grip has
+// the mouse from the press on, wherever the pointer goes.
+void dragBorder(QWidget* handle, int dx)
+{
+    QWidget* base = handle->parentWidget();
+    const QPoint start = handle->geometry().center();
+    auto send = [&](QEvent::Type type, int by) {
+        const QPoint at = start + QPoint(by, 0);
+        QMouseEvent e(type, QPointF(handle->mapFrom(base, at)), QPointF(base->mapToGlobal(at)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, 0);
+    send(QEvent::MouseMove, dx / 2);
+    send(QEvent::MouseMove, dx);
+    send(QEvent::MouseButtonRelease, dx);
+}
+
+TEST_P(EditorScreenTest, PaneBordersDragAndTheWidthsComeBack)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QWidget* base = ide()->view();
+    QWidget* root = editor->view();
+    QWidget* console = CControllerManager::getConsoleController()->view();
+    QWidget* left = ide()->leftViewController()->view();
+    if (!isPad()) {
+        // The sliding layout has no borders to drag.
+        EXPECT_FALSE(ide()->leftBorderHandle()->isVisible());
+        EXPECT_FALSE(ide()->rightBorderHandle()->isVisible());
+        return;
+    }
+    QWidget* rightGrip = ide()->rightBorderHandle();
+    QWidget* leftGrip = ide()->leftBorderHandle();
+    ASSERT_TRUE(rightGrip->isVisible() && leftGrip->isVisible());
+    const int w = base->width();
+    const int leftBefore = left->width();
+    const int consoleBefore = console->width();
+
+    // The tutorials' border dragged 30 to the left: the editor is 30 wider.
+    const int rootBefore = root->width();
+    dragBorder(leftGrip, -30);
+    EXPECT_EQ(left->width(), leftBefore - 30);
+    EXPECT_EQ(root->width(), rootBefore + 30);
+    EXPECT_EQ(console->width(), consoleBefore);
+    // The console's border dragged 50 to the left: the console is 50 wider,
+    // the editor 50 narrower, the tutorials pane stays.
+    dragBorder(rightGrip, -50);
+    EXPECT_EQ(console->width(), consoleBefore + 50);
+    EXPECT_EQ(console->x() + console->width(), w);
+    EXPECT_EQ(root->x() + root->width(), console->x() - 1);
+    EXPECT_EQ(left->width(), leftBefore - 30);
+    const int consoleWide = console->width();
+
+    // Far to either side: the editor and the tutorials keep their least widths.
+    dragBorder(leftGrip, -w);
+    EXPECT_EQ(left->width() + 1, CIDEViewController::kMinSidePaneWidth);
+    dragBorder(rightGrip, -w);
+    EXPECT_EQ(root->width(), CIDEViewController::kMinEditorWidth);
+    dragBorder(rightGrip, console->width() - consoleWide);
+    EXPECT_EQ(console->width(), consoleWide);
+    const int leftNarrow = left->width();
+
+    // Ctrl+3 hides and shows the console at the width it had; Ctrl+1 the tutorials.
+    QWidget* keys = editor->selectedTab()->lineNumTextView()->getTextView();
+    keys->setFocus();
+    QTest::keyClick(keys, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_FALSE(console->isVisible());
+    EXPECT_FALSE(rightGrip->isVisible());
+    EXPECT_EQ(root->x() + root->width(), w);
+    QTest::keyClick(keys, Qt::Key_3, Qt::ControlModifier);
+    EXPECT_TRUE(console->isVisible());
+    EXPECT_EQ(console->width(), consoleWide);
+    QTest::keyClick(keys, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(leftGrip->isVisible());
+    QTest::keyClick(keys, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(left->width(), leftNarrow);
+    shoot("ide-dragged-borders");
+
+    // At the next start the panes come back as they were left.
+    quit();
+    CGlobals::resetForTesting();
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(CControllerManager::getConsoleController()->view()->width(), consoleWide);
+    EXPECT_EQ(ide()->leftViewController()->view()->width(), leftNarrow);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, EditorScreenTest,

@@ -3,22 +3,28 @@
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CMainController.h"
 #include "foundation/CStartController.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "platform/Animation.h"
+#include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/PickerView.h"
 #include "platform/PlatformPaths.h"
 #include "platform/TabBar.h"
 #include "platform/Window.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QScrollBar>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -98,6 +104,47 @@ TEST_P(LaunchTest, StoredTabOrderShowsExactlyThoseTabs)
     CMainController* main = launch(app);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(tabTitles(main), QStringList({"Web", "Settings"}));
+}
+
+// The language page, opened from the settings tab: one OK button (beside
+// Cancel), no desktop scroll bars, and OK switches the language.
+TEST_P(LaunchTest, LanguagePageHasOneOkAndNoScrollBars)
+{
+    TarnvelAppDelegate app;
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    const int settings = int(main->viewControllers().size()) - 1;
+    main->setSelectedIndex(settings);
+    CUseOpForPubFuncs::showLanguangController(main->viewControllers().at(settings));
+    CLanguageChooseController* page = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = qobject_cast<CLanguageChooseController*>(CFunction::getNeedUseViewController());
+        return page && page->isOnScreen() && !app.m_Window()->isInTransition();
+    }));
+    auto visibleTitled = [&](const QString& title) {
+        int n = 0;
+        for (QAbstractButton* b : app.m_Window()->findChildren<QAbstractButton*>()) {
+            const auto* button = qobject_cast<platform::Button*>(b);
+            if (b->isVisible() && button && button->title() == title)
+                ++n;
+        }
+        return n;
+    };
+    EXPECT_EQ(visibleTitled("OK"), 1);
+    EXPECT_EQ(visibleTitled("Cancel"), 1);
+    for (QScrollBar* bar : page->view()->findChildren<QScrollBar*>())
+        EXPECT_FALSE(bar->isVisible());
+    // Even on a screen too short for the page.
+    app.m_Window()->resize(app.m_Window()->width(), 300);
+    QCoreApplication::processEvents();
+    for (QScrollBar* bar : page->view()->findChildren<QScrollBar*>())
+        EXPECT_FALSE(bar->isVisible());
+
+    page->m_PickView()->selectRow(0);
+    page->m_SureButton()->click();
+    EXPECT_TRUE(testsupport::waitFor([&] { return CFunction::getNeedUseViewController() != page; }));
+    EXPECT_EQ(CGlobals::getGlobals()->languageType(), 1);
+    EXPECT_EQ(tabTitles(main).last(), "设置");
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, LaunchTest,
