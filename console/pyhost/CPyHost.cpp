@@ -414,7 +414,13 @@ bool CPyHost::initialise()
     config.site_import = 0;
     config.safe_path = 1;
     config.write_bytecode = 0;
-    PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, "python3");
+    // The installation the host is linked with, never one found through
+    // PATH: another Python's library would load on top of this interpreter.
+    PyStatus status = PyConfig_SetBytesString(&config, &config.home, PYHOST_PYTHON_HOME);
+    for (wchar_t** field : {&config.program_name, &config.executable}) {
+        if (!PyStatus_Exception(status))
+            status = PyConfig_SetBytesString(&config, field, PYHOST_PYTHON_PROGRAM);
+    }
     if (!PyStatus_Exception(status))
         status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);

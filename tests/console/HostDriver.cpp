@@ -32,8 +32,11 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
                 break;
             output.append(buf, n);
         }
+        bool controlOpen = true;
         for (;;) {
             const ssize_t n = ::read(m_host->controlFd(), buf, sizeof buf);
+            if (n == 0)
+                controlOpen = false;
             if (n <= 0)
                 break;
             m_frames.append(buf, size_t(n));
@@ -59,6 +62,11 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
         }
         if (!until && done && !m_outOpen)
             return m_host->waitForExit(timeoutMs);
+        // Gone without reporting an end (it failed to start, or crashed).
+        if (!controlOpen && !m_outOpen && !done) {
+            m_host->waitForExit(timeoutMs);
+            return false;
+        }
     }
     return true;
 }

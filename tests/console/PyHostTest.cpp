@@ -153,6 +153,53 @@ TEST_F(PyHostTest, InputAsksTheConsole)
     EXPECT_EQ(eof.output, QByteArray("eof\n"));
 }
 
+// Another Python first on PATH (as pyenv, conda or a virtual environment put
+// it), and variables naming it, change nothing: the host runs on the
+// installation it is linked with, its library and its packages.
+TEST_F(PyHostTest, TheLinkedInstallationWhateverPathSays)
+{
+    const QByteArray show = "import sys, os, numpy\n"
+                            "print(sys.prefix)\nprint(os.__file__)\nprint(os.path.realpath(sys.executable))\n"
+                            "print(numpy.__file__)\n";
+    const auto stock = testsupport::python(QString::fromUtf8(show + "print('python%d.%d' % sys.version_info[:2])"));
+    ASSERT_EQ(stock.exitCode, 0) << stock.err.constData();
+    QList<QByteArray> lines = stock.out.split('\n');
+    lines.removeLast();
+    const QString version = QString::fromUtf8(lines.takeLast());
+    const QByteArray expected = lines.join('\n') + '\n';
+
+    const QString other = m_dir.filePath(QStringLiteral("other python"));
+    const QString lib = other + QStringLiteral("/lib/") + version;
+    for (const QString& dir : {other + QStringLiteral("/bin"), lib + QStringLiteral("/lib-dynload"),
+                               lib + QStringLiteral("/site-packages/numpy")})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    testsupport::writeFile(other + QStringLiteral("/bin/python3"), "#!/bin/sh\nexit 1\n");
+    QFile(other + QStringLiteral("/bin/python3")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    testsupport::writeFile(lib + QStringLiteral("/os.py"), "raise SystemExit('the other os')\n");
+    testsupport::writeFile(lib + QStringLiteral("/site-packages/numpy/__init__.py"),
+                           "raise ImportError('the other numpy')\n");
+
+    const QByteArray names[] = {"PATH", "PYTHONHOME", "PYTHONPATH"};
+    QList<QByteArray> saved;
+    for (const QByteArray& name : names)
+        saved << qgetenv(name.constData());
+    qputenv("PATH", QFile::encodeName(other) + "/bin:" + saved[0]);
+    qputenv("PYTHONHOME", QFile::encodeName(other));
+    qputenv("PYTHONPATH", QFile::encodeName(lib));
+    // The host asks the site module for the package folders itself.
+    CPyHostProcess::forgetPackageFolders();
+    HostDriver& d = runToEnd(show);
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i].constData());
+        else
+            qputenv(names[i].constData(), saved[i]);
+    }
+    CPyHostProcess::forgetPackageFolders();
+    EXPECT_EQ(d.output, expected);
+    EXPECT_EQ(d.status, 0);
+}
+
 TEST_F(PyHostTest, InteractiveSession)
 {
     HostDriver& d = runToEnd("", kInteractive,
