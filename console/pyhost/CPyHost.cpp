@@ -252,6 +252,13 @@ PyObject* raiseStopped()
     return nullptr;
 }
 
+// The error of the stock input() at the end of input.
+PyObject* raiseEndOfInput()
+{
+    PyErr_SetString(PyExc_EOFError, "EOF when reading a line");
+    return nullptr;
+}
+
 // input(): the prompt goes to sys.stdout, the line comes from the console.
 PyObject* hostInput(PyObject*, PyObject* args)
 {
@@ -265,10 +272,8 @@ PyObject* hostInput(PyObject*, PyObject* args)
     CPyHost::Line line;
     if (!CPyHost::instance()->requestLine(kInputBuiltin, line))
         return raiseStopped();
-    if (line.eof) {
-        PyErr_SetNone(PyExc_EOFError);
-        return nullptr;
-    }
+    if (line.eof)
+        return raiseEndOfInput();
     return PyUnicode_DecodeUTF8(line.bytes.data(), Py_ssize_t(line.bytes.size()), "strict");
 }
 
@@ -289,10 +294,8 @@ PyObject* hostReadLine(PyObject*, PyObject* args)
         CPyHost::Line line;
         if (!host->requestLine(kInputInteractive, line))
             return raiseStopped();
-        if (line.eof) {
-            PyErr_SetNone(PyExc_EOFError);
-            return nullptr;
-        }
+        if (line.eof)
+            return raiseEndOfInput();
         std::string text = line.bytes;
         if (text.empty())
             text = "\n";

@@ -148,9 +148,9 @@ TEST_F(PyHostTest, InputAsksTheConsole)
     EXPECT_EQ(d.output, QByteArray("name? hi Ann\n'\xc3\xa9t\xc3\xa9'\n"));
     EXPECT_EQ(d.inputKinds, (std::vector<int>{kInputBuiltin, kInputBuiltin}));
 
-    // End of input raises, as in a terminal.
-    HostDriver& eof = runToEnd("try:\n    input()\nexcept EOFError:\n    print('eof')");
-    EXPECT_EQ(eof.output, QByteArray("eof\n"));
+    // End of input raises, as in a terminal, with the stock message.
+    HostDriver& eof = runToEnd("try:\n    input()\nexcept EOFError as e:\n    print(repr(e))");
+    EXPECT_EQ(eof.output, QByteArray("EOFError('EOF when reading a line')\n"));
 }
 
 // Another Python first on PATH (as pyenv, conda or a virtual environment put
