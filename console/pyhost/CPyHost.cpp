@@ -585,6 +585,8 @@ bool CPyHost::readRun()
     m_scriptFolder = r.str();
     m_otherFiles = r.str();
     m_code = r.str();
+    if (!r.atEnd())
+        m_codePath = r.str();
     if (!r.ok() || (m_mode != kRunOnce && m_mode != kInteractive))
         return false;
     return true;
@@ -666,7 +668,14 @@ int CPyHost::runCode()
     if (!mainModule)
         return finishWithError();
     PyObject* globals = PyModule_GetDict(mainModule);
-    Ref code(Py_CompileString(m_code.c_str(), "<string>", Py_file_input));
+    // Code from a file runs as that file: tracebacks name it and show its
+    // lines, and __file__ is set.
+    Ref fileName(m_codePath.empty()
+                     ? PyUnicode_FromString("<string>")
+                     : PyUnicode_DecodeFSDefaultAndSize(m_codePath.data(), Py_ssize_t(m_codePath.size())));
+    if (!fileName || (!m_codePath.empty() && PyDict_SetItemString(globals, "__file__", fileName.get()) != 0))
+        return finishWithError();
+    Ref code(Py_CompileStringObject(m_code.c_str(), fileName.get(), Py_file_input, nullptr, -1));
     if (!code)
         return finishWithError();
     Ref result(PyEval_EvalCode(code.get(), globals, globals));

@@ -8,11 +8,15 @@ using namespace pyhost;
 
 HostDriver::HostDriver() : m_host(CPyHostProcess::spawn()) {}
 
-void HostDriver::run(RunMode mode, const QByteArray& code, const HostFolders& f)
+void HostDriver::run(RunMode mode, const QByteArray& code, const HostFolders& f, const QString& codePath)
 {
     auto v = [](const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); };
     const QByteArray a = f.otherScripts.toUtf8(), b = f.scripts.toUtf8(), c = f.otherFiles.toUtf8();
-    m_host->send(FrameWriter(kRun).u8(mode).str(v(a)).str(v(b)).str(v(c)).str(v(code)).bytes());
+    FrameWriter frame(kRun);
+    frame.u8(mode).str(v(a)).str(v(b)).str(v(c)).str(v(code));
+    if (!codePath.isNull())
+        frame.str(v(codePath.toUtf8()));
+    m_host->send(frame.bytes());
 }
 
 bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)

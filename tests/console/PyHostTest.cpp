@@ -30,12 +30,13 @@ protected:
     }
 
     // Runs code to its end, answering input requests with `replies`.
-    HostDriver& runToEnd(const QByteArray& code, RunMode mode = kRunOnce, const QList<QByteArray>& replies = {})
+    HostDriver& runToEnd(const QByteArray& code, RunMode mode = kRunOnce, const QList<QByteArray>& replies = {},
+                         const QString& codePath = QString())
     {
         m_driver = std::make_unique<HostDriver>();
         EXPECT_TRUE(m_driver->ok());
         m_driver->setReplies(replies);
-        m_driver->run(mode, code, m_folders);
+        m_driver->run(mode, code, m_folders, codePath);
         EXPECT_TRUE(m_driver->finish()) << m_driver->output.constData();
         return *m_driver;
     }
@@ -151,6 +152,37 @@ TEST_F(PyHostTest, InputAsksTheConsole)
     // End of input raises, as in a terminal, with the stock message.
     HostDriver& eof = runToEnd("try:\n    input()\nexcept EOFError as e:\n    print(repr(e))");
     EXPECT_EQ(eof.output, QByteArray("EOFError('EOF when reading a line')\n"));
+}
+
+TEST_F(PyHostTest, CodeOfAFileRunsAsThatFile)
+{
+    // A file in a subfolder of the script folder, which is the working folder.
+    const QString folder = m_folders.scripts + QStringLiteral("/sub \u7a0b\u5e8f");
+    const QString file = folder + QStringLiteral("/prog \u7a0b\u5e8f.py");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testsupport::writeFile(folder + QStringLiteral("/data.txt"), "beside the file");
+    const QByteArray code = "import os\n"
+                            "print(__file__)\n"
+                            "print(open(os.path.join(os.path.dirname(__file__), 'data.txt')).read())\n"
+                            "\n"
+                            "def f(x):\n"
+                            "    return 1 / x\n"
+                            "f(0)\n";
+    testsupport::writeFile(file, code);
+    // Line numbers, source lines and markers as python3 gives them for the file.
+    const auto stock = testsupport::run(QStringLiteral("/usr/bin/python3"), {file});
+    ASSERT_TRUE(stock.err.contains("ZeroDivisionError")) << stock.err.constData();
+    HostDriver& d = runToEnd(code, kRunOnce, {}, file);
+    EXPECT_EQ(d.output, stock.out + stock.err);
+    EXPECT_EQ(d.status, 1);
+
+    // Code without a file (an empty path, or none) keeps its old name.
+    for (const QString& none : {QString(), QStringLiteral("")}) {
+        HostDriver& snippet = runToEnd("print('__file__' in globals())\n1 / 0", kRunOnce, {}, none);
+        EXPECT_TRUE(snippet.output.startsWith("False\nTraceback (most recent call last):\n"
+                                              "  File \"<string>\", line 2, in <module>\n"))
+            << snippet.output.constData();
+    }
 }
 
 // Another Python first on PATH (as pyenv, conda or a virtual environment put
