@@ -11,6 +11,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -140,6 +142,25 @@ public:
         return f;
     }
 
+    // The milliseconds the code printed as its last line (-1 when none).
+    double computeRun(const QString& code)
+    {
+        settle(300);
+        m_sink.reset();
+        CUseScriptForConsole::startConsole(code, QString());
+        if (!waitFor([] { return !isInShowText(); }, 60000))
+            return -1;
+        waitFor([&] { return m_sink.shown.endsWith(QLatin1Char('\n')); }, 2000);
+        return lastNumber(m_sink.shown);
+    }
+
+    static double lastNumber(const QString& text)
+    {
+        bool ok = false;
+        const double v = text.trimmed().section(QLatin1Char('\n'), -1).toDouble(&ok);
+        return ok ? v : -1;
+    }
+
     bool numpyRun()
     {
         settle(300);
@@ -157,6 +178,33 @@ public:
 private:
     Sink& m_sink;
 };
+
+// What /usr/bin/python3 prints for the code, without PYTHON* variables.
+QString pythonOutput(const QString& code)
+{
+    QProcess py;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const QString& key : env.keys()) {
+        if (key.startsWith(QLatin1String("PYTHON")))
+            env.remove(key);
+    }
+    py.setProcessEnvironment(env);
+    py.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), code});
+    py.waitForFinished(60000);
+    return QString::fromUtf8(py.readAllStandardOutput());
+}
+
+// Pure Python work: calls, dictionaries, strings; it prints its own time.
+const char* const kComputeCode =
+    "import time\n"
+    "def fib(n): return n if n < 2 else fib(n - 1) + fib(n - 2)\n"
+    "t = time.perf_counter()\n"
+    "fib(25)\n"
+    "d = {}\n"
+    "for i in range(300000): d[str(i)] = i * 2\n"
+    "s = sum(v for k, v in d.items() if k.endswith('7'))\n"
+    "words = ' '.join(str(i) for i in range(200000)).split()\n"
+    "print('%.3f' % ((time.perf_counter() - t) * 1000))\n";
 
 } // namespace
 
@@ -217,6 +265,18 @@ int main(int argc, char** argv)
     std::printf("  console             %8.2f ms\n", median(flood));
     std::printf("  python3 > /dev/null %8.2f ms   ratio = %.3f\n", median(floodPy), median(flood) / median(floodPy));
     std::printf("  longest main-thread stall %.2f ms\n", *std::max_element(stall.begin(), stall.end()));
+
+    // Alternating rounds, so that a change of the machine's load meets both.
+    std::vector<double> compute, computePy, computeRatio;
+    for (int i = 0; i < 7; ++i) {
+        compute.push_back(bench.computeRun(QString::fromLatin1(kComputeCode)));
+        computePy.push_back(Bench::lastNumber(pythonOutput(QString::fromLatin1(kComputeCode))));
+        computeRatio.push_back(compute.back() / computePy.back());
+    }
+    std::printf("\npure Python work (calls, dictionaries, strings), time the code measures itself (median of 7)\n");
+    std::printf("  console             %8.2f ms\n", median(compute));
+    std::printf("  python3             %8.2f ms   ratio = %.3f (median of the rounds' ratios)\n",
+                median(computePy), median(computeRatio));
 
     int numpyOk = 0;
     QElapsedTimer nt;

@@ -56,7 +56,7 @@ void CUseTextPopBase::setClockForTesting(std::function<double()> clock)
 
 void CUseTextPopBase::doUseScriptByChar()
 {
-    runPythonCodeOnce(getNeedShowStr().toUtf8());
+    runPythonCodeOnce(getNeedShowStr().toUtf8(), getFullPath());
 }
 
 void CUseTextPopBase::doShowText()

@@ -18,7 +18,8 @@ constexpr uint32_t kMaxFrame = 256u << 20;
 
 enum FrameType : uint8_t {
     // app -> host
-    kRun = 1,  // u8 mode, then strings: other-scripts folder, script folder, other-files folder, code
+    kRun = 1,  // u8 mode, then strings: other-scripts folder, script folder, other-files folder, code,
+               // and the path of the code's file (empty or absent: the code has none)
     kLine = 2, // u8 end-of-input flag, then the line's bytes
     kStop = 3, // unwind the run and end
     // host -> app

@@ -413,7 +413,7 @@ bool takeBusyFlag()
     return false;
 }
 
-void runInHost(RunMode mode, const QByteArray& code)
+void runInHost(RunMode mode, const QByteArray& code, const QString& path)
 {
     if (!takeBusyFlag())
         return;
@@ -426,6 +426,7 @@ void runInHost(RunMode mode, const QByteArray& code)
         const QByteArray otherScripts = getScriptOtherLibPathChar();
         const QByteArray scripts = getScriptGroupPathChar();
         const QByteArray otherFiles = mode == kInteractive ? getOtherFilesPathChar() : QByteArray();
+        const QByteArray codePath = QFile::encodeName(path);
         auto view = [](const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); };
         host->send(FrameWriter(kRun)
                        .u8(mode)
@@ -433,6 +434,7 @@ void runInHost(RunMode mode, const QByteArray& code)
                        .str(view(scripts))
                        .str(view(otherFiles))
                        .str(view(code))
+                       .str(view(codePath))
                        .bytes());
         // The next run's interpreter starts at once when this run took one
         // ready to run; else when this one is ready.
@@ -458,14 +460,14 @@ void runInHost(RunMode mode, const QByteArray& code)
 
 // ---- runs ----
 
-void runPythonCodeOnce(const QByteArray& code)
+void runPythonCodeOnce(const QByteArray& code, const QString& path)
 {
-    runInHost(kRunOnce, code);
+    runInHost(kRunOnce, code, path);
 }
 
 void runPythonConsoleMain()
 {
-    runInHost(kInteractive, QByteArray());
+    runInHost(kInteractive, QByteArray(), QString());
 }
 
 void prepareInterpreter()

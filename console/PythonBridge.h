@@ -10,8 +10,9 @@
 class CUseTextPopBase;
 
 // ---- runs (script thread) ----
-// One complete run once of the UTF-8 code text.
-void runPythonCodeOnce(const QByteArray& code);
+// One complete run once of the UTF-8 code text; a code text from a file
+// runs as that file (its path names it in tracebacks and __file__).
+void runPythonCodeOnce(const QByteArray& code, const QString& path = QString());
 // The interactive interpreter until it ends (exit(), end of input, stop).
 void runPythonConsoleMain();
 // Starts the spare host ahead of the first run.

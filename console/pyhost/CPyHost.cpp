@@ -252,6 +252,13 @@ PyObject* raiseStopped()
     return nullptr;
 }
 
+// The error of the stock input() at the end of input.
+PyObject* raiseEndOfInput()
+{
+    PyErr_SetString(PyExc_EOFError, "EOF when reading a line");
+    return nullptr;
+}
+
 // input(): the prompt goes to sys.stdout, the line comes from the console.
 PyObject* hostInput(PyObject*, PyObject* args)
 {
@@ -265,10 +272,8 @@ PyObject* hostInput(PyObject*, PyObject* args)
     CPyHost::Line line;
     if (!CPyHost::instance()->requestLine(kInputBuiltin, line))
         return raiseStopped();
-    if (line.eof) {
-        PyErr_SetNone(PyExc_EOFError);
-        return nullptr;
-    }
+    if (line.eof)
+        return raiseEndOfInput();
     return PyUnicode_DecodeUTF8(line.bytes.data(), Py_ssize_t(line.bytes.size()), "strict");
 }
 
@@ -289,10 +294,8 @@ PyObject* hostReadLine(PyObject*, PyObject* args)
         CPyHost::Line line;
         if (!host->requestLine(kInputInteractive, line))
             return raiseStopped();
-        if (line.eof) {
-            PyErr_SetNone(PyExc_EOFError);
-            return nullptr;
-        }
+        if (line.eof)
+            return raiseEndOfInput();
         std::string text = line.bytes;
         if (text.empty())
             text = "\n";
@@ -414,7 +417,13 @@ bool CPyHost::initialise()
     config.site_import = 0;
     config.safe_path = 1;
     config.write_bytecode = 0;
-    PyStatus status = PyConfig_SetBytesString(&config, &config.program_name, "python3");
+    // The installation the host is linked with, never one found through
+    // PATH: another Python's library would load on top of this interpreter.
+    PyStatus status = PyConfig_SetBytesString(&config, &config.home, PYHOST_PYTHON_HOME);
+    for (wchar_t** field : {&config.program_name, &config.executable}) {
+        if (!PyStatus_Exception(status))
+            status = PyConfig_SetBytesString(&config, field, PYHOST_PYTHON_PROGRAM);
+    }
     if (!PyStatus_Exception(status))
         status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
@@ -576,6 +585,8 @@ bool CPyHost::readRun()
     m_scriptFolder = r.str();
     m_otherFiles = r.str();
     m_code = r.str();
+    if (!r.atEnd())
+        m_codePath = r.str();
     if (!r.ok() || (m_mode != kRunOnce && m_mode != kInteractive))
         return false;
     return true;
@@ -657,7 +668,14 @@ int CPyHost::runCode()
     if (!mainModule)
         return finishWithError();
     PyObject* globals = PyModule_GetDict(mainModule);
-    Ref code(Py_CompileString(m_code.c_str(), "<string>", Py_file_input));
+    // Code from a file runs as that file: tracebacks name it and show its
+    // lines, and __file__ is set.
+    Ref fileName(m_codePath.empty()
+                     ? PyUnicode_FromString("<string>")
+                     : PyUnicode_DecodeFSDefaultAndSize(m_codePath.data(), Py_ssize_t(m_codePath.size())));
+    if (!fileName || (!m_codePath.empty() && PyDict_SetItemString(globals, "__file__", fileName.get()) != 0))
+        return finishWithError();
+    Ref code(Py_CompileStringObject(m_code.c_str(), fileName.get(), Py_file_input, nullptr, -1));
     if (!code)
         return finishWithError();
     Ref result(PyEval_EvalCode(code.get(), globals, globals));

@@ -68,7 +68,7 @@ private:
     std::mutex m_sendMutex;
 
     uint8_t m_mode = 0;
-    std::string m_otherScripts, m_scriptFolder, m_otherFiles, m_code;
+    std::string m_otherScripts, m_scriptFolder, m_otherFiles, m_code, m_codePath;
     std::vector<std::string> m_libraryDirs;
     std::optional<std::vector<std::string>> m_packageFolders;
 

@@ -8,11 +8,15 @@ using namespace pyhost;
 
 HostDriver::HostDriver() : m_host(CPyHostProcess::spawn()) {}
 
-void HostDriver::run(RunMode mode, const QByteArray& code, const HostFolders& f)
+void HostDriver::run(RunMode mode, const QByteArray& code, const HostFolders& f, const QString& codePath)
 {
     auto v = [](const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); };
     const QByteArray a = f.otherScripts.toUtf8(), b = f.scripts.toUtf8(), c = f.otherFiles.toUtf8();
-    m_host->send(FrameWriter(kRun).u8(mode).str(v(a)).str(v(b)).str(v(c)).str(v(code)).bytes());
+    FrameWriter frame(kRun);
+    frame.u8(mode).str(v(a)).str(v(b)).str(v(c)).str(v(code));
+    if (!codePath.isNull())
+        frame.str(v(codePath.toUtf8()));
+    m_host->send(frame.bytes());
 }
 
 bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
@@ -32,8 +36,11 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
                 break;
             output.append(buf, n);
         }
+        bool controlOpen = true;
         for (;;) {
             const ssize_t n = ::read(m_host->controlFd(), buf, sizeof buf);
+            if (n == 0)
+                controlOpen = false;
             if (n <= 0)
                 break;
             m_frames.append(buf, size_t(n));
@@ -59,6 +66,11 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
         }
         if (!until && done && !m_outOpen)
             return m_host->waitForExit(timeoutMs);
+        // Gone without reporting an end (it failed to start, or crashed).
+        if (!controlOpen && !m_outOpen && !done) {
+            m_host->waitForExit(timeoutMs);
+            return false;
+        }
     }
     return true;
 }

@@ -26,7 +26,10 @@ public:
     bool ok() const { return m_host != nullptr; }
     CPyHostProcess& host() { return *m_host; }
 
-    void run(pyhost::RunMode mode, const QByteArray& code, const HostFolders& folders);
+    // A null codePath leaves the path out of the run request (as a request
+    // without one); an empty one sends it empty.
+    void run(pyhost::RunMode mode, const QByteArray& code, const HostFolders& folders,
+             const QString& codePath = QString());
     // Replies to input requests, in order; past the end: end of input.
     void setReplies(const QList<QByteArray>& lines) { m_replies = {lines.begin(), lines.end()}; }
     // Serves the host until `until` holds, it is done, or the timeout passes.

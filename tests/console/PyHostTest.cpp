@@ -30,12 +30,13 @@ protected:
     }
 
     // Runs code to its end, answering input requests with `replies`.
-    HostDriver& runToEnd(const QByteArray& code, RunMode mode = kRunOnce, const QList<QByteArray>& replies = {})
+    HostDriver& runToEnd(const QByteArray& code, RunMode mode = kRunOnce, const QList<QByteArray>& replies = {},
+                         const QString& codePath = QString())
     {
         m_driver = std::make_unique<HostDriver>();
         EXPECT_TRUE(m_driver->ok());
         m_driver->setReplies(replies);
-        m_driver->run(mode, code, m_folders);
+        m_driver->run(mode, code, m_folders, codePath);
         EXPECT_TRUE(m_driver->finish()) << m_driver->output.constData();
         return *m_driver;
     }
@@ -148,9 +149,87 @@ TEST_F(PyHostTest, InputAsksTheConsole)
     EXPECT_EQ(d.output, QByteArray("name? hi Ann\n'\xc3\xa9t\xc3\xa9'\n"));
     EXPECT_EQ(d.inputKinds, (std::vector<int>{kInputBuiltin, kInputBuiltin}));
 
-    // End of input raises, as in a terminal.
-    HostDriver& eof = runToEnd("try:\n    input()\nexcept EOFError:\n    print('eof')");
-    EXPECT_EQ(eof.output, QByteArray("eof\n"));
+    // End of input raises, as in a terminal, with the stock message.
+    HostDriver& eof = runToEnd("try:\n    input()\nexcept EOFError as e:\n    print(repr(e))");
+    EXPECT_EQ(eof.output, QByteArray("EOFError('EOF when reading a line')\n"));
+}
+
+TEST_F(PyHostTest, CodeOfAFileRunsAsThatFile)
+{
+    // A file in a subfolder of the script folder, which is the working folder.
+    const QString folder = m_folders.scripts + QStringLiteral("/sub \u7a0b\u5e8f");
+    const QString file = folder + QStringLiteral("/prog \u7a0b\u5e8f.py");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testsupport::writeFile(folder + QStringLiteral("/data.txt"), "beside the file");
+    const QByteArray code = "import os\n"
+                            "print(__file__)\n"
+                            "print(open(os.path.join(os.path.dirname(__file__), 'data.txt')).read())\n"
+                            "\n"
+                            "def f(x):\n"
+                            "    return 1 / x\n"
+                            "f(0)\n";
+    testsupport::writeFile(file, code);
+    // Line numbers, source lines and markers as python3 gives them for the file.
+    const auto stock = testsupport::run(QStringLiteral("/usr/bin/python3"), {file});
+    ASSERT_TRUE(stock.err.contains("ZeroDivisionError")) << stock.err.constData();
+    HostDriver& d = runToEnd(code, kRunOnce, {}, file);
+    EXPECT_EQ(d.output, stock.out + stock.err);
+    EXPECT_EQ(d.status, 1);
+
+    // Code without a file (an empty path, or none) keeps its old name.
+    for (const QString& none : {QString(), QStringLiteral("")}) {
+        HostDriver& snippet = runToEnd("print('__file__' in globals())\n1 / 0", kRunOnce, {}, none);
+        EXPECT_TRUE(snippet.output.startsWith("False\nTraceback (most recent call last):\n"
+                                              "  File \"<string>\", line 2, in <module>\n"))
+            << snippet.output.constData();
+    }
+}
+
+// Another Python first on PATH (as pyenv, conda or a virtual environment put
+// it), and variables naming it, change nothing: the host runs on the
+// installation it is linked with, its library and its packages.
+TEST_F(PyHostTest, TheLinkedInstallationWhateverPathSays)
+{
+    const QByteArray show = "import sys, os, numpy\n"
+                            "print(sys.prefix)\nprint(os.__file__)\nprint(os.path.realpath(sys.executable))\n"
+                            "print(numpy.__file__)\n";
+    const auto stock = testsupport::python(QString::fromUtf8(show + "print('python%d.%d' % sys.version_info[:2])"));
+    ASSERT_EQ(stock.exitCode, 0) << stock.err.constData();
+    QList<QByteArray> lines = stock.out.split('\n');
+    lines.removeLast();
+    const QString version = QString::fromUtf8(lines.takeLast());
+    const QByteArray expected = lines.join('\n') + '\n';
+
+    const QString other = m_dir.filePath(QStringLiteral("other python"));
+    const QString lib = other + QStringLiteral("/lib/") + version;
+    for (const QString& dir : {other + QStringLiteral("/bin"), lib + QStringLiteral("/lib-dynload"),
+                               lib + QStringLiteral("/site-packages/numpy")})
+        ASSERT_TRUE(QDir().mkpath(dir));
+    testsupport::writeFile(other + QStringLiteral("/bin/python3"), "#!/bin/sh\nexit 1\n");
+    QFile(other + QStringLiteral("/bin/python3")).setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+    testsupport::writeFile(lib + QStringLiteral("/os.py"), "raise SystemExit('the other os')\n");
+    testsupport::writeFile(lib + QStringLiteral("/site-packages/numpy/__init__.py"),
+                           "raise ImportError('the other numpy')\n");
+
+    const QByteArray names[] = {"PATH", "PYTHONHOME", "PYTHONPATH"};
+    QList<QByteArray> saved;
+    for (const QByteArray& name : names)
+        saved << qgetenv(name.constData());
+    qputenv("PATH", QFile::encodeName(other) + "/bin:" + saved[0]);
+    qputenv("PYTHONHOME", QFile::encodeName(other));
+    qputenv("PYTHONPATH", QFile::encodeName(lib));
+    // The host asks the site module for the package folders itself.
+    CPyHostProcess::forgetPackageFolders();
+    HostDriver& d = runToEnd(show);
+    for (int i = 0; i < 3; ++i) {
+        if (saved[i].isNull())
+            qunsetenv(names[i].constData());
+        else
+            qputenv(names[i].constData(), saved[i]);
+    }
+    CPyHostProcess::forgetPackageFolders();
+    EXPECT_EQ(d.output, expected);
+    EXPECT_EQ(d.status, 0);
 }
 
 TEST_F(PyHostTest, InteractiveSession)

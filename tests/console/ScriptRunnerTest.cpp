@@ -110,6 +110,13 @@ TEST_F(ScriptRunnerTest, SysExitEndsTheRunOnly)
     EXPECT_TRUE(waitShown(QStringLiteral("next\n")));
 }
 
+TEST_F(ScriptRunnerTest, AFileRunKnowsItsFile)
+{
+    const QString file = testsupport::home() + QStringLiteral("/Documents/prog.py");
+    CUseScriptForConsole::startConsole(QStringLiteral("print(__file__)"), file);
+    EXPECT_TRUE(waitShown(file + QLatin1Char('\n'))) << m_screen.shown.toStdString();
+}
+
 TEST_F(ScriptRunnerTest, StopEndsLoopsAndSleepsAndDropsLaterOutput)
 {
     const char* cases[] = {
