@@ -37,8 +37,11 @@ public:
     void refreshAllParserUnitList();
     virtual void refreshAllTextColorAndFont();
 
-    bool getIsChangeText() const { return m_IsChangeText; }
+    // Changed since the last save or load: the text document's modification
+    // state (undoing back to the saved text clears it).
+    bool getIsChangeText() const;
     void setIsChangeText(bool changed) override;
+    void textWillChange() override;
 
     QString text() const;
     CUITextViewHighlighting* getTextView() const { return m_TextView; }
