@@ -95,11 +95,13 @@ void CDocumentStore::load(CCodeDocument* document, bool allowMissing)
 void CDocumentStore::forget(CCodeDocument* document)
 {
     m_Pending.removeIf([document](const Pending& p) { return !p.document || p.document == document; });
+    if (m_Current.document == document)
+        m_Current.forgotten = true;
 }
 
 bool CDocumentStore::isLoading(const CCodeDocument* document) const
 {
-    if (m_Current.document == document)
+    if (m_Current.document == document && !m_Current.forgotten)
         return true;
     for (const Pending& p : m_Pending) {
         if (p.document == document)
@@ -132,7 +134,7 @@ void CDocumentStore::finishDoThings(const DoThingsResult& result)
         requeueCurrent();
         return;
     }
-    QPointer<CCodeDocument> document = m_Current.document;
+    QPointer<CCodeDocument> document = m_Current.forgotten ? nullptr : m_Current.document;
     m_Current = Pending();
     const QVariantMap m = result.data.toMap();
     if (document) {
@@ -162,7 +164,7 @@ void CDocumentStore::requeueCurrent()
 {
     Pending current = m_Current;
     m_Current = Pending();
-    if (current.document && !current.document->isLoaded())
+    if (current.document && !current.forgotten && !current.document->isLoaded())
         m_Pending.prepend(current);
     platform::MainThread::after(this, 0, [this] { startNextLoad(); });
 }

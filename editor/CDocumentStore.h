@@ -62,6 +62,8 @@ private:
     struct Pending {
         QPointer<CCodeDocument> document;
         bool allowMissing = false;
+        // Closed while its load ran: its result is dropped.
+        bool forgotten = false;
     };
     void startNextLoad();
     void requeueCurrent();
