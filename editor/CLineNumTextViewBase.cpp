@@ -40,7 +40,6 @@ CUITextViewHighlighting* CLineNumTextViewBase::createInnerTextView()
 
 void CLineNumTextViewBase::initDoInitColorAndFont()
 {
-    m_IsChangeText = false;
     initInterface();
     addAndChangeInterface();
 }

@@ -92,7 +92,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     virtual CUITextViewHighlighting* createInnerTextView();
 
-    bool m_IsChangeText = false;
     CUITextViewHighlighting* m_TextView = nullptr;
     ACEAutocompleteInputView* m_AutoCompleteInputView = nullptr;
     CLineNumTextViewBaseDelegate* m_UseDelegate = nullptr;
