@@ -11,6 +11,7 @@
 #include "console/CUseTextPopView.h"
 
 #include "editor/CAttributedText.h"
+#include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
@@ -35,10 +36,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMimeData>
-
-namespace {
-enum SearchTag { kSearchClose = 100, kSearchOptions = 101, kSearchNext = 110, kSearchPrevious = 111 };
-} // namespace
 
 CConsoleController* CConsoleController::createConsoleControllerForRunOnceCode()
 {
@@ -170,8 +167,8 @@ void CConsoleController::changeLanguage()
             button->setToolTip(CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)));
     if (m_TextViewField)
         m_TextViewField->changeLanguange();
-    if (m_SearchTextField)
-        m_SearchTextField->setPlaceholderText(CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
+    if (m_SearchBar)
+        m_SearchBar->changeLanguage();
 }
 
 void CConsoleController::changeTitleName()
@@ -338,8 +335,8 @@ void CConsoleController::changeToKOKeyboardNextValue()
 
 void CConsoleController::textViewTextDidChangeDo()
 {
-    if (m_SearchTextField && m_SearchIsNext)
-        setSearchReturnIsNext(false);
+    if (m_SearchBar)
+        m_SearchBar->textDidChange();
 }
 
 // ---- menu ----
@@ -349,14 +346,10 @@ const char* const kMenuKeys[] = {"saveCode", "generalBarCode", "shareCode", "cop
                                  "txttopdf", "textFont", "codeColor", "lineSpace"};
 QStringList menuNames()
 {
-    return {CLanguageManager::getGlobalValueByKey(QStringLiteral("saveCode")),
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("generalBarCode")),
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("shareCode")),
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("copyContents")),
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("txttopdf")),
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("textFont")),
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("codeColor")),
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("lineSpace"))};
+    QStringList names;
+    for (const char* key : kMenuKeys)
+        names << CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+    return names;
 }
 } // namespace
 
@@ -377,13 +370,10 @@ void CConsoleController::closePopupPanelView()
     CPopupPanelViewBase::closeHeld(m_Menu);
 }
 
-void CConsoleController::buttonClickIndex(int, platform::Button* button)
+void CConsoleController::buttonClickIndex(int index, platform::Button*)
 {
-    const QString title = button ? button->title() : QString();
-    const QStringList names = menuNames();
-    const qsizetype index = names.indexOf(title);
     closePopupPanelView();
-    if (index < 0)
+    if (index < 0 || index >= int(std::size(kMenuKeys)))
         return;
     const QString key = QString::fromLatin1(kMenuKeys[index]);
     if (key == QLatin1String("saveCode"))
@@ -532,108 +522,51 @@ void CConsoleController::alertAction(platform::AlertController* alert, qint64 cl
 
 void CConsoleController::createSearchItem()
 {
-    if (m_SearchNavigationItem)
-        return;
-    m_SearchNavigationItem = new platform::NavigationItem(this);
-    m_SearchNavigationItem->setHidesBackButton(true);
-    auto* bar = new QWidget;
-    bar->setObjectName(QStringLiteral("consoleSearchBar"));
-    auto* layout = new QHBoxLayout(bar);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(platform::Device::isPad() ? 8 : 1);
-    m_SearchTextField = new QLineEdit(bar);
-    m_SearchTextField->setObjectName(QStringLiteral("m_SearchTextField"));
-    m_SearchTextField->setClearButtonEnabled(true);
-    m_SearchTextField->setPlaceholderText(CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
-    connect(m_SearchTextField, &QLineEdit::returnPressed, this, [this] { searchReturnPressed(); });
-    connect(m_SearchTextField, &QLineEdit::textEdited, this, [this] { searchTextEdited(); });
-    layout->addWidget(m_SearchTextField, 1);
-    const int side = platform::Device::isPad() ? 40 : 36;
-    struct Spec {
-        int tag;
-        const char* image;
-    };
-    for (const Spec& s : {Spec{kSearchPrevious, "button/gotoPrivate.png"}, Spec{kSearchNext, "button/gotoNext.png"},
-                          Spec{kSearchOptions, "button/set_button_image.png"},
-                          Spec{kSearchClose, "button/close_for_button.png"}}) {
-        auto* b = new platform::Button(bar);
-        b->setObjectName(QStringLiteral("searchButton%1").arg(s.tag));
-        b->setFixedSize(side, side);
-        CSkinManager::ChangeButtonToNormalBorderAndImage_andImage(
-            b, CImageManager::getOrCreatePubColorImage(QString::fromLatin1(s.image), true));
-        b->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
-        b->setShowsTouchWhenHighlighted(true);
-        const int tag = s.tag;
-        connect(b, &QAbstractButton::clicked, this, [this, tag] {
-            CUITextView* tv = m_TextViewField ? m_TextViewField->getTextView() : nullptr;
-            auto* search = static_cast<CUITextViewHighlighting*>(tv);
-            const bool has = m_SearchTextField && !m_SearchTextField->text().isEmpty();
-            if (tag == kSearchClose)
-                closeSearch();
-            else if (tag == kSearchNext && has && search)
-                search->gotoNext();
-            else if (tag == kSearchPrevious && has && search)
-                search->gotoPrivate();
-            else if (tag == kSearchOptions) {
-                CUseOpForPubFuncs::openSearchSetController(this);
-                setSearchReturnIsNext(false);
-            }
-        });
-        layout->addWidget(b);
-    }
-    m_SearchNavigationItem->setTitleView(bar);
+    if (!m_SearchBar)
+        m_SearchBar = new CTextSearchBar(this, m_NavigationBar(), false, QStringLiteral("consoleSearchBar"), this);
+}
+
+CYRTextViewForSearch* CConsoleController::searchBarTextView(CTextSearchBar*)
+{
+    return m_TextViewField ? m_TextViewField->getTextView() : nullptr;
+}
+
+QLineEdit* CConsoleController::searchTextField() const
+{
+    return m_SearchBar ? m_SearchBar->searchField() : nullptr;
 }
 
 void CConsoleController::startSearch()
 {
     createSearchItem();
-    if (m_NavigationBar()->topItem() != m_SearchNavigationItem)
-        m_NavigationBar()->pushNavigationItem(m_SearchNavigationItem);
-    m_SearchTextField->setFocus(Qt::OtherFocusReason);
+    m_SearchBar->show();
 }
 
 bool CConsoleController::isSearchBarShown() const
 {
-    return m_SearchNavigationItem && m_NavigationBar()->topItem() == m_SearchNavigationItem;
+    return m_SearchBar && m_SearchBar->isTop();
 }
 
 void CConsoleController::closeSearch()
 {
-    if (isSearchBarShown())
-        m_NavigationBar()->popNavigationItem();
-    if (m_TextViewField)
-        m_TextViewField->getTextView()->clearSearch();
-}
-
-void CConsoleController::setSearchReturnIsNext(bool next)
-{
-    m_SearchIsNext = next;
-    if (!next && m_TextViewField)
-        m_TextViewField->getTextView()->clearSearch();
+    if (m_SearchBar)
+        m_SearchBar->close();
 }
 
 void CConsoleController::searchReturnPressed()
 {
-    if (!m_TextViewField || !m_SearchTextField || m_SearchTextField->text().isEmpty())
-        return;
-    auto* tv = m_TextViewField->getTextView();
-    if (!m_SearchIsNext) {
-        tv->startSearch(m_SearchTextField->text());
-        m_SearchIsNext = true;
-    } else {
-        tv->gotoNext();
-    }
+    if (m_SearchBar)
+        m_SearchBar->returnPressed();
 }
 
 void CConsoleController::searchTextEdited()
 {
-    setSearchReturnIsNext(false);
+    if (m_SearchBar)
+        m_SearchBar->textDidChange();
 }
 
 void CConsoleController::checkAndDoResearch()
 {
-    if (!m_TextViewField || m_TextViewField->isFirstResponder() || !isSearchBarShown() || !m_SearchTextField
-        || m_SearchTextField->text().isEmpty())
-        return;
-    m_TextViewField->getTextView()->checkAndDoReSearch(m_SearchTextField->text());
+    if (m_SearchBar && m_TextViewField && !m_TextViewField->isFirstResponder())
+        m_SearchBar->research();
 }

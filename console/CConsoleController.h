@@ -2,6 +2,8 @@
 #include "appearance/CPopupPanelRightView.h"
 #include "console/CConsoleScreenDelegate.h"
 #include "editor/CLineNumTextViewBase.h"
+#include "editor/CTextSearchBar.h"
+#include "editor/CTextSearchBarDelegate.h"
 #include "editor/CUITextView.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CNotifyDelegate.h"
@@ -25,6 +27,7 @@ class CConsoleController : public CBaseMainController,
                            public CLineNumTextViewBaseDelegate,
                            public CNotifyDelegate,
                            public CPopupPanelViewDelegate,
+                           public CTextSearchBarDelegate,
                            public CThreadForDoThingsDelegate {
     Q_OBJECT
 public:
@@ -83,8 +86,10 @@ public:
     void searchTextEdited();
     void closeSearch();
     void checkAndDoResearch();
-    QLineEdit* searchTextField() const { return m_SearchTextField; }
+    QLineEdit* searchTextField() const;
     bool isSearchBarShown() const;
+    CTextSearchBar* searchBar() const { return m_SearchBar; }
+    CYRTextViewForSearch* searchBarTextView(CTextSearchBar* bar) override;
 
     // Edit menu: "save" and "hilightall" of a selection while the text view
     // has the keyboard ("execute" is never offered here).
@@ -127,7 +132,6 @@ protected:
 private:
     void replaceInputWith(const QString& text);
     void createSearchItem();
-    void setSearchReturnIsNext(bool next);
 
     CLineNumTextViewForConsole* m_TextViewField = nullptr;
     platform::Button* m_Set = nullptr;
@@ -141,9 +145,7 @@ private:
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
     QPointer<CPopupPanelRightView> m_Menu;
-    QPointer<platform::NavigationItem> m_SearchNavigationItem;
-    QPointer<QLineEdit> m_SearchTextField;
-    bool m_SearchIsNext = false;
+    QPointer<CTextSearchBar> m_SearchBar;
     bool m_IsStart = false;
     CTxtToPdfJobs m_PdfJobs;
 };

@@ -282,7 +282,7 @@ bool ACEAutocompleteInputView::textView_shouldChangeTextInRange_replacementText(
             return false;
     }
     if (m_Delegate)
-        m_Delegate->setIsChangeText(true);
+        m_Delegate->textWillChange();
     // The rules below change the text themselves; the code view still has
     // the last word on whether the range may change at all.
     auto allowed = [&] {

@@ -30,6 +30,8 @@ public:
     virtual bool isChangeReturnSpace() { return false; }
     virtual bool isAutoComplate() { return false; }
     virtual void setIsChangeText(bool) {}
+    // A user edit of the text is about to be applied.
+    virtual void textWillChange() { setIsChangeText(true); }
     virtual bool autocompleteCheckBeginLatter(QChar c) { return c == QLatin1Char('_'); }
     virtual QStringList returnNeedMoreSpaceCharacts() { return {}; }
 };

@@ -8,6 +8,7 @@
 #include "platform/MainThread.h"
 
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QThread>
 #include <QThreadPool>
 #include <QVBoxLayout>
@@ -39,7 +40,6 @@ CUITextViewHighlighting* CLineNumTextViewBase::createInnerTextView()
 
 void CLineNumTextViewBase::initDoInitColorAndFont()
 {
-    m_IsChangeText = false;
     initInterface();
     addAndChangeInterface();
 }
@@ -109,14 +109,26 @@ void CLineNumTextViewBase::refreshAllTextColorAndFont()
     m_TextView->changeAttributedString(true, nullptr);
 }
 
+bool CLineNumTextViewBase::getIsChangeText() const
+{
+    return m_TextView->document()->isModified();
+}
+
 void CLineNumTextViewBase::setIsChangeText(bool changed)
 {
-    m_IsChangeText = changed;
-    if (changed) {
-        m_TextView->clearSearch();
-        if (m_UseDelegate)
-            m_UseDelegate->textViewTextDidChangeDo();
-    }
+    QTextDocument* document = m_TextView->document();
+    // Marking a changed text again keeps the point that undo goes back to.
+    if (changed != document->isModified())
+        document->setModified(changed);
+    if (changed)
+        textWillChange();
+}
+
+void CLineNumTextViewBase::textWillChange()
+{
+    m_TextView->clearSearch();
+    if (m_UseDelegate)
+        m_UseDelegate->textViewTextDidChangeDo();
 }
 
 QString CLineNumTextViewBase::text() const

@@ -37,8 +37,11 @@ public:
     void refreshAllParserUnitList();
     virtual void refreshAllTextColorAndFont();
 
-    bool getIsChangeText() const { return m_IsChangeText; }
+    // Changed since the last save or load: the text document's modification
+    // state (undoing back to the saved text clears it).
+    bool getIsChangeText() const;
     void setIsChangeText(bool changed) override;
+    void textWillChange() override;
 
     QString text() const;
     CUITextViewHighlighting* getTextView() const { return m_TextView; }
@@ -89,7 +92,6 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     virtual CUITextViewHighlighting* createInnerTextView();
 
-    bool m_IsChangeText = false;
     CUITextViewHighlighting* m_TextView = nullptr;
     ACEAutocompleteInputView* m_AutoCompleteInputView = nullptr;
     CLineNumTextViewBaseDelegate* m_UseDelegate = nullptr;

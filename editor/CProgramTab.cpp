@@ -1,9 +1,11 @@
 #include "editor/CProgramTab.h"
 
 #include "appearance/CSkinManager.h"
+#include "editor/CCodeDocument.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTabDelegate.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -37,6 +39,11 @@ CProgramTab* CProgramTab::createOneProgramTab(const QRect& frame, const QRect& w
     tab->m_BaseFullPath = baseFullPath;
     tab->m_IsEdit = isEdit;
     tab->m_Delegate = delegate;
+    QPointer<CLineNumTextView> view = tab->m_LineNumTextView;
+    tab->m_Document = new CCodeDocument(fullPath, view->getTextView()->document(),
+                                        [view] { return view ? view->text() : QString(); }, tab);
+    connect(tab->m_Document, &CCodeDocument::loadStateChanged, tab, &CProgramTab::applyEditable);
+    tab->applyEditable();
     return tab;
 }
 
@@ -80,6 +87,40 @@ CProgramTab::~CProgramTab()
         m_LineNumTextView->setUseDelegate(nullptr);
         delete m_LineNumTextView.data();
     }
+}
+
+bool CProgramTab::isLoaded() const
+{
+    return m_Document && m_Document->isLoaded();
+}
+
+bool CProgramTab::isWriteBackSafe() const
+{
+    return m_Document && m_Document->isWriteBackSafe();
+}
+
+bool CProgramTab::isEditable() const
+{
+    return m_IsEdit && isLoaded() && isWriteBackSafe();
+}
+
+void CProgramTab::setIsEdit(bool on)
+{
+    m_IsEdit = on;
+    applyEditable();
+}
+
+void CProgramTab::applyEditable()
+{
+    if (!m_LineNumTextView)
+        return;
+    const bool editable = isEditable();
+    m_LineNumTextView->setEditable(editable);
+    CUITextViewHighlighting* tv = m_LineNumTextView->getTextView();
+    if (editable && CGlobals::getGlobals()->getIsUseKOKeyboard())
+        tv->showInputAccessView();
+    else if (!editable)
+        tv->hiddeenInputAccessView();
 }
 
 void CProgramTab::changeTextColor()

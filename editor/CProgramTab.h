@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class CCodeDocument;
 class CLineNumTextView;
 class CProgramTabDelegate;
 namespace platform {
@@ -12,7 +13,8 @@ class Button;
 
 // One tab of the code editor: a title in the tab strip with a close mark,
 // dragged sideways to reorder, and the code view it owns, placed in the
-// editor's content area.
+// editor's content area, showing the tab's document (editable only while
+// the tab is, the text has arrived and may be written back).
 class CProgramTab : public QWidget, public CLineNumTextViewBaseDelegate {
     Q_OBJECT
 public:
@@ -50,21 +52,21 @@ public:
     const QString& baseFullPath() const { return m_BaseFullPath; }
     void setBaseFullPath(const QString& p) { m_BaseFullPath = p; }
     bool isEdit() const { return m_IsEdit; }
-    void setIsEdit(bool on) { m_IsEdit = on; }
+    void setIsEdit(bool on);
     bool current() const { return m_Current; }
     CProgramTabDelegate* delegate() const { return m_Delegate; }
     void setDelegate(CProgramTabDelegate* d) { m_Delegate = d; }
 
+    // The open file the tab shows.
+    CCodeDocument* document() const { return m_Document; }
     // The file's text has arrived; until then the tab stays read-only and is
     // never saved.
-    bool isLoaded() const { return m_Loaded; }
-    void setLoaded(bool on) { m_Loaded = on; }
+    bool isLoaded() const;
     // The text would not survive a save (zero bytes, UTF-16): read-only.
-    bool isWriteBackSafe() const { return m_WriteBackSafe; }
-    void setWriteBackSafe(bool on) { m_WriteBackSafe = on; }
-    // The last save failed and the user was told.
-    bool saveErrorShown() const { return m_SaveErrorShown; }
-    void setSaveErrorShown(bool on) { m_SaveErrorShown = on; }
+    bool isWriteBackSafe() const;
+    bool isEditable() const;
+    // Follows the document: editable or not, the code-key row with it.
+    void applyEditable();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -79,9 +81,7 @@ private:
     bool m_Current = false;
     CProgramTabDelegate* m_Delegate = nullptr;
     QPointer<QWidget> m_GestView;
-    bool m_Loaded = false;
-    bool m_WriteBackSafe = true;
-    bool m_SaveErrorShown = false;
+    CCodeDocument* m_Document = nullptr;
     // Dragging the title sideways.
     bool m_Pressed = false;
     bool m_Dragging = false;

@@ -13,6 +13,10 @@
 #include "editor/CProgramTab.h"
 #include "editor/CReadBookMarkData.h"
 #include "editor/CAttributedText.h"
+#include "editor/CCodeDocument.h"
+#include "editor/CDocumentStore.h"
+#include "editor/CProgramTabStrip.h"
+#include "editor/CSelectTextBar.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
 #include "files/CFileFunc.h"
@@ -38,14 +42,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QResizeEvent>
-#include <QScrollArea>
 #include <QScrollBar>
 #include <QTextBlock>
 
 namespace {
-constexpr int kBoxHeight = 38;
-constexpr int kTabHeight = 34;
+constexpr int kBoxHeight = CProgramTabStrip::kHeight;
+constexpr int kTabHeight = CProgramTabStrip::kTabHeight;
 constexpr int kStripButton = 32;
 const QString kCodeModel = QStringLiteral("codeModel");
 
@@ -60,18 +62,6 @@ platform::Button* barButton(QWidget* parent, const QString& name)
     b->setObjectName(name);
     b->setShowsTouchWhenHighlighted(true);
     return b;
-}
-
-// The worker function of "readOneFile": the text and whether it may be
-// written back; invalid when the file cannot be read.
-QVariant readOneFile(CThreadForDoThings&, const QVariant& parameters, const QString&)
-{
-    bool writeBack = false;
-    const QString t = CFileFunc::readOneFileContent(parameters.toMap().value(QStringLiteral("path")).toString(),
-                                                    &writeBack);
-    if (t.isNull())
-        return {};
-    return QVariantMap{{QStringLiteral("text"), t}, {QStringLiteral("writeBack"), writeBack}};
 }
 
 // Scrolls a code view so that the character at location is on its first line.
@@ -94,12 +84,12 @@ CTextEditController::CTextEditController(const QString& nibName, QObject* parent
 {
     m_IsShowButton = false;
     m_IsAddGestureForClose = false;
+    m_DocumentStore = new CDocumentStore(this, this);
 }
 
 CTextEditController::~CTextEditController()
 {
     timerStop();
-    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile));
 }
 
 CTextEditController* CTextEditController::createTextEditController()
@@ -156,17 +146,7 @@ void CTextEditController::loadView()
     m_BoxViewPtr = new QWidget(content);
     m_BoxViewPtr->setObjectName(QStringLiteral("m_BoxView"));
     m_BoxViewPtr->setAutoFillBackground(true);
-    m_TabsView = new QScrollArea(m_BoxViewPtr);
-    m_TabsView->setObjectName(QStringLiteral("tabsView"));
-    m_TabsView->setFrameShape(QFrame::NoFrame);
-    m_TabsView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_TabsView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_TabsView->setWidgetResizable(false);
-    auto* strip = new QWidget;
-    strip->setObjectName(QStringLiteral("tabsContent"));
-    strip->setAutoFillBackground(false);
-    m_TabsView->setWidget(strip);
-    m_TabsView->viewport()->setAutoFillBackground(false);
+    m_TabsView = new CProgramTabStrip(m_BoxViewPtr);
     m_AddTab = barButton(m_BoxViewPtr, QStringLiteral("addTab"));
     m_AddTab->setTitle(QStringLiteral("+"));
     connect(m_AddTab, &QAbstractButton::clicked, this, [this] { doAddOneTab(); });
@@ -225,12 +205,8 @@ void CTextEditController::viewDidLoad()
 {
     CBaseMainController::viewDidLoad();
     if (!openTheSaveFiles()) {
-        CProgramTab* tab = addTabWithFullPath(getAutoSaveScriptFullPath(),
-                                              CFunction::getSaveGroupPath(QStringLiteral("script")), true);
-        const QString path = getAutoSaveScriptFullPath();
-        bool writeBack = true;
-        const QString t = QFileInfo::exists(path) ? CFileFunc::readOneFileContent(path, &writeBack) : QString();
-        applyLoadedText(tab, t.isNull() ? QString() : t, writeBack);
+        addTabWithFullPath(getAutoSaveScriptFullPath(), CFunction::getSaveGroupPath(QStringLiteral("script")), true);
+        setFileContent();
     }
     for (platform::Button* b : {m_AddTab, m_CloseAllButton})
         b->setBorder(1, CSkinManager::getSkinManager()->clickTextColor(), 5);
@@ -240,9 +216,9 @@ void CTextEditController::viewDidLoad()
     if (!CIDEViewController::getIDEController()->rightViewController())
         m_RightViewButtonPtr->hide();
     changeShowAllButtonImage();
-    m_SearchNavigationItemPtr = createSearchNavigationItem(false);
-    m_SearchNavigationItemEditPtr = createSearchNavigationItem(true);
-    m_SelectTextDoItemPtr = createSelectTextDoNavigationItem();
+    createSearchNavigationItem(false);
+    createSearchNavigationItem(true);
+    m_SelectTextBar = createSelectTextDoNavigationItem();
     layoutCodeArea();
 }
 
@@ -294,7 +270,7 @@ void CTextEditController::layoutCodeArea()
     m_CloseAllButton->setGeometry(w - kStripButton - 4, 2, kStripButton, kTabHeight);
     m_ChromeBarPtr->setGeometry(0, kBoxHeight, w, 2);
     m_EnterTextView->setGeometry(0, kBoxHeight, w, qMax(0, h - kBoxHeight));
-    for (CProgramTab* tab : m_Tabs)
+    for (CProgramTab* tab : tabs())
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
     if (m_ChromeBarPtr->isVisible())
         m_ChromeBarPtr->raise();
@@ -320,8 +296,9 @@ void CTextEditController::changeTextColor()
         b->setTitleColor(click);
         b->setBorder(1, click, 5);
     }
-    for (CProgramTab* tab : m_Tabs)
+    for (CProgramTab* tab : tabs())
         tab->changeTextColor();
+    m_TabsView->changeColor();
     changeSearchNavigationColor();
 }
 
@@ -339,15 +316,14 @@ void CTextEditController::changeLanguage()
         {m_AddTab, "newtab"},             {m_CloseAllButton, "closeAllTabs"}};
     for (const auto& [button, key] : tips)
         button->setToolTip(text(key));
-    for (CProgramTab* tab : m_Tabs) {
+    for (CProgramTab* tab : tabs()) {
         tab->setTitle(titleForPath(tab->fullPath()));
         tab->lineNumTextView()->changeLanguange();
     }
     m_TitleButtonPtr->setTitle(getTitleName());
-    for (QLineEdit* field : {m_SearchTextFieldNoReplacePtr, m_SearchTextFieldPtr, m_ReplaceTextFieldPtr}) {
-        if (field)
-            field->setPlaceholderText(
-                CLanguageManager::getGlobalValueByKey(field->property("placeholderKey").toString()));
+    for (CTextSearchBar* bar : {m_SearchBar, m_SearchBarEdit}) {
+        if (bar)
+            bar->changeLanguage();
     }
 }
 
@@ -385,88 +361,48 @@ void CTextEditController::setFileContent()
 void CTextEditController::loadTab(CProgramTab* tab)
 {
     // Until its text arrives the tab is read-only and never saved.
-    tab->setLoaded(false);
-    applyTabEditable(tab);
+    m_DocumentStore->load(tab->document(), tab->fullPath() == getAutoSaveScriptFullPath());
     if (tab == m_SelectedTab)
         showChromeBar();
-    m_PendingLoads.removeAll(tab);
-    m_PendingLoads.append(tab);
-    startNextLoad();
 }
 
-void CTextEditController::startNextLoad()
+CProgramTab* CTextEditController::tabForDocument(const CCodeDocument* document) const
 {
-    if (m_LoadingTab)
-        return;
-    while (!m_PendingLoads.isEmpty()) {
-        QPointer<CProgramTab> tab = m_PendingLoads.takeFirst();
-        if (!tab)
-            continue;
-        m_LoadingTab = tab;
-        CThreadForDoThingsManager::createNewThreadForDoThings(
-            QVariantMap{{QStringLiteral("path"), tab->fullPath()}},
-            QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile), this, readOneFile);
-        return;
+    for (CProgramTab* tab : tabs()) {
+        if (tab->document() == document)
+            return tab;
     }
+    return nullptr;
 }
 
 void CTextEditController::finishDoThings(const DoThingsResult& result)
 {
-    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf)) {
+    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
         finishTxtToPdf(result);
-        return;
-    }
-    if (result.key != QLatin1String(CThreadForDoThingsManager::kReadOneFile))
-        return;
-    if (result.obj && !result.obj->checkFunc()) {
-        requeueLoadingTab();
-        return;
-    }
-    QPointer<CProgramTab> tab = m_LoadingTab;
-    m_LoadingTab = nullptr;
-    if (tab && m_Tabs.contains(tab) && result.hasData()) {
-        const QVariantMap m = result.data.toMap();
-        if (tab == m_SelectedTab)
-            m_ChromeBarPtr->setValue(70);
-        applyLoadedText(tab, m.value(QStringLiteral("text")).toString(), m.value(QStringLiteral("writeBack")).toBool());
-        if (tab == m_SelectedTab) {
-            m_ChromeBarPtr->setValue(95);
-            platform::MainThread::after(this, 100, [this] { doCheckAndAddTheShowTextSaveButton(); });
-            dismissChromBar();
-        }
-    }
-    // Start the next load once this report has returned.
-    platform::MainThread::after(this, 0, [this] { startNextLoad(); });
 }
 
 void CTextEditController::cancelDoThings(const DoThingsResult& result)
 {
     if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
         finishTxtToPdf(result);
-    else if (result.key == QLatin1String(CThreadForDoThingsManager::kReadOneFile))
-        requeueLoadingTab();
 }
 
-// A stopped load goes back to the front of the queue, then the queue moves on.
-void CTextEditController::requeueLoadingTab()
+void CTextEditController::documentDidLoad(CCodeDocument* document, const QString& t, bool writeBack)
 {
-    QPointer<CProgramTab> tab = m_LoadingTab;
-    m_LoadingTab = nullptr;
-    if (tab && !tab->isLoaded())
-        m_PendingLoads.prepend(tab);
-    platform::MainThread::after(this, 0, [this] { startNextLoad(); });
-}
-
-void CTextEditController::applyLoadedText(CProgramTab* tab, const QString& t, bool writeBack)
-{
+    CProgramTab* tab = tabForDocument(document);
+    if (!tab)
+        return;
+    if (tab == m_SelectedTab)
+        m_ChromeBarPtr->setValue(70);
     CLineNumTextView* view = tab->lineNumTextView();
     view->setText(t);
-    view->setIsChangeText(false);
-    tab->setLoaded(true);
-    tab->setWriteBackSafe(writeBack);
-    applyTabEditable(tab);
-    if (tab == m_SelectedTab)
+    document->markLoaded(writeBack);
+    if (tab == m_SelectedTab) {
         checkAndChangeSearchBarItem();
+        m_ChromeBarPtr->setValue(95);
+        platform::MainThread::after(this, 100, [this] { doCheckAndAddTheShowTextSaveButton(); });
+        dismissChromBar();
+    }
     const platform::TextRange r = CReadBookMarkData::getOneFileRange(titleForPath(tab->fullPath()));
     scrollToLocation(view, r.location);
     if (r.location > 0) {
@@ -480,76 +416,58 @@ void CTextEditController::applyLoadedText(CProgramTab* tab, const QString& t, bo
     }
 }
 
-void CTextEditController::applyTabEditable(CProgramTab* tab)
+void CTextEditController::documentLoadFailed(CCodeDocument* document)
 {
-    const bool editable = tab->isEdit() && tab->isLoaded() && tab->isWriteBackSafe();
-    tab->lineNumTextView()->setEditable(editable);
-    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
-    if (editable && CGlobals::getGlobals()->getIsUseKOKeyboard())
-        tv->showInputAccessView();
-    else if (!editable)
-        tv->hiddeenInputAccessView();
+    CProgramTab* tab = tabForDocument(document);
+    if (!tab)
+        return;
+    if (tab == m_SelectedTab)
+        dismissChromBar();
+    // A tab that never had its file's text goes; one that had keeps it.
+    if (!document->isLoaded())
+        tab->closeThisTab();
 }
 
 // ---- saving ------------------------------------------------------------------
 
 bool CTextEditController::doSave(CProgramTab* tab)
 {
-    if (!tab || !tab->isLoaded() || !tab->isWriteBackSafe() || !tab->lineNumTextView()->getIsChangeText())
-        return false;
-    if (!platform::AtomicFile::write(tab->fullPath(), tab->lineNumTextView()->text().toUtf8())) {
-        reportSaveFailure(tab);
-        return false;
-    }
-    tab->lineNumTextView()->setIsChangeText(false);
-    tab->setSaveErrorShown(false);
-    return true;
-}
-
-void CTextEditController::reportSaveFailure(CProgramTab* tab)
-{
-    // Told once until a save of the tab works again; the edits stay.
-    if (tab->saveErrorShown())
-        return;
-    tab->setSaveErrorShown(true);
-    CNotify::notifyWithOk(text("saveFailed") + QStringLiteral("\n") + tab->fullPath(), nullptr);
+    return tab && m_DocumentStore->save(tab->document());
 }
 
 void CTextEditController::saveTextToFile()
 {
     if (!m_SelectedTab)
         return;
-    m_SelectedTab->setSaveErrorShown(false);
+    m_SelectedTab->document()->setSaveErrorShown(false);
     if (doSave(m_SelectedTab))
         CNotifyController::notify(text("saveSuccess"));
 }
 
 bool CTextEditController::doAutoSave()
 {
-    bool wrote = false;
-    for (CProgramTab* tab : QList<CProgramTab*>(m_Tabs))
-        wrote = doSave(tab) || wrote;
+    QList<CCodeDocument*> documents;
+    for (CProgramTab* tab : tabs())
+        documents << tab->document();
+    const bool wrote = m_DocumentStore->saveAll(documents);
     if (wrote)
         CNotifyController::notify(text("autoSave"));
     return wrote;
 }
 
+QTimer* CTextEditController::m_Timer() const
+{
+    return m_DocumentStore->autoSaveTimer();
+}
+
 void CTextEditController::createTimer()
 {
-    if (m_TimerPtr)
-        return;
-    m_TimerPtr = new QTimer(this);
-    m_TimerPtr->setInterval(10000);
-    connect(m_TimerPtr, &QTimer::timeout, this, [this] { doAutoSave(); });
-    m_TimerPtr->start();
+    m_DocumentStore->startAutoSave(10000, [this] { doAutoSave(); });
 }
 
 void CTextEditController::timerStop()
 {
-    if (!m_TimerPtr)
-        return;
-    m_TimerPtr->stop();
-    delete m_TimerPtr.data();
+    m_DocumentStore->stopAutoSave();
 }
 
 // ---- opening -----------------------------------------------------------------
@@ -559,7 +477,7 @@ bool CTextEditController::checkFullPathIsOpenAndSelectTab(const QString& path)
     QString fullPath = path;
     if (fullPath.endsWith(CLanguageManager::getGlobalValueByKey(kCodeModel)))
         fullPath = getAutoSaveScriptFullPath();
-    for (CProgramTab* tab : m_Tabs) {
+    for (CProgramTab* tab : tabs()) {
         if (tab->fullPath() == fullPath) {
             if (tab != m_SelectedTab)
                 selectProgramTab(tab);
@@ -574,7 +492,6 @@ void CTextEditController::changeTabEdit(bool isEdit)
     if (!m_SelectedTab)
         return;
     m_SelectedTab->setIsEdit(isEdit);
-    applyTabEditable(m_SelectedTab);
     if (isEdit)
         clearShowTextSaveButtons();
     checkAndChangeSearchBarItem();
@@ -626,20 +543,20 @@ void CTextEditController::createFileWithFullPath(const QString& fullPath)
         return;
     }
     QByteArray bytes;
-    if (m_NotifyType == 1)
+    if (m_NotifyType == NotifyType::NewFile)
         bytes = readModelContext().toUtf8();
-    else if (m_NotifyType == 3)
+    else if (m_NotifyType == NotifyType::SaveText)
         bytes = m_CopySaveText.toUtf8();
-    if (m_NotifyType == 1 || m_NotifyType == 3)
+    if (m_NotifyType == NotifyType::NewFile || m_NotifyType == NotifyType::SaveText)
         platform::AtomicFile::write(fullPath, bytes);
     checkAndAddNewTab(fullPath, true);
-    if (m_NotifyType == 3)
+    if (m_NotifyType == NotifyType::SaveText)
         m_CopySaveText.clear();
 }
 
 void CTextEditController::doAddOneTab()
 {
-    m_NotifyType = 1;
+    m_NotifyType = NotifyType::NewFile;
     createNewFileInTabFolder();
 }
 
@@ -647,7 +564,7 @@ void CTextEditController::doSaveTextToNewFile(const QString& t)
 {
     if (t.isNull())
         return;
-    m_NotifyType = 3;
+    m_NotifyType = NotifyType::SaveText;
     m_CopySaveText = t;
     if (m_SelectedTab)
         m_SelectedTab->lineNumTextView()->resignFirstResponder();
@@ -678,28 +595,29 @@ void CTextEditController::doChangeText()
 
 // ---- tabs --------------------------------------------------------------------
 
-QWidget* CTextEditController::tabsContent() const
+const QList<CProgramTab*>& CTextEditController::tabs() const
 {
-    return m_TabsView->widget();
+    static const QList<CProgramTab*> none;
+    return m_TabsView ? m_TabsView->tabs() : none;
 }
 
 QRect CTextEditController::getOneTabFrame(int index) const
 {
-    const int w = CProgramTab::tabWidth();
-    return QRect(2 + index * w, 2, w, kTabHeight);
+    return CProgramTabStrip::tabFrame(index);
 }
 
 QSize CTextEditController::getTabsViewContentSize() const
 {
-    return QSize(int(m_Tabs.size()) * CProgramTab::tabWidth() + 5, 23);
+    return CProgramTabStrip::contentSize(int(tabs().size()));
 }
 
 void CTextEditController::switchTabFrom(CProgramTab* from, CProgramTab* to)
 {
-    if (!m_Tabs.isEmpty() && from && from != to)
+    if (!tabs().isEmpty() && from && from != to)
         from->deselect();
     to->select();
     m_SelectedTab = to;
+    m_TabsView->setSelectedTab(to);
     m_TitleButtonPtr->setTitle(getTitleName());
     m_TitleButtonPtr->setToolTip(to->fullPath());
     checkAndChangeSearchBarItem();
@@ -715,22 +633,16 @@ CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, co
 {
     view();
     CIDEViewController* ide = CIDEViewController::getIDEController();
-    CProgramTab* tab = CProgramTab::createOneProgramTab(getOneTabFrame(int(m_Tabs.size())),
+    CProgramTab* tab = CProgramTab::createOneProgramTab(getOneTabFrame(int(tabs().size())),
                                                         m_EnterTextView->geometry(), m_ContentViewForAllInterface(),
                                                         ide->view(), this, fullPath, baseFullPath, isEdit);
     tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
     switchTabFrom(m_SelectedTab, tab);
-    tab->setParent(tabsContent());
-    tab->show();
-    m_Tabs.append(tab);
-    const QSize size = getTabsViewContentSize();
-    tabsContent()->resize(size.width(), kBoxHeight);
-    if (size.width() > m_TabsView->width())
-        m_TabsView->horizontalScrollBar()->setValue(size.width() - m_TabsView->width());
+    m_TabsView->appendTab(tab);
+    m_TabsView->setSelectedTab(tab);
     tab->lineNumTextView()->setAutoCompleteViewToInputView();
     tab->changeTextColor();
     tab->select();
-    applyTabEditable(tab);
     tab->setTitle(getTitleName());
     checkHaveTabAndChangeInterface();
     return tab;
@@ -738,21 +650,20 @@ CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, co
 
 void CTextEditController::closeAllTab()
 {
-    for (CProgramTab* tab : QList<CProgramTab*>(m_Tabs))
+    for (CProgramTab* tab : QList<CProgramTab*>(tabs()))
         tab->closeThisTab();
 }
 
 void CTextEditController::selectProgramTab(CProgramTab* tab)
 {
-    if (!tab || !m_Tabs.contains(tab))
+    if (!tab || !tabs().contains(tab))
         return;
     switchTabFrom(m_SelectedTab, tab);
-    m_TabsView->ensureWidgetVisible(tab, 0, 0);
 }
 
 void CTextEditController::checkHaveTabAndChangeInterface()
 {
-    const bool have = !m_Tabs.isEmpty();
+    const bool have = !tabs().isEmpty();
     if (!have) {
         m_SelectedTab = nullptr;
         // Bars over the editor have nothing to work on.
@@ -770,35 +681,29 @@ void CTextEditController::checkHaveTabAndChangeInterface()
 
 void CTextEditController::closeProgramTab(CProgramTab* tab)
 {
-    const qsizetype i = m_Tabs.indexOf(tab);
-    if (i < 0)
+    if (!tabs().contains(tab))
         return;
-    for (qsizetype j = i + 1; j < m_Tabs.size(); ++j)
-        m_Tabs[j]->incrementOffset();
     doSave(tab);
     if (tab->lineNumTextView()->getIsChangeText()) {
         // A failed save keeps the tab and its edits.
         tab->lineNumTextView()->setParent(m_ContentViewForAllInterface());
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
-        for (qsizetype j = i + 1; j < m_Tabs.size(); ++j)
-            m_Tabs[j]->move(getOneTabFrame(int(j)).topLeft());
         if (tab == m_SelectedTab)
             tab->select();
         return;
     }
-    m_PendingLoads.removeAll(tab);
-    m_Tabs.removeAt(i);
+    m_DocumentStore->forget(tab->document());
+    const qsizetype i = m_TabsView->removeTab(tab);
     if (m_SelectedTab == tab)
         m_SelectedTab = nullptr;
     tab->hide();
     tab->deleteLater();
-    if (m_Tabs.isEmpty()) {
+    if (tabs().isEmpty()) {
         checkHaveTabAndChangeInterface();
         dismissChromBar();
     } else {
-        selectProgramTab(m_Tabs.at(qMin<qsizetype>(i, m_Tabs.size() - 1)));
+        selectProgramTab(tabs().at(qMin<qsizetype>(i, tabs().size() - 1)));
     }
-    tabsContent()->resize(getTabsViewContentSize().width(), kBoxHeight);
 }
 
 void CTextEditController::scrollEndDo()
@@ -816,70 +721,30 @@ void CTextEditController::scrollEndCheckContentHeighDo()
 
 void CTextEditController::tabMoved(CProgramTab* tab)
 {
-    const int w = CProgramTab::tabWidth();
-    const int c = tab->geometry().center().x();
-    const qsizetype i = m_Tabs.indexOf(tab);
-    if (i < 0)
-        return;
-    const QRect slot = getOneTabFrame(int(i));
-    const int mid = slot.x() + slot.width() / 2;
-    QScrollBar* sb = m_TabsView->horizontalScrollBar();
-    if (c < mid && i > 0) {
-        if (sb->value() > tab->x())
-            m_TabsView->ensureVisible(getOneTabFrame(int(i - 1)).x(), 0, 0, 0);
-        qsizetype k = i;
-        for (qsizetype j = i - 1; j >= 0; --j) {
-            CProgramTab* other = m_Tabs[j];
-            if (c < other->geometry().center().x()) {
-                m_Tabs.swapItemsAt(k, j);
-                other->move(other->x() + w, other->y());
-            }
-            --k;
-        }
-    } else if (c >= mid && i < m_Tabs.size() - 1) {
-        if (sb->value() + m_TabsView->width() < tab->geometry().right())
-            m_TabsView->ensureVisible(getOneTabFrame(int(i + 1)).right(), 0, 0, 0);
-        qsizetype k = i;
-        for (qsizetype l = i + 1; l < m_Tabs.size(); ++l) {
-            CProgramTab* other = m_Tabs[l];
-            if (c > other->geometry().center().x()) {
-                m_Tabs.swapItemsAt(k, l);
-                other->move(other->x() - w, other->y());
-            }
-            k = l;
-        }
-    }
+    m_TabsView->tabMoved(tab);
 }
 
 void CTextEditController::tabMovedEnd(CProgramTab* tab)
 {
-    const qsizetype i = m_Tabs.indexOf(tab);
-    if (i >= 0)
-        tab->setGeometry(getOneTabFrame(int(i)));
+    m_TabsView->tabMovedEnd(tab);
 }
 
 void CTextEditController::saveTheTagPaths()
 {
-    if (m_Tabs.isEmpty())
-        return;
     QStringList paths;
-    for (CProgramTab* tab : m_Tabs)
+    for (CProgramTab* tab : tabs())
         paths << tab->fullPath();
-    CReadBookMarkData::setNeedAutoOpenPath(paths);
+    CDocumentStore::rememberOpenFiles(paths);
 }
 
 bool CTextEditController::openTheSaveFiles()
 {
     bool opened = false;
-    for (const QString& path : CReadBookMarkData::getNeedAutoOpenPath()) {
-        if (path.isEmpty() || !QFileInfo(path).isFile())
-            continue;
+    for (const QString& path : CDocumentStore::openFilesToRestore()) {
         const bool editable = CFunction::checkOneFullPathWriteAble(QFileInfo(path).absolutePath());
         changeOneFullPathNewTab(path, editable);
-        bool writeBack = true;
-        const QString t = CFileFunc::readOneFileContent(path, &writeBack);
-        if (!t.isNull())
-            applyLoadedText(m_SelectedTab, t, writeBack);
+        // Through the load queue like every other load.
+        setFileContent();
         changeTabEdit(editable);
         opened = true;
     }
@@ -1124,25 +989,17 @@ void CTextEditController::gotoSet()
         m_SelectedTab->lineNumTextView()->resignFirstResponder();
 }
 
-void CTextEditController::buttonClickIndex(int, platform::Button* button)
+void CTextEditController::buttonClickIndex(int index, platform::Button*)
 {
-    const QString title = button ? button->title() : QString();
-    QString key;
-    if (!title.isEmpty()) {
-        for (const QString& k : menuKeys()) {
-            if (CLanguageManager::getGlobalValueByKey(k) == title) {
-                key = k;
-                break;
-            }
-        }
-    }
+    const QStringList keys = menuKeys();
+    const QString key = index >= 0 && index < keys.size() ? keys.at(index) : QString();
     closePopMenuRightView();
     if (key.isEmpty())
         return;
     if (key == QLatin1String("newFile"))
         doAddOneTab();
     else if (key == QLatin1String("saveCode"))
-        saveTextToFile();
+        saveCode();
     else if (key == QLatin1String("copyContents"))
         copyContents();
     else if (key == QLatin1String("txttopdf"))
@@ -1150,6 +1007,24 @@ void CTextEditController::buttonClickIndex(int, platform::Button* button)
     else
         // Pages that come with later work: a notice names them.
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
+}
+
+void CTextEditController::saveCode()
+{
+    if (!m_SelectedTab)
+        return;
+    if (m_SelectedTab->fullPath() != getAutoSaveScriptFullPath()) {
+        saveTextToFile();
+        return;
+    }
+    // The scratch tab keeps its own text and saves a copy as a new script
+    // among the user's code, opened in a tab of its own.
+    doSave(m_SelectedTab);
+    const QString code = m_SelectedTab->lineNumTextView()->text();
+    CProgramTab* scratch = m_SelectedTab;
+    doSaveTextToNewFile(code);
+    if (m_SelectedTab != scratch)
+        CNotifyController::notify(text("saveSuccess"));
 }
 
 void CTextEditController::copyContents()
@@ -1354,7 +1229,7 @@ void CTextEditController::refreshChangedTexts()
 {
     if (!m_IsChangeTextParserUnitList && !m_IsChangeLineTextColorOrFont)
         return;
-    for (CProgramTab* tab : m_Tabs) {
+    for (CProgramTab* tab : tabs()) {
         CLineNumTextView* view = tab->lineNumTextView();
         if (m_IsChangeTextParserUnitList)
             view->refreshAllParserUnitList();
@@ -1370,9 +1245,6 @@ void CTextEditController::refreshChangedTexts()
 // ---- edit menu and selection bar ---------------------------------------------
 
 namespace {
-const QString kSelectionCheck = QStringLiteral("changeTextSelectionDo");
-const char* const kReturnKeyProperty = "returnKeyType";
-
 // Actions of the shared edit menu, by name.
 const QStringList& editMenuActions()
 {
@@ -1382,36 +1254,6 @@ const QStringList& editMenuActions()
                                      QStringLiteral("DelCommandStrAction")};
     return actions;
 }
-
-// The title view of a bar pushed over the editor's navigation bar: as wide
-// as the navigation bar (its width follows the bar's before the bar lays its
-// items out), laying its children out again whenever its width changes.
-class BarTitleView : public QWidget {
-public:
-    explicit BarTitleView(QWidget* bar) : QWidget(bar) { bar->installEventFilter(this); }
-    void setLayoutFunction(std::function<void(int width)> layout)
-    {
-        m_Layout = std::move(layout);
-        if (m_Layout)
-            m_Layout(width());
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parentWidget() && event->type() == QEvent::Resize)
-            resize(static_cast<QResizeEvent*>(event)->size().width(), height());
-        return false;
-    }
-    void resizeEvent(QResizeEvent*) override
-    {
-        if (m_Layout)
-            m_Layout(width());
-    }
-
-private:
-    std::function<void(int)> m_Layout;
-};
 } // namespace
 
 bool CTextEditController::canPerformAction(const QString& action, QObject* sender)
@@ -1440,16 +1282,13 @@ void CTextEditController::doSearchSelectText()
     if (!m_SelectedTab)
         return;
     const QString selected = m_SelectedTab->lineNumTextView()->getSelectText();
-    if (selected.isEmpty())
-        return;
-    m_SelectedTab->lineNumTextView()->getTextView()->startSearch(selected);
-    if (QLineEdit* field = getSearchTextField())
-        field->setText(selected);
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->searchFor(selected);
 }
 
 bool CTextEditController::isSelectedTabEditable() const
 {
-    return m_SelectedTab && m_SelectedTab->isEdit() && m_SelectedTab->isLoaded() && m_SelectedTab->isWriteBackSafe();
+    return m_SelectedTab && m_SelectedTab->isEditable();
 }
 
 bool CTextEditController::isNavigationItemShown(platform::NavigationItem* item) const
@@ -1457,41 +1296,26 @@ bool CTextEditController::isNavigationItemShown(platform::NavigationItem* item) 
     return item && m_NavigationBar() && m_NavigationBar()->items().contains(item);
 }
 
-platform::NavigationItem* CTextEditController::createSelectTextDoNavigationItem()
+CSelectTextBar* CTextEditController::createSelectTextDoNavigationItem()
 {
-    auto* item = new platform::NavigationItem(this);
-    item->setHidesBackButton(true);
-    auto* view = new BarTitleView(m_NavigationBar());
-    view->setObjectName(QStringLiteral("selectTextBar"));
-    view->hide();
-    const QString hash = QStringLiteral("#");
-    const QList<std::pair<QString, std::function<void()>>> specs{
-        {QStringLiteral("⇠"), [this] { shiftLeftAction(); }},
-        {QStringLiteral("⇢"), [this] { shiftRightAction(); }},
-        {QStringLiteral("+\"%1\"").arg(hash), [this] { AddCommandStrAction(); }},
-        {QStringLiteral("-\"%1\"").arg(hash), [this] { DelCommandStrAction(); }},
-        {QStringLiteral("▶︎"), [this] { showTheTextToSomeWhere(); }},
-        {QString(), [this] { closeStart(); }},
-    };
-    QList<platform::Button*> buttons;
-    for (const auto& [title, action] : specs) {
-        platform::Button* b =
-            title.isNull() ? CCreateButton::createOneMenuButtonAutoresizing(
-                                 QRect(), CImageManager::getOrCreatePubColorImage(QStringLiteral("button/close_for_button.png"), true),
-                                 action, view)
-                           : CCreateButton::createOneMenuButtonAutoresizing(QRect(), title, action, view);
-        b->setObjectName(QStringLiteral("selectTextButton%1").arg(100 + buttons.size()));
-        buttons << b;
-    }
-    // Six equal buttons, 40 high at y = 2, across the whole bar.
-    view->setLayoutFunction([buttons](int width) {
-        const int n = int(buttons.size());
-        for (int i = 0; i < n; ++i)
-            buttons[i]->setGeometry(i * width / n, 2, (i + 1) * width / n - i * width / n, 40);
-    });
-    view->resize(m_NavigationBar()->width(), platform::NavigationBar::kHeight);
-    item->setTitleView(view);
-    return item;
+    CSelectTextBar::Actions actions;
+    actions.shiftLeft = [this] { shiftLeftAction(); };
+    actions.shiftRight = [this] { shiftRightAction(); };
+    actions.addComment = [this] { AddCommandStrAction(); };
+    actions.delComment = [this] { DelCommandStrAction(); };
+    actions.run = [this] { showTheTextToSomeWhere(); };
+    actions.close = [this] { closeStart(); };
+    return new CSelectTextBar(m_NavigationBar(), actions);
+}
+
+platform::NavigationItem* CTextEditController::m_SelectTextDoItem() const
+{
+    return m_SelectTextBar ? m_SelectTextBar->navigationItem() : nullptr;
+}
+
+int CTextEditController::m_CheckAndStartShowSelectTextMenu() const
+{
+    return m_SelectTextBar ? m_SelectTextBar->deferredChecks() : 0;
 }
 
 void CTextEditController::changeNavigationItemFrame(platform::NavigationItem* item)
@@ -1504,171 +1328,103 @@ void CTextEditController::changeNavigationItemFrame(platform::NavigationItem* it
 
 void CTextEditController::textViewDidChangeSelectionDo()
 {
-    if (!isSelectedTabEditable())
+    if (!isSelectedTabEditable() || !m_SelectTextBar)
         return;
-    platform::MainThread::cancelDelayed(this, kSelectionCheck);
-    if (m_CheckAndStartShowSelectTextMenuCount > 9) {
-        changeTextSelectionDo();
-        return;
-    }
-    ++m_CheckAndStartShowSelectTextMenuCount;
-    platform::MainThread::after(this, 100, [this] { changeTextSelectionDo(); }, kSelectionCheck);
+    m_SelectTextBar->selectionDidChange([this] { changeTextSelectionDo(); });
 }
 
 void CTextEditController::changeTextSelectionDo()
 {
-    if (!isSelectedTabEditable() || !m_SelectTextDoItemPtr)
+    if (!isSelectedTabEditable() || !m_SelectTextBar)
         return;
-    const bool selected = m_SelectedTab->lineNumTextView()->selectedLength() > 0;
-    const bool shown = isNavigationItemShown(m_SelectTextDoItemPtr);
-    platform::NavigationBar* bar = m_NavigationBar();
-    if (selected && !shown) {
-        changeNavigationItemFrame(m_SelectTextDoItemPtr);
-        bar->pushNavigationItem(m_SelectTextDoItemPtr);
-    } else if (!selected && shown) {
-        removeSelectTextBar();
-    }
-}
-
-void CTextEditController::removeSelectTextBar()
-{
-    platform::NavigationBar* bar = m_NavigationBar();
-    if (!isNavigationItemShown(m_SelectTextDoItemPtr))
-        return;
-    if (bar->topItem() == m_SelectTextDoItemPtr) {
-        closeStart();
-        return;
-    }
-    // Under a search bar: it leaves without taking the search bar along.
-    QList<platform::NavigationItem*> items = bar->items();
-    items.removeAll(m_SelectTextDoItemPtr);
-    bar->setItems(items);
+    m_SelectTextBar->follow(m_SelectedTab->lineNumTextView()->selectedLength() > 0);
 }
 
 // ---- search and replace bar --------------------------------------------------
 
-platform::NavigationItem* CTextEditController::getSearchNavigationItem() const
+platform::NavigationItem* CTextEditController::createSearchNavigationItem(bool withReplace)
+{
+    CTextSearchBar*& bar = withReplace ? m_SearchBarEdit : m_SearchBar;
+    delete bar;
+    bar = new CTextSearchBar(this, m_NavigationBar(), withReplace,
+                             withReplace ? QStringLiteral("searchReplaceBar") : QStringLiteral("searchBar"), this);
+    return bar->navigationItem();
+}
+
+CTextSearchBar* CTextEditController::currentSearchBar() const
 {
     const bool withReplace = m_SelectedTab && m_SelectedTab->isEdit() && m_SelectedTab->isWriteBackSafe();
-    return withReplace ? m_SearchNavigationItemEditPtr : m_SearchNavigationItemPtr;
+    return withReplace ? m_SearchBarEdit : m_SearchBar;
+}
+
+platform::NavigationItem* CTextEditController::getSearchNavigationItem() const
+{
+    CTextSearchBar* bar = currentSearchBar();
+    return bar ? bar->navigationItem() : nullptr;
 }
 
 QLineEdit* CTextEditController::getSearchTextField() const
 {
-    platform::NavigationItem* item = getSearchNavigationItem();
-    if (!item)
-        return nullptr;
-    return item == m_SearchNavigationItemEditPtr ? m_SearchTextFieldPtr : m_SearchTextFieldNoReplacePtr;
+    CTextSearchBar* bar = currentSearchBar();
+    return bar ? bar->searchField() : nullptr;
 }
 
-QLineEdit* CTextEditController::createSearchField(QWidget* parent, const QString& placeholderKey)
+platform::NavigationItem* CTextEditController::m_SearchNavigationItem() const
 {
-    auto* field = new QLineEdit(parent);
-    field->setObjectName(placeholderKey == QLatin1String("search") ? QStringLiteral("searchField")
-                                                                    : QStringLiteral("replaceField"));
-    field->setClearButtonEnabled(true);
-    field->setPlaceholderText(CLanguageManager::getGlobalValueByKey(placeholderKey));
-    field->setProperty("placeholderKey", placeholderKey);
-    CSkinManager::changeTExtFieldToNormal(field);
-    field->setProperty(kReturnKeyProperty, int(ReturnKeyType::Search));
-    connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
-    // Typing or clearing (the clear button reports an edit too).
-    connect(field, &QLineEdit::textEdited, this, [this, field] { changeTextFieldRetunName(field, ReturnKeyType::Search); });
-    return field;
+    return m_SearchBar ? m_SearchBar->navigationItem() : nullptr;
 }
 
-platform::NavigationItem* CTextEditController::createSearchNavigationItem(bool withReplace)
+platform::NavigationItem* CTextEditController::m_SearchNavigationItemEdit() const
 {
-    auto* item = new platform::NavigationItem(this);
-    item->setHidesBackButton(true);
-    auto* view = new BarTitleView(m_NavigationBar());
-    view->setObjectName(withReplace ? QStringLiteral("searchReplaceBar") : QStringLiteral("searchBar"));
-    view->hide();
-    const bool pad = platform::Device::isPad();
-    const int s = pad ? 40 : 36;
-    const int e = pad ? 2 : 4;
-    const int m = pad ? 8 : 1;
-    const int o = s + m;
-    struct Spec {
-        int tag;
-        const char* image;
-        std::function<void()> action;
-    };
-    QList<Spec> specs{{100, "button/close_for_button.png", [this] { closeStart(); }},
-                      {101, "button/set_button_image.png", [this] { startToSet(); }},
-                      {110, "button/gotoNext.png", [this] { gotoNext(); }},
-                      {111, "button/gotoPrivate.png", [this] { gotoPrivate(); }}};
-    if (withReplace) {
-        specs << Spec{102, "button/replace_all.png", [this] { replaceAll(); }}
-              << Spec{103, "button/replace.png", [this] { replace(); }};
-    }
-    QList<platform::Button*> buttons;
-    for (const Spec& spec : specs) {
-        platform::Button* b = CCreateButton::createOneMenuButton(
-            QRect(0, e, s, s), CImageManager::getOrCreatePubColorImage(QString::fromLatin1(spec.image), true),
-            spec.action, view);
-        b->setObjectName(QStringLiteral("searchButton%1").arg(spec.tag));
-        b->setProperty("tag", spec.tag);
-        buttons << b;
-    }
-    QWidget* box = nullptr;
-    QLineEdit* search = nullptr;
-    QLineEdit* replaceField = nullptr;
-    if (withReplace) {
-        box = new QWidget(view);
-        box->setObjectName(QStringLiteral("fieldBox"));
-        search = createSearchField(box, QStringLiteral("search"));
-        replaceField = createSearchField(box, QStringLiteral("replase"));
-        replaceField->setProperty(kReturnKeyProperty, int(ReturnKeyType::Next));
-        m_SearchTextFieldPtr = search;
-        m_ReplaceTextFieldPtr = replaceField;
-    } else {
-        search = createSearchField(view, QStringLiteral("search"));
-        m_SearchTextFieldNoReplacePtr = search;
-    }
-    // The buttons keep their distance to the right edge; the fields stretch.
-    view->setLayoutFunction([=](int w) {
-        for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->move(w - s - i * o, e);
-        const int l = w - s - 3 * o;
-        if (box) {
-            const int boxWidth = qMax(0, l - 2 * o - m);
-            box->setGeometry(0, e, boxWidth, s);
-            const int h = qMax(0, (boxWidth - m) / 2);
-            search->setGeometry(0, 0, h, s);
-            replaceField->setGeometry(m + h, 0, h, s);
-        } else {
-            search->setGeometry(0, e, qMax(0, l - m), s);
-        }
-    });
-    view->resize(m_NavigationBar()->width(), platform::NavigationBar::kHeight);
-    item->setTitleView(view);
-    return item;
+    return m_SearchBarEdit ? m_SearchBarEdit->navigationItem() : nullptr;
+}
+
+QLineEdit* CTextEditController::m_SearchTextFieldNoReplace() const
+{
+    return m_SearchBar ? m_SearchBar->searchField() : nullptr;
+}
+
+QLineEdit* CTextEditController::m_SearchTextField() const
+{
+    return m_SearchBarEdit ? m_SearchBarEdit->searchField() : nullptr;
+}
+
+QLineEdit* CTextEditController::m_ReplaceTextField() const
+{
+    return m_SearchBarEdit ? m_SearchBarEdit->replaceField() : nullptr;
+}
+
+CYRTextViewForSearch* CTextEditController::searchBarTextView(CTextSearchBar*)
+{
+    return m_SelectedTab ? m_SelectedTab->lineNumTextView()->getTextView() : nullptr;
+}
+
+bool CTextEditController::searchBarMayReplace(CTextSearchBar*)
+{
+    return isSelectedTabEditable();
+}
+
+void CTextEditController::searchBarDidReplace(CTextSearchBar*, bool all)
+{
+    doChangeText();
+    if (all)
+        saveTextToFile();
 }
 
 void CTextEditController::changeSearchNavigationColor()
 {
-    const QColor click = CSkinManager::getSkinManager()->clickTextColor();
-    for (platform::NavigationItem* item : {m_SearchNavigationItemPtr, m_SearchNavigationItemEditPtr}) {
-        if (!item || !item->titleView())
-            continue;
-        for (platform::Button* b : item->titleView()->findChildren<platform::Button*>()) {
-            if (b->property("tag").isValid())
-                b->setTintColor(click);
-        }
+    for (CTextSearchBar* bar : {m_SearchBar, m_SearchBarEdit}) {
+        if (bar)
+            bar->changeColor();
     }
 }
 
 void CTextEditController::startSearch()
 {
-    platform::NavigationItem* item = getSearchNavigationItem();
-    platform::NavigationBar* bar = m_NavigationBar();
-    if (!item || !bar || !m_SelectedTab)
+    CTextSearchBar* bar = currentSearchBar();
+    if (!bar || !m_SelectedTab)
         return;
-    changeNavigationItemFrame(item);
-    if (!bar->items().contains(item))
-        bar->pushNavigationItem(item);
-    getSearchTextField()->setFocus(Qt::OtherFocusReason);
+    bar->show();
     doSearchSelectText();
 }
 
@@ -1677,131 +1433,91 @@ void CTextEditController::closeStart()
     platform::NavigationBar* bar = m_NavigationBar();
     if (!bar || bar->items().size() <= 1)
         return;
-    platform::NavigationItem* top = bar->topItem();
-    bar->popNavigationItem();
     // A closed search bar takes its highlighting along.
-    if (m_SelectedTab && (top == m_SearchNavigationItemPtr || top == m_SearchNavigationItemEditPtr))
-        m_SelectedTab->lineNumTextView()->getTextView()->clearSearch();
+    for (CTextSearchBar* search : {m_SearchBar, m_SearchBarEdit}) {
+        if (search && search->isTop()) {
+            search->close();
+            return;
+        }
+    }
+    bar->popNavigationItem();
 }
 
 void CTextEditController::checkAndChangeSearchBarItem()
 {
-    removeSelectTextBar();
-    const bool plain = isNavigationItemShown(m_SearchNavigationItemPtr);
-    const bool edit = isNavigationItemShown(m_SearchNavigationItemEditPtr);
+    if (m_SelectTextBar)
+        m_SelectTextBar->remove();
+    const bool plain = m_SearchBar && m_SearchBar->isShown();
+    const bool edit = m_SearchBarEdit && m_SearchBarEdit->isShown();
     if (!plain && !edit)
         return;
-    const bool editable = getSearchNavigationItem() == m_SearchNavigationItemEditPtr;
+    const bool editable = currentSearchBar() == m_SearchBarEdit;
     if ((editable && plain) || (!editable && edit))
         closeStart();
-    if (!isNavigationItemShown(getSearchNavigationItem()))
+    if (!currentSearchBar()->isShown())
         startSearch();
 }
 
 CTextEditController::ReturnKeyType CTextEditController::returnKeyType(const QLineEdit* field)
 {
-    return field && field->property(kReturnKeyProperty).toInt() == int(ReturnKeyType::Next) ? ReturnKeyType::Next
-                                                                                          : ReturnKeyType::Search;
+    return CTextSearchBar::returnKeyType(field);
 }
 
 void CTextEditController::changeTextFieldRetunName(QLineEdit* field, ReturnKeyType type)
 {
-    if (!field || field != getSearchTextField() || returnKeyType(field) == type)
-        return;
-    field->setProperty(kReturnKeyProperty, int(type));
-    // No on-screen return key here: the field shows the Next state itself,
-    // and a click on the mark goes to the next match as Return does.
-    const QString markName = QStringLiteral("nextMark");
-    for (QAction* a : field->actions()) {
-        if (a->objectName() == markName) {
-            field->removeAction(a);
-            a->deleteLater();
-        }
-    }
-    if (type == ReturnKeyType::Next) {
-        QImage image = CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true);
-        image = platform::ImageRendering::tinted(image, CSkinManager::getSkinManager()->clickTextColor());
-        QAction* mark = field->addAction(QIcon(QPixmap::fromImage(image)), QLineEdit::TrailingPosition);
-        mark->setObjectName(markName);
-        mark->setToolTip(text("next"));
-        connect(mark, &QAction::triggered, this, [this, field] { textFieldShouldReturn(field); });
-    } else if (m_SelectedTab) {
-        m_SelectedTab->lineNumTextView()->getTextView()->clearSearch();
-    }
+    CTextSearchBar* bar = currentSearchBar();
+    if (bar && field && field == bar->searchField())
+        bar->setReturnKeyType(type);
 }
 
 bool CTextEditController::textFieldShouldReturn(QLineEdit* field)
 {
-    if (!field || field != getSearchTextField() || !m_SelectedTab)
-        return true;
-    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
-    if (returnKeyType(field) == ReturnKeyType::Next) {
-        tv->gotoNext();
-    } else if (!field->text().isEmpty()) {
-        tv->startSearch(field->text());
-        if (tv->hasNextSearchResult())
-            changeTextFieldRetunName(field, ReturnKeyType::Next);
-    }
+    CTextSearchBar* bar = currentSearchBar();
+    if (bar && field && field == bar->searchField())
+        bar->returnPressed();
     return true;
 }
 
 void CTextEditController::textViewTextDidChangeDo()
 {
-    changeTextFieldRetunName(getSearchTextField(), ReturnKeyType::Search);
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->textDidChange();
 }
 
 void CTextEditController::gotoNext()
 {
-    QLineEdit* field = getSearchTextField();
-    if (m_SelectedTab && field && !field->text().isEmpty())
-        m_SelectedTab->lineNumTextView()->getTextView()->gotoNext();
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->gotoNext();
 }
 
 void CTextEditController::gotoPrivate()
 {
-    QLineEdit* field = getSearchTextField();
-    if (m_SelectedTab && field && !field->text().isEmpty())
-        m_SelectedTab->lineNumTextView()->getTextView()->gotoPrivate();
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->gotoPrivate();
 }
 
 void CTextEditController::replace()
 {
-    QLineEdit* field = getSearchTextField();
-    if (!isSelectedTabEditable() || !field || field->text().isEmpty())
-        return;
-    const QString with = m_ReplaceTextFieldPtr->text().isNull() ? QStringLiteral("") : m_ReplaceTextFieldPtr->text();
-    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
-    tv->checkAndStartSearch(field->text());
-    if (tv->replaceOnePrimaryStringWithStr(with)) {
-        textFieldShouldReturn(field);
-        doChangeText();
-    }
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->replace();
 }
 
 void CTextEditController::replaceAll()
 {
-    QLineEdit* field = getSearchTextField();
-    if (!isSelectedTabEditable() || !field || field->text().isEmpty())
-        return;
-    const QString with = m_ReplaceTextFieldPtr->text().isNull() ? QStringLiteral("") : m_ReplaceTextFieldPtr->text();
-    if (m_SelectedTab->lineNumTextView()->getTextView()->replaceAllString(field->text(), with)) {
-        doChangeText();
-        saveTextToFile();
-    }
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->replaceAll();
 }
 
 void CTextEditController::startToSet()
 {
-    CUseOpForPubFuncs::openSearchSetController(this);
-    changeTextFieldRetunName(getSearchTextField(), ReturnKeyType::Search);
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->openOptions();
 }
 
 void CTextEditController::checkAndDoResearch()
 {
     if (!m_SelectedTab || m_SelectedTab->lineNumTextView()->isFirstResponder())
         return;
-    QLineEdit* field = getSearchTextField();
-    if (m_NavigationBar() && m_NavigationBar()->topItem() == getSearchNavigationItem() && field
-        && !field->text().isEmpty())
-        m_SelectedTab->lineNumTextView()->getTextView()->checkAndDoReSearch(field->text());
+    if (CTextSearchBar* bar = currentSearchBar())
+        bar->research();
 }

@@ -2,7 +2,10 @@
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "console/CUseTextPopViewDelegate.h"
+#include "editor/CDocumentStoreDelegate.h"
 #include "editor/CProgramTabDelegate.h"
+#include "editor/CTextSearchBar.h"
+#include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/DoThingsResult.h"
@@ -12,24 +15,30 @@
 #include <QPointer>
 #include <QTimer>
 
+class CDocumentStore;
 class CPopupPanelRightView;
 class CProgramTab;
+class CProgramTabStrip;
+class CSelectTextBar;
 class FPPopoverController;
 class QLineEdit;
 class QProgressBar;
-class QScrollArea;
 namespace platform {
 class Button;
 class NavigationItem;
 }
 
 // The code editor: the middle pane of the IDE screen. Any number of files
-// stay open, each in a tab with its own code view; texts load on a worker
-// job, changed tabs are written every 10 s while the editor is on screen and
-// before every run, and the open tabs come back at the next start.
+// stay open, each in a tab with its own code view and document; the
+// document store loads and saves them (changed tabs are written every 10 s
+// while the editor is on screen and before every run, and the open tabs come
+// back at the next start), the tab strip shows the tabs, and the search and
+// selection bars go over the navigation bar.
 class CTextEditController : public CBaseMainController,
                            public CProgramTabDelegate,
                            public CThreadForDoThingsDelegate,
+                           public CDocumentStoreDelegate,
+                           public CTextSearchBarDelegate,
                            public CPopupPanelViewDelegate,
                            public FPPopoverControllerDelegate,
                            public CUseTextPopViewDelegate {
@@ -147,6 +156,9 @@ public:
     void afterScoreViewCloseDo();
     void closePopupPanelView() override;
     void buttonClickIndex(int index, platform::Button* button) override;
+    // Menu "saveCode": saves the selected tab now; on the scratch tab also
+    // saves its text as a new script in the script folder and opens it.
+    void saveCode();
     void copyContents();
     // Writes the selected tab as a PDF on a worker job, then opens it.
     void txtToPdf();
@@ -173,15 +185,17 @@ public:
     bool canPerformAction(const QString& action, QObject* sender) override;
     void performAction(const QString& action, QObject* sender) override;
     void doSearchSelectText();
-    platform::NavigationItem* createSelectTextDoNavigationItem();
+    CSelectTextBar* createSelectTextDoNavigationItem();
     void changeTextSelectionDo();
-    platform::NavigationItem* m_SelectTextDoItem() const { return m_SelectTextDoItemPtr; }
-    int m_CheckAndStartShowSelectTextMenu() const { return m_CheckAndStartShowSelectTextMenuCount; }
+    platform::NavigationItem* m_SelectTextDoItem() const;
+    int m_CheckAndStartShowSelectTextMenu() const;
 
     // Search and replace bar.
-    enum class ReturnKeyType { Search, Next };
+    using ReturnKeyType = CTextSearchBar::ReturnKeyType;
     platform::NavigationItem* getSearchNavigationItem() const;
     QLineEdit* getSearchTextField() const;
+    // The bar that fits the selected tab: with replace on an editable one.
+    CTextSearchBar* currentSearchBar() const;
     void checkAndDoResearch();
     void closeStart();
     void replaceAll();
@@ -197,15 +211,20 @@ public:
     static ReturnKeyType returnKeyType(const QLineEdit* field);
     bool textFieldShouldReturn(QLineEdit* field);
     void checkAndChangeSearchBarItem();
-    platform::NavigationItem* m_SearchNavigationItem() const { return m_SearchNavigationItemPtr; }
-    platform::NavigationItem* m_SearchNavigationItemEdit() const { return m_SearchNavigationItemEditPtr; }
-    QLineEdit* m_SearchTextFieldNoReplace() const { return m_SearchTextFieldNoReplacePtr; }
-    QLineEdit* m_SearchTextField() const { return m_SearchTextFieldPtr; }
-    QLineEdit* m_ReplaceTextField() const { return m_ReplaceTextFieldPtr; }
+    CYRTextViewForSearch* searchBarTextView(CTextSearchBar* bar) override;
+    bool searchBarMayReplace(CTextSearchBar* bar) override;
+    void searchBarDidReplace(CTextSearchBar* bar, bool all) override;
+    CTextSearchBar* searchBar() const { return m_SearchBar; }
+    CTextSearchBar* searchBarEdit() const { return m_SearchBarEdit; }
+    platform::NavigationItem* m_SearchNavigationItem() const;
+    platform::NavigationItem* m_SearchNavigationItemEdit() const;
+    QLineEdit* m_SearchTextFieldNoReplace() const;
+    QLineEdit* m_SearchTextField() const;
+    QLineEdit* m_ReplaceTextField() const;
 
     // Fields.
     CProgramTab* selectedTab() const { return m_SelectedTab; }
-    const QList<CProgramTab*>& tabs() const { return m_Tabs; }
+    const QList<CProgramTab*>& tabs() const;
     platform::Button* m_TitleButton() const { return m_TitleButtonPtr; }
     platform::Button* m_ShowTextButton() const { return m_ShowTextButtonPtr; }
     platform::Button* m_LeftViewButton() const { return m_LeftViewButtonPtr; }
@@ -214,21 +233,23 @@ public:
     platform::Button* addTab() const { return m_AddTab; }
     platform::Button* closeAllButton() const { return m_CloseAllButton; }
     QWidget* m_BoxView() const { return m_BoxViewPtr; }
-    QScrollArea* tabsView() const { return m_TabsView; }
+    CProgramTabStrip* tabsView() const { return m_TabsView; }
     QProgressBar* m_ChromeBar() const { return m_ChromeBarPtr; }
-    QTimer* m_Timer() const { return m_TimerPtr; }
-    int m_NotifyType = 0;
+    QTimer* m_Timer() const;
+    CDocumentStore* documentStore() const { return m_DocumentStore; }
+    // Purpose of the pending new-file request.
+    enum class NotifyType { None = 0, NewFile = 1, SaveText = 3 };
+    NotifyType m_NotifyType = NotifyType::None;
     QString m_CopySaveText;
+
+    // Document store.
+    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
+    void documentLoadFailed(CCodeDocument* document) override;
 
 private:
     void layoutCodeArea();
-    void startNextLoad();
-    void requeueLoadingTab();
     void loadTab(CProgramTab* tab);
-    void applyLoadedText(CProgramTab* tab, const QString& text, bool writeBack);
-    void applyTabEditable(CProgramTab* tab);
-    void reportSaveFailure(CProgramTab* tab);
-    QWidget* tabsContent() const;
+    CProgramTab* tabForDocument(const CCodeDocument* document) const;
     void runLineCommand(int type, const QString& prefix);
 
     QWidget* m_EnterTextView = nullptr;
@@ -238,16 +259,12 @@ private:
     platform::Button* m_RightViewButtonPtr = nullptr;
     platform::Button* m_AllInScreenButtonPtr = nullptr;
     QWidget* m_BoxViewPtr = nullptr;
-    QScrollArea* m_TabsView = nullptr;
+    CProgramTabStrip* m_TabsView = nullptr;
     platform::Button* m_AddTab = nullptr;
     platform::Button* m_CloseAllButton = nullptr;
     QProgressBar* m_ChromeBarPtr = nullptr;
     CProgramTab* m_SelectedTab = nullptr;
-    QList<CProgramTab*> m_Tabs;
-    QPointer<QTimer> m_TimerPtr;
-    // Loads wait in order; one runs at a time and its result goes to its tab.
-    QList<QPointer<CProgramTab>> m_PendingLoads;
-    QPointer<CProgramTab> m_LoadingTab;
+    CDocumentStore* m_DocumentStore = nullptr;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
     // Writes a new file in the folder of the selected tab and opens it.
     void createNewFileInTabFolder();
@@ -270,14 +287,7 @@ private:
     // Search bars and selection bar.
     bool isSelectedTabEditable() const;
     bool isNavigationItemShown(platform::NavigationItem* item) const;
-    // Takes the selection bar off the navigation bar, wherever it stands.
-    void removeSelectTextBar();
-    QLineEdit* createSearchField(QWidget* parent, const QString& placeholderKey);
-    platform::NavigationItem* m_SearchNavigationItemPtr = nullptr;
-    platform::NavigationItem* m_SearchNavigationItemEditPtr = nullptr;
-    platform::NavigationItem* m_SelectTextDoItemPtr = nullptr;
-    QLineEdit* m_SearchTextFieldNoReplacePtr = nullptr;
-    QLineEdit* m_SearchTextFieldPtr = nullptr;
-    QLineEdit* m_ReplaceTextFieldPtr = nullptr;
-    int m_CheckAndStartShowSelectTextMenuCount = 0;
+    CTextSearchBar* m_SearchBar = nullptr;
+    CTextSearchBar* m_SearchBarEdit = nullptr;
+    CSelectTextBar* m_SelectTextBar = nullptr;
 };

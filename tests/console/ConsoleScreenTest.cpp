@@ -353,6 +353,13 @@ TEST_F(ConsoleScreenTest, SearchBarMarksAndClears)
     EXPECT_FALSE(search->isSearching());
     console->closeSearch();
     EXPECT_FALSE(console->isSearchBarShown());
+    // The editor's bar: Return marks, Escape closes with the marks.
+    console->startSearch();
+    QTest::keyClick(console->searchTextField(), Qt::Key_Return);
+    EXPECT_TRUE(search->isSearching());
+    QTest::keyClick(console->searchTextField(), Qt::Key_Escape);
+    EXPECT_FALSE(console->isSearchBarShown());
+    EXPECT_FALSE(search->isSearching());
 }
 
 // The edit menu offers "save" and "hilightall" for a selection while the
@@ -509,6 +516,12 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
             EXPECT_EQ(notice(), placeholder(key == "shareCode" ? "shareCode" : keys[i]));
         }
     }
+    // The pressed index decides, whatever the button shows.
+    QApplication::clipboard()->clear();
+    console->gotoSet();
+    console->buttonClickIndex(3, nullptr);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("menu text\n"));
+    EXPECT_FALSE(console->m_PopupPanelRightView());
     // The share button names the share page too.
     CNotifyController::notify(QStringLiteral("-"));
     console->view()->findChild<platform::Button*>(QStringLiteral("m_ShowAllButton"))->click();

@@ -11,6 +11,7 @@
 #include "appearance/DemoTableController.h"
 #include "appearance/FPPopoverController.h"
 #include "appearance/FPPopoverView.h"
+#include "editor/CUITextViewHighlighting.h"
 #include "editor/DemoTableControllerForOutLine.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
@@ -208,6 +209,43 @@ TEST_P(EditorMenusTest, NewSaveAndPlaceholderEntries)
     // Pages still to come say so by name.
     tapMenu(editor, "codeColor");
     EXPECT_TRUE(notice().startsWith("Colours: ")) << notice().toStdString();
+    // The pressed index decides, whatever the button shows.
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    editor->selectedTab()->lineNumTextView()->setText("z = 2\n");
+    QApplication::clipboard()->clear();
+    editor->m_SetButton()->click();
+    editor->buttonClickIndex(int(CTextEditController::menuKeys().indexOf("copyContents")), nullptr);
+    EXPECT_EQ(QApplication::clipboard()->text(), "z = 2\n");
+    EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
+}
+
+TEST_P(EditorMenusTest, SaveCodeOnTheScratchTabKeepsItAsANewScript)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* scratch = editor->selectedTab();
+    ASSERT_EQ(scratch->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
+    CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
+    tv->userChange(0, tv->document()->characterCount() - 1, "print('kept')\n");
+    // Nothing changed since the last save: still a new script.
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        editor->selectProgramTab(scratch);
+        const QString expected = scriptFolder() + QStringLiteral("/Untitled%1.py").arg(round + 1);
+        tapMenu(editor, "saveCode");
+        ASSERT_NE(editor->selectedTab(), scratch);
+        EXPECT_EQ(editor->selectedTab()->fullPath(), expected);
+        EXPECT_EQ(testsupport::readFile(expected), QByteArray("print('kept')\n"));
+        ASSERT_TRUE(loaded(editor->selectedTab()));
+        EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "print('kept')\n");
+        EXPECT_EQ(notice(), "Saved");
+        // The scratch keeps its text, written to its own file too.
+        EXPECT_EQ(scratch->lineNumTextView()->text(), "print('kept')\n");
+        EXPECT_FALSE(scratch->lineNumTextView()->getIsChangeText());
+        EXPECT_EQ(testsupport::readFile(scratch->fullPath()), QByteArray("print('kept')\n"));
+    }
+    EXPECT_TRUE(editor->tabs().contains(scratch));
+    EXPECT_EQ(editor->tabs().size(), 3);
 }
 
 TEST_P(EditorMenusTest, BarButtonImages)

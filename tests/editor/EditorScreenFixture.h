@@ -57,6 +57,16 @@ protected:
         EXPECT_TRUE(shown) << "the IDE screen with the editor did not come up";
         if (!shown)
             return nullptr;
+        // The texts of the first tabs arrive through the load queue.
+        if (!testsupport::waitFor([&] {
+                for (CProgramTab* tab : editor->tabs())
+                    if (!tab->isLoaded())
+                        return false;
+                return true;
+            })) {
+            ADD_FAILURE() << "the tabs' texts did not arrive";
+            return nullptr;
+        }
         // Focus and key commands need the window active.
         m_App->m_Window()->activateWindow();
         if (!testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; })) {

@@ -7,9 +7,11 @@
 #include "console/CUseScriptForConsole.h"
 #include "console/CUseTextPopView.h"
 #include "console/PythonBridge.h"
+#include "editor/CCodeDocument.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
+#include "editor/CProgramTabStrip.h"
 #include "editor/CReadBookMarkData.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
@@ -19,6 +21,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CMainController.h"
+#include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "media/CPlaySysSoundManager.h"
@@ -38,9 +41,12 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QMenu>
+#include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -679,7 +685,15 @@ TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
     QTest::keyClicks(field, " ");
     EXPECT_EQ(CTextEditController::returnKeyType(field), CTextEditController::ReturnKeyType::Search);
     EXPECT_FALSE(tv->isSearching());
-    // The close button takes the bar away.
+    // Escape in a field closes the bar with its highlighting.
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_TRUE(tv->isSearching());
+    QTest::keyClick(editor->m_ReplaceTextField(), Qt::Key_Escape);
+    EXPECT_EQ(bar->items().size(), 1);
+    EXPECT_FALSE(tv->isSearching());
+    // So does the close button.
+    editor->startSearch();
+    ASSERT_EQ(bar->topItem(), editor->m_SearchNavigationItemEdit());
     editor->m_SearchNavigationItemEdit()->titleView()->findChild<platform::Button*>("searchButton100")->click();
     EXPECT_EQ(bar->items().size(), 1);
 }
@@ -929,6 +943,171 @@ TEST_P(EditorScreenTest, PaneBordersDragAndTheWidthsComeBack)
     ASSERT_NE(editor, nullptr);
     EXPECT_EQ(CControllerManager::getConsoleController()->view()->width(), consoleWide);
     EXPECT_EQ(ide()->leftViewController()->view()->width(), leftNarrow);
+}
+
+TEST_P(EditorScreenTest, UndoingBackToTheSavedTextClearsChanged)
+{
+    const QString path = scriptFolder() + "/u.py";
+    testsupport::writeFile(path, "a = 1\n");
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    CLineNumTextView* view = tab->lineNumTextView();
+    CUITextViewHighlighting* tv = view->getTextView();
+    QSignalSpy changes(tab->document(), &CCodeDocument::modificationChanged);
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::ControlModifier) { QTest::keyClick(tv, k, m); };
+    tv->setFocus();
+    view->setSelectedRange(6, 0);
+    QTest::keyClicks(tv, "b");
+    EXPECT_EQ(view->text(), "a = 1\nb");
+    EXPECT_TRUE(view->getIsChangeText());
+    EXPECT_TRUE(tab->document()->isModified());
+    key(Qt::Key_Z);
+    EXPECT_EQ(view->text(), "a = 1\n");
+    EXPECT_FALSE(view->getIsChangeText()) << "back at the saved text";
+    EXPECT_EQ(changes.size(), 2);
+    // The loaded text is where undo stops; nothing is written.
+    key(Qt::Key_Z);
+    EXPECT_EQ(view->text(), "a = 1\n");
+    EXPECT_FALSE(editor->doAutoSave());
+    // Redo changes it again; after a save, undo is a change again.
+    key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(view->text(), "a = 1\nb");
+    EXPECT_TRUE(view->getIsChangeText());
+    EXPECT_TRUE(editor->doAutoSave());
+    EXPECT_EQ(testsupport::readFile(path), "a = 1\nb");
+    EXPECT_FALSE(view->getIsChangeText());
+    key(Qt::Key_Z);
+    EXPECT_TRUE(view->getIsChangeText());
+    // An edit made by a command counts as well.
+    editor->doAutoSave();
+    view->setSelectedRange(0, 0);
+    editor->AddCommandStrAction();
+    EXPECT_TRUE(view->getIsChangeText());
+    key(Qt::Key_Z);
+    EXPECT_FALSE(view->getIsChangeText());
+}
+
+TEST_P(EditorScreenTest, AFailedLoadSaysWhyAndClosesTheTab)
+{
+    const QString missing = scriptFolder() + "/missing.py";
+    const QString notText = scriptFolder() + "/latin.txt";
+    const QString folder = scriptFolder() + "/folder.py";
+    testsupport::writeFile(notText, QByteArray("ab\x80\xff" "cd\n"));
+    QDir().mkpath(folder);
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* scratch = editor->selectedTab();
+    struct Case {
+        QString path;
+        const char* key;
+        int language; // 2 English, 1 Chinese
+    };
+    const Case cases[] = {{missing, "fileMissing", 2}, {notText, "fileNotText", 2}, {folder, "fileNotText", 2},
+                          {notText, "fileNotText", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + " " + std::to_string(c.language));
+        CLanguageManager::setGlobalLanguageType(c.language);
+        editor->chooseOneFullPath(c.path, true);
+        ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        const QString expected = CLanguageManager::getGlobalValueByKey(c.key).arg(QFileInfo(c.path).fileName());
+        EXPECT_EQ(alert->message(), expected);
+        EXPECT_TRUE(alert->message().contains(QFileInfo(c.path).fileName()));
+        EXPECT_EQ(alert->message().contains(QStringLiteral("无法打开")), c.language == 1);
+        alert->pressAction(0);
+        // The tab went; the one before it is selected and nothing waits.
+        EXPECT_EQ(editor->tabs().size(), 1);
+        EXPECT_EQ(editor->selectedTab(), scratch);
+        EXPECT_FALSE(editor->m_ChromeBar()->isVisible());
+        EXPECT_EQ(testsupport::readFile(notText), QByteArray("ab\x80\xff" "cd\n"));
+    }
+    CLanguageManager::setGlobalLanguageType(2);
+    EXPECT_NE(CLanguageManager::getGlobalValueByKey("fileNotText"), QString("fileNotText"));
+
+    // A tab closed while its load runs gets no word.
+    editor->chooseOneFullPath(missing, true);
+    editor->selectedTab()->closeThisTab();
+    const QString readKey = QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile);
+    ASSERT_TRUE(testsupport::drainPosted());
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return !CThreadForDoThingsManager::getThreadForDoThingsManager()->jobForKey(readKey); }));
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+    EXPECT_EQ(editor->tabs().size(), 1);
+
+    // A tab that had its text keeps it when a reload fails.
+    const QString kept = scriptFolder() + "/kept.py";
+    testsupport::writeFile(kept, "k = 1\n");
+    editor->chooseOneFullPath(kept, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    QFile::remove(kept);
+    editor->chooseOneFullPath(kept, true);
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+    EXPECT_EQ(platform::AlertController::topAlert()->message(),
+              CLanguageManager::getGlobalValueByKey("fileMissing").arg("kept.py"));
+    platform::AlertController::topAlert()->pressAction(0);
+    EXPECT_EQ(editor->selectedTab(), tab);
+    EXPECT_TRUE(tab->isLoaded());
+    EXPECT_EQ(tab->lineNumTextView()->text(), "k = 1\n");
+    EXPECT_FALSE(tab->lineNumTextView()->getTextView()->isReadOnly());
+    EXPECT_FALSE(editor->m_ChromeBar()->isVisible());
+}
+
+// Tabs that come back at a start load through the queue: a file that cannot
+// be read any more says so and goes; the selected tab is in view and
+// underlined, and no progress is left over.
+TEST_P(EditorScreenTest, ReopenedTabsLoadThroughTheQueueWithTheSelectedOneInView)
+{
+    QStringList paths;
+    for (const char* name : {"one.py", "two.py", "three.py", "four.py", "five.py", "bad.py", "six.py"}) {
+        paths << scriptFolder() + "/" + name;
+        testsupport::writeFile(paths.last(), QByteArray("print('") + name + "')\n");
+    }
+    testsupport::writeFile(scriptFolder() + "/bad.py", QByteArray("\xff\x80\xff"));
+    CReadBookMarkData::setNeedAutoOpenPath(paths);
+    CReadBookMarkData::resetForTesting();
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+    EXPECT_EQ(platform::AlertController::topAlert()->message(),
+              CLanguageManager::getGlobalValueByKey("fileNotText").arg("bad.py"));
+    platform::AlertController::topAlert()->pressAction(0);
+    paths.removeAll(scriptFolder() + "/bad.py");
+    QStringList reopened;
+    for (CProgramTab* t : editor->tabs()) {
+        reopened << t->fullPath();
+        EXPECT_TRUE(t->isLoaded());
+        EXPECT_EQ(t->lineNumTextView()->text(), "print('" + QFileInfo(t->fullPath()).fileName() + "')\n");
+        EXPECT_FALSE(t->lineNumTextView()->getIsChangeText());
+    }
+    EXPECT_EQ(reopened, paths);
+    CProgramTab* selected = editor->selectedTab();
+    ASSERT_EQ(selected, editor->tabs().last());
+    EXPECT_FALSE(editor->m_ChromeBar()->isVisible());
+
+    CProgramTabStrip* strip = editor->tabsView();
+    QApplication::processEvents();
+    auto inView = [&](CProgramTab* t) {
+        const QRect r(t->mapTo(strip->viewport(), QPoint(0, 0)), t->size());
+        return strip->viewport()->rect().contains(r);
+    };
+    auto underlined = [&](CProgramTab* t) {
+        const QRect u = strip->underline()->geometry();
+        return strip->underline()->isVisible() && u.left() == t->x() && u.width() == t->width()
+               && u.top() == t->geometry().bottom() + 1;
+    };
+    EXPECT_TRUE(inView(selected));
+    EXPECT_TRUE(underlined(selected));
+    EXPECT_FALSE(strip->geometry().intersects(editor->addTab()->geometry()));
+    shoot("editor-restart");
+    // Selecting the first tab scrolls back to it and moves the underline.
+    editor->selectProgramTab(editor->tabs().first());
+    EXPECT_TRUE(inView(editor->tabs().first()));
+    EXPECT_TRUE(underlined(editor->tabs().first()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, EditorScreenTest,

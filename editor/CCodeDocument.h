@@ -1,0 +1,62 @@
+#pragma once
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+
+class QTextDocument;
+
+// One open file: its path, whether its text has arrived and may be written
+// back, and the text document that holds it. "Changed" is the text
+// document's modification state: an edit sets it, a save or a load clears
+// it, and undoing back to the saved text clears it again.
+class CCodeDocument : public QObject {
+    Q_OBJECT
+public:
+    enum class SaveResult { NothingToSave, Saved, Failed };
+
+    // text gives the whole text to write (lines joined by "\n").
+    CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
+                  QObject* parent = nullptr);
+
+    const QString& fullPath() const { return m_FullPath; }
+    QTextDocument* textDocument() const { return m_TextDocument; }
+    QString text() const;
+
+    // The file's text has arrived; until then it is never saved.
+    bool isLoaded() const { return m_Loaded; }
+    // The text would survive a save (no zero bytes, not UTF-16).
+    bool isWriteBackSafe() const { return m_WriteBackSafe; }
+    void setWriteBackSafe(bool on);
+    // A load has started: the text is not the file's until it arrives.
+    void beginLoad();
+    // A load ended without a text: back to the state before it.
+    void cancelLoad();
+    // The text now in the text document is the file's: it is the saved
+    // state, with no undo back to what was there before.
+    void markLoaded(bool writeBack);
+
+    bool isModified() const;
+    void setModified(bool modified);
+    bool canSave() const { return m_Loaded && m_WriteBackSafe && isModified(); }
+    // Writes the text (UTF-8, atomically) when it has changed.
+    SaveResult save();
+
+    // The last save failed and the user was told.
+    bool saveErrorShown() const { return m_SaveErrorShown; }
+    void setSaveErrorShown(bool on) { m_SaveErrorShown = on; }
+
+signals:
+    void loadStateChanged();
+    void modificationChanged(bool modified);
+
+private:
+    QString m_FullPath;
+    QPointer<QTextDocument> m_TextDocument;
+    std::function<QString()> m_Text;
+    bool m_Loaded = false;
+    bool m_LoadedBefore = false;
+    bool m_WriteBackSafe = true;
+    bool m_SaveErrorShown = false;
+};
