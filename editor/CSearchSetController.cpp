@@ -108,7 +108,7 @@ void CSearchSetController::cellForRowAtIndexPath(platform::TableView*, const pla
     cell.image = platform::ImageRendering::withMode(
         CImageManager::getOrCreatePubColorImage(QStringLiteral("node/tableicon.png"), true),
         platform::ImageRendering::Mode::Template);
-    cell.imageTint = skin->cellPointcolor();
+    cell.imageTint = skin->cellPointcolor(indexPath.row);
     cell.tintColor = skin->clickTextColor();
     CGlobals* g = CGlobals::getGlobals();
     bool checked = false;
