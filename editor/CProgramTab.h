@@ -1,10 +1,10 @@
 #pragma once
+#include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewBase.h"
 
 #include <QPointer>
 #include <QWidget>
 
-class CLineNumTextView;
 class CProgramTabDelegate;
 namespace platform {
 class Button;

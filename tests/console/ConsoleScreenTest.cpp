@@ -10,6 +10,7 @@
 #include "console/CUseTextPopView.h"
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/UAExampleModalPanel.h"
+#include "foundation/CAppScreens.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "console/PythonBridge.h"
 #include "editor/CSearchSetController.h"
@@ -52,6 +53,8 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
         CGlobals::resetForTesting();
         CGlobals::getGlobals()->setConsoleType(consoleType);
+        // The execute panel and the search page open through the app's registry.
+        CAppScreens::registerAll();
         console = static_cast<CConsoleControllerForRunOnceCode*>(
             CConsoleController::createConsoleControllerForRunOnceCode());
         screen = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, console, QSize(900, 700));
