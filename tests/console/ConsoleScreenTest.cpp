@@ -521,12 +521,21 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
 TEST_F(ConsoleScreenTest, Screenshot)
 {
     open(2);
+    QWidget* area = textView()->viewport();
+    const QRect rect(area->mapTo(window, QPoint(0, 0)), area->size());
+    const QImage empty = screen->shot(QStringLiteral("console-empty")).copy(rect);
     console->askMeToShowText(
         QStringLiteral("import sys\nfor i in range(3):\n    print('line', i, [i * i])\nname = input('name? ')"),
         QString());
     ASSERT_TRUE(waitArmed());
     QTest::keyClicks(textView(), QStringLiteral("Ann"));
-    EXPECT_FALSE(screen->shot(QStringLiteral("console")).isNull());
+    const QImage drawn = screen->shot(QStringLiteral("console")).copy(rect);
+    // Four lines of text are drawn where the text area was empty.
+    int changed = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            changed += drawn.pixel(x, y) != empty.pixel(x, y);
+    EXPECT_GT(changed, 200);
 }
 
 } // namespace

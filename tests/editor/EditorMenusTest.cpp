@@ -1,5 +1,5 @@
-// The editor's menu, its PDF export, and the file-list and outline popovers,
-// on a phone and a pad.
+// The editor's menu, its PDF export, its bar buttons on each device, and the
+// file-list and outline popovers.
 #include "tests/editor/EditorScreenFixture.h"
 
 #include "appearance/CImageManager.h"
@@ -78,6 +78,7 @@ protected:
         return editor->m_TheCopyPdfUrl;
     }
 };
+using EditorMenusOnEachDevice = OnEachDevice<EditorMenusTest>;
 
 QMap<QString, QString> pdfInfo(const QString& path)
 {
@@ -91,7 +92,7 @@ QMap<QString, QString> pdfInfo(const QString& path)
     return out;
 }
 
-TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
+TEST_F(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -128,7 +129,7 @@ TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
     CUserOpToFlush::flushLanguage();
 }
 
-TEST_P(EditorMenusTest, NewSaveAndPlaceholderEntries)
+TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -149,7 +150,7 @@ TEST_P(EditorMenusTest, NewSaveAndPlaceholderEntries)
     EXPECT_TRUE(notice().startsWith("Colours: ")) << notice().toStdString();
 }
 
-TEST_P(EditorMenusTest, BarButtonImages)
+TEST_P(EditorMenusOnEachDevice, BarButtonImages)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -170,7 +171,7 @@ TEST_P(EditorMenusTest, BarButtonImages)
     EXPECT_EQ(editor->m_AllInScreenButton()->image(), image("button/fullscreen_exit_alt.png"));
 }
 
-TEST_P(EditorMenusTest, PdfPathRules)
+TEST_F(EditorMenusTest, PdfPathRules)
 {
     CLanguageManager::setGlobalLanguageType(2);
     const QString other = CFunction::getSaveOtherFilesPath();
@@ -192,7 +193,7 @@ TEST_P(EditorMenusTest, PdfPathRules)
             << c.fullPath.toStdString();
 }
 
-TEST_P(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
+TEST_F(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -243,7 +244,7 @@ TEST_P(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
     EXPECT_EQ(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files), QStringList({"a.pdf"}));
 }
 
-TEST_P(EditorMenusTest, ScratchAndEmptyTabs)
+TEST_F(EditorMenusTest, ScratchAndEmptyTabs)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -265,7 +266,7 @@ TEST_P(EditorMenusTest, ScratchAndEmptyTabs)
     EXPECT_EQ(pdfInfo(other + "/Scratch.pdf").value("Pages"), "1");
 }
 
-TEST_P(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
+TEST_F(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
 {
     ASSERT_NE(launch(), nullptr);
     CConsoleController* console = CControllerManager::getConsoleController();
@@ -287,7 +288,7 @@ TEST_P(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
     EXPECT_TRUE(testsupport::waitFor([&] { return !console->view()->findChild<CMBProgressHUD*>(); }));
 }
 
-TEST_P(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
+TEST_F(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -335,7 +336,7 @@ TEST_P(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
     popover->dismissPopoverAnimated(false);
 }
 
-TEST_P(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
+TEST_F(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -364,11 +365,6 @@ TEST_P(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
     EXPECT_EQ(c.selectionStart(), code.indexOf("area"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, EditorMenusTest,
-                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
-                         [](const auto& info) {
-                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
-                                                                               : std::string("Phone");
-                         });
+TARNVEL_ON_EACH_DEVICE(EditorMenusOnEachDevice);
 
 } // namespace

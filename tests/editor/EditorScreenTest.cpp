@@ -1,5 +1,5 @@
-// The IDE screen with the tabbed editor, launched through the app delegate on
-// a phone and a pad: layouts, Run, tabs, loading, saving and the tabs that
+// The IDE screen with the tabbed editor, launched through the app delegate:
+// the layout of each device, Run, tabs, loading, saving and the tabs that
 // come back at the next start.
 #include "appearance/CNotifyController.h"
 #include "console/CConsoleController.h"
@@ -61,8 +61,9 @@ protected:
         tv->userChange(tv->document()->characterCount() - 1, 0, text);
     }
 };
+using EditorScreenOnEachDevice = OnEachDevice<EditorScreenTest>;
 
-TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
+TEST_P(EditorScreenOnEachDevice, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -80,7 +81,7 @@ TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
     QWidget* root = editor->view();
     QWidget* console = CControllerManager::getConsoleController()->view();
     const int w = base->width();
-    if (GetParam() == platform::Device::Idiom::Pad) {
+    if (isPad()) {
         // Side by side: all three panes, the editor in the middle 5/11.
         EXPECT_TRUE(CIDEViewController::isIDEShowAllView());
         EXPECT_TRUE(console->isVisible());
@@ -113,7 +114,7 @@ TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
     }
 }
 
-TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
+TEST_F(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
 {
     const QString path = scriptFolder() + "/hello.py";
     testsupport::writeFile(path, "");
@@ -153,7 +154,7 @@ TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
 // The main road with the real interpreter: code typed into the editor runs
 // in the console pane by Ctrl+4/5/6 and the Run button, input() is answered
 // in the console pane, and Stop ends an endless loop.
-TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
+TEST_F(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -245,7 +246,7 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "after\n");
 }
 
-TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
+TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
 {
     QStringList paths;
     for (const char* name : {"a.py", "b.py", "c.py"}) {
@@ -306,7 +307,7 @@ TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
     shoot("ide-tabs");
 }
 
-TEST_P(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
+TEST_F(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
 {
     const QString a = scriptFolder() + "/a.py";
     const QString b = scriptFolder() + "/b.py";
@@ -359,7 +360,7 @@ TEST_P(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
     EXPECT_EQ(CReadBookMarkData::getNeedAutoOpenPath(), QStringList{a});
 }
 
-TEST_P(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
+TEST_F(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
 {
     const QString nul = scriptFolder() + "/data.bin";
     const QByteArray bytes("ab\0cd\r\n", 7);
@@ -377,7 +378,7 @@ TEST_P(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
     EXPECT_EQ(testsupport::readFile(nul), bytes);
 }
 
-TEST_P(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
+TEST_F(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
 {
     const QString folder = scriptFolder() + "/gone";
     const QString path = folder + "/x.py";
@@ -409,7 +410,7 @@ TEST_P(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
     EXPECT_EQ(testsupport::readFile(path), "x = 1\ny = 2\n");
 }
 
-TEST_P(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
+TEST_F(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -426,7 +427,7 @@ TEST_P(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
     EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
 }
 
-TEST_P(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
+TEST_F(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "Try it:\n[demo]\nprint('hello')\n[/demo]\n");
@@ -457,7 +458,7 @@ TEST_P(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
 
 // ---- run and editing commands, selection bar, search bar ----------------------
 
-TEST_P(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyTabs)
+TEST_F(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyTabs)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "a\nb\n");
@@ -498,7 +499,7 @@ TEST_P(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyT
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
 }
 
-TEST_P(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
+TEST_F(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -546,7 +547,7 @@ TEST_P(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
     EXPECT_EQ(editor->getSearchTextField()->text(), "print(2)");
 }
 
-TEST_P(EditorScreenTest, SelectionBarIsDeferredForTheFirstTenChangesThenFollowsAtOnce)
+TEST_F(EditorScreenTest, SelectionBarIsDeferredForTheFirstTenChangesThenFollowsAtOnce)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -583,7 +584,7 @@ TEST_P(EditorScreenTest, SelectionBarIsDeferredForTheFirstTenChangesThenFollowsA
     EXPECT_NE(bar->topItem(), selectBar);
 }
 
-TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
+TEST_F(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "ab ab ab\n");
@@ -657,7 +658,7 @@ TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
     EXPECT_EQ(bar->items().size(), 1);
 }
 
-TEST_P(EditorScreenTest, ReplaceAndReplaceAllChangeTheTabAndReplaceAllSavesAtOnce)
+TEST_F(EditorScreenTest, ReplaceAndReplaceAllChangeTheTabAndReplaceAllSavesAtOnce)
 {
     const QString code = scriptFolder() + "/code.py";
     testsupport::writeFile(code, "x = 1\nx = x + 1\n");
@@ -690,7 +691,7 @@ TEST_P(EditorScreenTest, ReplaceAndReplaceAllChangeTheTabAndReplaceAllSavesAtOnc
     EXPECT_EQ(testsupport::readFile(code), "changed elsewhere");
 }
 
-TEST_P(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
+TEST_F(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -741,7 +742,7 @@ TEST_P(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
     EXPECT_FALSE(CYRTextViewForSearch::changeOptions() & QRegularExpression::CaseInsensitiveOption);
 }
 
-TEST_P(EditorScreenTest, CodeBlockRunButtonUsesTheExecutePanelOverTheEditor)
+TEST_F(EditorScreenTest, CodeBlockRunButtonUsesTheExecutePanelOverTheEditor)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "[demo]\nprint('panel')\n[/demo]\n");
@@ -761,7 +762,7 @@ TEST_P(EditorScreenTest, CodeBlockRunButtonUsesTheExecutePanelOverTheEditor)
     EXPECT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
 }
 
-TEST_P(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
+TEST_F(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -784,11 +785,6 @@ TEST_P(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
     ide()->hideSideViewController(false);
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, EditorScreenTest,
-                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
-                         [](const auto& info) {
-                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
-                                                                               : std::string("Phone");
-                         });
+TARNVEL_ON_EACH_DEVICE(EditorScreenOnEachDevice);
 
 } // namespace
