@@ -35,13 +35,16 @@ function(tarnvel_layer_target name)
   set_property(TARGET ${name} PROPERTY TARNVEL_HEADERS ${headers})
 endfunction()
 
-# tarnvel_library(NAME SOURCES... [HEADERS...] [PUBLIC...] [PRIVATE...]) : a
-# static library. PUBLIC: the libraries its headers include; PRIVATE: those
-# only its sources use. HEADERS: its headers that have no source.
+# tarnvel_library(NAME [NO_MOC] SOURCES... [HEADERS...] [PUBLIC...] [PRIVATE...])
+# : a static library. PUBLIC: the libraries its headers include; PRIVATE:
+# those only its sources use. HEADERS: its headers that have no source.
+# NO_MOC: it declares no Qt meta-objects (no moc step, no moc unit).
 function(tarnvel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MOC" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  if(NOT ARG_NO_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
   tarnvel_compile_setup(${name})
   tarnvel_layer_target(${name} HEADERS ${ARG_HEADERS})
