@@ -19,24 +19,80 @@ function(tarnvel_compile_setup name)
   endif()
 endfunction()
 
-# tarnvel_library(NAME SOURCES... LIBS...) : a static library.
-function(tarnvel_library name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-  add_library(${name} STATIC ${ARG_SOURCES})
-  set_target_properties(${name} PROPERTIES AUTOMOC ON)
-  target_link_libraries(${name} PUBLIC ${ARG_LIBS})
-  tarnvel_compile_setup(${name})
+# tarnvel_layer_target(NAME [HEADERS...]) : puts a target under the layer
+# check (scripts/check-layers). A header belongs to the target that compiles
+# the source of the same name, else to the target that names it under HEADERS,
+# else to the one target with sources in its folder.
+function(tarnvel_layer_target name)
+  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY TARNVEL_LAYER_TARGETS ${name})
+  set(headers)
+  get_target_property(dir ${name} SOURCE_DIR)
+  foreach(h IN LISTS ARG_HEADERS)
+    cmake_path(ABSOLUTE_PATH h BASE_DIRECTORY ${dir} NORMALIZE)
+    list(APPEND headers ${h})
+  endforeach()
+  set_property(TARGET ${name} PROPERTY TARNVEL_HEADERS ${headers})
 endfunction()
 
-# tarnvel_test(NAME [MOC] SOURCES... LIBS...) : one GoogleTest executable run
-# by ctest offscreen, each test process in its own temporary home (see
-# tests/support). MOC: its sources declare Qt meta-objects.
+# tarnvel_library(NAME [NO_MOC] SOURCES... [HEADERS...] [PUBLIC...] [PRIVATE...])
+# : a static library. PUBLIC: the libraries its headers include; PRIVATE:
+# those only its sources use. HEADERS: its headers that have no source.
+# NO_MOC: it declares no Qt meta-objects (no moc step, no moc unit).
+function(tarnvel_library name)
+  cmake_parse_arguments(ARG "NO_MOC" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  if(NOT ARG_NO_MOC)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
+  target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
+  tarnvel_compile_setup(${name})
+  tarnvel_layer_target(${name} HEADERS ${ARG_HEADERS})
+endfunction()
+
+# Writes what the layer check needs at configure time: each target's sources,
+# headers and link edges (read by scripts/check-layers).
+function(tarnvel_write_layers file)
+  get_property(targets GLOBAL PROPERTY TARNVEL_LAYER_TARGETS)
+  set(out "root ${CMAKE_SOURCE_DIR}\n")
+  foreach(t IN LISTS targets)
+    string(APPEND out "target ${t}\n")
+    get_target_property(dir ${t} SOURCE_DIR)
+    get_target_property(type ${t} TYPE)
+    set(sources)
+    set(links)
+    if(NOT type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(sources ${t} SOURCES)
+      get_target_property(links ${t} LINK_LIBRARIES)
+    endif()
+    get_target_property(headers ${t} TARNVEL_HEADERS)
+    get_target_property(interface ${t} INTERFACE_LINK_LIBRARIES)
+    foreach(kind IN ITEMS sources headers links interface)
+      if(NOT ${kind})
+        continue()
+      endif()
+      foreach(item IN LISTS ${kind})
+        if(kind STREQUAL "sources")
+          cmake_path(ABSOLUTE_PATH item BASE_DIRECTORY ${dir} NORMALIZE)
+        endif()
+        string(APPEND out "${kind} ${item}\n")
+      endforeach()
+    endforeach()
+  endforeach()
+  file(WRITE ${file} "${out}")
+endfunction()
+
+# tarnvel_test(NAME [MOC] SOURCES... [HEADERS...] LIBS...) : one GoogleTest
+# executable run by ctest offscreen, each test process in its own temporary
+# home (see tests/support). MOC: its sources declare Qt meta-objects. LIBS:
+# every library its sources include.
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "MOC" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "" "SOURCES;HEADERS;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnvel_testsupport GTest::gtest)
   tarnvel_compile_setup(${name})
+  tarnvel_layer_target(${name} HEADERS ${ARG_HEADERS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

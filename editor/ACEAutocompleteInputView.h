@@ -1,6 +1,7 @@
 #pragma once
 #include "editor/CParserUnitBase.h"
 #include "editor/CTextViewDelegate.h"
+#include "editor/CUITextView.h"
 
 #include <QList>
 #include <QPointer>
@@ -8,7 +9,6 @@
 #include <functional>
 
 class QListView;
-class CUITextView;
 class ACEAutocompleteInputView;
 class ACESuggestionModel;
 

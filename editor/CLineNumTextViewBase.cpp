@@ -272,9 +272,8 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
     // Number the searches: only the latest one's result is shown.
     const quint64 serial = ++m_SearchSerial;
     QPointer<CLineNumTextViewBase> self(this);
-    QThreadPool::globalInstance()->start(
+    completionPool()->start(
         [self, serial, word, keyWords, objectWords, names, result] {
-            QThread::currentThread()->setPriority(QThread::LowPriority);
             const QList<CParserUnitBase> list = buildCandidates(word, keyWords, objectWords, names);
             // The view may be destroyed on the main thread meanwhile: this
             // thread never touches it (not even as the post's context); the
@@ -291,8 +290,20 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
                     else
                         view->setAutocompleteString(QString());
                 });
-        },
-        -1);
+        });
+}
+
+QThreadPool* CLineNumTextViewBase::completionPool()
+{
+    // Only the latest search counts: one thread is enough, and it stays
+    // behind the main thread.
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(1);
+        p->setThreadPriority(QThread::LowPriority);
+        return p;
+    }();
+    return pool;
 }
 
 void CLineNumTextViewBase::noSearchValueDo()

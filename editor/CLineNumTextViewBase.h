@@ -6,6 +6,7 @@
 #include <atomic>
 
 class CUITextViewHighlighting;
+class QThreadPool;
 class QVBoxLayout;
 
 // What the owner of a line-numbered view may hear.
@@ -85,6 +86,8 @@ public:
                                                   const QList<CParserUnitBase>& namesNearestFirst);
     // How many searches were started (the latest one's result is shown).
     quint64 searchSerial() const { return m_SearchSerial; }
+    // The low-priority threads the searches run on (not the global pool's).
+    static QThreadPool* completionPool();
 
 protected:
     // For subclasses that make their own inner view: no set-up yet.

@@ -1,11 +1,11 @@
 #pragma once
+#include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewBase.h"
 
 #include <QPointer>
 #include <QWidget>
 
 class CCodeDocument;
-class CLineNumTextView;
 class CProgramTabDelegate;
 namespace platform {
 class Button;

@@ -1,13 +1,6 @@
 #include "foundation/CControllerManager.h"
 
-#include "console/CConsoleController.h"
-#include "editor/CTextEditController.h"
-#include "foundation/CMainController.h"
-#include "foundation/CSetController.h"
-#include "foundation/CStartController.h"
-#include "readers/CWebViewController.h"
-#include "tools/CLearnController.h"
-#include "transfer/CBluetoothFriend.h"
+#include "platform/ViewController.h"
 
 CControllerManager* CControllerManager::getControllerManager()
 {
@@ -29,27 +22,19 @@ void CControllerManager::hold(QPointer<platform::ViewController>& slot, platform
         old->deleteLater();
 }
 
-#define REGISTRY_ENTRY(Type, Name, Field)                                                                \
-    void CControllerManager::set##Name(Type* c) { getControllerManager()->hold(getControllerManager()->Field, c); } \
-    Type* CControllerManager::get##Name() { return static_cast<Type*>(getControllerManager()->Field.data()); }
+void CControllerManager::setScreen(Slot slot, platform::ViewController* c)
+{
+    CControllerManager* m = getControllerManager();
+    m->hold(m->m_Screens[int(slot)], c);
+}
 
-REGISTRY_ENTRY(CStartController, StartController, m_StartController)
-REGISTRY_ENTRY(CMainController, MainController, m_MainController)
-REGISTRY_ENTRY(CSetController, SetController, m_SetController)
-REGISTRY_ENTRY(platform::ViewController, InterfaceController, m_InterfaceController)
-REGISTRY_ENTRY(CTextEditController, TextEditController, m_TextEditController)
-REGISTRY_ENTRY(CConsoleController, ConsoleController, m_ConsoleController)
-REGISTRY_ENTRY(CLearnController, LearnController, m_LearnController)
-REGISTRY_ENTRY(CWebViewController, WebViewController, m_WebViewController)
-REGISTRY_ENTRY(CBluetoothFriend, BluetoothFriend, m_BluetoothFriend)
-
-#undef REGISTRY_ENTRY
+platform::ViewController* CControllerManager::getScreen(Slot slot)
+{
+    return getControllerManager()->m_Screens[int(slot)].data();
+}
 
 void CControllerManager::clearForTesting()
 {
-    CControllerManager* m = getControllerManager();
-    for (auto* slot : {&m->m_StartController, &m->m_MainController, &m->m_SetController, &m->m_InterfaceController,
-                       &m->m_TextEditController, &m->m_ConsoleController, &m->m_LearnController,
-                       &m->m_WebViewController, &m->m_BluetoothFriend})
-        *slot = nullptr;
+    for (QPointer<platform::ViewController>& slot : getControllerManager()->m_Screens)
+        slot = nullptr;
 }

@@ -1,20 +1,12 @@
 #include "foundation/CMainController.h"
 
 #include "appearance/CImageManager.h"
-#include "console/CConsoleController.h"
-#include "editor/CIDEViewController.h"
-#include "editor/CTextEditController.h"
 #include "foundation/CControllerManager.h"
-#include "foundation/CNavigationController.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "foundation/CSetController.h"
-#include "foundation/TarnvelAppDelegate.h"
+#include "foundation/CScreenRegistry.h"
 #include "platform/MainThread.h"
 #include "platform/TabBar.h"
-#include "readers/CWebViewController.h"
-#include "tools/CLearnController.h"
-#include "transfer/CBluetoothFriend.h"
 
 CMainController::CMainController(const QString& nibName, QObject* parent) : CBaseTheMainController(nibName, parent) {}
 
@@ -36,20 +28,13 @@ void CMainController::viewDidLoad()
 {
     CBaseTheMainController::viewDidLoad();
     tabBar()->setTranslucent(false);
-    platform::ViewController* learn = CLearnController::createLearnController();
-    CTextEditController* editor = CTextEditController::createTextEditController();
-    CConsoleController* console = CConsoleController::createConsoleControllerForRunOnceCode();
-    CIDEViewController* ide = CIDEViewController::getIDEController();
-    ide->setLeftPanel(learn);
-    ide->setRightPanel(console);
-    ide->setRootViewController(editor);
-    ide->tabBarItem()->setImage(CImageManager::getOrCreateImage(QStringLiteral("tabbar/1.png"), true));
-    CSetController* set = CSetController::createSetController();
-    set->tabBarItem()->setImage(CImageManager::getOrCreateImage(QStringLiteral("tabbar/2.png"), true));
-    CWebViewController* web = CWebViewController::createWebViewController();
-    web->tabBarItem()->setImage(CImageManager::getOrCreateImage(QStringLiteral("tabbar/3.png"), true));
-    CBluetoothFriend* near = CBluetoothFriend::createBluetoothFriendController();
-    near->tabBarItem()->setImage(CImageManager::getOrCreateImage(QStringLiteral("tabbar/4.png"), true));
+    for (const CScreenRegistry::Tab& tab : CScreenRegistry::tabs()) {
+        platform::ViewController* screen = tab.make ? tab.make() : nullptr;
+        if (!screen)
+            continue;
+        screen->tabBarItem()->setImage(CImageManager::getOrCreateImage(tab.image, true));
+        m_TabScreens.insert(tab.name, screen);
+    }
     changeLanguage();
     changeControllers();
     changeTheBarTextColor();
@@ -57,28 +42,15 @@ void CMainController::viewDidLoad()
 
 void CMainController::changeLanguage()
 {
-    if (CControllerManager::getTextEditController())
-        CIDEViewController::getIDEController()->tabBarItem()->setTitle(
-            CLanguageManager::getGlobalValueByKey(QStringLiteral("python")));
-    if (CWebViewController* web = CControllerManager::getWebViewController())
-        web->tabBarItem()->setTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("netWork")));
-    if (CSetController* set = CControllerManager::getSetController())
-        set->tabBarItem()->setTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("setTitle")));
-    if (CBluetoothFriend* near = CControllerManager::getBluetoothFriend())
-        near->tabBarItem()->setTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("shenbinyou")));
+    for (const CScreenRegistry::Tab& tab : CScreenRegistry::tabs()) {
+        if (platform::ViewController* screen = screenForTabName(tab.name))
+            screen->tabBarItem()->setTitle(CLanguageManager::getGlobalValueByKey(tab.titleKey));
+    }
 }
 
-platform::ViewController* CMainController::screenForTabName(const QString& name)
+platform::ViewController* CMainController::screenForTabName(const QString& name) const
 {
-    if (name == QLatin1String("pythonImage"))
-        return CControllerManager::getTextEditController() ? CIDEViewController::getIDEController() : nullptr;
-    if (name == QLatin1String("setImage"))
-        return CControllerManager::getSetController();
-    if (name == QLatin1String("web"))
-        return CControllerManager::getWebViewController();
-    if (name == QLatin1String("nearFriendImage"))
-        return CControllerManager::getBluetoothFriend();
-    return nullptr;
+    return m_TabScreens.value(name);
 }
 
 void CMainController::changeControllers()
@@ -106,6 +78,6 @@ void CMainController::viewDidAppear(bool animated)
 
 void CMainController::showOpenUrl()
 {
-    if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
-        app->checkAndOpenurl(selectedViewController());
+    if (const auto& open = CScreenRegistry::pages().openPendingDocument)
+        open(selectedViewController());
 }

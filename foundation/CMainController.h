@@ -1,10 +1,13 @@
 #pragma once
 #include "foundation/CBaseTheMainController.h"
 
+#include <QMap>
+#include <QPointer>
 #include <QStringList>
 
 // The main tab bar: the IDE, the settings screen, the web browser and the
-// nearby-friends screen, in the order the settings keep.
+// nearby-friends screen, in the order the settings keep. Its tabs are those
+// of the screen registry (CScreenRegistry), made when its view loads.
 class CMainController : public CBaseTheMainController {
     Q_OBJECT
 public:
@@ -24,5 +27,8 @@ public:
     void didReceiveMemoryWarning() {}
 
     // The screen of a tab name, when that screen exists.
-    static platform::ViewController* screenForTabName(const QString& name);
+    platform::ViewController* screenForTabName(const QString& name) const;
+
+private:
+    QMap<QString, QPointer<platform::ViewController>> m_TabScreens;
 };

@@ -2,13 +2,9 @@
 
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
-#include "console/CConsoleController.h"
-#include "console/CUseTextPopView.h"
-#include "editor/CSearchSetController.h"
-#include "editor/CTextEditController.h"
-#include "foundation/CControllerManager.h"
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CScreenRegistry.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -43,10 +39,10 @@ void CUseOpForPubFuncs::showPdfController(platform::ViewController*, const QStri
                               + QLatin1Char('\n') + fullPath);
 }
 
-void CUseOpForPubFuncs::showEditFileController(platform::ViewController*, const QString& fullPath, int type)
+void CUseOpForPubFuncs::showEditFileController(platform::ViewController* controller, const QString& fullPath, int type)
 {
-    if (CTextEditController* editor = CControllerManager::getTextEditController())
-        editor->changeOneFullPath(fullPath, type == 1);
+    if (const auto& editFile = CScreenRegistry::pages().editFile)
+        editFile(controller, fullPath, type == 1);
 }
 
 void CUseOpForPubFuncs::shareImage(const QImage&, const QString&, platform::ViewController* controller, QWidget*)
@@ -56,18 +52,20 @@ void CUseOpForPubFuncs::shareImage(const QImage&, const QString&, platform::View
 
 void CUseOpForPubFuncs::stopConsoleExecute()
 {
-    if (CConsoleController* console = CControllerManager::getConsoleController())
-        console->stopConsoleScriptRun();
+    if (const auto& stop = CScreenRegistry::pages().stopConsoleRun)
+        stop();
 }
 
 void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationViewController* con,
                                               const QString& localPath)
 {
     stopConsoleExecute();
-    CUseTextPopView::showTextTo(code, localPath, con, false);
+    if (const auto& run = CScreenRegistry::pages().runCodeOnce)
+        run(code, con, localPath);
 }
 
 void CUseOpForPubFuncs::openSearchSetController(platform::ViewController* controller)
 {
-    CEffectManager::presentViewControllerEffect(CSearchSetController::createSearchSetController(), controller);
+    if (const auto& searchSettings = CScreenRegistry::pages().searchSettings)
+        CEffectManager::presentViewControllerEffect(searchSettings(), controller);
 }

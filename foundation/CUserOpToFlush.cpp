@@ -1,17 +1,13 @@
 #include "foundation/CUserOpToFlush.h"
 
 #include "appearance/CEffectManagerNew.h"
-#include "console/CConsoleController.h"
-#include "editor/CTextEditController.h"
 #include "foundation/CAnimationViewController.h"
+#include "foundation/CBaseMainController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CMainController.h"
 #include "foundation/CSetController.h"
-#include "readers/CWebViewController.h"
-#include "tools/CLearnController.h"
-#include "transfer/CBluetoothFriend.h"
 
 namespace {
 
@@ -19,16 +15,12 @@ namespace {
 QList<CBaseMainController*> mainScreens()
 {
     QList<CBaseMainController*> out;
-    auto add = [&out](CBaseMainController* c) {
-        if (c)
+    using Slot = CControllerManager::Slot;
+    for (Slot slot : {Slot::SetController, Slot::TextEditController, Slot::LearnController, Slot::WebViewController,
+                      Slot::BluetoothFriend, Slot::ConsoleController}) {
+        if (auto* c = qobject_cast<CBaseMainController*>(CControllerManager::getScreen(slot)))
             out << c;
-    };
-    add(CControllerManager::getSetController());
-    add(CControllerManager::getTextEditController());
-    add(CControllerManager::getLearnController());
-    add(CControllerManager::getWebViewController());
-    add(CControllerManager::getBluetoothFriend());
-    add(CControllerManager::getConsoleController());
+    }
     return out;
 }
 

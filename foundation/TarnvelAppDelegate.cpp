@@ -7,6 +7,7 @@
 #include "appearance/CSkinManager.h"
 #include "editor/CCodeSkin.h"
 #include "editor/CTextEditController.h"
+#include "foundation/CAppScreens.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -82,6 +83,7 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     m_IsAppInFont = false;
     // The settings record is made and loaded here, before anything reads it.
     CGlobals::getGlobals();
+    CAppScreens::registerAll();
     installCodeSkin();
     CEffectManagerNew::checkAndCreateEffectManagerNew();
     checkAndDoFirstOpen();

@@ -54,26 +54,34 @@ void MainThread::after(QObject* context, int ms, std::function<void()> fn, const
 {
     if (!context)
         return;
-    auto* timer = new QTimer;
+    if (QThread::currentThread() != context->thread()) {
+        // The timer becomes a child of the context: only the context's own
+        // thread may make it (a queued call is dropped with the context).
+        QMetaObject::invokeMethod(
+            context, [context, ms, fn = std::move(fn), key]() mutable { after(context, ms, std::move(fn), key); },
+            Qt::QueuedConnection);
+        return;
+    }
+    auto* timer = new QTimer(context);
     timer->setSingleShot(true);
     timer->setProperty(kDelayedKey, key);
-    timer->moveToThread(context->thread());
-    timer->setParent(context);
     QObject::connect(timer, &QTimer::timeout, context, [timer, fn = std::move(fn)] {
         timer->deleteLater();
         timer->setProperty(kDelayedKey, kDelayedDone);
         fn();
     });
-    if (QThread::currentThread() == context->thread())
-        timer->start(ms);
-    else
-        QMetaObject::invokeMethod(timer, [timer, ms] { timer->start(ms); }, Qt::QueuedConnection);
+    timer->start(ms);
 }
 
 void MainThread::cancelDelayed(QObject* context, const QString& key)
 {
     if (!context)
         return;
+    if (QThread::currentThread() != context->thread()) {
+        // After the delayed calls this thread has asked for before.
+        QMetaObject::invokeMethod(context, [context, key] { cancelDelayed(context, key); }, Qt::QueuedConnection);
+        return;
+    }
     const auto timers = context->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly);
     for (QTimer* t : timers) {
         const QVariant k = t->property(kDelayedKey);

@@ -25,10 +25,14 @@ public:
 
     // Runs fn on the context object's thread after `ms` milliseconds. The
     // call is owned by the context: destroying it drops the call. A non-empty
-    // key names the call for cancelDelayed.
+    // key names the call for cancelDelayed. From another thread the call is
+    // set up on the context's thread (the context must be alive during this
+    // call).
     static void after(QObject* context, int ms, std::function<void()> fn, const QString& key = {});
 
-    // Cancels the delayed calls of the context (all, or those of one key).
+    // Cancels the delayed calls of the context (all, or those of one key);
+    // from another thread, on the context's thread after what that thread
+    // has asked for before.
     static void cancelDelayed(QObject* context, const QString& key = {});
 
     // The timers of the context's delayed calls still to run (all, or those

@@ -3,6 +3,7 @@
 #include "platform/MainThread.h"
 
 #include <QMutex>
+#include <QThread>
 
 namespace platform {
 
@@ -18,37 +19,73 @@ NotificationCenter& NotificationCenter::defaultCenter()
 
 void NotificationCenter::addObserver(QObject* context, const QString& name, Handler handler)
 {
+    if (!context)
+        return;
     QMutexLocker lock(&g_observersLock);
-    m_entries.append({context, name, std::move(handler), m_nextId++});
+    const quint64 id = m_nextId++;
+    // Runs on the thread that destroys the context, before its memory goes:
+    // a poster holding the lock either reaches the context first (and its
+    // queued notice is dropped with it) or no longer finds the observer.
+    QMetaObject::Connection destroyed =
+        QObject::connect(context, &QObject::destroyed, [this, id] { forget(id); });
+    m_entries.append({context, name, std::move(handler), id, destroyed});
 }
 
 void NotificationCenter::removeObserver(QObject* context, const QString& name)
 {
     QMutexLocker lock(&g_observersLock);
     m_entries.removeIf([&](const Entry& e) {
-        return e.context == context && (name.isEmpty() || e.name == name);
+        if (e.context != context || (!name.isEmpty() && e.name != name))
+            return false;
+        QObject::disconnect(e.destroyed);
+        return true;
     });
+}
+
+void NotificationCenter::forget(quint64 id)
+{
+    QMutexLocker lock(&g_observersLock);
+    m_entries.removeIf([id](const Entry& e) { return e.id == id; });
+}
+
+NotificationCenter::Handler NotificationCenter::handlerOf(quint64 id) const
+{
+    QMutexLocker lock(&g_observersLock);
+    for (const Entry& e : m_entries) {
+        if (e.id == id)
+            return e.context ? e.handler : Handler();
+    }
+    return {};
 }
 
 void NotificationCenter::post(const QString& name, const QVariantMap& userInfo)
 {
-    QList<Entry> targets;
+    QList<quint64> here;
     {
         QMutexLocker lock(&g_observersLock);
-        m_entries.removeIf([](const Entry& e) { return e.context.isNull(); });
-        for (const Entry& e : m_entries)
-            if (e.name == name)
-                targets.append(e);
-    }
-    for (const Entry& e : targets) {
-        bool still = false;
-        {
-            QMutexLocker lock(&g_observersLock);
-            for (const Entry& cur : m_entries)
-                if (cur.id == e.id) { still = !cur.context.isNull(); break; }
+        QThread* current = QThread::currentThread();
+        for (const Entry& e : m_entries) {
+            if (e.name != name || !e.context)
+                continue;
+            if (e.context->thread() == current) {
+                here.append(e.id);
+                continue;
+            }
+            const quint64 id = e.id;
+            QMetaObject::invokeMethod(
+                e.context.data(),
+                [this, id, userInfo] {
+                    if (const Handler handler = handlerOf(id))
+                        handler(userInfo);
+                },
+                Qt::QueuedConnection);
         }
-        if (still)
-            e.handler(userInfo);
+    }
+    // Handlers on this thread run without the lock: they may add and remove
+    // observers, and one removed by an earlier handler is skipped.
+    for (quint64 id : here) {
+        if (const Handler handler = handlerOf(id))
+            handler(userInfo);
     }
 }
 

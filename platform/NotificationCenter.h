@@ -1,6 +1,7 @@
 #pragma once
 #include <QHash>
 #include <QList>
+#include <QMetaObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -9,9 +10,12 @@
 
 namespace platform {
 
-// Named notifications delivered synchronously on the posting thread to the
-// observers registered for the name. An observer is tied to a context object
-// and is dropped when that object is destroyed.
+// Named notifications for the observers registered for the name. Each
+// observer is tied to a context object and runs on that object's thread: at
+// once when the poster is on that thread, else queued to it (so a server or
+// worker thread never runs a screen's handler). An observer removed, or whose
+// context is destroyed, before a queued notice arrives does not get it.
+// Every method may be called from any thread.
 class NotificationCenter {
 public:
     using Handler = std::function<void(const QVariantMap& userInfo)>;
@@ -30,7 +34,12 @@ private:
         QString name;
         Handler handler;
         quint64 id;
+        QMetaObject::Connection destroyed;
     };
+    void forget(quint64 id);
+    // The handler of a registered observer, or none.
+    Handler handlerOf(quint64 id) const;
+
     QList<Entry> m_entries;
     quint64 m_nextId = 1;
 };

@@ -16,7 +16,9 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,16 @@ namespace {
 int writeFailureStatus(int error)
 {
     return error == ENOSPC || error == EDQUOT ? 507 : 500;
+}
+
+std::atomic<qint64 (*)()> g_progressClock{nullptr};
+
+qint64 progressClockMs()
+{
+    if (qint64 (*clock)() = g_progressClock.load())
+        return clock();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 } // namespace
 
@@ -297,6 +309,7 @@ void CWTZHTTPUseConnection::startPostClearData()
     m_fileComplete = false;
     m_stored = false;
     m_uploadStatus = 0;
+    m_lastProgressMs = -1;
 }
 
 void CWTZHTTPUseConnection::processDataChunk(const QByteArray& postDataChunk)
@@ -322,8 +335,20 @@ void CWTZHTTPUseConnection::processDataChunk(const QByteArray& postDataChunk)
     postProgress();
 }
 
-void CWTZHTTPUseConnection::postProgress() const
+void CWTZHTTPUseConnection::setProgressClockForTesting(qint64 (*clock)())
 {
+    g_progressClock = clock;
+}
+
+void CWTZHTTPUseConnection::postProgress()
+{
+    // This runs on the server thread for every piece read: the observers
+    // (queued to their own threads) get a notice now and then, and the last.
+    const qint64 now = progressClockMs();
+    const bool whole = requestContentLengthReceived() >= requestContentLength();
+    if (!whole && m_lastProgressMs >= 0 && now - m_lastProgressMs < kProgressIntervalMs)
+        return;
+    m_lastProgressMs = now;
     QVariantList object{double(requestContentLengthReceived()), double(requestContentLength())};
     if (!m_TransFileNameValue.isEmpty())
         object.append(m_TransFileNameValue);

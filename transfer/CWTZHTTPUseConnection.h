@@ -18,6 +18,11 @@ public:
     static const QString kStaticPrefix;       // "/USER88file01235577"
     static const QString kIconPath;           // kStaticPrefix + "/image/files/"
     static const char* const kProgressNotification; // "uploadfileprogress"
+    // A connection posts its upload progress at most this often, and always
+    // once the body is whole.
+    static constexpr qint64 kProgressIntervalMs = 100;
+    // Milliseconds of a steady clock; tests give their own (null: the real one).
+    static void setProgressClockForTesting(qint64 (*clock)());
 
     CWTZHTTPUseConnection(qintptr descriptor, const platform::HttpServerConfig& configuration, const QString& andFilePath);
     ~CWTZHTTPUseConnection() override;
@@ -70,7 +75,7 @@ private:
     void storeUpload();
     void dropTempFile();
     void failUpload(int status);
-    void postProgress() const;
+    void postProgress();
 
     std::unique_ptr<CMultipartReader> m_reader;
     std::unique_ptr<CUploadFileWriter> m_writer;
@@ -82,4 +87,5 @@ private:
     bool m_fileComplete = false;
     bool m_stored = false;
     int m_uploadStatus = 0;
+    qint64 m_lastProgressMs = -1;
 };

@@ -335,17 +335,26 @@ TEST(FPPopoverController, Screenshots)
         platform::TableView* table = popover->viewController()->tableView();
         ASSERT_TRUE(testsupport::waitFor([&] { return table->indexPathForSelectedRow() == platform::IndexPath{0, 1}; }));
         const QImage shot = screen.shot(QStringLiteral("popover-files"));
-        EXPECT_FALSE(shot.isNull());
+        // The selected row is marked: its edge differs from that of the row below.
+        auto rowEdge = [&](int row) {
+            const QRect r = table->rectForRowAtIndexPath({0, row});
+            return shot.pixelColor(table->viewport()->mapTo(screen.window.get(), QPoint(r.left() + 2, r.center().y())));
+        };
+        EXPECT_NE(rowEdge(1), rowEdge(2));
     }
     {
         WidgetScreen screen(platform::Device::Idiom::Pad);
         QWidget* sender = addSender(screen.view(), QRect(900, 700, 100, 44));
-        FPPopoverController::createPopoverControlerAndShowForMenu(
+        QPointer<FPPopoverController> popover = FPPopoverController::createPopoverControlerAndShowForMenu(
             {QStringLiteral("Move"), QStringLiteral("Send to a nearby device"), QStringLiteral("Zip"),
              QStringLiteral("Delete")},
             sender, nullptr);
+        ASSERT_TRUE(popover);
         const QImage shot = screen.shot(QStringLiteral("popover-menu-pad"));
-        EXPECT_FALSE(shot.isNull());
+        // The bubble is drawn over the screen: its title strip is not the screen's background.
+        const QWidget* bubble = popover->contentView();
+        EXPECT_NE(shot.pixelColor(bubble->mapTo(screen.window.get(), QPoint(bubble->width() / 2, 10))),
+                  shot.pixelColor(5, 5));
     }
 }
 

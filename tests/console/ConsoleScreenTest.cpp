@@ -10,6 +10,7 @@
 #include "console/CUseTextPopView.h"
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/UAExampleModalPanel.h"
+#include "foundation/CAppScreens.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "console/PythonBridge.h"
 #include "editor/CSearchSetController.h"
@@ -52,6 +53,8 @@ protected:
         ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
         CGlobals::resetForTesting();
         CGlobals::getGlobals()->setConsoleType(consoleType);
+        // The execute panel and the search page open through the app's registry.
+        CAppScreens::registerAll();
         console = static_cast<CConsoleControllerForRunOnceCode*>(
             CConsoleController::createConsoleControllerForRunOnceCode());
         screen = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, console, QSize(900, 700));
@@ -531,12 +534,21 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
 TEST_F(ConsoleScreenTest, Screenshot)
 {
     open(2);
+    QWidget* area = textView()->viewport();
+    const QRect rect(area->mapTo(window, QPoint(0, 0)), area->size());
+    const QImage empty = screen->shot(QStringLiteral("console-empty")).copy(rect);
     console->askMeToShowText(
         QStringLiteral("import sys\nfor i in range(3):\n    print('line', i, [i * i])\nname = input('name? ')"),
         QString());
     ASSERT_TRUE(waitArmed());
     QTest::keyClicks(textView(), QStringLiteral("Ann"));
-    EXPECT_FALSE(screen->shot(QStringLiteral("console")).isNull());
+    const QImage drawn = screen->shot(QStringLiteral("console")).copy(rect);
+    // Four lines of text are drawn where the text area was empty.
+    int changed = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            changed += drawn.pixel(x, y) != empty.pixel(x, y);
+    EXPECT_GT(changed, 200);
 }
 
 } // namespace

@@ -16,9 +16,12 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
 #include <QThreadPool>
 #include <QToolButton>
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 namespace {
 
@@ -565,7 +568,7 @@ TEST_F(CodeView, ALateCompletionResultNeverReplacesANewerOne)
     s.view->inputView_itemsFor_result(bar, "pr", [&](const QList<CParserUnitBase>& l) { shown.push_back(l.first().value()); });
     ASSERT_TRUE(testsupport::waitFor([&] { return !shown.empty(); }));
     // Both searches have ended and handed their results over.
-    QThreadPool::globalInstance()->waitForDone();
+    CLineNumTextViewBase::completionPool()->waitForDone();
     ASSERT_TRUE(testsupport::drainPosted());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(), "print");
@@ -585,9 +588,32 @@ TEST_F(CodeView, AViewClosedWhileItsCompletionSearchRunsIsLeftAlone)
                                         [&](const QList<CParserUnitBase>&) { ++results; });
         view.reset();
     }
-    QThreadPool::globalInstance()->waitForDone();
+    CLineNumTextViewBase::completionPool()->waitForDone();
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(results, 0);
+}
+
+// Searches run at a low priority on threads of their own: a thread of the
+// global pool that other work shares keeps its priority.
+TEST_F(CodeView, CompletionSearchesLeaveTheGlobalPoolAlone)
+{
+    QThreadPool* global = QThreadPool::globalInstance();
+    const int maxThreads = global->maxThreadCount();
+    // One global thread, so the probe below runs where a search would have.
+    global->setMaxThreadCount(1);
+    CLineNumTextView view;
+    view.setText("prx = 1\n");
+    view.getTextView()->setSelectedRange(view.text().size(), 0);
+    bool found = false;
+    view.inputView_itemsFor_result(view.autoCompleteInputView(), "pr",
+                                   [&](const QList<CParserUnitBase>&) { found = true; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return found; }));
+    std::atomic<int> priority{-1};
+    global->start([&priority] { priority = QThread::currentThread()->priority(); });
+    global->waitForDone();
+    global->setMaxThreadCount(maxThreads);
+    EXPECT_NE(priority.load(), int(QThread::LowPriority));
+    EXPECT_NE(priority.load(), -1);
 }
 
 TEST_F(CodeView, SearchPatternsAndReplace)

@@ -1,5 +1,5 @@
-// The editor's menu, its PDF export, and the file-list and outline popovers,
-// on a phone and a pad.
+// The editor's menu, its PDF export, its bar buttons on each device, and the
+// file-list and outline popovers.
 #include "tests/editor/EditorScreenFixture.h"
 
 #include "appearance/CImageManager.h"
@@ -88,6 +88,7 @@ protected:
         return editor->m_TheCopyPdfUrl;
     }
 };
+using EditorMenusOnEachDevice = OnEachDevice<EditorMenusTest>;
 
 QMap<QString, QString> pdfInfo(const QString& path)
 {
@@ -101,7 +102,7 @@ QMap<QString, QString> pdfInfo(const QString& path)
     return out;
 }
 
-TEST_P(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
+TEST_F(EditorMenusTest, MenuEntriesInOrderFollowTheLanguage)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -154,7 +155,7 @@ void expectIconButtonsNamed(QWidget* window)
     }
 }
 
-TEST_P(EditorMenusTest, IconButtonsNameThemselvesInTheLanguage)
+TEST_P(EditorMenusOnEachDevice, IconButtonsNameThemselvesInTheLanguage)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -190,7 +191,7 @@ TEST_P(EditorMenusTest, IconButtonsNameThemselvesInTheLanguage)
     CUserOpToFlush::flushLanguage();
 }
 
-TEST_P(EditorMenusTest, NewSaveAndPlaceholderEntries)
+TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -219,7 +220,7 @@ TEST_P(EditorMenusTest, NewSaveAndPlaceholderEntries)
     EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
 }
 
-TEST_P(EditorMenusTest, SaveCodeOnTheScratchTabKeepsItAsANewScript)
+TEST_F(EditorMenusTest, SaveCodeOnTheScratchTabKeepsItAsANewScript)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -248,7 +249,7 @@ TEST_P(EditorMenusTest, SaveCodeOnTheScratchTabKeepsItAsANewScript)
     EXPECT_EQ(editor->tabs().size(), 3);
 }
 
-TEST_P(EditorMenusTest, BarButtonImages)
+TEST_P(EditorMenusOnEachDevice, BarButtonImages)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -269,7 +270,7 @@ TEST_P(EditorMenusTest, BarButtonImages)
     EXPECT_EQ(editor->m_AllInScreenButton()->image(), image("button/fullscreen_exit_alt.png"));
 }
 
-TEST_P(EditorMenusTest, PdfPathRules)
+TEST_F(EditorMenusTest, PdfPathRules)
 {
     CLanguageManager::setGlobalLanguageType(2);
     const QString other = CFunction::getSaveOtherFilesPath();
@@ -291,7 +292,7 @@ TEST_P(EditorMenusTest, PdfPathRules)
             << c.fullPath.toStdString();
 }
 
-TEST_P(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
+TEST_F(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -342,7 +343,7 @@ TEST_P(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
     EXPECT_EQ(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files), QStringList({"a.pdf"}));
 }
 
-TEST_P(EditorMenusTest, ScratchAndEmptyTabs)
+TEST_F(EditorMenusTest, ScratchAndEmptyTabs)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -364,7 +365,7 @@ TEST_P(EditorMenusTest, ScratchAndEmptyTabs)
     EXPECT_EQ(pdfInfo(other + "/Scratch.pdf").value("Pages"), "1");
 }
 
-TEST_P(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
+TEST_F(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
 {
     ASSERT_NE(launch(), nullptr);
     CConsoleController* console = CControllerManager::getConsoleController();
@@ -386,7 +387,7 @@ TEST_P(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
     EXPECT_TRUE(testsupport::waitFor([&] { return !console->view()->findChild<CMBProgressHUD*>(); }));
 }
 
-TEST_P(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
+TEST_F(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -434,7 +435,7 @@ TEST_P(EditorMenusTest, FileListPopoverSelectsTheTabsFile)
     popover->dismissPopoverAnimated(false);
 }
 
-TEST_P(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
+TEST_F(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -463,11 +464,6 @@ TEST_P(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
     EXPECT_EQ(c.selectionStart(), code.indexOf("area"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, EditorMenusTest,
-                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
-                         [](const auto& info) {
-                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
-                                                                               : std::string("Phone");
-                         });
+TARNVEL_ON_EACH_DEVICE(EditorMenusOnEachDevice);
 
 } // namespace

@@ -1,6 +1,7 @@
 #pragma once
-// Starts the app on a phone or a pad and shows the IDE screen with the
-// editor; quits it again after the test.
+// Starts the app and shows the IDE screen with the editor; quits it again
+// after the test. A test runs on a pad, or on the device TARNVEL_DEVICE
+// names; one whose screen differs by device runs on both (OnEachDevice).
 #include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
@@ -24,12 +25,17 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-class EditorScreenFixture : public ::testing::TestWithParam<platform::Device::Idiom> {
+class EditorScreenFixture : public ::testing::Test {
 protected:
+    virtual platform::Device::Idiom idiom() const
+    {
+        return qEnvironmentVariable("TARNVEL_DEVICE") == QLatin1String("phone") ? platform::Device::Idiom::Phone
+                                                                                 : platform::Device::Idiom::Pad;
+    }
     void SetUp() override
     {
         platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(GetParam());
+        platform::Device::setIdiom(idiom());
         platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
         // The user defaults of an earlier test go with its home.
         platform::UserDefaults::standard().reset();
@@ -96,7 +102,7 @@ protected:
     {
         return testsupport::waitFor([tab] { return tab->isLoaded(); });
     }
-    bool isPad() const { return GetParam() == platform::Device::Idiom::Pad; }
+    bool isPad() const { return idiom() == platform::Device::Idiom::Pad; }
     // Saves the window to TARNVEL_SCREENSHOT_DIR/<name>-phone.png or -pad.png.
     void shoot(const QString& name)
     {
@@ -109,6 +115,21 @@ protected:
 
     std::unique_ptr<TarnvelAppDelegate> m_App;
 };
+
+// A fixture whose tests run once on a phone and once on a pad.
+template <class Fixture>
+class OnEachDevice : public Fixture, public ::testing::WithParamInterface<platform::Device::Idiom> {
+protected:
+    platform::Device::Idiom idiom() const override { return this->GetParam(); }
+};
+
+#define TARNVEL_ON_EACH_DEVICE(Suite)                                                                                \
+    INSTANTIATE_TEST_SUITE_P(Idioms, Suite,                                                                          \
+                             ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),        \
+                             [](const auto& info) {                                                                  \
+                                 return info.param == platform::Device::Idiom::Pad ? std::string("Pad")              \
+                                                                                   : std::string("Phone");           \
+                             })
 
 // The folder that new scripts are saved in.
 inline QString scriptFolder()

@@ -1,5 +1,5 @@
-// The IDE screen with the tabbed editor, launched through the app delegate on
-// a phone and a pad: layouts, Run, tabs, loading, saving and the tabs that
+// The IDE screen with the tabbed editor, launched through the app delegate:
+// the layout of each device, Run, tabs, loading, saving and the tabs that
 // come back at the next start.
 #include "appearance/CNotifyController.h"
 #include "console/CConsoleController.h"
@@ -69,6 +69,7 @@ protected:
         tv->userChange(tv->document()->characterCount() - 1, 0, text);
     }
 };
+using EditorScreenOnEachDevice = OnEachDevice<EditorScreenTest>;
 
 // The window's visible buttons, in its coordinates, cut by the frames around them.
 QList<QRect> visibleButtons(QWidget* window)
@@ -86,7 +87,7 @@ QList<QRect> visibleButtons(QWidget* window)
     return out;
 }
 
-TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
+TEST_P(EditorScreenOnEachDevice, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -104,7 +105,7 @@ TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
     QWidget* root = editor->view();
     QWidget* console = CControllerManager::getConsoleController()->view();
     const int w = base->width();
-    if (GetParam() == platform::Device::Idiom::Pad) {
+    if (isPad()) {
         // Side by side: all three panes, the editor in the middle 5/11.
         EXPECT_TRUE(CIDEViewController::isIDEShowAllView());
         EXPECT_TRUE(console->isVisible());
@@ -137,7 +138,7 @@ TEST_P(EditorScreenTest, FirstStartShowsTheScratchTabAndTheLayoutOfTheDevice)
     }
 }
 
-TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
+TEST_F(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
 {
     const QString path = scriptFolder() + "/hello.py";
     testsupport::writeFile(path, "");
@@ -186,7 +187,7 @@ TEST_P(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
 // The main road with the real interpreter: code typed into the editor runs
 // in the console pane by Ctrl+4/5/6 and the Run button, input() is answered
 // in the console pane, and Stop ends an endless loop.
-TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
+TEST_F(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -278,7 +279,7 @@ TEST_P(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "after\n");
 }
 
-TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
+TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
 {
     QStringList paths;
     for (const char* name : {"a.py", "b.py", "c.py"}) {
@@ -339,7 +340,7 @@ TEST_P(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
     shoot("ide-tabs");
 }
 
-TEST_P(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
+TEST_F(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
 {
     const QString a = scriptFolder() + "/a.py";
     const QString b = scriptFolder() + "/b.py";
@@ -392,7 +393,7 @@ TEST_P(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
     EXPECT_EQ(CReadBookMarkData::getNeedAutoOpenPath(), QStringList{a});
 }
 
-TEST_P(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
+TEST_F(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
 {
     const QString nul = scriptFolder() + "/data.bin";
     const QByteArray bytes("ab\0cd\r\n", 7);
@@ -410,7 +411,7 @@ TEST_P(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
     EXPECT_EQ(testsupport::readFile(nul), bytes);
 }
 
-TEST_P(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
+TEST_F(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
 {
     const QString folder = scriptFolder() + "/gone";
     const QString path = folder + "/x.py";
@@ -442,7 +443,7 @@ TEST_P(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
     EXPECT_EQ(testsupport::readFile(path), "x = 1\ny = 2\n");
 }
 
-TEST_P(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
+TEST_F(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -459,7 +460,7 @@ TEST_P(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
     EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
 }
 
-TEST_P(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
+TEST_F(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "Try it:\n[demo]\nprint('hello')\n[/demo]\n");
@@ -490,7 +491,7 @@ TEST_P(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
 
 // ---- run and editing commands, selection bar, search bar ----------------------
 
-TEST_P(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyTabs)
+TEST_F(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyTabs)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "a\nb\n");
@@ -531,7 +532,7 @@ TEST_P(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyT
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
 }
 
-TEST_P(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
+TEST_F(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -579,7 +580,7 @@ TEST_P(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
     EXPECT_EQ(editor->getSearchTextField()->text(), "print(2)");
 }
 
-TEST_P(EditorScreenTest, SelectionBarIsDeferredForTheFirstTenChangesThenFollowsAtOnce)
+TEST_F(EditorScreenTest, SelectionBarIsDeferredForTheFirstTenChangesThenFollowsAtOnce)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -616,7 +617,7 @@ TEST_P(EditorScreenTest, SelectionBarIsDeferredForTheFirstTenChangesThenFollowsA
     EXPECT_NE(bar->topItem(), selectBar);
 }
 
-TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
+TEST_F(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "ab ab ab\n");
@@ -698,7 +699,7 @@ TEST_P(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
     EXPECT_EQ(bar->items().size(), 1);
 }
 
-TEST_P(EditorScreenTest, ReplaceAndReplaceAllChangeTheTabAndReplaceAllSavesAtOnce)
+TEST_F(EditorScreenTest, ReplaceAndReplaceAllChangeTheTabAndReplaceAllSavesAtOnce)
 {
     const QString code = scriptFolder() + "/code.py";
     testsupport::writeFile(code, "x = 1\nx = x + 1\n");
@@ -731,7 +732,7 @@ TEST_P(EditorScreenTest, ReplaceAndReplaceAllChangeTheTabAndReplaceAllSavesAtOnc
     EXPECT_EQ(testsupport::readFile(code), "changed elsewhere");
 }
 
-TEST_P(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
+TEST_F(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -782,7 +783,7 @@ TEST_P(EditorScreenTest, SearchOptionsPageSetsCaseAndMatchKind)
     EXPECT_FALSE(CYRTextViewForSearch::changeOptions() & QRegularExpression::CaseInsensitiveOption);
 }
 
-TEST_P(EditorScreenTest, CodeBlockRunButtonUsesTheExecutePanelOverTheEditor)
+TEST_F(EditorScreenTest, CodeBlockRunButtonUsesTheExecutePanelOverTheEditor)
 {
     const QString lesson = scriptFolder() + "/lesson.txt";
     testsupport::writeFile(lesson, "[demo]\nprint('panel')\n[/demo]\n");
@@ -802,7 +803,7 @@ TEST_P(EditorScreenTest, CodeBlockRunButtonUsesTheExecutePanelOverTheEditor)
     EXPECT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
 }
 
-TEST_P(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
+TEST_F(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -874,7 +875,7 @@ void dragBorder(QWidget* handle, int dx)
     send(QEvent::MouseButtonRelease, dx);
 }
 
-TEST_P(EditorScreenTest, PaneBordersDragAndTheWidthsComeBack)
+TEST_P(EditorScreenOnEachDevice, PaneBordersDragAndTheWidthsComeBack)
 {
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
@@ -945,7 +946,7 @@ TEST_P(EditorScreenTest, PaneBordersDragAndTheWidthsComeBack)
     EXPECT_EQ(ide()->leftViewController()->view()->width(), leftNarrow);
 }
 
-TEST_P(EditorScreenTest, UndoingBackToTheSavedTextClearsChanged)
+TEST_F(EditorScreenTest, UndoingBackToTheSavedTextClearsChanged)
 {
     const QString path = scriptFolder() + "/u.py";
     testsupport::writeFile(path, "a = 1\n");
@@ -990,7 +991,7 @@ TEST_P(EditorScreenTest, UndoingBackToTheSavedTextClearsChanged)
     EXPECT_FALSE(view->getIsChangeText());
 }
 
-TEST_P(EditorScreenTest, AFailedLoadSaysWhyAndClosesTheTab)
+TEST_F(EditorScreenTest, AFailedLoadSaysWhyAndClosesTheTab)
 {
     const QString missing = scriptFolder() + "/missing.py";
     const QString notText = scriptFolder() + "/latin.txt";
@@ -1060,7 +1061,7 @@ TEST_P(EditorScreenTest, AFailedLoadSaysWhyAndClosesTheTab)
 // Tabs that come back at a start load through the queue: a file that cannot
 // be read any more says so and goes; the selected tab is in view and
 // underlined, and no progress is left over.
-TEST_P(EditorScreenTest, ReopenedTabsLoadThroughTheQueueWithTheSelectedOneInView)
+TEST_F(EditorScreenTest, ReopenedTabsLoadThroughTheQueueWithTheSelectedOneInView)
 {
     QStringList paths;
     for (const char* name : {"one.py", "two.py", "three.py", "four.py", "five.py", "bad.py", "six.py"}) {
@@ -1110,11 +1111,6 @@ TEST_P(EditorScreenTest, ReopenedTabsLoadThroughTheQueueWithTheSelectedOneInView
     EXPECT_TRUE(underlined(editor->tabs().first()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Idioms, EditorScreenTest,
-                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
-                         [](const auto& info) {
-                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
-                                                                               : std::string("Phone");
-                         });
+TARNVEL_ON_EACH_DEVICE(EditorScreenOnEachDevice);
 
 } // namespace

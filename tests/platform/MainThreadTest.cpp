@@ -2,9 +2,11 @@
 #include "platform/NamedThread.h"
 #include "tests/support/TestSupport.h"
 
+#include <QChildEvent>
 #include <QThread>
 #include <atomic>
 #include <gtest/gtest.h>
+#include <thread>
 
 using platform::MainThread;
 using platform::NamedThread;
@@ -57,4 +59,40 @@ TEST(MainThread, WorkerPostsAndWaitsOnMain)
     ASSERT_TRUE(testsupport::waitFor([&] { return t->isFinished(); }));
     EXPECT_TRUE(done.load());
     EXPECT_EQ(seenName, QStringLiteral("SelfThread7"));
+}
+
+namespace {
+// Notes a change of its children made from a thread other than its own.
+class ChildWatch : public QObject {
+public:
+    std::atomic<bool> foreignChange{false};
+
+protected:
+    void childEvent(QChildEvent*) override
+    {
+        if (QThread::currentThread() != thread())
+            foreignChange = true;
+    }
+};
+} // namespace
+
+TEST(MainThread, DelayedCallsAskedForByAWorkerAreMadeOnTheContextsThread)
+{
+    ChildWatch owner;
+    std::atomic<QThread*> ranOn{nullptr};
+    QStringList calls;
+    std::thread worker([&] {
+        MainThread::after(&owner, 0, [&] {
+            ranOn = QThread::currentThread();
+            calls << "run";
+        });
+        MainThread::after(&owner, 0, [&] { calls << "cancelled"; }, "x");
+        MainThread::cancelDelayed(&owner, "x");
+        MainThread::after(&owner, 20, [&] { calls << "sentinel"; });
+    });
+    worker.join();
+    ASSERT_TRUE(testsupport::waitFor([&] { return calls.contains("sentinel"); }));
+    EXPECT_EQ(calls, (QStringList{"run", "sentinel"}));
+    EXPECT_EQ(ranOn.load(), owner.thread());
+    EXPECT_FALSE(owner.foreignChange.load()) << "the worker changed the children of a main-thread object";
 }

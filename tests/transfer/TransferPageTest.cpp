@@ -7,10 +7,12 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -52,6 +54,35 @@ protected:
     }
 
     TransferTestServer server;
+};
+
+// The upload progress notices an observer on this thread hears.
+struct ProgressLog {
+    ProgressLog()
+    {
+        platform::NotificationCenter::defaultCenter().addObserver(
+            &observer, QString::fromLatin1(CWTZHTTPUseConnection::kProgressNotification),
+            [this](const QVariantMap& info) {
+                if (QThread::currentThread() != observer.thread())
+                    offThread = true;
+                notices << info.value(QStringLiteral("object")).toList();
+            });
+    }
+    ~ProgressLog()
+    {
+        platform::NotificationCenter::defaultCenter().removeObserver(&observer);
+        CWTZHTTPUseConnection::setProgressClockForTesting(nullptr);
+    }
+    // Waits for the notice of the whole body.
+    bool waitWhole()
+    {
+        return testsupport::waitFor([this] {
+            return !notices.isEmpty() && notices.last().at(0).toDouble() == notices.last().at(1).toDouble();
+        });
+    }
+    QObject observer;
+    QList<QVariantList> notices;
+    std::atomic<bool> offThread{false};
 };
 
 const QByteArray kDelete = "_method=delete&__filename=";
@@ -294,16 +325,10 @@ TEST_F(TransferPage, CurlUploadOf200MegabytesKeepsEveryByte)
             f.write(block);
         }
     }
-    std::atomic<int> progressCount{0};
-    QVariantList lastProgress;
-    QMutex lock;
-    QObject observer;
-    platform::NotificationCenter::defaultCenter().addObserver(&observer, QStringLiteral("uploadfileprogress"),
-                                                              [&](const QVariantMap& info) {
-        QMutexLocker l(&lock);
-        lastProgress = info.value(QStringLiteral("object")).toList();
-        ++progressCount;
-    });
+    // The clock stands still: the server thread tells the first piece and
+    // the whole body, nothing in between.
+    CWTZHTTPUseConnection::setProgressClockForTesting([] { return qint64(1000); });
+    ProgressLog progress;
     ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("big.bin")), "an older file of that name"));
     const auto r = testsupport::run(QStringLiteral("curl"),
         {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
@@ -315,12 +340,35 @@ TEST_F(TransferPage, CurlUploadOf200MegabytesKeepsEveryByte)
     };
     EXPECT_EQ(sha(server.file(QStringLiteral("big.bin"))), sha(big));
     EXPECT_EQ(entries(server.folder()), QStringList{QStringLiteral("big.bin")});
-    platform::NotificationCenter::defaultCenter().removeObserver(&observer);
-    QMutexLocker l(&lock);
-    EXPECT_GT(progressCount.load(), 1000);
-    ASSERT_EQ(lastProgress.size(), 3);
-    EXPECT_EQ(lastProgress.at(0).toDouble(), lastProgress.at(1).toDouble());
-    EXPECT_EQ(lastProgress.at(2).toString(), QStringLiteral("big.bin"));
+    ASSERT_TRUE(progress.waitWhole());
+    EXPECT_FALSE(progress.offThread);
+    ASSERT_EQ(progress.notices.size(), 2);
+    EXPECT_LT(progress.notices.first().at(0).toDouble(), progress.notices.first().at(1).toDouble());
+    const QVariantList last = progress.notices.last();
+    ASSERT_EQ(last.size(), 3);
+    EXPECT_EQ(last.at(2).toString(), QStringLiteral("big.bin"));
+}
+
+// Once the interval has passed, the next piece is told.
+TEST_F(TransferPage, UploadProgressIsToldOncePerInterval)
+{
+    static std::atomic<int> clockCalls;
+    clockCalls = 0;
+    CWTZHTTPUseConnection::setProgressClockForTesting(
+        [] { return ++clockCalls * CWTZHTTPUseConnection::kProgressIntervalMs; });
+    ProgressLog progress;
+    QTemporaryDir work;
+    const QString file = work.path() + QStringLiteral("/four.bin");
+    ASSERT_TRUE(testsupport::writeFile(file, QByteArray(4 << 20, 'x')));
+    const auto r = server.curl({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                QStringLiteral("%{http_code}"), QStringLiteral("-F"), QStringLiteral("name=four.bin"),
+                                QStringLiteral("-F"), QStringLiteral("file=@") + file, server.url(QStringLiteral("/"))});
+    EXPECT_EQ(r.out, "200") << r.err.constData();
+    ASSERT_TRUE(progress.waitWhole());
+    EXPECT_FALSE(progress.offThread);
+    // One clock reading per piece, each a whole interval after the last.
+    EXPECT_GT(progress.notices.size(), 2);
+    EXPECT_EQ(progress.notices.size(), clockCalls.load());
 }
 
 TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)

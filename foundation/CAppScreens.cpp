@@ -1,0 +1,65 @@
+#include "foundation/CAppScreens.h"
+
+#include "console/CConsoleController.h"
+#include "console/CUseTextPopView.h"
+#include "editor/CIDEViewController.h"
+#include "editor/CSearchSetController.h"
+#include "editor/CTextEditController.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CNavigationController.h"
+#include "foundation/CScreenRegistry.h"
+#include "foundation/CSetController.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "readers/CWebViewController.h"
+#include "tools/CLearnController.h"
+#include "transfer/CBluetoothFriend.h"
+
+namespace {
+
+// The IDE: the tutorials on the left, the code editor in the middle and the
+// run-once console on the right.
+platform::ViewController* makeIde()
+{
+    platform::ViewController* learn = CLearnController::createLearnController();
+    CTextEditController* editor = CTextEditController::createTextEditController();
+    CConsoleController* console = CConsoleController::createConsoleControllerForRunOnceCode();
+    CIDEViewController* ide = CIDEViewController::getIDEController();
+    ide->setLeftPanel(learn);
+    ide->setRightPanel(console);
+    ide->setRootViewController(editor);
+    return ide;
+}
+
+} // namespace
+
+void CAppScreens::registerAll()
+{
+    // In the order the tab bar makes them.
+    CScreenRegistry::addTab({QStringLiteral("pythonImage"), QStringLiteral("python"), QStringLiteral("tabbar/1.png"),
+                             makeIde});
+    CScreenRegistry::addTab({QStringLiteral("setImage"), QStringLiteral("setTitle"), QStringLiteral("tabbar/2.png"),
+                             [] { return CSetController::createSetController(); }});
+    CScreenRegistry::addTab({QStringLiteral("web"), QStringLiteral("netWork"), QStringLiteral("tabbar/3.png"),
+                             [] { return CWebViewController::createWebViewController(); }});
+    CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
+                             QStringLiteral("tabbar/4.png"),
+                             [] { return CBluetoothFriend::createBluetoothFriendController(); }});
+
+    CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+    pages.editFile = [](platform::ViewController*, const QString& fullPath, bool editable) {
+        if (CTextEditController* editor = CControllerManager::getTextEditController())
+            editor->changeOneFullPath(fullPath, editable);
+    };
+    pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
+    pages.stopConsoleRun = [] {
+        if (CConsoleController* console = CControllerManager::getConsoleController())
+            console->stopConsoleScriptRun();
+    };
+    pages.runCodeOnce = [](const QString& code, CAnimationViewController* over, const QString& localPath) {
+        CUseTextPopView::showTextTo(code, localPath, over, false);
+    };
+    pages.openPendingDocument = [](platform::ViewController* over) {
+        if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
+            app->checkAndOpenurl(over);
+    };
+}

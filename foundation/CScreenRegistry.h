@@ -1,0 +1,50 @@
+#pragma once
+#include <QList>
+#include <QString>
+
+#include <functional>
+
+class CAnimationViewController;
+namespace platform {
+class ViewController;
+}
+
+// What the libraries above the shell put into it at start, so that the shell
+// makes and opens their screens without including them: the tabs of the main
+// tab bar and the pages its openers lead to. The app fills it before its first
+// screen is made; an opener nobody filled does nothing. Main thread only.
+class CScreenRegistry {
+public:
+    // A tab of the main tab bar: its name in the stored tab order, the text
+    // key of its title, its image, and the factory of its screen.
+    struct Tab {
+        QString name;
+        QString titleKey;
+        QString image;
+        std::function<platform::ViewController*()> make;
+    };
+    // Adds a tab after the others, or replaces the one of the same name.
+    static void addTab(const Tab& tab);
+    // The tabs in the order they were added, which is the order their
+    // screens are made in.
+    static QList<Tab> tabs();
+
+    // The pages of CUseOpForPubFuncs that belong to higher libraries.
+    struct Pages {
+        // Opens a file in the code editor.
+        std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFile;
+        // Makes the search options page.
+        std::function<platform::ViewController*()> searchSettings;
+        // Stops the console's run.
+        std::function<void()> stopConsoleRun;
+        // Runs code once in the execute panel over a screen.
+        std::function<void(const QString& code, CAnimationViewController* over, const QString& localPath)>
+            runCodeOnce;
+        // Opens the document handed to the app while it started, over a screen.
+        std::function<void(platform::ViewController* over)> openPendingDocument;
+    };
+    static Pages& pages();
+
+    // Forgets every tab and page (tests).
+    static void clearForTesting();
+};
