@@ -1,5 +1,6 @@
 #include "console/CLineNumTextViewForRunner.h"
 
+#include "console/CUseTextPopBase.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
 
@@ -8,16 +9,26 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent) : CLineNumTextView(parent, true) {}
-
-void CLineNumTextViewForRunner::finishSetup()
+CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner)
+    : CLineNumTextView(parent), m_Runner(runner)
 {
-    initDoInitColorAndFont();
     // Undo could take output back out of the text; it also would keep every
     // chunk of a long run.
     m_TextView->document()->setUndoRedoEnabled(false);
     m_TextView->setCenterOnScroll(false);
     m_TextView->setGutterGrowsAhead(true);
+}
+
+qint64 CLineNumTextViewForRunner::runnerBoundary() const
+{
+    const CUseTextPopBase* runner = m_Runner();
+    return runner ? runner->getEnterStartCopyTextLeng() : 0;
+}
+
+bool CLineNumTextViewForRunner::runnerArmed() const
+{
+    const CUseTextPopBase* runner = m_Runner();
+    return runner && runner->getEnterCharStartOrEnd();
 }
 
 qint64 CLineNumTextViewForRunner::textLength() const
@@ -81,6 +92,8 @@ void CLineNumTextViewForRunner::textViewDidChange(CUITextView* view)
     line.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     if (line.isEmpty())
         return;
-    runnerSetArmed(false);
-    runnerHandOver(line);
+    if (CUseTextPopBase* runner = m_Runner()) {
+        runner->setEnterCharStartOrEndLocked(false);
+        runner->changeTheEnterSpaceLocked(line);
+    }
 }

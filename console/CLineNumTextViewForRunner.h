@@ -2,10 +2,12 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CUITextView.h"
 
+class CUseTextPopBase;
+
 // A line-numbered view that shows a run's output and takes its input: the
 // text before the runner's prompt boundary is output and is never edited,
 // and a typed line goes to the waiting run when it ends in a newline or
-// reaches the length limit. The runner is reached through the four hooks.
+// reaches the length limit.
 class CLineNumTextViewForRunner : public CLineNumTextView {
     Q_OBJECT
 public:
@@ -29,11 +31,14 @@ public:
     void textViewDidChange(CUITextView* view) override;
 
 protected:
-    explicit CLineNumTextViewForRunner(QWidget* parent);
-    void finishSetup();
+    // The runner the view is bound to, asked at each use (null before it
+    // exists).
+    using RunnerQuery = CUseTextPopBase* (*)();
+    CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner);
 
-    virtual qint64 runnerBoundary() const = 0;
-    virtual bool runnerArmed() const = 0;
-    virtual void runnerSetArmed(bool armed) = 0;
-    virtual void runnerHandOver(const QString& line) = 0;
+private:
+    qint64 runnerBoundary() const;
+    bool runnerArmed() const;
+
+    const RunnerQuery m_Runner;
 };

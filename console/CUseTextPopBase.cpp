@@ -234,7 +234,11 @@ void CUseTextPopBase::wakeRun()
 
 // ---- output ----
 
-void CUseTextPopBase::printStrOnDefInterface(const QString&) {}
+void CUseTextPopBase::printStrOnDefInterface(const QString& text)
+{
+    showOutput(text);
+    changeStartCopyText();
+}
 
 // Whole lines up to the slice size; a longer line is shown in parts of the
 // slice size, as it arrives (the text view cuts it into paragraphs of
@@ -334,7 +338,10 @@ void CUseTextPopBase::printChar(const QByteArray& utf8)
 
 // ---- input arming ----
 
-void CUseTextPopBase::changeStartCopyText() {}
+void CUseTextPopBase::changeStartCopyText()
+{
+    setEnterStartCopyTextLeng(shownTextLength());
+}
 
 void CUseTextPopBase::doInitForEnter(bool)
 {

@@ -49,7 +49,7 @@ public:
     virtual const char* getTheCopyEnterSpace();
     bool isEnterEnd();
 
-    // Output.
+    // Output: shows the text, then moves the prompt boundary to the end.
     virtual void printStrOnDefInterface(const QString& text);
     // Shows the pending output: as much as fits in one turn of the event
     // loop, the rest on the next turns (all of it at once when asked).
@@ -58,7 +58,7 @@ public:
     void printStrOnMainThread(const QString& text);
     void printChar(const QByteArray& utf8);
 
-    // Input arming.
+    // Input arming: the prompt boundary goes to the end of the shown text.
     virtual void changeStartCopyText();
     virtual void doInitForEnter(bool showKeyboard);
     void initForEnter(bool showKeyboard);
@@ -98,6 +98,10 @@ public:
     static constexpr size_t kEnterSpaceSize = 1000;
 
 protected:
+    // Where the runner's output goes: appends to the shown text, and its
+    // length in UTF-16 units (nothing and 0 without a view).
+    virtual void showOutput(const QString&) {}
+    virtual qint64 shownTextLength() const { return 0; }
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
     // Sets the prompt boundary at the end of the text and arms input.
