@@ -58,6 +58,7 @@ void CUseScriptForConsole::addCommandsWithStr(const QString& text)
     }
     // A line being typed is not handed over while the commands wait.
     setEnterCharStartOrend(false);
+    s_runner->leavePrompt();
     s_runner->wakeRun();
 }
 
@@ -176,6 +177,12 @@ void CUseScriptForConsole::doInitForEnter(bool showKeyboard)
     CUseTextPopBase::doInitForEnter(showKeyboard);
     if (CConsoleScreenDelegate* screen = s_screen.load(); showKeyboard && screen)
         screen->letConsoleShowKeyBoard();
+}
+
+void CUseScriptForConsole::runGoingChanged(bool going)
+{
+    if (CConsoleScreenDelegate* screen = s_screen.load())
+        screen->consoleRunGoingChanged(going);
 }
 
 qint64 CUseScriptForConsole::shownTextLength() const

@@ -58,6 +58,7 @@ public:
     QStringList getConsoleCodes() const;
 
 protected:
+    void runGoingChanged(bool going) override;
     void showOutput(const QString& text) override;
     qint64 shownTextLength() const override;
 

@@ -43,6 +43,12 @@ public:
     void stopThread();
     void clearAllData();
     virtual void stopThreadAndClearData();
+    // Main thread: whether a run is going: its start was asked for and it has
+    // neither ended nor been stopped, and it does not wait at the prompt of
+    // the interactive interpreter.
+    bool isRunGoing() const { return m_RunLive && !m_AtPrompt; }
+    // The interactive interpreter goes on from its prompt (commands came).
+    void leavePrompt();
 
     // Typed line hand-over (script thread, under the lock).
     void copyTheEnterSpace(bool dropNewline);
@@ -98,6 +104,8 @@ public:
     static constexpr size_t kEnterSpaceSize = 1000;
 
 protected:
+    // Main thread: isRunGoing() changed.
+    virtual void runGoingChanged(bool) {}
     // Where the runner's output goes: appends to the shown text, and its
     // length in UTF-16 units (nothing and 0 without a view).
     virtual void showOutput(const QString&) {}
@@ -107,6 +115,7 @@ protected:
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
     void startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(), void (CUseTextPopBase::*start)());
+    void setRunState(bool live, bool atPrompt);
 
     std::shared_ptr<platform::NamedThread> m_Thread;
     std::atomic<const platform::NamedThread*> m_ThreadId{nullptr};
@@ -125,4 +134,7 @@ protected:
     bool m_CopyShowStrScheduled = false;
     int m_CheckAndStartThread = 0;
     int m_CheckAndStartThread2 = 0;
+    bool m_RunLive = false;
+    bool m_AtPrompt = false;
+    quint64 m_RunSerial = 0; // counts the started threads
 };

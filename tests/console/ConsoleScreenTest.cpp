@@ -119,6 +119,81 @@ TEST_F(ConsoleScreenTest, StopEndsAnEndlessLoopAndANewRunWorksAtOnce)
     EXPECT_FALSE(shown().contains(QStringLiteral("start")));
 }
 
+// While a run goes on, the reset button is a stop button, and Ctrl+C
+// without a selection stops the run; with one it copies.
+TEST_F(ConsoleScreenTest, StopButtonAndCtrlCEndARunAtAnyTime)
+{
+    open(2);
+    const QString stop = CLanguageManager::getGlobalValueByKey(QStringLiteral("stop"));
+    const QString rerun = CLanguageManager::getGlobalValueByKey(QStringLiteral("rerun"));
+    auto image = [](const char* name) { return CImageManager::getOrCreatePubColorImage(QString::fromLatin1(name), true); };
+    platform::Button* button = console->m_ResetButton();
+    auto going = [this] { return console->isConsoleRunGoing(); };
+    EXPECT_EQ(button->toolTip(), rerun);
+
+    console->askMeToShowText(QStringLiteral("print('start', flush=True)\nwhile True:\n    pass"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("start\n")));
+    EXPECT_TRUE(going());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), stop);
+    EXPECT_EQ(button->accessibleName(), stop);
+    EXPECT_EQ(button->image(), image("code/stop.png"));
+    button->click();
+    EXPECT_FALSE(going());
+    EXPECT_FALSE(console->m_IsStartConsole());
+    EXPECT_EQ(button->toolTip(), rerun);
+    EXPECT_EQ(button->image(), image("code/reset.png"));
+    // The interpreter lets go of its core.
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+
+    // Now the button runs the code again.
+    button->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return going() && shown() == QStringLiteral("start\n"); }));
+    textView()->setSelectedRange(0, 5);
+    QTest::keyClick(textView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("start"));
+    EXPECT_TRUE(going());
+    textView()->setSelectedRange(shown().size(), 0);
+    QTest::keyClick(textView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(going());
+    EXPECT_EQ(button->toolTip(), rerun);
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+
+    // A run that ends by itself gives the button back too.
+    console->askMeToShowText(QStringLiteral("print('done')"), QString());
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == QStringLiteral("done\n") && !going(); }));
+    EXPECT_EQ(button->toolTip(), rerun);
+}
+
+// The command line waits at its prompt without a run going; a typed command
+// that runs on is stopped by Ctrl+C, and Restart begins afresh.
+TEST_F(ConsoleScreenTest, CommandLineStopsARunningCommand)
+{
+    open(1);
+    const QString restart = CLanguageManager::getGlobalValueByKey(QStringLiteral("restart"));
+    auto going = [this] { return console->isConsoleRunGoing(); };
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+    ASSERT_TRUE(waitArmed());
+    EXPECT_FALSE(going());
+    EXPECT_EQ(console->m_ResetButton()->toolTip(), restart);
+    QTest::keyClicks(textView(), QStringLiteral("while True: pass"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("... ")));
+    ASSERT_TRUE(waitArmed());
+    EXPECT_FALSE(going());
+    QTest::keyClick(textView(), Qt::Key_Return);
+    EXPECT_TRUE(going());
+    EXPECT_EQ(console->m_ResetButton()->toolTip(), CLanguageManager::getGlobalValueByKey(QStringLiteral("stop")));
+    QTest::keyClick(textView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(going());
+    EXPECT_FALSE(console->m_IsStartConsole());
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    EXPECT_EQ(console->m_ResetButton()->toolTip(), restart);
+    console->m_ResetButton()->click();
+    EXPECT_FALSE(shown().contains(QStringLiteral("while")));
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> "))) << shown().toStdString();
+}
+
 TEST_F(ConsoleScreenTest, CommandLineEchoesASentBlockAndRunsIt)
 {
     open(1);
