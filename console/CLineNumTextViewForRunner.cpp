@@ -3,11 +3,16 @@
 #include "console/CUseTextPopBase.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
+#include "foundation/CLanguageManager.h"
 
+#include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
+#include <malloc.h>
 
 CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner)
     : CLineNumTextView(parent), m_Runner(runner)
@@ -40,7 +45,57 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
 {
     if (text.isEmpty())
         return;
-    m_TextView->syntaxTextStorage()->appendText(text);
+    CYRTextStorage* storage = m_TextView->syntaxTextStorage();
+    storage->appendText(text);
+    if (storage->lineCount() - 1 > kMaxLines || textLength() > kMaxUnits
+        || storage->unitsParsedSoFar().count() > kMaxTokens)
+        dropOldestOutput();
+}
+
+// Replaces the oldest paragraphs by one line naming how many lines are gone
+// so far; the view keeps showing what it showed.
+void CLineNumTextViewForRunner::dropOldestOutput()
+{
+    QTextDocument* doc = m_TextView->document();
+    const CYRTextStorage* storage = m_TextView->syntaxTextStorage();
+    const QString& plain = storage->string();
+    qint64 lines = storage->lineCount() - 1;
+    qint64 units = plain.size();
+    const qint64 keepLines = kMaxLines / 8 * 7;
+    // The tokens are taken as spread evenly over the text parsed so far.
+    const qint64 tokens = storage->unitsParsedSoFar().count();
+    const qint64 parsed = std::max<qint64>(1, storage->parsedTo());
+    const qint64 keepUnits = std::min(kMaxUnits / 8 * 7, tokens > kMaxTokens / 8 * 7
+                                                             ? qint64(double(parsed) * (kMaxTokens / 8 * 7) / tokens)
+                                                             : units);
+    // The marker of an earlier drop goes too; its line is not counted.
+    const bool hadMarker = m_DroppedLines > 0;
+    qint64 dropped = hadMarker ? -1 : 0;
+    int shownLines = 0;
+    QTextBlock last = doc->lastBlock();
+    QTextBlock b = doc->firstBlock();
+    while (b.isValid() && b != last && (lines > keepLines || units > keepUnits)) {
+        const qint64 newlines = qint64(std::count(plain.begin() + b.position(),
+                                                  plain.begin() + b.position() + b.length(), QLatin1Char('\n')));
+        lines -= newlines;
+        units -= b.length();
+        dropped += newlines;
+        shownLines += b.lineCount();
+        b = b.next();
+    }
+    if (b == doc->firstBlock())
+        return;
+    m_DroppedLines += dropped;
+    const QString marker = CLanguageManager::getGlobalValueByKey(QStringLiteral("outputDropped"))
+                               .arg(QLocale().toString(m_DroppedLines))
+        + QLatin1Char('\n');
+    QScrollBar* bar = m_TextView->verticalScrollBar();
+    const int top = bar->value();
+    m_TextView->clearSearch();
+    QTextCursor c(doc);
+    c.setPosition(b.position(), QTextCursor::KeepAnchor);
+    c.insertText(marker);
+    bar->setValue(std::max(0, top - shownLines + 1));
 }
 
 void CLineNumTextViewForRunner::clearText()
@@ -48,6 +103,9 @@ void CLineNumTextViewForRunner::clearText()
     m_TextView->clearSearch();
     m_TextView->document()->clear();
     m_TextView->checkAndChangeGutterWidth(true);
+    m_DroppedLines = 0;
+    // The heap keeps the pages of a long output unless asked to hand them back.
+    malloc_trim(0);
 }
 
 void CLineNumTextViewForRunner::scrollToEnd()

@@ -15,12 +15,22 @@ public:
     // newline.
     static constexpr qint64 kHandOverLength = 1000;
 
+    // The output kept: once there is more, the oldest paragraphs make way,
+    // down to 7/8 of each bound, for a line telling how many lines went.
+    // Parser units (the colouring's tokens) cost far more than characters:
+    // dense output is bounded by them.
+    static constexpr qint64 kMaxLines = 200000;
+    static constexpr qint64 kMaxUnits = 16 * 1024 * 1024; // 32 MiB of text
+    static constexpr qint64 kMaxTokens = 1024 * 1024;
+
     // The text length in UTF-16 units, without copying the text.
     qint64 textLength() const;
     // Appends output at the end of the text (no undo, no caret move).
     void appendOutput(const QString& text);
-    // Removes the whole text.
+    // Removes the whole text and gives its memory back.
     void clearText();
+    // Lines dropped from the start since the text was last cleared.
+    qint64 droppedLines() const { return m_DroppedLines; }
     void scrollToEnd();
 
     bool isChangeReturnSpace() override { return false; }
@@ -39,6 +49,8 @@ protected:
 private:
     qint64 runnerBoundary() const;
     bool runnerArmed() const;
+    void dropOldestOutput();
 
     const RunnerQuery m_Runner;
+    qint64 m_DroppedLines = 0;
 };

@@ -15,6 +15,7 @@
 #include "editor/CSearchSetController.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -34,6 +35,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -80,6 +82,50 @@ protected:
     platform::Window* window = nullptr;
     CConsoleControllerForRunOnceCode* console = nullptr;
 };
+
+// Output past the bounds drops the oldest paragraphs for one line that
+// counts the lines gone; the rest stays whole and in order, and clearing
+// starts afresh.
+TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(600, 400);
+    view.show();
+    CYRTextStorage* storage = view.getTextView()->syntaxTextStorage();
+    const qint64 total = CLineNumTextViewForRunner::kMaxLines + 60000;
+    QString chunk;
+    for (qint64 i = 0; i < total; ++i) {
+        chunk += QStringLiteral("line %1\n").arg(i);
+        if (chunk.size() > 64 * 1024 || i == total - 1) {
+            view.appendOutput(chunk);
+            chunk.clear();
+        }
+    }
+    const qint64 dropped = view.droppedLines();
+    EXPECT_GE(dropped, 60000);
+    EXPECT_LE(storage->lineCount() - 1, CLineNumTextViewForRunner::kMaxLines);
+    QString expected = CLanguageManager::getGlobalValueByKey(QStringLiteral("outputDropped"))
+                           .arg(QLocale().toString(dropped))
+        + QLatin1Char('\n');
+    for (qint64 i = dropped; i < total; ++i)
+        expected += QStringLiteral("line %1\n").arg(i);
+    EXPECT_EQ(view.text(), expected);
+
+    view.clearText();
+    EXPECT_TRUE(view.text().isEmpty());
+    EXPECT_EQ(view.droppedLines(), 0);
+
+    // Dense output (a number every second character) is bounded by its
+    // tokens.
+    QString dense;
+    for (int i = 0; i < 32; ++i)
+        dense += QStringLiteral("1,").repeated(100) + QLatin1Char('\n');
+    for (int i = 0; i < 400; ++i)
+        view.appendOutput(dense);
+    EXPECT_GT(view.droppedLines(), 0);
+    EXPECT_LE(storage->parserUnitList().count(), CLineNumTextViewForRunner::kMaxTokens);
+    EXPECT_TRUE(view.text().endsWith(dense));
+}
 
 TEST_F(ConsoleScreenTest, RunOnceShowsOutputAndTakesInput)
 {
