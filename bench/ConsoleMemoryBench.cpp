@@ -7,6 +7,7 @@
 //
 //   bench_consolememory [LINES]
 #include "bench/BenchSupport.h"
+#include "bench/ConsoleBenchScreen.h"
 #include "bench/PythonPeer.h"
 #include "console/CConsoleController.h"
 #include "console/CLineNumTextViewForConsole.h"
@@ -106,10 +107,11 @@ bool runCase(CConsoleController* console, const Case& c)
     qint64 kept = 0;
     const bool inOrder = arrived && lastLinesInOrder(console->getShowString(), c.lines, c.lineText, &kept);
 
-    // A new run clears the console and gives the memory back.
+    // A new run clears the console; the memory goes back once no output
+    // came for three seconds.
     console->askMeToShowText(QStringLiteral("print('again')"), QString());
     waitFor([&] { return text == QStringLiteral("again\n") && !console->isConsoleRunGoing(); }, 60000);
-    settle(500);
+    settle(4000);
     const double afterNewRun = residentMiB();
 
     QTemporaryDir dir;
@@ -150,15 +152,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const qint64 lines = argc > 1 ? QByteArray(argv[1]).toLongLong() : 10000000;
     const qint64 longLines = std::max<qint64>(1, lines / 100);
-    platform::Animation::setEnabled(false);
-    CGlobals::getGlobals()->setConsoleType(2);
-    platform::Window window;
-    window.resize(900, 700);
-    platform::Device::setMainWindow(&window);
-    CConsoleController* console = CConsoleController::createConsoleControllerForRunOnceCode();
-    window.setRootViewController(console);
-    window.show();
-    settle(500);
+    ConsoleBenchScreen screen;
+    CConsoleController* console = screen.console;
 
     std::printf("Console memory benchmark (python3 = /usr/bin/python3 in the same run; load average %s)\n\n",
                 loadAverage().constData());

@@ -4,6 +4,7 @@
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
 #include "foundation/CLanguageManager.h"
+#include "platform/MainThread.h"
 
 #include <QLocale>
 #include <QScrollBar>
@@ -13,6 +14,14 @@
 
 #include <algorithm>
 #include <malloc.h>
+
+using platform::MainThread;
+
+namespace {
+// The heap is trimmed after this long without output.
+constexpr int kGiveBackMs = 3000;
+constexpr qint64 kGiveBackBelowUnits = 1024 * 1024;
+} // namespace
 
 CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner)
     : CLineNumTextView(parent), m_Runner(runner)
@@ -47,6 +56,7 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
         return;
     CYRTextStorage* storage = m_TextView->syntaxTextStorage();
     storage->appendText(text);
+    m_SinceOutput.start();
     if (storage->lineCount() - 1 > kMaxLines || textLength() > kMaxUnits
         || storage->unitsParsedSoFar().count() > kMaxTokens)
         dropOldestOutput();
@@ -104,8 +114,25 @@ void CLineNumTextViewForRunner::clearText()
     m_TextView->document()->clear();
     m_TextView->checkAndChangeGutterWidth(true);
     m_DroppedLines = 0;
-    // The heap keeps the pages of a long output unless asked to hand them back.
-    malloc_trim(0);
+    giveMemoryBackWhenQuiet(kGiveBackMs);
+}
+
+// The heap keeps the pages of a long output unless asked to hand them back.
+// Handing them back stalls the thread for a moment, and a run that floods
+// the view again would only take them anew, page by page: they go back once
+// no output came for a while and the view is small.
+void CLineNumTextViewForRunner::giveMemoryBackWhenQuiet(int ms)
+{
+    MainThread::after(
+        this, ms,
+        [this] {
+            const qint64 quiet = m_SinceOutput.isValid() ? m_SinceOutput.elapsed() : kGiveBackMs;
+            if (quiet < kGiveBackMs)
+                giveMemoryBackWhenQuiet(int(kGiveBackMs - quiet));
+            else if (textLength() < kGiveBackBelowUnits)
+                malloc_trim(0);
+        },
+        QStringLiteral("giveMemoryBack"));
 }
 
 void CLineNumTextViewForRunner::scrollToEnd()

@@ -2,6 +2,8 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CUITextView.h"
 
+#include <QElapsedTimer>
+
 class CUseTextPopBase;
 
 // A line-numbered view that shows a run's output and takes its input: the
@@ -50,7 +52,9 @@ private:
     qint64 runnerBoundary() const;
     bool runnerArmed() const;
     void dropOldestOutput();
+    void giveMemoryBackWhenQuiet(int ms);
 
     const RunnerQuery m_Runner;
     qint64 m_DroppedLines = 0;
+    QElapsedTimer m_SinceOutput;
 };

@@ -98,21 +98,21 @@ QBitArray CYRLayoutManager::codeLineStarts(QStringView text)
             else if ((breaksAnywhere(c) || breaksAnywhere(prev)) && k != Kind::Close && pk != Kind::Open
                      && !isQuote(c) && !isQuote(prev))
                 start = true;
-            else if (!quote.isNull() || comment)
-                start = false; // strings and comments break at their spaces
             else if (k == Kind::Close)
                 start = false;
+            else if (pk == Kind::Open)
+                start = true;
+            else if (pk == Kind::Close)
+                // Not inside a number such as 3.14.
+                start = !(prev == QLatin1Char('.') && c.isDigit() && i > 1 && text[i - 2].isDigit());
+            else if (!quote.isNull() || comment)
+                start = false; // strings and comments break at spaces and after punctuation only
             else if (isQuote(c))
                 start = pk != Kind::Word; // not after a prefix such as f or b
             else if (pk == Kind::Word && k == Kind::Word)
                 start = false;
             else if (k == Kind::Open)
                 start = pk == Kind::Other || pk == Kind::Open;
-            else if (pk == Kind::Open)
-                start = true;
-            else if (pk == Kind::Close)
-                // Not inside a number such as 3.14.
-                start = !(prev == QLatin1Char('.') && c.isDigit() && i > 1 && text[i - 2].isDigit());
             else if (k == Kind::Other)
                 start = false; // operators such as == stay with what they follow
             else
@@ -138,10 +138,10 @@ bool CYRLayoutManager::breakBetweenWords(const QTextBlock& block) const
 {
     QTextLayout* tl = block.layout();
     const int count = tl->lineCount();
-    QTextOption option = tl->textOption();
     // Laid out by hand already (or not wrapping at all).
-    if (count < 2 || option.wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere)
+    if (count < 2 || tl->textOption().wrapMode() != QTextOption::WrapAtWordBoundaryOrAnywhere)
         return false;
+    const QTextOption option = tl->textOption();
     // Marks the layout as looked at; the plain layout sets the option again.
     QTextOption checked = option;
     checked.setWrapMode(QTextOption::ManualWrap);

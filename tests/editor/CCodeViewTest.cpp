@@ -390,7 +390,8 @@ TEST(CodeLineStarts, BetweenWordsOfCodeNeverInsideNamesNumbersOrStrings)
         "    |return |_process_class(|cls_or_fn.|__dataclass_transform__, |init)",
         "parser.|add_argument(|\"--order\", |default=|\"order_default\")",
         "x |= |\"a |b\" |+ |f'c' |+ |3.14 |** |2",
-        "a==|b |# |don't |stop: |x(y)",
+        "a==|b |# |don't |stop: |x(|y)",
+        "print(|'return |f(|a.|b)')",
         "print(|'中|文|字')",
         "s |= |'it\\'s |here' |# |done",
     };
