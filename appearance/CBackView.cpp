@@ -36,7 +36,9 @@ private:
 
 } // namespace
 
-CBackView::CBackView(QWidget* parent) : CBaseView(parent)
+CBackView::CBackView(QWidget* parent) : CBackView(parent, true) {}
+
+CBackView::CBackView(QWidget* parent, bool mayShowAnimation) : CBaseView(parent), m_MayShowAnimation(mayShowAnimation)
 {
     setObjectName(QStringLiteral("CBackView"));
     startTimer();
@@ -49,7 +51,7 @@ CBackView::~CBackView()
 
 bool CBackView::isShowAnimation() const
 {
-    return CGlobals::getGlobals()->getShowBackAnimation();
+    return m_MayShowAnimation && CGlobals::getGlobals()->getShowBackAnimation();
 }
 
 void CBackView::startTimer()

@@ -11,7 +11,8 @@ public:
     explicit CBackView(QWidget* parent = nullptr);
     ~CBackView() override;
 
-    virtual bool isShowAnimation() const;
+    // The setting is on and this kind of background shows the icons.
+    bool isShowAnimation() const;
     void startTimer();
     void onTimer();
     void closeTimer();
@@ -19,6 +20,11 @@ public:
     // The falling icons on the view now.
     QList<QWidget*> fallingIcons() const;
 
+protected:
+    // A background that never shows the icons passes false.
+    CBackView(QWidget* parent, bool mayShowAnimation);
+
 private:
+    const bool m_MayShowAnimation = true;
     QTimer* m_Timer = nullptr;
 };

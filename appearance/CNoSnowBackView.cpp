@@ -1,6 +1,3 @@
 #include "appearance/CNoSnowBackView.h"
 
-bool CNoSnowBackView::isShowAnimation() const
-{
-    return false;
-}
+CNoSnowBackView::CNoSnowBackView(QWidget* parent) : CBackView(parent, false) {}

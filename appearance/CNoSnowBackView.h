@@ -5,6 +5,5 @@
 class CNoSnowBackView : public CBackView {
     Q_OBJECT
 public:
-    using CBackView::CBackView;
-    bool isShowAnimation() const override;
+    explicit CNoSnowBackView(QWidget* parent = nullptr);
 };

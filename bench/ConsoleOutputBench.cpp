@@ -3,6 +3,7 @@
 // line arrives in order, measures the longest main-thread stall and the total
 // time beside /usr/bin/python3 writing the same lines into /dev/null.
 #include "bench/BenchSupport.h"
+#include "bench/ConsoleBenchScreen.h"
 #include "bench/PaintWatch.h"
 #include "bench/PythonPeer.h"
 #include "console/CConsoleController.h"
@@ -137,15 +138,8 @@ int main(int argc, char** argv)
     QTemporaryDir home;
     qputenv("TARNVEL_HOME", home.path().toUtf8());
     QApplication app(argc, argv);
-    platform::Animation::setEnabled(false);
-    CGlobals::getGlobals()->setConsoleType(2);
-    platform::Window window;
-    window.resize(900, 700);
-    platform::Device::setMainWindow(&window);
-    CConsoleController* console = CConsoleController::createConsoleControllerForRunOnceCode();
-    window.setRootViewController(console);
-    window.show();
-    settle(500);
+    ConsoleBenchScreen screen;
+    CConsoleController* console = screen.console;
 
     QTemporaryDir dir;
     auto writeScript = [&](const char* name, const char* code) {

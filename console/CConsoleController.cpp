@@ -34,6 +34,7 @@
 #include <QDateTime>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 
@@ -68,44 +69,58 @@ void CConsoleController::viewDidLoad()
         return b;
     };
     m_Set = makeButton("m_SetButton", [this] { gotoSet(); });
-    m_Reset = makeButton("m_ResetButton", [this] { reset(); });
+    m_Reset = makeButton("m_ResetButton", [this] {
+        if (isConsoleRunGoing())
+            stopConsoleScriptRun();
+        else
+            reset();
+    });
+    m_Back = makeButton("m_BackButton", [this] {
+        if (m_GoBack)
+            m_GoBack();
+    });
     m_ShowAll = makeButton("m_ShowAllButton", [this] { showAllViews(); });
     m_Search = makeButton("m_SearchButton", [this] { startSearch(); });
     m_Title = makeButton("m_TitleButton", [this] { clickTitle(); });
-    for (platform::Button* b : {m_Set, m_Reset, m_ShowAll, m_Search})
+    for (platform::Button* b : {m_Set, m_Reset, m_ShowAll, m_Search, m_Back})
         b->setFixedSize(36, 36);
+    m_Back->setVisible(bool(m_GoBack));
     // The title gives way to the buttons in a narrow pane (its text shrinks).
     m_Title->setFixedHeight(36);
     m_Title->setMinimumWidth(36);
     m_Title->setMaximumWidth(160);
     m_Title->resize(160, 36);
 
-    // A bar item holding two buttons side by side.
-    auto pair = [this](QWidget* first, QWidget* second) {
+    // A bar item holding buttons side by side.
+    auto row = [this](std::initializer_list<QWidget*> buttons) {
         auto* box = new QWidget;
         auto* layout = new QHBoxLayout(box);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
-        layout->addWidget(first);
-        layout->addWidget(second);
+        for (QWidget* b : buttons)
+            layout->addWidget(b);
         auto* item = new platform::BarButtonItem(m_NavigationItem());
         item->setCustomView(box);
         return item;
     };
-    m_NavigationItem()->setLeftBarButtonItem(pair(m_Search, m_ShowAll));
-    m_NavigationItem()->setRightBarButtonItem(pair(m_Reset, m_Set));
+    m_NavigationItem()->setLeftBarButtonItem(row({m_Back, m_Search, m_ShowAll}));
+    m_NavigationItem()->setRightBarButtonItem(row({m_Reset, m_Set}));
     m_NavigationItem()->setTitleView(m_Title);
 
     m_TextViewField = new CLineNumTextViewForConsole(m_ContentViewForAllInterface());
     m_TextViewField->setObjectName(QStringLiteral("m_EnterTextView"));
     m_TextViewField->setUseDelegate(this);
     m_TextViewField->setAutoCompleteViewToInputView();
+    // Ctrl+C reaches the screen before the text view copies (the screen
+    // already hears the events of its view).
+    m_TextViewField->getTextView()->installEventFilter(this);
     CUseScriptForConsole::setConsoleScreen(this);
 
     changeLanguage();
     changeTextColorBase();
     m_Set->setTitle(QStringLiteral("▼"));
-    m_Reset->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/reset.png"), true));
+    m_Back->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/back.png"), true));
+    changeResetButton();
     m_ShowAll->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/bigshare.png"), true));
     m_Search->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/search_button_icon.png"), true));
     countEnterTextViewHeight(0);
@@ -140,7 +155,7 @@ void CConsoleController::changeTextColorBase()
         return;
     CSkinManager::changeButtonText(m_Title, 4, 0);
     const QColor tint = CSkinManager::getSkinManager()->clickTextColor();
-    for (platform::Button* b : {m_Title, m_Search, m_ShowAll, m_Set, m_Reset})
+    for (platform::Button* b : {m_Title, m_Search, m_ShowAll, m_Set, m_Reset, m_Back})
         b->setTintColor(tint);
 }
 
@@ -161,10 +176,13 @@ void CConsoleController::changeLanguage()
     changeTitleName();
     // Icon and sign buttons are named by their tooltips.
     const std::pair<platform::Button*, const char*> tips[] = {
-        {m_Search, "search"}, {m_ShowAll, "shareCode"}, {m_Reset, "resetConsole"}, {m_Set, "menu"}};
+        {m_Search, "search"}, {m_ShowAll, "shareCode"}, {m_Set, "menu"}};
     for (const auto& [button, key] : tips)
         if (button)
             button->setToolTip(CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)));
+    changeResetButton();
+    if (m_Back)
+        m_Back->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("goBack")));
     if (m_TextViewField)
         m_TextViewField->changeLanguange();
     if (m_SearchBar)
@@ -233,6 +251,66 @@ void CConsoleController::stopConsoleScriptRun()
         return;
     m_IsStart = false;
     CUseScriptForConsole::closeUseScriptForConsole();
+}
+
+bool CConsoleController::isConsoleRunGoing() const
+{
+    const CUseScriptForConsole* runner = CUseScriptForConsole::existing();
+    return runner && runner->isRunGoing();
+}
+
+void CConsoleController::consoleRunGoingChanged(bool)
+{
+    changeResetButton();
+}
+
+void CConsoleController::changeResetButton()
+{
+    if (!m_Reset)
+        return;
+    const bool going = isConsoleRunGoing();
+    const QString key = going                                          ? QStringLiteral("stop")
+                        : CGlobals::getGlobals()->getConsoleType() == 2 ? QStringLiteral("rerun")
+                                                                        : QStringLiteral("restart");
+    m_Reset->setImage(CImageManager::getOrCreatePubColorImage(
+        going ? QStringLiteral("code/stop.png") : QStringLiteral("code/reset.png"), true));
+    const QString label = CLanguageManager::getGlobalValueByKey(key);
+    m_Reset->setToolTip(label);
+    m_Reset->setAccessibleName(label);
+    if (going)
+        m_Reset->setEnabled(true);
+}
+
+void CConsoleController::setGoBack(std::function<void()> goBack)
+{
+    m_GoBack = std::move(goBack);
+    if (m_Back)
+        m_Back->setVisible(bool(m_GoBack));
+    // Escape reaches the console while the keyboard is in it.
+    if (m_GoBack && m_TextViewField) {
+        QWidget* focus = QApplication::focusWidget();
+        if (!focus || !view()->isAncestorOf(focus))
+            m_TextViewField->getTextView()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool CConsoleController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && m_TextViewField) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        // Ctrl+C without a selection stops the run, as in a terminal.
+        if (watched == m_TextViewField->getTextView() && key->matches(QKeySequence::Copy)
+            && m_TextViewField->selectedLength() == 0 && isConsoleRunGoing()) {
+            stopConsoleScriptRun();
+            return true;
+        }
+        // Escape that no part of the console took.
+        if (watched == view() && key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && m_GoBack) {
+            m_GoBack();
+            return true;
+        }
+    }
+    return CBaseMainController::eventFilter(watched, event);
 }
 
 void CConsoleController::emptyText()

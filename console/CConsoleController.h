@@ -13,6 +13,8 @@
 #include <QLineEdit>
 #include <QPointer>
 
+#include <functional>
+
 class CLineNumTextViewForConsole;
 namespace platform {
 class Button;
@@ -41,6 +43,13 @@ public:
     virtual void askMeToShowText(const QString& code, const QString& fullPath);
     void startConsoleScriptRun();
     void stopConsoleScriptRun();
+    // A run of the console goes on (CUseTextPopBase::isRunGoing): the reset
+    // button is a stop button meanwhile, and Ctrl+C without a selection
+    // stops the run.
+    bool isConsoleRunGoing() const;
+    // The way back while the console lies over the editor (null while it
+    // does not): a back button in the console's bar and Escape call it.
+    void setGoBack(std::function<void()> goBack);
     bool IsShowKeyBoard() const;
     Q_INVOKABLE void doSomeThingForDrawLine();
 
@@ -49,6 +58,7 @@ public:
     QString getShowString() const override;
     qint64 getShowStringLength() const override;
     Q_INVOKABLE void letConsoleShowKeyBoard() override;
+    void consoleRunGoingChanged(bool going) override;
     // Code-key row hooks of the console: history recall replaces the input
     // after the prompt; keys insert only after the prompt.
     int koKeyBoardType() const { return 1; }
@@ -114,13 +124,18 @@ public:
 
     CLineNumTextViewForConsole* m_EnterTextView() const { return m_TextViewField; }
     platform::Button* m_ResetButton() const { return m_Reset; }
+    platform::Button* m_BackButton() const { return m_Back; }
     platform::Button* m_TitleButton() const { return m_Title; }
     platform::Button* m_SetButton() const { return m_Set; }
     bool m_IsStartConsole() const { return m_IsStart; }
     int m_NotifyType() const { return m_NotifyTypeValue; }
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     virtual void changeTitleName();
+    // The reset button as a stop button while a run goes on, else as restart
+    // or re-run.
+    void changeResetButton();
     void changeTextColorBase();
     void emptyText();
     void setStarted(bool started) { m_IsStart = started; }
@@ -139,6 +154,8 @@ private:
     platform::Button* m_ShowAll = nullptr;
     platform::Button* m_Search = nullptr;
     platform::Button* m_Title = nullptr;
+    platform::Button* m_Back = nullptr;
+    std::function<void()> m_GoBack;
     int m_KeyBoardHeight = 0;
     QString m_CopySaveText;
     int m_NotifyTypeValue = 0;

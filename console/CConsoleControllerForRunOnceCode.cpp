@@ -126,6 +126,7 @@ void CConsoleControllerForRunOnceCode::chooseOneMenuName(const QString& name)
         return;
     CGlobals::getGlobals()->setConsoleType(type);
     changeTitleName();
+    changeResetButton();
     clearConsoleScriptRun();
     if (type == 2) {
         m_ViewWillAppearShowText = false;

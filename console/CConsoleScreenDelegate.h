@@ -14,4 +14,6 @@ public:
     virtual qint64 getShowStringLength() const { return getShowString().size(); }
     // Gives the console text view the keyboard.
     virtual void letConsoleShowKeyBoard() {}
+    // A run started going or stopped going (CUseTextPopBase::isRunGoing).
+    virtual void consoleRunGoingChanged(bool) {}
 };

@@ -2,27 +2,7 @@
 
 #include "console/CUseScriptForConsole.h"
 
-CLineNumTextViewForConsole::CLineNumTextViewForConsole(QWidget* parent) : CLineNumTextViewForRunner(parent)
+CLineNumTextViewForConsole::CLineNumTextViewForConsole(QWidget* parent)
+    : CLineNumTextViewForRunner(parent, []() -> CUseTextPopBase* { return CUseScriptForConsole::existing(); })
 {
-    finishSetup();
-}
-
-qint64 CLineNumTextViewForConsole::runnerBoundary() const
-{
-    return CUseScriptForConsole::getEnterStartCopyTextLeng();
-}
-
-bool CLineNumTextViewForConsole::runnerArmed() const
-{
-    return CUseScriptForConsole::isEnterCharStartOrEnd();
-}
-
-void CLineNumTextViewForConsole::runnerSetArmed(bool armed)
-{
-    CUseScriptForConsole::setEnterCharStartOrend(armed);
-}
-
-void CLineNumTextViewForConsole::runnerHandOver(const QString& line)
-{
-    CUseScriptForConsole::changeTheEnterSpace(line);
 }

@@ -6,10 +6,4 @@ class CLineNumTextViewForConsole : public CLineNumTextViewForRunner {
     Q_OBJECT
 public:
     explicit CLineNumTextViewForConsole(QWidget* parent = nullptr);
-
-protected:
-    qint64 runnerBoundary() const override;
-    bool runnerArmed() const override;
-    void runnerSetArmed(bool armed) override;
-    void runnerHandOver(const QString& line) override;
 };

@@ -1,23 +1,48 @@
 #include "console/CLineNumTextViewForRunner.h"
 
+#include "console/CUseTextPopBase.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/MainThread.h"
 
+#include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 
-CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent) : CLineNumTextView(parent, true) {}
+#include <algorithm>
+#include <malloc.h>
 
-void CLineNumTextViewForRunner::finishSetup()
+using platform::MainThread;
+
+namespace {
+// The heap is trimmed after this long without output.
+constexpr int kGiveBackMs = 3000;
+constexpr qint64 kGiveBackBelowUnits = 1024 * 1024;
+} // namespace
+
+CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner)
+    : CLineNumTextView(parent), m_Runner(runner)
 {
-    initDoInitColorAndFont();
     // Undo could take output back out of the text; it also would keep every
     // chunk of a long run.
     m_TextView->document()->setUndoRedoEnabled(false);
     m_TextView->setCenterOnScroll(false);
     m_TextView->setGutterGrowsAhead(true);
+}
+
+qint64 CLineNumTextViewForRunner::runnerBoundary() const
+{
+    const CUseTextPopBase* runner = m_Runner();
+    return runner ? runner->getEnterStartCopyTextLeng() : 0;
+}
+
+bool CLineNumTextViewForRunner::runnerArmed() const
+{
+    const CUseTextPopBase* runner = m_Runner();
+    return runner && runner->getEnterCharStartOrEnd();
 }
 
 qint64 CLineNumTextViewForRunner::textLength() const
@@ -29,7 +54,58 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
 {
     if (text.isEmpty())
         return;
-    m_TextView->syntaxTextStorage()->appendText(text);
+    CYRTextStorage* storage = m_TextView->syntaxTextStorage();
+    storage->appendText(text);
+    m_SinceOutput.start();
+    if (storage->lineCount() - 1 > kMaxLines || textLength() > kMaxUnits
+        || storage->unitsParsedSoFar().count() > kMaxTokens)
+        dropOldestOutput();
+}
+
+// Replaces the oldest paragraphs by one line naming how many lines are gone
+// so far; the view keeps showing what it showed.
+void CLineNumTextViewForRunner::dropOldestOutput()
+{
+    QTextDocument* doc = m_TextView->document();
+    const CYRTextStorage* storage = m_TextView->syntaxTextStorage();
+    const QString& plain = storage->string();
+    qint64 lines = storage->lineCount() - 1;
+    qint64 units = plain.size();
+    const qint64 keepLines = kMaxLines / 8 * 7;
+    // The tokens are taken as spread evenly over the text parsed so far.
+    const qint64 tokens = storage->unitsParsedSoFar().count();
+    const qint64 parsed = std::max<qint64>(1, storage->parsedTo());
+    const qint64 keepUnits = std::min(kMaxUnits / 8 * 7, tokens > kMaxTokens / 8 * 7
+                                                             ? qint64(double(parsed) * (kMaxTokens / 8 * 7) / tokens)
+                                                             : units);
+    // The marker of an earlier drop goes too; its line is not counted.
+    const bool hadMarker = m_DroppedLines > 0;
+    qint64 dropped = hadMarker ? -1 : 0;
+    int shownLines = 0;
+    QTextBlock last = doc->lastBlock();
+    QTextBlock b = doc->firstBlock();
+    while (b.isValid() && b != last && (lines > keepLines || units > keepUnits)) {
+        const qint64 newlines = qint64(std::count(plain.begin() + b.position(),
+                                                  plain.begin() + b.position() + b.length(), QLatin1Char('\n')));
+        lines -= newlines;
+        units -= b.length();
+        dropped += newlines;
+        shownLines += b.lineCount();
+        b = b.next();
+    }
+    if (b == doc->firstBlock())
+        return;
+    m_DroppedLines += dropped;
+    const QString marker = CLanguageManager::getGlobalValueByKey(QStringLiteral("outputDropped"))
+                               .arg(QLocale().toString(m_DroppedLines))
+        + QLatin1Char('\n');
+    QScrollBar* bar = m_TextView->verticalScrollBar();
+    const int top = bar->value();
+    m_TextView->clearSearch();
+    QTextCursor c(doc);
+    c.setPosition(b.position(), QTextCursor::KeepAnchor);
+    c.insertText(marker);
+    bar->setValue(std::max(0, top - shownLines + 1));
 }
 
 void CLineNumTextViewForRunner::clearText()
@@ -37,6 +113,26 @@ void CLineNumTextViewForRunner::clearText()
     m_TextView->clearSearch();
     m_TextView->document()->clear();
     m_TextView->checkAndChangeGutterWidth(true);
+    m_DroppedLines = 0;
+    giveMemoryBackWhenQuiet(kGiveBackMs);
+}
+
+// The heap keeps the pages of a long output unless asked to hand them back.
+// Handing them back stalls the thread for a moment, and a run that floods
+// the view again would only take them anew, page by page: they go back once
+// no output came for a while and the view is small.
+void CLineNumTextViewForRunner::giveMemoryBackWhenQuiet(int ms)
+{
+    MainThread::after(
+        this, ms,
+        [this] {
+            const qint64 quiet = m_SinceOutput.isValid() ? m_SinceOutput.elapsed() : kGiveBackMs;
+            if (quiet < kGiveBackMs)
+                giveMemoryBackWhenQuiet(int(kGiveBackMs - quiet));
+            else if (textLength() < kGiveBackBelowUnits)
+                malloc_trim(0);
+        },
+        QStringLiteral("giveMemoryBack"));
 }
 
 void CLineNumTextViewForRunner::scrollToEnd()
@@ -81,6 +177,8 @@ void CLineNumTextViewForRunner::textViewDidChange(CUITextView* view)
     line.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     if (line.isEmpty())
         return;
-    runnerSetArmed(false);
-    runnerHandOver(line);
+    if (CUseTextPopBase* runner = m_Runner()) {
+        runner->setEnterCharStartOrEndLocked(false);
+        runner->changeTheEnterSpaceLocked(line);
+    }
 }

@@ -2,10 +2,14 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CUITextView.h"
 
+#include <QElapsedTimer>
+
+class CUseTextPopBase;
+
 // A line-numbered view that shows a run's output and takes its input: the
 // text before the runner's prompt boundary is output and is never edited,
 // and a typed line goes to the waiting run when it ends in a newline or
-// reaches the length limit. The runner is reached through the four hooks.
+// reaches the length limit.
 class CLineNumTextViewForRunner : public CLineNumTextView {
     Q_OBJECT
 public:
@@ -13,12 +17,22 @@ public:
     // newline.
     static constexpr qint64 kHandOverLength = 1000;
 
+    // The output kept: once there is more, the oldest paragraphs make way,
+    // down to 7/8 of each bound, for a line telling how many lines went.
+    // Parser units (the colouring's tokens) cost far more than characters:
+    // dense output is bounded by them.
+    static constexpr qint64 kMaxLines = 200000;
+    static constexpr qint64 kMaxUnits = 16 * 1024 * 1024; // 32 MiB of text
+    static constexpr qint64 kMaxTokens = 1024 * 1024;
+
     // The text length in UTF-16 units, without copying the text.
     qint64 textLength() const;
     // Appends output at the end of the text (no undo, no caret move).
     void appendOutput(const QString& text);
-    // Removes the whole text.
+    // Removes the whole text and gives its memory back.
     void clearText();
+    // Lines dropped from the start since the text was last cleared.
+    qint64 droppedLines() const { return m_DroppedLines; }
     void scrollToEnd();
 
     bool isChangeReturnSpace() override { return false; }
@@ -29,11 +43,18 @@ public:
     void textViewDidChange(CUITextView* view) override;
 
 protected:
-    explicit CLineNumTextViewForRunner(QWidget* parent);
-    void finishSetup();
+    // The runner the view is bound to, asked at each use (null before it
+    // exists).
+    using RunnerQuery = CUseTextPopBase* (*)();
+    CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner);
 
-    virtual qint64 runnerBoundary() const = 0;
-    virtual bool runnerArmed() const = 0;
-    virtual void runnerSetArmed(bool armed) = 0;
-    virtual void runnerHandOver(const QString& line) = 0;
+private:
+    qint64 runnerBoundary() const;
+    bool runnerArmed() const;
+    void dropOldestOutput();
+    void giveMemoryBackWhenQuiet(int ms);
+
+    const RunnerQuery m_Runner;
+    qint64 m_DroppedLines = 0;
+    QElapsedTimer m_SinceOutput;
 };

@@ -2,27 +2,7 @@
 
 #include "console/CUseTextPopView.h"
 
-CLineNumTextViewForShowText::CLineNumTextViewForShowText(QWidget* parent) : CLineNumTextViewForRunner(parent)
+CLineNumTextViewForShowText::CLineNumTextViewForShowText(QWidget* parent)
+    : CLineNumTextViewForRunner(parent, []() -> CUseTextPopBase* { return CUseTextPopView::existing(); })
 {
-    finishSetup();
-}
-
-qint64 CLineNumTextViewForShowText::runnerBoundary() const
-{
-    return CUseTextPopView::getEnterStartCopyTextLeng();
-}
-
-bool CLineNumTextViewForShowText::runnerArmed() const
-{
-    return CUseTextPopView::isEnterCharStartOrEnd();
-}
-
-void CLineNumTextViewForShowText::runnerSetArmed(bool armed)
-{
-    CUseTextPopView::setEnterCharStartOrend(armed);
-}
-
-void CLineNumTextViewForShowText::runnerHandOver(const QString& line)
-{
-    CUseTextPopView::changeTheEnterSpace(line);
 }

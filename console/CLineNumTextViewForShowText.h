@@ -6,10 +6,4 @@ class CLineNumTextViewForShowText : public CLineNumTextViewForRunner {
     Q_OBJECT
 public:
     explicit CLineNumTextViewForShowText(QWidget* parent = nullptr);
-
-protected:
-    qint64 runnerBoundary() const override;
-    bool runnerArmed() const override;
-    void runnerSetArmed(bool armed) override;
-    void runnerHandOver(const QString& line) override;
 };

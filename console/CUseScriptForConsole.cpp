@@ -42,58 +42,9 @@ void CUseScriptForConsole::closeUseScriptForConsole()
         s_runner->stopThreadAndClearData();
 }
 
-void CUseScriptForConsole::initForEnterGlobal(bool showKeyboard)
-{
-    if (s_runner)
-        s_runner->initForEnter(showKeyboard);
-}
-
-void CUseScriptForConsole::changeTheEnterSpace(const QString& line)
-{
-    if (s_runner)
-        s_runner->changeTheEnterSpaceLocked(line);
-}
-
-QByteArray CUseScriptForConsole::getEnterSpace(bool dropNewline)
-{
-    return s_runner ? s_runner->takeEnterSpace(dropNewline) : QByteArray();
-}
-
 QByteArray CUseScriptForConsole::getConsoleOneCommand()
 {
     return s_runner ? s_runner->takeConsoleCommand() : QByteArray("");
-}
-
-bool CUseScriptForConsole::isEnterEndGlobal()
-{
-    return s_runner ? s_runner->isEnterEnd() : true;
-}
-
-bool CUseScriptForConsole::isEnterCharStartOrEnd()
-{
-    return s_runner ? s_runner->getEnterCharStartOrEnd() : false;
-}
-
-void CUseScriptForConsole::setEnterCharStartOrend(bool armed)
-{
-    if (s_runner)
-        s_runner->setEnterCharStartOrEndLocked(armed);
-}
-
-qint64 CUseScriptForConsole::getEnterStartCopyTextLeng()
-{
-    return s_runner ? s_runner->CUseTextPopBase::getEnterStartCopyTextLeng() : 0;
-}
-
-void CUseScriptForConsole::changeStartCopyTextGlobal()
-{
-    if (s_runner)
-        s_runner->changeStartCopyText();
-}
-
-bool CUseScriptForConsole::getStopExText()
-{
-    return s_runner ? s_runner->isStopFor(platform::NamedThread::current()) : false;
 }
 
 void CUseScriptForConsole::addCommandsWithStr(const QString& text)
@@ -107,18 +58,13 @@ void CUseScriptForConsole::addCommandsWithStr(const QString& text)
     }
     // A line being typed is not handed over while the commands wait.
     setEnterCharStartOrend(false);
+    s_runner->leavePrompt();
     s_runner->wakeRun();
 }
 
 bool CUseScriptForConsole::hasCommandsGlobal()
 {
     return s_runner ? s_runner->hasCommands() : false;
-}
-
-void CUseScriptForConsole::printChat(const QByteArray& utf8)
-{
-    if (s_runner)
-        s_runner->printChar(utf8);
 }
 
 bool CUseScriptForConsole::isThreadEnd()
@@ -233,17 +179,22 @@ void CUseScriptForConsole::doInitForEnter(bool showKeyboard)
         screen->letConsoleShowKeyBoard();
 }
 
-void CUseScriptForConsole::changeStartCopyText()
+void CUseScriptForConsole::runGoingChanged(bool going)
 {
-    CConsoleScreenDelegate* screen = s_screen.load();
-    setEnterStartCopyTextLeng(screen ? screen->getShowStringLength() : 0);
+    if (CConsoleScreenDelegate* screen = s_screen.load())
+        screen->consoleRunGoingChanged(going);
 }
 
-void CUseScriptForConsole::printStrOnDefInterface(const QString& text)
+qint64 CUseScriptForConsole::shownTextLength() const
+{
+    CConsoleScreenDelegate* screen = s_screen.load();
+    return screen ? screen->getShowStringLength() : 0;
+}
+
+void CUseScriptForConsole::showOutput(const QString& text)
 {
     if (CConsoleScreenDelegate* screen = s_screen.load())
         screen->addTheShowString(text);
-    changeStartCopyText();
 }
 
 void CUseScriptForConsole::stopThreadAndClearData()

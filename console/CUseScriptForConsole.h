@@ -1,5 +1,5 @@
 #pragma once
-#include "console/CUseTextPopBase.h"
+#include "console/CUseTextPopFacade.h"
 
 #include <QStringList>
 #include <atomic>
@@ -9,30 +9,20 @@ class CConsoleScreenDelegate;
 // The runner behind the console screen: the interactive interpreter fed
 // line by line (console types 1 and 3) or a run once (type 2), with the
 // input history and the queue of console commands.
-class CUseScriptForConsole : public CUseTextPopBase {
+class CUseScriptForConsole : public CUseTextPopFacade<CUseScriptForConsole> {
     Q_OBJECT
 public:
     static constexpr int kHistoryMax = 50;
 
-    // Class-method facade; each does nothing (or gives the default) before
-    // the runner exists.
+    // Class methods beside those of the facade; each does nothing (or gives
+    // the default) before the runner exists.
     static CUseScriptForConsole* getUseScriptForConsole();
     // The runner when it exists, without making it.
     static CUseScriptForConsole* existing();
     static void closeUseScriptForConsole();
-    static void initForEnterGlobal(bool showKeyboard);
-    static void changeTheEnterSpace(const QString& line);
-    static QByteArray getEnterSpace(bool dropNewline);
     static QByteArray getConsoleOneCommand();
-    static bool isEnterEndGlobal();
-    static bool isEnterCharStartOrEnd();
-    static void setEnterCharStartOrend(bool armed);
-    static qint64 getEnterStartCopyTextLeng();
-    static void changeStartCopyTextGlobal();
-    static bool getStopExText();
     static void addCommandsWithStr(const QString& text);
     static bool hasCommandsGlobal();
-    static void printChat(const QByteArray& utf8);
     static bool isThreadEnd();
     static void startConsole();
     static void startConsole(bool isInDebuger);
@@ -52,8 +42,6 @@ public:
 
     void doShowText() override;
     void doInitForEnter(bool showKeyboard) override;
-    void changeStartCopyText() override;
-    void printStrOnDefInterface(const QString& text) override;
     void stopThreadAndClearData() override;
     const char* getTheCopyEnterSpace() override;
     bool isThreadEndFor(const platform::NamedThread* caller) const override;
@@ -68,6 +56,11 @@ public:
     QStringList getHistory() const;
     qint64 getHistoryIndex() const;
     QStringList getConsoleCodes() const;
+
+protected:
+    void runGoingChanged(bool going) override;
+    void showOutput(const QString& text) override;
+    qint64 shownTextLength() const override;
 
 private:
     QStringList m_History;

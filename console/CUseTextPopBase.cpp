@@ -82,15 +82,38 @@ void CUseTextPopBase::startThread(ThreadBody body)
     auto known = std::make_shared<std::promise<void>>();
     std::shared_future<void> ready = known->get_future().share();
     m_ThreadSignal = signal;
+    const quint64 serial = ++m_RunSerial;
+    QPointer<CUseTextPopBase> self(this);
     m_Thread = NamedThread::start(QStringLiteral("SelfThread%1").arg(number), kThreadStack,
-                                  [this, body, signal, ready](NamedThread&) {
+                                  [this, body, signal, ready, self, serial](NamedThread&) {
                                       ready.wait();
                                       CRunSignal::setCurrent(signal);
                                       (this->*body)();
                                       CRunSignal::setCurrent(nullptr);
+                                      // Every output of the run was handed over before this.
+                                      MainThread::post([self, serial] {
+                                          if (self && self->m_Thread && self->m_RunSerial == serial)
+                                              self->setRunState(false, false);
+                                      });
                                   });
     m_ThreadId.store(m_Thread.get());
     known->set_value();
+    setRunState(true, false);
+}
+
+void CUseTextPopBase::setRunState(bool live, bool atPrompt)
+{
+    const bool was = isRunGoing();
+    m_RunLive = live;
+    m_AtPrompt = atPrompt;
+    if (isRunGoing() != was)
+        runGoingChanged(isRunGoing());
+}
+
+void CUseTextPopBase::leavePrompt()
+{
+    if (m_AtPrompt)
+        setRunState(m_RunLive, false);
 }
 
 void CUseTextPopBase::startThread()
@@ -108,6 +131,7 @@ void CUseTextPopBase::startWaiting(const char* key, int& counter, void (CUseText
 {
     const QString name = QString::fromLatin1(key);
     MainThread::cancelDelayed(this, name);
+    setRunState(true, false);
     if (isInShowText() && counter < kRetries) {
         ++counter;
         MainThread::after(this, kRetryMs, [this, again] { (this->*again)(); }, name);
@@ -138,6 +162,7 @@ void CUseTextPopBase::stopThread()
     MainThread::cancelDelayed(this, QStringLiteral("checkAndStartThread2"));
     m_CheckAndStartThread = 0;
     m_CheckAndStartThread2 = 0;
+    setRunState(false, false);
     if (!m_Thread)
         return;
     m_Thread->cancel();
@@ -217,6 +242,7 @@ void CUseTextPopBase::changeTheEnterSpaceLocked(const QString& line)
         std::lock_guard<std::mutex> lock(m_ThreadCondition);
         m_EnterSpaceForInput = line;
     }
+    leavePrompt();
     wakeRun();
 }
 
@@ -234,7 +260,11 @@ void CUseTextPopBase::wakeRun()
 
 // ---- output ----
 
-void CUseTextPopBase::printStrOnDefInterface(const QString&) {}
+void CUseTextPopBase::printStrOnDefInterface(const QString& text)
+{
+    showOutput(text);
+    changeStartCopyText();
+}
 
 // Whole lines up to the slice size; a longer line is shown in parts of the
 // slice size, as it arrives (the text view cuts it into paragraphs of
@@ -334,10 +364,16 @@ void CUseTextPopBase::printChar(const QByteArray& utf8)
 
 // ---- input arming ----
 
-void CUseTextPopBase::changeStartCopyText() {}
-
-void CUseTextPopBase::doInitForEnter(bool)
+void CUseTextPopBase::changeStartCopyText()
 {
+    setEnterStartCopyTextLeng(shownTextLength());
+}
+
+void CUseTextPopBase::doInitForEnter(bool showKeyboard)
+{
+    // Only the interactive interpreter's prompt asks without the keyboard.
+    if (!showKeyboard)
+        setRunState(m_RunLive, true);
     {
         std::lock_guard<std::mutex> lock(m_ThreadCondition);
         m_EnterSpaceForInput = QString();

@@ -43,13 +43,19 @@ public:
     void stopThread();
     void clearAllData();
     virtual void stopThreadAndClearData();
+    // Main thread: whether a run is going: its start was asked for and it has
+    // neither ended nor been stopped, and it does not wait at the prompt of
+    // the interactive interpreter.
+    bool isRunGoing() const { return m_RunLive && !m_AtPrompt; }
+    // The interactive interpreter goes on from its prompt (commands came).
+    void leavePrompt();
 
     // Typed line hand-over (script thread, under the lock).
     void copyTheEnterSpace(bool dropNewline);
     virtual const char* getTheCopyEnterSpace();
     bool isEnterEnd();
 
-    // Output.
+    // Output: shows the text, then moves the prompt boundary to the end.
     virtual void printStrOnDefInterface(const QString& text);
     // Shows the pending output: as much as fits in one turn of the event
     // loop, the rest on the next turns (all of it at once when asked).
@@ -58,7 +64,7 @@ public:
     void printStrOnMainThread(const QString& text);
     void printChar(const QByteArray& utf8);
 
-    // Input arming.
+    // Input arming: the prompt boundary goes to the end of the shown text.
     virtual void changeStartCopyText();
     virtual void doInitForEnter(bool showKeyboard);
     void initForEnter(bool showKeyboard);
@@ -98,11 +104,18 @@ public:
     static constexpr size_t kEnterSpaceSize = 1000;
 
 protected:
+    // Main thread: isRunGoing() changed.
+    virtual void runGoingChanged(bool) {}
+    // Where the runner's output goes: appends to the shown text, and its
+    // length in UTF-16 units (nothing and 0 without a view).
+    virtual void showOutput(const QString&) {}
+    virtual qint64 shownTextLength() const { return 0; }
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
     void startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(), void (CUseTextPopBase::*start)());
+    void setRunState(bool live, bool atPrompt);
 
     std::shared_ptr<platform::NamedThread> m_Thread;
     std::atomic<const platform::NamedThread*> m_ThreadId{nullptr};
@@ -121,4 +134,7 @@ protected:
     bool m_CopyShowStrScheduled = false;
     int m_CheckAndStartThread = 0;
     int m_CheckAndStartThread2 = 0;
+    bool m_RunLive = false;
+    bool m_AtPrompt = false;
+    quint64 m_RunSerial = 0; // counts the started threads
 };

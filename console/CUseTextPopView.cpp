@@ -39,6 +39,11 @@ CUseTextPopView* CUseTextPopView::getUsePopViewFunc()
     return s_panelRunner;
 }
 
+CUseTextPopView* CUseTextPopView::existing()
+{
+    return s_panelRunner;
+}
+
 void CUseTextPopView::closeUsePopViewFunc()
 {
     if (s_panelRunner && s_panelRunner->m_Panel)
@@ -48,61 +53,6 @@ void CUseTextPopView::closeUsePopViewFunc()
 bool CUseTextPopView::isShowTheUseScriptPopView()
 {
     return s_panelRunner && s_panelRunner->m_PanelOpen.load();
-}
-
-void CUseTextPopView::initForEnterGlobal(bool showKeyboard)
-{
-    if (s_panelRunner)
-        s_panelRunner->initForEnter(showKeyboard);
-}
-
-void CUseTextPopView::changeTheEnterSpace(const QString& line)
-{
-    if (s_panelRunner)
-        s_panelRunner->changeTheEnterSpaceLocked(line);
-}
-
-QByteArray CUseTextPopView::getEnterSpace(bool dropNewline)
-{
-    return s_panelRunner ? s_panelRunner->takeEnterSpace(dropNewline) : QByteArray();
-}
-
-bool CUseTextPopView::isEnterEndGlobal()
-{
-    return s_panelRunner ? s_panelRunner->isEnterEnd() : true;
-}
-
-bool CUseTextPopView::isEnterCharStartOrEnd()
-{
-    return s_panelRunner ? s_panelRunner->getEnterCharStartOrEnd() : false;
-}
-
-void CUseTextPopView::setEnterCharStartOrend(bool armed)
-{
-    if (s_panelRunner)
-        s_panelRunner->setEnterCharStartOrEndLocked(armed);
-}
-
-qint64 CUseTextPopView::getEnterStartCopyTextLeng()
-{
-    return s_panelRunner ? s_panelRunner->CUseTextPopBase::getEnterStartCopyTextLeng() : 0;
-}
-
-void CUseTextPopView::changeStartCopyTextGlobal()
-{
-    if (s_panelRunner)
-        s_panelRunner->changeStartCopyText();
-}
-
-bool CUseTextPopView::getStopExText()
-{
-    return s_panelRunner ? s_panelRunner->isStopFor(platform::NamedThread::current()) : false;
-}
-
-void CUseTextPopView::printChat(const QByteArray& utf8)
-{
-    if (s_panelRunner)
-        s_panelRunner->printChar(utf8);
 }
 
 bool CUseTextPopView::isThreadEnd()
@@ -229,7 +179,7 @@ void CUseTextPopView::didCloseModalPanel(UAModalPanel*)
 
 void CUseTextPopView::shareTheText(UAModalPanel*)
 {
-    if (!m_Panel || !m_Panel->m_View() || !m_Screen)
+    if (!m_Panel || !m_Screen)
         return;
     const QString text = m_Panel->m_View()->text();
     if (!text.isEmpty())
@@ -241,21 +191,20 @@ void CUseTextPopView::shareTheText(UAModalPanel*)
 void CUseTextPopView::doInitForEnter(bool showKeyboard)
 {
     CUseTextPopBase::doInitForEnter(showKeyboard);
-    if (showKeyboard && m_Panel && m_Panel->m_View()) {
+    if (showKeyboard && m_Panel) {
         CUITextView* tv = m_Panel->m_View()->getTextView();
         tv->setFocus(Qt::OtherFocusReason);
         tv->setSelectedRange(m_Panel->m_View()->textLength(), 0);
     }
 }
 
-void CUseTextPopView::changeStartCopyText()
+qint64 CUseTextPopView::shownTextLength() const
 {
-    setEnterStartCopyTextLeng(m_Panel && m_Panel->m_View() ? m_Panel->m_View()->textLength() : 0);
+    return m_Panel ? m_Panel->m_View()->textLength() : 0;
 }
 
-void CUseTextPopView::printStrOnDefInterface(const QString& text)
+void CUseTextPopView::showOutput(const QString& text)
 {
-    if (m_Panel && m_Panel->m_View())
+    if (m_Panel)
         m_Panel->m_View()->appendOutput(text);
-    changeStartCopyText();
 }

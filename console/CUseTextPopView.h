@@ -1,6 +1,6 @@
 #pragma once
 #include "appearance/UAModalPanelDelegate.h"
-#include "console/CUseTextPopBase.h"
+#include "console/CUseTextPopFacade.h"
 #include "console/UAExampleModalPanel.h"
 #include "foundation/CAnimationViewController.h"
 
@@ -11,24 +11,16 @@
 // The execute panel's runner: runs a code text once in a modal panel laid
 // over the current screen. While the panel is open it is the active runner
 // of the interpreter bridge; closing the panel stops the run.
-class CUseTextPopView : public CUseTextPopBase, public UAModalPanelDelegate {
+class CUseTextPopView : public CUseTextPopFacade<CUseTextPopView>, public UAModalPanelDelegate {
     Q_OBJECT
 public:
-    // Class-method facade; each does nothing (or gives the default) before
-    // the runner exists.
+    // Class methods beside those of the facade; each does nothing (or gives
+    // the default) before the runner exists.
     static CUseTextPopView* getUsePopViewFunc();
+    // The runner when it exists, without making it.
+    static CUseTextPopView* existing();
     static void closeUsePopViewFunc();
     static bool isShowTheUseScriptPopView();
-    static void initForEnterGlobal(bool showKeyboard);
-    static void changeTheEnterSpace(const QString& line);
-    static QByteArray getEnterSpace(bool dropNewline);
-    static bool isEnterEndGlobal();
-    static bool isEnterCharStartOrEnd();
-    static void setEnterCharStartOrend(bool armed);
-    static qint64 getEnterStartCopyTextLeng();
-    static void changeStartCopyTextGlobal();
-    static bool getStopExText();
-    static void printChat(const QByteArray& utf8);
     static bool isThreadEnd();
     static void showTextTo(const QString& code, const QString& path, CAnimationViewController* andController,
                            bool isInDebuger);
@@ -43,8 +35,6 @@ public:
     CAnimationViewController* m_PopViewController() const { return m_Screen; }
 
     void doInitForEnter(bool showKeyboard) override;
-    void changeStartCopyText() override;
-    void printStrOnDefInterface(const QString& text) override;
     void createAndShowPanel(CAnimationViewController* controller);
     void removeAndclearPanel();
     void checkAndCreateAndShowPanel(CAnimationViewController* controller);
@@ -52,6 +42,10 @@ public:
 
     void didCloseModalPanel(UAModalPanel* modalPanel) override;
     void shareTheText(UAModalPanel* modalPanel) override;
+
+protected:
+    void showOutput(const QString& text) override;
+    qint64 shownTextLength() const override;
 
 private:
     static QRect showViewFrameOf(CAnimationViewController* controller);

@@ -9,8 +9,10 @@ class UAExampleModalPanel : public UATitledModalPanel {
 public:
     static UAExampleModalPanel* createExampleModalPanel(const QRect& frame, const QString& title,
                                                        UAModalPanelDelegate* andDelegate, QWidget* parent = nullptr);
-    UAExampleModalPanel(const QRect& frame, const QString& title, QWidget* parent = nullptr);
+    UAExampleModalPanel(const QRect& frame, const QString& title, UAModalPanelDelegate* andDelegate,
+                        QWidget* parent = nullptr);
 
+    // The panel's text view (made with the panel).
     CLineNumTextViewForShowText* m_View() const { return m_TextView; }
     void layoutSubviews() override;
     // Code-key row hooks: the panel keeps no history.
@@ -20,7 +22,5 @@ public:
     bool isInseartChar() const;
 
 private:
-    void createAndAddView(const QRect& frame);
-
-    CLineNumTextViewForShowText* m_TextView = nullptr;
+    CLineNumTextViewForShowText* const m_TextView;
 };

@@ -457,6 +457,8 @@ void CIDEViewController::checkAndDoShowAllViews(bool on)
     m_ShowAll = on;
     CGlobals::getGlobals()->setIpadAllInScreen(on);
     if (on) {
+        if (auto* console = qobject_cast<CConsoleController*>(m_Right.data()))
+            console->setGoBack(nullptr);
         countAndChangeShowAllViewFrame();
         setNeedSwipeShowMenu(false);
         showShadow(true);
@@ -544,6 +546,9 @@ void CIDEViewController::willShowRightViewController()
     m_Right->view()->setGeometry(m_BaseView->width() - rw, 0, rw, m_BaseView->height());
     insertBelowRoot(m_Right);
     removePane(m_Left);
+    // Over the editor the console offers its own way back.
+    if (auto* console = qobject_cast<CConsoleController*>(m_Right.data()))
+        console->setGoBack([this] { hideSideViewController(true); });
 }
 
 void CIDEViewController::slideRootTo(double x, double duration, std::function<void()> done)

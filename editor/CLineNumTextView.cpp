@@ -13,12 +13,11 @@ const QString kContentHeight = QStringLiteral("contentHeight");
 const QString kScrollEnd = QStringLiteral("scrollEnd");
 } // namespace
 
-CLineNumTextView::CLineNumTextView(QWidget* parent) : CLineNumTextViewBase(parent, true)
+CLineNumTextView::CLineNumTextView(QWidget* parent, CUITextViewHighlighting* inner)
+    : CLineNumTextViewBase(parent, inner)
 {
-    initDoInitColorAndFont();
+    m_TextView->checkAndChangeGutterWidth(true);
 }
-
-CLineNumTextView::CLineNumTextView(QWidget* parent, bool) : CLineNumTextViewBase(parent, true) {}
 
 CLineNumTextView::~CLineNumTextView()
 {

@@ -7,7 +7,7 @@
 class CLineNumTextView : public CLineNumTextViewBase {
     Q_OBJECT
 public:
-    explicit CLineNumTextView(QWidget* parent = nullptr);
+    explicit CLineNumTextView(QWidget* parent = nullptr, CUITextViewHighlighting* inner = nullptr);
     ~CLineNumTextView() override;
 
     void changeTextColor() override;
@@ -18,7 +18,6 @@ public:
     void scrollViewDidEndDecelerating(CUITextView* view) override;
 
 protected:
-    CLineNumTextView(QWidget* parent, bool deferSetup);
     // The content height as scrolling sees it.
     double contentHeight() const;
 

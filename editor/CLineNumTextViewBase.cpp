@@ -15,12 +15,11 @@
 
 using platform::MainThread;
 
-CLineNumTextViewBase::CLineNumTextViewBase(QWidget* parent) : QWidget(parent)
+CLineNumTextViewBase::CLineNumTextViewBase(QWidget* parent, CUITextViewHighlighting* inner) : QWidget(parent)
 {
-    initDoInitColorAndFont();
+    initInterface(inner);
+    addAndChangeInterface();
 }
-
-CLineNumTextViewBase::CLineNumTextViewBase(QWidget* parent, bool) : QWidget(parent) {}
 
 CLineNumTextViewBase::~CLineNumTextViewBase()
 {
@@ -33,21 +32,11 @@ CLineNumTextViewBase::~CLineNumTextViewBase()
         m_TextView->setDelegate(nullptr);
 }
 
-CUITextViewHighlighting* CLineNumTextViewBase::createInnerTextView()
-{
-    return new CUITextViewHighlighting(this);
-}
-
-void CLineNumTextViewBase::initDoInitColorAndFont()
-{
-    initInterface();
-    addAndChangeInterface();
-}
-
-void CLineNumTextViewBase::initInterface()
+void CLineNumTextViewBase::initInterface(CUITextViewHighlighting* inner)
 {
     setAttribute(Qt::WA_TranslucentBackground, false);
-    m_TextView = createInnerTextView();
+    m_TextView = inner ? inner : new CUITextViewHighlighting(this);
+    m_TextView->setParent(this);
     m_TextView->setObjectName(QStringLiteral("codeTextView"));
     m_TextView->setFrameShape(QFrame::NoFrame);
     m_AutoCompleteInputView = ACEAutocompleteInputView::createACeAutoCompleteInputView(this, this, m_TextView);
@@ -72,7 +61,7 @@ void CLineNumTextViewBase::addAndChangeInterface()
     m_Layout->addWidget(m_TextView->inputAccessoryView());
     m_TextView->inputAccessoryView()->setVisible(false);
     m_TextView->refreshInputAccessoryView();
-    changeTextColor();
+    applyTextColor();
 }
 
 void CLineNumTextViewBase::resizeEvent(QResizeEvent* event)
@@ -89,6 +78,11 @@ void CLineNumTextViewBase::setEditable(bool editable)
 }
 
 void CLineNumTextViewBase::changeTextColor()
+{
+    applyTextColor();
+}
+
+void CLineNumTextViewBase::applyTextColor()
 {
     const CCodeSettings s = CCodeSettings::current();
     const QFont font = s.codeFont();

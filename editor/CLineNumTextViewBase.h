@@ -26,14 +26,13 @@ public:
 class CLineNumTextViewBase : public QWidget, public ACEAutocompleteDelegate {
     Q_OBJECT
 public:
-    explicit CLineNumTextViewBase(QWidget* parent = nullptr);
+    // A subclass that shows another kind of code view passes it as inner
+    // (made without a parent); else a CUITextViewHighlighting is made.
+    explicit CLineNumTextViewBase(QWidget* parent = nullptr, CUITextViewHighlighting* inner = nullptr);
     ~CLineNumTextViewBase() override;
 
-    virtual void initInterface();
     void changeFrame();
-    void addAndChangeInterface();
     void setEditable(bool editable);
-    void initDoInitColorAndFont();
     virtual void changeTextColor();
     void refreshAllParserUnitList();
     virtual void refreshAllTextColorAndFont();
@@ -90,10 +89,7 @@ public:
     static QThreadPool* completionPool();
 
 protected:
-    // For subclasses that make their own inner view: no set-up yet.
-    CLineNumTextViewBase(QWidget* parent, bool deferSetup);
     void resizeEvent(QResizeEvent* event) override;
-    virtual CUITextViewHighlighting* createInnerTextView();
 
     CUITextViewHighlighting* m_TextView = nullptr;
     ACEAutocompleteInputView* m_AutoCompleteInputView = nullptr;
@@ -102,6 +98,11 @@ protected:
     QString m_TextFullPath;
 
 private:
+    void initInterface(CUITextViewHighlighting* inner);
+    void addAndChangeInterface();
+    // The base's part of changeTextColor: font, colours, completion bar.
+    void applyTextColor();
+
     QVBoxLayout* m_Layout = nullptr;
     quint64 m_SearchSerial = 0;
 };

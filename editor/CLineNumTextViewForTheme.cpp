@@ -1,9 +1,9 @@
 #include "editor/CLineNumTextViewForTheme.h"
 
 CLineNumTextViewForTheme::CLineNumTextViewForTheme(const Theme& theme, QWidget* parent)
-    : CLineNumTextView(parent, true), m_Theme(theme)
+    : CLineNumTextView(parent, CYRTextViewForTheme::createCYRTextViewForTheme(QRect(), theme)), m_Theme(theme)
 {
-    initDoInitColorAndFont();
+    changeTextColor();
 }
 
 CLineNumTextViewForTheme* CLineNumTextViewForTheme::createLineNumTextViewForTheme(const QRect& frame,
@@ -13,11 +13,6 @@ CLineNumTextViewForTheme* CLineNumTextViewForTheme::createLineNumTextViewForThem
     auto* view = new CLineNumTextViewForTheme(theme, parent);
     view->setGeometry(frame);
     return view;
-}
-
-CUITextViewHighlighting* CLineNumTextViewForTheme::createInnerTextView()
-{
-    return CYRTextViewForTheme::createCYRTextViewForTheme(rect(), m_Theme, this);
 }
 
 void CLineNumTextViewForTheme::setLineNumTextViewTheme(const Theme& theme)

@@ -17,9 +17,6 @@ public:
     const Theme& theme() const { return m_Theme; }
     void changeTextColor() override;
 
-protected:
-    CUITextViewHighlighting* createInnerTextView() override;
-
 private:
     Theme m_Theme;
 };

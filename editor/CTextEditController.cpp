@@ -927,6 +927,7 @@ QList<platform::KeyCommand> CTextEditController::keyCommands()
         {QKeySequence(QStringLiteral("Ctrl+4")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+5")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+6")), run, {}},
+        {QKeySequence(QStringLiteral("Ctrl+.")), [] { CUseOpForPubFuncs::stopConsoleExecute(); }, text("stop")},
         {QKeySequence(QStringLiteral("Ctrl+7")), [this] { gotoPrivate(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+8")), [this] { gotoNext(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+9")), [this] { AddCommandStrAction(); }, {}},

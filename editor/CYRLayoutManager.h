@@ -1,13 +1,16 @@
 #pragma once
 #include "editor/CNormalAttributes.h"
 
+#include <QBitArray>
 #include <QPlainTextDocumentLayout>
 #include <QString>
 
 // The layout of a code view's document: plain-text layout with the line
 // spacing of the normal attributes added below every line (so hit-testing,
 // the caret and the gutter follow the pitch), and the facts the line-number
-// gutter is drawn with.
+// gutter is drawn with. A wrapped paragraph breaks between words of code
+// (names, numbers, strings, comments' words) where its lines allow, and
+// inside one only when the word alone is wider than the view.
 class CYRLayoutManager : public QPlainTextDocumentLayout {
     Q_OBJECT
 public:
@@ -32,8 +35,15 @@ public:
     // Zero-based paragraph number of the paragraph holding the position.
     int paraNumberForLocation(qint64 location) const;
 
+    // Where a wrapped line of the paragraph text may begin: bit i is set when
+    // a line may start at i (0 < i < size).
+    static QBitArray codeLineStarts(QStringView text);
+
 private:
     void spaceLines(const QTextBlock& block) const;
+    // Lays the paragraph out again when the plain layout broke a line inside
+    // a word that a line could have kept whole; answers whether it did.
+    bool breakBetweenWords(const QTextBlock& block) const;
 
     CNormalAttributes m_NormalFontColors;
     double m_GutterWidth = 25;

@@ -70,6 +70,8 @@ void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& add
     m_NewlineCount -= countNewlines(QStringView(m_Text).mid(from, removed));
     if (from == m_Text.size())
         m_Text += added;
+    else if (from == 0 && removed == m_Text.size())
+        m_Text = added; // a cleared text gives its memory back
     else
         m_Text.replace(from, removed, added);
     m_NewlineCount += countNewlines(added);

@@ -39,8 +39,11 @@ TEST(BackView, IconsFallOnlyWhileTheSettingIsOn)
     EXPECT_EQ(icons.first()->y(), -100);
     on.closeTimer();
     EXPECT_FALSE(on.isTimerRunning());
-    // The view without snow never keeps a timer going.
+    // The view without snow never starts a timer, not even while it is made.
     CNoSnowBackView none;
+    EXPECT_FALSE(none.isTimerRunning());
+    none.startTimer();
+    EXPECT_FALSE(none.isTimerRunning());
     none.onTimer();
     EXPECT_FALSE(none.isTimerRunning());
     EXPECT_TRUE(none.fallingIcons().isEmpty());

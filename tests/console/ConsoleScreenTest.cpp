@@ -16,6 +16,7 @@
 #include "editor/CSearchSetController.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -35,6 +36,7 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -84,6 +86,50 @@ protected:
     CConsoleControllerForRunOnceCode* console = nullptr;
 };
 
+// Output past the bounds drops the oldest paragraphs for one line that
+// counts the lines gone; the rest stays whole and in order, and clearing
+// starts afresh.
+TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(600, 400);
+    view.show();
+    CYRTextStorage* storage = view.getTextView()->syntaxTextStorage();
+    const qint64 total = CLineNumTextViewForRunner::kMaxLines + 60000;
+    QString chunk;
+    for (qint64 i = 0; i < total; ++i) {
+        chunk += QStringLiteral("line %1\n").arg(i);
+        if (chunk.size() > 64 * 1024 || i == total - 1) {
+            view.appendOutput(chunk);
+            chunk.clear();
+        }
+    }
+    const qint64 dropped = view.droppedLines();
+    EXPECT_GE(dropped, 60000);
+    EXPECT_LE(storage->lineCount() - 1, CLineNumTextViewForRunner::kMaxLines);
+    QString expected = CLanguageManager::getGlobalValueByKey(QStringLiteral("outputDropped"))
+                           .arg(QLocale().toString(dropped))
+        + QLatin1Char('\n');
+    for (qint64 i = dropped; i < total; ++i)
+        expected += QStringLiteral("line %1\n").arg(i);
+    EXPECT_EQ(view.text(), expected);
+
+    view.clearText();
+    EXPECT_TRUE(view.text().isEmpty());
+    EXPECT_EQ(view.droppedLines(), 0);
+
+    // Dense output (a number every second character) is bounded by its
+    // tokens.
+    QString dense;
+    for (int i = 0; i < 32; ++i)
+        dense += QStringLiteral("1,").repeated(100) + QLatin1Char('\n');
+    for (int i = 0; i < 400; ++i)
+        view.appendOutput(dense);
+    EXPECT_GT(view.droppedLines(), 0);
+    EXPECT_LE(storage->parserUnitList().count(), CLineNumTextViewForRunner::kMaxTokens);
+    EXPECT_TRUE(view.text().endsWith(dense));
+}
+
 TEST_F(ConsoleScreenTest, RunOnceShowsOutputAndTakesInput)
 {
     open(2);
@@ -120,6 +166,81 @@ TEST_F(ConsoleScreenTest, StopEndsAnEndlessLoopAndANewRunWorksAtOnce)
     console->askMeToShowText(QStringLiteral("print('again')"), QString());
     ASSERT_TRUE(waitShown(QStringLiteral("again\n"))) << shown().toStdString();
     EXPECT_FALSE(shown().contains(QStringLiteral("start")));
+}
+
+// While a run goes on, the reset button is a stop button, and Ctrl+C
+// without a selection stops the run; with one it copies.
+TEST_F(ConsoleScreenTest, StopButtonAndCtrlCEndARunAtAnyTime)
+{
+    open(2);
+    const QString stop = CLanguageManager::getGlobalValueByKey(QStringLiteral("stop"));
+    const QString rerun = CLanguageManager::getGlobalValueByKey(QStringLiteral("rerun"));
+    auto image = [](const char* name) { return CImageManager::getOrCreatePubColorImage(QString::fromLatin1(name), true); };
+    platform::Button* button = console->m_ResetButton();
+    auto going = [this] { return console->isConsoleRunGoing(); };
+    EXPECT_EQ(button->toolTip(), rerun);
+
+    console->askMeToShowText(QStringLiteral("print('start', flush=True)\nwhile True:\n    pass"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("start\n")));
+    EXPECT_TRUE(going());
+    EXPECT_TRUE(button->isEnabled());
+    EXPECT_EQ(button->toolTip(), stop);
+    EXPECT_EQ(button->accessibleName(), stop);
+    EXPECT_EQ(button->image(), image("code/stop.png"));
+    button->click();
+    EXPECT_FALSE(going());
+    EXPECT_FALSE(console->m_IsStartConsole());
+    EXPECT_EQ(button->toolTip(), rerun);
+    EXPECT_EQ(button->image(), image("code/reset.png"));
+    // The interpreter lets go of its core.
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+
+    // Now the button runs the code again.
+    button->click();
+    ASSERT_TRUE(testsupport::waitFor([&] { return going() && shown() == QStringLiteral("start\n"); }));
+    textView()->setSelectedRange(0, 5);
+    QTest::keyClick(textView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("start"));
+    EXPECT_TRUE(going());
+    textView()->setSelectedRange(shown().size(), 0);
+    QTest::keyClick(textView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(going());
+    EXPECT_EQ(button->toolTip(), rerun);
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+
+    // A run that ends by itself gives the button back too.
+    console->askMeToShowText(QStringLiteral("print('done')"), QString());
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown() == QStringLiteral("done\n") && !going(); }));
+    EXPECT_EQ(button->toolTip(), rerun);
+}
+
+// The command line waits at its prompt without a run going; a typed command
+// that runs on is stopped by Ctrl+C, and Restart begins afresh.
+TEST_F(ConsoleScreenTest, CommandLineStopsARunningCommand)
+{
+    open(1);
+    const QString restart = CLanguageManager::getGlobalValueByKey(QStringLiteral("restart"));
+    auto going = [this] { return console->isConsoleRunGoing(); };
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+    ASSERT_TRUE(waitArmed());
+    EXPECT_FALSE(going());
+    EXPECT_EQ(console->m_ResetButton()->toolTip(), restart);
+    QTest::keyClicks(textView(), QStringLiteral("while True: pass"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("... ")));
+    ASSERT_TRUE(waitArmed());
+    EXPECT_FALSE(going());
+    QTest::keyClick(textView(), Qt::Key_Return);
+    EXPECT_TRUE(going());
+    EXPECT_EQ(console->m_ResetButton()->toolTip(), CLanguageManager::getGlobalValueByKey(QStringLiteral("stop")));
+    QTest::keyClick(textView(), Qt::Key_C, Qt::ControlModifier);
+    EXPECT_FALSE(going());
+    EXPECT_FALSE(console->m_IsStartConsole());
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    EXPECT_EQ(console->m_ResetButton()->toolTip(), restart);
+    console->m_ResetButton()->click();
+    EXPECT_FALSE(shown().contains(QStringLiteral("while")));
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> "))) << shown().toStdString();
 }
 
 TEST_F(ConsoleScreenTest, CommandLineEchoesASentBlockAndRunsIt)

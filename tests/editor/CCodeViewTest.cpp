@@ -9,7 +9,9 @@
 #include "foundation/CGlobals.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QBitArray>
 #include <QClipboard>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -381,6 +383,92 @@ TEST_F(CodeView, ALongOutputLineIsCutIntoParagraphsAndStaysOneLine)
         }
         if (QLatin1String(c.what) == QLatin1String("no space"))
             EXPECT_GT(drawn, 0);
+    }
+}
+
+// Where a wrapped line may begin, marked by '|' in each case.
+TEST(CodeLineStarts, BetweenWordsOfCodeNeverInsideNamesNumbersOrStrings)
+{
+    const char* const cases[] = {
+        "    |return |_process_class(|cls_or_fn.|__dataclass_transform__, |init)",
+        "parser.|add_argument(|\"--order\", |default=|\"order_default\")",
+        "x |= |\"a |b\" |+ |f'c' |+ |3.14 |** |2",
+        "a==|b |# |don't |stop: |x(|y)",
+        "print(|'return |f(|a.|b)')",
+        "print(|'中|文|字')",
+        "s |= |'it\\'s |here' |# |done",
+    };
+    for (const char* marked : cases) {
+        SCOPED_TRACE(marked);
+        QString text;
+        QList<int> expected;
+        for (const QChar c : QString::fromUtf8(marked)) {
+            if (c == QLatin1Char('|'))
+                expected << int(text.size());
+            else
+                text += c;
+        }
+        const QBitArray starts = CYRLayoutManager::codeLineStarts(text);
+        QList<int> found;
+        for (int i = 0; i < starts.size(); ++i) {
+            if (starts.testBit(i))
+                found << i;
+        }
+        EXPECT_EQ(found, expected);
+    }
+}
+
+// A narrow view wraps code lines between words; a word alone wider than the
+// view is the only thing cut.
+TEST_F(CodeView, LongLinesWrapBetweenWords)
+{
+    const QString wide = QString(120, QLatin1Char('w'));
+    const QStringList lines{
+        QStringLiteral("    return _process_class(cls_or_fn.__dataclass_transform__, init, repr=True, eq=True)"),
+        QStringLiteral("    parser.add_argument(\"--order\", default=\"order_default\", help=\"how rows are ordered\")"),
+        QStringLiteral("x = ") + wide + QStringLiteral(" + 1"),
+    };
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    // About 32 columns: every name and string fits on a line.
+    shown.view->resize(shown.view->width() - tv->viewport()->width()
+                           + 32 * QFontMetrics(tv->font()).horizontalAdvance(QLatin1Char('m')),
+                       400);
+    tv->setText(lines.join(QLatin1Char('\n')));
+    QAbstractTextDocumentLayout* layout = tv->document()->documentLayout();
+    const qreal width = tv->viewport()->width();
+    for (QTextBlock b = tv->document()->firstBlock(); b.isValid(); b = b.next()) {
+        layout->blockBoundingRect(b);
+        const QString text = b.text();
+        SCOPED_TRACE(text.toStdString());
+        const QBitArray starts = CYRLayoutManager::codeLineStarts(text);
+        QTextLayout* tl = b.layout();
+        ASSERT_GT(tl->lineCount(), 2);
+        EXPECT_EQ(b.lineCount(), tl->lineCount());
+        for (int i = 1; i < tl->lineCount(); ++i) {
+            const QTextLine line = tl->lineAt(i);
+            const int start = line.textStart();
+            // A line begins between words, or inside the wide word, which
+            // then fills the whole line before.
+            if (!starts.testBit(start)) {
+                EXPECT_EQ(text.mid(start - 1, 2), QStringLiteral("ww")) << start;
+            }
+            EXPECT_LE(tl->lineAt(i - 1).naturalTextWidth(), width);
+        }
+    }
+    // The wide word begins a line of its own.
+    const QTextBlock third = tv->document()->findBlockByNumber(2);
+    EXPECT_EQ(third.layout()->lineAt(1).textStart(), 4);
+    for (const char* whole : {"cls_or_fn.", "__dataclass_transform__", "\"--order\"", "\"order_default\""}) {
+        const QString word = QString::fromUtf8(whole);
+        for (QTextBlock b = tv->document()->firstBlock(); b.isValid(); b = b.next()) {
+            const int at = int(b.text().indexOf(word));
+            if (at < 0)
+                continue;
+            const QTextLayout* tl = b.layout();
+            EXPECT_EQ(tl->lineForTextPosition(at).lineNumber(), tl->lineForTextPosition(at + int(word.size()) - 1).lineNumber())
+                << whole;
+        }
     }
 }
 

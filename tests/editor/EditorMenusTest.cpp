@@ -177,7 +177,7 @@ TEST_P(EditorMenusOnEachDevice, IconButtonsNameThemselvesInTheLanguage)
                            console->findChild<platform::Button*>("m_ShowAllButton")->toolTip()};
     };
     EXPECT_EQ(tips(), QStringList({"Search", "Outline", "Menu", "Learn", "Console", "New tab", "Close all tabs", "Close",
-                                   "Clear and restart", "Share"}));
+                                   "Run again", "Share"}));
     if (isPad())
         EXPECT_EQ(editor->m_AllInScreenButton()->toolTip(), "Side-by-side panes");
     expectIconButtonsNamed(m_App->m_Window());
@@ -185,7 +185,7 @@ TEST_P(EditorMenusOnEachDevice, IconButtonsNameThemselvesInTheLanguage)
     CGlobals::getGlobals()->setLanguageType(1, true);
     CUserOpToFlush::flushLanguage();
     EXPECT_EQ(tips(), QStringList({"搜索", "大纲", "菜单", "学习", "控制台", "新标签", "关闭全部标签", "关闭",
-                                   "清空并重新开始", "分享"}));
+                                   "再次运行", "分享"}));
     expectIconButtonsNamed(m_App->m_Window());
     CGlobals::getGlobals()->setLanguageType(2, true);
     CUserOpToFlush::flushLanguage();

@@ -103,7 +103,8 @@ TEST_P(EditorScreenOnEachDevice, FirstStartShowsTheScratchTabAndTheLayoutOfTheDe
 
     QWidget* base = ide()->view();
     QWidget* root = editor->view();
-    QWidget* console = CControllerManager::getConsoleController()->view();
+    CConsoleController* consoleScreen = CControllerManager::getConsoleController();
+    QWidget* console = consoleScreen->view();
     const int w = base->width();
     if (isPad()) {
         // Side by side: all three panes, the editor in the middle 5/11.
@@ -112,13 +113,21 @@ TEST_P(EditorScreenOnEachDevice, FirstStartShowsTheScratchTabAndTheLayoutOfTheDe
         EXPECT_EQ(root->geometry(), QRect(3 * w / 11, 0, w - 6 * w / 11, base->height()));
         EXPECT_EQ(console->x() + console->width(), w);
         // The three-pane button switches to sliding and the choice is saved.
+        EXPECT_FALSE(consoleScreen->m_BackButton()->isVisible());
         editor->m_AllInScreenButton()->click();
         EXPECT_FALSE(CIDEViewController::isIDEShowAllView());
         EXPECT_FALSE(CGlobals::getGlobals()->getIpadAllInScreen());
         EXPECT_EQ(root->geometry(), base->rect());
         EXPECT_FALSE(console->isVisible());
+        // Slid over the editor, the console has its own way back.
+        editor->m_RightViewButton()->click();
+        EXPECT_TRUE(consoleScreen->m_BackButton()->isVisible());
+        QTest::keyClick(consoleScreen->m_EnterTextView()->getTextView(), Qt::Key_Escape);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(console->isVisible());
         editor->m_AllInScreenButton()->click();
         EXPECT_TRUE(console->isVisible());
+        EXPECT_FALSE(consoleScreen->m_BackButton()->isVisible());
     } else {
         EXPECT_FALSE(CIDEViewController::isIDEShowAllView());
         EXPECT_EQ(root->geometry(), base->rect());
@@ -135,6 +144,18 @@ TEST_P(EditorScreenOnEachDevice, FirstStartShowsTheScratchTabAndTheLayoutOfTheDe
         EXPECT_EQ(root->x(), 0);
         EXPECT_FALSE(console->isVisible());
         EXPECT_EQ(editor->m_RightViewButton()->title(), "《");
+        // The console's own bar has a back button, and Escape goes back too.
+        editor->m_RightViewButton()->click();
+        ASSERT_TRUE(consoleScreen->m_BackButton()->isVisible());
+        shoot("ide-console-slid-over");
+        consoleScreen->m_BackButton()->click();
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(console->isVisible());
+        editor->m_RightViewButton()->click();
+        EXPECT_EQ(root->x(), -int(ide()->getRightViewShowWidth()));
+        QTest::keyClick(consoleScreen->m_EnterTextView()->getTextView(), Qt::Key_Escape);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(console->isVisible());
     }
 }
 
@@ -260,7 +281,9 @@ TEST_F(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n"; })) << shown().toStdString();
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
     ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "loop\n" && isInShowText(); }));
-    CUseOpForPubFuncs::stopConsoleExecute();
+    // The editor's Stop (Ctrl+.) stops the console's run.
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_Period, Qt::ControlModifier);
     EXPECT_FALSE(console->m_IsStartConsole());
     setCode("print('after')");
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
@@ -500,7 +523,7 @@ TEST_F(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyT
     QStringList keys;
     for (const platform::KeyCommand& k : editor->keyCommands())
         keys << k.keys.toString();
-    EXPECT_EQ(keys, QStringList({"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+7", "Ctrl+8",
+    EXPECT_EQ(keys, QStringList({"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+.", "Ctrl+7", "Ctrl+8",
                                  "Ctrl+9", "Ctrl+0", "Ctrl+J", "Ctrl+L", "Ctrl+F"}));
 
     CProgramTab* scratch = editor->selectedTab();

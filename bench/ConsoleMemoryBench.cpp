@@ -1,0 +1,173 @@
+// The console's memory under an endless output: a run once printing 10^7
+// numbered lines into the real console screen. Measures the resident size
+// at rest, its peak during the run, at the end and after a new run, and the
+// time beside /usr/bin/python3 printing the same lines into a pseudo
+// terminal that is read and thrown away (a terminal without scrollback) and
+// into /dev/null.
+//
+//   bench_consolememory [LINES]
+#include "bench/BenchSupport.h"
+#include "bench/ConsoleBenchScreen.h"
+#include "bench/PythonPeer.h"
+#include "console/CConsoleController.h"
+#include "console/CLineNumTextViewForConsole.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
+#include "foundation/CGlobals.h"
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
+#include <unistd.h>
+
+namespace {
+
+using namespace benchsupport;
+
+constexpr double kMiB = 1024.0 * 1024.0;
+// The budget above the resting size; a run past the guard is ended early.
+constexpr double kBudgetMiB = 300;
+constexpr double kGuardMiB = 3000;
+
+double residentMiB()
+{
+    QFile f(QStringLiteral("/proc/self/statm"));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = f.readAll().split(' ');
+    return fields.value(1).toDouble() * double(sysconf(_SC_PAGESIZE)) / kMiB;
+}
+
+// Whether the text ends with the last lines of the run, each in order
+// (the view keeps only the newest lines); line i is what lineText(i) gives.
+bool lastLinesInOrder(const QString& text, qint64 lines, const std::function<QString(qint64)>& lineText, qint64* kept)
+{
+    const QStringList all = text.split(QLatin1Char('\n'));
+    // The last element is the empty rest after the final newline.
+    if (all.size() < 2 || !all.last().isEmpty())
+        return false;
+    qint64 expected = lines - 1;
+    qint64 n = 0;
+    for (qsizetype i = all.size() - 2; i >= 0 && expected >= 0; --i, --expected, ++n) {
+        if (all.at(i) != lineText(expected))
+            break; // the line telling how many lines were dropped
+    }
+    *kept = n;
+    return n > 0 && (expected < 0 || n + 1 == all.size() - 1);
+}
+
+struct Case {
+    QByteArray title;
+    qint64 lines;
+    QByteArray script;
+    std::function<QString(qint64)> lineText;
+};
+
+// Runs the case in the console (after a small run, as the app is once its
+// console was used), then a new small run; python3 runs the same script.
+bool runCase(CConsoleController* console, const Case& c)
+{
+    const QString& text = console->m_EnterTextView()->getTextView()->syntaxTextStorage()->string();
+    console->askMeToShowText(QStringLiteral("print('warm')"), QString());
+    waitFor([&] { return text == QStringLiteral("warm\n") && !console->isConsoleRunGoing(); }, 60000);
+    settle(500);
+    const double resting = residentMiB();
+
+    const QString lastLine = QLatin1Char('\n') + c.lineText(c.lines - 1) + QLatin1Char('\n');
+    double peak = resting;
+    bool guarded = false;
+    QTimer sampler;
+    QObject::connect(&sampler, &QTimer::timeout, [&] {
+        peak = std::max(peak, residentMiB());
+        if (peak - resting > kGuardMiB && !guarded) {
+            guarded = true;
+            console->stopConsoleScriptRun();
+        }
+    });
+    sampler.start(50);
+    QElapsedTimer total;
+    total.start();
+    console->askMeToShowText(QString::fromLatin1(c.script), QString());
+    const bool arrived = waitFor([&] { return guarded || (text.endsWith(lastLine) && !console->isConsoleRunGoing()); },
+                                 15 * 60 * 1000)
+        && !guarded;
+    const double totalMs = double(total.nsecsElapsed()) / 1e6;
+    settle(300);
+    sampler.stop();
+    const double atEnd = residentMiB();
+    peak = std::max(peak, atEnd);
+    qint64 kept = 0;
+    const bool inOrder = arrived && lastLinesInOrder(console->getShowString(), c.lines, c.lineText, &kept);
+
+    // A new run clears the console; the memory goes back once no output
+    // came for three seconds.
+    console->askMeToShowText(QStringLiteral("print('again')"), QString());
+    waitFor([&] { return text == QStringLiteral("again\n") && !console->isConsoleRunGoing(); }, 60000);
+    settle(4000);
+    const double afterNewRun = residentMiB();
+
+    QTemporaryDir dir;
+    const QString scriptPath = dir.path() + QStringLiteral("/flood.py");
+    QFile f(scriptPath);
+    f.open(QIODevice::WriteOnly);
+    f.write(c.script);
+    f.close();
+    const QByteArray path = scriptPath.toUtf8();
+    const double terminalMs = benchpeer::pythonWallMsToTerminal({path.constData()});
+    const double nullMs = benchpeer::pythonWallMs({path.constData()});
+
+    const bool withinBudget = peak - resting < kBudgetMiB && atEnd - resting < kBudgetMiB;
+    std::printf("%s\n", c.title.constData());
+    std::printf("  the last lines shown, in order: %s (%lld lines kept)%s\n", inOrder ? "yes" : "NO", kept,
+                guarded ? " -- ended early at the guard" : "");
+    std::printf("  resident size at rest                %9.1f MiB\n", resting);
+    std::printf("  peak during the run                  %9.1f MiB   (+%.1f MiB, budget +%.0f MiB)\n", peak,
+                peak - resting, kBudgetMiB);
+    std::printf("  at the end of the run                %9.1f MiB   (+%.1f MiB)\n", atEnd, atEnd - resting);
+    std::printf("  after a new run                      %9.1f MiB   (+%.1f MiB)\n", afterNewRun,
+                afterNewRun - resting);
+    std::printf("  within the budget: %s\n", withinBudget ? "yes" : "NO");
+    std::printf("  console, start -> last line shown    %9.0f ms\n", totalMs);
+    std::printf("  python3 into a pseudo terminal       %9.0f ms   ratio = %.2f\n", terminalMs,
+                totalMs / terminalMs);
+    std::printf("  python3 > /dev/null                  %9.0f ms   ratio = %.2f\n\n", nullMs, totalMs / nullMs);
+    std::fflush(stdout);
+    return inOrder && withinBudget;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QTemporaryDir home;
+    qputenv("TARNVEL_HOME", home.path().toUtf8());
+    QApplication app(argc, argv);
+    const qint64 lines = argc > 1 ? QByteArray(argv[1]).toLongLong() : 10000000;
+    const qint64 longLines = std::max<qint64>(1, lines / 100);
+    ConsoleBenchScreen screen;
+    CConsoleController* console = screen.console;
+
+    std::printf("Console memory benchmark (python3 = /usr/bin/python3 in the same run; load average %s)\n\n",
+                loadAverage().constData());
+    const Case numbers{QByteArray::number(lines) + " lines printed by a run once, print(i), shown in the console screen",
+                       lines, QByteArrayLiteral("for i in range(") + QByteArray::number(lines) + "):\n    print(i)\n",
+                       [](qint64 i) { return QString::number(i); }};
+    const Case wide{QByteArray::number(longLines)
+                        + " lines of 1,000 characters, print(str(i).rjust(1000, '.')), the same way",
+                    longLines,
+                    QByteArrayLiteral("for i in range(") + QByteArray::number(longLines)
+                        + "):\n    print(str(i).rjust(1000, '.'))\n",
+                    [](qint64 i) { return QString::number(i).rightJustified(1000, QLatin1Char('.')); }};
+    const bool first = runCase(console, numbers);
+    const bool second = runCase(console, wide);
+    console->stopConsoleScriptRun();
+    return first && second ? 0 : 1;
+}
