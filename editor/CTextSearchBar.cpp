@@ -12,6 +12,7 @@
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
 #include "platform/NavigationBar.h"
+#include "platform/ViewController.h"
 
 #include <QAction>
 #include <QIcon>
@@ -123,9 +124,11 @@ QLineEdit* CTextSearchBar::createField(QWidget* parent, const QString& placehold
 
 bool CTextSearchBar::eventFilter(QObject* watched, QEvent* event)
 {
-    const bool field = watched == m_SearchField || (m_ReplaceField && watched == m_ReplaceField);
-    if (field && (event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress)
-        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+    // The type first: a field being destroyed still sends events, and its
+    // guarded pointer must not be read then.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    const bool field = key && (watched == m_SearchField || (m_ReplaceField && watched == m_ReplaceField));
+    if (field && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
         && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
         // Escape belongs to the bar while a field has the keyboard.
         event->accept();

@@ -149,8 +149,9 @@ TEST_F(ConsoleScreenTest, RunOnceShowsOutputAndTakesInput)
     ASSERT_TRUE(waitShown(QStringLiteral("hi Ann\n"))) << shown().toStdString();
     EXPECT_TRUE(shown().startsWith(QStringLiteral("name? Ann\nhi Ann\n"))) << shown().toStdString();
 
-    // Re-run sends the remembered code again.
-    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    // Re-run sends the remembered code again, once the button says so (the
+    // end of a run reaches the screen by a post after the script thread).
+    ASSERT_TRUE(testsupport::waitFor([&] { return !isInShowText() && !console->isConsoleRunGoing(); }));
     console->m_ResetButton()->click();
     ASSERT_TRUE(waitArmed());
     EXPECT_EQ(shown(), QStringLiteral("name? "));
