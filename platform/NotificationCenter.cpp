@@ -65,15 +65,20 @@ void NotificationCenter::post(const QString& name, const QVariantMap& userInfo)
         QMutexLocker lock(&g_observersLock);
         QThread* current = QThread::currentThread();
         for (const Entry& e : m_entries) {
-            if (e.name != name || !e.context)
+            if (e.name != name)
                 continue;
-            if (e.context->thread() == current) {
+            // Read once: the context's thread may be destroying it right now
+            // (it then waits in forget() for this lock, its memory intact).
+            QObject* context = e.context.data();
+            if (!context)
+                continue;
+            if (context->thread() == current) {
                 here.append(e.id);
                 continue;
             }
             const quint64 id = e.id;
             QMetaObject::invokeMethod(
-                e.context.data(),
+                context,
                 [this, id, userInfo] {
                     if (const Handler handler = handlerOf(id))
                         handler(userInfo);
