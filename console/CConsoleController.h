@@ -118,8 +118,8 @@ public:
     void changeTextColor() override;
     void changeLanguage() override;
     void showSomeFuncs() override;
-    void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
-    void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
+    void changeIsChangeTextParserUnitListYes() override { m_IsChangeTextParserUnitList = true; }
+    void changeIsChangeLineTextColorOrFontYes() override { m_IsChangeLineTextColorOrFont = true; }
     void countEnterTextViewHeight(int keyBoardHeigth);
 
     CLineNumTextViewForConsole* m_EnterTextView() const { return m_TextViewField; }

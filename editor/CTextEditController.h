@@ -142,8 +142,8 @@ public:
     void showShowTextButton();
     void changeTextColorBase();
     void showAllViews();
-    void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
-    void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
+    void changeIsChangeTextParserUnitListYes() override { m_IsChangeTextParserUnitList = true; }
+    void changeIsChangeLineTextColorOrFontYes() override { m_IsChangeLineTextColorOrFont = true; }
     void showSomeFuncs() override;
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
                                                    double duration) override;

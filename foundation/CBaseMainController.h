@@ -29,6 +29,13 @@ public:
     virtual void showSomeFuncs() {}
     virtual void changeNavigationBarBack();
     virtual void closeForEnterBackGround() {}
+    // Setting broadcasts that only some main screens act on.
+    virtual void changeIsChangeTextParserUnitListYes() {}
+    virtual void changeIsChangeLineTextColorOrFontYes() {}
+    virtual void refreshKOKeyBoardRow() {}
+    virtual void recreateKOKeyBoardRow() {}
+    virtual void refreshKOKeyBoardIsShow() {}
+    virtual void changeIsNeedHelp() {}
 
     // The tab a swipe leads to among n tabs from the selected one (right:
     // the previous, left: the next, wrapping at both ends).

@@ -69,3 +69,8 @@ void CUseOpForPubFuncs::openSearchSetController(platform::ViewController* contro
     if (const auto& searchSettings = CScreenRegistry::pages().searchSettings)
         CEffectManager::presentViewControllerEffect(searchSettings(), controller);
 }
+
+void CUseOpForPubFuncs::showKoKeyEditController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("koKeyEdit"), controller);
+}

@@ -34,4 +34,6 @@ public:
     static void showTheTextToSomeWhere(const QString& code, CAnimationViewController* con, const QString& localPath);
     // The search options page over the screen.
     static void openSearchSetController(platform::ViewController* controller);
+    // The key-row editor over the screen.
+    static void showKoKeyEditController(platform::ViewController* controller);
 };
