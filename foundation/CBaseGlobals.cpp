@@ -1,12 +1,13 @@
 #include "foundation/CBaseGlobals.h"
 
 #include "foundation/CFunction.h"
+#include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CMd5UseFuncs.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/Bundle.h"
 #include "platform/Device.h"
 
-#include <QCryptographicHash>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -84,7 +85,7 @@ double CBaseGlobals::bundleVersionNumber()
 
 QString CBaseGlobals::encodePassword(const QString& text)
 {
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+    return CMd5UseFuncs::encodePassword(text);
 }
 
 QStringList CBaseGlobals::defaultTabbarNames()
@@ -356,8 +357,7 @@ QRect CBaseGlobals::getHenScreenFrame() const
 
 QRect CBaseGlobals::getIOs7FullScreen() const
 {
-    // No safe-area insets on the desktop: the full screen.
-    return getFullScreen();
+    return getFullScreen().adjusted(0, int(CHardWare::safeAreaTop()), 0, 0);
 }
 
 // --- version check -------------------------------------------------------

@@ -10,6 +10,7 @@
 #include "platform/Device.h"
 #include "platform/MenuController.h"
 #include "platform/PlatformPaths.h"
+#include "platform/SearchBar.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
 
@@ -18,13 +19,17 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLocale>
 #include <QMutex>
+#include <QPalette>
+#include <QRect>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSysInfo>
 #include <QTimeZone>
+#include <QWidget>
 #include <QtMath>
 
 #include <cerrno>
@@ -524,6 +529,83 @@ QImage CFunction::createPubImageWithNinePic(const std::array<QImage, 9>& pieces,
     });
 }
 
+QImage CFunction::getPubImage(const QString& name)
+{
+    if (name.isEmpty())
+        return QImage();
+    auto read = [](const QString& path, qreal scale) {
+        if (!QFileInfo(path).isFile())
+            return QImage();
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        QImage image = reader.read();
+        if (!image.isNull())
+            image.setDevicePixelRatio(scale);
+        return image;
+    };
+    QImage image = read(getPubImageFullPath(name), 1.0);
+    if (image.isNull()) {
+        const int dot = int(name.lastIndexOf(QLatin1Char('.')));
+        const int slash = int(name.lastIndexOf(QLatin1Char('/')));
+        const QString dense = dot > slash ? name.left(dot) + QStringLiteral("@2x") + name.mid(dot)
+                                          : name + QStringLiteral("@2x");
+        image = read(getPubImageFullPath(dense), 2.0);
+    }
+    return image;
+}
+
+QImage CFunction::createPubImageWithNinePic(const QString& folder, const QSizeF& andSize, qreal andAlpha)
+{
+    std::array<QImage, 9> pieces;
+    for (int i = 0; i < 9; ++i)
+        pieces[i] = getPubImage(QStringLiteral("%1/%2.png").arg(folder).arg(i + 1));
+    return createPubImageWithNinePic(pieces, andSize, andAlpha);
+}
+
+CFunction::ResizableImage CFunction::resizableImageWithPathNormal(const QString& name)
+{
+    const QImage image = getPubImage(name);
+    const QSizeF s = pointSize(image);
+    return {image, QMargins(int(s.width() / 3), 0, int(s.width() / 4), 0)};
+}
+
+CFunction::ResizableImage CFunction::resizableImageWithPathNormal2(const QString& name)
+{
+    const QImage image = getPubImage(name);
+    const QSizeF s = pointSize(image);
+    const int h = int(s.height() / 4);
+    const int w = int(s.width() / 4);
+    return {image, QMargins(w, h, w, h)};
+}
+
+namespace {
+
+QImage snapshot(QWidget* view, qreal scale, bool keepOpacity)
+{
+    if (!view || view->width() <= 0 || view->height() <= 0)
+        return QImage();
+    const bool opaque = keepOpacity && (view->autoFillBackground() || view->testAttribute(Qt::WA_OpaquePaintEvent));
+    QImage out(view->size() * scale, opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull())
+        return out;
+    out.setDevicePixelRatio(scale);
+    out.fill(opaque ? Qt::black : Qt::transparent);
+    view->render(&out, QPoint(), QRegion(), QWidget::DrawChildren);
+    return out;
+}
+
+} // namespace
+
+QImage CFunction::getViewImage(QWidget* view)
+{
+    return snapshot(view, 1.0, false);
+}
+
+QImage CFunction::getViewImageGood(QWidget* view)
+{
+    return snapshot(view, platform::Device::screenScale(), true);
+}
+
 QImage CFunction::changeImageToScreenSize(const QImage& image)
 {
     if (image.isNull())
@@ -795,6 +877,28 @@ bool CFunction::shouldAutorotate()
 int CFunction::supportedInterfaceOrientations()
 {
     return 30;
+}
+
+void CFunction::deleteSearchBarBack(platform::SearchBar* bar, const QColor& textColor)
+{
+    if (!bar)
+        return;
+    bar->setAutoFillBackground(false);
+    bar->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    QPalette pal = bar->palette();
+    pal.setColor(QPalette::Window, Qt::transparent);
+    pal.setColor(QPalette::Base, Qt::transparent);
+    bar->setPalette(pal);
+    bar->setTintColor(textColor);
+    bar->setTextColor(textColor);
+}
+
+int CFunction::countKeyBoardHeight(const QVariantMap& userInfo)
+{
+    const QVariant end = userInfo.value(QLatin1String(kKeyboardFrameEndUserInfoKey));
+    if (!end.canConvert<QRect>())
+        return 0;
+    return qMax(0, CGlobals::getGlobals()->getScreenFrame().height() - end.toRect().y());
 }
 
 platform::ViewController* CFunction::getNeedUseViewController()

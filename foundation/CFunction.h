@@ -2,12 +2,14 @@
 #include <QColor>
 #include <QDateTime>
 #include <QImage>
+#include <QMargins>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
 #include <QVariant>
+#include <QVariantMap>
 
 #include "platform/AudioStreamDescription.h"
 
@@ -21,6 +23,7 @@ class ViewController;
 class QWidget;
 namespace platform {
 class NavigationBar;
+class SearchBar;
 class ViewController;
 class Window;
 }
@@ -95,6 +98,26 @@ public:
     // Nine-patch composition; pieces are numbered row by row from the
     // top-left (index 0 = piece 1).
     static QImage createPubImageWithNinePic(const std::array<QImage, 9>& pieces, const QSizeF& andSize, qreal andAlpha);
+    // The same from the shared pictures "<folder>/1.png" to "<folder>/9.png";
+    // null when one is missing.
+    static QImage createPubImageWithNinePic(const QString& folder, const QSizeF& andSize, qreal andAlpha);
+    // A shared picture (getPubImageFullPath, else its "@2x" file at scale 2);
+    // null when there is none.
+    static QImage getPubImage(const QString& name);
+    // A picture with the edges that keep their size when it is stretched.
+    struct ResizableImage {
+        QImage image;
+        QMargins capInsets;
+    };
+    // The shared picture with caps top 0, left a third of its width,
+    // bottom 0, right a quarter of its width.
+    static ResizableImage resizableImageWithPathNormal(const QString& name);
+    // The shared picture with caps of a quarter of its height (top and
+    // bottom) and of its width (left and right).
+    static ResizableImage resizableImageWithPathNormal2(const QString& name);
+    // A snapshot of the view at scale 1, and at the screen's scale.
+    static QImage getViewImage(QWidget* view);
+    static QImage getViewImageGood(QWidget* view);
     static QImage changeImageToScreenSize(const QImage& image);
 
     // ---- colours ----------------------------------------------------------
@@ -140,6 +163,17 @@ public:
     static bool shouldAutoRotateForIos7();
     static bool shouldAutorotate();
     static int supportedInterfaceOrientations();
+
+    // A search bar without its own background: clear, with the tint and the
+    // field's text in the given colour (the skin's text colour).
+    static void deleteSearchBarBack(platform::SearchBar* bar, const QColor& textColor);
+
+    // ---- keyboard -------------------------------------------------------------
+    // The key of a keyboard notification's user info holding the keyboard's
+    // end frame (QRect, in the screen's coordinates).
+    static inline const char* const kKeyboardFrameEndUserInfoKey = "keyboardFrameEnd";
+    // The screen height minus the y of the keyboard's end frame, at least 0.
+    static int countKeyBoardHeight(const QVariantMap& userInfo);
 
     // ---- screens -------------------------------------------------------------
     // The key window's root screen followed down its chain of presented

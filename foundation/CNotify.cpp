@@ -49,7 +49,8 @@ void CNotify::clearAllNotifyView()
 
 platform::AlertController* CNotify::show(const QString& title, const QString& message, bool sheet,
                                          const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
-                                         int textField, const QString& placeholder, const QStringList& literalTitles)
+                                         int textField, const QString& placeholder, const QStringList& literalTitles,
+                                         QWidget* anchor)
 {
     auto* alert = new platform::AlertController(
         title, message, sheet ? platform::AlertController::Style::ActionSheet : platform::AlertController::Style::Alert);
@@ -100,8 +101,12 @@ platform::AlertController* CNotify::show(const QString& title, const QString& me
     platform::ViewController* host = dynamic_cast<platform::ViewController*>(delegate);
     if (!host)
         host = CFunction::getNeedUseViewController();
-    if (sheet && platform::Device::isPad() && host)
-        alert->setSourceRect(host->view(), QRect(0, 0, 1, 1));
+    if (sheet && platform::Device::isPad()) {
+        if (anchor)
+            alert->setSourceRect(anchor, anchor->rect());
+        else if (host)
+            alert->setSourceRect(host->view(), QRect(0, 0, 1, 1));
+    }
     if (host)
         host->presentViewController(alert, true);
     return alert;
@@ -118,8 +123,8 @@ platform::AlertController* CNotify::notifyWithSureOrCancel(const QString& messag
                 {{QStringLiteral("cancel"), 0, 1}, {QStringLiteral("sure"), 0, 0}}, d, Kept::SureOrCancel);
 }
 
-platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget*, QWidget*,
-                                                      const QStringList& titles)
+platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,
+                                                      QWidget* clickView, const QStringList& titles)
 {
     QList<Button> buttons;
     for (int i = 0; i < titles.size(); ++i)
@@ -127,7 +132,9 @@ platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNot
     buttons << Button{QStringLiteral("cancel"), 1, -1};
     QStringList literal = titles;
     literal << QString();
-    return show(title, QString(), true, buttons, d, Kept::Sheet, 0, QString(), literal);
+    // On a pad the sheet points at the tapped view, else at the given view.
+    return show(title, QString(), true, buttons, d, Kept::Sheet, 0, QString(), literal,
+                clickView ? clickView : andView);
 }
 
 platform::AlertController* CNotify::notifyWithUpdateOrCancel(const QString& message, CNotifyDelegate* d)

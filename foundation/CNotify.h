@@ -57,7 +57,8 @@ private:
     static platform::AlertController* show(const QString& title, const QString& message, bool sheet,
                                            const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                            int textField = 0, const QString& placeholder = QString(),
-                                           const QStringList& literalTitles = QStringList());
+                                           const QStringList& literalTitles = QStringList(),
+                                           QWidget* anchor = nullptr);
     QPointer<platform::AlertController> m_Ok;
     QPointer<platform::AlertController> m_SureOrCancel;
     QPointer<platform::AlertController> m_SureOrCancelText;

@@ -1,5 +1,6 @@
 #include "foundation/CNotifyForDoSetting.h"
 
+#include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
 #include "foundation/CSelfSettingData.h"
 
@@ -17,7 +18,8 @@ CNotifyForDoSetting* CNotifyForDoSetting::createNotifyObjIns()
     return obj.get();
 }
 
-void CNotifyForDoSetting::alertAction(platform::AlertController*, qint64)
+void CNotifyForDoSetting::alertAction(platform::AlertController*, qint64 clickedButtonAtIndex)
 {
-    // A desktop has no settings page of the app's own permissions to open.
+    if (clickedButtonAtIndex == 0)
+        CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("systemSettingsHint")), nullptr);
 }

@@ -1,8 +1,9 @@
 #pragma once
 #include "foundation/CNotifyObjInsBase.h"
 
-// The alert that sends the user to the settings of the app when a
-// permission is missing.
+// The alert shown when a device the app needs (camera, microphone) cannot be
+// used. Its "setup" button explains where such access is managed: a desktop
+// has no per-app permission settings to open.
 class CNotifyForDoSetting : public CNotifyObjInsBase {
 public:
     // The format's "%@" is filled with the app's name.

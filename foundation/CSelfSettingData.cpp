@@ -42,6 +42,12 @@ QString CSelfSettingData::getIcon() const
     return icon.isNull() ? QString() : QStringLiteral("appicon/") + icon;
 }
 
+QImage CSelfSettingData::getImage() const
+{
+    const QString icon = getIcon();
+    return icon.isNull() ? QImage() : CFunction::getPubImage(icon);
+}
+
 QString CSelfSettingData::getUrlStr() const
 {
     const QString id = getId();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QString>
 #include <QUrl>
 #include <QVariant>
@@ -20,6 +21,8 @@ public:
     QString getName() const;
     // "appicon/<icon>".
     QString getIcon() const;
+    // The app icon (the shared picture of getIcon); null without a record.
+    QImage getImage() const;
     // The settings record's store-page link format filled with the id.
     QString getUrlStr() const;
     QUrl getUrl() const;

@@ -41,6 +41,7 @@ public:
     QList<QLineEdit*> textFields() const;
     // On a pad an action sheet points at this rectangle of the source view.
     void setSourceRect(QWidget* sourceView, const QRect& rect);
+    QWidget* sourceView() const { return m_SourceView; }
 
     // What a tap on button `index` does (also the test hook).
     void pressAction(int index);

@@ -11,7 +11,9 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
 #include "foundation/CNotifyDelegate.h"
+#include "foundation/CNotifyForDoSetting.h"
 #include "foundation/CNotifyObjInsBase.h"
+#include "foundation/CSelfSettingData.h"
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/Device.h"
@@ -331,6 +333,50 @@ TEST_F(BaseScreensTest, KeptAlertsAreClearedAndDelegateObjectsLiveWithTheirAlert
     alert->pressAction(1);
     ASSERT_FALSE(weak.expired());
     EXPECT_EQ(weak.lock()->calls, before + 1);
+}
+
+TEST_F(BaseScreensTest, PadSheetPointsAtTheTappedView)
+{
+    const auto idiom = platform::Device::idiom();
+    platform::Device::setIdiom(platform::Device::Idiom::Pad);
+    QWidget* button = new QWidget(root->view());
+    button->setGeometry(30, 40, 80, 30);
+    Recorder rec;
+    struct Case {
+        QWidget* view;
+        QWidget* clicked;
+        QWidget* anchor;
+    };
+    for (const Case& c : {Case{root->view(), button, button}, Case{button, nullptr, button}}) {
+        platform::AlertController* sheet = CNotify::notifyActionSheet("T", &rec, c.view, c.clicked, {"a"});
+        EXPECT_EQ(sheet->sourceView(), c.anchor);
+        sheet->pressAction(1);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    platform::Device::setIdiom(idiom);
+}
+
+TEST_F(BaseScreensTest, SettingsButtonOfADeviceNoticeExplainsWhereAccessIsManaged)
+{
+    CNotifyForDoSetting::doNotifyForSetting(QStringLiteral("%@ cannot use the camera."));
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), CSelfSettingData().getName() + QStringLiteral(" cannot use the camera."));
+    alert->pressAction(alert->indexOfAction(CLanguageManager::getGlobalValueByKey(QStringLiteral("setup"))));
+    platform::AlertController* hint = platform::AlertController::topAlert();
+    ASSERT_NE(hint, nullptr);
+    EXPECT_NE(hint, alert);
+    EXPECT_EQ(hint->message(), CLanguageManager::getGlobalValueByKey(QStringLiteral("systemSettingsHint")));
+    EXPECT_FALSE(hint->message().isEmpty());
+    hint->pressAction(0);
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+
+    // Its plain OK button adds nothing.
+    CNotifyForDoSetting::doNotifyForSetting(QStringLiteral("%@"));
+    alert = platform::AlertController::topAlert();
+    ASSERT_NE(alert, nullptr);
+    alert->pressAction(alert->indexOfAction(CLanguageManager::getGlobalValueByKey(QStringLiteral("Ok"))));
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -362,6 +363,30 @@ TEST(CFunction, FrameCuts)
     }
     EXPECT_NEAR(at(CFunction::getTheFrameImageDirect(img, QRectF(0, 0, 100, 100), 0.5), 10, 10).alpha(), 128, 1);
 
+    // A rectangle reaching below the image keeps the image's lower edge at
+    // the cut's lower edge; an image smaller than the rectangle is stretched.
+    const struct {
+        QImage image;
+        QRectF rect;
+        QSize size;
+        QColor topLeft, bottomRight;
+    } edges[] = {
+        {img, {0, 80, 50, 50}, {50, 50}, Qt::blue, Qt::blue},
+        {img, {50, 70, 50, 40}, {50, 40}, Qt::yellow, Qt::yellow},
+        {quadrants(20, 100), {0, 0, 50, 50}, {50, 50}, Qt::red, Qt::green},
+        {quadrants(100, 20), {0, 0, 50, 50}, {50, 50}, Qt::red, Qt::blue},
+        {quadrants(20, 20), {0, 0, 60, 40}, {60, 40}, Qt::red, Qt::yellow},
+    };
+    for (const auto& e : edges) {
+        const QImage cut = CFunction::getTheFrameImageDirect(e.image, e.rect, 1.0);
+        ASSERT_EQ(cut.size(), e.size) << e.rect.y();
+        EXPECT_EQ(at(cut, 0, 0), e.topLeft) << e.image.width() << "x" << e.image.height() << " y " << e.rect.y();
+        EXPECT_EQ(at(cut, e.size.width() - 1, e.size.height() - 1), e.bottomRight)
+            << e.image.width() << "x" << e.image.height() << " y " << e.rect.y();
+    }
+    // A cut at an offset that is not the whole image is a new image.
+    EXPECT_NE(CFunction::getTheFrameImageDirect(img, QRectF(1, 0, 100, 100), 1.0).cacheKey(), img.cacheKey());
+
     // Scale 2: a 200x200-pixel image is 100x100 points; cuts are pixel-exact.
     QImage retina = quadrants(200, 200);
     retina.setDevicePixelRatio(2.0);
@@ -388,6 +413,99 @@ TEST(CFunction, NinePatch)
         EXPECT_EQ(at(out, p.x, p.y), colours[p.piece - 1]) << p.piece;
     pieces[4] = QImage();
     EXPECT_TRUE(CFunction::createPubImageWithNinePic(pieces, QSizeF(60, 40), 1.0).isNull());
+}
+
+TEST(CFunction, SharedPicturesNinePartsAndCaps)
+{
+    testsupport::resetHome();
+    const QString folder = testsupport::home() + QStringLiteral("/Documents/PathResources/images/ninetest");
+    const QColor colours[9] = {Qt::red, Qt::green, Qt::blue, Qt::cyan, Qt::magenta, Qt::yellow, Qt::black, Qt::gray, Qt::darkRed};
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (int i = 0; i < 9; ++i) {
+        // Piece 5 only exists at scale 2: 20x20 pixels are 10x10 points.
+        const bool dense = i == 4;
+        const QString name = QStringLiteral("%1/%2%3.png").arg(folder).arg(i + 1).arg(dense ? "@2x" : "");
+        ASSERT_TRUE(filled(dense ? 20 : 10, dense ? 20 : 10, colours[i]).save(name));
+    }
+    const QImage centre = CFunction::getPubImage(QStringLiteral("ninetest/5.png"));
+    ASSERT_FALSE(centre.isNull());
+    EXPECT_EQ(centre.devicePixelRatio(), 2.0);
+
+    const QImage out = CFunction::createPubImageWithNinePic(QStringLiteral("ninetest"), QSizeF(60, 40), 1.0);
+    ASSERT_EQ(out.size(), QSize(60, 40));
+    EXPECT_EQ(at(out, 0, 0), colours[0]);
+    EXPECT_EQ(at(out, 30, 20), colours[4]);
+    EXPECT_EQ(at(out, 59, 39), colours[8]);
+    ASSERT_TRUE(QFile::remove(folder + QStringLiteral("/7.png")));
+    EXPECT_TRUE(CFunction::createPubImageWithNinePic(QStringLiteral("ninetest"), QSizeF(60, 40), 1.0).isNull());
+
+    // Caps in points: a 120x80-point picture (240x160 pixels at scale 2).
+    ASSERT_TRUE(filled(240, 160, Qt::red).save(folder + QStringLiteral("/bar@2x.png")));
+    const auto normal = CFunction::resizableImageWithPathNormal(QStringLiteral("ninetest/bar.png"));
+    EXPECT_EQ(normal.image.size(), QSize(240, 160));
+    EXPECT_EQ(normal.capInsets, QMargins(40, 0, 30, 0));
+    const auto normal2 = CFunction::resizableImageWithPathNormal2(QStringLiteral("ninetest/bar.png"));
+    EXPECT_EQ(normal2.capInsets, QMargins(30, 20, 30, 20));
+    EXPECT_TRUE(CFunction::resizableImageWithPathNormal(QStringLiteral("ninetest/none.png")).image.isNull());
+    testsupport::resetHome();
+}
+
+TEST(CFunction, KeyboardOverlapFromTheEndFrame)
+{
+    const int screenHeight = platform::Device::screenSize().height();
+    const struct {
+        QVariant endFrame;
+        int overlap;
+    } cases[] = {
+        {QRect(0, screenHeight - 300, 500, 300), 300},
+        {QRect(0, screenHeight, 500, 300), 0},       // hidden below the screen
+        {QRect(0, screenHeight + 40, 500, 300), 0},  // never negative
+        {QRectF(0, screenHeight - 50, 500, 50), 50},
+        {QVariant(), 0},                             // no frame in the notice
+    };
+    const QString key = QLatin1String(CFunction::kKeyboardFrameEndUserInfoKey);
+    for (const auto& c : cases) {
+        QVariantMap info;
+        if (c.endFrame.isValid())
+            info.insert(key, c.endFrame);
+        EXPECT_EQ(CFunction::countKeyBoardHeight(info), c.overlap) << c.endFrame.toRect().y();
+    }
+}
+
+TEST(CFunction, ViewSnapshots)
+{
+    QWidget view;
+    view.resize(40, 30);
+    view.setAutoFillBackground(true);
+    QPalette pal = view.palette();
+    pal.setColor(QPalette::Window, Qt::red);
+    view.setPalette(pal);
+    QWidget child(&view);
+    child.setGeometry(20, 0, 20, 30);
+    child.setAutoFillBackground(true);
+    pal.setColor(QPalette::Window, Qt::blue);
+    child.setPalette(pal);
+
+    const QImage plain = CFunction::getViewImage(&view);
+    ASSERT_EQ(plain.size(), QSize(40, 30));
+    EXPECT_EQ(plain.devicePixelRatio(), 1.0);
+    EXPECT_EQ(at(plain, 5, 5), QColor(Qt::red));
+    EXPECT_EQ(at(plain, 35, 25), QColor(Qt::blue));
+
+    const qreal scale = platform::Device::screenScale();
+    const QImage good = CFunction::getViewImageGood(&view);
+    EXPECT_EQ(good.size(), QSize(qRound(40 * scale), qRound(30 * scale)));
+    EXPECT_EQ(good.devicePixelRatio(), scale);
+    EXPECT_FALSE(good.hasAlphaChannel()); // an opaque view gives an opaque picture
+    EXPECT_EQ(at(good, good.width() - 1, good.height() - 1), QColor(Qt::blue));
+
+    // A see-through view keeps its transparency.
+    QWidget clear(&view);
+    clear.resize(10, 10);
+    const QImage see = CFunction::getViewImageGood(&clear);
+    EXPECT_TRUE(see.hasAlphaChannel());
+    EXPECT_EQ(at(see, 5, 5).alpha(), 0);
+    EXPECT_TRUE(CFunction::getViewImage(nullptr).isNull());
 }
 
 TEST(CFunction, AudioStreamDescriptions)

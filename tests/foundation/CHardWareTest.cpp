@@ -1,26 +1,34 @@
 #include "foundation/CHardWare.h"
 #include "foundation/CLogFile.h"
+#include "foundation/CMd5UseFuncs.h"
+#include "tests/support/TestSupport.h"
 
 #include <QHostAddress>
 
 #include <gtest/gtest.h>
 
-TEST(CHardWare, WifiAddressElseLastInterface)
+TEST(CHardWare, DefaultRouteInterfaceElseFirstAddress)
 {
     using List = QList<QPair<QString, QString>>;
-    const std::pair<List, const char*> cases[] = {
-        {{{"eth0", "10.0.0.2"}, {"wlan0", "192.168.1.5"}, {"docker0", "172.17.0.1"}}, "192.168.1.5"},
-        {{{"wlp2s0", "192.168.7.9"}, {"wlan1", "192.168.8.1"}}, "192.168.7.9"},
-        // Wi-Fi off: the cellular-like or wired interface answers.
-        {{{"wwan0", "100.64.3.4"}}, "100.64.3.4"},
-        {{{"eth0", "10.0.0.2"}, {"docker0", "172.17.0.1"}}, "172.17.0.1"},
-        {{{"lo", "127.0.0.1"}}, nullptr},
-        {{}, nullptr},
+    const List three = {{"docker0", "172.17.0.1"}, {"wlp2s0", "192.168.1.5"}, {"eth0", "10.0.0.2"}};
+    const struct {
+        List list;
+        const char* defaultInterface;
+        const char* answer;
+    } cases[] = {
+        {three, "wlp2s0", "192.168.1.5"},
+        {three, "eth0", "10.0.0.2"},
+        // No default route, or one through an interface without IPv4.
+        {three, "", "172.17.0.1"},
+        {three, "tun0", "172.17.0.1"},
+        {{{"lo", "127.0.0.1"}, {"eth0", "10.0.0.2"}}, "lo", "10.0.0.2"},
+        {{{"lo", "127.0.0.1"}}, "", nullptr},
+        {{}, "eth0", nullptr},
     };
-    for (const auto& [list, answer] : cases) {
-        const QString got = CHardWare::getWifilIpAddressStr(list);
-        if (answer)
-            EXPECT_EQ(got, QLatin1String(answer));
+    for (const auto& c : cases) {
+        const QString got = CHardWare::getWifilIpAddressStr(c.list, QLatin1String(c.defaultInterface));
+        if (c.answer)
+            EXPECT_EQ(got, QLatin1String(c.answer)) << c.defaultInterface;
         else
             EXPECT_TRUE(got.isNull()) << got.toStdString();
     }
@@ -28,6 +36,49 @@ TEST(CHardWare, WifiAddressElseLastInterface)
     EXPECT_TRUE(real.isNull() || QHostAddress(real).protocol() == QAbstractSocket::IPv4Protocol) << real.toStdString();
     EXPECT_EQ(CHardWare::safeAreaTop(), 0);
     EXPECT_EQ(CHardWare::safeAreaBottom(), 0);
+}
+
+TEST(CHardWare, DefaultRouteIsTheUpDefaultWithTheLowestMetric)
+{
+    const QByteArray header = "Iface\tDestination\tGateway \tFlags\tRefCnt\tUse\tMetric\tMask\t\tMTU\tWindow\tIRTT\n";
+    auto row = [](const char* iface, const char* dest, const char* flags, const char* metric, const char* mask) {
+        return QByteArray(iface) + "\t" + dest + "\t0101A8C0\t" + flags + "\t0\t0\t" + metric + "\t" + mask
+            + "\t0\t0\t0\n";
+    };
+    const struct {
+        QByteArray table;
+        const char* answer;
+    } cases[] = {
+        {header + row("eth0", "0001A8C0", "0001", "0", "00FFFFFF") + row("wlp2s0", "00000000", "0003", "600", "00000000"),
+         "wlp2s0"},
+        {header + row("wlp2s0", "00000000", "0003", "600", "00000000") + row("eth0", "00000000", "0003", "100", "00000000"),
+         "eth0"},
+        // A route that is down does not count.
+        {header + row("eth0", "00000000", "0002", "0", "00000000"), ""},
+        {header, ""},
+        {QByteArray(), ""},
+        {"garbage\nmore garbage without columns\n", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CHardWare::defaultRouteInterface(c.table), QLatin1String(c.answer)) << c.table.toStdString();
+}
+
+TEST(CMd5UseFuncs, LowerCaseHexOfTheUtf8Bytes)
+{
+    const std::pair<QString, const char*> cases[] = {
+        {QString(), "d41d8cd98f00b204e9800998ecf8427e"},
+        {QStringLiteral("abc"), "900150983cd24fb0d6963f7d28e17f72"},
+        {QStringLiteral("The quick brown fox jumps over the lazy dog"), "9e107d9d372bb6826bd81d3542a419d6"},
+    };
+    for (const auto& [text, digest] : cases)
+        EXPECT_EQ(CMd5UseFuncs::encodePassword(text), QLatin1String(digest)) << text.toStdString();
+    // Non-ASCII text is hashed as UTF-8, as Python's hashlib does.
+    const QString chinese = QStringLiteral("密码é😀");
+    const auto r = testsupport::python(
+        QStringLiteral("import hashlib,sys\nsys.stdout.write(hashlib.md5(sys.stdin.buffer.read()).hexdigest())"), {},
+        chinese.toUtf8());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(CMd5UseFuncs::encodePassword(chinese), QString::fromLatin1(r.out));
 }
 
 TEST(CLogFile, EntryPointsTakeAnyArgumentsAndDiscardThem)

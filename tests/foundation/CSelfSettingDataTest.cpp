@@ -35,6 +35,8 @@ TEST_F(LanguageDependent, IdentityRecordFollowsTheLanguage)
     ASSERT_FALSE(id.isEmpty());
     EXPECT_EQ(data->getId(), id);
     EXPECT_EQ(data->getIcon(), QStringLiteral("appicon/") + values.value("icon").toString());
+    // The icon ships only as a scale-2 picture.
+    EXPECT_FALSE(data->getImage().isNull());
 
     CGlobals::getGlobals()->setLanguageType(2, false);
     EXPECT_FALSE(CLanguageManager::isCn());
@@ -62,6 +64,7 @@ TEST_F(LanguageDependent, MissingIdentityRecordAnswersNull)
     EXPECT_TRUE(data.getIcon().isNull());
     EXPECT_TRUE(data.getUrlStr().isNull());
     EXPECT_TRUE(data.getUrl().isEmpty());
+    EXPECT_TRUE(data.getImage().isNull());
 
     // The record read from a resource folder without the file.
     const QString resources = platform::PlatformPaths::resources();
