@@ -588,6 +588,7 @@ void CSkinManager::changeButtonText(platform::Button* button, int sizeOrType, in
     button->setTintColor(s->m_TextEdgeColor);
     button->setTitleColor(s->m_TextEdgeColor, platform::Button::Normal);
     button->setTitleColor(s->m_ClickDownTextColor, platform::Button::Highlighted);
+    button->setTitleColor(s->m_ClickDownTextColor, platform::Button::Selected);
     button->setTitleColor(s->m_ClickDownTextColor, platform::Button::Disabled);
     button->setTitleShadowColor(s->m_TextNoImportColor, platform::Button::Normal);
     button->setTitleShadowOffset(CGlobals::getGlobals()->getIsNeedShadow() ? s->m_ShadowOffset : QPointF());

@@ -277,7 +277,7 @@ QStringList CBaseGlobals::getAllUseTabbar()
 
 bool CBaseGlobals::getISFullScreen() const GET(m_IsFullScreen)
 bool CBaseGlobals::getIsHelp() const GET(m_IsHelp != 0)
-QString CBaseGlobals::getBackEffectIcon() const GET(m_EffectIcon.isNull() ? QString::fromLatin1(kDefaultEffectIcon) : m_EffectIcon)
+QString CBaseGlobals::getBackEffectIcon() const GET(m_EffectIcon.isEmpty() ? QString::fromLatin1(kDefaultEffectIcon) : m_EffectIcon)
 QColor CBaseGlobals::getClockWordColor() const GET(m_ClockTextColor)
 bool CBaseGlobals::getIsSliderToClose() const GET(m_IsSliderToClose)
 QString CBaseGlobals::getReviewUrl() const GET(m_AppReviewUrl)

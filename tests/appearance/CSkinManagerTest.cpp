@@ -2,6 +2,7 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/CGlobals.h"
+#include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
 #include "platform/Label.h"
@@ -92,6 +93,24 @@ TEST_F(SkinTest, HeightAdditionsFollowTheFontSize)
     EXPECT_EQ(CSkinManager::addTheHeightUseTextField(), -10);
     EXPECT_EQ(CSkinManager::addTheHeightUseTextSizeForCell(), 0);
     EXPECT_EQ(CSkinManager::addTheHeightUseTextSizeForTableSection(), 0);
+}
+
+TEST_F(SkinTest, StyledButtonsShowPressedAndSelectedInThePressedColour)
+{
+    CSkinManager* s = CSkinManager::getSkinManager();
+    s->changeTextEdgeColor(QColor(200, 40, 10), false);
+    platform::Button button;
+    CSkinManager::changeButtonToNormalBorderAndText(&button, QStringLiteral("Run"));
+    EXPECT_EQ(button.title(), QStringLiteral("Run"));
+    EXPECT_EQ(button.titleColor(platform::Button::Normal), s->clickTextColor());
+    for (auto state : {platform::Button::Highlighted, platform::Button::Selected, platform::Button::Disabled})
+        EXPECT_EQ(button.titleColor(state), s->clickDownTextColor()) << state;
+    EXPECT_EQ(button.borderWidth(), 1);
+    EXPECT_EQ(button.cornerRadius(), 5);
+    EXPECT_EQ(button.borderColor(), s->borderColor());
+    // No title given keeps the one the button has.
+    CSkinManager::changeButtonToNoBorderAndText(&button, QString());
+    EXPECT_EQ(button.title(), QStringLiteral("Run"));
 }
 
 TEST_F(SkinTest, SizeClassesPickTheFont)

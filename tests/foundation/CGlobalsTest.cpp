@@ -187,6 +187,12 @@ TEST_F(CGlobalsTest, BadFilesAreRepairedOrReplacedByDefaults)
     EXPECT_EQ(g->getEffectType(), 4);
     // A stored data version is kept; an absent one is 0.
     EXPECT_EQ(g->getNewVersionUpdateData(), 0);
+
+    // An empty background icon stands for the default one.
+    testsupport::resetHome();
+    CGlobals::resetForTesting();
+    CPropertyFile::writePropertyToFile_andPath(QVariantMap{{"effectIcon", ""}}, "global.plist");
+    EXPECT_EQ(CGlobals::getGlobals()->getBackEffectIcon(), QStringLiteral("effectico/1.png"));
 }
 
 TEST_F(CGlobalsTest, TabOrderFileAndFallback)
