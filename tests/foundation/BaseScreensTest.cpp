@@ -280,6 +280,8 @@ TEST_F(BaseScreensTest, AlertButtonsReportTheirFixedIndexes)
          {t("cancel"), t("sure")}, {-1, 0}},
         {"password", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancelWithPassWord("T", d); },
          {t("cancel"), t("sure")}, {-1, 0}},
+        {"number", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancelWithTextForNum("T", d); },
+         {t("cancel"), t("sure")}, {-1, 0}},
     };
     for (const Form& f : forms) {
         for (int button = 0; button < f.titles.size(); ++button) {
