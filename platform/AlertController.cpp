@@ -289,10 +289,29 @@ void AlertController::viewWillLayoutSubviews()
     const bool sheet = m_Style == Style::ActionSheet;
     const int width = sheet ? qMin(v->width() - 16, Device::isPad() ? 380 : 560) : (Device::isPad() ? 300 : 270);
     m_Card->setFixedWidth(width);
-    m_Card->adjustSize();
-    const int h = m_Card->sizeHint().height();
+    // Wrapped texts are measured at the card's width, not at a guessed one.
+    const int h = m_Card->hasHeightForWidth() ? m_Card->heightForWidth(width) : m_Card->sizeHint().height();
     if (!sheet) {
         m_Card->setGeometry((v->width() - width) / 2, (v->height() - h) / 2, width, h);
+        return;
+    }
+    // On a pad the sheet stands beside the view it was opened from.
+    if (Device::isPad() && m_SourceView && m_SourceView->isVisible() && m_SourceView->window() == v->window()) {
+        const QRect r = m_SourceRect.isValid() ? m_SourceRect : m_SourceView->rect();
+        const QRect anchor(m_SourceView->mapTo(v->window(), r.topLeft()) - v->mapTo(v->window(), QPoint(0, 0)),
+                           r.size());
+        const int ch = m_CancelCard ? m_CancelCard->sizeHint().height() + 8 : 0;
+        const int total = h + ch;
+        int y = anchor.bottom() + 8;
+        if (y + total > v->height() - 8)
+            y = anchor.top() - 8 - total;
+        y = qBound(8, y, qMax(8, v->height() - 8 - total));
+        const int x = qBound(8, anchor.center().x() - width / 2, qMax(8, v->width() - 8 - width));
+        m_Card->setGeometry(x, y, width, h);
+        if (m_CancelCard) {
+            m_CancelCard->setFixedWidth(width);
+            m_CancelCard->setGeometry(x, y + h + 8, width, ch - 8);
+        }
         return;
     }
     int bottom = v->height() - 8;

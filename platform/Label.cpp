@@ -121,6 +121,16 @@ QSize Label::sizeHint() const
     return QSize(int(std::ceil(s.width())) + 2, qMax(int(std::ceil(s.height())), QFontMetrics(font()).height()));
 }
 
+int Label::heightForWidth(int width) const
+{
+    const int lineHeight = QFontMetrics(font()).height();
+    if (m_Text.isEmpty() || width <= 0)
+        return lineHeight;
+    const QRectF r = QFontMetricsF(font()).boundingRect(QRectF(0, 0, width, 100000),
+                                                        Qt::TextWordWrap | int(m_Alignment), m_Text);
+    return qMax(int(std::ceil(r.height())), lineHeight);
+}
+
 void Label::sizeToFit()
 {
     resize(sizeHint());

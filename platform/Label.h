@@ -43,6 +43,9 @@ public:
     QFont effectiveFont() const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return QSize(0, 0); }
+    // A label of several lines is as high as its text wrapped to the width.
+    bool hasHeightForWidth() const override { return m_Lines != 1; }
+    int heightForWidth(int width) const override;
     // The size the text needs in the label's font ((0,0) for empty text).
     QSizeF textSize() const;
     void sizeToFit();

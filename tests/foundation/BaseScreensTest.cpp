@@ -343,6 +343,7 @@ TEST_F(BaseScreensTest, PadSheetPointsAtTheTappedView)
     platform::Device::setIdiom(platform::Device::Idiom::Pad);
     QWidget* button = new QWidget(root->view());
     button->setGeometry(30, 40, 80, 30);
+    button->show();
     Recorder rec;
     struct Case {
         QWidget* view;
@@ -352,6 +353,14 @@ TEST_F(BaseScreensTest, PadSheetPointsAtTheTappedView)
     for (const Case& c : {Case{root->view(), button, button}, Case{button, nullptr, button}}) {
         platform::AlertController* sheet = CNotify::notifyActionSheet("T", &rec, c.view, c.clicked, {"a"});
         EXPECT_EQ(sheet->sourceView(), c.anchor);
+        // The sheet stands just below its anchor, not at the foot of the screen.
+        QCoreApplication::processEvents();
+        auto* first = sheet->view()->findChild<QWidget*>(QStringLiteral("AlertButton0"));
+        ASSERT_NE(first, nullptr);
+        const QRect card(first->parentWidget()->mapToGlobal(QPoint(0, 0)), first->parentWidget()->size());
+        const int anchorBottom = button->mapToGlobal(QPoint(0, button->height())).y();
+        EXPECT_GE(card.top(), anchorBottom);
+        EXPECT_LE(card.top(), anchorBottom + 16);
         sheet->pressAction(1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }

@@ -221,6 +221,28 @@ TEST_F(ScreensTest, AlertButtonClickAndTextField)
     EXPECT_EQ(typed, QStringLiteral("abc"));
 }
 
+TEST_F(ScreensTest, AlertCardFitsAWrappedMessage)
+{
+    // Measured at the card's own width: no empty band above or below.
+    const QString message = QStringLiteral("A message long enough to wrap over several lines of the alert card, "
+                                           "so the card must be measured at its own width and not at a guess.");
+    auto* alert = new AlertController(QStringLiteral("Title"), message);
+    alert->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default, nullptr);
+    root->presentViewController(alert, false);
+    QCoreApplication::processEvents();
+    auto* label = alert->view()->findChild<Label*>(QStringLiteral("AlertMessage"));
+    auto* title = alert->view()->findChild<Label*>(QStringLiteral("AlertTitle"));
+    auto* button = alert->view()->findChild<QAbstractButton*>(QStringLiteral("AlertButton0"));
+    ASSERT_TRUE(label && title && button);
+    const int textHeight = label->heightForWidth(label->width());
+    EXPECT_GT(textHeight, 2 * QFontMetrics(label->font()).height());
+    EXPECT_GE(label->height(), textHeight);
+    QWidget* card = label->parentWidget()->parentWidget();
+    const int fixed = 18 + 14 + 4 + title->height() + button->height();
+    EXPECT_LE(card->height(), fixed + textHeight + 4);
+    EXPECT_GE(card->height(), fixed + textHeight);
+}
+
 TEST_F(ScreensTest, TabBarSwitchesWithTheDelegatesTransition)
 {
     class TabDelegate : public TabBarControllerDelegate {
