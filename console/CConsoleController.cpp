@@ -460,10 +460,16 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
         copyContents();
     else if (key == QLatin1String("txttopdf"))
         txtToPdf();
+    else if (key == QLatin1String("generalBarCode"))
+        CUseOpForPubFuncs::showGeneralQrCodeController(getShowString(), this);
     else if (key == QLatin1String("shareCode"))
-        CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this, nullptr);
-    else
-        CUseOpForPubFuncs::showPagePlaceholder(key, this);
+        CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this);
+    else if (key == QLatin1String("textFont"))
+        CUseOpForPubFuncs::showFontController(this, this);
+    else if (key == QLatin1String("codeColor"))
+        CUseOpForPubFuncs::showWordColorController(this);
+    else if (key == QLatin1String("lineSpace"))
+        CUseOpForPubFuncs::showLineSpacingController(this);
 }
 
 void CConsoleController::showAllViews()
@@ -593,7 +599,7 @@ void CConsoleController::alertAction(platform::AlertController* alert, qint64 cl
         return;
     const QString path = saveTextAsScript(typed, text);
     if (!path.isNull())
-        CUseOpForPubFuncs::showEditFileController(this, path, 1);
+        CUseOpForPubFuncs::showEditFileController(true, path, this);
 }
 
 // ---- search bar ----
