@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QMimeData>
 
 namespace {
@@ -37,6 +38,7 @@ platform::ShareSheet::Texts shareTexts()
     t.imageFileName = text("shareImageFile");
     t.textKind = text("shareTextKind");
     t.imageKind = text("shareImageKind");
+    t.locale = QLocale(CLanguageManager::isCn() ? QLocale::Chinese : QLocale::English);
     return t;
 }
 

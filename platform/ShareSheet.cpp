@@ -150,7 +150,7 @@ public:
     {
         if (!m_Content.filePath.isEmpty()) {
             const QFileInfo info(m_Content.filePath);
-            return info.exists() ? QLocale().formattedDataSize(info.size()) : QString();
+            return info.exists() ? m_Texts.locale.formattedDataSize(info.size()) : QString();
         }
         if (!m_Content.text.isEmpty())
             return m_Content.text.simplified();
@@ -238,6 +238,8 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setFixedHeight(Device::isPad() ? 48 : 54);
     }
+    // The last row draws no line under itself.
+    void setLast(bool last) { m_Last = last; }
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -259,9 +261,12 @@ protected:
         p.setPen(QColor(25, 25, 28));
         p.drawText(QRect(tile.right() + 14, 0, width() - tile.right() - 30, height()), Qt::AlignLeft | Qt::AlignVCenter,
                    text());
-        p.setPen(kHairline);
-        p.drawLine(tile.right() + 14, height() - 1, width(), height() - 1);
+        if (!m_Last) {
+            p.setPen(kHairline);
+            p.drawLine(tile.right() + 14, height() - 1, width(), height() - 1);
+        }
     }
+
 
     void enterEvent(QEnterEvent* e) override
     {
@@ -314,6 +319,7 @@ private:
     }
 
     ShareSheet::Route m_Route;
+    bool m_Last = false;
 };
 
 // A path in the folder for the name that replaces no file there.
@@ -526,6 +532,7 @@ void ShareSheet::buildCard()
     for (const auto& [route, title] : routes) {
         auto* row = new RouteRow(route, title, m_Card);
         row->setObjectName(QStringLiteral("ShareSheetRoute%1").arg(n++));
+        row->setLast(route == Route::SaveTo);
         connect(row, &QAbstractButton::clicked, this, [this, r = route] { perform(r); });
         box->addWidget(row);
     }

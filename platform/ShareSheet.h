@@ -2,6 +2,7 @@
 #include "platform/ViewController.h"
 
 #include <QImage>
+#include <QLocale>
 #include <QList>
 #include <QPointer>
 #include <QStringList>
@@ -79,6 +80,8 @@ public:
         // The preview's caption of a text and of an image.
         QString textKind;
         QString imageKind;
+        // Sizes are written in this locale.
+        QLocale locale;
     };
     enum class Route { Copy, OpenWith, SaveTo };
     // After a route: whether it worked and the files it wrote or opened.

@@ -1,6 +1,7 @@
 // The setting broadcasts: which screens hear each one, in which order, and
 // that screens and pages that do not exist are skipped.
 #include "foundation/CBaseMainController.h"
+#include "foundation/CCodeFontDelegate.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CMainController.h"
@@ -188,6 +189,20 @@ TEST_F(BroadcastsTest, ScreensAndPagesThatDoNotExistAreSkipped)
     CUserOpToFlush::flushTheKOKeyBoard();
     CUserOpToFlush::flushCloseHelp();
     EXPECT_EQ(calls().last(), "set.changeIsNeedHelp");
+}
+
+// The font page's delegate of the editors and the console: the code font
+// of the settings, saved and broadcast when it changes.
+TEST_F(BroadcastsTest, ANewCodeFontIsSavedAndBroadcast)
+{
+    addEverything();
+    CCodeFontDelegate font;
+    EXPECT_EQ(font.getEndFontSize(), 34);
+    font.changeTextFont(font.getFontName(), 21);
+    EXPECT_EQ(calls(), QStringList({"editor.colorOrFont", "editFile.colorOrFont", "console.colorOrFont"}));
+    EXPECT_EQ(font.getFontSize(), 21);
+    CGlobals::resetForTesting();
+    EXPECT_EQ(CGlobals::getGlobals()->getTextFont(), 21);
 }
 
 } // namespace
