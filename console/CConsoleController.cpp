@@ -464,12 +464,8 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
         CUseOpForPubFuncs::showGeneralQrCodeController(getShowString(), this);
     else if (key == QLatin1String("shareCode"))
         CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this);
-    else if (key == QLatin1String("textFont"))
-        CUseOpForPubFuncs::showFontController(this, this);
-    else if (key == QLatin1String("codeColor"))
-        CUseOpForPubFuncs::showWordColorController(this);
-    else if (key == QLatin1String("lineSpace"))
-        CUseOpForPubFuncs::showLineSpacingController(this);
+    else
+        CUseOpForPubFuncs::showCodeLookPage(key, this, this);
 }
 
 void CConsoleController::showAllViews()

@@ -1005,15 +1005,9 @@ void CTextEditController::buttonClickIndex(int index, platform::Button*)
         copyContents();
     else if (key == QLatin1String("txttopdf"))
         txtToPdf();
-    else if (key == QLatin1String("textFont"))
-        CUseOpForPubFuncs::showFontController(this, this);
-    else if (key == QLatin1String("codeColor"))
-        CUseOpForPubFuncs::showWordColorController(this);
-    else if (key == QLatin1String("lineSpace"))
-        CUseOpForPubFuncs::showLineSpacingController(this);
     else if (key == QLatin1String("scanBarCode"))
         CUseOpForPubFuncs::showScanBarCodeController(this);
-    else if (m_SelectedTab)
+    else if (!CUseOpForPubFuncs::showCodeLookPage(key, this, this) && m_SelectedTab)
         shareOrShowTab(key);
 }
 

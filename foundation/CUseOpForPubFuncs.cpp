@@ -349,6 +349,20 @@ void CUseOpForPubFuncs::showLineSpacingController(platform::ViewController* cont
     showPagePlaceholder(QStringLiteral("lineSpace"), controller);
 }
 
+bool CUseOpForPubFuncs::showCodeLookPage(const QString& key, platform::ViewController* controller,
+                                         CFontEditControllerDelegate* fontDelegate)
+{
+    if (key == QLatin1String("textFont"))
+        showFontController(controller, fontDelegate);
+    else if (key == QLatin1String("codeColor"))
+        showWordColorController(controller);
+    else if (key == QLatin1String("lineSpace"))
+        showLineSpacingController(controller);
+    else
+        return false;
+    return true;
+}
+
 // ---- running code ------------------------------------------------------------
 
 void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationViewController* con,

@@ -92,6 +92,10 @@ public:
     static void openPeerFileStateController(platform::ViewController* controller);
     static void openPeerFileStateControllerForRecv(platform::ViewController* controller);
     static void showLineSpacingController(platform::ViewController* controller);
+    // The page of the code text's look that a code screen's menu entry opens
+    // ("textFont", "codeColor", "lineSpace"); false for any other entry.
+    static bool showCodeLookPage(const QString& key, platform::ViewController* controller,
+                                 CFontEditControllerDelegate* fontDelegate);
     // Runs code once in the execute panel over the screen, after stopping
     // the console's run; nothing when both code and path are empty.
     static void showTheTextToSomeWhere(const QString& code, CAnimationViewController* con, const QString& localPath,

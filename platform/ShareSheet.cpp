@@ -1,7 +1,9 @@
 #include "platform/ShareSheet.h"
 
 #include "platform/Button.h"
+#include "platform/CardView.h"
 #include "platform/Device.h"
+#include "platform/DimmingView.h"
 #include "platform/Label.h"
 #include "platform/PlatformPaths.h"
 #include "platform/Window.h"
@@ -96,35 +98,6 @@ namespace {
 const QColor kTint(0, 122, 255);
 const QColor kCardColor(250, 250, 252, 252);
 const QColor kHairline(0, 0, 0, 30);
-
-class Backdrop : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, Device::isPad() ? 45 : 90));
-    }
-};
-
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 14, 14);
-        p.fillPath(path, kCardColor);
-        p.setPen(QColor(0, 0, 0, 35));
-        p.drawPath(path);
-    }
-};
 
 // What is shared: an icon or thumbnail, a name and a short description.
 class Preview : public QWidget {
@@ -498,7 +471,7 @@ void ShareSheet::finish(Route route, bool ok, const QStringList& paths)
 
 void ShareSheet::loadView()
 {
-    auto* v = new Backdrop;
+    auto* v = new DimmingView(Device::isPad() ? 45 : 90);
     v->setFocusPolicy(Qt::StrongFocus);
     v->installEventFilter(this);
     setView(v);
@@ -508,7 +481,7 @@ void ShareSheet::loadView()
 void ShareSheet::buildCard()
 {
     QWidget* v = view();
-    m_Card = new Card(v);
+    m_Card = new CardView(v, 14, kCardColor, QColor(0, 0, 0, 35));
     m_Card->setObjectName(QStringLiteral("ShareSheetCard"));
     auto* box = new QVBoxLayout(m_Card);
     box->setContentsMargins(0, 4, 0, 6);
@@ -537,7 +510,7 @@ void ShareSheet::buildCard()
         box->addWidget(row);
     }
     if (Device::isPhone()) {
-        m_CancelCard = new Card(v);
+        m_CancelCard = new CardView(v, 14, kCardColor, QColor(0, 0, 0, 35));
         auto* cbox = new QVBoxLayout(m_CancelCard);
         cbox->setContentsMargins(0, 0, 0, 0);
         auto* cancelButton = new Button(m_CancelCard);
@@ -567,14 +540,7 @@ void ShareSheet::viewWillLayoutSubviews()
     m_Card->setFixedWidth(width);
     const int h = m_Card->sizeHint().height();
     if (!pad) {
-        int bottom = v->height() - 8;
-        if (m_CancelCard) {
-            m_CancelCard->setFixedWidth(width);
-            const int ch = m_CancelCard->sizeHint().height();
-            m_CancelCard->setGeometry((v->width() - width) / 2, bottom - ch, width, ch);
-            bottom -= ch + 8;
-        }
-        m_Card->setGeometry((v->width() - width) / 2, bottom - h, width, h);
+        stackCardsAtBottom(v, width, m_Card, m_CancelCard);
         return;
     }
     // Beside the source view: below it when there is room, else above it,

@@ -556,11 +556,13 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }))
         << view->text().toStdString();
 
-    // The panel's share button names the share page.
+    // The panel's share button opens the share sheet next to itself.
     panel->closeButton()->click();
-    EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(),
-              CLanguageManager::getGlobalValueByKey(QStringLiteral("shareCode")) + QStringLiteral(": ")
-                  + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::ShareSheet::visibleSheet() != nullptr; }));
+    EXPECT_EQ(platform::ShareSheet::visibleSheet()->sourceView(), panel->closeButton());
+    EXPECT_TRUE(platform::ShareSheet::visibleSheet()->content().text.startsWith(view->text()));
+    platform::ShareSheet::visibleSheet()->cancel();
+    ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
 
     // A second text replaces the panel; closing it stops the endless run.
     CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("print('loop', flush=True)\nwhile True:\n    pass"),
