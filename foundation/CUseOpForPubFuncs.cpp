@@ -17,6 +17,9 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
+#include <QUrl>
+
+#include <memory>
 
 namespace {
 
