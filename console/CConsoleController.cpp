@@ -460,10 +460,12 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
         copyContents();
     else if (key == QLatin1String("txttopdf"))
         txtToPdf();
+    else if (key == QLatin1String("generalBarCode"))
+        CUseOpForPubFuncs::showGeneralQrCodeController(getShowString(), this);
     else if (key == QLatin1String("shareCode"))
-        CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this, nullptr);
+        CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this);
     else
-        CUseOpForPubFuncs::showPagePlaceholder(key, this);
+        CUseOpForPubFuncs::showCodeLookPage(key, this, this);
 }
 
 void CConsoleController::showAllViews()
@@ -593,7 +595,7 @@ void CConsoleController::alertAction(platform::AlertController* alert, qint64 cl
         return;
     const QString path = saveTextAsScript(typed, text);
     if (!path.isNull())
-        CUseOpForPubFuncs::showEditFileController(this, path, 1);
+        CUseOpForPubFuncs::showEditFileController(true, path, this);
 }
 
 // ---- search bar ----

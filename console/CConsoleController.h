@@ -6,6 +6,7 @@
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CUITextView.h"
 #include "foundation/CBaseMainController.h"
+#include "foundation/CCodeFontDelegate.h"
 #include "foundation/CNotifyDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
 #include "foundation/DoThingsResult.h"
@@ -25,6 +26,7 @@ class NavigationItem;
 // view, with restart or re-run, the console-type title, search, and the
 // menu (save as script, copy and the pages of the text).
 class CConsoleController : public CBaseMainController,
+                           public CCodeFontDelegate,
                            public CConsoleScreenDelegate,
                            public CLineNumTextViewBaseDelegate,
                            public CNotifyDelegate,

@@ -1005,9 +1005,24 @@ void CTextEditController::buttonClickIndex(int index, platform::Button*)
         copyContents();
     else if (key == QLatin1String("txttopdf"))
         txtToPdf();
-    else
-        // Pages that come with later work: a notice names them.
-        CUseOpForPubFuncs::showPagePlaceholder(key, this);
+    else if (key == QLatin1String("scanBarCode"))
+        CUseOpForPubFuncs::showScanBarCodeController(this);
+    else if (!CUseOpForPubFuncs::showCodeLookPage(key, this, this) && m_SelectedTab)
+        shareOrShowTab(key);
+}
+
+void CTextEditController::shareOrShowTab(const QString& key)
+{
+    const QString code = m_SelectedTab->lineNumTextView()->text();
+    if (key == QLatin1String("generalBarCode")) {
+        CUseOpForPubFuncs::showGeneralQrCodeController(code, this);
+    } else if (key == QLatin1String("shareCode")) {
+        CUseOpForPubFuncs::shareImage(QImage(), code, this, m_RightViewButtonPtr);
+    } else if (key == QLatin1String("sharefile")) {
+        // The file as the tab shows it.
+        doSave(m_SelectedTab);
+        CUseOpForPubFuncs::shareFile(m_SelectedTab->fullPath(), m_RightViewButtonPtr);
+    }
 }
 
 void CTextEditController::saveCode()

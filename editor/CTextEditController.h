@@ -8,6 +8,7 @@
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
 #include "foundation/CBaseMainController.h"
+#include "foundation/CCodeFontDelegate.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QList>
@@ -35,6 +36,7 @@ class NavigationItem;
 // back at the next start), the tab strip shows the tabs, and the search and
 // selection bars go over the navigation bar.
 class CTextEditController : public CBaseMainController,
+                           public CCodeFontDelegate,
                            public CProgramTabDelegate,
                            public CThreadForDoThingsDelegate,
                            public CDocumentStoreDelegate,
@@ -247,6 +249,8 @@ public:
     void documentLoadFailed(CCodeDocument* document) override;
 
 private:
+    // The menu entries that take the selected tab's text or file.
+    void shareOrShowTab(const QString& key);
     void layoutCodeArea();
     void loadTab(CProgramTab* tab);
     CProgramTab* tabForDocument(const CCodeDocument* document) const;

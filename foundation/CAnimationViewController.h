@@ -50,7 +50,7 @@ public:
     int supportedInterfaceOrientations() const;
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
-    void startAnimation();
+    virtual void startAnimation();
     void viewWillAppear(bool animated) override;
     void viewDidLayoutSubviews() override;
     void viewDidLoad() override;
@@ -69,7 +69,7 @@ public:
     void letNewGestureEffect();
     void letNewGestureNoEffect();
     void addTheBackViewAllGestures();
-    void removeTheBackViewAllGestures();
+    virtual void removeTheBackViewAllGestures();
     virtual void handleSwipeFrom(platform::SwipeGestureRecognizer* recognizer) {}
     platform::SwipeGestureRecognizer* m_LeftGestureRecognizer() const { return m_Left; }
     platform::SwipeGestureRecognizer* m_RightGestureRecognizer() const { return m_Right; }
@@ -78,7 +78,7 @@ public:
     QImage capture();
     void presentViewController(platform::ViewController* controller, bool animated,
                                std::function<void()> completion = {}) override;
-    void changeEffectTypeAndSectionDoIsCreate(bool isCreate, bool isUseNewGes, bool isNewGesNoEffect);
+    virtual void changeEffectTypeAndSectionDoIsCreate(bool isCreate, bool isUseNewGes, bool isNewGesNoEffect);
     virtual void stopUserInteractionEnabled();
     virtual void startUserInteractionEnabled();
     void animationDidStop(bool finished);

@@ -10,6 +10,7 @@
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CSetController.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "tools/CLearnController.h"
 #include "transfer/CBluetoothFriend.h"
@@ -55,8 +56,16 @@ void CAppScreens::registerAll()
         if (CConsoleController* console = CControllerManager::getConsoleController())
             console->stopConsoleScriptRun();
     };
-    pages.runCodeOnce = [](const QString& code, CAnimationViewController* over, const QString& localPath) {
-        CUseTextPopView::showTextTo(code, localPath, over, false);
+    pages.runCodeOnce = [](const QString& code, CAnimationViewController* over, const QString& localPath,
+                           bool isInDebuger) { CUseTextPopView::showTextTo(code, localPath, over, isInDebuger); };
+    pages.playSysSound = [](const QString& name) { CPlaySysSoundManager::playSysSound(name); };
+    pages.isEnterFromBackGroundOnce = [] {
+        TarnvelAppDelegate* app = TarnvelAppDelegate::shared();
+        return app && app->isEnterFromBackGroundOnce();
+    };
+    pages.clearShowOnce = [] {
+        if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
+            app->clearShowOnce();
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())

@@ -15,7 +15,7 @@ public:
 
     explicit CMainController(const QString& nibName = {}, QObject* parent = nullptr);
 
-    void changeLanguage();
+    virtual void changeLanguage();
     void loadView() override;
     void viewDidLoad() override;
     void showOpenUrl();

@@ -1,6 +1,7 @@
 #pragma once
 #include <QList>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
@@ -38,10 +39,27 @@ public:
         // Stops the console's run.
         std::function<void()> stopConsoleRun;
         // Runs code once in the execute panel over a screen.
-        std::function<void(const QString& code, CAnimationViewController* over, const QString& localPath)>
+        std::function<void(const QString& code, CAnimationViewController* over, const QString& localPath,
+                           bool isInDebuger)>
             runCodeOnce;
         // Opens the document handed to the app while it started, over a screen.
         std::function<void(platform::ViewController* over)> openPendingDocument;
+        // Makes the PDF reader on a file; null when the file holds no
+        // readable document.
+        std::function<platform::ViewController*(const QString& fullPath)> pdfReader;
+        // Plays a sound of the settings' list (only while sounds are on).
+        std::function<void(const QString& name)> playSysSound;
+        // The app delegate: whether the lock screen of the return from the
+        // background is up, and forgetting it.
+        std::function<bool()> isEnterFromBackGroundOnce;
+        std::function<void()> clearShowOnce;
+        // The audio player: whether it plays, stopping it, and starting it
+        // over a screen.
+        std::function<bool()> isAudioInPlay;
+        std::function<void()> stopAudioPlay;
+        std::function<void(platform::ViewController* over)> startAudioPlay;
+        // Hands a received peer packet to the nearby-transfer protocol.
+        std::function<void(const QVariant& packet)> protocolDistribution;
     };
     static Pages& pages();
 

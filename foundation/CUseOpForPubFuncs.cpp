@@ -2,23 +2,419 @@
 
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
+#include "foundation/CGlobals.h"
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
+#include "foundation/CSelfSettingData.h"
+#include "platform/DocumentInteractionController.h"
+#include "platform/ShareSheet.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
 #include <QMimeData>
+#include <QUrl>
+
+#include <memory>
+
+namespace {
+
+QString text(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+platform::ShareSheet::Texts shareTexts()
+{
+    platform::ShareSheet::Texts t;
+    t.title = text("shareCode");
+    t.copy = text("shareCopy");
+    t.openWith = text("shareOpenWith");
+    t.saveTo = text("shareSaveTo");
+    t.cancel = text("cancel");
+    t.chooseFolder = text("shareChooseFolder");
+    t.textFileName = text("shareTextFile");
+    t.imageFileName = text("shareImageFile");
+    t.textKind = text("shareTextKind");
+    t.imageKind = text("shareImageKind");
+    t.locale = QLocale(CLanguageManager::isCn() ? QLocale::Chinese : QLocale::English);
+    return t;
+}
+
+// The notice after a route of the share sheet.
+void shareDone(platform::ShareSheet::Route route, bool ok, const QStringList& paths)
+{
+    using Route = platform::ShareSheet::Route;
+    switch (route) {
+    case Route::Copy:
+        CNotifyController::notify(text("copySuccess"));
+        break;
+    case Route::OpenWith:
+        if (!ok)
+            CNotifyController::notify(text("shareOpenFailed"));
+        break;
+    case Route::SaveTo:
+        if (ok)
+            CNotifyController::notify(text("shareSavedIn") + QStringLiteral(": ")
+                                      + QDir::toNativeSeparators(QFileInfo(paths.value(0)).absolutePath()));
+        else
+            CNotifyController::notify(text("shareSaveFailed"));
+        break;
+    }
+}
+
+// Whether the file starts like a PDF document.
+bool looksLikePdf(const QString& fullPath)
+{
+    QFile f(fullPath);
+    return f.open(QIODevice::ReadOnly) && f.read(5) == "%PDF-";
+}
+
+} // namespace
+
+// ---- sharing -------------------------------------------------------------------
+
+platform::DocumentInteractionController* CUseOpForPubFuncs::documentInteractionController()
+{
+    // Lives to the end of the process, like the other shared helpers.
+    static auto* controller = new platform::DocumentInteractionController(QUrl());
+    return controller;
+}
+
+void CUseOpForPubFuncs::shareFile(const QString& fullPath, QWidget* view)
+{
+    platform::DocumentInteractionController* doc = documentInteractionController();
+    doc->setUrl(QUrl::fromLocalFile(fullPath));
+    doc->presentOpenInMenu(view, shareTexts(), shareDone);
+}
+
+QString CUseOpForPubFuncs::promotionLine()
+{
+    const std::unique_ptr<CSelfSettingData> self = CSelfSettingData::createSelfSettingData();
+    return text("myBestLove") + QStringLiteral(":") + self->getName() + QStringLiteral("  ") + self->getUrlStr()
+           + QStringLiteral("\n") + text("otherTutorals") + QStringLiteral(":")
+           + QStringLiteral("https://%1/").arg(CGlobals::getGlobals()->getMainUrl());
+}
+
+CUseOpForPubFuncs::ShareItems CUseOpForPubFuncs::shareItems(const QImage& image, const QString& text,
+                                                           bool isAddToText)
+{
+    ShareItems items;
+    items.image = image;
+    if (!text.isEmpty())
+        items.text = isAddToText ? QStringLiteral("%1\n\n%2").arg(text, promotionLine()) : text;
+    else if (image.isNull())
+        items.text = promotionLine();
+    return items;
+}
+
+void CUseOpForPubFuncs::shareImage(const QImage& image, const QString& text, platform::ViewController* controller,
+                                   QWidget* sourceView, bool isAddToText)
+{
+    const ShareItems items = shareItems(image, text, isAddToText);
+    platform::ShareSheet::show(controller, {items.text, items.image, QString()}, shareTexts(), sourceView, shareDone);
+}
+
+void CUseOpForPubFuncs::shareImage(const QImage& image, const QString& text, platform::ViewController* controller,
+                                   QWidget* sourceView)
+{
+    shareImage(image, text, controller, sourceView, true);
+}
+
+void CUseOpForPubFuncs::shareImage(const QImage& image, const QString& text, platform::ViewController* controller)
+{
+    // The desktop's sheet stands for the app's own share page.
+    shareImage(image, text, controller, nullptr, true);
+}
+
+// ---- pages -----------------------------------------------------------------------
+
+void CUseOpForPubFuncs::editImage(const QImage&, platform::ViewController* controller, const QString&)
+{
+    showPagePlaceholder(QStringLiteral("pageImageEditor"), controller);
+}
+
+void CUseOpForPubFuncs::startFtpHttpController(bool, const QString&, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageWifiTransfer"), controller);
+}
+
+void CUseOpForPubFuncs::startPubHttpController(bool, const QString&, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pagePublish"), controller);
+}
+
+void CUseOpForPubFuncs::showFileSystem(const QString&, bool, bool, platform::ViewController* controller,
+                                       const QString&)
+{
+    showPagePlaceholder(QStringLiteral("pageFileManager"), controller);
+}
+
+void CUseOpForPubFuncs::showFileSystem(const QString& fullPath, bool isEdit, bool isEditText,
+                                       platform::ViewController* controller)
+{
+    showFileSystem(fullPath, isEdit, isEditText, controller, QString());
+}
+
+void CUseOpForPubFuncs::showFileSystem(const QString& fullPath, bool isEdit, bool isEditText,
+                                       platform::ViewController* controller, const QString& scrollToFileName,
+                                       const std::function<void()>& completion)
+{
+    showFileSystem(fullPath, isEdit, isEditText, controller, scrollToFileName);
+    if (completion)
+        completion();
+}
+
+void CUseOpForPubFuncs::showFileSystemForFileTran(const QString&, bool, bool, platform::ViewController* controller,
+                                                  const QString&)
+{
+    showPagePlaceholder(QStringLiteral("pageFileSend"), controller);
+}
+
+void CUseOpForPubFuncs::showFileSystemForFileTran(const QString& fullPath, bool isEdit, bool isEditText,
+                                                  platform::ViewController* controller)
+{
+    showFileSystemForFileTran(fullPath, isEdit, isEditText, controller, QString());
+}
+
+void CUseOpForPubFuncs::showAudioPlayerController(const QString&, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageAudioPlayer"), controller);
+}
+
+void CUseOpForPubFuncs::showAudioPlayerControllerNoClose(const QString&, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageAudioPlayer"), controller);
+}
+
+bool CUseOpForPubFuncs::isAudioPlayerPlaying()
+{
+    const auto& playing = CScreenRegistry::pages().isAudioInPlay;
+    return playing && playing();
+}
+
+void CUseOpForPubFuncs::checkStartOrStopPlayer(platform::ViewController* controller)
+{
+    const CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+    if (isAudioPlayerPlaying()) {
+        if (pages.stopAudioPlay)
+            pages.stopAudioPlay();
+    } else if (pages.startAudioPlay) {
+        pages.startAudioPlay(controller);
+    } else {
+        showPagePlaceholder(QStringLiteral("pageAudioPlayer"), controller);
+    }
+}
+
+void CUseOpForPubFuncs::showChmBrowserController(const QString&, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageChmReader"), controller);
+}
+
+void CUseOpForPubFuncs::showChooseEffectIconController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageEffectIcon"), controller);
+}
+
+void CUseOpForPubFuncs::showCounterController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageCalculator"), controller);
+}
+
+void CUseOpForPubFuncs::showClockController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageClock"), controller);
+}
+
+void CUseOpForPubFuncs::showInterfaceChangeEffectController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageTransitions"), controller);
+}
+
+void CUseOpForPubFuncs::showFontController(platform::ViewController* controller, CFontEditControllerDelegate*)
+{
+    showPagePlaceholder(QStringLiteral("textFont"), controller);
+}
 
 void CUseOpForPubFuncs::showLanguangController(platform::ViewController* controller)
 {
     CEffectManager::presentViewControllerEffect(CLanguageChooseController::createLanguageChooseController(), controller);
 }
 
-void CUseOpForPubFuncs::showPagePlaceholder(const QString& titleKey, platform::ViewController*)
+void CUseOpForPubFuncs::showLightController(platform::ViewController* controller)
 {
-    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(titleKey) + QStringLiteral(": ")
-                              + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+    showPagePlaceholder(QStringLiteral("pageFlashlight"), controller);
+}
+
+void CUseOpForPubFuncs::showSetPassWordController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageLock"), controller);
+}
+
+void CUseOpForPubFuncs::showMyAppController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageMyApps"), controller);
+}
+
+void CUseOpForPubFuncs::showYourNameController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageMd5"), controller);
+}
+
+void CUseOpForPubFuncs::showPdfController(platform::ViewController* controller, const QString& fullPath)
+{
+    if (const auto& reader = CScreenRegistry::pages().pdfReader) {
+        if (platform::ViewController* page = reader(fullPath))
+            CEffectManager::presentViewControllerEffect(page, controller);
+        else
+            openFileUseSysBrowser(fullPath, controller);
+        return;
+    }
+    if (looksLikePdf(fullPath))
+        showPagePlaceholder(QStringLiteral("pdfReader"), controller, fullPath);
+    else
+        openFileUseSysBrowser(fullPath, controller);
+}
+
+void CUseOpForPubFuncs::showScanBarCodeController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("scanBarCode"), controller);
+}
+
+void CUseOpForPubFuncs::showGeneralQrCodeController(const QString&, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("generalBarCode"), controller);
+}
+
+void CUseOpForPubFuncs::showVoiceController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageVoice"), controller);
+}
+
+void CUseOpForPubFuncs::showKoKeyEditController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("koKeyEdit"), controller);
+}
+
+void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString&)
+{
+    showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
+}
+
+void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString&, const QString&)
+{
+    showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
+}
+
+void CUseOpForPubFuncs::showWordColorController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("codeColor"), controller);
+}
+
+void CUseOpForPubFuncs::showEditFileController(bool isEdit, const QString& fullPath,
+                                               platform::ViewController* controller)
+{
+    if (const auto& editFile = CScreenRegistry::pages().editFile)
+        editFile(controller, fullPath, isEdit);
+}
+
+void CUseOpForPubFuncs::showEditFileRtController(bool, const QString&, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageRichText"), controller);
+}
+
+void CUseOpForPubFuncs::showNewFuncsController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pageWhatsNew"), controller);
+}
+
+void CUseOpForPubFuncs::openFileUseSysBrowser(const QString& fullPath, platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pagePreview"), controller, fullPath);
+}
+
+void CUseOpForPubFuncs::openPeerFileStateController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pagePeerTransfer"), controller);
+}
+
+void CUseOpForPubFuncs::openPeerFileStateControllerForRecv(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("pagePeerTransfer"), controller);
+}
+
+void CUseOpForPubFuncs::showLineSpacingController(platform::ViewController* controller)
+{
+    showPagePlaceholder(QStringLiteral("lineSpace"), controller);
+}
+
+bool CUseOpForPubFuncs::showCodeLookPage(const QString& key, platform::ViewController* controller,
+                                         CFontEditControllerDelegate* fontDelegate)
+{
+    if (key == QLatin1String("textFont"))
+        showFontController(controller, fontDelegate);
+    else if (key == QLatin1String("codeColor"))
+        showWordColorController(controller);
+    else if (key == QLatin1String("lineSpace"))
+        showLineSpacingController(controller);
+    else
+        return false;
+    return true;
+}
+
+// ---- running code ------------------------------------------------------------
+
+void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationViewController* con,
+                                              const QString& localPath, bool isInDebuger)
+{
+    if (code.isEmpty() && localPath.isEmpty())
+        return;
+    if (!isCanExecuteCodeWithLibs(code))
+        return;
+    stopConsoleExecute();
+    const CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+    if (pages.runCodeOnce)
+        pages.runCodeOnce(code, con, localPath, isInDebuger);
+    if (pages.playSysSound)
+        pages.playSysSound(CGlobals::getGlobals()->getUseVoiceName());
+}
+
+void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationViewController* con,
+                                              const QString& localPath)
+{
+    showTheTextToSomeWhere(code, con, localPath, false);
+}
+
+void CUseOpForPubFuncs::openSearchSetController(platform::ViewController* controller)
+{
+    if (const auto& searchSettings = CScreenRegistry::pages().searchSettings)
+        CEffectManager::presentViewControllerEffect(searchSettings(), controller);
+}
+
+bool CUseOpForPubFuncs::isEnterFromBackGroundOnce()
+{
+    const auto& ask = CScreenRegistry::pages().isEnterFromBackGroundOnce;
+    return ask && ask();
+}
+
+void CUseOpForPubFuncs::stopConsoleExecute()
+{
+    if (const auto& stop = CScreenRegistry::pages().stopConsoleRun)
+        stop();
+}
+
+// ---- helpers -----------------------------------------------------------------
+
+void CUseOpForPubFuncs::showPagePlaceholder(const QString& titleKey, platform::ViewController*, const QString& detail)
+{
+    QString notice = CLanguageManager::getGlobalValueByKey(titleKey) + QStringLiteral(": ") + text("pageNotReady");
+    if (!detail.isEmpty())
+        notice += QLatin1Char('\n') + detail;
+    CNotifyController::notify(notice);
 }
 
 void CUseOpForPubFuncs::copyContents(const QString& text)
@@ -30,47 +426,4 @@ void CUseOpForPubFuncs::copyContents(const QString& text)
     data->setText(text);
     QApplication::clipboard()->setMimeData(data);
     CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("copySuccess")));
-}
-
-void CUseOpForPubFuncs::showPdfController(platform::ViewController*, const QString& fullPath)
-{
-    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("pdfReader")) + QStringLiteral(": ")
-                              + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady"))
-                              + QLatin1Char('\n') + fullPath);
-}
-
-void CUseOpForPubFuncs::showEditFileController(platform::ViewController* controller, const QString& fullPath, int type)
-{
-    if (const auto& editFile = CScreenRegistry::pages().editFile)
-        editFile(controller, fullPath, type == 1);
-}
-
-void CUseOpForPubFuncs::shareImage(const QImage&, const QString&, platform::ViewController* controller, QWidget*)
-{
-    showPagePlaceholder(QStringLiteral("shareCode"), controller);
-}
-
-void CUseOpForPubFuncs::stopConsoleExecute()
-{
-    if (const auto& stop = CScreenRegistry::pages().stopConsoleRun)
-        stop();
-}
-
-void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationViewController* con,
-                                              const QString& localPath)
-{
-    stopConsoleExecute();
-    if (const auto& run = CScreenRegistry::pages().runCodeOnce)
-        run(code, con, localPath);
-}
-
-void CUseOpForPubFuncs::openSearchSetController(platform::ViewController* controller)
-{
-    if (const auto& searchSettings = CScreenRegistry::pages().searchSettings)
-        CEffectManager::presentViewControllerEffect(searchSettings(), controller);
-}
-
-void CUseOpForPubFuncs::showKoKeyEditController(platform::ViewController* controller)
-{
-    showPagePlaceholder(QStringLiteral("koKeyEdit"), controller);
 }

@@ -7,45 +7,109 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CMainController.h"
-#include "foundation/CSetController.h"
+
+#include <QPointer>
+
+#include <initializer_list>
 
 namespace {
 
-// The main screens in the order the broadcasts reach them.
-QList<CBaseMainController*> mainScreens()
+using Slot = CControllerManager::Slot;
+using Page = CUserOpToFlush::Page;
+using Hooks = CUserOpToFlush::Hooks;
+
+struct PageEntry {
+    bool registered = false;
+    bool owned = false;
+    QPointer<QObject> owner;
+    Hooks hooks;
+};
+
+PageEntry& entry(Page page)
 {
-    QList<CBaseMainController*> out;
-    using Slot = CControllerManager::Slot;
-    for (Slot slot : {Slot::SetController, Slot::TextEditController, Slot::LearnController, Slot::WebViewController,
-                      Slot::BluetoothFriend, Slot::ConsoleController}) {
-        if (auto* c = qobject_cast<CBaseMainController*>(CControllerManager::getScreen(slot)))
-            out << c;
+    static PageEntry entries[3];
+    return entries[int(page)];
+}
+
+// The hook of a page that exists, or an empty one.
+std::function<void()> hook(Page page, std::function<void()> Hooks::*which)
+{
+    const PageEntry& e = entry(page);
+    if (!e.registered || (e.owned && !e.owner))
+        return {};
+    return e.hooks.*which;
+}
+
+void call(Page page, std::function<void()> Hooks::*which)
+{
+    if (const std::function<void()> f = hook(page, which))
+        f();
+}
+
+CBaseMainController* screen(Slot slot)
+{
+    return qobject_cast<CBaseMainController*>(CControllerManager::getScreen(slot));
+}
+
+// Each live main screen of the slots, in that order.
+template <class F>
+void each(std::initializer_list<Slot> which, F f)
+{
+    for (Slot slot : which) {
+        if (CBaseMainController* c = screen(slot))
+            f(c);
     }
-    return out;
+}
+
+// A screen whose view is not made yet takes its look when it is.
+template <class F>
+void eachLoaded(std::initializer_list<Slot> which, F f)
+{
+    each(which, [&](CBaseMainController* c) {
+        if (c->isViewLoaded())
+            f(c);
+    });
 }
 
 } // namespace
 
+void CUserOpToFlush::registerPage(Page page, QObject* owner, const Hooks& hooks)
+{
+    PageEntry& e = entry(page);
+    e.registered = true;
+    e.owned = owner != nullptr;
+    e.owner = owner;
+    e.hooks = hooks;
+}
+
+void CUserOpToFlush::removePage(Page page)
+{
+    entry(page) = PageEntry();
+}
+
 void CUserOpToFlush::flushBackView()
 {
-    for (CBaseMainController* c : mainScreens()) {
-        if (c->isViewLoaded()) {
-            c->view()->update();
-            c->changeNavigationBarBack();
-        }
-    }
+    eachLoaded({Slot::SetController, Slot::TextEditController, Slot::LearnController, Slot::WebViewController,
+                Slot::BluetoothFriend, Slot::ConsoleController},
+               [](CBaseMainController* c) {
+                   c->view()->update();
+                   c->changeNavigationBarBack();
+               });
     if (CMainController* main = CControllerManager::getMainController())
         main->changeBackImage();
+    call(Page::FileBrowser, &Hooks::backView);
 }
 
 void CUserOpToFlush::flushTextColor()
 {
     if (CMainController* main = CControllerManager::getMainController())
         main->changeTextColor();
-    for (CBaseMainController* c : mainScreens()) {
-        if (c->isViewLoaded())
-            c->changeTextColor();
-    }
+    eachLoaded({Slot::SetController, Slot::TextEditController, Slot::LearnController, Slot::WebViewController,
+                Slot::BluetoothFriend, Slot::ConsoleController},
+               [](CBaseMainController* c) { c->changeTextColor(); });
+    call(Page::FileBrowser, &Hooks::textColor);
+    call(Page::AudioPlayer, &Hooks::textColor);
+    flushHadChangeColorOrFont();
 }
 
 void CUserOpToFlush::flushLanguage()
@@ -53,22 +117,39 @@ void CUserOpToFlush::flushLanguage()
     CFunction::clearFullPathName();
     if (CMainController* main = CControllerManager::getMainController())
         main->changeLanguage();
-    for (CBaseMainController* c : mainScreens()) {
-        if (c->isViewLoaded())
-            c->changeLanguage();
-    }
+    eachLoaded({Slot::SetController, Slot::TextEditController, Slot::LearnController, Slot::WebViewController,
+                Slot::BluetoothFriend},
+               [](CBaseMainController* c) { c->changeLanguage(); });
+    call(Page::FileBrowser, &Hooks::language);
+    eachLoaded({Slot::ConsoleController}, [](CBaseMainController* c) { c->changeLanguage(); });
+    call(Page::AudioPlayer, &Hooks::language);
 }
 
 void CUserOpToFlush::flushAnimation()
 {
-    if (CSetController* set = CControllerManager::getSetController())
-        set->startAnimation();
+    each({Slot::SetController}, [](CBaseMainController* c) { c->startAnimation(); });
+}
+
+void CUserOpToFlush::flushHadChangeParserUnitLists()
+{
+    each({Slot::TextEditController}, [](CBaseMainController* c) { c->changeIsChangeTextParserUnitListYes(); });
+    call(Page::EditFile, &Hooks::parserUnitLists);
+    each({Slot::ConsoleController}, [](CBaseMainController* c) { c->changeIsChangeTextParserUnitListYes(); });
+}
+
+void CUserOpToFlush::flushHadChangeColorOrFont()
+{
+    each({Slot::TextEditController}, [](CBaseMainController* c) { c->changeIsChangeLineTextColorOrFontYes(); });
+    call(Page::EditFile, &Hooks::colorOrFont);
+    each({Slot::ConsoleController}, [](CBaseMainController* c) { c->changeIsChangeLineTextColorOrFontYes(); });
 }
 
 void CUserOpToFlush::clearChangeInterfaceGestures(platform::ViewController* controller)
 {
-    for (CBaseMainController* c : mainScreens())
-        c->removeTheBackViewAllGestures();
+    each({Slot::BluetoothFriend, Slot::ConsoleController, Slot::SetController, Slot::LearnController,
+          Slot::TextEditController, Slot::WebViewController},
+         [](CBaseMainController* c) { c->removeTheBackViewAllGestures(); });
+    call(Page::AudioPlayer, &Hooks::clearGestures);
     if (auto* page = qobject_cast<CAnimationViewController*>(controller))
         page->removeTheBackViewAllGestures();
 }
@@ -80,12 +161,32 @@ void CUserOpToFlush::flushChangeInterfaceAnimation(bool isTypeOnly, platform::Vi
             CEffectManagerNew::checkAndCreateEffectManagerNew();
         return;
     }
-    if (CSetController* set = CControllerManager::getSetController())
-        set->changeEffectTypeAndSectionDoIsCreate(true, false, false);
-    for (CBaseMainController* c : mainScreens()) {
-        if (c != CControllerManager::getSetController())
-            c->changeEffectTypeAndSectionDoIsCreate(false, false, false);
-    }
+    each({Slot::SetController}, [](CBaseMainController* c) { c->changeEffectTypeAndSectionDoIsCreate(true, false, false); });
+    each({Slot::LearnController, Slot::TextEditController, Slot::WebViewController, Slot::BluetoothFriend,
+          Slot::ConsoleController},
+         [](CBaseMainController* c) { c->changeEffectTypeAndSectionDoIsCreate(false, false, false); });
+    call(Page::AudioPlayer, &Hooks::interfaceAnimation);
     if (auto* page = qobject_cast<CAnimationViewController*>(con))
         page->changeEffectTypeAndSectionDoIsCreate(false, true, true);
+}
+
+void CUserOpToFlush::flushTheKOKeyBoard()
+{
+    each({Slot::TextEditController, Slot::ConsoleController}, [](CBaseMainController* c) { c->refreshKOKeyBoardRow(); });
+}
+
+void CUserOpToFlush::flushUseCreateTheKOKeyBoard()
+{
+    each({Slot::TextEditController, Slot::ConsoleController}, [](CBaseMainController* c) { c->recreateKOKeyBoardRow(); });
+}
+
+void CUserOpToFlush::flushTheKOKeyBoardIsShow()
+{
+    each({Slot::TextEditController, Slot::ConsoleController},
+         [](CBaseMainController* c) { c->refreshKOKeyBoardIsShow(); });
+}
+
+void CUserOpToFlush::flushCloseHelp()
+{
+    each({Slot::SetController}, [](CBaseMainController* c) { c->changeIsNeedHelp(); });
 }

@@ -1,17 +1,45 @@
 #pragma once
+#include <QObject>
+
+#include <functional>
 
 namespace platform {
 class ViewController;
 }
 
-// Pushes a changed setting to every long-lived screen of the registry; a
-// screen that does not exist is skipped.
+// Pushes a changed setting to every long-lived screen: the main screens of
+// the registry and the pages below while they exist; a screen that does not
+// exist is skipped. Receivers are told in a fixed order, on the main thread.
 class CUserOpToFlush {
 public:
     static void flushBackView();
     static void flushTextColor();
     static void flushLanguage();
     static void flushAnimation();
+    static void flushHadChangeParserUnitLists();
+    static void flushHadChangeColorOrFont();
     static void clearChangeInterfaceGestures(platform::ViewController* controller);
     static void flushChangeInterfaceAnimation(bool isTypeOnly, platform::ViewController* con);
+    static void flushTheKOKeyBoard();
+    static void flushUseCreateTheKOKeyBoard();
+    static void flushTheKOKeyBoardIsShow();
+    static void flushCloseHelp();
+
+    // The long-lived pages outside the main-screen registry.
+    enum class Page { EditFile, FileBrowser, AudioPlayer };
+    // What a page does on each broadcast; a hook left empty is skipped.
+    struct Hooks {
+        // A new background: redraw and restyle the bar.
+        std::function<void()> backView;
+        std::function<void()> textColor;
+        std::function<void()> language;
+        std::function<void()> parserUnitLists;
+        std::function<void()> colorOrFont;
+        std::function<void()> clearGestures;
+        std::function<void()> interfaceAnimation;
+    };
+    // A page takes part while `owner` lives (no owner: until removed);
+    // registering again replaces the page's hooks.
+    static void registerPage(Page page, QObject* owner, const Hooks& hooks);
+    static void removePage(Page page);
 };

@@ -1,7 +1,9 @@
 #include "platform/AlertController.h"
 
 #include "platform/Button.h"
+#include "platform/CardView.h"
 #include "platform/Device.h"
+#include "platform/DimmingView.h"
 #include "platform/Label.h"
 
 #include <QKeyEvent>
@@ -19,37 +21,6 @@ QList<QPointer<AlertController>>& liveAlerts()
     static QList<QPointer<AlertController>> list;
     return list;
 }
-
-// The dimmed full-screen backdrop.
-class Backdrop : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.fillRect(rect(), QColor(0, 0, 0, 90));
-    }
-};
-
-// A rounded, nearly white card.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 13, 13);
-        p.fillPath(path, QColor(248, 248, 248, 250));
-        p.setPen(QColor(0, 0, 0, 25));
-        p.drawPath(path);
-    }
-};
 
 // A full-width button of the card, with a hairline above it.
 class CardButton : public Button {
@@ -176,7 +147,7 @@ void AlertController::pressAction(int index)
 
 void AlertController::loadView()
 {
-    auto* v = new Backdrop;
+    auto* v = new DimmingView;
     v->setFocusPolicy(Qt::StrongFocus);
     setView(v);
     buildCard();
@@ -186,7 +157,7 @@ void AlertController::buildCard()
 {
     QWidget* v = view();
     const bool sheet = m_Style == Style::ActionSheet;
-    m_Card = new Card(v);
+    m_Card = new CardView(v);
     auto* box = new QVBoxLayout(m_Card);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -274,7 +245,7 @@ void AlertController::buildCard()
             box->addWidget(makeButton(i, m_Card));
     }
     if (cancel >= 0) {
-        m_CancelCard = new Card(v);
+        m_CancelCard = new CardView(v);
         auto* cbox = new QVBoxLayout(m_CancelCard);
         cbox->setContentsMargins(0, 0, 0, 0);
         auto* b = makeButton(cancel, m_CancelCard);
@@ -289,39 +260,15 @@ void AlertController::viewWillLayoutSubviews()
     const bool sheet = m_Style == Style::ActionSheet;
     const int width = sheet ? qMin(v->width() - 16, Device::isPad() ? 380 : 560) : (Device::isPad() ? 300 : 270);
     m_Card->setFixedWidth(width);
-    // Wrapped texts are measured at the card's width, not at a guessed one.
-    const int h = m_Card->hasHeightForWidth() ? m_Card->heightForWidth(width) : m_Card->sizeHint().height();
+    const int h = cardHeight(m_Card, width);
     if (!sheet) {
         m_Card->setGeometry((v->width() - width) / 2, (v->height() - h) / 2, width, h);
         return;
     }
     // On a pad the sheet stands beside the view it was opened from.
-    if (Device::isPad() && m_SourceView && m_SourceView->isVisible() && m_SourceView->window() == v->window()) {
-        const QRect r = m_SourceRect.isValid() ? m_SourceRect : m_SourceView->rect();
-        const QRect anchor(m_SourceView->mapTo(v->window(), r.topLeft()) - v->mapTo(v->window(), QPoint(0, 0)),
-                           r.size());
-        const int ch = m_CancelCard ? m_CancelCard->sizeHint().height() + 8 : 0;
-        const int total = h + ch;
-        int y = anchor.bottom() + 8;
-        if (y + total > v->height() - 8)
-            y = anchor.top() - 8 - total;
-        y = qBound(8, y, qMax(8, v->height() - 8 - total));
-        const int x = qBound(8, anchor.center().x() - width / 2, qMax(8, v->width() - 8 - width));
-        m_Card->setGeometry(x, y, width, h);
-        if (m_CancelCard) {
-            m_CancelCard->setFixedWidth(width);
-            m_CancelCard->setGeometry(x, y + h + 8, width, ch - 8);
-        }
+    if (Device::isPad() && placeCardsBeside(v, m_SourceView, m_SourceRect, width, m_Card, m_CancelCard))
         return;
-    }
-    int bottom = v->height() - 8;
-    if (m_CancelCard) {
-        m_CancelCard->setFixedWidth(width);
-        const int ch = m_CancelCard->sizeHint().height();
-        m_CancelCard->setGeometry((v->width() - width) / 2, bottom - ch, width, ch);
-        bottom -= ch + 8;
-    }
-    m_Card->setGeometry((v->width() - width) / 2, bottom - h, width, h);
+    stackCardsAtBottom(v, width, m_Card, m_CancelCard);
 }
 
 void AlertController::viewDidAppear(bool)

@@ -26,6 +26,7 @@
 #include "platform/Label.h"
 #include "platform/MenuController.h"
 #include "platform/Button.h"
+#include "platform/ShareSheet.h"
 #include "platform/Device.h"
 #include "platform/Window.h"
 #include "tests/support/ScreenWindow.h"
@@ -555,11 +556,13 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }))
         << view->text().toStdString();
 
-    // The panel's share button names the share page.
+    // The panel's share button opens the share sheet next to itself.
     panel->closeButton()->click();
-    EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(),
-              CLanguageManager::getGlobalValueByKey(QStringLiteral("shareCode")) + QStringLiteral(": ")
-                  + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::ShareSheet::visibleSheet() != nullptr; }));
+    EXPECT_EQ(platform::ShareSheet::visibleSheet()->sourceView(), panel->closeButton());
+    EXPECT_TRUE(platform::ShareSheet::visibleSheet()->content().text.startsWith(view->text()));
+    platform::ShareSheet::visibleSheet()->cancel();
+    ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
 
     // A second text replaces the panel; closing it stops the endless run.
     CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("print('loop', flush=True)\nwhile True:\n    pass"),
@@ -637,8 +640,15 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
             EXPECT_TRUE(pdf.endsWith(".pdf"));
             EXPECT_TRUE(testsupport::run("pdftotext", {pdf, "-"}).out.contains("menu text"));
             EXPECT_TRUE(notice().contains(pdf));
+        } else if (key == "shareCode") {
+            // The desktop's share sheet with the text and the promotion line.
+            ASSERT_TRUE(testsupport::waitFor([] { return platform::ShareSheet::visibleSheet() != nullptr; }));
+            platform::ShareSheet* sheet = platform::ShareSheet::visibleSheet();
+            EXPECT_EQ(sheet->content().text, "menu text\n\n\n" + CUseOpForPubFuncs::promotionLine());
+            sheet->cancel();
+            ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
         } else {
-            EXPECT_EQ(notice(), placeholder(key == "shareCode" ? "shareCode" : keys[i]));
+            EXPECT_EQ(notice(), placeholder(keys[i]));
         }
     }
     // The pressed index decides, whatever the button shows.
@@ -647,10 +657,14 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
     console->buttonClickIndex(3, nullptr);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("menu text\n"));
     EXPECT_FALSE(console->m_PopupPanelRightView());
-    // The share button names the share page too.
-    CNotifyController::notify(QStringLiteral("-"));
-    console->view()->findChild<platform::Button*>(QStringLiteral("m_ShowAllButton"))->click();
-    EXPECT_EQ(notice(), placeholder("shareCode"));
+    // The share button opens the sheet next to itself.
+    auto* shareButton = console->view()->findChild<platform::Button*>(QStringLiteral("m_ShowAllButton"));
+    shareButton->click();
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::ShareSheet::visibleSheet() != nullptr; }));
+    EXPECT_EQ(platform::ShareSheet::visibleSheet()->sourceView(), shareButton);
+    platform::ShareSheet::visibleSheet()->cancel();
+    ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
+
 }
 
 TEST_F(ConsoleScreenTest, Screenshot)

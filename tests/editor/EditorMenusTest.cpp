@@ -16,9 +16,11 @@
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CThreadForDoThingsManager.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/ShareSheet.h"
 
 #include <QClipboard>
 #include <QDir>
@@ -218,6 +220,61 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     editor->buttonClickIndex(int(CTextEditController::menuKeys().indexOf("copyContents")), nullptr);
     EXPECT_EQ(QApplication::clipboard()->text(), "z = 2\n");
     EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
+}
+
+// The sharing entries open the desktop's sheet next to the console-pane
+// button (shot in both languages); the page entries open their pages.
+TEST_P(EditorMenusOnEachDevice, ShareAndPageEntriesGoThroughTheOpeners)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    const QString a = scriptFolder() + "/shared.py";
+    CProgramTab* tab = open(editor, a, "print('shared')\n");
+    auto sheet = [] {
+        EXPECT_TRUE(testsupport::waitFor([] { return platform::ShareSheet::visibleSheet() != nullptr; }));
+        return platform::ShareSheet::visibleSheet();
+    };
+    auto close = [](platform::ShareSheet* s) {
+        s->cancel();
+        EXPECT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
+    };
+
+    tapMenu(editor, "shareCode");
+    platform::ShareSheet* text = sheet();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->content().text, "print('shared')\n\n\n" + CUseOpForPubFuncs::promotionLine());
+    EXPECT_EQ(text->sourceView(), editor->m_RightViewButton());
+    if (isPad() && editor->m_RightViewButton()->isVisible()) {
+        QWidget* w = text->view()->window();
+        const QRect button(text->view()->mapFrom(w, editor->m_RightViewButton()->mapTo(w, QPoint(0, 0))),
+                           editor->m_RightViewButton()->size());
+        EXPECT_GT(text->cardGeometry().top(), button.bottom());
+    }
+    shoot("share-text");
+    close(text);
+
+    // The file as the tab shows it, in the other language.
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    tab->lineNumTextView()->getTextView()->userChange(0, 0, "# new\n");
+    tapMenu(editor, "sharefile");
+    platform::ShareSheet* file = sheet();
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->content().filePath, a);
+    EXPECT_EQ(file->texts().saveTo, CLanguageManager::getGlobalValueByKey("shareSaveTo"));
+    EXPECT_EQ(testsupport::readFile(a), "# new\nprint('shared')\n");
+    shoot("share-file-zh");
+    close(file);
+
+    for (const char* key : {"generalBarCode", "textFont", "codeColor", "lineSpace", "scanBarCode"}) {
+        SCOPED_TRACE(key);
+        CNotifyController::notify("-");
+        tapMenu(editor, key);
+        EXPECT_EQ(notice(), CLanguageManager::getGlobalValueByKey(key) + ": "
+                                + CLanguageManager::getGlobalValueByKey("pageNotReady"));
+    }
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    CUserOpToFlush::flushLanguage();
 }
 
 TEST_F(EditorMenusTest, SaveCodeOnTheScratchTabKeepsItAsANewScript)
