@@ -10,6 +10,8 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWheelEvent>
 #include <QVariantAnimation>
 
 #include <cmath>
@@ -646,6 +648,9 @@ void TableView::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton) {
         delete m_Settling.data();
+        if (m_WheelPull)
+            m_WheelPull->stop();
+        m_Dragging = false;
         m_Pressed = true;
         m_PressY = event->globalPosition().y();
         m_PressOffset = contentOffset().y();
@@ -672,13 +677,51 @@ void TableView::mouseMoveEvent(QMouseEvent* event)
     QListView::mouseMoveEvent(event);
 }
 
+void TableView::endDrag()
+{
+    m_Dragging = false;
+    emit didEndDragging();
+    settle(0.3);
+}
+
+void TableView::wheelEvent(QWheelEvent* event)
+{
+    // At the top the wheel pulls the content down like a drag; the pull ends
+    // when the wheel rests.
+    const qreal dy = event->pixelDelta().isNull() ? event->angleDelta().y() / 3.0 : event->pixelDelta().y();
+    const bool pulling = m_WheelPull && m_WheelPull->isActive();
+    if (!m_Pressed && (pulling || (verticalScrollBar()->value() == 0 && dy > 0))) {
+        if (!m_WheelPull) {
+            m_WheelPull = new QTimer(this);
+            m_WheelPull->setSingleShot(true);
+            m_WheelPull->setInterval(250);
+            connect(m_WheelPull, &QTimer::timeout, this, [this] {
+                if (m_Dragging && !m_Pressed)
+                    endDrag();
+            });
+        }
+        delete m_Settling.data();
+        m_Dragging = true;
+        const qreal y = qBound(-visibleHeight(), contentOffset().y() - dy, 0.0);
+        setContentOffset(QPointF(0, y));
+        if (y < 0) {
+            m_WheelPull->start();
+            event->accept();
+            return;
+        }
+        // Back at the top: the wheel scrolls again.
+        m_WheelPull->stop();
+        m_Dragging = false;
+        return;
+    }
+    QListView::wheelEvent(event);
+}
+
 void TableView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_Pressed = false;
     if (m_Dragging) {
-        m_Dragging = false;
-        emit didEndDragging();
-        settle(0.3);
+        endDrag();
         return;
     }
     const QPoint pos = event->position().toPoint();

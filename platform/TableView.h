@@ -8,6 +8,8 @@
 #include <QPointF>
 #include <functional>
 
+class QTimer;
+
 namespace platform {
 
 class TableView;
@@ -173,6 +175,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -184,6 +187,7 @@ private:
     void applyOverscroll();
     void layoutContentViews();
     void settle(double seconds);
+    void endDrag();
     qreal heightFor(int entry) const;
     qreal headerHeight(int section) const;
     qreal footerHeight(int section) const;
@@ -210,6 +214,7 @@ private:
     QMargins m_ContentInset;
     bool m_Pressed = false;
     bool m_Dragging = false;
+    QTimer* m_WheelPull = nullptr; // ends a pull made with the wheel when it rests
     bool m_SettingOffset = false;
     qreal m_PressY = 0;
     qreal m_PressOffset = 0;

@@ -7,8 +7,10 @@
 #include "platform/TableView.h"
 #include "platform/UserDefaults.h"
 #include "tests/appearance/WidgetScreen.h"
+#include "tests/support/TestSupport.h"
 
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
@@ -184,6 +186,34 @@ TEST_F(RefreshTest, PulledHeaderShowsItsArrowSpinnerAndTexts)
     EXPECT_FALSE(header->arrowHidden());
     EXPECT_FALSE(header->spinnerAnimating());
     EXPECT_NEAR(header->arrowRotation(), M_PI, 1e-9);
+}
+
+TEST_F(RefreshTest, WheelAtTheTopPullsAndTriggersWhenItRests)
+{
+    CRefreshTableHeadView* header = addHeader(&owner);
+    auto wheel = [this](int notches) {
+        QWidget* vp = table->viewport();
+        const QPointF at(50, 50);
+        QWheelEvent ev(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vp, &ev);
+    };
+    // Down the list and back up: plain scrolling, no pull.
+    wheel(-3);
+    EXPECT_GT(table->contentOffset().y(), 0);
+    wheel(3);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+    EXPECT_FALSE(table->isDragging());
+    // Further up pulls; two notches (80) are past the threshold.
+    wheel(1);
+    EXPECT_TRUE(table->isDragging());
+    EXPECT_EQ(header->state(), 1);
+    wheel(1);
+    EXPECT_EQ(header->state(), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return owner.triggers == 1; }));
+    EXPECT_EQ(header->state(), 2);
+    EXPECT_FALSE(table->isDragging());
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), -65);
 }
 
 TEST_F(RefreshTest, LastUpdateLineComesOnlyFromTheDelegate)
