@@ -333,17 +333,18 @@ void DXAlertView::tapGestureClick()
 
 void DXAlertView::leftBtnClicked()
 {
-    m_LeftLeave = true;
-    const Block block = leftBlock;
-    dismissAlert();
-    if (block)
-        block();
+    leaveByButton(true, leftBlock);
 }
 
 void DXAlertView::rightBtnClicked()
 {
-    m_LeftLeave = false;
-    const Block block = rightBlock;
+    leaveByButton(false, rightBlock);
+}
+
+void DXAlertView::leaveByButton(bool left, Block block)
+{
+    // The block is a copy: the owner may drop the card in the dismiss block.
+    m_LeftLeave = left;
     dismissAlert();
     if (block)
         block();

@@ -85,6 +85,7 @@ protected:
 private:
     class Stage;
     void entrance(QWidget* host);
+    void leaveByButton(bool left, Block block);
     void animateTilted(const QRect& from, const QRect& to, double fromAngle, double toAngle, bool easeIn,
                        std::function<void()> done);
 
