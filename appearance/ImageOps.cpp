@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -27,25 +28,23 @@ int ImageOps::boxSizeForBlur(double blur)
 
 namespace {
 
-// Sums of the n-wide window around each pixel of one row, per channel, with
-// the edge pixels repeated beyond the ends. Runs in O(width).
-void rowWindowSums(const QRgb* src, int w, int r, quint32* out)
+// Sums of the n-wide window around each pixel of one row, per colour
+// channel, with the edge pixels repeated beyond the ends. O(width) whatever
+// the window; a sum of at most 41 bytes fits 16 bits.
+void rowWindowSums(const QRgb* src, int w, int r, quint16* out)
 {
-    auto at = [&](int x) { return src[qBound(0, x, w - 1)]; };
-    quint32 s[4] = {0, 0, 0, 0};
+    int s[3] = {0, 0, 0};
     for (int k = -r; k <= r; ++k) {
-        const QRgb p = at(k);
-        s[0] += qAlpha(p), s[1] += qRed(p), s[2] += qGreen(p), s[3] += qBlue(p);
+        const QRgb p = src[qBound(0, k, w - 1)];
+        s[0] += qRed(p), s[1] += qGreen(p), s[2] += qBlue(p);
     }
-    for (int x = 0; x < w; ++x) {
-        quint32* o = out + 4 * x;
-        o[0] = s[0], o[1] = s[1], o[2] = s[2], o[3] = s[3];
-        const QRgb in = at(x + r + 1);
-        const QRgb gone = at(x - r);
-        s[0] += qAlpha(in) - qAlpha(gone);
-        s[1] += qRed(in) - qRed(gone);
-        s[2] += qGreen(in) - qGreen(gone);
-        s[3] += qBlue(in) - qBlue(gone);
+    for (int x = 0; x < w; ++x, out += 3) {
+        out[0] = quint16(s[0]), out[1] = quint16(s[1]), out[2] = quint16(s[2]);
+        const QRgb in = src[std::min(x + r + 1, w - 1)];
+        const QRgb gone = src[std::max(x - r, 0)];
+        s[0] += qRed(in) - qRed(gone);
+        s[1] += qGreen(in) - qGreen(gone);
+        s[2] += qBlue(in) - qBlue(gone);
     }
 }
 
@@ -60,37 +59,37 @@ QImage ImageOps::drn_boxblurImageWithBlur(const QImage& image, double blur, cons
     const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = src.width();
     const int h = src.height();
+    const size_t rowLen = size_t(w) * 3;
     QImage out(w, h, QImage::Format_RGB32);
-    std::unique_ptr<quint32[]> rows(new (std::nothrow) quint32[size_t(w) * size_t(h) * 4]);
+    std::unique_ptr<quint16[]> rows(new (std::nothrow) quint16[rowLen * size_t(h)]);
     if (out.isNull() || !rows) {
         qWarning("No pixelbuffer");
         return image;
     }
     // Separable box: window sums along each row, then running sums of those
     // down each column; the division by n*n comes last so the result is the
-    // exact n-by-n average.
+    // exact n-by-n average. Alpha is skipped: premultiplied colours come out
+    // as they are, opaque.
     for (int y = 0; y < h; ++y)
-        rowWindowSums(reinterpret_cast<const QRgb*>(src.constScanLine(y)), w, r, rows.get() + size_t(y) * w * 4);
-    auto row = [&](int y) { return rows.get() + size_t(qBound(0, y, h - 1)) * w * 4; };
-    std::vector<quint32> col(size_t(w) * 4, 0);
+        rowWindowSums(reinterpret_cast<const QRgb*>(src.constScanLine(y)), w, r, rows.get() + rowLen * y);
+    auto row = [&](int y) { return rows.get() + rowLen * size_t(qBound(0, y, h - 1)); };
+    std::vector<quint32> col(rowLen, 0);
     for (int k = -r; k <= r; ++k) {
-        const quint32* in = row(k);
-        for (size_t i = 0; i < col.size(); ++i)
+        const quint16* in = row(k);
+        for (size_t i = 0; i < rowLen; ++i)
             col[i] += in[i];
     }
     const quint32 area = quint32(n) * quint32(n);
     const quint32 half = area / 2;
     for (int y = 0; y < h; ++y) {
         auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
-        for (int x = 0; x < w; ++x) {
-            const quint32* c = col.data() + 4 * x;
-            // Alpha is skipped: the premultiplied colours come out as they are.
-            dst[x] = qRgb(int((c[1] + half) / area), int((c[2] + half) / area), int((c[3] + half) / area));
-        }
-        const quint32* in = row(y + r + 1);
-        const quint32* gone = row(y - r);
-        for (size_t i = 0; i < col.size(); ++i)
-            col[i] += in[i] - gone[i];
+        const quint32* c = col.data();
+        for (int x = 0; x < w; ++x, c += 3)
+            dst[x] = qRgb(int((c[0] + half) / area), int((c[1] + half) / area), int((c[2] + half) / area));
+        const quint16* in = row(y + r + 1);
+        const quint16* gone = row(y - r);
+        for (size_t i = 0; i < rowLen; ++i)
+            col[i] += quint32(in[i]) - quint32(gone[i]);
     }
     if (tint.isValid()) {
         QPainter p(&out);
