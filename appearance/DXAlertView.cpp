@@ -307,6 +307,7 @@ void DXAlertView::animateTilted(const QRect& from, const QRect& to, double fromA
     stage->show();
     stage->raise();
     m_Rotation = fromAngle;
+    m_MovingFrame = from;
     stage->place(from, fromAngle);
     QPointer<DXAlertView> card(this);
     platform::Animation::animate(
@@ -315,8 +316,10 @@ void DXAlertView::animateTilted(const QRect& from, const QRect& to, double fromA
             const QRectF r(from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t, from.width(),
                            from.height());
             const double angle = fromAngle + (toAngle - fromAngle) * t;
-            if (card)
+            if (card) {
                 card->m_Rotation = angle;
+                card->m_MovingFrame = r.toRect();
+            }
             stage->place(r, angle);
         },
         [stage, done = std::move(done)](bool) {
@@ -381,5 +384,8 @@ void DXAlertView::removeFromSuperview()
         return;
     }
     const QRect below((host->width() - kWidth) / 2, host->height(), kWidth, m_MaxHeight);
-    animateTilted(geometry(), below, 0, m_LeftLeave ? -kExitTilt : kExitTilt, false, [this] { deleteLater(); });
+    // Closed while still dropping in: it falls from where it is now.
+    const bool moving = bool(m_Stage);
+    animateTilted(moving ? m_MovingFrame : geometry(), below, moving ? m_Rotation : 0,
+                  m_LeftLeave ? -kExitTilt : kExitTilt, false, [this] { deleteLater(); });
 }

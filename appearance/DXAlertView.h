@@ -96,6 +96,7 @@ private:
     int m_WaitTime = 0;
     int m_MaxHeight = 0;
     double m_Rotation = 0;
+    QRect m_MovingFrame; // where the card's picture is while it moves
     platform::Label* m_AlertTitleLabel = nullptr;
     platform::Label* m_AlertContentLabel = nullptr;
     platform::Button* m_LeftBtn = nullptr;
