@@ -3,6 +3,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/MyNavigationBar.h"
+#include "appearance/MyToolBar.h"
 #include "appearance/UIXToolbarShadow.h"
 #include "appearance/UIXToolbarView.h"
 #include "foundation/CFunction.h"
@@ -47,6 +48,18 @@ TEST_P(BarItemsOnEachDevice, TextButtonsAreTheTextWidthPlusAMarginAndAFixedHeigh
         // Fixed: a bar cannot stretch or squeeze it.
         EXPECT_EQ(button->minimumSize(), button->maximumSize());
     }
+
+    // A section header, even without a title: screen wide, the faint band.
+    std::unique_ptr<QWidget> section(CReInterface::getSectionView(QString()));
+    const int sectionHeight = CSkinManager::addTheHeightUseTextSizeForTableSection() + (pad ? 30 : 20);
+    EXPECT_EQ(section->size(), QSize(platform::Device::screenSize().width(), sectionHeight));
+    QImage band(section->size(), QImage::Format_ARGB32_Premultiplied);
+    band.fill(Qt::transparent);
+    section->render(&band, QPoint(), QRegion(), QWidget::DrawChildren);
+    const QColor faint = CSkinManager::getSkinManager()->textNoMoreImportColor();
+    const QColor got = band.pixelColor(section->width() / 2, sectionHeight / 2);
+    EXPECT_NEAR(got.alpha(), faint.alpha(), 1);
+    EXPECT_NEAR(got.red(), faint.red(), 4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, BarItemsOnEachDevice,
@@ -118,6 +131,16 @@ TEST_F(SkinPicture, ToolbarShowsThePictureOrTheColourAndCarriesItsShadeBelow)
     EXPECT_EQ(bar->grab().toImage().pixelColor(10, 10), QColor(0, 160, 0));
     delete bar;
     EXPECT_EQ(screen.findChild<UIXToolbarShadow*>(), nullptr);
+
+    // Any bar widget: opaque, with the picture cut to its frame.
+    QWidget plain(&screen);
+    plain.setGeometry(0, 300, 390, 44);
+    MyToolBar::didChangeBackImageForIOS7(&plain);
+    EXPECT_TRUE(plain.autoFillBackground());
+    EXPECT_EQ(plain.grab().toImage().pixelColor(10, 10), QColor(0, 160, 0));
+    CSkinManager::getSkinManager()->setBackGroundUseImage(false, false);
+    MyToolBar::didChangeBackImageForIOS7(&plain);
+    EXPECT_EQ(plain.grab().toImage().pixelColor(10, 10), CSkinManager::getSkinManager()->backColor());
 }
 
 } // namespace
