@@ -31,14 +31,24 @@ QString CImageManager::imageFilePath(const QString& name, bool isPub)
 {
     if (name.isEmpty())
         return {};
-    const QString path = isPub ? CFunction::getPubImageFullPath(name) : CFunction::getImageFullPath(name);
-    if (QFileInfo(path).isFile())
-        return path;
-    const QFileInfo fi(path);
-    const QString dense = fi.path() + QLatin1Char('/') + fi.completeBaseName() + QStringLiteral("@2x.")
-        + fi.suffix();
-    if (QFileInfo(dense).isFile())
-        return dense;
+    auto fullPath = [isPub](const QString& n) {
+        return isPub ? CFunction::getPubImageFullPath(n) : CFunction::getImageFullPath(n);
+    };
+    const QFileInfo fi(name);
+    const QString denseName = (fi.path() == QLatin1String(".") ? QString() : fi.path() + QLatin1Char('/'))
+        + fi.completeBaseName() + QStringLiteral("@2x.") + fi.suffix();
+    const QString plain = fullPath(name);
+    const QString dense = fullPath(denseName);
+    // The document folder's copy wins in either density, then the resources.
+    const QString documents = CFunction::getDocumentsFullPath(QString());
+    for (const QString& path : {plain, dense}) {
+        if (path.startsWith(documents) && QFileInfo(path).isFile())
+            return path;
+    }
+    for (const QString& path : {plain, dense}) {
+        if (QFileInfo(path).isFile())
+            return path;
+    }
     return {};
 }
 

@@ -1,5 +1,6 @@
 #include "platform/TableView.h"
 
+#include "platform/Animation.h"
 #include "platform/ImageRendering.h"
 
 #include <QAbstractListModel>
@@ -9,6 +10,11 @@
 #include <QPainterPath>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QVariantAnimation>
+
+#include <cmath>
 
 namespace platform {
 
@@ -298,6 +304,11 @@ TableView::TableView(Style style, QWidget* parent) : QListView(parent), m_Style(
     pal.setColor(QPalette::Window, Qt::transparent);
     setPalette(pal);
     m_CellFont = font();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        layoutContentViews();
+        if (!m_SettingOffset)
+            emit didScroll();
+    });
     m_CellFont.setPixelSize(17);
     if (style == Style::Grouped)
         m_HeaderHeight = 30;
@@ -544,8 +555,175 @@ void TableView::tapRow(const IndexPath& path)
         m_Delegate->didSelectRowAtIndexPath(this, path);
 }
 
+QPointF TableView::contentOffset() const
+{
+    return QPointF(0, verticalScrollBar()->value() + m_Overscroll);
+}
+
+void TableView::setContentOffset(const QPointF& offset)
+{
+    const int value = qBound(0, int(std::lround(offset.y())), verticalScrollBar()->maximum());
+    m_SettingOffset = true;
+    verticalScrollBar()->setValue(value);
+    m_SettingOffset = false;
+    m_Overscroll = offset.y() - value;
+    applyOverscroll();
+    layoutContentViews();
+    emit didScroll();
+}
+
+qreal TableView::visibleHeight() const
+{
+    return viewport()->height();
+}
+
+qreal TableView::contentHeight() const
+{
+    return verticalScrollBar()->maximum() + visibleHeight();
+}
+
+void TableView::applyOverscroll()
+{
+    // The visible area keeps its height and slides by the pull; the strip it
+    // leaves shows what lies there (the content views, the background).
+    const int pull = int(std::lround(m_Overscroll));
+    if (viewportMargins() != QMargins(0, -pull, 0, pull))
+        setViewportMargins(0, -pull, 0, pull);
+}
+
+void TableView::setContentInset(const QMargins& inset, double seconds)
+{
+    if (inset == m_ContentInset)
+        return;
+    m_ContentInset = inset;
+    if (!m_Dragging)
+        settle(seconds);
+}
+
+void TableView::settle(double seconds)
+{
+    delete m_Settling.data();
+    const qreal from = contentOffset().y();
+    const qreal top = -m_ContentInset.top();
+    const qreal bottom = verticalScrollBar()->maximum() + m_ContentInset.bottom();
+    const qreal to = qBound(top, from, qMax(top, bottom));
+    if (qFuzzyCompare(from + 1, to + 1))
+        return;
+    m_Settling = Animation::animate(this, seconds, [this, from, to](qreal t) {
+        setContentOffset(QPointF(0, from + (to - from) * t));
+    }, {}, QEasingCurve::OutQuad);
+}
+
+bool TableView::showsVerticalScrollIndicator() const
+{
+    return verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+void TableView::setShowsVerticalScrollIndicator(bool on)
+{
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TableView::addContentView(QWidget* view)
+{
+    if (!view)
+        return;
+    const int y = view->y();
+    view->setParent(this);
+    m_ContentViews.append({view, y});
+    view->show();
+    layoutContentViews();
+}
+
+void TableView::layoutContentViews()
+{
+    const QRect area = viewport()->geometry();
+    for (const auto& [view, y] : m_ContentViews) {
+        if (view)
+            view->setGeometry(area.x(), area.y() + y - verticalScrollBar()->value(), area.width(), view->height());
+    }
+}
+
+void TableView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        delete m_Settling.data();
+        if (m_WheelPull)
+            m_WheelPull->stop();
+        m_Dragging = false;
+        m_Pressed = true;
+        m_PressY = event->globalPosition().y();
+        m_PressOffset = contentOffset().y();
+    }
+    QListView::mousePressEvent(event);
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event)
+{
+    const qreal dy = event->globalPosition().y() - m_PressY;
+    if (m_Pressed && (event->buttons() & Qt::LeftButton) && (m_Dragging || std::abs(dy) > 10)) {
+        if (!m_Dragging) {
+            m_Dragging = true;
+            // A drag is no tap: the row under the press lets go.
+            setCurrentIndex(QModelIndex());
+            clearSelection();
+        }
+        // Pulling past an end goes no farther than the visible height.
+        const qreal h = visibleHeight();
+        const qreal y = qBound(-h, m_PressOffset - dy, verticalScrollBar()->maximum() + h);
+        setContentOffset(QPointF(0, y));
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void TableView::endDrag()
+{
+    m_Dragging = false;
+    emit didEndDragging();
+    settle(0.3);
+}
+
+void TableView::wheelEvent(QWheelEvent* event)
+{
+    // At the top the wheel pulls the content down like a drag; the pull ends
+    // when the wheel rests.
+    const qreal dy = event->pixelDelta().isNull() ? event->angleDelta().y() / 3.0 : event->pixelDelta().y();
+    const bool pulling = m_WheelPull && m_WheelPull->isActive();
+    if (!m_Pressed && (pulling || (verticalScrollBar()->value() == 0 && dy > 0))) {
+        if (!m_WheelPull) {
+            m_WheelPull = new QTimer(this);
+            m_WheelPull->setSingleShot(true);
+            m_WheelPull->setInterval(250);
+            connect(m_WheelPull, &QTimer::timeout, this, [this] {
+                if (m_Dragging && !m_Pressed)
+                    endDrag();
+            });
+        }
+        delete m_Settling.data();
+        m_Dragging = true;
+        const qreal y = qBound(-visibleHeight(), contentOffset().y() - dy, 0.0);
+        setContentOffset(QPointF(0, y));
+        if (y < 0) {
+            m_WheelPull->start();
+            event->accept();
+            return;
+        }
+        // Back at the top: the wheel scrolls again.
+        m_WheelPull->stop();
+        m_Dragging = false;
+        return;
+    }
+    QListView::wheelEvent(event);
+}
+
 void TableView::mouseReleaseEvent(QMouseEvent* event)
 {
+    m_Pressed = false;
+    if (m_Dragging) {
+        endDrag();
+        return;
+    }
     const QPoint pos = event->position().toPoint();
     const QModelIndex i = indexAt(pos);
     const IndexPath path = indexPathForModelIndex(i);
@@ -578,6 +756,7 @@ void TableView::resizeEvent(QResizeEvent* event)
     if (m_TableHeader)
         m_TableHeader->resize(viewport()->width(), m_TableHeader->height());
     doItemsLayout();
+    layoutContentViews();
 }
 
 void TableView::paintEvent(QPaintEvent* event)

@@ -3,8 +3,12 @@
 #include <QFont>
 #include <QImage>
 #include <QListView>
+#include <QMargins>
 #include <QPointer>
+#include <QPointF>
 #include <functional>
+
+class QTimer;
 
 namespace platform {
 
@@ -143,8 +147,35 @@ public:
     QModelIndex modelIndexForIndexPath(const IndexPath& path) const;
     IndexPath indexPathForModelIndex(const QModelIndex& index) const;
 
+    // Scrolling as a scroll view. The offset is the content's y at the top
+    // of the visible area: negative while the content is pulled down past its
+    // top, beyond the end while pulled up past its bottom. A mouse drag (the
+    // finger) moves the content and may pull it past either end; on release
+    // the content settles inside its resting range, which the insets widen.
+    QPointF contentOffset() const;
+    void setContentOffset(const QPointF& offset);
+    qreal contentHeight() const;     // the height of all rows
+    qreal visibleHeight() const;     // the height of the visible area
+    QMargins contentInset() const { return m_ContentInset; }
+    // A changed inset moves a content at rest into the new resting range,
+    // over `seconds` (0: at once).
+    void setContentInset(const QMargins& inset, double seconds = 0);
+    bool isDragging() const { return m_Dragging; }
+    bool showsVerticalScrollIndicator() const;
+    void setShowsVerticalScrollIndicator(bool on);
+    // A view that scrolls with the content, full width, at its own y in
+    // content coordinates (negative y: above the first row).
+    void addContentView(QWidget* view);
+
+Q_SIGNALS:
+    void didScroll();      // every change of the offset
+    void didEndDragging(); // the drag ended (before the content settles)
+
 protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
@@ -153,6 +184,10 @@ private:
     class Model;
     class Painter;
     void rebuildSupplementaryViews();
+    void applyOverscroll();
+    void layoutContentViews();
+    void settle(double seconds);
+    void endDrag();
     qreal heightFor(int entry) const;
     qreal headerHeight(int section) const;
     qreal footerHeight(int section) const;
@@ -175,6 +210,16 @@ private:
     QFont m_CellFont;
     bool m_Editing = false;
     QPointer<QWidget> m_TableHeader;
+    qreal m_Overscroll = 0; // how far the content is pulled past an end
+    QMargins m_ContentInset;
+    bool m_Pressed = false;
+    bool m_Dragging = false;
+    QTimer* m_WheelPull = nullptr; // ends a pull made with the wheel when it rests
+    bool m_SettingOffset = false;
+    qreal m_PressY = 0;
+    qreal m_PressOffset = 0;
+    QList<std::pair<QPointer<QWidget>, int>> m_ContentViews;
+    QPointer<QObject> m_Settling;
 };
 
 } // namespace platform

@@ -243,4 +243,20 @@ TEST(ImageManager, DocumentsComeFirstAndMissingNamesAreNotCached)
     Q_UNUSED(bundleDir);
 }
 
+TEST(ImageManager, DocumentCopyWinsInEitherDensity)
+{
+    // The app ships "code/stop.png" only at twice the density; a user copy at
+    // twice the density in the document folder comes first all the same.
+    const QString dir = documents() + "/PathResources/images/code";
+    QDir().mkpath(dir);
+    QImage green(8, 8, QImage::Format_ARGB32);
+    green.fill(Qt::green);
+    ASSERT_TRUE(green.save(dir + "/stop@2x.png"));
+    const QImage got = CImageManager::getOrCreatePubImage(QStringLiteral("code/stop.png"), false);
+    QFile::remove(dir + "/stop@2x.png");
+    ASSERT_FALSE(got.isNull());
+    EXPECT_EQ(got.pixelColor(0, 0), QColor(Qt::green));
+    EXPECT_DOUBLE_EQ(got.devicePixelRatio(), 2.0);
+}
+
 } // namespace

@@ -1,0 +1,289 @@
+// Pull to refresh: the header's and footer's state machines driven by mouse
+// drags on a real table, the delegate's optional answers and the texts.
+#include "appearance/CRefreshTableEndView.h"
+#include "appearance/CRefreshTableHeadView.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/Label.h"
+#include "platform/TableView.h"
+#include "platform/UserDefaults.h"
+#include "tests/appearance/WidgetScreen.h"
+#include "tests/support/TestSupport.h"
+
+#include <QMouseEvent>
+#include <QWheelEvent>
+#include <QScrollBar>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Rows : public platform::TableViewDataSource {
+public:
+    int numberOfRowsInSection(platform::TableView*, int) override { return 40; }
+    void cellForRowAtIndexPath(platform::TableView*, const platform::IndexPath& p, platform::TableViewCell& cell) override
+    {
+        cell.text = QStringLiteral("Row %1").arg(p.row);
+    }
+};
+
+// An owner that starts loading when told and answers only what it is given.
+class Owner : public CRefreshTableHeaderDelegate {
+public:
+    void egoRefreshTableHeaderDidTriggerRefresh(QWidget*) override
+    {
+        ++triggers;
+        loading = true;
+    }
+    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget*) override { return loading; }
+    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget*) override { return lastUpdated; }
+    std::optional<QString> stateLabelText(int state) override
+    {
+        if (!ownTexts)
+            return std::nullopt;
+        return QStringLiteral("own %1").arg(state);
+    }
+
+    int triggers = 0;
+    bool loading = false;
+    bool ownTexts = false;
+    std::optional<QDateTime> lastUpdated;
+};
+
+// The mouse as the finger: press, move so the offset reaches a value, release.
+class Finger {
+public:
+    explicit Finger(platform::TableView* table) : m_Table(table) {}
+    void press()
+    {
+        m_Global = m_Table->viewport()->mapToGlobal(QPointF(50, 200));
+        m_StartOffset = m_Table->contentOffset().y();
+        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
+    }
+    void moveTo(qreal offsetY)
+    {
+        m_Global.setY(m_Global.y() + (m_Table->contentOffset().y() - offsetY));
+        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
+    }
+    void release() { send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); }
+
+private:
+    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QWidget* vp = m_Table->viewport();
+        const QPointF local = vp->mapFromGlobal(m_Global);
+        QMouseEvent ev(type, local, local, m_Global, button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(vp, &ev);
+    }
+    platform::TableView* m_Table;
+    QPointF m_Global;
+    qreal m_StartOffset = 0;
+};
+
+class RefreshTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        CLanguageManager::setGlobalLanguageType(2);
+        platform::UserDefaults::standard().remove(QString::fromLatin1(CRefreshTableView::kLastRefreshKey));
+        table = new platform::TableView(platform::TableView::Style::Plain, screen.view());
+        table->setGeometry(screen.view()->rect());
+        table->setDataSource(&rows);
+        table->reloadData();
+        table->show();
+        QCoreApplication::processEvents();
+    }
+
+    CRefreshTableHeadView* addHeader(CRefreshTableHeaderDelegate* delegate)
+    {
+        auto* header = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), delegate);
+        table->addContentView(header);
+        header->followScrollView(table);
+        return header;
+    }
+
+    WidgetScreen screen;
+    Rows rows;
+    Owner owner;
+    platform::TableView* table = nullptr;
+};
+
+TEST_F(RefreshTest, HeaderFollowsThePullAndHoldsTheListOpenWhileLoading)
+{
+    CRefreshTableHeadView* header = addHeader(&owner);
+    Finger finger(table);
+    enum Op { Press, Move, Release, Finish, EndWithoutDrag };
+    const struct {
+        Op op;
+        qreal y; // the offset moved to (Move, EndWithoutDrag)
+        int state;
+        int insetTop;
+        int triggers;
+    } steps[] = {
+        {Press, 0, 1, 0, 0},
+        {Move, -30, 1, 0, 0},
+        {Move, -65, 1, 0, 0}, // exactly at the threshold: nothing yet
+        {Move, -66, 0, 0, 0},
+        {Move, -40, 1, 0, 0}, // pushed back inside
+        {Move, -65, 1, 0, 0},
+        {Release, 0, 1, 0, 0}, // let go exactly at 65: no trigger
+        {Press, 0, 1, 0, 0},
+        {Move, -90, 0, 0, 0},
+        {Release, 0, 2, 65, 1}, // the list stays open by 65
+        {Press, 0, 2, 65, 1},
+        {Move, 200, 2, 65, 1}, // scrolling while loading keeps the inset
+        {Move, -120, 2, 65, 1},
+        {Release, 0, 2, 65, 1}, // loading: no second trigger
+        {Finish, 0, 1, 0, 1},
+        {EndWithoutDrag, -80, 2, 65, 2}, // no scroll event set state 0 first
+        {Finish, 0, 1, 0, 2},
+    };
+    int i = 0;
+    for (const auto& s : steps) {
+        switch (s.op) {
+        case Press: finger.press(); break;
+        case Move: finger.moveTo(s.y); break;
+        case Release: finger.release(); break;
+        case Finish:
+            owner.loading = false;
+            header->egoRefreshScrollViewDataSourceDidFinishedLoading(table);
+            break;
+        case EndWithoutDrag:
+            table->setContentOffset(QPointF(0, s.y));
+            header->egoRefreshScrollViewDidEndDragging(table);
+            break;
+        }
+        EXPECT_EQ(header->state(), s.state) << "step " << i;
+        EXPECT_EQ(table->contentInset().top(), s.insetTop) << "step " << i;
+        EXPECT_EQ(owner.triggers, s.triggers) << "step " << i;
+        if (s.op == Move)
+            EXPECT_DOUBLE_EQ(table->contentOffset().y(), s.y) << "step " << i;
+        ++i;
+    }
+    // After loading the list rests at its top again; while loading it rested 65 open.
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+}
+
+TEST_F(RefreshTest, PulledHeaderShowsItsArrowSpinnerAndTexts)
+{
+    CRefreshTableHeadView* header = addHeader(&owner);
+    EXPECT_EQ(header->statusLabel()->text(), QStringLiteral("Pull down to refresh"));
+    EXPECT_NEAR(header->arrowRotation(), M_PI, 1e-9);
+    Finger finger(table);
+    finger.press();
+    finger.moveTo(-100);
+    EXPECT_EQ(header->statusLabel()->text(), QStringLiteral("Release to refresh"));
+    EXPECT_NEAR(header->arrowRotation(), 0, 1e-9);
+    // The header's bottom edge follows the top of the pulled content.
+    EXPECT_EQ(header->geometry().bottom() + 1, table->viewport()->geometry().top());
+    EXPECT_EQ(table->viewport()->geometry().top(), 100);
+    screen.shot(QStringLiteral("refresh-header-pulled"));
+    finger.release();
+    EXPECT_EQ(header->statusLabel()->text(), QStringLiteral("Loading…"));
+    EXPECT_TRUE(header->arrowHidden());
+    EXPECT_TRUE(header->spinnerAnimating());
+    screen.shot(QStringLiteral("refresh-header-loading"));
+    header->egoRefreshScrollViewDataSourceDidFinishedLoadingNoAnimation(table);
+    EXPECT_FALSE(header->arrowHidden());
+    EXPECT_FALSE(header->spinnerAnimating());
+    EXPECT_NEAR(header->arrowRotation(), M_PI, 1e-9);
+}
+
+TEST_F(RefreshTest, WheelAtTheTopPullsAndTriggersWhenItRests)
+{
+    CRefreshTableHeadView* header = addHeader(&owner);
+    auto wheel = [this](int notches) {
+        QWidget* vp = table->viewport();
+        const QPointF at(50, 50);
+        QWheelEvent ev(at, vp->mapToGlobal(at), QPoint(), QPoint(0, 120 * notches), Qt::NoButton, Qt::NoModifier,
+                       Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(vp, &ev);
+    };
+    // Down the list and back up: plain scrolling, no pull.
+    wheel(-3);
+    EXPECT_GT(table->contentOffset().y(), 0);
+    wheel(3);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), 0);
+    EXPECT_FALSE(table->isDragging());
+    // Further up pulls; two notches (80) are past the threshold.
+    wheel(1);
+    EXPECT_TRUE(table->isDragging());
+    EXPECT_EQ(header->state(), 1);
+    wheel(1);
+    EXPECT_EQ(header->state(), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return owner.triggers == 1; }));
+    EXPECT_EQ(header->state(), 2);
+    EXPECT_FALSE(table->isDragging());
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), -65);
+}
+
+TEST_F(RefreshTest, LastUpdateLineComesOnlyFromTheDelegate)
+{
+    const QString key = QString::fromLatin1(CRefreshTableView::kLastRefreshKey);
+    // Without a date: an empty line and nothing stored.
+    CRefreshTableHeadView* header = addHeader(&owner);
+    EXPECT_TRUE(header->lastUpdatedLabel()->text().isEmpty());
+    EXPECT_FALSE(platform::UserDefaults::standard().contains(key));
+
+    // Made without a delegate: empty until the owner sets one and refreshes.
+    owner.lastUpdated = QDateTime(QDate(2026, 1, 2), QTime(3, 4));
+    CRefreshTableHeadView later(QRect(0, -650, 320, 650));
+    EXPECT_TRUE(later.lastUpdatedLabel()->text().isEmpty());
+    later.setM_Delegate(&owner);
+    later.refreshLastUpdatedDate();
+    EXPECT_EQ(later.lastUpdatedLabel()->text(), QStringLiteral("Last updated: 2026/01/02 03:04"));
+    EXPECT_EQ(platform::UserDefaults::standard().value(key).toString(), later.lastUpdatedLabel()->text());
+}
+
+TEST_F(RefreshTest, DelegateTextsReplaceAllOfTheHeaderButOnlyTheFootersPulledText)
+{
+    owner.ownTexts = true;
+    CRefreshTableHeadView header(QRect(0, -650, 320, 650), &owner);
+    CRefreshTableEndView footer(QRect(0, 0, 320, 65));
+    footer.setM_Delegate(&owner);
+    for (int state : {0, 2, 1}) {
+        header.setState(state);
+        footer.setState(state);
+        EXPECT_EQ(header.statusLabel()->text(), QStringLiteral("own %1").arg(state));
+    }
+    footer.setState(0);
+    EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("own 0"));
+    footer.setState(2);
+    EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("Loading…"));
+    footer.setState(1);
+    EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("Pull up to refresh"));
+
+    // Both languages have the texts.
+    CLanguageManager::setGlobalLanguageType(1);
+    footer.setState(1);
+    EXPECT_EQ(footer.statusLabel()->text(), QStringLiteral("上拉可以刷新"));
+    CLanguageManager::setGlobalLanguageType(2);
+}
+
+TEST_F(RefreshTest, FooterTriggersWhenPulledUpPastTheEnd)
+{
+    auto* footer = new CRefreshTableEndView(QRect(0, int(table->contentHeight()), table->width(), 65));
+    footer->setM_Delegate(&owner);
+    table->addContentView(footer);
+    footer->followScrollView(table);
+    const qreal end = table->contentHeight() - table->visibleHeight();
+    table->setContentOffset(QPointF(0, end));
+    Finger finger(table);
+    finger.press();
+    finger.moveTo(end + 65);
+    EXPECT_EQ(footer->state(), 1);
+    finger.moveTo(end + 80);
+    EXPECT_EQ(footer->state(), 0);
+    EXPECT_NEAR(footer->arrowRotation(), M_PI, 1e-9);
+    EXPECT_EQ(footer->geometry().top(), table->viewport()->geometry().bottom() + 1);
+    finger.release();
+    EXPECT_EQ(owner.triggers, 1);
+    EXPECT_EQ(footer->state(), 2);
+    EXPECT_EQ(table->contentInset().bottom(), 65);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), end + 65);
+    owner.loading = false;
+    footer->egoRefreshScrollViewDataSourceDidFinishedLoading(table);
+    EXPECT_EQ(table->contentInset().bottom(), 0);
+    EXPECT_DOUBLE_EQ(table->contentOffset().y(), end);
+}
+
+} // namespace
