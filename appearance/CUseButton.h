@@ -1,0 +1,10 @@
+#pragma once
+#include "platform/Button.h"
+
+// A button that carries a key string (theKey / setTheKey): the text a key
+// of the code-key row inserts.
+class CUseButton : public platform::Button {
+    Q_OBJECT
+public:
+    using platform::Button::Button;
+};
