@@ -2,6 +2,7 @@
 
 #include "appearance/CSkinManager.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
 #include "platform/Device.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/ViewController.h"
@@ -22,6 +23,12 @@ HSCButton::TapHandler& tapHandler()
 {
     static HSCButton::TapHandler handler;
     return handler;
+}
+
+// What the button is called (it shows no word).
+QString buttonName()
+{
+    return CLanguageManager::getGlobalValueByKey(QStringLiteral("quickActions"));
 }
 
 QPointF difference(const QPointF& l, const QPointF& b)
@@ -45,6 +52,7 @@ HSCButton* HSCButton::getHscButton(QWidget* view, platform::ViewController* andV
         instance() = b;
     }
     b->m_Controller = andViewController;
+    b->setToolTip(buttonName());
     if (view) {
         b->setSuperView(view);
         b->show();
@@ -94,7 +102,16 @@ HSCButton::HSCButton(const QRect& frame, QWidget* parent) : platform::Button(par
     setBackgroundColor(CSkinManager::getSkinManager()->borderColor());
     setCornerRadius(kSide / 2.0);
     setHighlighted(true);
+    setToolTip(buttonName());
     connect(this, &QAbstractButton::clicked, this, &HSCButton::touchUpDo);
+}
+
+bool HSCButton::event(QEvent* event)
+{
+    // The name in the language of the moment.
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(buttonName());
+    return platform::Button::event(event);
 }
 
 platform::ViewController* HSCButton::viewController() const
