@@ -6,43 +6,30 @@ LVMovableView::LVMovableView(QWidget* parent) : QWidget(parent)
 {
 }
 
+namespace {
+// One direction of a move d: the touch at l in the view and p in the
+// container of length total, the view's own length own. The near edge stops
+// 2 points inside, and so does the far one; a move that the limit would
+// turn around is none.
+float limitAxis(float d, float l, float p, float total, float own)
+{
+    if (d < 0) {
+        if (p + d < l)
+            d = qMin(0.0f, l - p + 2);
+    } else if (p + d > total - (own - l)) {
+        d = qMax(0.0f, total - (own - l) - p - 2);
+    }
+    return d;
+}
+} // namespace
+
 QPointF LVMovableView::limitedDelta(const QPointF& l, const QPointF& p, const QSizeF& container, const QSizeF& size,
                                     const QPointF& old)
 {
-    float dx = float(l.x()) - float(old.x());
-    float dy = float(l.y()) - float(old.y());
-    const float W = float(container.width());
-    const float H = float(container.height());
-    const float w = float(size.width());
-    const float h = float(size.height());
-    const float lx = float(l.x());
-    const float ly = float(l.y());
-    const float px = float(p.x());
-    const float py = float(p.y());
-    // The left or right edge stops 2 points inside the container.
-    if (dx < 0) {
-        if (px + dx < lx) {
-            dx = lx - px + 2;
-            if (dx > 0)
-                dx = 0;
-        }
-    } else if (px + dx > W - (w - lx)) {
-        dx = W - (w - lx) - px - 2;
-        if (dx < 0)
-            dx = 0;
-    }
-    if (dy < 0) {
-        if (py + dy < ly) {
-            dy = ly - py + 2;
-            if (dy > 0)
-                dy = 0;
-        }
-    } else if (py + dy > H - (h - ly)) {
-        dy = H - (h - ly) - py - 2;
-        if (dy < 0)
-            dy = 0;
-    }
-    return QPointF(dx, dy);
+    const float dx = float(l.x()) - float(old.x());
+    const float dy = float(l.y()) - float(old.y());
+    return QPointF(limitAxis(dx, float(l.x()), float(p.x()), float(container.width()), float(size.width())),
+                   limitAxis(dy, float(l.y()), float(p.y()), float(container.height()), float(size.height())));
 }
 
 void LVMovableView::mousePressEvent(QMouseEvent* event)

@@ -49,6 +49,47 @@ TEST(MyUseCell, TheSkinsArrowFollowsTheAccessory)
     EXPECT_FALSE(cell.accessoryImage.isNull());
 }
 
+// How many pixels of a colour a table row shows near its right end.
+int rightEndPixels(const platform::TableViewCell& value, const QColor& colour)
+{
+    struct Source : platform::TableViewDataSource {
+        int numberOfRowsInSection(platform::TableView*, int) override { return 1; }
+        void cellForRowAtIndexPath(platform::TableView*, const platform::IndexPath&, platform::TableViewCell& c) override
+        {
+            c = cell;
+        }
+        platform::TableViewCell cell;
+    } source;
+    source.cell = value;
+    platform::TableView table;
+    table.resize(300, 100);
+    table.setRowHeight(44);
+    table.setDataSource(&source);
+    table.show();
+    const QImage image = table.viewport()->grab().toImage();
+    const qreal k = image.width() / 300.0;
+    int n = 0;
+    for (int x = int(250 * k); x < image.width(); ++x)
+        for (int y = 0; y < int(44 * k); ++y)
+            n += image.pixelColor(x, y) == colour;
+    return n;
+}
+
+TEST(MyUseCell, TheTableDrawsTheArrowInPlaceOfTheStandardAccessory)
+{
+    CMyUseCell cell;
+    cell.text = "Language";
+    cell.flushMyCellDo();
+    cell.accessoryImageTint = Qt::red;
+    EXPECT_GT(rightEndPixels(cell, Qt::red), 0);
+    cell.accessory = Accessory::Checkmark;
+    cell.flushMyCellDo();
+    cell.accessoryImageTint = Qt::red;
+    cell.tintColor = Qt::blue;
+    EXPECT_EQ(rightEndPixels(cell, Qt::red), 0);
+    EXPECT_GT(rightEndPixels(cell, Qt::blue), 0);
+}
+
 TEST(MutalChooseCell, EditingTwiceMovesTheBoxOnceAndLeavingTwiceClearsIt)
 {
     CMutalChooseCell cell(50);
