@@ -6,7 +6,6 @@
 
 // A button that carries the index path of a row (none at creation).
 class CButtonWithIndex : public platform::Button {
-    Q_OBJECT
 public:
     using platform::Button::Button;
     const std::optional<platform::IndexPath>& indexPath() const { return m_IndexPath; }

@@ -4,7 +4,6 @@
 // A button that carries a key string (theKey / setTheKey): the text a key
 // of the code-key row inserts.
 class CUseButton : public platform::Button {
-    Q_OBJECT
 public:
     using platform::Button::Button;
 };

@@ -1,12 +1,16 @@
-// The self-drawn key and the page dots.
+// The self-drawn key, the page dots and the particle button.
 #include "appearance/CMyPageControl.h"
+#include "appearance/CParticleButton.h"
 #include "appearance/CustomButton.h"
 #include "platform/ImageView.h"
 
 #include <QMouseEvent>
+#include <QVariantAnimation>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -79,6 +83,27 @@ TEST(MyPageControl, TheCurrentDotShowsTheHighlightedPictureAndATapMovesOnePage)
     EXPECT_EQ(pages.currentPage(), 2);
     QTest::mouseClick(&pages, Qt::LeftButton, {}, QPoint(5, 10));
     EXPECT_EQ(pages.currentPage(), 1);
+}
+
+TEST(ParticleButton, TheEmitterRunsRoundTheOutlineAndParticlesLiveOneSecond)
+{
+    struct Case {
+        qreal t;
+        QPointF expected;
+    } cases[] = {{0, {0, 0}}, {0.25, {75, 0}}, {0.5, {100, 50}}, {0.75, {25, 50}}, {0.95, {0, 15}}};
+    for (const Case& c : cases)
+        EXPECT_EQ(CParticleButton::pointOnOutline(QSizeF(100, 50), c.t), c.expected) << c.t;
+
+    CParticleButton button;
+    button.emitterAnimation()->stop();
+    button.advance(1.0);
+    EXPECT_EQ(button.particles().size(), 5);
+    for (const CParticleButton::Particle& p : button.particles())
+        EXPECT_NEAR(std::hypot(p.velocity.x(), p.velocity.y()), 30, 1);
+    button.advance(0.5);
+    EXPECT_EQ(button.particles().size(), 7);
+    button.advance(0.6); // the first five are older than a second now
+    EXPECT_EQ(button.particles().size(), 5);
 }
 
 } // namespace
