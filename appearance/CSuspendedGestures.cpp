@@ -2,23 +2,22 @@
 
 #include "platform/GestureRecognizer.h"
 
-void CSuspendedGestures::suspend(QWidget* view)
+void CSuspendedGestures::suspend(QWidget* view, bool withAncestors)
 {
     restore();
-    m_From = view;
-    if (!view)
-        return;
-    for (platform::GestureRecognizer* g : platform::GestureRecognizer::recognizers(view)) {
-        m_Gestures << QPointer<platform::GestureRecognizer>(g);
-        g->removeFromView();
+    for (QWidget* v = view; v; v = withAncestors ? v->parentWidget() : nullptr) {
+        for (platform::GestureRecognizer* g : platform::GestureRecognizer::recognizers(v)) {
+            m_Gestures.append({QPointer<platform::GestureRecognizer>(g), QPointer<QWidget>(v)});
+            g->removeFromView();
+        }
     }
 }
 
 void CSuspendedGestures::restore()
 {
-    for (auto& g : m_Gestures) {
-        if (g && m_From)
-            g->addToView(m_From);
+    for (auto& [g, from] : m_Gestures) {
+        if (g && from)
+            g->addToView(from);
     }
     m_Gestures.clear();
 }
@@ -31,9 +30,9 @@ bool CSuspendedGestures::isEmpty() const
 QList<platform::GestureRecognizer*> CSuspendedGestures::list() const
 {
     QList<platform::GestureRecognizer*> out;
-    for (const auto& g : m_Gestures) {
-        if (g)
-            out << g.data();
+    for (const auto& entry : m_Gestures) {
+        if (entry.first)
+            out << entry.first.data();
     }
     return out;
 }

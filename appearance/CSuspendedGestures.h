@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QPair>
 #include <QPointer>
 #include <QWidget>
 
@@ -12,14 +13,14 @@ class GestureRecognizer;
 // put back when the touch is over.
 class CSuspendedGestures {
 public:
-    // Takes every recognizer off the view (restoring any taken before).
-    void suspend(QWidget* view);
-    // Puts them back on the view they came from and forgets them.
+    // Takes every recognizer off the view, and with withAncestors off the
+    // views it sits in too (restoring any taken before).
+    void suspend(QWidget* view, bool withAncestors = false);
+    // Puts them back on the views they came from and forgets them.
     void restore();
     bool isEmpty() const;
     QList<platform::GestureRecognizer*> list() const;
 
 private:
-    QList<QPointer<platform::GestureRecognizer>> m_Gestures;
-    QPointer<QWidget> m_From;
+    QList<QPair<QPointer<platform::GestureRecognizer>, QPointer<QWidget>>> m_Gestures;
 };

@@ -137,7 +137,8 @@ void HSCButton::touchUpDo()
 
 void HSCButton::copyAndRemoveSuperViewGesture()
 {
-    m_Gestures.suspend(m_View);
+    // Also those of the views around the screen (the panes that slide).
+    m_Gestures.suspend(m_View, true);
 }
 
 void HSCButton::clearAndAddSuperViewGesture()

@@ -14,7 +14,7 @@ class ViewController;
 // The app's one floating round button (60 by 60). It lives in the view of
 // the screen on show, is dragged around (its place kept in the settings) and
 // opens the quick-action menu when tapped. While it is dragged, the gestures
-// of the screen below are off.
+// of the screen below (and of the views around it) are off.
 class HSCButton : public platform::Button {
     Q_OBJECT
 public:

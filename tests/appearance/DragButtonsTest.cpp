@@ -132,6 +132,27 @@ TEST_F(HSCButtonTest, ADragPastTheEdgeStopsAtItSavesThePlaceAndKeepsTheScreenFro
     EXPECT_EQ(HSCButton::getHscButton(screen->view(), screen->root)->pos(), QPoint(w - 60, 170));
 }
 
+TEST_F(HSCButtonTest, ADragAlsoKeepsThePanOfAViewAroundTheScreenOff)
+{
+    // A screen inside a view that slides its panes with a pan.
+    QWidget frame;
+    frame.resize(400, 600);
+    int pans = 0;
+    auto* pan = new platform::PanGestureRecognizer([&](GestureRecognizer*) { ++pans; }, &frame);
+    pan->addToView(&frame);
+    auto* pane = new QWidget(&frame);
+    pane->setGeometry(frame.rect());
+    frame.show();
+    HSCButton* b = HSCButton::getHscButton(pane, nullptr);
+    Finger f(b, QPoint(30, 30));
+    f.moveBy(150, 0, 6);
+    EXPECT_TRUE(GestureRecognizer::recognizers(&frame).isEmpty());
+    f.lift();
+    EXPECT_EQ(pans, 0);
+    EXPECT_EQ(b->pos(), QPoint(150, 150));
+    EXPECT_EQ(GestureRecognizer::recognizers(&frame), QList<GestureRecognizer*>{pan});
+}
+
 TEST_F(HSCButtonTest, ATurnExchangesXAndYOfAButtonBeyondTheNewEdge)
 {
     struct Case {
