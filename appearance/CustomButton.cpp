@@ -45,18 +45,21 @@ CustomButton::CustomButton(const QString& text, Invocation action, QWidget* pare
 
 void CustomButton::setUpText(const QString& text)
 {
-    if (text == QLatin1String("X")) {
-        setImage(CImageManager::getOrCreatePubImage(QStringLiteral("backspace.png"), false));
-        setToolTip(text);
+    // Backspace and Tab show a picture, or their sign where there is none.
+    const bool backspace = text == QLatin1String("X");
+    const bool tab = text == QLatin1String("Tab");
+    m_Pause = tab;
+    if (!backspace && !tab) {
+        setLabelWithText(text, 24, 0);
         return;
     }
-    if (text == QLatin1String("Tab")) {
-        setImage(CImageManager::getOrCreatePubImage(QStringLiteral("tab2.png"), false));
-        setToolTip(text);
-        m_Pause = true;
-        return;
-    }
-    setLabelWithText(text, 24, 0);
+    setToolTip(text);
+    const QString name = backspace ? QStringLiteral("backspace.png") : QStringLiteral("tab2.png");
+    const QImage picture = CImageManager::getOrCreatePubImage(name, false);
+    if (!picture.isNull())
+        setImage(picture);
+    else
+        setLabelWithText(backspace ? QStringLiteral("\u232B") : QStringLiteral("\u21E5"), 24, 0);
 }
 
 void CustomButton::setLabelWithText(const QString& text, qreal andSize, qreal andVerticalShift)
