@@ -36,6 +36,26 @@ platform::Button* CCreateButton::createOneMenuButton(const QRect& frame, const Q
     return b;
 }
 
+platform::Button* CCreateButton::createOneMenuButton(const QRect& frame, const QImage& andImage, Action andSelect,
+                                                     QWidget* parent, bool isBorder)
+{
+    platform::Button* b = makeButton(frame, std::move(andSelect), parent);
+    if (isBorder)
+        CSkinManager::ChangeButtonToNormalBorderAndImage_andImage(b, andImage);
+    else
+        CSkinManager::changeButtonToNoBorderAndImage_andImage(b, andImage);
+    return b;
+}
+
+platform::Button* CCreateButton::createOneMenuButtonNoBorder(const QRect& frame, const QImage& andTempImage,
+                                                             Action andSelect, QWidget* parent)
+{
+    platform::Button* b = makeButton(frame, std::move(andSelect), parent);
+    CSkinManager::changeButtonToNoBorderAndImage_andTempImage(b, andTempImage);
+    b->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
+    return b;
+}
+
 platform::Button* CCreateButton::createOneMenuButtonAutoresizing(const QRect& frame, const QString& andText,
                                                                  Action andSelect, QWidget* parent)
 {

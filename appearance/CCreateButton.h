@@ -20,6 +20,12 @@ public:
                                                  QWidget* parent);
     static platform::Button* createOneMenuButton(const QRect& frame, const QImage& andTempImage, Action andSelect,
                                                  QWidget* parent);
+    // A picture in its own colours, with or without the border.
+    static platform::Button* createOneMenuButton(const QRect& frame, const QImage& andImage, Action andSelect,
+                                                 QWidget* parent, bool isBorder);
+    // A template picture in the click colour, without the border.
+    static platform::Button* createOneMenuButtonNoBorder(const QRect& frame, const QImage& andTempImage,
+                                                         Action andSelect, QWidget* parent);
     // The same, resizing with the row: flexible width and side and bottom
     // margins.
     static platform::Button* createOneMenuButtonAutoresizing(const QRect& frame, const QString& andText,

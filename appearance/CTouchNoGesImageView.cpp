@@ -1,7 +1,5 @@
 #include "appearance/CTouchNoGesImageView.h"
 
-#include "platform/GestureRecognizer.h"
-
 #include <QMouseEvent>
 
 CTouchNoGesImageView::CTouchNoGesImageView(QWidget* parent) : platform::ImageView(parent)
@@ -11,33 +9,12 @@ CTouchNoGesImageView::CTouchNoGesImageView(QWidget* parent) : platform::ImageVie
 
 void CTouchNoGesImageView::copyAndRemoveSuperViewGesture()
 {
-    m_From = parentWidget();
-    m_Gestures.clear();
-    if (!m_From)
-        return;
-    for (platform::GestureRecognizer* g : platform::GestureRecognizer::recognizers(m_From)) {
-        m_Gestures << QPointer<platform::GestureRecognizer>(g);
-        g->removeFromView();
-    }
+    m_Gestures.suspend(parentWidget());
 }
 
 void CTouchNoGesImageView::clearAndAddSuperViewGesture()
 {
-    for (auto& g : m_Gestures) {
-        if (g && m_From)
-            g->addToView(m_From);
-    }
-    m_Gestures.clear();
-}
-
-QList<platform::GestureRecognizer*> CTouchNoGesImageView::m_SuperViewGestures() const
-{
-    QList<platform::GestureRecognizer*> out;
-    for (const auto& g : m_Gestures) {
-        if (g)
-            out << g.data();
-    }
-    return out;
+    m_Gestures.restore();
 }
 
 void CTouchNoGesImageView::mousePressEvent(QMouseEvent* event)

@@ -1,7 +1,6 @@
 #pragma once
+#include "appearance/CSuspendedGestures.h"
 #include "platform/ImageView.h"
-
-#include <QPointer>
 
 namespace platform {
 class GestureRecognizer;
@@ -15,13 +14,12 @@ public:
     explicit CTouchNoGesImageView(QWidget* parent = nullptr);
     void copyAndRemoveSuperViewGesture();
     void clearAndAddSuperViewGesture();
-    QList<platform::GestureRecognizer*> m_SuperViewGestures() const;
+    QList<platform::GestureRecognizer*> m_SuperViewGestures() const { return m_Gestures.list(); }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    QList<QPointer<platform::GestureRecognizer>> m_Gestures;
-    QPointer<QWidget> m_From;
+    CSuspendedGestures m_Gestures;
 };

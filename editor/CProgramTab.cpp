@@ -1,6 +1,7 @@
 #include "editor/CProgramTab.h"
 
 #include "appearance/CSkinManager.h"
+#include "appearance/MoveButtonJustX.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTabDelegate.h"
@@ -10,11 +11,8 @@
 #include "platform/Button.h"
 #include "platform/Device.h"
 
-#include <QMouseEvent>
-
 namespace {
 constexpr int kCloseWidth = 18;
-constexpr int kDragSlop = 5;
 
 QFont skinFont(int pointSize)
 {
@@ -48,11 +46,10 @@ CProgramTab* CProgramTab::createOneProgramTab(const QRect& frame, const QRect& w
 }
 
 CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget* superView, QWidget* gestView)
-    : m_GestView(gestView)
 {
     setGeometry(frame);
     CSkinManager* skin = CSkinManager::getSkinManager();
-    m_TabButton = new platform::Button(this);
+    m_TabButton = new MoveButtonJustX(this);
     m_TabButton->setObjectName(QStringLiteral("tabButton"));
     m_TabButton->setGeometry(rect());
     m_TabButton->setBorder(1, skin->clickTextColor(), 5);
@@ -62,7 +59,10 @@ CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget*
     m_TabButton->setContentInsets(QMargins(4, 0, 15, 0));
     m_TabButton->setTitleElideMode(Qt::ElideMiddle);
     m_TabButton->setTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("newtab")));
-    m_TabButton->installEventFilter(this);
+    // Dragged sideways it moves the tab, with the gestures of the screen off;
+    // a tap selects the tab.
+    m_TabButton->setGestView(gestView, this, this);
+    connect(m_TabButton, &QAbstractButton::clicked, this, [this] { selectTab(); });
 
     m_CloseButton = new platform::Button(this);
     m_CloseButton->setObjectName(QStringLiteral("closeButton"));
@@ -211,66 +211,15 @@ void CProgramTab::textViewTextDidChangeDo()
         m_Delegate->textViewTextDidChangeDo();
 }
 
-void CProgramTab::moveButtonMoved()
+void CProgramTab::moveButtonMoved(MoveButton*)
 {
+    raise();
     if (m_Delegate)
         m_Delegate->tabMoved(this);
 }
 
-void CProgramTab::moveButtonMoveEnd()
+void CProgramTab::moveButtonMoveEnd(MoveButton*)
 {
     if (m_Delegate)
         m_Delegate->tabMovedEnd(this);
-}
-
-bool CProgramTab::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched != m_TabButton)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress: {
-        auto* e = static_cast<QMouseEvent*>(event);
-        if (e->button() != Qt::LeftButton)
-            break;
-        m_Pressed = true;
-        m_Dragging = false;
-        m_PressX = int(e->globalPosition().x());
-        m_StartX = x();
-        return true;
-    }
-    case QEvent::MouseMove: {
-        if (!m_Pressed)
-            break;
-        auto* e = static_cast<QMouseEvent*>(event);
-        const int dx = int(e->globalPosition().x()) - m_PressX;
-        if (!m_Dragging && qAbs(dx) < kDragSlop)
-            return true;
-        if (!m_Dragging) {
-            m_Dragging = true;
-            raise();
-            if (m_GestView)
-                m_GestView->setProperty("tarnvelPausePan", true);
-        }
-        move(m_StartX + dx, y());
-        moveButtonMoved();
-        return true;
-    }
-    case QEvent::MouseButtonRelease: {
-        if (!m_Pressed)
-            break;
-        m_Pressed = false;
-        if (m_Dragging) {
-            m_Dragging = false;
-            if (m_GestView)
-                m_GestView->setProperty("tarnvelPausePan", false);
-            moveButtonMoveEnd();
-        } else if (m_TabButton->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint())) {
-            selectTab();
-        }
-        return true;
-    }
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "appearance/CMoveButtonDelegate.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewBase.h"
 
@@ -7,15 +8,16 @@
 
 class CCodeDocument;
 class CProgramTabDelegate;
+class MoveButtonJustX;
 namespace platform {
 class Button;
 }
 
 // One tab of the code editor: a title in the tab strip with a close mark,
-// dragged sideways to reorder, and the code view it owns, placed in the
+// dragged sideways by its title to reorder, and the code view it owns, placed in the
 // editor's content area, showing the tab's document (editable only while
 // the tab is, the text has arrived and may be written back).
-class CProgramTab : public QWidget, public CLineNumTextViewBaseDelegate {
+class CProgramTab : public QWidget, public CLineNumTextViewBaseDelegate, public CMoveButtonDelegate {
     Q_OBJECT
 public:
     // Tab width: 150 on a pad, 100 on a phone.
@@ -41,10 +43,10 @@ public:
     void scrollEndCheckContentHeighDo() override;
     void textViewDidChangeSelectionDo() override;
     void textViewTextDidChangeDo() override;
-    void moveButtonMoved();
-    void moveButtonMoveEnd();
+    void moveButtonMoved(MoveButton* button) override;
+    void moveButtonMoveEnd(MoveButton* button) override;
 
-    platform::Button* tabButton() const { return m_TabButton; }
+    MoveButtonJustX* tabButton() const { return m_TabButton; }
     platform::Button* closeButton() const { return m_CloseButton; }
     CLineNumTextView* lineNumTextView() const { return m_LineNumTextView.data(); }
     const QString& fullPath() const { return m_FullPath; }
@@ -68,11 +70,8 @@ public:
     // Follows the document: editable or not, the code-key row with it.
     void applyEditable();
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
-    platform::Button* m_TabButton = nullptr;
+    MoveButtonJustX* m_TabButton = nullptr;
     QPointer<CLineNumTextView> m_LineNumTextView;
     platform::Button* m_CloseButton = nullptr;
     QString m_FullPath;
@@ -80,11 +79,5 @@ private:
     bool m_IsEdit = true;
     bool m_Current = false;
     CProgramTabDelegate* m_Delegate = nullptr;
-    QPointer<QWidget> m_GestView;
     CCodeDocument* m_Document = nullptr;
-    // Dragging the title sideways.
-    bool m_Pressed = false;
-    bool m_Dragging = false;
-    int m_PressX = 0;
-    int m_StartX = 0;
 };

@@ -7,6 +7,7 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/HSCButton.h"
 #include "foundation/CBaseViewController.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -133,11 +134,11 @@ void CAnimationViewController::willAnimateRotationToInterfaceOrientation(platfor
     view()->update();
     if (duration != 0)
         addLockButton();
+    if (m_IsShowButton && CGlobals::getGlobals()->getIsNeedTopButton())
+        HSCButton::changeHscButtonFrame();
     CNotifyController::changeRotationForNotifyController();
-    if (CGlobals::getGlobals()->getIsHelp() && !CGlobals::getGlobals()->getIsAutoRotateToUpDown() && m_HelpNote) {
-        m_HelpNote->deleteLater();
-        m_HelpNote = nullptr;
-    }
+    if (CGlobals::getGlobals()->getIsHelp() && !CGlobals::getGlobals()->getIsAutoRotateToUpDown() && m_HelpNote)
+        removeHelpNote();
 }
 
 void CAnimationViewController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation)
@@ -170,6 +171,11 @@ void CAnimationViewController::viewDidLayoutSubviews()
 {
     if (!m_CalledViewWillLayoutSubViews)
         m_CalledViewWillLayoutSubViews = true;
+    // A window resized without turning: the note frames places that moved.
+    const QSize size = view()->size();
+    if (m_LaidOutSize.isValid() && size != m_LaidOutSize)
+        doChangeCHelpNoteOnerect();
+    m_LaidOutSize = size;
 }
 
 void CAnimationViewController::viewDidAppear(bool animated)
@@ -366,15 +372,26 @@ platform::InteractiveTransitioning* CAnimationViewController::interactionControl
 
 void CAnimationViewController::showOrHideTopButton()
 {
-    // The floating top button belongs to the widgets that come later.
+    if (!CGlobals::getGlobals()->getIsNeedTopButton()) {
+        HSCButton::clearHscButton();
+        return;
+    }
+    if (m_IsShowButton && isViewLoaded())
+        HSCButton::getHscButton(view(), this);
+}
+
+void CAnimationViewController::removeHelpNote()
+{
+    if (!m_HelpNote)
+        return;
+    m_HelpNote->hide();
+    m_HelpNote->deleteLater();
+    m_HelpNote = nullptr;
 }
 
 void CAnimationViewController::createCHelpNoteOneRect()
 {
-    if (m_HelpNote) {
-        m_HelpNote->deleteLater();
-        m_HelpNote = nullptr;
-    }
+    removeHelpNote();
 }
 
 void CAnimationViewController::doChangeCHelpNoteOnerect()

@@ -90,8 +90,12 @@ public:
     platform::AnimatedTransitioning* animationControllerForDismissedController(platform::ViewController* dismissed) override;
     platform::InteractiveTransitioning* interactionControllerForDismissal(platform::AnimatedTransitioning* animator) override;
 
+    // Puts the floating top button on this screen's view when the setting
+    // is on and the screen allows it; takes it away when the setting is off.
     void showOrHideTopButton();
+    // Removes the help note; a subclass calls this, then builds its own.
     virtual void createCHelpNoteOneRect();
+    // Rebuilds a help note that is on screen (turn, resize, language, colour).
     void doChangeCHelpNoteOnerect();
 
 protected:
@@ -104,7 +108,10 @@ protected:
     platform::SwipeGestureRecognizer* m_Right = nullptr;
 
 private:
+    void removeHelpNote();
+
     platform::Button* m_Lock = nullptr;
+    QSize m_LaidOutSize;
     QPointer<QWidget> m_Content;
     QPointer<QWidget> m_HelpNote;
 };

@@ -1,5 +1,6 @@
 #include "foundation/CAppScreens.h"
 
+#include "appearance/HSCButton.h"
 #include "console/CConsoleController.h"
 #include "console/CUseTextPopView.h"
 #include "editor/CIDEViewController.h"
@@ -8,6 +9,7 @@
 #include "foundation/CControllerManager.h"
 #include "foundation/CNavigationController.h"
 #include "foundation/CScreenRegistry.h"
+#include "foundation/CUseOpForBaseAll.h"
 #include "foundation/CSetController.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "media/CPlaySysSoundManager.h"
@@ -45,6 +47,11 @@ void CAppScreens::registerAll()
     CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
                              QStringLiteral("tabbar/4.png"),
                              [] { return CBluetoothFriend::createBluetoothFriendController(); }});
+
+    // A tap on the floating button opens the quick-action tiles around it.
+    HSCButton::setTapHandler([](QWidget* view, const QPointF& point, platform::ViewController* controller) {
+        CUseOpForBaseAll::doOpenMLGViewController(view, point.toPoint(), controller);
+    });
 
     CScreenRegistry::Pages& pages = CScreenRegistry::pages();
     pages.editFile = [](platform::ViewController*, const QString& fullPath, bool editable) {

@@ -16,6 +16,9 @@ namespace platform {
 
 namespace {
 
+// Where the release goes that cancels a claimed press.
+const QPointF kCancelledAt(-100000, -100000);
+
 // Routes the application's mouse events to the recognizers of the widget
 // under the pointer and of its ancestors.
 class GestureDispatcher : public QObject {
@@ -178,8 +181,8 @@ private:
         }
         // The widget under the pointer must not take this press as a click.
         if (m_Target) {
-            QMouseEvent cancel(QEvent::MouseButtonRelease, QPointF(-100000, -100000), QPointF(-100000, -100000),
-                               Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QMouseEvent cancel(QEvent::MouseButtonRelease, kCancelledAt, kCancelledAt, Qt::LeftButton, Qt::NoButton,
+                               Qt::NoModifier);
             m_Synthetic = true;
             QCoreApplication::sendEvent(m_Target, &cancel);
             m_Synthetic = false;
@@ -326,6 +329,11 @@ void GestureRecognizer::touchCancelled()
         setState(State::Cancelled);
     else
         m_State = State::Failed;
+}
+
+bool GestureRecognizer::isCancelledTouch(const QMouseEvent* event)
+{
+    return event->type() == QEvent::MouseButtonRelease && event->position() == kCancelledAt;
 }
 
 void GestureRecognizer::simulateDrag(QWidget* widget, const QPoint& from, const QPoint& to, int steps, bool release)

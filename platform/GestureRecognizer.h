@@ -6,6 +6,8 @@
 #include <QWidget>
 #include <functional>
 
+class QMouseEvent;
+
 namespace platform {
 
 // A gesture on a view, recognised from mouse drags (and sideways wheel
@@ -50,6 +52,9 @@ public:
     // in `steps` moves, through the same path as real mouse events.
     static void simulateDrag(QWidget* widget, const QPoint& from, const QPoint& to, int steps = 8,
                              bool release = true);
+    // The release the widget under the pointer gets when a recognizer took
+    // its press: the touch is cancelled, not ended.
+    static bool isCancelledTouch(const QMouseEvent* event);
 
 protected:
     void setState(State s);

@@ -190,7 +190,15 @@ private:
         const QColor tint = cell.tintColor.isValid() ? cell.tintColor : QColor(0, 122, 255);
         // Accessory.
         const qreal cy = r.center().y() + 0.5;
-        if (cell.accessory == TableViewCell::Accessory::DisclosureIndicator
+        if (!cell.accessoryImage.isNull()) {
+            QSizeF s = ImageRendering::pointSize(cell.accessoryImage);
+            const qreal side = qMin<qreal>(20, r.height() - 8);
+            if (s.width() > side || s.height() > side)
+                s *= qMin(side / s.width(), side / s.height());
+            ImageRendering::draw(p, QRectF(right - s.width(), cy - s.height() / 2, s.width(), s.height()),
+                                 cell.accessoryImage, cell.accessoryImageTint.isValid() ? cell.accessoryImageTint : tint);
+            right -= s.width() + 8;
+        } else if (cell.accessory == TableViewCell::Accessory::DisclosureIndicator
             || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton) {
             QPainterPath chevron;
             chevron.moveTo(right - 7, cy - 6.5);
@@ -201,8 +209,9 @@ private:
             p.drawPath(chevron);
             right -= 20;
         }
-        if (cell.accessory == TableViewCell::Accessory::DetailButton
-            || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton) {
+        if (cell.accessoryImage.isNull()
+            && (cell.accessory == TableViewCell::Accessory::DetailButton
+                || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton)) {
             const QRectF c(right - 22, cy - 11, 22, 22);
             p.setPen(QPen(tint, 1.5));
             p.setBrush(Qt::NoBrush);
@@ -215,7 +224,7 @@ private:
             p.drawText(c, Qt::AlignCenter, QStringLiteral("i"));
             right -= 32;
         }
-        if (cell.accessory == TableViewCell::Accessory::Checkmark) {
+        if (cell.accessoryImage.isNull() && cell.accessory == TableViewCell::Accessory::Checkmark) {
             QPainterPath check;
             check.moveTo(right - 16, cy);
             check.lineTo(right - 10, cy + 6);

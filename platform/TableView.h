@@ -40,6 +40,10 @@ struct TableViewCell {
     QColor selectedBackgroundColor;
     QColor tintColor;            // accessories
     Accessory accessory = Accessory::None;
+    // A picture shown in place of the standard accessory (a template
+    // picture in accessoryImageTint).
+    QImage accessoryImage;
+    QColor accessoryImageTint;
     int indentationLevel = 0;
     qreal indentationWidth = 10;
     qreal imageSide = 0;         // 0: the image's own size, capped by the row

@@ -7,13 +7,15 @@
 #include "platform/TableView.h"
 #include "platform/UserDefaults.h"
 #include "tests/appearance/WidgetScreen.h"
+#include "tests/support/Finger.h"
 #include "tests/support/TestSupport.h"
 
-#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QScrollBar>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -50,33 +52,16 @@ public:
 };
 
 // The mouse as the finger: press, move so the offset reaches a value, release.
-class Finger {
+class TableFinger {
 public:
-    explicit Finger(platform::TableView* table) : m_Table(table) {}
-    void press()
-    {
-        m_Global = m_Table->viewport()->mapToGlobal(QPointF(50, 200));
-        m_StartOffset = m_Table->contentOffset().y();
-        send(QEvent::MouseButtonPress, Qt::LeftButton, Qt::LeftButton);
-    }
-    void moveTo(qreal offsetY)
-    {
-        m_Global.setY(m_Global.y() + (m_Table->contentOffset().y() - offsetY));
-        send(QEvent::MouseMove, Qt::NoButton, Qt::LeftButton);
-    }
-    void release() { send(QEvent::MouseButtonRelease, Qt::LeftButton, Qt::NoButton); }
+    explicit TableFinger(platform::TableView* table) : m_Table(table) {}
+    void press() { m_Finger.emplace(m_Table->viewport(), QPoint(50, 200)); }
+    void moveTo(qreal offsetY) { m_Finger->moveBy(0, m_Table->contentOffset().y() - offsetY, 1); }
+    void release() { m_Finger->lift(); }
 
 private:
-    void send(QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons buttons)
-    {
-        QWidget* vp = m_Table->viewport();
-        const QPointF local = vp->mapFromGlobal(m_Global);
-        QMouseEvent ev(type, local, local, m_Global, button, buttons, Qt::NoModifier);
-        QCoreApplication::sendEvent(vp, &ev);
-    }
     platform::TableView* m_Table;
-    QPointF m_Global;
-    qreal m_StartOffset = 0;
+    std::optional<testsupport::Finger> m_Finger;
 };
 
 class RefreshTest : public ::testing::Test {
@@ -110,7 +95,7 @@ protected:
 TEST_F(RefreshTest, HeaderFollowsThePullAndHoldsTheListOpenWhileLoading)
 {
     CRefreshTableHeadView* header = addHeader(&owner);
-    Finger finger(table);
+    TableFinger finger(table);
     enum Op { Press, Move, Release, Finish, EndWithoutDrag };
     const struct {
         Op op;
@@ -168,7 +153,7 @@ TEST_F(RefreshTest, PulledHeaderShowsItsArrowSpinnerAndTexts)
     CRefreshTableHeadView* header = addHeader(&owner);
     EXPECT_EQ(header->statusLabel()->text(), QStringLiteral("Pull down to refresh"));
     EXPECT_NEAR(header->arrowRotation(), M_PI, 1e-9);
-    Finger finger(table);
+    TableFinger finger(table);
     finger.press();
     finger.moveTo(-100);
     EXPECT_EQ(header->statusLabel()->text(), QStringLiteral("Release to refresh"));
@@ -267,7 +252,7 @@ TEST_F(RefreshTest, FooterTriggersWhenPulledUpPastTheEnd)
     footer->followScrollView(table);
     const qreal end = table->contentHeight() - table->visibleHeight();
     table->setContentOffset(QPointF(0, end));
-    Finger finger(table);
+    TableFinger finger(table);
     finger.press();
     finger.moveTo(end + 65);
     EXPECT_EQ(footer->state(), 1);

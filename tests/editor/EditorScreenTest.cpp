@@ -2,6 +2,7 @@
 // the layout of each device, Run, tabs, loading, saving and the tabs that
 // come back at the next start.
 #include "appearance/CNotifyController.h"
+#include "appearance/MoveButtonJustX.h"
 #include "console/CConsoleController.h"
 #include "console/CLineNumTextViewForConsole.h"
 #include "console/CUseScriptForConsole.h"
@@ -29,6 +30,7 @@
 #include "platform/Animation.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/GestureRecognizer.h"
 #include "platform/Label.h"
 #include "platform/MenuController.h"
 #include "platform/NavigationBar.h"
@@ -300,6 +302,63 @@ TEST_F(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/kept.py");
     ASSERT_TRUE(loaded(editor->selectedTab()));
     EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "after\n");
+}
+
+TEST_P(EditorScreenOnEachDevice, ATabDraggedByItsHandleReordersAndStaysInTheStrip)
+{
+    QStringList paths;
+    for (const char* name : {"a.py", "b.py"}) {
+        paths << scriptFolder() + "/" + name;
+        testsupport::writeFile(paths.last(), "pass\n");
+    }
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    for (const QString& p : paths)
+        editor->chooseOneFullPath(p, true);
+    ASSERT_EQ(editor->tabs().size(), 3);
+    CProgramTab* first = editor->tabs().first();
+    QWidget* ide = CIDEViewController::getIDEController()->view();
+    const QList<platform::GestureRecognizer*> gestures = platform::GestureRecognizer::recognizers(ide);
+    if (!isPad())
+        ASSERT_FALSE(gestures.isEmpty()); // the pan that slides the side panes
+    const int w = CProgramTab::tabWidth();
+    const int y = first->y();
+
+    // Pressed and moved one and a half tabs to the right: it passes the
+    // second tab, sideways only, with the screen's gestures off.
+    QPointer<QWidget> handle = first->tabButton();
+    QPointF at = handle->mapToGlobal(QPointF(20, 10));
+    auto send = [&](QEvent::Type type, Qt::MouseButtons buttons) {
+        const QPointF local = handle->mapFromGlobal(at);
+        QMouseEvent e(type, local, local, at, Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &e);
+    };
+    send(QEvent::MouseButtonPress, Qt::LeftButton);
+    for (int i = 0; i < 6; ++i) {
+        at += QPointF(w / 4.0, 7);
+        send(QEvent::MouseMove, Qt::LeftButton);
+        EXPECT_EQ(first->y(), y);
+    }
+    EXPECT_TRUE(platform::GestureRecognizer::recognizers(ide).isEmpty());
+    EXPECT_EQ(editor->tabs().indexOf(first), 1);
+    // On past the end of the strip's content: it stops at the end.
+    for (int i = 0; i < 10; ++i) {
+        at += QPointF(w, 0);
+        send(QEvent::MouseMove, Qt::LeftButton);
+        EXPECT_LE(first->geometry().right(), first->parentWidget()->width() - 1);
+    }
+    send(QEvent::MouseButtonRelease, Qt::NoButton);
+    EXPECT_EQ(platform::GestureRecognizer::recognizers(ide), gestures);
+    EXPECT_EQ(editor->tabs().indexOf(first), 2);
+    EXPECT_EQ(first->geometry(), CProgramTabStrip::tabFrame(2));
+    EXPECT_EQ(editor->tabs()[0]->fullPath(), paths[0]);
+    EXPECT_EQ(editor->tabs()[1]->fullPath(), paths[1]);
+
+    // A tap on the handle selects the tab.
+    editor->selectProgramTab(editor->tabs()[0]);
+    QTest::mouseClick(first->tabButton(), Qt::LeftButton, {}, QPoint(20, 10));
+    EXPECT_EQ(editor->selectedTab(), first);
+    EXPECT_EQ(first->geometry(), CProgramTabStrip::tabFrame(2));
 }
 
 TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)

@@ -1,8 +1,10 @@
 // The base screens: every way a page closes runs its go-back work once, the
-// pan-back threshold, tab swipes and the tab transition direction, alerts.
+// pan-back threshold, tab swipes and the tab transition direction, alerts,
+// the floating top button and the help note.
 #include "appearance/CEHorizontalSwipeInteractionController.h"
 #include "appearance/CEffectManager.h"
 #include "appearance/CEffectManagerNew.h"
+#include "appearance/HSCButton.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CBaseTheMainController.h"
 #include "foundation/CBaseViewController.h"
@@ -414,6 +416,99 @@ TEST_F(BaseScreensTest, SearchDimsTheTableWhileTheTextIsEmpty)
     EXPECT_FALSE(page->isInSearch());
     EXPECT_FALSE(page->m_NoSearchView()->isVisible());
     EXPECT_FALSE(bar->showsCancelButton());
+}
+
+// A page whose help note is a plain view, counting how often it is built.
+class NotePage : public CBaseViewController {
+public:
+    void createCHelpNoteOneRect() override
+    {
+        CBaseViewController::createCHelpNoteOneRect();
+        auto* note = new QWidget(view());
+        note->show();
+        setM_CHelpNoteOneRect(note);
+        notes << note;
+    }
+    QList<QPointer<QWidget>> notes;
+};
+
+TEST_F(BaseScreensTest, TheTopButtonFollowsThePagesThatAllowItAndItsDragLeavesThePageOpen)
+{
+    useSection(1, false);
+    QPointer<CountingPage> page = present();
+    HSCButton* b = HSCButton::getHscButtonOnly();
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->parentWidget(), page->view());
+    EXPECT_EQ(b->viewController(), page.data());
+    EXPECT_TRUE(b->isVisible());
+
+    // Dragged sideways over a page that closes by swiping: the page stays.
+    platform::GestureRecognizer::simulateDrag(b, QPoint(30, 30), QPoint(230, 35));
+    EXPECT_EQ(b->x(), 200);
+    EXPECT_EQ(CGlobals::getGlobals()->getPointX(), 200);
+    EXPECT_EQ(root->presentedViewController(), page.data());
+    EXPECT_EQ(page->goBack, 0);
+
+    // A page that does not allow the button leaves it where it is.
+    auto* bare = new CountingPage;
+    bare->m_IsShowButton = false;
+    page->presentViewController(bare, false);
+    EXPECT_EQ(b->parentWidget(), page->view());
+    bare->dismissViewControllerAnimated(false);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
+
+    // Switched off, the button leaves the screen.
+    CGlobals::getGlobals()->setIsNeedTopButton(false);
+    page->showOrHideTopButton();
+    EXPECT_EQ(b->parentWidget(), nullptr);
+    CGlobals::getGlobals()->setIsNeedTopButton(true);
+    page->showOrHideTopButton();
+    EXPECT_EQ(b->parentWidget(), page->view());
+
+    // After the drag the page's own swipe closes it again.
+    platform::GestureRecognizer::simulateDrag(page->view(), QPoint(50, 400), QPoint(200, 405));
+    EXPECT_TRUE(closed(page));
+}
+
+TEST_F(BaseScreensTest, TurningTheWindowExchangesTheTopButtonsPlaceBeyondTheNewEdge)
+{
+    QPointer<CountingPage> page = present();
+    HSCButton* b = HSCButton::getHscButtonOnly();
+    ASSERT_NE(b, nullptr);
+    const QSize upright = window->size();
+    ASSERT_GE(upright.width(), 360);
+    b->move(300, 500);
+    window->resize(upright.height(), upright.width());
+    EXPECT_TRUE(testsupport::waitFor([&] { return page->view()->size() == upright.transposed(); }));
+    EXPECT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(b->pos(), QPoint(500, 300));
+}
+
+TEST_F(BaseScreensTest, TheHelpNoteComesAfterTheFirstAppearanceAndIsRebuiltOnResize)
+{
+    auto* page = new NotePage;
+    page->m_IsShowHelpNote = true;
+    root->presentViewController(page, false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->notes.size() == 1; }));
+    EXPECT_FALSE(page->m_IsShowHelpNote);
+    EXPECT_EQ(page->m_CHelpNoteOneRect(), page->notes[0].data());
+
+    // A smaller window, still upright: the old note goes, a new one comes.
+    window->resize(window->size() - QSize(40, 60));
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->notes.size() >= 2; }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return page->notes[0].isNull(); }));
+    EXPECT_EQ(page->m_CHelpNoteOneRect(), page->notes.last().data());
+    EXPECT_TRUE(page->notes.last()->isVisible());
+
+    // The base handling alone removes the note and forgets it.
+    QPointer<QWidget> last = page->notes.last();
+    page->CBaseViewController::createCHelpNoteOneRect();
+    EXPECT_EQ(page->m_CHelpNoteOneRect(), nullptr);
+    EXPECT_FALSE(last && last->isVisible());
+    // Without a note nothing is rebuilt.
+    const qsizetype built = page->notes.size();
+    page->doChangeCHelpNoteOnerect();
+    EXPECT_EQ(page->notes.size(), built);
 }
 
 } // namespace

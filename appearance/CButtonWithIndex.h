@@ -1,0 +1,16 @@
+#pragma once
+#include "platform/Button.h"
+#include "platform/TableView.h"
+
+#include <optional>
+
+// A button that carries the index path of a row (none at creation).
+class CButtonWithIndex : public platform::Button {
+public:
+    using platform::Button::Button;
+    const std::optional<platform::IndexPath>& indexPath() const { return m_IndexPath; }
+    void setIndexPath(const std::optional<platform::IndexPath>& path) { m_IndexPath = path; }
+
+private:
+    std::optional<platform::IndexPath> m_IndexPath;
+};

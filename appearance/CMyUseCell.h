@@ -1,0 +1,12 @@
+#pragma once
+#include "appearance/CMyBaseUseCell.h"
+
+// The row of the settings and list screens: clear, with the skin's arrow.
+class CMyUseCell : public CMyBaseUseCell {
+public:
+    CMyUseCell();
+    // Clear background, the disclosure indicator.
+    void doInit();
+    // The skin's text style, then the accessory rule.
+    void flushMyCellDo();
+};

@@ -1,0 +1,222 @@
+#include "appearance/HSCButton.h"
+
+#include "appearance/CSkinManager.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/Device.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/ViewController.h"
+
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace {
+// The one instance. A view that is destroyed with the button in it takes
+// the button along; the next call makes a new one at the saved place.
+QPointer<HSCButton>& instance()
+{
+    static QPointer<HSCButton> button;
+    return button;
+}
+
+HSCButton::TapHandler& tapHandler()
+{
+    static HSCButton::TapHandler handler;
+    return handler;
+}
+
+// What the button is called (it shows no word).
+QString buttonName()
+{
+    return CLanguageManager::getGlobalValueByKey(QStringLiteral("quickActions"));
+}
+
+QPointF difference(const QPointF& l, const QPointF& b)
+{
+    return QPointF(float(l.x()) - float(b.x()), float(l.y()) - float(b.y()));
+}
+} // namespace
+
+void HSCButton::setTapHandler(TapHandler handler)
+{
+    tapHandler() = std::move(handler);
+}
+
+HSCButton* HSCButton::getHscButton(QWidget* view, platform::ViewController* andViewController)
+{
+    HSCButton* b = instance();
+    if (!b) {
+        CGlobals* g = CGlobals::getGlobals();
+        b = new HSCButton(QRect(g->getPointX(), g->getPointY(), kSide, kSide));
+        b->setDragEnable(true);
+        instance() = b;
+    }
+    b->m_Controller = andViewController;
+    b->setToolTip(buttonName());
+    if (view) {
+        b->setSuperView(view);
+        b->show();
+        b->raise();
+    } else if (b->parentWidget()) {
+        b->raise();
+    }
+    b->checkPoint(false);
+    return b;
+}
+
+HSCButton* HSCButton::getHscButtonOnly()
+{
+    return instance();
+}
+
+void HSCButton::clearHscButton()
+{
+    if (HSCButton* b = instance()) {
+        b->clearAndAddSuperViewGesture();
+        b->m_Pressed = false;
+        b->setSuperView(nullptr);
+    }
+}
+
+void HSCButton::changeHscButtonFrame()
+{
+    HSCButton* b = instance();
+    if (!b)
+        return;
+    const QSize screen = b->m_View ? b->m_View->size() : platform::Device::screenSize();
+    if (b->x() > screen.width() - kSide + kWobble || b->y() > screen.height() - kSide + kWobble)
+        b->move(b->y(), b->x());
+    b->checkPoint(false);
+}
+
+void HSCButton::changeHscButtonColor()
+{
+    if (HSCButton* b = instance())
+        b->setBackgroundColor(CSkinManager::getSkinManager()->borderColor());
+}
+
+HSCButton::HSCButton(const QRect& frame, QWidget* parent) : platform::Button(parent)
+{
+    setObjectName(QStringLiteral("HSCButton"));
+    setGeometry(frame);
+    setBackgroundColor(CSkinManager::getSkinManager()->borderColor());
+    setCornerRadius(kSide / 2.0);
+    setHighlighted(true);
+    setToolTip(buttonName());
+    connect(this, &QAbstractButton::clicked, this, &HSCButton::touchUpDo);
+}
+
+bool HSCButton::event(QEvent* event)
+{
+    // The name in the language of the moment.
+    if (event->type() == QEvent::ToolTip)
+        setToolTip(buttonName());
+    return platform::Button::event(event);
+}
+
+platform::ViewController* HSCButton::viewController() const
+{
+    return qobject_cast<platform::ViewController*>(m_Controller.data());
+}
+
+void HSCButton::setSuperView(QWidget* view)
+{
+    if (m_View)
+        m_View->removeEventFilter(this);
+    m_View = view;
+    setParent(view);
+    if (view)
+        view->installEventFilter(this);
+}
+
+void HSCButton::touchUpDo()
+{
+    if (tapHandler())
+        tapHandler()(m_View, QRectF(geometry()).center(), viewController());
+}
+
+void HSCButton::copyAndRemoveSuperViewGesture()
+{
+    // Also those of the views around the screen (the panes that slide).
+    m_Gestures.suspend(m_View, true);
+}
+
+void HSCButton::clearAndAddSuperViewGesture()
+{
+    m_Gestures.restore();
+}
+
+void HSCButton::changeCenter(const QPointF& delta)
+{
+    move(pos() + delta.toPoint());
+}
+
+void HSCButton::checkPoint(bool save)
+{
+    if (!m_View)
+        return;
+    const QRect bounds = m_View->rect();
+    int x = qMax(0, this->x());
+    if (x + width() > bounds.width())
+        x = bounds.width() - width();
+    int y = qMax(0, this->y());
+    if (y + height() > bounds.height())
+        y = bounds.height() - height();
+    move(x, y);
+    if (save)
+        CGlobals::getGlobals()->setPointX(x, y);
+}
+
+void HSCButton::mousePressEvent(QMouseEvent* event)
+{
+    if (!m_DragEnable || event->button() != Qt::LeftButton) {
+        platform::Button::mousePressEvent(event);
+        return;
+    }
+    copyAndRemoveSuperViewGesture();
+    m_BeginPoint = event->position();
+    m_IsMove = false;
+    m_Pressed = true;
+    event->accept();
+}
+
+void HSCButton::mouseMoveEvent(QMouseEvent* event)
+{
+    if (!m_DragEnable || !m_Pressed) {
+        platform::Button::mouseMoveEvent(event);
+        return;
+    }
+    const QPointF d = difference(event->position(), m_BeginPoint);
+    if (qAbs(d.x()) < kWobble && qAbs(d.y()) < kWobble)
+        return;
+    changeCenter(d);
+    m_IsMove = true;
+}
+
+void HSCButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_DragEnable || !m_Pressed) {
+        platform::Button::mouseReleaseEvent(event);
+        return;
+    }
+    m_Pressed = false;
+    clearAndAddSuperViewGesture();
+    const bool cancelled = platform::GestureRecognizer::isCancelledTouch(event);
+    if (m_IsMove) {
+        if (!cancelled)
+            changeCenter(difference(event->position(), m_BeginPoint));
+        checkPoint(true);
+    } else if (!cancelled && rect().contains(event->position().toPoint())) {
+        // A tap: the button's own action.
+        click();
+    }
+}
+
+bool HSCButton::eventFilter(QObject* watched, QEvent* event)
+{
+    // A view that changed size keeps the button inside; after the turn of
+    // the screen (handled first, in the same resize) has had its say.
+    if (watched == m_View && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, [this] { checkPoint(false); });
+    return platform::Button::eventFilter(watched, event);
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "appearance/CSuspendedGestures.h"
+#include "platform/Button.h"
+
+#include <QPointF>
+#include <QPointer>
+#include <functional>
+
+namespace platform {
+class GestureRecognizer;
+class ViewController;
+}
+
+// The app's one floating round button (60 by 60). It lives in the view of
+// the screen on show, is dragged around (its place kept in the settings) and
+// opens the quick-action menu when tapped. While it is dragged, the gestures
+// of the screen below (and of the views around it) are off.
+class HSCButton : public platform::Button {
+    Q_OBJECT
+public:
+    static constexpr int kSide = 60;
+    // Below this many points in both directions a touch is a tap.
+    static constexpr float kWobble = 5;
+
+    // What a tap opens: the view the button is in, its centre there, and
+    // the screen of that view. Installed by the layer that owns the menu;
+    // without one a tap does nothing.
+    using TapHandler = std::function<void(QWidget* view, const QPointF& point, platform::ViewController* controller)>;
+    static void setTapHandler(TapHandler handler);
+
+    // Makes the button on the first call at the saved place, records the
+    // view and the screen, moves the button onto the view (or, without one,
+    // brings it to the front) and keeps it inside.
+    static HSCButton* getHscButton(QWidget* view, platform::ViewController* andViewController);
+    static HSCButton* getHscButtonOnly();
+    // Takes the button off its view; it keeps its place for the next time.
+    static void clearHscButton();
+    // After a turn of the screen: a button beyond the new width or height
+    // has its x and y exchanged, then it is kept inside.
+    static void changeHscButtonFrame();
+    static void changeHscButtonColor();
+
+    explicit HSCButton(const QRect& frame, QWidget* parent = nullptr);
+
+    void touchUpDo();
+    void copyAndRemoveSuperViewGesture();
+    void clearAndAddSuperViewGesture();
+    void changeCenter(const QPointF& delta);
+    // Keeps the button inside its view; with save, its place goes to the
+    // settings.
+    void checkPoint(bool save);
+
+    QPointF beginPoint() const { return m_BeginPoint; }
+    QList<platform::GestureRecognizer*> m_SuperViewGestures() const { return m_Gestures.list(); }
+    bool dragEnable() const { return m_DragEnable; }
+    void setDragEnable(bool on) { m_DragEnable = on; }
+    bool isMove() const { return m_IsMove; }
+    QWidget* m_SuperView() const { return m_View; }
+    platform::ViewController* viewController() const;
+
+protected:
+    bool event(QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void setSuperView(QWidget* view);
+
+    QPointF m_BeginPoint;
+    CSuspendedGestures m_Gestures;
+    bool m_DragEnable = false;
+    bool m_IsMove = false;
+    bool m_Pressed = false;
+    QPointer<QWidget> m_View;
+    QPointer<QObject> m_Controller;
+};
