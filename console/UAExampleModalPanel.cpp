@@ -3,6 +3,8 @@
 #include "appearance/CNoiseGradientView.h"
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/CUseTextPopView.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "editor/KOKeyboardRow.h"
 #include "platform/Label.h"
 
 UAExampleModalPanel* UAExampleModalPanel::createExampleModalPanel(const QRect& frame, const QString& title,
@@ -22,6 +24,7 @@ UAExampleModalPanel::UAExampleModalPanel(const QRect& frame, const QString& titl
     if (headerLabel())
         headerLabel()->setText(title);
     m_TextView->setObjectName(QStringLiteral("m_View"));
+    KOKeyboardRow::applyToTextViewForEditCode(m_TextView->getTextView(), this);
     m_TextView->setAutoCompleteViewToInputView();
     m_TextView->show();
     layoutSubviews();
@@ -33,7 +36,7 @@ void UAExampleModalPanel::layoutSubviews()
     m_TextView->setGeometry(contentView()->rect());
 }
 
-bool UAExampleModalPanel::isInseartChar() const
+std::optional<bool> UAExampleModalPanel::isInseartChar() const
 {
     return m_TextView->selectedLocation() >= CUseTextPopView::getEnterStartCopyTextLeng();
 }

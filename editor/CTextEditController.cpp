@@ -19,6 +19,7 @@
 #include "editor/CSelectTextBar.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
+#include "editor/KOKeyboardRow.h"
 #include "files/CFileFunc.h"
 #include "files/COpenFile.h"
 #include "foundation/CControllerManager.h"
@@ -296,6 +297,7 @@ void CTextEditController::changeTextColor()
         b->setTitleColor(click);
         b->setBorder(1, click, 5);
     }
+    changeInputAccessoryViewColor();
     for (CProgramTab* tab : tabs())
         tab->changeTextColor();
     m_TabsView->changeColor();
@@ -640,7 +642,11 @@ CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, co
     switchTabFrom(m_SelectedTab, tab);
     m_TabsView->appendTab(tab);
     m_TabsView->setSelectedTab(tab);
+    CUITextViewHighlighting* inner = tab->lineNumTextView()->getTextView();
+    KOKeyboardRow::applyToTextViewForEditCode(inner, this);
     tab->lineNumTextView()->setAutoCompleteViewToInputView();
+    if (!CGlobals::getGlobals()->getIsUseKOKeyboard())
+        inner->hiddeenInputAccessView();
     tab->changeTextColor();
     tab->select();
     tab->setTitle(getTitleName());
@@ -1213,7 +1219,51 @@ void CTextEditController::didRotateFromInterfaceOrientation(platform::InterfaceO
 void CTextEditController::changeNavigationBarBack()
 {
     CBaseMainController::changeNavigationBarBack();
+    changeInputAccessoryViewColor();
+    const QColor back = CSkinManager::getSkinManager()->specialBackColor2();
+    for (CProgramTab* tab : tabs()) {
+        QWidget* area = tab->lineNumTextView()->getTextView()->inputAccessoryView();
+        QPalette p = area->palette();
+        p.setColor(QPalette::Window, back);
+        area->setPalette(p);
+    }
     changeBoxViewBack();
+}
+
+void CTextEditController::changeInputAccessoryViewColor()
+{
+    for (CProgramTab* tab : tabs())
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
+            row->changeTextOrBackColor();
+    for (CTextSearchBar* bar : {m_SearchBar, m_SearchBarEdit})
+        if (bar)
+            bar->changeKeyRowColor();
+}
+
+void CTextEditController::refreshKOKeyBoardRow()
+{
+    for (CProgramTab* tab : tabs())
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
+            row->refreshKeysForLabels();
+}
+
+void CTextEditController::recreateKOKeyBoardRow()
+{
+    for (CProgramTab* tab : tabs())
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
+            KOKeyboardRow::reCreateKoKeyboardRow(row);
+}
+
+void CTextEditController::refreshKOKeyBoardIsShow()
+{
+    const bool on = CGlobals::getGlobals()->getIsUseKOKeyboard();
+    for (CProgramTab* tab : tabs()) {
+        CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+        if (on && tab->isEditable())
+            tv->showInputAccessView();
+        else if (!on)
+            tv->hiddeenInputAccessView();
+    }
 }
 
 void CTextEditController::changeBoxViewBack()

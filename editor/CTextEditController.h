@@ -7,6 +7,7 @@
 #include "editor/CTextSearchBar.h"
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
+#include "editor/KOKeyboardRawConDelegate.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/DoThingsResult.h"
 
@@ -41,7 +42,8 @@ class CTextEditController : public CBaseMainController,
                            public CTextSearchBarDelegate,
                            public CPopupPanelViewDelegate,
                            public FPPopoverControllerDelegate,
-                           public CUseTextPopViewDelegate {
+                           public CUseTextPopViewDelegate,
+                           public KOKeyboardRawConDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
@@ -88,7 +90,7 @@ public:
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);
     void createFileWithFullPath(const QString& fullPath);
-    void doChangeText();
+    void doChangeText() override;
 
     // Tabs.
     void switchTabFrom(CProgramTab* from, CProgramTab* to);
@@ -149,6 +151,11 @@ public:
                                                    double duration) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
     void changeNavigationBarBack() override;
+    // Code-key rows: colours, labels, rebuilding, shown by the setting.
+    void changeInputAccessoryViewColor();
+    void refreshKOKeyBoardRow() override;
+    void recreateKOKeyBoardRow() override;
+    void refreshKOKeyBoardIsShow() override;
     void gotoSet();
     void clickTitle();
     void showFPPopView();
