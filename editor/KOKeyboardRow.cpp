@@ -246,9 +246,7 @@ KOKeyboardRow* KOKeyboardRow::reCreateKoKeyboardRow(KOKeyboardRow* row)
         // The field's accessory view is replaced: the old row goes with it.
         return applyToTextFieldForEditCode(row->m_TextField);
     }
-    row->hide();
-    row->setParent(nullptr);
-    row->deleteLater();
+    delete row;
     return fresh;
 }
 

@@ -533,3 +533,78 @@ TEST_F(KeyRow, PadKeyBarTypesSymbolsAndTwoSpacesForTheArrow)
 }
 
 } // namespace
+
+// ---- in the editor -----------------------------------------------------------
+
+#include "editor/CTextSearchBar.h"
+#include "foundation/CUserOpToFlush.h"
+#include "tests/editor/EditorScreenFixture.h"
+
+namespace {
+
+class EditorKeyRow : public OnEachDevice<EditorScreenFixture> {};
+
+// Each tab's code view gets a row with the editor as its screen, docked
+// directly under the text view while it has the keyboard; a key marks the
+// tab changed; the setting hides it; a rebuild keeps one row; the search
+// fields have text-field rows.
+TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(tab);
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(tv);
+    ASSERT_EQ(rows.size(), 1);
+    KOKeyboardRow* row = rows.first();
+    EXPECT_EQ(row->koKeybardRawConDelegate(), static_cast<KOKeyboardRawConDelegate*>(editor));
+    tv->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return row->isVisible(); }));
+    QWidget* area = tv->inputAccessoryView();
+    EXPECT_EQ(area->mapTo(m_App->m_Window(), QPoint(0, 0)).y(),
+              tv->mapTo(m_App->m_Window(), QPoint(0, tv->height())).y());
+    EXPECT_EQ(row->width(), tv->width());
+
+    tab->lineNumTextView()->setText(QStringLiteral("print(1)\n"));
+    tab->lineNumTextView()->setIsChangeText(false);
+    tv->setSelectedRange(8, 0);
+    auto* key = static_cast<KOSwipeButtonForLabels*>(row->keys()[1]);
+    swipe(key, {1, 1}, 30);
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("print(1)]\n"));
+    EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+    shoot("editor-keyrow");
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    shoot("editor-keyrow-zh");
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    CUserOpToFlush::flushLanguage();
+
+    CGlobals::getGlobals()->setIsUseKOKeyboard(false);
+    editor->refreshKOKeyBoardIsShow();
+    EXPECT_TRUE(tv->hasFocus());
+    EXPECT_FALSE(row->isVisible());
+    CGlobals::getGlobals()->setIsUseKOKeyboard(true);
+    editor->refreshKOKeyBoardIsShow();
+    EXPECT_TRUE(row->isVisible());
+
+    const int areaHeight = area->height();
+    QPointer<KOKeyboardRow> old = row;
+    editor->recreateKOKeyBoardRow();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !old; }));
+    rows = KOKeyboardRow::rowsOf(tv);
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(area->height(), areaHeight);
+    EXPECT_EQ(rows.first()->koKeybardRawConDelegate(), static_cast<KOKeyboardRawConDelegate*>(editor));
+
+    for (QLineEdit* field : {editor->searchBar()->searchField(), editor->searchBarEdit()->searchField(),
+                             editor->searchBarEdit()->replaceField()}) {
+        ASSERT_TRUE(field);
+        ASSERT_EQ(KOKeyboardRow::rowsOf(field).size(), 1);
+        EXPECT_EQ(KOKeyboardRow::rowsOf(field).first()->iType(), 2);
+    }
+}
+
+TARNVEL_ON_EACH_DEVICE(EditorKeyRow);
+
+} // namespace
