@@ -3,7 +3,7 @@
 #include <QPointer>
 #include <QRect>
 
-class QWidget;
+#include <QWidget>
 
 // The input accessory view of a single-line input on the desktop: shown
 // docked at the bottom edge of the input's window (where the top edge of a

@@ -349,8 +349,9 @@ void KOKeyboardRow::doInsertAndSomeOther(const QString& text)
         return;
     }
     const qint64 p = tv->selectedLocation();
-    const QString all = tv->plainText();
-    const bool sameAtCaret = p > 0 && all.size() >= p + 1 && all.mid(int(p), 1) == text;
+    QTextDocument* doc = tv->document();
+    const bool sameAtCaret = p > 0 && doc->characterCount() - 1 >= p + 1 && text.size() == 1
+        && doc->characterAt(int(p)) == text.at(0);
     if (text == QLatin1String("(") || text == QLatin1String("{") || text == QLatin1String("[")) {
         const QString pair = text + (text == QLatin1String("(") ? ")" : text == QLatin1String("{") ? "}" : "]");
         insertIntoView(pair);

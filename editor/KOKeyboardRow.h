@@ -1,15 +1,14 @@
 #pragma once
+#include "editor/CUITextView.h"
 #include "editor/KOKeyboardRawConDelegate.h"
 #include "editor/KOSwipeButtonBaseDelegate.h"
 #include "editor/KOSwipeButtonForLabels.h"
 
+#include <QLineEdit>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
 #include <QStringList>
-
-class CUITextView;
-class QLineEdit;
 
 // The code-key row: a strip of swipe keys over the keyboard of a code text
 // view (type 1: command key, four character keys, cursor key, five

@@ -71,6 +71,7 @@ void KOSwipeButtonForHaveFiveItem::setCopySelf(KOSwipeButtonForHaveFiveItem* cop
 {
     delete m_KoSwipeButtonForHaveFiveItem.data();
     m_KoSwipeButtonForHaveFiveItem = copy;
+    m_HadCopy = copy != nullptr;
     if (!copy)
         return;
     copy->setDelegate(nullptr);
@@ -89,6 +90,9 @@ QRect KOSwipeButtonForHaveFiveItem::countFrame()
 
 void KOSwipeButtonForHaveFiveItem::changeCopySelfForTouchBegin()
 {
+    // The copy goes with the screen it last showed over: make it again.
+    if (!m_KoSwipeButtonForHaveFiveItem && m_HadCopy)
+        createKoSwipeButtonForHaveFiveItem();
     KOSwipeButtonForHaveFiveItem* copy = m_KoSwipeButtonForHaveFiveItem;
     if (!copy)
         return;
@@ -101,7 +105,10 @@ void KOSwipeButtonForHaveFiveItem::changeCopySelfForTouchBegin()
     const QPoint to = main ? host->mapFromGlobal(main->mapToGlobal(frame.topLeft())) : frame.topLeft();
     const QRect target(to, frame.size());
     const QRect start(host->mapFromGlobal(mapToGlobal(QPoint(0, 0))), size());
-    copy->setParent(host);
+    // It stays in the screen's view between touches (hidden): moving it
+    // into another view costs more than a key's whole edit.
+    if (copy->parentWidget() != host)
+        copy->setParent(host);
     copy->setGeometry(start);
     copy->show();
     copy->raise();
@@ -120,11 +127,8 @@ void KOSwipeButtonForHaveFiveItem::changeCopySelfForTouchBegin()
 
 void KOSwipeButtonForHaveFiveItem::changeCopySelfForTouchEnd()
 {
-    KOSwipeButtonForHaveFiveItem* copy = m_KoSwipeButtonForHaveFiveItem;
-    if (!copy || !copy->parentWidget())
-        return;
-    copy->hide();
-    copy->setParent(nullptr);
+    if (KOSwipeButtonForHaveFiveItem* copy = m_KoSwipeButtonForHaveFiveItem)
+        copy->hide();
 }
 
 void KOSwipeButtonForHaveFiveItem::selectIndex(int index)

@@ -52,4 +52,5 @@ protected:
     QList<QWidget*> m_FiveItems;
     QStringList m_SaveKeys;
     QPointer<KOSwipeButtonForHaveFiveItem> m_KoSwipeButtonForHaveFiveItem;
+    bool m_HadCopy = false;
 };

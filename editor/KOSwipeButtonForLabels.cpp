@@ -2,8 +2,39 @@
 
 #include "editor/CCodeSkin.h"
 
-#include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
+
+namespace {
+// One item of a character key: its text centred in one colour. Painted
+// directly: a highlight during a touch only repaints it.
+class KeyItemLabel : public QWidget {
+public:
+    explicit KeyItemLabel(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QString text;
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (text.isEmpty())
+            return;
+        QPainter p(this);
+        p.setPen(color);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text);
+    }
+};
+
+KeyItemLabel* item(QWidget* w)
+{
+    return static_cast<KeyItemLabel*>(w);
+}
+} // namespace
 
 KOSwipeButtonForLabels* KOSwipeButtonForLabels::createKOSwipeButtonForLabels(const QRect& frame, const Group& keys,
                                                                              KOSwipeButtonBaseDelegate* delegate,
@@ -25,24 +56,24 @@ KOSwipeButtonForLabels::KOSwipeButtonForLabels(QWidget* parent) : KOSwipeButtonF
     layoutItems();
 }
 
-QLabel* KOSwipeButtonForLabels::createAndAddOneLabel(int index)
+QWidget* KOSwipeButtonForLabels::createAndAddOneLabel(int index)
 {
-    auto* label = new QLabel(this);
+    auto* label = new KeyItemLabel(this);
     label->setObjectName(QStringLiteral("item%1").arg(index));
-    label->setAlignment(Qt::AlignCenter);
-    label->setTextFormat(Qt::PlainText);
-    label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    label->setAutoFillBackground(false);
     applyLabelColor(label, false);
     return label;
 }
 
-void KOSwipeButtonForLabels::applyLabelColor(QLabel* label, bool highlighted) const
+void KOSwipeButtonForLabels::applyLabelColor(QWidget* label, bool highlighted) const
 {
     const CCodeSkin skin = CCodeSkin::current();
-    QPalette pal = label->palette();
-    pal.setColor(QPalette::WindowText, highlighted ? skin.clickTextColor : skin.textColor);
-    label->setPalette(pal);
+    item(label)->color = highlighted ? skin.clickTextColor : skin.textColor;
+    label->update();
+}
+
+QString KOSwipeButtonForLabels::itemText(int index) const
+{
+    return index >= 0 && index < m_FiveItems.size() ? item(m_FiveItems[index])->text : QString();
 }
 
 int KOSwipeButtonForLabels::countFontSize(const QSize& itemSize)
@@ -53,10 +84,13 @@ int KOSwipeButtonForLabels::countFontSize(const QSize& itemSize)
 void KOSwipeButtonForLabels::resizeEvent(QResizeEvent* event)
 {
     KOSwipeButtonForHaveFiveItem::resizeEvent(event);
-    for (QWidget* item : m_FiveItems) {
-        QFont f = item->font();
-        f.setPixelSize(countFontSize(item->size()));
-        item->setFont(f);
+    for (QWidget* label : m_FiveItems) {
+        const int size = countFontSize(label->size());
+        if (label->font().pixelSize() == size)
+            continue;
+        QFont f = label->font();
+        f.setPixelSize(size);
+        label->setFont(f);
     }
 }
 
@@ -64,8 +98,10 @@ void KOSwipeButtonForLabels::setKeys(const Group& keys)
 {
     m_Group = keys;
     m_SaveKeys = keys ? *keys : QStringList();
-    for (int i = 0; i < m_FiveItems.size(); ++i)
-        static_cast<QLabel*>(m_FiveItems[i])->setText(m_SaveKeys.value(i));
+    for (int i = 0; i < m_FiveItems.size(); ++i) {
+        item(m_FiveItems[i])->text = m_SaveKeys.value(i);
+        m_FiveItems[i]->update();
+    }
 }
 
 void KOSwipeButtonForLabels::refreshKeys()
@@ -88,23 +124,25 @@ int KOSwipeButtonForLabels::selectedIndex() const
 
 void KOSwipeButtonForLabels::applySelectIndex(int index)
 {
-    m_SelectedLabel = nullptr;
-    for (int i = 0; i < m_FiveItems.size(); ++i) {
-        auto* label = static_cast<QLabel*>(m_FiveItems[i]);
-        applyLabelColor(label, i == index);
-        if (i == index)
-            m_SelectedLabel = label;
-    }
+    // Only the labels whose highlight changes are re-coloured.
+    QWidget* selected = index >= 0 && index < m_FiveItems.size() ? m_FiveItems[index] : nullptr;
+    if (selected == m_SelectedLabel.data())
+        return;
+    if (m_SelectedLabel)
+        applyLabelColor(m_SelectedLabel, false);
+    m_SelectedLabel = selected;
+    if (selected)
+        applyLabelColor(selected, true);
 }
 
 QString KOSwipeButtonForLabels::textToSend() const
 {
-    return m_SelectedLabel ? m_SelectedLabel->text() : QString();
+    return m_SelectedLabel ? item(m_SelectedLabel)->text : QString();
 }
 
 void KOSwipeButtonForLabels::changeTextOrBackColor()
 {
     KOSwipeButtonForHaveFiveItem::changeTextOrBackColor();
-    for (QWidget* item : m_FiveItems)
-        applyLabelColor(static_cast<QLabel*>(item), item == m_SelectedLabel.data());
+    for (QWidget* label : m_FiveItems)
+        applyLabelColor(label, label == m_SelectedLabel.data());
 }

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <memory>
 
-#include <QLabel>
 
 // A character key: five labels. It keeps a reference to its key group, so
 // an in-place change of the group shows after refreshKeys.
@@ -22,7 +21,9 @@ public:
     // Sets the label texts again from the group.
     void refreshKeys();
     static int countFontSize(const QSize& itemSize);
-    QLabel* selectedLabel() const { return m_SelectedLabel; }
+    // The highlighted item, or null.
+    QWidget* selectedLabel() const { return m_SelectedLabel; }
+    QString itemText(int index) const;
     int selectedIndex() const override;
     void createKoSwipeButtonForHaveFiveItem() override;
     void changeTextOrBackColor() override;
@@ -33,9 +34,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    QLabel* createAndAddOneLabel(int index);
-    void applyLabelColor(QLabel* label, bool highlighted) const;
+    QWidget* createAndAddOneLabel(int index);
+    void applyLabelColor(QWidget* label, bool highlighted) const;
 
     Group m_Group;
-    QPointer<QLabel> m_SelectedLabel;
+    QPointer<QWidget> m_SelectedLabel;
 };
