@@ -26,6 +26,9 @@ DLIDEKeyboardView* DLIDEKeyboardView::attachToTextView(QWidget* textView)
 {
     auto* bar = new DLIDEKeyboardView(nullptr);
     bar->setTextView(textView);
+    // A click on the bar keeps the keyboard in the input.
+    bar->setFocusPolicy(Qt::ClickFocus);
+    bar->setFocusProxy(textView);
     CInputAccessoryDock::setInputAccessoryView(textView, bar);
     return bar;
 }

@@ -126,7 +126,6 @@ void KOKeyboardRow::keyWidthAndGap(int width, qint64 n, int* keyWidth, double* g
 KOKeyboardRow::KOKeyboardRow(int width, int height, QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QString::fromLatin1(kRowName));
-    setFocusPolicy(Qt::NoFocus);
     viewport()->setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -164,6 +163,11 @@ KOKeyboardRow* KOKeyboardRow::applyToSomeView(QWidget* view, const QList<Key>& k
         row->m_TextView = textView;
     else
         row->m_TextField = qobject_cast<QLineEdit*>(view);
+    // A click on the row would give the focus to the nearest ancestor that
+    // takes it, and the keyboard (and the row with it) would go: the row
+    // takes the click focus for its view, which has it already.
+    row->setFocusPolicy(Qt::ClickFocus);
+    row->setFocusProxy(view);
 
     double x = std::floor(g);
     for (const Key& key : keys) {

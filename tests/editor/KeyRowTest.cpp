@@ -512,6 +512,8 @@ TEST_F(KeyRow, PhoneKeyBarShowsTenDigits)
     ASSERT_TRUE(testsupport::waitFor([&] { return bar->isVisible(); }));
     QTest::mouseClick(bar->buttons()[9], Qt::LeftButton);
     QTest::mouseClick(bar->buttons()[0], Qt::LeftButton);
+    // A click between the keys too keeps the keyboard in the field.
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(1, 1));
     EXPECT_EQ(field.text(), QStringLiteral("01"));
     EXPECT_TRUE(field.hasFocus());
 }
@@ -573,6 +575,11 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
     swipe(key, {1, 1}, 30);
     EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("print(1)]\n"));
     EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+    // A click as the window system delivers it keeps the keyboard where it is.
+    QTest::mouseClick(row->keys()[2], Qt::LeftButton);
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("print(1)]%\n"));
+    EXPECT_TRUE(tv->hasFocus());
+    EXPECT_TRUE(row->isVisible());
     shoot("editor-keyrow");
     CGlobals::getGlobals()->setLanguageType(1, true);
     CUserOpToFlush::flushLanguage();
