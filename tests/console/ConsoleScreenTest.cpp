@@ -591,7 +591,17 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isEnterCharStartOrEnd(); }));
     EXPECT_EQ(view->text(), QStringLiteral("name? "));
     EXPECT_TRUE(view->getTextView()->hasFocus());
-    QTest::keyClicks(view->getTextView(), QStringLiteral("Ann"));
+    // Its key row is the editor's kind; a key types only after the prompt.
+    const QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(view->getTextView());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(static_cast<KOSwipeButtonForImages*>(rows.first()->keys().first())->saveKeys().first(),
+              KOKeyboardRow::kKeyEdit);
+    view->getTextView()->setSelectedRange(0, 0);
+    rows.first()->insertText(QStringLiteral("A"));
+    EXPECT_EQ(view->text(), QStringLiteral("name? "));
+    view->getTextView()->setSelectedRange(6, 0);
+    rows.first()->insertText(QStringLiteral("A"));
+    QTest::keyClicks(view->getTextView(), QStringLiteral("nn"));
     QTest::keyClick(view->getTextView(), Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }))
         << view->text().toStdString();
