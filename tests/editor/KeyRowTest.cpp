@@ -538,6 +538,7 @@ TEST_F(KeyRow, PadKeyBarTypesSymbolsAndTwoSpacesForTheArrow)
 
 // ---- in the editor -----------------------------------------------------------
 
+#include "appearance/CSkinManager.h"
 #include "editor/CTextSearchBar.h"
 #include "foundation/CUserOpToFlush.h"
 #include "tests/editor/EditorScreenFixture.h"
@@ -610,6 +611,32 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
         ASSERT_EQ(KOKeyboardRow::rowsOf(field).size(), 1);
         EXPECT_EQ(KOKeyboardRow::rowsOf(field).first()->iType(), 2);
     }
+
+    // A skin change re-colours the keys of the tabs' rows and of the
+    // search fields' rows.
+    auto showsRed = [](QWidget* key) {
+        key->resize(key->size()); // the field rows are laid out when docked
+        const QImage image = key->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.red() > 200 && c.green() < 90 && c.blue() < 90)
+                    return true;
+            }
+        return false;
+    };
+    QWidget* tabKey = rows.first()->keys()[1];
+    QWidget* fieldKey = KOKeyboardRow::rowsOf(editor->searchBar()->searchField()).first()->keys()[0];
+    ASSERT_FALSE(showsRed(tabKey));
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    const QColor text = skin->textColor();
+    skin->changeTextColor(QColor(255, 0, 0), false);
+    editor->changeTextColor();
+    EXPECT_TRUE(showsRed(tabKey));
+    EXPECT_TRUE(showsRed(fieldKey));
+    skin->changeTextColor(text, false);
+    editor->changeTextColor();
+    EXPECT_FALSE(showsRed(tabKey));
 }
 
 TARNVEL_ON_EACH_DEVICE(EditorKeyRow);
