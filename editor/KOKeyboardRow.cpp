@@ -12,10 +12,12 @@
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Device.h"
 
-#include <QLineEdit>
+#include <QCoreApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <cmath>
 
