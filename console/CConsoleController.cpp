@@ -11,6 +11,7 @@
 #include "console/CUseTextPopView.h"
 
 #include "editor/CAttributedText.h"
+#include "editor/CInputAccessoryDock.h"
 #include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/KOKeyboardRow.h"
@@ -215,8 +216,7 @@ void CConsoleController::viewWillAppear(bool animated)
     // covers the bottom of the screen: the text view makes room for it.
     auto& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, platform::Keyboard::kWillShowNotification, [this](const QVariantMap& info) {
-        const QRect end = info.value(platform::Keyboard::kFrameEndKey).toRect();
-        countEnterTextViewHeight(platform::Device::screenSize().height() - end.y());
+        countEnterTextViewHeight(CInputAccessoryDock::coveredHeight(info, m_ContentViewForAllInterface()));
     });
     center.addObserver(this, platform::Keyboard::kWillHideNotification,
                        [this](const QVariantMap&) { countEnterTextViewHeight(0); });

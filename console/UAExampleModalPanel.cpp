@@ -5,6 +5,7 @@
 #include "console/CUseTextPopView.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/KOKeyboardRow.h"
+#include "foundation/CGlobals.h"
 #include "platform/Label.h"
 
 UAExampleModalPanel* UAExampleModalPanel::createExampleModalPanel(const QRect& frame, const QString& title,
@@ -26,6 +27,8 @@ UAExampleModalPanel::UAExampleModalPanel(const QRect& frame, const QString& titl
     m_TextView->setObjectName(QStringLiteral("m_View"));
     KOKeyboardRow::applyToTextViewForEditCode(m_TextView->getTextView(), this);
     m_TextView->setAutoCompleteViewToInputView();
+    if (!CGlobals::getGlobals()->getIsUseKOKeyboard())
+        m_TextView->getTextView()->hiddeenInputAccessView();
     m_TextView->show();
     layoutSubviews();
 }

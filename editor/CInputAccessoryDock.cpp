@@ -71,6 +71,19 @@ void CInputAccessoryDock::postKeyboardChange(bool shown, const QRect& covered)
         shown ? platform::Keyboard::kWillShowNotification : platform::Keyboard::kWillHideNotification, info);
 }
 
+int CInputAccessoryDock::coveredHeight(const QVariantMap& userInfo, const QWidget* view)
+{
+    const QRect covered = userInfo.value(platform::Keyboard::kFrameEndKey).toRect();
+    QWidget* main = platform::Device::mainWindow();
+    if (!view || !main || covered.isEmpty())
+        return 0;
+    const QRect global(main->mapToGlobal(covered.topLeft()), covered.size());
+    const QRect viewArea(view->mapToGlobal(QPoint(0, 0)), view->size());
+    if (!global.intersects(viewArea))
+        return 0;
+    return qMax(0, viewArea.bottom() - global.top() + 1);
+}
+
 void CInputAccessoryDock::place()
 {
     if (!m_View || !m_Window)

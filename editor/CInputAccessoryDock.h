@@ -2,6 +2,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QRect>
+#include <QVariantMap>
 
 #include <QWidget>
 
@@ -20,6 +21,9 @@ public:
     // Posts the keyboard notification: shown with the covered rectangle in
     // main-window coordinates, or hidden.
     static void postKeyboardChange(bool shown, const QRect& covered);
+    // How much of the bottom of the view the keyboard notification's
+    // covered area hides (0 when it hides nothing of it).
+    static int coveredHeight(const QVariantMap& userInfo, const QWidget* view);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

@@ -18,6 +18,7 @@
 #include "editor/CProgramTabStrip.h"
 #include "editor/CSelectTextBar.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CInputAccessoryDock.h"
 #include "editor/CYRTextStorage.h"
 #include "editor/KOKeyboardRow.h"
 #include "files/CFileFunc.h"
@@ -34,8 +35,10 @@
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
+#include "platform/Keyboard.h"
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -231,6 +234,17 @@ void CTextEditController::viewWillAppear(bool animated)
                                            QStringLiteral("shiftRightAction"), QStringLiteral("AddCommandStrAction"),
                                            QStringLiteral("DelCommandStrAction"));
     createTimer();
+    // A key row docked where a keyboard would be (a search field's) makes
+    // the code view shorter while it covers its bottom.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::Keyboard::kWillShowNotification, [this](const QVariantMap& info) {
+        m_KeyBoardHeight = CInputAccessoryDock::coveredHeight(info, m_ContentViewForAllInterface());
+        layoutCodeArea();
+    });
+    center.addObserver(this, platform::Keyboard::kWillHideNotification, [this](const QVariantMap&) {
+        m_KeyBoardHeight = 0;
+        layoutCodeArea();
+    });
     layoutCodeArea();
     checkAndDoResearch();
 }
@@ -246,6 +260,9 @@ void CTextEditController::viewDidAppear(bool animated)
 void CTextEditController::viewWillDisappear(bool animated)
 {
     CBaseMainController::viewWillDisappear(animated);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillShowNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillHideNotification);
+    m_KeyBoardHeight = 0;
     if (m_SelectedTab)
         m_SelectedTab->lineNumTextView()->resignFirstResponder();
     timerStop();
@@ -270,7 +287,7 @@ void CTextEditController::layoutCodeArea()
     m_AddTab->setGeometry(w - buttons + 2, 2, kStripButton, kTabHeight);
     m_CloseAllButton->setGeometry(w - kStripButton - 4, 2, kStripButton, kTabHeight);
     m_ChromeBarPtr->setGeometry(0, kBoxHeight, w, 2);
-    m_EnterTextView->setGeometry(0, kBoxHeight, w, qMax(0, h - kBoxHeight));
+    m_EnterTextView->setGeometry(0, kBoxHeight, w, qMax(0, h - kBoxHeight - m_KeyBoardHeight));
     for (CProgramTab* tab : tabs())
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
     if (m_ChromeBarPtr->isVisible())

@@ -188,6 +188,8 @@ public:
     QString m_TheCopyPdfUrl;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
+    // The height of the code view's bottom that a docked key row covers.
+    int m_KeyBoardHeight = 0;
     // Edit menu and selection bar.
     bool canPerformAction(const QString& action, QObject* sender) override;
     void performAction(const QString& action, QObject* sender) override;

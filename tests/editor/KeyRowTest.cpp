@@ -602,6 +602,7 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
     ASSERT_TRUE(testsupport::waitFor([&] { return !old; }));
     rows = KOKeyboardRow::rowsOf(tv);
     ASSERT_EQ(rows.size(), 1);
+    row = rows.first();
     EXPECT_EQ(area->height(), areaHeight);
     EXPECT_EQ(rows.first()->koKeybardRawConDelegate(), static_cast<KOKeyboardRawConDelegate*>(editor));
 
@@ -611,6 +612,22 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
         ASSERT_EQ(KOKeyboardRow::rowsOf(field).size(), 1);
         EXPECT_EQ(KOKeyboardRow::rowsOf(field).first()->iType(), 2);
     }
+
+    // A search field's row docks at the bottom of the window; the code view
+    // makes room for it, and takes the room back when the field lets go.
+    const int fullHeight = tab->lineNumTextView()->height();
+    editor->startSearch();
+    QLineEdit* search = editor->currentSearchBar()->searchField();
+    ASSERT_TRUE(testsupport::waitFor([&] { return search->hasFocus(); }));
+    KOKeyboardRow* searchRow = KOKeyboardRow::rowsOf(search).first();
+    ASSERT_TRUE(testsupport::waitFor([&] { return searchRow->isVisible(); }));
+    QWidget* window = m_App->m_Window();
+    EXPECT_EQ(searchRow->mapTo(window, QPoint(0, searchRow->height())).y(), window->height());
+    EXPECT_LE(tab->lineNumTextView()->mapTo(window, QPoint(0, tab->lineNumTextView()->height())).y(),
+              searchRow->mapTo(window, QPoint(0, 0)).y());
+    tv->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !searchRow->isVisible() && row->isVisible(); }));
+    EXPECT_EQ(tab->lineNumTextView()->height(), fullHeight);
 
     // A skin change re-colours the keys of the tabs' rows and of the
     // search fields' rows.
