@@ -538,9 +538,12 @@ TEST_F(KeyRow, PadKeyBarTypesSymbolsAndTwoSpacesForTheArrow)
 
 // ---- in the editor -----------------------------------------------------------
 
+#include "appearance/CNotifyController.h"
 #include "appearance/CSkinManager.h"
 #include "editor/CTextSearchBar.h"
+#include "foundation/CLanguageManager.h"
 #include "foundation/CUserOpToFlush.h"
+#include "platform/Label.h"
 #include "tests/editor/EditorScreenFixture.h"
 
 namespace {
@@ -612,6 +615,15 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
         ASSERT_EQ(KOKeyboardRow::rowsOf(field).size(), 1);
         EXPECT_EQ(KOKeyboardRow::rowsOf(field).first()->iType(), 2);
     }
+
+    // The key-editor key ends editing and opens the key editor.
+    swipe(rows.first()->keys().first(), {-1, -1}, 30);
+    EXPECT_FALSE(tv->hasFocus());
+    EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(),
+              CLanguageManager::getGlobalValueByKey(QStringLiteral("koKeyEdit")) + QStringLiteral(": ")
+                  + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+    tv->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return row->isVisible(); }));
 
     // A search field's row docks at the bottom of the window; the code view
     // makes room for it, and takes the room back when the field lets go.
