@@ -6,11 +6,14 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
+#include "editor/KOKeyboardRow.h"
 #include "platform/PlatformPaths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -140,6 +143,34 @@ int main(int argc, char** argv)
         tv->userChange(at + keys + k, 0, "7");
         keyMs.push_back(kt.nsecsElapsed() / 1e6);
     }
+    // The same key pressed on the keyboard and tapped on the code-key row,
+    // alternately, events and all: both go through the view's edit path.
+    KOKeyboardRow* row = KOKeyboardRow::applyToTextViewForEditCode(tv);
+    QWidget* digits = row->keys().at(8); // its tap gives "0"
+    const QPointF centre(digits->width() / 2.0, digits->height() / 2.0);
+    std::vector<double> keyboardMs;
+    std::vector<double> rowMs;
+    for (int k = 0; k < keys; ++k) {
+        tv->setSelectedRange(at + 2 * keys + 2 * k, 0);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_0, Qt::NoModifier, QStringLiteral("0"));
+        QElapsedTimer kt;
+        kt.start();
+        QApplication::sendEvent(tv, &press);
+        QApplication::sendEvent(tv, &release);
+        keyboardMs.push_back(kt.nsecsElapsed() / 1e6);
+
+        tv->setSelectedRange(at + 2 * keys + 2 * k + 1, 0);
+        QMouseEvent down(QEvent::MouseButtonPress, centre, digits->mapToGlobal(centre), Qt::LeftButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QMouseEvent up(QEvent::MouseButtonRelease, centre, digits->mapToGlobal(centre), Qt::LeftButton, Qt::NoButton,
+                       Qt::NoModifier);
+        kt.start();
+        QApplication::sendEvent(digits, &down);
+        QApplication::sendEvent(digits, &up);
+        rowMs.push_back(kt.nsecsElapsed() / 1e6);
+    }
+    const bool rowTyped = tv->plainText().mid(at + 2 * keys, 2 * keys) == QString(2 * keys, QLatin1Char('0'));
     // A keystroke inside a docstring that began on an earlier line.
     const int doc = int(source.indexOf("It keeps", mid));
     QElapsedTimer dt;
@@ -171,6 +202,11 @@ int main(int argc, char** argv)
     std::printf("| edit in the middle: re-parse + re-colour, median of %d | %.3f |\n", keys, median(editMs));
     std::printf("| typed key in the middle (rules, edit, completion, brackets), median of %d | %.3f |\n", keys,
                 median(keyMs));
+    std::printf("| key \"0\" in the middle pressed on the keyboard (key event), median of %d | %.3f |\n", keys,
+                median(keyboardMs));
+    std::printf("| key \"0\" in the middle tapped on the code-key row (press and release), median of %d | %.3f%s |\n",
+                keys, median(rowMs), rowTyped ? "" : " (the row did not type!)");
+    std::printf("| **ratio row / keyboard** | **%.2fx** |\n", median(rowMs) / median(keyboardMs));
     std::printf("| keystroke inside a multi-line docstring | %.3f |\n", docKey);
     std::printf("| typing ''' (rest of file becomes a string) | %.1f |\n", quoteKey);
     std::printf("| search \"self\" (%zu matches) | %.1f |\n", tv->sortedRanges().size(), search);

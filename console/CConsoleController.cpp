@@ -11,8 +11,10 @@
 #include "console/CUseTextPopView.h"
 
 #include "editor/CAttributedText.h"
+#include "editor/CInputAccessoryDock.h"
 #include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/KOKeyboardRow.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -26,8 +28,10 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/Keyboard.h"
 #include "platform/MenuController.h"
 #include "platform/NavigationBar.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -110,7 +114,9 @@ void CConsoleController::viewDidLoad()
     m_TextViewField = new CLineNumTextViewForConsole(m_ContentViewForAllInterface());
     m_TextViewField->setObjectName(QStringLiteral("m_EnterTextView"));
     m_TextViewField->setUseDelegate(this);
+    KOKeyboardRow::applyToTextViewForEditCode(m_TextViewField->getTextView(), this);
     m_TextViewField->setAutoCompleteViewToInputView();
+    refreshKOKeyBoardIsShow();
     // Ctrl+C reaches the screen before the text view copies (the screen
     // already hears the events of its view).
     m_TextViewField->getTextView()->installEventFilter(this);
@@ -138,7 +144,8 @@ void CConsoleController::countEnterTextViewHeight(int keyBoardHeigth)
     if (!m_TextViewField || !m_ContentViewForAllInterface())
         return;
     const QRect content = m_ContentViewForAllInterface()->rect();
-    // A desktop keyboard never covers the view: the overlap stays 0 there.
+    // The overlap is what is docked where a keyboard would be (the text
+    // view's own key row lies inside it and covers nothing).
     m_TextViewField->setGeometry(0, 0, content.width(), qMax(1, content.height() - m_KeyBoardHeight));
 }
 
@@ -165,6 +172,7 @@ void CConsoleController::changeTextColor()
     changeTextColorBase();
     if (m_Set)
         m_Set->setTitle(QStringLiteral("▼"));
+    changeInputAccessoryViewColor();
     if (m_TextViewField)
         m_TextViewField->changeTextColor();
 }
@@ -204,6 +212,14 @@ void CConsoleController::showSomeFuncs()
 void CConsoleController::viewWillAppear(bool animated)
 {
     CBaseMainController::viewWillAppear(animated);
+    // A key row docked where a keyboard would be (the search field's)
+    // covers the bottom of the screen: the text view makes room for it.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::Keyboard::kWillShowNotification, [this](const QVariantMap& info) {
+        countEnterTextViewHeight(CInputAccessoryDock::coveredHeight(info, m_ContentViewForAllInterface()));
+    });
+    center.addObserver(this, platform::Keyboard::kWillHideNotification,
+                       [this](const QVariantMap&) { countEnterTextViewHeight(0); });
     checkAndDoResearch();
     if (m_ViewWillAppearShowText)
         startConsoleScriptRun();
@@ -228,6 +244,8 @@ void CConsoleController::viewDidAppear(bool animated)
 void CConsoleController::viewWillDisappear(bool animated)
 {
     CBaseMainController::viewWillDisappear(animated);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillShowNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillHideNotification);
     countEnterTextViewHeight(0);
     m_IsViewDidAppear = false;
 }
@@ -385,7 +403,7 @@ void CConsoleController::letConsoleShowKeyBoard()
     tv->setSelectedRange(m_TextViewField->textLength(), 0);
 }
 
-bool CConsoleController::isInseartChar() const
+std::optional<bool> CConsoleController::isInseartChar() const
 {
     return m_TextViewField && m_TextViewField->selectedLocation() >= CUseScriptForConsole::getEnterStartCopyTextLeng();
 }
@@ -399,16 +417,64 @@ void CConsoleController::replaceInputWith(const QString& text)
     tv->replaceRange_withText(boundary, m_TextViewField->textLength() - boundary, text);
 }
 
-void CConsoleController::changeToKOKeyboardLastValue()
+bool CConsoleController::changeToKOKeyboardLastValue()
 {
     if (CUseScriptForConsole* runner = CUseScriptForConsole::existing())
         replaceInputWith(runner->getLastValue());
+    return true;
 }
 
-void CConsoleController::changeToKOKeyboardNextValue()
+bool CConsoleController::changeToKOKeyboardNextValue()
 {
     if (CUseScriptForConsole* runner = CUseScriptForConsole::existing())
         replaceInputWith(runner->getNextValue());
+    return true;
+}
+
+void CConsoleController::changeInputAccessoryViewColor()
+{
+    if (m_TextViewField)
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(m_TextViewField->getTextView()))
+            row->changeTextOrBackColor();
+    if (m_SearchBar)
+        m_SearchBar->changeKeyRowColor();
+}
+
+void CConsoleController::refreshKOKeyBoardRow()
+{
+    if (m_TextViewField)
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(m_TextViewField->getTextView()))
+            row->refreshKeysForLabels();
+}
+
+void CConsoleController::recreateKOKeyBoardRow()
+{
+    if (m_TextViewField)
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(m_TextViewField->getTextView()))
+            KOKeyboardRow::reCreateKoKeyboardRow(row);
+}
+
+void CConsoleController::refreshKOKeyBoardIsShow()
+{
+    if (!m_TextViewField)
+        return;
+    CUITextView* tv = m_TextViewField->getTextView();
+    if (CGlobals::getGlobals()->getIsUseKOKeyboard())
+        tv->showInputAccessView();
+    else
+        tv->hiddeenInputAccessView();
+}
+
+void CConsoleController::changeNavigationBarBack()
+{
+    CBaseMainController::changeNavigationBarBack();
+    changeInputAccessoryViewColor();
+    if (!m_TextViewField)
+        return;
+    QWidget* area = m_TextViewField->getTextView()->inputAccessoryView();
+    QPalette p = area->palette();
+    p.setColor(QPalette::Window, CSkinManager::getSkinManager()->specialBackColor2());
+    area->setPalette(p);
 }
 
 void CConsoleController::textViewTextDidChangeDo()

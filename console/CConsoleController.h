@@ -5,6 +5,7 @@
 #include "editor/CTextSearchBar.h"
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CUITextView.h"
+#include "editor/KOKeyboardRawConDelegate.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CCodeFontDelegate.h"
 #include "foundation/CNotifyDelegate.h"
@@ -32,7 +33,8 @@ class CConsoleController : public CBaseMainController,
                            public CNotifyDelegate,
                            public CPopupPanelViewDelegate,
                            public CTextSearchBarDelegate,
-                           public CThreadForDoThingsDelegate {
+                           public CThreadForDoThingsDelegate,
+                           public KOKeyboardRawConDelegate {
     Q_OBJECT
 public:
     // The screen the app makes; registered as the console controller.
@@ -63,10 +65,17 @@ public:
     void consoleRunGoingChanged(bool going) override;
     // Code-key row hooks of the console: history recall replaces the input
     // after the prompt; keys insert only after the prompt.
-    int koKeyBoardType() const { return 1; }
-    bool isInseartChar() const;
-    void changeToKOKeyboardLastValue();
-    void changeToKOKeyboardNextValue();
+    std::optional<int> koKeyBoardType() const override { return 1; }
+    std::optional<bool> isInseartChar() const override;
+    bool changeToKOKeyboardLastValue() override;
+    bool changeToKOKeyboardNextValue() override;
+    // The rows of the text view and the search field: colours, labels,
+    // rebuilding, shown by the setting.
+    void changeInputAccessoryViewColor();
+    void refreshKOKeyBoardRow() override;
+    void recreateKOKeyBoardRow() override;
+    void refreshKOKeyBoardIsShow() override;
+    void changeNavigationBarBack() override;
 
     // Screen actions.
     void gotoSet();

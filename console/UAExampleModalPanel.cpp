@@ -3,6 +3,9 @@
 #include "appearance/CNoiseGradientView.h"
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/CUseTextPopView.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "editor/KOKeyboardRow.h"
+#include "foundation/CGlobals.h"
 #include "platform/Label.h"
 
 UAExampleModalPanel* UAExampleModalPanel::createExampleModalPanel(const QRect& frame, const QString& title,
@@ -22,7 +25,10 @@ UAExampleModalPanel::UAExampleModalPanel(const QRect& frame, const QString& titl
     if (headerLabel())
         headerLabel()->setText(title);
     m_TextView->setObjectName(QStringLiteral("m_View"));
+    KOKeyboardRow::applyToTextViewForEditCode(m_TextView->getTextView(), this);
     m_TextView->setAutoCompleteViewToInputView();
+    if (!CGlobals::getGlobals()->getIsUseKOKeyboard())
+        m_TextView->getTextView()->hiddeenInputAccessView();
     m_TextView->show();
     layoutSubviews();
 }
@@ -33,7 +39,7 @@ void UAExampleModalPanel::layoutSubviews()
     m_TextView->setGeometry(contentView()->rect());
 }
 
-bool UAExampleModalPanel::isInseartChar() const
+std::optional<bool> UAExampleModalPanel::isInseartChar() const
 {
     return m_TextView->selectedLocation() >= CUseTextPopView::getEnterStartCopyTextLeng();
 }

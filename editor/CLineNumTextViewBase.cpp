@@ -89,6 +89,11 @@ void CLineNumTextViewBase::applyTextColor()
     m_TextView->setFont(font);
     m_TextView->changeAttributedString(true, nullptr);
     m_AutoCompleteInputView->changeTextColor();
+    // The accessory area behind the completion bar and the key row.
+    QWidget* area = m_TextView->inputAccessoryView();
+    QPalette pal = area->palette();
+    pal.setColor(QPalette::Window, CCodeSkin::current().specialBackColor2);
+    area->setPalette(pal);
 }
 
 void CLineNumTextViewBase::refreshAllParserUnitList()

@@ -18,7 +18,9 @@
 #include "editor/CProgramTabStrip.h"
 #include "editor/CSelectTextBar.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CInputAccessoryDock.h"
 #include "editor/CYRTextStorage.h"
+#include "editor/KOKeyboardRow.h"
 #include "files/CFileFunc.h"
 #include "files/COpenFile.h"
 #include "foundation/CControllerManager.h"
@@ -33,8 +35,10 @@
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
+#include "platform/Keyboard.h"
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
+#include "platform/NotificationCenter.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -230,6 +234,17 @@ void CTextEditController::viewWillAppear(bool animated)
                                            QStringLiteral("shiftRightAction"), QStringLiteral("AddCommandStrAction"),
                                            QStringLiteral("DelCommandStrAction"));
     createTimer();
+    // A key row docked where a keyboard would be (a search field's) makes
+    // the code view shorter while it covers its bottom.
+    auto& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::Keyboard::kWillShowNotification, [this](const QVariantMap& info) {
+        m_KeyBoardHeight = CInputAccessoryDock::coveredHeight(info, m_ContentViewForAllInterface());
+        layoutCodeArea();
+    });
+    center.addObserver(this, platform::Keyboard::kWillHideNotification, [this](const QVariantMap&) {
+        m_KeyBoardHeight = 0;
+        layoutCodeArea();
+    });
     layoutCodeArea();
     checkAndDoResearch();
 }
@@ -245,6 +260,9 @@ void CTextEditController::viewDidAppear(bool animated)
 void CTextEditController::viewWillDisappear(bool animated)
 {
     CBaseMainController::viewWillDisappear(animated);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillShowNotification);
+    platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillHideNotification);
+    m_KeyBoardHeight = 0;
     if (m_SelectedTab)
         m_SelectedTab->lineNumTextView()->resignFirstResponder();
     timerStop();
@@ -269,7 +287,7 @@ void CTextEditController::layoutCodeArea()
     m_AddTab->setGeometry(w - buttons + 2, 2, kStripButton, kTabHeight);
     m_CloseAllButton->setGeometry(w - kStripButton - 4, 2, kStripButton, kTabHeight);
     m_ChromeBarPtr->setGeometry(0, kBoxHeight, w, 2);
-    m_EnterTextView->setGeometry(0, kBoxHeight, w, qMax(0, h - kBoxHeight));
+    m_EnterTextView->setGeometry(0, kBoxHeight, w, qMax(0, h - kBoxHeight - m_KeyBoardHeight));
     for (CProgramTab* tab : tabs())
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
     if (m_ChromeBarPtr->isVisible())
@@ -296,6 +314,7 @@ void CTextEditController::changeTextColor()
         b->setTitleColor(click);
         b->setBorder(1, click, 5);
     }
+    changeInputAccessoryViewColor();
     for (CProgramTab* tab : tabs())
         tab->changeTextColor();
     m_TabsView->changeColor();
@@ -640,7 +659,11 @@ CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, co
     switchTabFrom(m_SelectedTab, tab);
     m_TabsView->appendTab(tab);
     m_TabsView->setSelectedTab(tab);
+    CUITextViewHighlighting* inner = tab->lineNumTextView()->getTextView();
+    KOKeyboardRow::applyToTextViewForEditCode(inner, this);
     tab->lineNumTextView()->setAutoCompleteViewToInputView();
+    if (!CGlobals::getGlobals()->getIsUseKOKeyboard())
+        inner->hiddeenInputAccessView();
     tab->changeTextColor();
     tab->select();
     tab->setTitle(getTitleName());
@@ -1228,7 +1251,51 @@ void CTextEditController::didRotateFromInterfaceOrientation(platform::InterfaceO
 void CTextEditController::changeNavigationBarBack()
 {
     CBaseMainController::changeNavigationBarBack();
+    changeInputAccessoryViewColor();
+    const QColor back = CSkinManager::getSkinManager()->specialBackColor2();
+    for (CProgramTab* tab : tabs()) {
+        QWidget* area = tab->lineNumTextView()->getTextView()->inputAccessoryView();
+        QPalette p = area->palette();
+        p.setColor(QPalette::Window, back);
+        area->setPalette(p);
+    }
     changeBoxViewBack();
+}
+
+void CTextEditController::changeInputAccessoryViewColor()
+{
+    for (CProgramTab* tab : tabs())
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
+            row->changeTextOrBackColor();
+    for (CTextSearchBar* bar : {m_SearchBar, m_SearchBarEdit})
+        if (bar)
+            bar->changeKeyRowColor();
+}
+
+void CTextEditController::refreshKOKeyBoardRow()
+{
+    for (CProgramTab* tab : tabs())
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
+            row->refreshKeysForLabels();
+}
+
+void CTextEditController::recreateKOKeyBoardRow()
+{
+    for (CProgramTab* tab : tabs())
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
+            KOKeyboardRow::reCreateKoKeyboardRow(row);
+}
+
+void CTextEditController::refreshKOKeyBoardIsShow()
+{
+    const bool on = CGlobals::getGlobals()->getIsUseKOKeyboard();
+    for (CProgramTab* tab : tabs()) {
+        CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+        if (on && tab->isEditable())
+            tv->showInputAccessView();
+        else if (!on)
+            tv->hiddeenInputAccessView();
+    }
 }
 
 void CTextEditController::changeBoxViewBack()

@@ -7,6 +7,7 @@
 #include "editor/CTextSearchBar.h"
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
+#include "editor/KOKeyboardRawConDelegate.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CCodeFontDelegate.h"
 #include "foundation/DoThingsResult.h"
@@ -43,7 +44,8 @@ class CTextEditController : public CBaseMainController,
                            public CTextSearchBarDelegate,
                            public CPopupPanelViewDelegate,
                            public FPPopoverControllerDelegate,
-                           public CUseTextPopViewDelegate {
+                           public CUseTextPopViewDelegate,
+                           public KOKeyboardRawConDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
@@ -90,7 +92,7 @@ public:
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);
     void createFileWithFullPath(const QString& fullPath);
-    void doChangeText();
+    void doChangeText() override;
 
     // Tabs.
     void switchTabFrom(CProgramTab* from, CProgramTab* to);
@@ -151,6 +153,11 @@ public:
                                                    double duration) override;
     void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
     void changeNavigationBarBack() override;
+    // Code-key rows: colours, labels, rebuilding, shown by the setting.
+    void changeInputAccessoryViewColor();
+    void refreshKOKeyBoardRow() override;
+    void recreateKOKeyBoardRow() override;
+    void refreshKOKeyBoardIsShow() override;
     void gotoSet();
     void clickTitle();
     void showFPPopView();
@@ -183,6 +190,8 @@ public:
     QString m_TheCopyPdfUrl;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
+    // The height of the code view's bottom that a docked key row covers.
+    int m_KeyBoardHeight = 0;
     // Edit menu and selection bar.
     bool canPerformAction(const QString& action, QObject* sender) override;
     void performAction(const QString& action, QObject* sender) override;

@@ -6,6 +6,7 @@
 #include "editor/CBarTitleView.h"
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CYRTextViewForSearch.h"
+#include "editor/KOKeyboardRow.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Button.h"
@@ -110,6 +111,7 @@ QLineEdit* CTextSearchBar::createField(QWidget* parent, const QString& placehold
     CSkinManager::changeTExtFieldToNormal(field);
     field->setProperty(kReturnKeyProperty, int(ReturnKeyType::Search));
     field->installEventFilter(this);
+    KOKeyboardRow::applyToTextFieldForEditCode(field);
     connect(field, &QLineEdit::returnPressed, this, [this, field] {
         if (field == m_SearchField)
             returnPressed();
@@ -320,6 +322,15 @@ void CTextSearchBar::changeColor()
     for (platform::Button* b : m_View->findChildren<platform::Button*>()) {
         if (b->property("tag").isValid())
             b->setTintColor(click);
+    }
+    changeKeyRowColor();
+}
+
+void CTextSearchBar::changeKeyRowColor()
+{
+    for (QLineEdit* field : {m_SearchField.data(), m_ReplaceField.data()}) {
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(field))
+            row->changeTextOrBackColor();
     }
 }
 

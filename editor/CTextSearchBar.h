@@ -62,6 +62,9 @@ public:
 
     void fitWidth();
     void changeColor();
+    // The key rows of the fields take the skin's colours (also part of
+    // changeColor).
+    void changeKeyRowColor();
     void changeLanguage();
 
 protected:

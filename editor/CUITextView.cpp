@@ -1,6 +1,7 @@
 #include "editor/CUITextView.h"
 
 #include "editor/CCodeSkin.h"
+#include "editor/CInputAccessoryDock.h"
 #include "editor/CTextViewDelegate.h"
 #include "platform/MainThread.h"
 #include "platform/MenuController.h"
@@ -395,6 +396,9 @@ void CUITextView::refreshInputAccessoryView()
     if (show == !m_InputAccessoryView->isHidden())
         return;
     m_InputAccessoryView->setVisible(show);
+    // The area lies inside the view, under its text: it covers nothing of
+    // the screen, but screens still hear that the keyboard came or went.
+    CInputAccessoryDock::postKeyboardChange(show, QRect());
     // The view gets shorter: keep the caret in sight once the layout has
     // followed.
     if (show)

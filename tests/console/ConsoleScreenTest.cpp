@@ -17,6 +17,8 @@
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
+#include "editor/KOKeyboardRow.h"
+#include "editor/KOSwipeButtonForImages.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -41,6 +43,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -269,6 +272,44 @@ TEST_F(ConsoleScreenTest, CommandLineEchoesASentBlockAndRunsIt)
     console->m_ResetButton()->click();
     EXPECT_FALSE(shown().contains(QStringLiteral("42")));
     ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+}
+
+// The console's key row: the console variant of the command key, keys that
+// type only after the prompt, and history recall through the row.
+TEST_F(ConsoleScreenTest, KeyRowTypesOnlyAfterThePromptAndRecallsHistory)
+{
+    open(1);
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+    ASSERT_TRUE(waitArmed());
+    const QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(textView());
+    ASSERT_EQ(rows.size(), 1);
+    KOKeyboardRow* row = rows.first();
+    auto* command = qobject_cast<KOSwipeButtonForImages*>(row->keys().first());
+    ASSERT_TRUE(command);
+    EXPECT_EQ(command->saveKeys(), (QStringList{KOKeyboardRow::kUndo, KOKeyboardRow::kLastValue, KOKeyboardRow::kHide,
+                                                KOKeyboardRow::kRedo, KOKeyboardRow::kNextValue}));
+    const QString before = shown();
+    // Before the prompt a key is refused.
+    textView()->setSelectedRange(0, 0);
+    row->insertText(QStringLiteral("7"));
+    EXPECT_EQ(shown(), before);
+    // After it keys type, and the line runs.
+    textView()->setSelectedRange(before.size(), 0);
+    for (const char* key : {"6", "*", "7"})
+        row->insertText(QString::fromLatin1(key));
+    EXPECT_EQ(shown(), before + QStringLiteral("6*7"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("6*7\n42\n>>> "))) << shown().toStdString();
+    ASSERT_TRUE(waitArmed());
+    // A swipe to the top right of the command key recalls the line.
+    const QString prompt = shown();
+    const QPointF c(command->width() / 2.0, command->height() / 2.0);
+    QTest::mousePress(command, Qt::LeftButton, {}, c.toPoint());
+    QMouseEvent move(QEvent::MouseMove, c + QPointF(30, -30), command->mapToGlobal(c + QPointF(30, -30)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(command, &move);
+    QTest::mouseRelease(command, Qt::LeftButton, {}, (c + QPointF(30, -30)).toPoint());
+    EXPECT_EQ(shown(), prompt + QStringLiteral("6*7"));
 }
 
 TEST_F(ConsoleScreenTest, TypeMenuSwitchesBetweenRunOnceAndCommandLine)
@@ -551,7 +592,17 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isEnterCharStartOrEnd(); }));
     EXPECT_EQ(view->text(), QStringLiteral("name? "));
     EXPECT_TRUE(view->getTextView()->hasFocus());
-    QTest::keyClicks(view->getTextView(), QStringLiteral("Ann"));
+    // Its key row is the editor's kind; a key types only after the prompt.
+    const QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(view->getTextView());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(static_cast<KOSwipeButtonForImages*>(rows.first()->keys().first())->saveKeys().first(),
+              KOKeyboardRow::kKeyEdit);
+    view->getTextView()->setSelectedRange(0, 0);
+    rows.first()->insertText(QStringLiteral("A"));
+    EXPECT_EQ(view->text(), QStringLiteral("name? "));
+    view->getTextView()->setSelectedRange(6, 0);
+    rows.first()->insertText(QStringLiteral("A"));
+    QTest::keyClicks(view->getTextView(), QStringLiteral("nn"));
     QTest::keyClick(view->getTextView(), Qt::Key_Return);
     ASSERT_TRUE(testsupport::waitFor([&] { return view->text().contains(QStringLiteral("hi Ann\n")); }))
         << view->text().toStdString();

@@ -1,0 +1,148 @@
+#include "editor/KOSwipeButtonForLabels.h"
+
+#include "editor/CCodeSkin.h"
+
+#include <QPainter>
+#include <QResizeEvent>
+
+namespace {
+// One item of a character key: its text centred in one colour. Painted
+// directly: a highlight during a touch only repaints it.
+class KeyItemLabel : public QWidget {
+public:
+    explicit KeyItemLabel(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+    }
+    QString text;
+    QColor color;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        if (text.isEmpty())
+            return;
+        QPainter p(this);
+        p.setPen(color);
+        p.setFont(font());
+        p.drawText(rect(), Qt::AlignCenter, text);
+    }
+};
+
+KeyItemLabel* item(QWidget* w)
+{
+    return static_cast<KeyItemLabel*>(w);
+}
+} // namespace
+
+KOSwipeButtonForLabels* KOSwipeButtonForLabels::createKOSwipeButtonForLabels(const QRect& frame, const Group& keys,
+                                                                             KOSwipeButtonBaseDelegate* delegate,
+                                                                             bool IsHaveCopySwipeButton)
+{
+    auto* key = new KOSwipeButtonForLabels;
+    key->setGeometry(frame);
+    key->setDelegate(delegate);
+    key->setKeys(keys);
+    if (IsHaveCopySwipeButton)
+        key->createKoSwipeButtonForHaveFiveItem();
+    return key;
+}
+
+KOSwipeButtonForLabels::KOSwipeButtonForLabels(QWidget* parent) : KOSwipeButtonForHaveFiveItem(parent)
+{
+    for (int i = 0; i < 5; ++i)
+        m_FiveItems.append(createAndAddOneLabel(i));
+    layoutItems();
+}
+
+QWidget* KOSwipeButtonForLabels::createAndAddOneLabel(int index)
+{
+    auto* label = new KeyItemLabel(this);
+    label->setObjectName(QStringLiteral("item%1").arg(index));
+    applyLabelColor(label, false);
+    return label;
+}
+
+void KOSwipeButtonForLabels::applyLabelColor(QWidget* label, bool highlighted) const
+{
+    const CCodeSkin skin = CCodeSkin::current();
+    item(label)->color = highlighted ? skin.clickTextColor : skin.textColor;
+    label->update();
+}
+
+QString KOSwipeButtonForLabels::itemText(int index) const
+{
+    return index >= 0 && index < m_FiveItems.size() ? item(m_FiveItems[index])->text : QString();
+}
+
+int KOSwipeButtonForLabels::countFontSize(const QSize& itemSize)
+{
+    return qMax(5, qMin(itemSize.width(), itemSize.height()) - 2);
+}
+
+void KOSwipeButtonForLabels::resizeEvent(QResizeEvent* event)
+{
+    KOSwipeButtonForHaveFiveItem::resizeEvent(event);
+    for (QWidget* label : m_FiveItems) {
+        const int size = countFontSize(label->size());
+        if (label->font().pixelSize() == size)
+            continue;
+        QFont f = label->font();
+        f.setPixelSize(size);
+        label->setFont(f);
+    }
+}
+
+void KOSwipeButtonForLabels::setKeys(const Group& keys)
+{
+    m_Group = keys;
+    m_SaveKeys = keys ? *keys : QStringList();
+    for (int i = 0; i < m_FiveItems.size(); ++i) {
+        item(m_FiveItems[i])->text = m_SaveKeys.value(i);
+        m_FiveItems[i]->update();
+    }
+}
+
+void KOSwipeButtonForLabels::refreshKeys()
+{
+    setKeys(m_Group);
+    if (auto* copy = static_cast<KOSwipeButtonForLabels*>(copySelf()))
+        copy->refreshKeys();
+}
+
+void KOSwipeButtonForLabels::createKoSwipeButtonForHaveFiveItem()
+{
+    auto* copy = createKOSwipeButtonForLabels(geometry(), m_Group, nullptr, false);
+    setCopySelf(copy);
+}
+
+int KOSwipeButtonForLabels::selectedIndex() const
+{
+    return m_SelectedLabel ? int(m_FiveItems.indexOf(m_SelectedLabel.data())) : -1;
+}
+
+void KOSwipeButtonForLabels::applySelectIndex(int index)
+{
+    // Only the labels whose highlight changes are re-coloured.
+    QWidget* selected = index >= 0 && index < m_FiveItems.size() ? m_FiveItems[index] : nullptr;
+    if (selected == m_SelectedLabel.data())
+        return;
+    if (m_SelectedLabel)
+        applyLabelColor(m_SelectedLabel, false);
+    m_SelectedLabel = selected;
+    if (selected)
+        applyLabelColor(selected, true);
+}
+
+QString KOSwipeButtonForLabels::textToSend() const
+{
+    return m_SelectedLabel ? item(m_SelectedLabel)->text : QString();
+}
+
+void KOSwipeButtonForLabels::changeTextOrBackColor()
+{
+    KOSwipeButtonForHaveFiveItem::changeTextOrBackColor();
+    for (QWidget* label : m_FiveItems)
+        applyLabelColor(label, label == m_SelectedLabel.data());
+}
