@@ -33,7 +33,7 @@ QString fileInfoText(const char* key)
 // names whose only dot leads.
 QString infoEntryExtension(const QFileInfo& entry)
 {
-    if (entry.isDir() && !entry.isSymLink())
+    if (entry.isDir())
         return QString();
     const QString name = entry.fileName();
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
@@ -241,15 +241,25 @@ void CFileInfoController::cellForRowAtIndexPath(platform::TableView*, const plat
     cell.paint = [caption, value, grey, normal, captionFont, valueFont](QPainter& p, const QRect& r, bool) {
         const QRect area = r.adjusted(15, 0, -12, 0);
         p.setFont(captionFont);
-        const int captionWidth = qMin(area.width() / 3, p.fontMetrics().horizontalAdvance(caption) + 12);
+        const QFontMetrics captionMetrics = p.fontMetrics();
+        const int captionWidth = captionMetrics.horizontalAdvance(caption) + 12;
+        const QFontMetrics valueMetrics(valueFont);
+        // One line when both fit, else the caption above the value.
+        const bool oneLine = captionWidth + valueMetrics.horizontalAdvance(value) <= area.width();
+        QRect captionRect(area.left(), area.top(), captionWidth, area.height());
+        QRect valueRect(area.left() + captionWidth, area.top(), area.width() - captionWidth, area.height());
+        if (!oneLine) {
+            const int top = area.center().y() - (captionMetrics.height() + valueMetrics.height()) / 2;
+            captionRect = QRect(area.left(), top, area.width(), captionMetrics.height());
+            valueRect = QRect(area.left(), top + captionMetrics.height(), area.width(), valueMetrics.height());
+        }
         p.setPen(grey);
-        p.drawText(QRect(area.left(), area.top(), captionWidth, area.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(caption, Qt::ElideRight, captionWidth));
+        p.drawText(captionRect, Qt::AlignLeft | Qt::AlignVCenter,
+                   captionMetrics.elidedText(caption, Qt::ElideRight, captionRect.width()));
         p.setFont(valueFont);
         p.setPen(normal);
-        const QRect valueRect(area.left() + captionWidth, area.top(), area.width() - captionWidth, area.height());
         p.drawText(valueRect, Qt::AlignLeft | Qt::AlignVCenter,
-                   p.fontMetrics().elidedText(value, Qt::ElideMiddle, valueRect.width()));
+                   valueMetrics.elidedText(value, Qt::ElideMiddle, valueRect.width()));
     };
 }
 
