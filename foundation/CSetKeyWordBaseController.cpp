@@ -86,6 +86,12 @@ void CSetKeyWordBaseController::viewDidLoad()
     m_TableView()->reloadData();
 }
 
+void CSetKeyWordBaseController::viewDidAppear(bool animated)
+{
+    CBaseViewControllerForTableView::viewDidAppear(animated);
+    becomeFirstResponder();
+}
+
 int CSetKeyWordBaseController::numberOfRowsInSection(platform::TableView*, int)
 {
     return int(m_Words.size());
@@ -120,7 +126,9 @@ void CSetKeyWordBaseController::commitEditingStyle(platform::TableView* tableVie
 void CSetKeyWordBaseController::didSelectRowAtIndexPath(platform::TableView* tableView,
                                                         const platform::IndexPath& indexPath)
 {
-    tableView->deselectRowAtIndexPath(indexPath);
+    // In the editing mode the selection picks the row to move.
+    if (!m_Editing)
+        tableView->deselectRowAtIndexPath(indexPath);
 }
 
 void CSetKeyWordBaseController::accessoryButtonTappedForRowWithIndexPath(platform::TableView* tableView,
@@ -138,6 +146,31 @@ void CSetKeyWordBaseController::moveRowAtIndexPath(const platform::IndexPath& fr
     doSave(false);
     if (m_TableView())
         m_TableView()->reloadData();
+}
+
+QList<platform::KeyCommand> CSetKeyWordBaseController::keyCommands()
+{
+    QList<platform::KeyCommand> commands = CBaseViewControllerForTableView::keyCommands();
+    commands << platform::KeyCommand{QKeySequence(Qt::ALT | Qt::Key_Up), [this] { moveSelectedRow(-1); }, QString()}
+             << platform::KeyCommand{QKeySequence(Qt::ALT | Qt::Key_Down), [this] { moveSelectedRow(1); }, QString()};
+    return commands;
+}
+
+void CSetKeyWordBaseController::moveSelectedRow(int step)
+{
+    platform::TableView* table = m_TableView();
+    if (!m_Editing || !table)
+        return;
+    const QList<platform::IndexPath> selected = table->indexPathsForSelectedRows();
+    if (selected.size() != 1)
+        return;
+    const platform::IndexPath from = selected.first();
+    const platform::IndexPath to{from.section, from.row + step};
+    if (to.row < 0 || to.row >= m_Words.size())
+        return;
+    moveRowAtIndexPath(from, to);
+    table->deselectRowAtIndexPath(from);
+    table->selectRowAtIndexPath(to);
 }
 
 void CSetKeyWordBaseController::deleteFileAndFlush(const QString& name)

@@ -36,6 +36,7 @@ public:
     QStringList menuKeys() const;
 
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
 
     int numberOfRowsInSection(platform::TableView* tableView, int section) override;
     void cellForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath,
@@ -47,6 +48,9 @@ public:
     void accessoryButtonTappedForRowWithIndexPath(platform::TableView* tableView,
                                                   const platform::IndexPath& indexPath) override;
     void moveRowAtIndexPath(const platform::IndexPath& from, const platform::IndexPath& to);
+    // In the editing mode Alt+Up and Alt+Down move the selected row.
+    QList<platform::KeyCommand> keyCommands() override;
+    void moveSelectedRow(int step);
 
     // Hooks. withBroadcast: also tell the screens that the list changed.
     virtual void doSave(bool withBroadcast) {}

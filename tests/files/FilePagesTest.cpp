@@ -446,10 +446,20 @@ TEST_F(FilePages, HiddenSuffixPageResetsAndReorders)
     COpenFile::changeFileExtension({".svn", ".git", ".tmp"});
     auto* page = present(CFiltSuffixController::createFiltSuffixController());
     chooseMenu(page, "edit");
-    page->moveRowAtIndexPath({0, 2}, {0, 0});
+    platform::TableView* table = page->m_TableView();
+    table->tapRow({0, 2});
+    // Key commands go to the focused screen of the active window.
+    m_Window->window->activateWindow();
+    ASSERT_TRUE(testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; }));
+    table->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return table->hasFocus(); }));
+    for (int i = 0; i < 3; ++i)
+        QTest::keyClick(table, Qt::Key_Up, Qt::AltModifier);
     EXPECT_EQ(page->m_KeyWordsArray(), (QStringList{".tmp", ".svn", ".git"}));
-    chooseMenu(page, "finish");
+    const QList<platform::IndexPath> selected = table->indexPathsForSelectedRows();
+    EXPECT_TRUE(selected.size() == 1 && selected.first() == (platform::IndexPath{0, 0}));
     EXPECT_EQ(storedList("filt_fuffix_key.plist"), ".tmp,.svn,.git");
+    chooseMenu(page, "finish");
 
     chooseMenu(page, "edit");
     for (int i = 0; i < 3; ++i)
