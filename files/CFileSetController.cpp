@@ -1,0 +1,148 @@
+#include "files/CFileSetController.h"
+
+#include "appearance/CEffectManager.h"
+#include "appearance/CImageManager.h"
+#include "appearance/CMyUseCell.h"
+#include "appearance/CReInterface.h"
+#include "appearance/CSkinManager.h"
+#include "files/CFiltSuffixController.h"
+#include "files/CTextSuffixController.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/ImageRendering.h"
+
+#include <QAbstractButton>
+#include <QPainter>
+
+namespace {
+QString fileSetText(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QLatin1String(key));
+}
+
+// An on/off switch: a rounded track in the skin's edge colour when on.
+class FileSetSwitch : public QAbstractButton {
+public:
+    explicit FileSetSwitch(QWidget* parent = nullptr) : QAbstractButton(parent)
+    {
+        setCheckable(true);
+        setCursor(Qt::PointingHandCursor);
+        resize(sizeHint());
+    }
+    QSize sizeHint() const override { return {51, 31}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+        const qreal r = track.height() / 2;
+        p.setPen(Qt::NoPen);
+        p.setBrush(isChecked() ? CSkinManager::getSkinManager()->textEdgeColor() : QColor(120, 120, 128, 60));
+        p.drawRoundedRect(track, r, r);
+        const qreal d = track.height() - 4;
+        const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;
+        p.setBrush(Qt::white);
+        p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
+        p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+    }
+};
+} // namespace
+
+CFileSetController::CFileSetController(const QString& nibName, QObject* parent)
+    : CBaseViewControllerForGroupTableView(nibName, parent)
+{
+}
+
+CFileSetController* CFileSetController::createFileSetController()
+{
+    return new CFileSetController(CFunction::changeNibName(QStringLiteral("CFileSetController")));
+}
+
+void CFileSetController::initData()
+{
+    m_Values = {{fileSetText("textSuffix")}, {fileSetText("filtSuffix")}, {fileSetText("fleshFold")}};
+}
+
+void CFileSetController::loadView()
+{
+    initData();
+    CBaseViewControllerForGroupTableView::loadView();
+    m_Switch = new FileSetSwitch(m_TableView()->viewport());
+    m_Switch->setObjectName(QStringLiteral("m_OpenFoldSwitch"));
+    connect(m_Switch, &QAbstractButton::toggled, this, [this] { changeOpenFoldSwich(m_Switch); });
+    connect(m_TableView(), &platform::TableView::didScroll, this, [this] { placeSwitch(); });
+}
+
+void CFileSetController::viewDidLoad()
+{
+    CBaseViewControllerForGroupTableView::viewDidLoad();
+    changeOpenFoldType();
+    CReInterface::changeNavigationBarTitleNormal(fileSetText("setTitle"), m_NavigationItem());
+    m_TableView()->setBackgroundColor(Qt::transparent);
+    m_TableView()->reloadData();
+}
+
+void CFileSetController::viewWillLayoutSubviews()
+{
+    CBaseViewControllerForGroupTableView::viewWillLayoutSubviews();
+    placeSwitch();
+}
+
+void CFileSetController::placeSwitch()
+{
+    if (!m_Switch)
+        return;
+    const QRect row = m_TableView()->rectForRowAtIndexPath({2, 0});
+    if (!row.isValid()) {
+        m_Switch->hide();
+        return;
+    }
+    const QSize s = m_Switch->sizeHint();
+    m_Switch->setGeometry(row.right() - 15 - s.width(), row.center().y() - s.height() / 2, s.width(), s.height());
+    m_Switch->show();
+    m_Switch->raise();
+}
+
+void CFileSetController::changeOpenFoldType()
+{
+    const QSignalBlocker block(m_Switch);
+    m_Switch->setChecked(CGlobals::getGlobals()->getOpenFoldRefresh());
+}
+
+void CFileSetController::changeOpenFoldSwich(QAbstractButton* sender)
+{
+    if (sender)
+        CGlobals::getGlobals()->setOpenFoldRefresh(sender->isChecked());
+}
+
+void CFileSetController::cellForRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath,
+                                               platform::TableViewCell& cell)
+{
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    CMyUseCell row;
+    row.flushMyCellDo();
+    // The switch row has the switch in place of the arrow.
+    if (indexPath.section == 2) {
+        row.accessory = platform::TableViewCell::Accessory::None;
+        row.checkGeneralOrRemoveAccessoryView();
+        row.selectable = false;
+    }
+    row.image = platform::ImageRendering::withMode(
+        CImageManager::getOrCreatePubColorImage(QStringLiteral("node/tableicon.png"), true),
+        platform::ImageRendering::Mode::Template);
+    row.imageTint = skin->cellPointcolor(indexPath.row);
+    row.text = m_Values.value(indexPath.section).value(indexPath.row);
+    cell = row;
+}
+
+void CFileSetController::didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath)
+{
+    tableView->deselectRowAtIndexPath(indexPath);
+    if (indexPath.section == 0)
+        CEffectManager::presentViewControllerEffect(CTextSuffixController::createTextSuffixController(), this);
+    else if (indexPath.section == 1)
+        CEffectManager::presentViewControllerEffect(CFiltSuffixController::createFiltSuffixController(), this);
+}
