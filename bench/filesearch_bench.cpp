@@ -79,7 +79,7 @@ Run ours(const QString& root, const QString& text)
     CFileSearch search([&](const CFileSearchHits& hits, bool final) {
         if (final) {
             ended = true;
-            run.hits = hits.size();
+            run.hits = qsizetype(hits.size());
             return;
         }
         const qint64 now = clock.elapsed();
@@ -136,12 +136,20 @@ int main(int argc, char** argv)
     std::printf("| text | hits | ours (ms) | find -iname (ms) | ours / find | partial lists shown | "
                 "shortest gap between them (ms) | longest main-thread stall (ms) |\n");
     std::printf("|---|---|---|---|---|---|---|---|\n");
-    for (const QString& text : {QStringLiteral("text"), QStringLiteral("MAIN"), QString()}) {
+    // Texts to search for may be given; "-" is the empty text.
+    QStringList texts{QStringLiteral("text"), QStringLiteral("MAIN"), QString()};
+    if (argc > 1) {
+        texts.clear();
+        for (int i = 1; i < argc; ++i)
+            texts.append(QString::fromLocal8Bit(argv[i]) == QLatin1String("-") ? QString() : QString::fromLocal8Bit(argv[i]));
+    }
+    for (const QString& text : texts) {
         Run best;
         Run bestPeer;
         for (int i = 0; i < kRuns; ++i) {
             const Run o = ours(root, text);
             const Run p = peer(root, text);
+            if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::fprintf(stderr, "%.1f %.1f\n", o.ms, p.ms);
             if (i == 0 || o.ms < best.ms)
                 best = o;
             if (i == 0 || p.ms < bestPeer.ms)

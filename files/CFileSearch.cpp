@@ -107,7 +107,7 @@ public:
                 continue;
             if (parent.isNull())
                 parent = QFile::decodeName(path);
-            m_Result.append({QFile::decodeName(name), parent});
+            m_Result.push_back({QFile::decodeName(name), parent});
         }
         report();
         for (const CFolderEntries::Entry& e : listing.entries) {
@@ -147,7 +147,7 @@ private:
     QByteArray m_AsciiLowerText;
     int m_NodeType;
     CFileSearchHits& m_Result;
-    qsizetype m_Reported = 0;
+    size_t m_Reported = 0;
     qint64 m_ReportedAt = 0;
 };
 
@@ -208,7 +208,7 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
     const int nodeType = p.size() > 2 ? p.at(2).toInt() : kAllEntries;
     CFileSearchHits result;
     searFile(folder, text.toLower(), key, job, result, nodeType);
-    job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{result, true}));
+    job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{std::move(result), true}));
     return {};
 }
 

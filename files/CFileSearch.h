@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 class CThreadForDoThings;
 
@@ -20,7 +21,7 @@ struct CFileSearchHit {
     QString path() const { return parentPath + QLatin1Char('/') + name; }
     bool operator==(const CFileSearchHit&) const = default;
 };
-using CFileSearchHits = QList<CFileSearchHit>;
+using CFileSearchHits = std::vector<CFileSearchHit>;
 
 // What the walk hands to the main thread: a copy of every result so far and
 // whether the walk has ended.

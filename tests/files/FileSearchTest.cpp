@@ -130,7 +130,7 @@ TEST_F(FileSearch, MissingFolderEndsWithNoResults)
     s.start(root + QStringLiteral("/none"), QString());
     ASSERT_TRUE(testsupport::waitFor([&] { return rec.ended(); }));
     ASSERT_EQ(rec.shown.size(), 1);
-    EXPECT_TRUE(rec.shown[0].hits.isEmpty());
+    EXPECT_TRUE(rec.shown[0].hits.empty());
 }
 
 // Partial lists show at once after a reset, then only once more than 0.4 s
@@ -143,7 +143,7 @@ TEST_F(FileSearch, PartialResultsAreThinnedAndTheFinalListAlwaysShows)
     const auto hits = [](int n) {
         CFileSearchHits h;
         for (int i = 0; i < n; ++i)
-            h.append({QString::number(i), QStringLiteral("/f")});
+            h.push_back({QString::number(i), QStringLiteral("/f")});
         return h;
     };
     const struct {
@@ -164,7 +164,7 @@ TEST_F(FileSearch, PartialResultsAreThinnedAndTheFinalListAlwaysShows)
     ASSERT_TRUE(testsupport::waitFor([&] { return rec.ended(); }));
     QList<qsizetype> sizes;
     for (const Shown& sh : rec.shown)
-        sizes.append(sh.hits.size());
+        sizes.append(qsizetype(sh.hits.size()));
     EXPECT_EQ(sizes, (QList<qsizetype>{1, 4, 6}));
 }
 
@@ -184,7 +184,7 @@ TEST_F(FileSearch, EachStartAbandonsThePreviousWalkAndCancelStopsIt)
     for (const Shown& sh : rec.shown)
         for (const CFileSearchHit& h : sh.hits)
             ASSERT_TRUE(h.name.startsWith(QLatin1String("abc_1"))) << h.name.toStdString();
-    EXPECT_EQ(rec.shown.last().hits.size(), 30 * 11);
+    EXPECT_EQ(rec.shown.last().hits.size(), 30u * 11);
 
     for (const bool destroy : {false, true}) {
         Recorder gone;
