@@ -18,7 +18,10 @@ struct CFileSearchHit {
     QString name;
     QString parentPath;
 
-    QString path() const { return parentPath + QLatin1Char('/') + name; }
+    QString path() const
+    {
+        return parentPath.endsWith(QLatin1Char('/')) ? parentPath + name : parentPath + QLatin1Char('/') + name;
+    }
     bool operator==(const CFileSearchHit&) const = default;
 };
 using CFileSearchHits = std::vector<CFileSearchHit>;

@@ -131,6 +131,7 @@ TEST_F(FileSearch, MissingFolderEndsWithNoResults)
     ASSERT_TRUE(testsupport::waitFor([&] { return rec.ended(); }));
     ASSERT_EQ(rec.shown.size(), 1);
     EXPECT_TRUE(rec.shown[0].hits.empty());
+    EXPECT_EQ((CFileSearchHit{"a", "/"}).path(), "/a");
 }
 
 // Partial lists show at once after a reset, then only once more than 0.4 s
