@@ -247,5 +247,3 @@ void CFileSearch::threadInDoFlushTheData(const DoThingsResult& result)
 }
 
 void CFileSearch::finishDoThings(const DoThingsResult&) {}
-
-void CFileSearch::cancelDoThings(const DoThingsResult&) {}

@@ -1,7 +1,6 @@
 #pragma once
 #include "foundation/DoThingsResult.h"
 
-#include <QList>
 #include <QMetaType>
 #include <QObject>
 #include <QString>
@@ -81,7 +80,6 @@ public:
 
     void finishDoThings(const DoThingsResult& result) override;
     void threadInDoFlushTheData(const DoThingsResult& result) override;
-    void cancelDoThings(const DoThingsResult& result) override;
 
 private:
     bool isMine(const DoThingsResult& result) const;
