@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -22,19 +23,32 @@ bool endsWithAny(const QString& name, const QStringList& suffixes)
 
 } // namespace
 
-std::optional<QStringList> CFileFunc::listFolder(const QString& folder)
+bool CFileFunc::listFolderEntries(const QByteArray& encodedFolder, CFolderEntries& out)
 {
-    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    out.clear();
+    DIR* dir = ::opendir(encodedFolder.constData());
     if (!dir)
-        return std::nullopt;
-    QStringList names;
+        return false;
     while (const dirent* e = ::readdir(dir)) {
         const char* n = e->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        names.append(QFile::decodeName(n));
+        out.entries.push_back({out.names.size(), e->d_type});
+        out.names.append(n, std::strlen(n) + 1);
     }
     ::closedir(dir);
+    return true;
+}
+
+std::optional<QStringList> CFileFunc::listFolder(const QString& folder)
+{
+    CFolderEntries listing;
+    if (!listFolderEntries(QFile::encodeName(folder), listing))
+        return std::nullopt;
+    QStringList names;
+    names.reserve(qsizetype(listing.entries.size()));
+    for (const CFolderEntries::Entry& e : listing.entries)
+        names.append(QFile::decodeName(listing.name(e)));
     return names;
 }
 

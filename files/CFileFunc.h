@@ -3,6 +3,22 @@
 #include <QString>
 #include <QStringList>
 #include <optional>
+#include <string>
+#include <vector>
+
+// The direct entries of one folder as the file system lists them: the raw
+// name bytes and the entry type (DT_DIR, DT_LNK, DT_UNKNOWN...).
+struct CFolderEntries {
+    struct Entry {
+        size_t offset; // into names, zero-terminated
+        unsigned char type;
+    };
+    std::string names;
+    std::vector<Entry> entries;
+
+    const char* name(const Entry& e) const { return names.data() + e.offset; }
+    void clear() { names.clear(); entries.clear(); }
+};
 
 // Stateless file operations: listing a folder by suffix and reading files.
 // A listing that fails is nullopt, never an empty list.
@@ -30,4 +46,7 @@ public:
 
     // The folder's direct entry names in the order the file system lists them.
     static std::optional<QStringList> listFolder(const QString& folder);
+    // The same with entry types, for an encoded path; false when the folder
+    // cannot be listed.
+    static bool listFolderEntries(const QByteArray& encodedFolder, CFolderEntries& out);
 };
