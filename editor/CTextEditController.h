@@ -7,6 +7,7 @@
 #include "editor/CTextSearchBar.h"
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
+#include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CCodeFontDelegate.h"
 #include "foundation/DoThingsResult.h"
@@ -43,7 +44,8 @@ class CTextEditController : public CBaseMainController,
                            public CTextSearchBarDelegate,
                            public CPopupPanelViewDelegate,
                            public FPPopoverControllerDelegate,
-                           public CUseTextPopViewDelegate {
+                           public CUseTextPopViewDelegate,
+                           public GIAccordionViewControllerForCreateFileDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
@@ -89,7 +91,7 @@ public:
     void changeOneFullPathNewTab(const QString& fullPath, bool isEdit);
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);
-    void createFileWithFullPath(const QString& fullPath);
+    void createFileWithFullPath(const QString& fullPath) override;
     void doChangeText();
 
     // Tabs.
@@ -243,6 +245,8 @@ public:
     enum class NotifyType { None = 0, NewFile = 1, SaveText = 3 };
     NotifyType m_NotifyType = NotifyType::None;
     QString m_CopySaveText;
+    // The pending new file is the scratch tab saved as a script: "Saved" follows.
+    bool m_SaveScratchAsNew = false;
 
     // Document store.
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
@@ -270,7 +274,8 @@ private:
     CProgramTab* m_SelectedTab = nullptr;
     CDocumentStore* m_DocumentStore = nullptr;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
-    // Writes a new file in the folder of the selected tab and opens it.
+    // Asks for the new file's folder and name, starting in the folder of the
+    // selected tab (the script folder for a read-only tab).
     void createNewFileInTabFolder();
     void setButtonImages();
     void finishTxtToPdf(const DoThingsResult& result);

@@ -642,9 +642,10 @@ TEST_F(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
     // "Save" writes the selection into a new file in the tab's folder and opens it.
     tv->setFocus();
     editor->performAction("doSaveTheSelectStrs", tv);
+    confirmNewFile("selection");
     CProgramTab* saved = editor->selectedTab();
     ASSERT_NE(saved, tab);
-    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/Untitled1.py");
+    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/selection.py");
     EXPECT_EQ(testsupport::readFile(saved->fullPath()), "print(1)");
     // "Execute" runs the selection with no path.
     editor->selectProgramTab(tab);
