@@ -1,8 +1,10 @@
 // Copying a 1 GB tree of mixed file sizes with the file manager's copy job
 // against `cp -r` of the same tree in the same run, alternating, on the same
-// file system (a temporary home in /tmp). While our job runs, a 5 ms timer
-// on the main thread measures the longest gap between its ticks: the
-// longest the main thread was kept from its events. Prints a Markdown report.
+// file system (a temporary home in /tmp), each after a sync. While either
+// runs, a 5 ms timer on the main thread measures the longest gap between its
+// ticks: the longest the main thread was kept from its events (with cp it
+// has nothing to do: that is the machine's own noise). Prints a Markdown
+// report.
 #include "bench/BenchSupport.h"
 #include "files/CFileOperation.h"
 #include "foundation/CFunction.h"
@@ -19,6 +21,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace {
@@ -70,10 +73,11 @@ struct Run {
     bool ok = false;
 };
 
-Run ours(const QString& source, const QString& target)
+// Starts the work and runs the event loop until it is done, with a 5 ms
+// timer on the main thread noting the longest gap between its ticks.
+Run measure(const std::function<void()>& start, const std::function<bool()>& done)
 {
     Run run;
-    Waiter waiter;
     QElapsedTimer sinceTick;
     double worst = 0;
     QTimer ticker;
@@ -86,23 +90,29 @@ Run ours(const QString& source, const QString& target)
     t.start();
     sinceTick.start();
     ticker.start();
-    CFileOperation::startMoveOrCopy(true, {source}, target, &waiter);
-    const bool done = benchsupport::waitFor([&] { return waiter.report.has_value(); }, 600000);
+    start();
+    run.ok = benchsupport::waitFor(done, 600000);
     run.ms = double(t.nsecsElapsed()) / 1e6;
     ticker.stop();
     run.worstGapMs = worst;
-    run.ok = done && waiter.report->failures.isEmpty() && waiter.report->done.size() == 1;
+    return run;
+}
+
+Run ours(const QString& source, const QString& target)
+{
+    Waiter waiter;
+    Run run = measure([&] { CFileOperation::startMoveOrCopy(true, {source}, target, &waiter); },
+                      [&] { return waiter.report.has_value(); });
+    run.ok = run.ok && waiter.report->failures.isEmpty() && waiter.report->done.size() == 1;
     return run;
 }
 
 Run cp(const QString& source, const QString& target)
 {
-    Run run;
-    QElapsedTimer t;
-    t.start();
-    const int code = QProcess::execute(QStringLiteral("cp"), {QStringLiteral("-r"), source, target + QStringLiteral("/")});
-    run.ms = double(t.nsecsElapsed()) / 1e6;
-    run.ok = code == 0;
+    QProcess p;
+    Run run = measure([&] { p.start(QStringLiteral("cp"), {QStringLiteral("-r"), source, target + QStringLiteral("/")}); },
+                      [&] { return p.state() == QProcess::NotRunning; });
+    run.ok = run.ok && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
     return run;
 }
 
@@ -125,8 +135,8 @@ int main(int argc, char** argv)
     const double setupS = double(setup.elapsed()) / 1000;
     ::sync();
 
-    constexpr int kRounds = 3;
-    std::vector<double> oursMs, cpMs, ratios, gaps;
+    constexpr int kRounds = 5;
+    std::vector<double> oursMs, cpMs, ratios, gaps, cpGaps;
     QStringList rows;
     bool allOk = true;
     for (int round = 0; round < kRounds; ++round) {
@@ -135,12 +145,17 @@ int main(int argc, char** argv)
         QDir().mkpath(a);
         QDir().mkpath(b);
         // Alternate who goes first, so that neither always meets a cooler cache.
+        // Each starts with the other's writes on disk.
         Run o, c;
         if (round % 2 == 0) {
+            ::sync();
             o = ours(source, a);
+            ::sync();
             c = cp(source, b);
         } else {
+            ::sync();
             c = cp(source, b);
+            ::sync();
             o = ours(source, a);
         }
         allOk = allOk && o.ok && c.ok;
@@ -151,12 +166,14 @@ int main(int argc, char** argv)
         cpMs.push_back(c.ms);
         ratios.push_back(o.ms / c.ms);
         gaps.push_back(o.worstGapMs);
-        rows << QStringLiteral("| %1 | %2 | %3 | %4 | %5 |")
+        cpGaps.push_back(c.worstGapMs);
+        rows << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 |")
                     .arg(round + 1)
                     .arg(o.ms, 0, 'f', 0)
                     .arg(c.ms, 0, 'f', 0)
                     .arg(o.ms / c.ms, 0, 'f', 2)
-                    .arg(o.worstGapMs, 0, 'f', 1);
+                    .arg(o.worstGapMs, 0, 'f', 1)
+                    .arg(c.worstGapMs, 0, 'f', 1);
     }
     int files = 0;
     for (const Kind& k : kKinds)
@@ -165,12 +182,13 @@ int main(int argc, char** argv)
     std::printf("%.2f GB in %d files and 100 folders on the same file system (ext4 /tmp here), %d rounds, "
                 "alternating who goes first; load average %s; tree made in %.1f s.\n\n",
                 double(bytes) / 1e9, files, kRounds, benchsupport::loadAverage().constData(), setupS);
-    std::printf("| round | copy job (ms) | cp -r (ms) | job / cp | longest main-thread gap (ms) |\n|---|---|---|---|---|\n");
+    std::printf("| round | copy job (ms) | cp -r (ms) | job / cp | longest main-thread gap, job (ms) | the same while "
+                "cp runs (ms) |\n|---|---|---|---|---|---|\n");
     for (const QString& r : rows)
         std::printf("%s\n", qPrintable(r));
-    std::printf("\nMedian job / cp -r: **%.2f** (target: at most 1.3). Longest main-thread gap: **%.1f ms** "
-                "(target: under 100 ms).%s\n",
+    std::printf("\nMedian job / cp -r: **%.2f** (target: at most 1.3). Longest main-thread gap during the job: "
+                "**%.1f ms** (target: under 100 ms); with an idle main thread while cp runs: %.1f ms.%s\n",
                 benchsupport::median(ratios), *std::max_element(gaps.begin(), gaps.end()),
-                allOk ? "" : " **A copy failed.**");
+                *std::max_element(cpGaps.begin(), cpGaps.end()), allOk ? "" : " **A copy failed.**");
     return allOk ? 0 : 1;
 }
