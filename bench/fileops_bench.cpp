@@ -23,6 +23,8 @@
 #include <cstdio>
 #include <functional>
 #include <optional>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 

@@ -15,6 +15,9 @@
 #include <QFileInfo>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <functional>
+
 namespace {
 
 QString dialogText(const char* key) { return CLanguageManager::getGlobalValueByKey(QLatin1String(key)); }

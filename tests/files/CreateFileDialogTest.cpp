@@ -12,9 +12,13 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QTest>
+
+#include <memory>
 
 #include <gtest/gtest.h>
 
