@@ -21,7 +21,10 @@
 #include "editor/CInputAccessoryDock.h"
 #include "editor/CYRTextStorage.h"
 #include "editor/KOKeyboardRow.h"
+#include "appearance/CEffectManager.h"
 #include "files/CFileFunc.h"
+#include "files/CFileOperation.h"
+#include "files/GIAccordionViewControllerForCreateFile.h"
 #include "files/COpenFile.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
@@ -132,8 +135,7 @@ QString CTextEditController::getTitleName() const
 
 QString CTextEditController::readModelContext()
 {
-    const QString t = CFileFunc::readOneFileContent(getAutoSaveScriptFullPath());
-    return t.isNull() ? QStringLiteral("") : t;
+    return CFileOperation::readModelContext();
 }
 
 // ---- interface ---------------------------------------------------------------
@@ -557,25 +559,31 @@ void CTextEditController::changeOneFullPath(const QString& fullPath, bool isEdit
 
 void CTextEditController::createFileWithFullPath(const QString& fullPath)
 {
-    if (QFileInfo::exists(fullPath)) {
-        CNotifyController::notify(text("fileExits"));
-        return;
-    }
+    const bool scratchSave = std::exchange(m_SaveScratchAsNew, false);
     QByteArray bytes;
     if (m_NotifyType == NotifyType::NewFile)
         bytes = readModelContext().toUtf8();
     else if (m_NotifyType == NotifyType::SaveText)
         bytes = m_CopySaveText.toUtf8();
-    if (m_NotifyType == NotifyType::NewFile || m_NotifyType == NotifyType::SaveText)
-        platform::AtomicFile::write(fullPath, bytes);
+    else
+        return;
+    // The picker's folder and name; nothing that is there is replaced.
+    const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, bytes);
+    if (!written.ok()) {
+        CNotifyController::notify(CFileOperation::noticeText(written));
+        return;
+    }
     checkAndAddNewTab(fullPath, true);
     if (m_NotifyType == NotifyType::SaveText)
         m_CopySaveText.clear();
+    if (scratchSave)
+        CNotifyController::notify(text("saveSuccess"));
 }
 
 void CTextEditController::doAddOneTab()
 {
     m_NotifyType = NotifyType::NewFile;
+    m_SaveScratchAsNew = false;
     createNewFileInTabFolder();
 }
 
@@ -584,6 +592,7 @@ void CTextEditController::doSaveTextToNewFile(const QString& t)
     if (t.isNull())
         return;
     m_NotifyType = NotifyType::SaveText;
+    m_SaveScratchAsNew = false;
     m_CopySaveText = t;
     if (m_SelectedTab)
         m_SelectedTab->lineNumTextView()->resignFirstResponder();
@@ -592,18 +601,10 @@ void CTextEditController::doSaveTextToNewFile(const QString& t)
 
 void CTextEditController::createNewFileInTabFolder()
 {
-    // The create-file picker belongs to the file manager; until it is here a
-    // new file gets the next free "untitled" name in the folder.
     const QString folder = m_SelectedTab && m_SelectedTab->isEdit() ? m_SelectedTab->baseFullPath()
                                                                      : CFunction::getSaveGroupPath(QStringLiteral("script"));
-    const QString base = CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled"));
-    QString path;
-    for (int i = 1;; ++i) {
-        path = folder + QStringLiteral("/%1%2.py").arg(base).arg(i);
-        if (!QFileInfo::exists(path))
-            break;
-    }
-    createFileWithFullPath(path);
+    CEffectManager::presentViewControllerEffect(
+        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(folder, this), this);
 }
 
 void CTextEditController::doChangeText()
@@ -1060,10 +1061,8 @@ void CTextEditController::saveCode()
     // among the user's code, opened in a tab of its own.
     doSave(m_SelectedTab);
     const QString code = m_SelectedTab->lineNumTextView()->text();
-    CProgramTab* scratch = m_SelectedTab;
     doSaveTextToNewFile(code);
-    if (m_SelectedTab != scratch)
-        CNotifyController::notify(text("saveSuccess"));
+    m_SaveScratchAsNew = true;
 }
 
 void CTextEditController::copyContents()

@@ -8,6 +8,7 @@
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
 #include "editor/KOKeyboardRawConDelegate.h"
+#include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CCodeFontDelegate.h"
 #include "foundation/DoThingsResult.h"
@@ -45,7 +46,8 @@ class CTextEditController : public CBaseMainController,
                            public CPopupPanelViewDelegate,
                            public FPPopoverControllerDelegate,
                            public CUseTextPopViewDelegate,
-                           public KOKeyboardRawConDelegate {
+                           public KOKeyboardRawConDelegate,
+                           public GIAccordionViewControllerForCreateFileDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
@@ -91,7 +93,7 @@ public:
     void changeOneFullPathNewTab(const QString& fullPath, bool isEdit);
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);
-    void createFileWithFullPath(const QString& fullPath);
+    void createFileWithFullPath(const QString& fullPath) override;
     void doChangeText() override;
 
     // Tabs.
@@ -252,6 +254,8 @@ public:
     enum class NotifyType { None = 0, NewFile = 1, SaveText = 3 };
     NotifyType m_NotifyType = NotifyType::None;
     QString m_CopySaveText;
+    // The pending new file is the scratch tab saved as a script: "Saved" follows.
+    bool m_SaveScratchAsNew = false;
 
     // Document store.
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
@@ -279,7 +283,8 @@ private:
     CProgramTab* m_SelectedTab = nullptr;
     CDocumentStore* m_DocumentStore = nullptr;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
-    // Writes a new file in the folder of the selected tab and opens it.
+    // Asks for the new file's folder and name, starting in the folder of the
+    // selected tab (the script folder for a read-only tab).
     void createNewFileInTabFolder();
     void setButtonImages();
     void finishTxtToPdf(const DoThingsResult& result);

@@ -3,6 +3,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
+#include "files/CFileOperation.h"
 #include "files/COpenFile.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
@@ -52,24 +53,6 @@ QString infoDateText(const QDateTime& time)
     return time.isValid() ? time.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss '+0000'")) : QString();
 }
 
-// Renames without ever replacing an entry of the new name.
-int renameNoReplace(const QByteArray& from, const QByteArray& to)
-{
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    // A file system without the flag: a link takes the new name only while
-    // it is free (files); folders are checked first.
-    struct stat st;
-    if (::lstat(to.constData(), &st) == 0)
-        return EEXIST;
-    if (::link(from.constData(), to.constData()) == 0)
-        return ::unlink(from.constData()) == 0 ? 0 : errno;
-    if (errno == EEXIST)
-        return EEXIST;
-    return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
-}
 } // namespace
 
 QString CFileInfoController::nameForTypedText(const QFileInfo& entry, const QString& typed)
@@ -104,7 +87,7 @@ CFileInfoController::RenameResult CFileInfoController::changeFileName(const QStr
         return result;
     const QString name = nameForTypedText(entry, typed);
     const QString target = entry.path() + QLatin1Char('/') + name;
-    const int error = renameNoReplace(QFile::encodeName(fullPath), QFile::encodeName(target));
+    const int error = CFileOperation::renameNoReplace(QFile::encodeName(fullPath), QFile::encodeName(target));
     if (error == EACCES || error == EPERM || error == EROFS) {
         result.noticeKey = QStringLiteral("permissionErrorNote");
         return result;

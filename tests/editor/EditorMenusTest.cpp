@@ -204,10 +204,24 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     EXPECT_EQ(testsupport::readFile(a), QByteArray("# top\nx = 1\n"));
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
 
+    // A new file: the dialog starts in the tab's folder; the file starts as
+    // the scratch text.
+    testsupport::writeFile(CTextEditController::getAutoSaveScriptFullPath(), "# scratch\n");
     const qsizetype before = editor->tabs().size();
     tapMenu(editor, "newFile");
+    GIAccordionViewControllerForCreateFile* dialog = newFileDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->m_ChoosePath(), scriptFolder());
+    confirmNewFile("second");
     EXPECT_EQ(editor->tabs().size(), before + 1);
-    EXPECT_EQ(QFileInfo(editor->selectedTab()->fullPath()).absolutePath(), scriptFolder());
+    EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/second.py");
+    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/second.py"), "# scratch\n");
+    // A taken name is refused and the file stays as it was.
+    tapMenu(editor, "newFile");
+    confirmNewFile("a.py");
+    EXPECT_EQ(notice(), "A file with this name exists");
+    EXPECT_EQ(editor->tabs().size(), before + 1);
+    EXPECT_EQ(testsupport::readFile(a), QByteArray("# top\nx = 1\n"));
 
     // Pages still to come say so by name.
     tapMenu(editor, "codeColor");
@@ -286,14 +300,19 @@ TEST_F(EditorMenusTest, SaveCodeOnTheScratchTabKeepsItAsANewScript)
     CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
     tv->userChange(0, tv->document()->characterCount() - 1, "print('kept')\n");
     // Nothing changed since the last save: still a new script.
+    QStringList saved;
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         editor->selectProgramTab(scratch);
-        const QString expected = scriptFolder() + QStringLiteral("/Untitled%1.py").arg(round + 1);
         tapMenu(editor, "saveCode");
+        confirmNewFile(QString()); // the default name
         ASSERT_NE(editor->selectedTab(), scratch);
-        EXPECT_EQ(editor->selectedTab()->fullPath(), expected);
-        EXPECT_EQ(testsupport::readFile(expected), QByteArray("print('kept')\n"));
+        const QString path = editor->selectedTab()->fullPath();
+        EXPECT_EQ(QFileInfo(path).path(), scriptFolder());
+        EXPECT_TRUE(QFileInfo(path).fileName().contains(QRegularExpression("^Untitled\\d+\\.py$"))) << path.toStdString();
+        EXPECT_FALSE(saved.contains(path));
+        saved << path;
+        EXPECT_EQ(testsupport::readFile(path), QByteArray("print('kept')\n"));
         ASSERT_TRUE(loaded(editor->selectedTab()));
         EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "print('kept')\n");
         EXPECT_EQ(notice(), "Saved");
@@ -302,6 +321,19 @@ TEST_F(EditorMenusTest, SaveCodeOnTheScratchTabKeepsItAsANewScript)
         EXPECT_FALSE(scratch->lineNumTextView()->getIsChangeText());
         EXPECT_EQ(testsupport::readFile(scratch->fullPath()), QByteArray("print('kept')\n"));
     }
+    // Going back from the dialog saves nothing and says nothing.
+    editor->selectProgramTab(scratch);
+    CNotifyController::notify("-");
+    tapMenu(editor, "saveCode");
+    QPointer<GIAccordionViewControllerForCreateFile> dialog = newFileDialog();
+    ASSERT_TRUE(dialog);
+    dialog->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !dialog;
+    }));
+    EXPECT_EQ(editor->selectedTab(), scratch);
+    EXPECT_EQ(notice(), "-");
     EXPECT_TRUE(editor->tabs().contains(scratch));
     EXPECT_EQ(editor->tabs().size(), 3);
 }

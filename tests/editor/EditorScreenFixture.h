@@ -8,6 +8,7 @@
 #include "editor/CReadBookMarkData.h"
 #include "editor/CTextEditController.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -20,7 +21,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -103,6 +106,34 @@ protected:
         return testsupport::waitFor([tab] { return tab->isLoaded(); });
     }
     bool isPad() const { return idiom() == platform::Device::Idiom::Pad; }
+    // The new-file dialog once it is on screen; null when it does not come.
+    GIAccordionViewControllerForCreateFile* newFileDialog()
+    {
+        GIAccordionViewControllerForCreateFile* dialog = nullptr;
+        testsupport::waitFor([&] {
+            for (platform::ViewController* c : platform::ViewController::presentationChain(m_App->m_Window())) {
+                dialog = dynamic_cast<GIAccordionViewControllerForCreateFile*>(c);
+                if (dialog && dialog->isOnScreen())
+                    return true;
+            }
+            dialog = nullptr;
+            return false;
+        });
+        return dialog;
+    }
+    // Types the name into the open new-file dialog and confirms it; waits
+    // until the dialog has gone.
+    void confirmNewFile(const QString& name)
+    {
+        QPointer<GIAccordionViewControllerForCreateFile> dialog = newFileDialog();
+        ASSERT_TRUE(dialog) << "no new-file dialog";
+        dialog->m_TextField()->setText(name);
+        QTest::keyClick(dialog->m_TextField(), Qt::Key_Return);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !dialog;
+        }));
+    }
     // Saves the window to TARNVEL_SCREENSHOT_DIR/<name>-phone.png or -pad.png.
     void shoot(const QString& name)
     {

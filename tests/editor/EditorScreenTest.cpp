@@ -561,9 +561,15 @@ TEST_F(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
     EXPECT_EQ(handed[0][0].toString(), "print('hello')\n");
     editor->showTextOrSaveButtonClick(400);
     EXPECT_EQ(QApplication::clipboard()->text(), "print('hello')\n");
-    // Save makes a new editable file with the block and opens it.
+    // Save makes a new editable file with the block among the user's code
+    // and opens it.
     editor->showTextOrSaveButtonClick(401);
+    GIAccordionViewControllerForCreateFile* dialog = newFileDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->m_ChoosePath(), scriptFolder());
+    confirmNewFile("block");
     CProgramTab* saved = editor->selectedTab();
+    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/block.py");
     ASSERT_NE(saved, tab);
     ASSERT_TRUE(loaded(saved));
     EXPECT_EQ(saved->lineNumTextView()->text(), "print('hello')\n");
@@ -642,9 +648,10 @@ TEST_F(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
     // "Save" writes the selection into a new file in the tab's folder and opens it.
     tv->setFocus();
     editor->performAction("doSaveTheSelectStrs", tv);
+    confirmNewFile("selection");
     CProgramTab* saved = editor->selectedTab();
     ASSERT_NE(saved, tab);
-    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/Untitled1.py");
+    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/selection.py");
     EXPECT_EQ(testsupport::readFile(saved->fullPath()), "print(1)");
     // "Execute" runs the selection with no path.
     editor->selectProgramTab(tab);

@@ -24,7 +24,7 @@ struct Shown {
 };
 
 // Records what reaches the callback.
-struct Recorder {
+struct SearchHitRecorder {
     QList<Shown> shown;
     CFileSearch::ResultsCallback callback()
     {
@@ -52,7 +52,7 @@ protected:
     // The walk's final list as paths relative to the root, sorted.
     QStringList search(const QString& text, int nodeType = CFileSearch::kAllEntries)
     {
-        Recorder rec;
+        SearchHitRecorder rec;
         CFileSearch s(rec.callback());
         s.start(root, text, nodeType);
         EXPECT_TRUE(testsupport::waitFor([&] { return rec.ended(); })) << text.toStdString();
@@ -107,7 +107,7 @@ TEST_F(FileSearch, EmptyTextListsEveryEntryOnceAndFoldersOnlyKeepsFolders)
 
 TEST_F(FileSearch, FolderMatchesComeBeforeThoseOfItsSubFolders)
 {
-    Recorder rec;
+    SearchHitRecorder rec;
     CFileSearch s(rec.callback());
     s.start(root + QStringLiteral("/"), QStringLiteral("t"));
     ASSERT_TRUE(testsupport::waitFor([&] { return rec.ended(); }));
@@ -125,7 +125,7 @@ TEST_F(FileSearch, FolderMatchesComeBeforeThoseOfItsSubFolders)
 
 TEST_F(FileSearch, MissingFolderEndsWithNoResults)
 {
-    Recorder rec;
+    SearchHitRecorder rec;
     CFileSearch s(rec.callback());
     s.start(root + QStringLiteral("/none"), QString());
     ASSERT_TRUE(testsupport::waitFor([&] { return rec.ended(); }));
@@ -139,7 +139,7 @@ TEST_F(FileSearch, MissingFolderEndsWithNoResults)
 TEST_F(FileSearch, PartialResultsAreThinnedAndTheFinalListAlwaysShows)
 {
     std::atomic<qint64> now{0};
-    Recorder rec;
+    SearchHitRecorder rec;
     CFileSearch s(rec.callback(), [&] { return now.load(); });
     const auto hits = [](int n) {
         CFileSearchHits h;
@@ -177,7 +177,7 @@ TEST_F(FileSearch, EachStartAbandonsThePreviousWalkAndCancelStopsIt)
         for (int j = 0; j < 40; ++j)
             ASSERT_TRUE(testsupport::writeFile(QStringLiteral("%1/big/d%2/abc_%3.txt").arg(root).arg(i).arg(j), ""));
 
-    Recorder rec;
+    SearchHitRecorder rec;
     CFileSearch s(rec.callback());
     for (const char* text : {"a", "ab", "abc", "abc_1"})
         s.start(root, QLatin1String(text));
@@ -188,7 +188,7 @@ TEST_F(FileSearch, EachStartAbandonsThePreviousWalkAndCancelStopsIt)
     EXPECT_EQ(rec.shown.last().hits.size(), 30u * 11);
 
     for (const bool destroy : {false, true}) {
-        Recorder gone;
+        SearchHitRecorder gone;
         auto search = std::make_unique<CFileSearch>(gone.callback());
         std::atomic<bool> started{false};
         std::atomic<bool> stopped{false};

@@ -1,0 +1,454 @@
+// Creating, deleting, moving and copying on real folders of a temporary
+// home, with links, names that are taken, folders into themselves and
+// copies that fail part-way.
+#include "files/CFileOperation.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CThreadForDoThingsManager.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
+
+namespace {
+
+using Op = CFileOperation;
+using Status = CFileOperation::Status;
+
+std::ostream& operator<<(std::ostream& os, Status s) { return os << int(s); }
+
+class FileOperationTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        root = CFunction::getSaveGroupPath(QStringLiteral("otherfiles"));
+        ASSERT_TRUE(QFileInfo(root).isDir());
+    }
+    QString at(const QString& rel) const { return root + QLatin1Char('/') + rel; }
+    static bool write(const QString& path, const QByteArray& bytes = "x") { return testsupport::writeFile(path, bytes); }
+    static bool link(const QString& target, const QString& path)
+    {
+        return ::symlink(QFile::encodeName(target).constData(), QFile::encodeName(path).constData()) == 0;
+    }
+    static bool isLink(const QString& path) { return QFileInfo(path).isSymLink(); }
+    // What the link holds, as written.
+    static QString linkText(const QString& path)
+    {
+        char buf[4096];
+        const ssize_t n = ::readlink(QFile::encodeName(path).constData(), buf, sizeof(buf));
+        return n < 0 ? QString() : QFile::decodeName(QByteArray(buf, n));
+    }
+    // "rel: content" for files, "rel -> target" for links, "rel/" for folders.
+    static QStringList tree(const QString& folder)
+    {
+        QStringList out;
+        QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            const QFileInfo fi = it.fileInfo();
+            const QString rel = QDir(folder).relativeFilePath(p);
+            if (fi.isSymLink())
+                out << rel + " -> " + linkText(p);
+            else if (fi.isDir())
+                out << rel + "/";
+            else if (fi.isFile())
+                out << rel + ": " + QString::fromUtf8(testsupport::readFile(p));
+            else
+                out << rel + " (special)";
+        }
+        out.sort();
+        return out;
+    }
+    // A Unix socket: an entry that cannot be copied.
+    static bool makeSocket(const QString& path)
+    {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray p = QFile::encodeName(path);
+        if (fd < 0 || size_t(p.size()) >= sizeof(addr.sun_path))
+            return false;
+        memcpy(addr.sun_path, p.constData(), size_t(p.size()));
+        const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+        ::close(fd);
+        return ok;
+    }
+    Op::Report move(const QStringList& sources, const QString& target)
+    {
+        return Op::moveOrCopy(sources, target, false, Op::documentArea());
+    }
+    Op::Report copy(const QStringList& sources, const QString& target)
+    {
+        return Op::moveOrCopy(sources, target, true, Op::documentArea());
+    }
+
+    QString root;
+};
+
+TEST_F(FileOperationTest, NewFilesFoldersAndProjects)
+{
+    const QString templatePath = CFunction::getSaveTextOutPath(Op::getAutoSaveScriptFileName());
+    QFile::remove(templatePath);
+    // Without a template a new script is empty.
+    Op::Result empty = Op::createNewFile(root, "blank");
+    ASSERT_TRUE(empty.ok());
+    EXPECT_EQ(testsupport::readFile(at("blank.py")), QByteArray());
+    ASSERT_TRUE(write(templatePath, "print('template')\n"));
+
+    struct Case {
+        const char* kind; // f file, r rich text, d folder, p project
+        QString typed;
+        Status status;
+        QString name;    // the row the folder gains
+        QString entry;   // what is on disk afterwards (relative), folders end in "/"
+    };
+    const Case cases[] = {
+        {"f", "notes", Status::Done, "notes.py", "notes.py"},
+        {"f", "notes.txt", Status::Done, "notes.txt", "notes.txt"},
+        {"f", "笔记 🐍", Status::Done, "笔记 🐍.py", "笔记 🐍.py"},
+        {"f", QString::fromUtf8("cafe\xcc\x81"), Status::Done, QString::fromUtf8("cafe\xcc\x81.py"),
+         QString::fromUtf8("cafe\xcc\x81.py")},
+        {"r", "a.fwrt", Status::Done, "a.fwrt", "a.fwrt"},
+        {"r", "a", Status::Exists, "", "a.fwrt"},
+        {"r", "a.py", Status::Done, "a.py.fwrt", "a.py.fwrt"},
+        {"d", "docs", Status::Done, "docs", "docs/"},
+        {"d", "docs", Status::Done, "docs", "docs/"}, // an existing folder is a success
+        {"d", "deep/er/est", Status::Done, "deep", "deep/er/est/"},
+        {"d", "/lead//ing/", Status::Done, "lead", "lead/ing/"},
+        {"d", "notes.py", Status::Failed, "", "notes.py"}, // a file of that name
+        {"p", "demo", Status::Done, "demo.proj", "demo.proj/src/"},
+        {"p", "demo.proj", Status::Done, "demo.proj.proj", "demo.proj.proj/libs/"},
+        {"p", "demo", Status::Exists, "", "demo.proj/build/"},
+        {"p", "nest/app", Status::Done, "nest", "nest/app.proj/src/"},
+        // Names that are no names, or lead elsewhere.
+        {"f", ".", Status::BadName, "", ""},
+        {"f", "..", Status::BadName, "", ""},
+        {"r", "..", Status::BadName, "", ""},
+        {"f", "../escape", Status::BadName, "", ""},
+        {"f", "sub/inner.py", Status::BadName, "", ""},
+        {"f", QString("nul") + QChar(0) + "x", Status::BadName, "", ""},
+        {"d", "a/../../escape", Status::BadName, "", ""},
+        {"d", "/", Status::BadName, "", ""},
+        {"p", "../escape", Status::BadName, "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + " " + c.typed.toStdString());
+        const QStringList before = tree(root);
+        Op::Result r;
+        switch (c.kind[0]) {
+        case 'f': r = Op::createNewFile(root, c.typed); break;
+        case 'r': r = Op::createNewFileRt(root, c.typed); break;
+        case 'd': r = Op::createNewFolder(root, c.typed); break;
+        default: r = Op::createNewProject(root, c.typed); break;
+        }
+        EXPECT_EQ(r.status, c.status);
+        if (c.status == Status::Done)
+            EXPECT_EQ(r.name, c.name);
+        else
+            EXPECT_EQ(tree(root), before);
+        if (!c.entry.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(at(c.entry))) << c.entry.toStdString();
+    }
+    EXPECT_EQ(testsupport::readFile(at("notes.py")), QByteArray("print('template')\n"));
+    EXPECT_EQ(QFileInfo(at("a.py.fwrt")).size(), 0);
+    EXPECT_EQ(QDir(at("demo.proj")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList({"build", "libs", "src"}));
+    EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(root + "/../escape")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(root + "/../escape.proj")));
+
+    // A taken name leaves the file as it was.
+    ASSERT_TRUE(write(at("main.py"), "mine"));
+    EXPECT_EQ(Op::createNewFile(root, "main").status, Status::Exists);
+    EXPECT_EQ(testsupport::readFile(at("main.py")), QByteArray("mine"));
+
+    // Empty names take the default name with the next serial number.
+    const Op::Result first = Op::createNewFile(root, QString());
+    const Op::Result second = Op::createNewFolder(root, QString());
+    ASSERT_TRUE(first.ok());
+    ASSERT_TRUE(second.ok());
+    EXPECT_TRUE(first.name.startsWith("Untitled") && first.name.endsWith(".py")) << first.name.toStdString();
+    const int n1 = first.name.mid(8).chopped(3).toInt();
+    EXPECT_GT(n1, 0);
+    EXPECT_EQ(second.name, QStringLiteral("Untitled%1").arg(n1 + 1));
+    EXPECT_EQ(testsupport::readFile(at(first.name)), QByteArray("print('template')\n"));
+}
+
+TEST_F(FileOperationTest, NothingIsWrittenThroughALinkOutOfTheDocumentArea)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(link(outside.path(), at("out")));
+    ASSERT_TRUE(QDir().mkpath(at("in/real")));
+    ASSERT_TRUE(link(at("in/real"), at("inner")));
+
+    EXPECT_EQ(Op::createNewFolder(root, "out/sub").status, Status::Outside);
+    EXPECT_EQ(Op::createNewFile(at("out"), "x").status, Status::Outside);
+    EXPECT_EQ(Op::createNewProject(at("out"), "p").status, Status::Outside);
+    EXPECT_EQ(Op::deleteAll(at("out")).status, Status::Outside);
+    ASSERT_TRUE(write(at("a.txt")));
+    EXPECT_EQ(move({at("a.txt")}, at("out")).failures.value(0).status, Status::Outside);
+    EXPECT_EQ(copy({at("a.txt")}, at("out")).failures.value(0).status, Status::Outside);
+    EXPECT_TRUE(QDir(outside.path()).isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(at("a.txt")));
+
+    // A link that stays inside is a folder like any other.
+    const Op::Result nested = Op::createNewFolder(root, "inner/more");
+    EXPECT_TRUE(nested.ok());
+    EXPECT_TRUE(QFileInfo(at("in/real/more")).isDir());
+    // The whole document area is never emptied at once.
+    EXPECT_EQ(Op::deleteAll(Op::documentArea()).status, Status::Outside);
+}
+
+TEST_F(FileOperationTest, DeletingRemovesLinksNeverTheirTargets)
+{
+    QTemporaryDir outside;
+    ASSERT_TRUE(write(outside.path() + "/keep.txt", "keep"));
+    ASSERT_TRUE(QDir().mkpath(at("A/B")));
+    ASSERT_TRUE(write(at("A/B/f.txt")));
+    ASSERT_TRUE(link(outside.path(), at("A/B/outlink")));
+    ASSERT_TRUE(link(outside.path(), at("toplink")));
+    ASSERT_TRUE(link(outside.path() + "/keep.txt", at("filelink")));
+
+    EXPECT_TRUE(Op::removeItem(at("toplink")).ok());
+    EXPECT_TRUE(Op::removeItem(at("filelink")).ok());
+    // A folder with a file in it, then that file: the second finds nothing.
+    EXPECT_TRUE(Op::removeItem(at("A/B")).ok());
+    const Op::Result again = Op::removeItem(at("A/B/f.txt"));
+    EXPECT_EQ(again.status, Status::Failed);
+    EXPECT_EQ(again.error, ENOENT);
+    EXPECT_EQ(tree(root), QStringList({"A/"}));
+    EXPECT_EQ(testsupport::readFile(outside.path() + "/keep.txt"), QByteArray("keep"));
+    EXPECT_EQ(Op::removeItem(outside.path() + "/keep.txt").status, Status::Outside);
+
+    // Everything of a folder, hidden entries too; the folder stays.
+    ASSERT_TRUE(write(at("A/.hidden")));
+    ASSERT_TRUE(write(at("A/.dot/inner")));
+    ASSERT_TRUE(link(outside.path(), at("A/.outlink")));
+    EXPECT_TRUE(Op::deleteAll(at("A")).ok());
+    EXPECT_TRUE(QFileInfo(at("A")).isDir());
+    EXPECT_TRUE(QDir(at("A")).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+    EXPECT_TRUE(QFileInfo::exists(outside.path() + "/keep.txt"));
+    // A folder removed behind the list's back comes back empty.
+    ASSERT_TRUE(QDir(at("A")).removeRecursively());
+    EXPECT_TRUE(Op::deleteAll(at("A")).ok());
+    EXPECT_TRUE(QFileInfo(at("A")).isDir());
+}
+
+TEST_F(FileOperationTest, MoveAndCopyNeverReplaceAndKeepFoldersOutOfThemselves)
+{
+    ASSERT_TRUE(write(at("A/B/deep/f.txt"), "deep"));
+    ASSERT_TRUE(write(at("A/B/g.txt"), "g"));
+    ASSERT_TRUE(QDir().mkpath(at("A/B/empty")));
+    ASSERT_TRUE(link("g.txt", at("A/B/rel")));
+    ASSERT_TRUE(QDir().mkpath(at("A/BC")));
+    ASSERT_TRUE(link(at("A/B/deep"), at("A/intoB")));
+    ASSERT_TRUE(write(at("A/same.txt"), "source"));
+    ASSERT_TRUE(write(at("A/BC/same.txt"), "target"));
+    const QStringList b = tree(at("A/B"));
+
+    struct Case {
+        bool copy;
+        QString source;
+        QString target;
+        Status status;
+    };
+    const Case refused[] = {
+        {false, "A/B", "A/B", Status::IntoItself},
+        {true, "A/B", "A/B/deep", Status::IntoItself},
+        {false, "A/B", "A/intoB", Status::IntoItself}, // inside through a link
+        {false, "A/same.txt", "A/BC", Status::Exists},
+        {true, "A/same.txt", "A/BC", Status::Exists},
+        {false, "A/same.txt", "A", Status::Exists},
+        {true, "A/gone.txt", "A/BC", Status::Failed},
+        {true, "A/B", "A/same.txt", Status::Failed},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE((c.source + " -> " + c.target).toStdString());
+        const Op::Report r = Op::moveOrCopy({at(c.source)}, at(c.target), c.copy, Op::documentArea());
+        EXPECT_TRUE(r.done.isEmpty());
+        ASSERT_EQ(r.failures.size(), 1);
+        EXPECT_EQ(r.failures[0].status, c.status);
+        EXPECT_EQ(r.failures[0].name, QFileInfo(c.source).fileName());
+    }
+    EXPECT_EQ(tree(at("A/B")), b);
+    EXPECT_EQ(testsupport::readFile(at("A/same.txt")), QByteArray("source"));
+    EXPECT_EQ(testsupport::readFile(at("A/BC/same.txt")), QByteArray("target"));
+
+    // A copy is the same tree, links as links; the source stays.
+    Op::Report r = copy({at("A/B"), at("A/intoB")}, at("A/BC"));
+    EXPECT_EQ(r.done, QStringList({"B", "intoB"}));
+    EXPECT_TRUE(r.failures.isEmpty());
+    EXPECT_EQ(tree(at("A/BC/B")), b);
+    EXPECT_TRUE(isLink(at("A/BC/B/rel")));
+    EXPECT_TRUE(isLink(at("A/BC/intoB")));
+    EXPECT_EQ(tree(at("A/B")), b);
+
+    // BC is a sibling of B, not inside it.
+    ASSERT_TRUE(QDir(at("A/BC/B")).removeRecursively());
+    r = move({at("A/B")}, at("A/BC"));
+    EXPECT_EQ(r.done, QStringList({"B"}));
+    EXPECT_FALSE(QFileInfo::exists(at("A/B")));
+    EXPECT_EQ(tree(at("A/BC/B")), b);
+}
+
+TEST_F(FileOperationTest, CopyAllOfAFolderIntoItsOwnSubFolder)
+{
+    ASSERT_TRUE(write(at("A/B/inner.txt"), "inner"));
+    ASSERT_TRUE(write(at("A/top.txt"), "top"));
+    const QString target = Op::copyAllTargetFolder(at("A"), at("A/B"));
+    EXPECT_EQ(target, at("A/B/A"));
+    EXPECT_TRUE(QFileInfo(target).isDir());
+    const Op::Report r = copy({at("A/B"), at("A/top.txt")}, target);
+    EXPECT_EQ(r.done, QStringList({"top.txt"}));
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_EQ(r.failures[0].status, Status::IntoItself);
+    EXPECT_EQ(tree(at("A/B")), QStringList({"A/", "A/top.txt: top", "inner.txt: inner"}));
+}
+
+TEST_F(FileOperationTest, FailedCopyLeavesNoPartialTargetAndMoveKeepsItsSource)
+{
+    // The socket sits after the files in the walk only sometimes; either
+    // way the whole entry fails and nothing of it stays.
+    ASSERT_TRUE(write(at("S/big.bin"), QByteArray(3 << 20, 'b')));
+    ASSERT_TRUE(write(at("S/sub/a.txt"), "a"));
+    ASSERT_TRUE(makeSocket(at("S/sub/sock")));
+    ASSERT_TRUE(write(at("ok.txt"), "ok"));
+    ASSERT_TRUE(QDir().mkpath(at("T")));
+    const QStringList s = tree(at("S"));
+
+    Op::Report r = copy({at("S"), at("ok.txt")}, at("T"));
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_EQ(r.failures[0].name, "S");
+    EXPECT_EQ(r.failures[0].status, Status::Failed);
+    EXPECT_EQ(r.failures[0].error, EOPNOTSUPP);
+    EXPECT_EQ(r.done, QStringList({"ok.txt"}));
+    EXPECT_EQ(tree(at("T")), QStringList({"ok.txt: ok"}));
+
+    // Across file systems a move copies first: a failed copy keeps the
+    // source whole and leaves nothing at the target.
+    QTemporaryDir other(QStringLiteral("/dev/shm/tarnvel-move-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    r = Op::moveOrCopy({at("S")}, other.path(), false, QStringLiteral("/"));
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_EQ(r.failures[0].status, Status::Failed);
+    EXPECT_EQ(tree(at("S")), s);
+    EXPECT_TRUE(QDir(other.path()).isEmpty());
+
+    // Without the socket the move goes through and the source goes.
+    ASSERT_TRUE(QFile::remove(at("S/sub/sock")));
+    const QStringList whole = tree(at("S"));
+    r = Op::moveOrCopy({at("S")}, other.path(), false, QStringLiteral("/"));
+    EXPECT_EQ(r.done, QStringList({"S"}));
+    EXPECT_FALSE(QFileInfo::exists(at("S")));
+    EXPECT_EQ(tree(other.path() + "/S"), whole);
+}
+
+TEST_F(FileOperationTest, AStoppedCopyRemovesTheEntryItWasWriting)
+{
+    ASSERT_TRUE(write(at("one.txt"), "1"));
+    ASSERT_TRUE(write(at("big/part1.bin"), QByteArray(1 << 20, 'p')));
+    ASSERT_TRUE(write(at("big/part2.bin"), QByteArray(1 << 20, 'q')));
+    ASSERT_TRUE(write(at("three.txt"), "3"));
+    ASSERT_TRUE(QDir().mkpath(at("T")));
+    // The stop comes once the second entry has begun.
+    int checks = 0;
+    std::atomic<bool> stop{false};
+    const Op::Report r = Op::moveOrCopy(
+        {at("one.txt"), at("big"), at("three.txt")}, at("T"), true, Op::documentArea(),
+        [&] {
+            if (QFileInfo::exists(at("T/big")))
+                stop = true;
+            ++checks;
+            return stop.load();
+        });
+    EXPECT_TRUE(r.stopped);
+    EXPECT_EQ(r.done, QStringList({"one.txt"}));
+    EXPECT_GT(checks, 2);
+    EXPECT_EQ(tree(at("T")), QStringList({"one.txt: 1"}));
+    EXPECT_EQ(Op::noticeText(r), QString());
+}
+
+// The jobs run on their own thread; progress and the report come back on
+// the main thread.
+class RecordingDelegate : public CThreadForDoThingsDelegate {
+public:
+    QList<double> progress;
+    std::optional<DoThingsResult> finished;
+    void finishDoThings(const DoThingsResult& r) override { finished = r; }
+    void threadInDoFlushTheData(const DoThingsResult& r) override { progress.append(r.data.toDouble()); }
+};
+
+TEST_F(FileOperationTest, JobsReportProgressAndTheirOutcome)
+{
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(write(at(QStringLiteral("src/f%1.bin").arg(i)), QByteArray(256 << 10, char('a' + i))));
+    ASSERT_TRUE(write(at("taken/f0.bin"), "mine"));
+    ASSERT_TRUE(QDir().mkpath(at("dst")));
+    const int interval = Op::progressInterval;
+    Op::progressInterval = 0;
+    QStringList sources;
+    for (int i = 0; i < 20; ++i)
+        sources << at(QStringLiteral("src/f%1.bin").arg(i));
+
+    RecordingDelegate copying;
+    Op::startMoveOrCopy(true, sources, at("dst"), &copying);
+    ASSERT_TRUE(testsupport::waitFor([&] { return copying.finished.has_value(); }));
+    EXPECT_EQ(copying.finished->key, QString(CThreadForDoThingsManager::kCopySelectFiles));
+    EXPECT_EQ(Op::reportFromResult(*copying.finished).done.size(), 20);
+    ASSERT_GE(copying.progress.size(), 3);
+    EXPECT_EQ(copying.progress.first(), 0.0);
+    EXPECT_EQ(copying.progress.last(), 1.0);
+    EXPECT_TRUE(std::is_sorted(copying.progress.begin(), copying.progress.end()));
+    EXPECT_EQ(testsupport::readFile(at("dst/f7.bin")), QByteArray(256 << 10, 'h'));
+
+    RecordingDelegate moving;
+    Op::startMoveOrCopy(false, {at("dst/f0.bin"), at("dst/f1.bin")}, at("taken"), &moving);
+    ASSERT_TRUE(testsupport::waitFor([&] { return moving.finished.has_value(); }));
+    const Op::Report r = Op::reportFromResult(*moving.finished);
+    EXPECT_EQ(r.done, QStringList({"f1.bin"}));
+    ASSERT_EQ(r.failures.size(), 1);
+    EXPECT_EQ(Op::noticeText(r), "A file with this name exists: f0.bin");
+    EXPECT_EQ(testsupport::readFile(at("taken/f0.bin")), QByteArray("mine"));
+    EXPECT_TRUE(QFileInfo::exists(at("dst/f0.bin")));
+    Op::progressInterval = interval;
+}
+
+TEST_F(FileOperationTest, NoticesNameTheReasonInTheLanguage)
+{
+    Op::Report r;
+    r.failures = {{"a", Status::Failed, EACCES}, {"b", Status::Exists, EEXIST}, {"c", Status::Failed, EACCES},
+                  {"d", Status::IntoItself, 0}, {"e", Status::Failed, ENOSPC}};
+    EXPECT_EQ(Op::noticeText(r), "The operation failed (no permission to write here): a, c\n"
+                                 "A file with this name exists: b\n"
+                                 "A folder cannot go into itself: d\n"
+                                 "The operation failed: e");
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    Op::Result denied;
+    denied.status = Status::Failed;
+    denied.error = EROFS;
+    EXPECT_EQ(Op::noticeText(denied), "操作失败 (没有写入权限)");
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    EXPECT_EQ(Op::noticeText(Op::Result()), QString());
+}
+
+} // namespace

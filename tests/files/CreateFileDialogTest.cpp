@@ -1,0 +1,175 @@
+// The new-file dialog over a real home: the folders it lists, choosing one,
+// the name rules, and what its delegate is told.
+#include "appearance/CEffectManager.h"
+#include "appearance/CNotifyController.h"
+#include "files/GIAccordionViewControllerForCreateFile.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/Label.h"
+#include "platform/NavigationBar.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <memory>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Idiom = platform::Device::Idiom;
+using Dialog = GIAccordionViewControllerForCreateFile;
+
+class CreatedPathRecorder : public QObject, public GIAccordionViewControllerForCreateFileDelegate {
+public:
+    QStringList paths;
+    void createFileWithFullPath(const QString& fullPath) override { paths << fullPath; }
+};
+
+class CreateFileDialogTest : public ::testing::TestWithParam<Idiom> {
+protected:
+    void SetUp() override
+    {
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CFunction::clearFullPathName();
+        script = CFunction::getSaveGroupPath(QStringLiteral("script"));
+        ASSERT_TRUE(QDir().mkpath(script + "/lessons/week1"));
+        ASSERT_TRUE(QDir().mkpath(script + "/lessons/week2"));
+        ASSERT_TRUE(QDir().mkpath(script + "/tools"));
+        ASSERT_TRUE(QDir().mkpath(script + "/old.svn")); // hidden by suffix
+        ASSERT_TRUE(testsupport::writeFile(script + "/lessons/a.py", "a"));
+        window = std::make_unique<testsupport::ScreenWindow>(GetParam());
+    }
+    void TearDown() override { window.reset(); }
+
+    Dialog* open(const QString& folder)
+    {
+        QPointer<Dialog> d = Dialog::createAccordionViewControllerForCreateFile(folder, &recorder);
+        CEffectManager::presentViewControllerEffect(d, window->root);
+        EXPECT_TRUE(testsupport::waitFor([&] { return d && d->isOnScreen(); }));
+        return d;
+    }
+    static QStringList rowTexts(Dialog* d)
+    {
+        QStringList out;
+        for (int i = 0; i < d->rows().size(); ++i) {
+            const platform::TableViewCell cell = d->m_TableView()->cellForRowAtIndexPath({0, i});
+            out << QString(cell.indentationLevel * 2, ' ') + cell.text
+                    + (cell.accessory == platform::TableViewCell::Accessory::Checkmark ? " ✓" : "");
+        }
+        return out;
+    }
+    bool closed(const QPointer<Dialog>& d)
+    {
+        return testsupport::waitFor([&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            return !d && !window->root->presentedViewController();
+        });
+    }
+    void shoot(const QString& name)
+    {
+        window->shot(name + (GetParam() == Idiom::Pad ? "-pad" : "-phone"));
+    }
+
+    QString script;
+    CreatedPathRecorder recorder;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+TEST_P(CreateFileDialogTest, ListsTheRootsOpenedDownToTheChosenFolder)
+{
+    Dialog* d = open(script + "/lessons");
+    ASSERT_TRUE(d);
+    EXPECT_EQ(rowTexts(d), QStringList({"My Code", "  lessons ✓", "    week1", "    week2", "  tools",
+                                        "Learning Material", "Other Files", "Inbox"}));
+    // The name field is the title, with the placeholder, and has the keyboard.
+    QLineEdit* field = d->m_TextField();
+    ASSERT_TRUE(field);
+    EXPECT_EQ(d->m_NavigationItem()->titleView(), field);
+    EXPECT_EQ(field->placeholderText(), "Enter a file name (.py)");
+    EXPECT_TRUE(testsupport::waitFor([&] { return field->hasFocus(); }));
+    EXPECT_TRUE(field->isVisible());
+    EXPECT_GT(field->width(), 100);
+    EXPECT_EQ(d->m_TableView()->cellForRowAtIndexPath({0, 1}).detailText, "My Code/lessons");
+    shoot("create-file-dialog");
+
+    // Choosing another folder moves the check mark and opens it.
+    d->didSelectRowAtIndexPath(d->m_TableView(), {0, 3});
+    EXPECT_EQ(d->m_ChoosePath(), script + "/lessons/week2");
+    EXPECT_EQ(rowTexts(d), QStringList({"My Code", "  lessons", "    week1", "    week2 ✓", "  tools",
+                                        "Learning Material", "Other Files", "Inbox"}));
+    // A folder removed meanwhile is not chosen; the list drops it.
+    ASSERT_TRUE(QDir(script + "/tools").removeRecursively());
+    d->didSelectRowAtIndexPath(d->m_TableView(), {0, 4});
+    EXPECT_EQ(d->m_ChoosePath(), script + "/lessons/week2");
+    EXPECT_FALSE(rowTexts(d).contains("  tools"));
+
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    QPointer<Dialog> zh = d;
+    d->gotoBack();
+    ASSERT_TRUE(closed(zh));
+    Dialog* chinese = open(script);
+    ASSERT_TRUE(chinese);
+    EXPECT_EQ(chinese->m_TextField()->placeholderText(), "请输入文件名（.py）");
+    EXPECT_EQ(rowTexts(chinese).first(), CLanguageManager::getGlobalValueByKey("myCode") + " ✓");
+    shoot("create-file-dialog-zh");
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    EXPECT_TRUE(recorder.paths.isEmpty());
+}
+
+TEST_P(CreateFileDialogTest, CreateClosesTheDialogAndNamesTheFile)
+{
+    struct Case {
+        QString typed;
+        QString name; // empty: the default name
+    };
+    const Case cases[] = {{"notes", "notes.py"}, {"a.txt", "a.txt"}, {"数据 🐍", "数据 🐍.py"}, {"", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        recorder.paths.clear();
+        QPointer<Dialog> d = open(script + "/lessons");
+        ASSERT_TRUE(d);
+        d->m_TextField()->setText(c.typed);
+        QTest::keyClick(d->m_TextField(), Qt::Key_Return);
+        ASSERT_TRUE(closed(d));
+        ASSERT_EQ(recorder.paths.size(), 1);
+        const QString path = recorder.paths.first();
+        EXPECT_EQ(QFileInfo(path).path(), script + "/lessons");
+        if (!c.name.isEmpty())
+            EXPECT_EQ(QFileInfo(path).fileName(), c.name);
+        else
+            EXPECT_TRUE(QFileInfo(path).fileName().contains(QRegularExpression("^Untitled\\d+\\.py$")))
+                << path.toStdString();
+        // The dialog writes nothing itself.
+        EXPECT_FALSE(QFileInfo::exists(path));
+    }
+
+    // A path for a name is refused; the dialog stays for another try.
+    for (const QString& typed : {QStringLiteral("../up.py"), QStringLiteral("sub/x.py"), QStringLiteral("..")}) {
+        SCOPED_TRACE(typed.toStdString());
+        recorder.paths.clear();
+        QPointer<Dialog> d = open(script);
+        ASSERT_TRUE(d);
+        d->m_TextField()->setText(typed);
+        d->startOperation();
+        EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(), "The operation failed");
+        EXPECT_TRUE(recorder.paths.isEmpty());
+        EXPECT_TRUE(d->isOnScreen());
+        d->gotoBack();
+        ASSERT_TRUE(closed(d));
+    }
+    EXPECT_TRUE(recorder.paths.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, CreateFileDialogTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
+                         [](const auto& info) { return info.param == Idiom::Pad ? "Pad" : "Phone"; });
+
+} // namespace
