@@ -8,7 +8,7 @@
 namespace {
 const QString kFile = QStringLiteral("fileSystemData.plist");
 
-int order(bool ascending, int cmp)
+int directed(bool ascending, int cmp)
 {
     return ascending ? cmp : -cmp;
 }
@@ -29,38 +29,54 @@ int CFileSort::nextState(int state)
     return state == 0 ? 1 : state == 1 ? 2 : 0;
 }
 
-void CFileSort::touchProperties(GITreeNodeBase& node)
+std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by)
 {
-    node.properties();
-}
-
-int CFileSort::compare(GITreeNodeBase& a, GITreeNodeBase& b, const QList<Descriptor>& by)
-{
+    struct Keys {
+        QString extension;
+        qint64 date = 0;
+        quint64 size = 0;
+    };
+    bool needExtension = false, needAttributes = false;
     for (const Descriptor& d : by) {
-        int cmp = 0;
-        switch (d.key) {
-        case Key::Type:
-            cmp = a.fileExtension().compare(b.fileExtension(), Qt::CaseSensitive);
-            break;
-        case Key::Name:
-            cmp = a.filename().compare(b.filename(), Qt::CaseSensitive);
-            break;
-        case Key::Date: {
-            const qint64 x = a.modificationDate().isValid() ? a.modificationDate().toMSecsSinceEpoch() : 0;
-            const qint64 y = b.modificationDate().isValid() ? b.modificationDate().toMSecsSinceEpoch() : 0;
-            cmp = x < y ? -1 : x > y ? 1 : 0;
-            break;
-        }
-        case Key::Size: {
-            const quint64 x = a.fileSize(), y = b.fileSize();
-            cmp = x < y ? -1 : x > y ? 1 : 0;
-            break;
-        }
-        }
-        if (cmp != 0)
-            return order(d.ascending, cmp);
+        needExtension |= d.key == Key::Type;
+        needAttributes |= d.key == Key::Date || d.key == Key::Size;
     }
-    return 0;
+    std::vector<Keys> keys(nodes.size());
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        if (needExtension)
+            keys[i].extension = nodes[i]->fileExtension();
+        if (needAttributes) {
+            const QDateTime date = nodes[i]->modificationDate();
+            keys[i].date = date.isValid() ? date.toMSecsSinceEpoch() : 0;
+            keys[i].size = nodes[i]->fileSize();
+        }
+    }
+    std::vector<size_t> order(nodes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        for (const Descriptor& d : by) {
+            int cmp = 0;
+            switch (d.key) {
+            case Key::Type:
+                cmp = keys[a].extension.compare(keys[b].extension, Qt::CaseSensitive);
+                break;
+            case Key::Name:
+                cmp = nodes[a]->filename().compare(nodes[b]->filename(), Qt::CaseSensitive);
+                break;
+            case Key::Date:
+                cmp = keys[a].date < keys[b].date ? -1 : keys[a].date > keys[b].date ? 1 : 0;
+                break;
+            case Key::Size:
+                cmp = keys[a].size < keys[b].size ? -1 : keys[a].size > keys[b].size ? 1 : 0;
+                break;
+            }
+            if (cmp != 0)
+                return directed(d.ascending, cmp) < 0;
+        }
+        return false;
+    });
+    return order;
 }
 
 CFileSort::States CFileSort::load()

@@ -31,35 +31,28 @@ public:
     // 0 -> 1 -> 2 -> 0; any other value -> 0.
     static int nextState(int state);
 
-    // Compares by the first descriptor, ties by the next: <0, 0 or >0.
-    static int compare(GITreeNodeBase& a, GITreeNodeBase& b, const QList<Descriptor>& by);
     // A stable sort of nodes (keeps listing order among equals).
     template<class T>
     static void sort(std::vector<std::shared_ptr<T>>& nodes, const QList<Descriptor>& by)
     {
         if (by.isEmpty() || nodes.size() < 2)
             return;
-        prefetch(nodes, by);
-        std::stable_sort(nodes.begin(), nodes.end(), [&by](const std::shared_ptr<T>& a, const std::shared_ptr<T>& b) {
-            return compare(*a, *b, by) < 0;
-        });
+        std::vector<GITreeNodeBase*> raw;
+        raw.reserve(nodes.size());
+        for (const auto& n : nodes)
+            raw.push_back(n.get());
+        const std::vector<size_t> order = sortedOrder(raw, by);
+        std::vector<std::shared_ptr<T>> sorted;
+        sorted.reserve(nodes.size());
+        for (size_t i : order)
+            sorted.push_back(std::move(nodes[i]));
+        nodes = std::move(sorted);
     }
+    // The positions of the nodes in sorted order; each key is read once
+    // per node.
+    static std::vector<size_t> sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by);
 
     // The states saved in the document folder; defaults for missing keys.
     static States load();
     static bool save(const States& states);
-
-private:
-    template<class T>
-    static void prefetch(std::vector<std::shared_ptr<T>>& nodes, const QList<Descriptor>& by)
-    {
-        // Attributes are read once per node before the comparisons.
-        for (const Descriptor& d : by)
-            if (d.key == Key::Date || d.key == Key::Size) {
-                for (const auto& n : nodes)
-                    touchProperties(*n);
-                return;
-            }
-    }
-    static void touchProperties(GITreeNodeBase& node);
 };
