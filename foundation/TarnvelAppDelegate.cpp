@@ -157,9 +157,11 @@ void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
         m_WindowPtr->activateWindow();
     }
     // The file manager on the copy's folder with the copy selected, then
-    // the copy in the page of its kind over the top screen.
+    // the copy in the page of its kind, both over the top-most screen (a
+    // tab's own screen is not always one that can present).
     const QFileInfo info(path);
-    CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, controller, info.fileName(),
+    platform::ViewController* over = CFunction::getNeedUseViewController();
+    CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over ? over : controller, info.fileName(),
                                       [path, canWrite] {
                                           COpenFile::openFile(path, CFunction::getNeedUseViewController(), true,
                                                               canWrite);
