@@ -516,32 +516,32 @@ void GIAccordionViewController::changeSortedType(int* state)
     save();
 }
 
+namespace {
+// The picture of a criterion's state; a state outside 0-2 shows as off.
+QImage statePicture(int state, const char* off, const char* ascending, const char* descending)
+{
+    return barImage(QString::fromLatin1(state == 1 ? ascending : state == 2 ? descending : off));
+}
+} // namespace
+
 QImage GIAccordionViewController::getSortedByNameImage() const
 {
-    static const char* names[] = {"SortAZZASelected.png", "SortAZSelected.png", "SortZASelected.png"};
-    const int s = m_SortedByNameType == 1 || m_SortedByNameType == 2 ? m_SortedByNameType : 0;
-    return barImage(QString::fromLatin1(names[s]));
+    return statePicture(m_SortedByNameType, "SortAZZASelected.png", "SortAZSelected.png", "SortZASelected.png");
 }
 
 QImage GIAccordionViewController::getSortedByDateImage() const
 {
-    static const char* names[] = {"NewOldSelectedOldNew.png", "OldNewSelected.png", "NewOldSelected.png"};
-    const int s = m_SortedByDateType == 1 || m_SortedByDateType == 2 ? m_SortedByDateType : 0;
-    return barImage(QString::fromLatin1(names[s]));
+    return statePicture(m_SortedByDateType, "NewOldSelectedOldNew.png", "OldNewSelected.png", "NewOldSelected.png");
 }
 
 QImage GIAccordionViewController::getSortedByTypeImage() const
 {
-    static const char* names[] = {"LowHighSelectedHighLow.png", "LowHighSelected.png", "HighLowSelected.png"};
-    const int s = m_SortedByTypeType == 1 || m_SortedByTypeType == 2 ? m_SortedByTypeType : 0;
-    return barImage(QString::fromLatin1(names[s]));
+    return statePicture(m_SortedByTypeType, "LowHighSelectedHighLow.png", "LowHighSelected.png", "HighLowSelected.png");
 }
 
 QImage GIAccordionViewController::getSortedBySizeImage() const
 {
-    static const char* names[] = {"SizeBigToSmallSmallToBig.png", "SizeSmallToBig.png", "SizeBigToSmall.png"};
-    const int s = m_SortedBySizeType == 1 || m_SortedBySizeType == 2 ? m_SortedBySizeType : 0;
-    return barImage(QString::fromLatin1(names[s]));
+    return statePicture(m_SortedBySizeType, "SizeBigToSmallSmallToBig.png", "SizeSmallToBig.png", "SizeBigToSmall.png");
 }
 
 void GIAccordionViewController::createAndAddSortedDescriptorAndReresh()
@@ -556,40 +556,34 @@ void GIAccordionViewController::createAndAddSortedDescriptorAndReresh()
     showFileNums();
 }
 
-void GIAccordionViewController::sortedByNameAscend()
+void GIAccordionViewController::stepSortCriterion(int* state, platform::Button* button,
+                                                  QImage (GIAccordionViewController::*picture)() const)
 {
     sortedDoBase();
-    changeSortedType(&m_SortedByNameType);
-    if (m_SortedByNameButton)
-        m_SortedByNameButton->setImage(getSortedByNameImage());
+    changeSortedType(state);
+    if (button)
+        button->setImage((this->*picture)());
     createAndAddSortedDescriptorAndReresh();
+}
+
+void GIAccordionViewController::sortedByNameAscend()
+{
+    stepSortCriterion(&m_SortedByNameType, m_SortedByNameButton, &GIAccordionViewController::getSortedByNameImage);
 }
 
 void GIAccordionViewController::sortedByDateAscend()
 {
-    sortedDoBase();
-    changeSortedType(&m_SortedByDateType);
-    if (m_SortedByDateButton)
-        m_SortedByDateButton->setImage(getSortedByDateImage());
-    createAndAddSortedDescriptorAndReresh();
+    stepSortCriterion(&m_SortedByDateType, m_SortedByDateButton, &GIAccordionViewController::getSortedByDateImage);
 }
 
 void GIAccordionViewController::sortedByTypeAscend()
 {
-    sortedDoBase();
-    changeSortedType(&m_SortedByTypeType);
-    if (m_SortedByTypeButton)
-        m_SortedByTypeButton->setImage(getSortedByTypeImage());
-    createAndAddSortedDescriptorAndReresh();
+    stepSortCriterion(&m_SortedByTypeType, m_SortedByTypeButton, &GIAccordionViewController::getSortedByTypeImage);
 }
 
 void GIAccordionViewController::sortedBySizeAscend()
 {
-    sortedDoBase();
-    changeSortedType(&m_SortedBySizeType);
-    if (m_SortedBySizeButton)
-        m_SortedBySizeButton->setImage(getSortedBySizeImage());
-    createAndAddSortedDescriptorAndReresh();
+    stepSortCriterion(&m_SortedBySizeType, m_SortedBySizeButton, &GIAccordionViewController::getSortedBySizeImage);
 }
 
 QScrollArea* GIAccordionViewController::getSortedMenuView()
@@ -800,50 +794,20 @@ void GIAccordionViewController::invertSelect()
     showFileNums();
 }
 
-void GIAccordionViewController::createNewFolder()
+void GIAccordionViewController::showNotConnected()
 {
     CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
 }
 
-void GIAccordionViewController::createNewFile()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-void GIAccordionViewController::createNewFileRt()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-void GIAccordionViewController::deleteAllFiles()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-void GIAccordionViewController::deleteSelectFiles()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-void GIAccordionViewController::deleteAllSearchFiles()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-void GIAccordionViewController::moveToFolder()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-void GIAccordionViewController::doCopyAllToFolder()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-void GIAccordionViewController::fileSetDo()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
+void GIAccordionViewController::createNewFolder() { showNotConnected(); }
+void GIAccordionViewController::createNewFile() { showNotConnected(); }
+void GIAccordionViewController::createNewFileRt() { showNotConnected(); }
+void GIAccordionViewController::deleteAllFiles() { showNotConnected(); }
+void GIAccordionViewController::deleteSelectFiles() { showNotConnected(); }
+void GIAccordionViewController::deleteAllSearchFiles() { showNotConnected(); }
+void GIAccordionViewController::moveToFolder() { showNotConnected(); }
+void GIAccordionViewController::doCopyAllToFolder() { showNotConnected(); }
+void GIAccordionViewController::fileSetDo() { showNotConnected(); }
 
 // ---- search -------------------------------------------------------------------
 

@@ -164,6 +164,8 @@ public:
 private:
     QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showNotConnected();
+    void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
     std::unique_ptr<GIAccordion> m_AccordionTree;
     QString m_Path;
