@@ -4,6 +4,7 @@
 #include "appearance/CEffectManager.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CReInterface.h"
+#include "appearance/CRefreshTableHeadView.h"
 #include "appearance/CSkinManager.h"
 #include "files/COpenFile.h"
 #include "foundation/CBaseGlobals.h"
@@ -16,6 +17,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
 
@@ -118,6 +120,10 @@ void GIAccordionViewController::viewDidLoad()
     table->setSeparatorColor(skin->textHardToSeeColor());
     m_RowsViewport = table->viewport();
     m_RowsViewport->installEventFilter(this);
+    m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), this);
+    table->addContentView(m_RefreshHead);
+    m_RefreshHead->followScrollView(table);
+    m_RefreshHead->refreshLastUpdatedDate();
     m_SearchBar()->setPlaceholder(text("search"));
     m_OperationBarButtonItem = CReInterface::createBarBorderButtonItemNormalSize(text("edit"), [this] { startOperation(); });
     if (m_IsShowOperationButtonItem)
@@ -491,6 +497,27 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
+}
+
+void GIAccordionViewController::egoRefreshTableHeaderDidTriggerRefresh(QWidget*)
+{
+    m_IsLoading = true;
+    platform::MainThread::after(this, 600, [this] { doneLoadingTableViewData(); },
+                                QStringLiteral("doneLoadingTableViewData"));
+}
+
+std::optional<QDateTime> GIAccordionViewController::egoRefreshTableHeaderDataSourceLastUpdated(QWidget*)
+{
+    return QDateTime::currentDateTime();
+}
+
+void GIAccordionViewController::doneLoadingTableViewData()
+{
+    m_IsLoading = false;
+    if (!isInSearch())
+        doRefleshTable(true);
+    m_RefreshHead->egoRefreshScrollViewDataSourceDidFinishedLoading(m_TableView());
+    m_TableView()->setContentInset(QMargins());
 }
 
 // ---- sorting ------------------------------------------------------------------

@@ -2,12 +2,14 @@
 #include "files/CFileSort.h"
 #include "files/GIAccordion.h"
 #include "files/GIAccordionViewCell.h"
+#include "appearance/CRefreshTableHeaderDelegate.h"
 #include "foundation/CBaseViewControllerForTableViewSearch.h"
 
 #include <QPointer>
 
 #include <memory>
 
+class CRefreshTableHeadView;
 class QScrollArea;
 class QThreadPool;
 namespace platform {
@@ -21,7 +23,9 @@ class Label;
 // open in place or as a new screen, entries can be multi-selected, sorted
 // by four criteria and searched. Commands sit in a bar at the bottom whose
 // content follows the mode (normal, multi-select, search, sort).
-class GIAccordionViewController : public CBaseViewControllerForTableViewSearch, public GIAccordionViewCellDelegate {
+class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
+                                  public GIAccordionViewCellDelegate,
+                                  public CRefreshTableHeaderDelegate {
 public:
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
@@ -89,6 +93,13 @@ public:
     void onExpand(GIAccordionViewCell* cell) override;
     // A tap on the expand button of a row; false when the row has none.
     bool tapExpandButton(int row);
+
+    // Pull to refresh: a forced re-sync 0.6 s after the pull.
+    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override;
+    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) override { return m_IsLoading; }
+    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view) override;
+    void doneLoadingTableViewData();
+    CRefreshTableHeadView* m_RefreshHeadView() const { return m_RefreshHead; }
 
     // Sorting.
     void createAndAddSortedDescriptor();
@@ -180,5 +191,7 @@ private:
     platform::Button* m_SortedByDateButton = nullptr;
     platform::Button* m_SortedBySizeButton = nullptr;
     QPointer<QWidget> m_RowsViewport;
+    CRefreshTableHeadView* m_RefreshHead = nullptr;
+    bool m_IsLoading = false;
     int m_PressedExpandRow = -1;
 };

@@ -1,3 +1,4 @@
+#include "appearance/CRefreshTableHeadView.h"
 #include "files/GIAccordionViewController.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -210,6 +211,22 @@ TEST_F(FileManagerScreenTest, FirstAppearanceKeepsRowsLaterOnesResync)
     screen->setAfterOpenWillScrollToFileName("saved.py");
     screen->viewWillAppear(false);
     EXPECT_EQ(screen->m_TableView()->indexPathForSelectedRow().row, screen->m_Accordion()->getOneFileNameIndex("saved.py"));
+}
+
+TEST_F(FileManagerScreenTest, PullToRefreshRebuildsTheRows)
+{
+    show(root);
+    screen->sortedByTypeAscend(); // descending, then off: name order
+    screen->sortedByTypeAscend();
+    ASSERT_EQ(rows(), (QStringList{"alpha.py", "lib", "notes.txt", QString::fromUtf8("数据 😀.csv")}));
+    file("beta.txt", "b", 8000);
+    screen->egoRefreshTableHeaderDidTriggerRefresh(screen->m_RefreshHeadView());
+    EXPECT_TRUE(screen->egoRefreshTableHeaderDataSourceIsLoading(nullptr));
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(testsupport::runDelayedNow(screen, "doneLoadingTableViewData"), 1);
+    EXPECT_FALSE(screen->egoRefreshTableHeaderDataSourceIsLoading(nullptr));
+    EXPECT_EQ(screen->m_RefreshHeadView()->state(), 1); // back to normal
+    EXPECT_EQ(rows(), (QStringList{"alpha.py", "beta.txt", "lib", "notes.txt", QString::fromUtf8("数据 😀.csv")}));
 }
 
 TEST_F(FileManagerScreenTest, SortBarStepsStatesSavesThemAndReorders)
