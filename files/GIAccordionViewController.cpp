@@ -41,6 +41,24 @@ QImage barImage(const QString& name)
 }
 
 constexpr int kBarHeight = 52;
+
+// The footer: the path line across the table's width, however wide the
+// table becomes.
+class FooterView : public QWidget {
+public:
+    FooterView()
+    {
+        m_Label = new platform::Label(this);
+        m_Label->setObjectName(QStringLiteral("pathLabel"));
+    }
+    platform::Label* label() const { return m_Label; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_Label->setGeometry(0, 0, width(), 65); }
+
+private:
+    platform::Label* m_Label = nullptr;
+};
 } // namespace
 
 GIAccordionViewController* GIAccordionViewController::createAccordionViewController(const QString& fullPath,
@@ -372,10 +390,8 @@ qreal GIAccordionViewController::heightForFooterInSection(platform::TableView*, 
 
 QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* tableView, int)
 {
-    auto* footer = new QWidget;
-    footer->resize(tableView->viewport()->width(), 109);
-    auto* label = new platform::Label(footer);
-    label->setObjectName(QStringLiteral("pathLabel"));
+    auto* footer = new FooterView;
+    platform::Label* label = footer->label();
     label->setBackgroundColor(Qt::transparent);
     CSkinManager::changeNormalLabelNoImportColorText(label);
     label->setNumberOfLines(4);
@@ -384,7 +400,7 @@ QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* 
     if (!m_IsCanWriteInThisDir)
         line += QStringLiteral("(%1)").arg(text("permissionErrorNote"));
     label->setText(line);
-    label->setGeometry(0, 0, footer->width(), 65);
+    footer->resize(tableView->viewport()->width(), 109);
     return footer;
 }
 
