@@ -6,6 +6,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CRefreshTableHeadView.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/FPPopoverController.h"
 #include "files/COpenFile.h"
 #include "foundation/CBaseGlobals.h"
 #include "foundation/CFunction.h"
@@ -21,6 +22,7 @@
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMouseEvent>
@@ -28,6 +30,7 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QThreadPool>
+#include <QTimer>
 
 namespace {
 QString text(const char* key)
@@ -136,6 +139,9 @@ void GIAccordionViewController::viewDidLoad()
     table->setDataSource(this);
     table->setTableDelegate(this);
     table->setSeparatorColor(skin->textHardToSeeColor());
+    m_LongPressTimer = new QTimer(this);
+    m_LongPressTimer->setSingleShot(true);
+    m_LongPressTimer->setInterval(600);
     m_RowsViewport = table->viewport();
     m_RowsViewport->installEventFilter(this);
     m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), this);
@@ -485,12 +491,18 @@ bool GIAccordionViewController::tapExpandButton(int row)
 
 bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
 {
-    // Taps on a row's expand button go to the button, not to the row.
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease)
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
         && m_RowsViewport && watched == m_RowsViewport.data()) {
         platform::TableView* table = m_TableView();
         auto* mouse = static_cast<QMouseEvent*>(event);
         const QPoint pos = mouse->position().toPoint();
+        if (type == QEvent::MouseMove) {
+            // A drag is no long press.
+            if ((pos - m_PressPoint).manhattanLength() > 10)
+                m_LongPressTimer->stop();
+            return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
+        }
         const platform::IndexPath path = table->indexPathForRowAtPoint(pos);
         int hitRow = -1;
         if (path.isValid() && mouse->button() == Qt::LeftButton) {
@@ -500,19 +512,100 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
             if (cell.expandButtonShown() && l.expandButton.contains(pos - r.topLeft()))
                 hitRow = path.row;
         }
-        if (event->type() == QEvent::MouseButtonPress) {
+        if (type == QEvent::MouseButtonPress) {
             m_PressedExpandRow = hitRow;
+            m_LongPressFired = false;
+            m_PressPoint = pos;
             if (hitRow >= 0)
                 return true;
-        } else if (m_PressedExpandRow >= 0) {
-            const int pressed = m_PressedExpandRow;
-            m_PressedExpandRow = -1;
-            if (hitRow == pressed)
-                tapExpandButton(pressed);
-            return true;
+            if (path.isValid() && mouse->button() == Qt::LeftButton) {
+                m_LongPressTimer->disconnect();
+                const int row = path.row;
+                connect(m_LongPressTimer, &QTimer::timeout, this, [this, row] {
+                    m_LongPressFired = true;
+                    longPiece(row);
+                });
+                m_LongPressTimer->start();
+            }
+        } else {
+            m_LongPressTimer->stop();
+            if (m_LongPressFired) {
+                // The press opened the menu: the table sees the finger
+                // lifted outside, so the release taps nothing.
+                m_LongPressFired = false;
+                m_PressedExpandRow = -1;
+                QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
+                                    mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
+                QCoreApplication::sendEvent(m_RowsViewport, &outside);
+                return true;
+            }
+            if (m_PressedExpandRow >= 0) {
+                const int pressed = m_PressedExpandRow;
+                m_PressedExpandRow = -1;
+                if (hitRow == pressed)
+                    tapExpandButton(pressed);
+                return true;
+            }
         }
     }
     return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
+}
+
+// ---- long-press menu ------------------------------------------------------------
+
+QStringList GIAccordionViewController::longPressMenuKeys() const
+{
+    if (m_IsShowOperationButtonItem)
+        return {QStringLiteral("move"), QStringLiteral("filetrans"), QStringLiteral("zipNOEncode"),
+                QStringLiteral("zipEncode"), QStringLiteral("delete"), QStringLiteral("mail"),
+                QStringLiteral("shareToAuthor"), QStringLiteral("preview"), QStringLiteral("open")};
+    return {QStringLiteral("mail"), QStringLiteral("shareToAuthor"), QStringLiteral("preview"), QStringLiteral("open")};
+}
+
+void GIAccordionViewController::longPiece(int row)
+{
+    const std::shared_ptr<GITreeNodeBase> node = getTheNode({0, row});
+    if (!node)
+        return;
+    m_AccordionTree->selectedNodes() = {node};
+    m_TableView()->viewport()->update();
+    showFileNums();
+    QStringList texts;
+    for (const QString& key : longPressMenuKeys())
+        texts << CLanguageManager::getGlobalValueByKey(key);
+    // The menu points at the pressed row.
+    if (!m_MenuAnchor) {
+        m_MenuAnchor = new QWidget(m_TableView()->viewport());
+        m_MenuAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_MenuAnchor->setGeometry(m_TableView()->rectForRowAtIndexPath({0, row}));
+    m_MenuAnchor->show();
+    FPPopoverController::createPopoverControlerAndShowForMenu(texts, m_MenuAnchor, this);
+}
+
+void GIAccordionViewController::chooseOneMenuName(const QString& name)
+{
+    QString key;
+    for (const QString& k : longPressMenuKeys())
+        if (CLanguageManager::getGlobalValueByKey(k) == name)
+            key = k;
+    const auto& picked = m_AccordionTree->selectedNodes();
+    if (key == QLatin1String("move"))
+        moveToFolder();
+    else if (key == QLatin1String("filetrans"))
+        phoneToPhoneSendFiles();
+    else if (key == QLatin1String("zipNOEncode") || key == QLatin1String("zipEncode"))
+        zipSelectFiles(key == QLatin1String("zipEncode"));
+    else if (key == QLatin1String("delete"))
+        deleteSelectFiles();
+    else if (key == QLatin1String("mail"))
+        sendMail();
+    else if (key == QLatin1String("shareToAuthor"))
+        shareToAuthor();
+    else if (key == QLatin1String("preview") && !picked.empty())
+        CUseOpForPubFuncs::openFileUseSysBrowser(picked.front()->absolutePath(), this);
+    else if (key == QLatin1String("open") && !picked.empty())
+        openOneFilePop(picked.front());
 }
 
 void GIAccordionViewController::egoRefreshTableHeaderDidTriggerRefresh(QWidget*)
@@ -851,6 +944,10 @@ void GIAccordionViewController::deleteAllSearchFiles() { showNotConnected(); }
 void GIAccordionViewController::moveToFolder() { showNotConnected(); }
 void GIAccordionViewController::doCopyAllToFolder() { showNotConnected(); }
 void GIAccordionViewController::fileSetDo() { showNotConnected(); }
+void GIAccordionViewController::zipSelectFiles(bool) { showNotConnected(); }
+void GIAccordionViewController::phoneToPhoneSendFiles() { showNotConnected(); }
+void GIAccordionViewController::sendMail() { showNotConnected(); }
+void GIAccordionViewController::shareToAuthor() { showNotConnected(); }
 
 // ---- search -------------------------------------------------------------------
 

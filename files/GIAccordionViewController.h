@@ -3,6 +3,7 @@
 #include "files/GIAccordion.h"
 #include "files/GIAccordionViewCell.h"
 #include "appearance/CRefreshTableHeaderDelegate.h"
+#include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/CBaseViewControllerForTableViewSearch.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@
 class CRefreshTableHeadView;
 class QScrollArea;
 class QThreadPool;
+class QTimer;
 namespace platform {
 class BarButtonItem;
 class Button;
@@ -25,7 +27,8 @@ class Label;
 // content follows the mode (normal, multi-select, search, sort).
 class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public GIAccordionViewCellDelegate,
-                                  public CRefreshTableHeaderDelegate {
+                                  public CRefreshTableHeaderDelegate,
+                                  public FPPopoverControllerDelegate {
 public:
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
@@ -137,6 +140,12 @@ public:
     void doSelectAll();
     void invertSelect();
 
+    // A long press on a row: the row becomes the only selection and a menu
+    // offers what can be done with it.
+    void longPiece(int row);
+    QStringList longPressMenuKeys() const;
+    void chooseOneMenuName(const QString& name) override;
+
     // Commands whose work lives in the file operations; until those are
     // connected they say the page is not ready.
     virtual void createNewFolder();
@@ -148,6 +157,10 @@ public:
     virtual void moveToFolder();
     virtual void doCopyAllToFolder();
     virtual void fileSetDo();
+    virtual void zipSelectFiles(bool withPassword);
+    virtual void phoneToPhoneSendFiles();
+    virtual void sendMail();
+    virtual void shareToAuthor();
     virtual void afterCreateOneFileDo(const QString&) {}
 
     // Search: the search box starts a search of the shown folder; results
@@ -194,4 +207,8 @@ private:
     CRefreshTableHeadView* m_RefreshHead = nullptr;
     bool m_IsLoading = false;
     int m_PressedExpandRow = -1;
+    QTimer* m_LongPressTimer = nullptr;
+    QPoint m_PressPoint;
+    bool m_LongPressFired = false;
+    QPointer<QWidget> m_MenuAnchor;
 };

@@ -296,6 +296,35 @@ TEST_F(FileManagerScreenTest, MultiSelectCountsTogglesAndEmptiesOnLeaving)
     EXPECT_TRUE(barButtons().contains("foldernew.png"));
 }
 
+TEST_F(FileManagerScreenTest, LongPressSelectsTheRowAloneAndOffersItsMenu)
+{
+    QStringList edited;
+    CScreenRegistry::pages().editFile = [&](platform::ViewController*, const QString& path, bool) { edited << path; };
+    for (bool ops : {true, false}) {
+        show(root, ops);
+        screen->startOperation();
+        platform::TableView* table = screen->m_TableView();
+        table->tapRow({0, 1});
+        table->tapRow({0, 3});
+        // A held finger on alpha.py: it becomes the only selection; the
+        // release opens nothing.
+        const QRect r = table->rectForRowAtIndexPath({0, 2});
+        testsupport::Finger finger(table->viewport(), r.center());
+        ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_Accordion()->selectedNodes().size() == 1; }));
+        finger.lift();
+        EXPECT_EQ(screen->m_Accordion()->selectedNodes().front()->filename(), "alpha.py");
+        EXPECT_TRUE(edited.isEmpty());
+        const QStringList expected = ops ? QStringList{"move", "filetrans", "zipNOEncode", "zipEncode", "delete", "mail",
+                                                       "shareToAuthor", "preview", "open"}
+                                         : QStringList{"mail", "shareToAuthor", "preview", "open"};
+        EXPECT_EQ(screen->longPressMenuKeys(), expected);
+        screen->chooseOneMenuName(text("open"));
+        EXPECT_EQ(edited, QStringList{root + "/alpha.py"});
+        edited.clear();
+        window.reset();
+    }
+}
+
 TEST_F(FileManagerScreenTest, SearchModeShowsResultsWithoutExpandButtons)
 {
     show(root);
