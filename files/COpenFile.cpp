@@ -1,6 +1,7 @@
 #include "files/COpenFile.h"
 
 #include "foundation/CPropertyFile.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "platform/PlatformPaths.h"
 
 #include <QFileInfo>
@@ -169,4 +170,33 @@ QString COpenFile::getFileSize(quint64 bytes)
     if (k >= 1)
         return QString::asprintf("%.2f KB", k);
     return QString::asprintf("%llu B", static_cast<unsigned long long>(bytes));
+}
+
+void COpenFile::openFile(const QString& path, platform::ViewController* controller, bool isOpenPDF, bool textEdit)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    const QString ext = fileExtension(path);
+    if (isFileTxt(ext))
+        CUseOpForPubFuncs::showEditFileController(textEdit, path, controller);
+    else if (isFileRtText(ext))
+        CUseOpForPubFuncs::showEditFileRtController(textEdit, path, controller);
+    else if (isFileHtml(ext))
+        CUseOpForPubFuncs::showWebViewPopController(controller, path);
+    else if (isFilePdf(ext) && isOpenPDF)
+        CUseOpForPubFuncs::showPdfController(controller, path);
+    else if (isFileAudio(ext))
+        CUseOpForPubFuncs::showAudioPlayerController(path, controller);
+    else if (isFileImage(ext))
+        CUseOpForPubFuncs::editImage(QImage(path), controller, path);
+    else if (isFileChm(ext))
+        CUseOpForPubFuncs::showChmBrowserController(path, controller);
+    else
+        CUseOpForPubFuncs::openFileUseSysBrowser(path, controller);
+}
+
+void COpenFile::openFile(const QString& path, platform::ViewController* controller)
+{
+    openFile(path, controller, true, true);
 }

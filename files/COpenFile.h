@@ -6,6 +6,10 @@
 // File kinds by lower-case extension, the user's text and hidden suffix
 // lists, the list icon of each kind and size texts. Safe to call from any
 // thread.
+namespace platform {
+class ViewController;
+}
+
 class COpenFile {
 public:
     // The extension of the last path component, lower-cased, without the dot.
@@ -41,6 +45,12 @@ public:
     static QString getImageNameFromfileExtension(const QString& extension, bool isFolder);
     // That icon (a null image when it is missing).
     static QImage getImageFromfileExtension(const QString& extension, bool isFolder);
+
+    // Opens an existing file in the page of its kind over the controller
+    // (text and rich text editable when textEdit; PDF in the reader when
+    // isOpenPDF, else the preview). Nothing for a missing file. Main thread.
+    static void openFile(const QString& path, platform::ViewController* controller, bool isOpenPDF, bool textEdit);
+    static void openFile(const QString& path, platform::ViewController* controller);
 
     // "999 B", "1.00 KB", "1.50 MB", "1.00 GB" (decimal units).
     static QString getFileSize(quint64 bytes);

@@ -1,11 +1,13 @@
 #include "foundation/CAppScreens.h"
 
+#include "appearance/CEffectManager.h"
 #include "appearance/HSCButton.h"
 #include "console/CConsoleController.h"
 #include "console/CUseTextPopView.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
+#include "files/GIAccordionViewController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CNavigationController.h"
 #include "foundation/CScreenRegistry.h"
@@ -73,6 +75,16 @@ void CAppScreens::registerAll()
     pages.clearShowOnce = [] {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
             app->clearShowOnce();
+    };
+    pages.fileSystem = [](const QString& fullPath, bool isEdit, bool isEditText, platform::ViewController* over,
+                          const QString& scrollToFileName, const std::function<void()>& completion) {
+        platform::ViewController* screen =
+            GIAccordionViewController::createAccordionViewController(fullPath, isEdit, isEditText, scrollToFileName);
+        // With a completion the screen comes at once, without the effect.
+        if (completion && over)
+            over->presentViewController(screen, false, completion);
+        else
+            CEffectManager::presentViewControllerEffect(screen, over);
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())

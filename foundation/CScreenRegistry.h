@@ -58,6 +58,12 @@ public:
         std::function<bool()> isAudioInPlay;
         std::function<void()> stopAudioPlay;
         std::function<void(platform::ViewController* over)> startAudioPlay;
+        // Presents the file manager on a folder over a screen (operations
+        // allowed, text editable, an entry to select or empty), then runs
+        // the completion once it is on screen.
+        std::function<void(const QString& fullPath, bool isEdit, bool isEditText, platform::ViewController* over,
+                           const QString& scrollToFileName, const std::function<void()>& completion)>
+            fileSystem;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
     };

@@ -148,10 +148,10 @@ void CUseOpForPubFuncs::startPubHttpController(bool, const QString&, platform::V
     showPagePlaceholder(QStringLiteral("pagePublish"), controller);
 }
 
-void CUseOpForPubFuncs::showFileSystem(const QString&, bool, bool, platform::ViewController* controller,
-                                       const QString&)
+void CUseOpForPubFuncs::showFileSystem(const QString& fullPath, bool isEdit, bool isEditText,
+                                       platform::ViewController* controller, const QString& scrollToFileName)
 {
-    showPagePlaceholder(QStringLiteral("pageFileManager"), controller);
+    showFileSystem(fullPath, isEdit, isEditText, controller, scrollToFileName, {});
 }
 
 void CUseOpForPubFuncs::showFileSystem(const QString& fullPath, bool isEdit, bool isEditText,
@@ -164,9 +164,14 @@ void CUseOpForPubFuncs::showFileSystem(const QString& fullPath, bool isEdit, boo
                                        platform::ViewController* controller, const QString& scrollToFileName,
                                        const std::function<void()>& completion)
 {
-    showFileSystem(fullPath, isEdit, isEditText, controller, scrollToFileName);
-    if (completion)
-        completion();
+    const auto& open = CScreenRegistry::pages().fileSystem;
+    if (!open) {
+        showPagePlaceholder(QStringLiteral("pageFileManager"), controller);
+        if (completion)
+            completion();
+        return;
+    }
+    open(fullPath, isEdit, isEditText, controller, scrollToFileName, completion);
 }
 
 void CUseOpForPubFuncs::showFileSystemForFileTran(const QString&, bool, bool, platform::ViewController* controller,

@@ -3,10 +3,10 @@
 #include "editor/CTextEditController.h"
 
 #include "appearance/CEffectManagerNew.h"
-#include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
 #include "editor/CCodeSkin.h"
 #include "editor/CTextEditController.h"
+#include "files/COpenFile.h"
 #include "foundation/CAppScreens.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
@@ -16,6 +16,7 @@
 #include "foundation/CNotify.h"
 #include "foundation/CNotifyObjForNoteMakeScore.h"
 #include "foundation/CStartController.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Device.h"
 #include "platform/MainThread.h"
 #include "platform/Window.h"
@@ -143,20 +144,28 @@ bool TarnvelAppDelegate::openUrl(const QString& path)
     return true;
 }
 
-void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController*)
+void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
 {
     if (m_OpenUrlPath.isEmpty())
         return;
-    // The file manager and the viewers open the document once they exist;
-    // until then the app says where the copy is.
-    CMBProgressHUD::showHudAutoHideWithText3s(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileReceived"))
-                                              + QStringLiteral("\n") + QFileInfo(m_OpenUrlPath).fileName());
+    const QString path = m_OpenUrlPath;
+    const bool canWrite = m_CanWrite;
     m_OpenUrlPath.clear();
     m_CanWrite = false;
     if (m_WindowPtr) {
         m_WindowPtr->raise();
         m_WindowPtr->activateWindow();
     }
+    // The file manager on the copy's folder with the copy selected, then
+    // the copy in the page of its kind, both over the top-most screen (a
+    // tab's own screen is not always one that can present).
+    const QFileInfo info(path);
+    platform::ViewController* over = CFunction::getNeedUseViewController();
+    CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over ? over : controller, info.fileName(),
+                                      [path, canWrite] {
+                                          COpenFile::openFile(path, CFunction::getNeedUseViewController(), true,
+                                                              canWrite);
+                                      });
 }
 
 void TarnvelAppDelegate::willResignActive()

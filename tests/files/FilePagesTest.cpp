@@ -21,6 +21,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <QAbstractButton>
 #include <QDir>
@@ -39,7 +40,7 @@ namespace {
 QString scriptRoot() { return CFunction::getSaveGroupPath(QStringLiteral("script")); }
 QString bookRoot() { return CFunction::getSaveGroupPath(QStringLiteral("book")); }
 QString otherRoot() { return CFunction::getSaveOtherFilesPath(); }
-QString text(const char* key) { return CLanguageManager::getGlobalValueByKey(QLatin1String(key)); }
+using testsupport::text;
 
 class Root : public platform::ViewController {
 public:

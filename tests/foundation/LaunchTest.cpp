@@ -1,5 +1,8 @@
 // Launch into the main tab bar on a phone and a pad, the tab order, the
 // language switch, the template script, and open-in through a second start.
+#include "editor/CProgramTab.h"
+#include "editor/CTextEditController.h"
+#include "files/GIAccordionViewController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -153,6 +156,34 @@ INSTANTIATE_TEST_SUITE_P(Idioms, LaunchTest,
                              return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
                                                                                : std::string("Phone");
                          });
+
+TEST_P(LaunchTest, AFileHandedInOpensInTheFileManagerAndThenInItsPage)
+{
+    QTemporaryDir outside;
+    testsupport::writeFile(outside.path() + "/handed.py", "print('in')\n");
+    const QString other = CFunction::getSaveOtherFilesPath();
+    QDir(other).removeRecursively(); // an earlier run's copy would change the name
+    TarnvelAppDelegate app;
+    app.openUrl(outside.path() + "/handed.py");
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    // Once the tab bar is up: the file manager on the copy's folder with the
+    // copy selected, and the copy in the editor.
+    GIAccordionViewController* files = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController());
+        return files && files->isOnScreen();
+    }));
+    EXPECT_EQ(files->m_FullPath(), other);
+    const platform::IndexPath selected = files->m_TableView()->indexPathForSelectedRow();
+    ASSERT_TRUE(selected.isValid());
+    EXPECT_EQ(files->getTheNode(selected)->filename(), "handed.py");
+    CTextEditController* editor = CControllerManager::getTextEditController();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return editor && editor->selectedTab() && editor->selectedTab()->fullPath() == other + "/handed.py";
+    }));
+    EXPECT_TRUE(app.m_OpenUrl().isEmpty());
+}
 
 TEST(FirstLaunch, WritesTheTemplateScriptOnce)
 {

@@ -13,6 +13,7 @@
 #include "platform/ShareSheet.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <QTemporaryDir>
 
@@ -25,10 +26,7 @@ namespace {
 
 using platform::ShareSheet;
 
-QString text(const char* key)
-{
-    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
-}
+using testsupport::text;
 
 class OpenersTest : public ::testing::Test {
 protected:

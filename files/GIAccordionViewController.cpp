@@ -1,0 +1,992 @@
+#include "files/GIAccordionViewController.h"
+
+#include "appearance/CCreateButton.h"
+#include "appearance/CEffectManager.h"
+#include "appearance/CImageManager.h"
+#include "appearance/CReInterface.h"
+#include "appearance/CRefreshTableHeadView.h"
+#include "appearance/CSkinManager.h"
+#include "appearance/FPPopoverController.h"
+#include "files/COpenFile.h"
+#include "foundation/CBaseGlobals.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CHardWare.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CThreadForDoThingsManager.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Button.h"
+#include "platform/Label.h"
+#include "platform/MainThread.h"
+#include "platform/NavigationBar.h"
+#include "platform/SearchBar.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QScroller>
+#include <QThreadPool>
+#include <QTimer>
+
+namespace {
+QString text(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+QImage barImage(const QString& name)
+{
+    return CImageManager::getOrCreateImage(name, true);
+}
+
+constexpr int kBarHeight = 52;
+
+// The footer: the path line across the table's width, however wide the
+// table becomes.
+class FooterView : public QWidget {
+public:
+    FooterView()
+    {
+        m_Label = new platform::Label(this);
+        m_Label->setObjectName(QStringLiteral("pathLabel"));
+    }
+    platform::Label* label() const { return m_Label; }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_Label->setGeometry(0, 0, width(), 65); }
+
+private:
+    platform::Label* m_Label = nullptr;
+};
+} // namespace
+
+GIAccordionViewController* GIAccordionViewController::createAccordionViewController(const QString& fullPath,
+                                                                                    bool andIsEdit,
+                                                                                    bool andIsEditText,
+                                                                                    const QString& scrollToFileName)
+{
+    auto* screen =
+        new GIAccordionViewController(CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
+    screen->m_IsShowOperationButtonItem = andIsEdit;
+    screen->m_IsEditText = andIsEditText;
+    screen->m_AfterOpenWillScrollToFileName = scrollToFileName;
+    screen->initIvars(fullPath);
+    return screen;
+}
+
+GIAccordionViewController::GIAccordionViewController(const QString& nibName, QObject* parent)
+    : CBaseViewControllerForTableViewSearch(nibName, parent)
+{
+    load();
+    m_OperationQueue = new QThreadPool(this);
+    m_OperationQueue->setMaxThreadCount(1);
+}
+
+GIAccordionViewController::~GIAccordionViewController()
+{
+    // Icon loads hold only weak references to the nodes; wait for the one
+    // that runs so it never outlives the screen's queue.
+    m_OperationQueue->clear();
+    m_OperationQueue->waitForDone();
+}
+
+void GIAccordionViewController::checkThePathCanWrite()
+{
+    m_IsCanWriteInThisDir = CFunction::checkOneFullPathWriteAble(m_Path);
+}
+
+void GIAccordionViewController::initIvars(const QString& fullPath)
+{
+    m_Path = fullPath;
+    checkThePathCanWrite();
+    m_AccordionTree = GIAccordion::createGIAccordion(fullPath);
+    createAndAddSortedDescriptor();
+}
+
+std::vector<std::shared_ptr<GITreeNodeBase>> GIAccordionViewController::getNodeList()
+{
+    if (isInSearch())
+        return m_AccordionTree->searchNodes();
+    const GITree::Rows& rows = m_AccordionTree->nodes();
+    return {rows.begin(), rows.end()};
+}
+
+int GIAccordionViewController::currentRowCount()
+{
+    return isInSearch() ? int(m_AccordionTree->searchNodes().size()) : int(m_AccordionTree->nodes().size());
+}
+
+std::shared_ptr<GITreeNodeBase> GIAccordionViewController::getTheNode(const platform::IndexPath& indexPath)
+{
+    const int row = indexPath.row;
+    if (row < 0 || row >= currentRowCount())
+        return nullptr;
+    if (isInSearch())
+        return m_AccordionTree->searchNodes()[size_t(row)];
+    return m_AccordionTree->nodes()[size_t(row)];
+}
+
+void GIAccordionViewController::viewDidLoad()
+{
+    CBaseViewControllerForTableViewSearch::viewDidLoad();
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    platform::TableView* table = m_TableView();
+    table->setRowHeight(64);
+    table->setDataSource(this);
+    table->setTableDelegate(this);
+    table->setSeparatorColor(skin->textHardToSeeColor());
+    m_LongPressTimer = new QTimer(this);
+    m_LongPressTimer->setSingleShot(true);
+    m_LongPressTimer->setInterval(600);
+    m_RowsViewport = table->viewport();
+    m_RowsViewport->installEventFilter(this);
+    m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), this);
+    table->addContentView(m_RefreshHead);
+    m_RefreshHead->followScrollView(table);
+    m_RefreshHead->refreshLastUpdatedDate();
+    m_SearchBar()->setPlaceholder(text("search"));
+    m_OperationBarButtonItem = CReInterface::createBarBorderButtonItemNormalSize(text("edit"), [this] { startOperation(); });
+    if (m_IsShowOperationButtonItem)
+        m_NavigationItem()->setRightBarButtonItem(m_OperationBarButtonItem);
+    showFileNums();
+}
+
+void GIAccordionViewController::viewWillAppear(bool animated)
+{
+    CBaseViewControllerForTableViewSearch::viewWillAppear(animated);
+    if (!m_DownMenuView && _isShowMenuView)
+        changeMenuView(false);
+    checkAndDoFlush();
+    scrollToOneNameFile();
+}
+
+void GIAccordionViewController::viewWillLayoutSubviews()
+{
+    CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
+    if (!m_DownMenuView)
+        return;
+    QWidget* content = m_ContentViewForAllInterface();
+    const int h = getMenuViewHeight();
+    m_DownMenuView->setGeometry(0, content->height() - h, content->width(), h);
+    for (QScrollArea* bar : {m_MenuBarNormalView.data(), m_MenuBarEditView.data(), m_SearchBarNormalView.data(),
+                             m_MenuBarSortedView.data()})
+        if (bar)
+            bar->setGeometry(0, 0, content->width(), kBarHeight);
+    platform::TableView* table = m_TableView();
+    table->setGeometry(table->x(), table->y(), table->width(), qMax(0, content->height() - h - table->y()));
+    if (m_NoSearchView())
+        m_NoSearchView()->setGeometry(countNoSearchViewFrame());
+}
+
+void GIAccordionViewController::gotoBackDoSomething()
+{
+    CBaseViewControllerForTableViewSearch::gotoBackDoSomething();
+    stopAllThreads();
+}
+
+QString GIAccordionViewController::titleText()
+{
+    const int rows = currentRowCount();
+    if (isEditing())
+        return QStringLiteral("%1(%2/%3)")
+            .arg(text("file"))
+            .arg(m_AccordionTree->selectedNodes().size())
+            .arg(rows);
+    return QStringLiteral("%1(%2)").arg(text("file")).arg(rows);
+}
+
+void GIAccordionViewController::showFileNums()
+{
+    CReInterface::changeNavigationBarTitleNormal(titleText(), m_NavigationItem());
+}
+
+void GIAccordionViewController::doReloadTable()
+{
+    m_TableView()->reloadData();
+}
+
+void GIAccordionViewController::doRefleshTable(bool force)
+{
+    m_AccordionTree->checkAllShowNodes(force);
+    doReloadTable();
+    showFileNums();
+}
+
+void GIAccordionViewController::checkAndDoFlush()
+{
+    if (!m_ViewDidAppearNeedFresh) {
+        m_ViewDidAppearNeedFresh = true;
+        return;
+    }
+    if (!isInSearch())
+        doRefleshTable();
+    else if (m_AccordionTree->checkAndRemoveTheSearchFiles())
+        doReloadTable();
+}
+
+void GIAccordionViewController::addAndFleshOneFileName(const QString& name)
+{
+    if (isInSearch())
+        return;
+    const int row = m_AccordionTree->addOneFileName(name);
+    if (row < 0)
+        return;
+    doReloadTable();
+    if (!isEditing())
+        m_TableView()->scrollToBottom();
+    showFileNums();
+}
+
+void GIAccordionViewController::scrollToOneNameFile()
+{
+    if (m_AfterOpenWillScrollToFileName.isEmpty())
+        return;
+    const QString name = m_AfterOpenWillScrollToFileName;
+    m_AfterOpenWillScrollToFileName.clear();
+    const int row = m_AccordionTree->getOneFileNameIndex(name);
+    if (row < 0)
+        return;
+    m_TableView()->selectRowAtIndexPath({0, row});
+    m_TableView()->scrollToRowAtIndexPath({0, row});
+}
+
+void GIAccordionViewController::setAfterOpenWillScrollToFileName(const QString& name)
+{
+    m_ViewDidAppearNeedFresh = true;
+    m_AfterOpenWillScrollToFileName = name;
+}
+
+void GIAccordionViewController::outAddOneFileAndRefresh(const QString& name)
+{
+    m_ViewDidAppearNeedFresh = true;
+    checkAndDoFlush();
+    m_AfterOpenWillScrollToFileName = name;
+    scrollToOneNameFile();
+}
+
+void GIAccordionViewController::stopAllThreads()
+{
+    for (const char* key : {"unzipfiles", "saveImage", "saveVedio", "zipselectfiles", "zipfiles", "moveSelectFiles",
+                            "copySelectFiles", "saveManyImageNew", "saveManyMusic"})
+        CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(key));
+}
+
+void GIAccordionViewController::doChangeColorOrLanguage()
+{
+    doReloadTable();
+    showFileNums();
+    CReInterface::changeInterfaceBarBorderButtonItemNormal(m_OperationBarButtonItem,
+                                                           text(isEditing() ? "done" : "edit"),
+                                                           [this] { startOperation(); });
+}
+
+void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeBase>& node)
+{
+    if (!node || !node->nonCashedProperties())
+        return;
+    const QString path = node->absolutePath();
+    if (node->isDirectory()) {
+        if (CGlobals::getGlobals()->getOpenFoldRefresh()) {
+            if (isInSearch())
+                CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked();
+            setEditing(false, false);
+            initIvars(path);
+            doReloadTable();
+            showFileNums();
+        } else {
+            CUseOpForPubFuncs::showFileSystem(path, m_IsShowOperationButtonItem, m_IsEditText, this);
+        }
+        return;
+    }
+    COpenFile::openFile(path, this, m_IsEditText, m_IsEditText);
+}
+
+void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>& node)
+{
+    // The file information page is not connected yet.
+    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this, node ? node->filename() : QString());
+}
+
+int GIAccordionViewController::numberOfRowsInSection(platform::TableView*, int)
+{
+    return currentRowCount();
+}
+
+qreal GIAccordionViewController::heightForRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
+{
+    return CSkinManager::addTheHeightUseTextSizeForCell() + 64;
+}
+
+GIAccordionViewCell GIAccordionViewController::makeCell(const platform::IndexPath& indexPath)
+{
+    GIAccordionViewCell cell(QStringLiteral("MyCellIdentifier"), this);
+    cell.row = indexPath.row;
+    const std::shared_ptr<GITreeNodeBase> node = getTheNode(indexPath);
+    if (!node)
+        return cell;
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    cell.titleColor = skin->textColor();
+    cell.detailColor = skin->textNoImportColor();
+    cell.borderColor = skin->borderColor();
+    cell.tintColor = skin->clickTextColor();
+    cell.setTitle(node->filename(), false);
+    const bool search = isInSearch();
+    auto* treeNode = dynamic_cast<GITreeNode*>(node.get());
+    cell.setIcon(node->getIconImage(m_OperationQueue), node->isDirectory(),
+                 !search && treeNode && treeNode->directoryIsExpanded(), search);
+    cell.detail = QStringLiteral("%1     %2").arg(CFunction::getDateTimeShort(node->modificationDate()),
+                                                  COpenFile::getFileSize(node->fileSize()));
+    cell.indentationLevel = search || !treeNode ? 1 : int(treeNode->depth());
+    cell.indentationWidth = 25;
+    cell.setEditing(isEditing());
+    cell.setTheSelected(m_AccordionTree->isSelected(node.get()));
+    return cell;
+}
+
+void GIAccordionViewController::cellForRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath,
+                                                      platform::TableViewCell& cell)
+{
+    makeCell(indexPath).fill(cell);
+}
+
+void GIAccordionViewController::didSelectRowAtIndexPath(platform::TableView* tableView,
+                                                        const platform::IndexPath& indexPath)
+{
+    const std::shared_ptr<GITreeNodeBase> node = getTheNode(indexPath);
+    if (!node)
+        return;
+    if (isEditing()) {
+        m_AccordionTree->toggleSelected(node);
+        tableView->deselectRowAtIndexPath(indexPath);
+        tableView->viewport()->update();
+        showFileNums();
+        return;
+    }
+    if (!node->nonCashedProperties()) {
+        doRefleshTable();
+        return;
+    }
+    openOneFile(node);
+    if (deSelectRowWhenDidSelectRow())
+        tableView->deselectRowAtIndexPath(indexPath);
+}
+
+void GIAccordionViewController::accessoryButtonTappedForRowWithIndexPath(platform::TableView*,
+                                                                         const platform::IndexPath& indexPath)
+{
+    const std::shared_ptr<GITreeNodeBase> node = getTheNode(indexPath);
+    if (!node)
+        return;
+    if (!node->nonCashedProperties()) {
+        doRefleshTable();
+        return;
+    }
+    infoOfFile(node);
+    m_ViewDidAppearNeedFresh = false;
+}
+
+qreal GIAccordionViewController::heightForFooterInSection(platform::TableView*, int)
+{
+    return 109;
+}
+
+QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* tableView, int)
+{
+    auto* footer = new FooterView;
+    platform::Label* label = footer->label();
+    label->setBackgroundColor(Qt::transparent);
+    CSkinManager::changeNormalLabelNoImportColorText(label);
+    label->setNumberOfLines(4);
+    label->setAlignment(Qt::AlignCenter);
+    QString line = QStringLiteral("%1 /%2").arg(text("path"), getFolderSubPath());
+    if (!m_IsCanWriteInThisDir)
+        line += QStringLiteral("(%1)").arg(text("permissionErrorNote"));
+    label->setText(line);
+    footer->resize(tableView->viewport()->width(), 109);
+    return footer;
+}
+
+QString GIAccordionViewController::getFolderSubPath()
+{
+    const QString shown = CFunction::changeBaseRealPathToName(m_Path);
+    return shown.isEmpty() ? QFileInfo(m_Path).fileName() : shown;
+}
+
+QStringList GIAccordionViewController::getSubPathsFromBase()
+{
+    return getFolderSubPath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+}
+
+bool GIAccordionViewController::checkIsShowHeadFolderBar()
+{
+    return getSubPathsFromBase().size() > 1;
+}
+
+QString GIAccordionViewController::getFullPathFromSubPathArray(const QStringList& components)
+{
+    if (components.isEmpty())
+        return QString();
+    const QString first = components.first();
+    QString path;
+    if (first == text("other"))
+        path = CFunction::getSaveOtherFilesPath();
+    else if (first == text("copyLearn"))
+        path = CFunction::getSaveGroupPath(QStringLiteral("book"));
+    else if (first == text("myCode"))
+        path = CFunction::getSaveGroupPath(QStringLiteral("script"));
+    else if (first == text("inbox"))
+        path = CFunction::getDocumentsSaveInBox();
+    else if (first == text("iCloudFile"))
+        path = CFunction::getIcloundPath();
+    else if (first == QFileInfo(CFunction::getScriptLibPath()).fileName())
+        path = CFunction::getScriptLibPath();
+    else if (first == QFileInfo(CFunction::getSysTutorialFullPath()).fileName())
+        path = CFunction::getSysTutorialFullPath();
+    else if (first == QFileInfo(CFunction::getSysBookFullPath()).fileName())
+        path = CFunction::getSysBookFullPath();
+    else
+        path = first;
+    for (qsizetype i = 1; i < components.size(); ++i)
+        path += QLatin1Char('/') + components.at(i);
+    return path;
+}
+
+void GIAccordionViewController::clickToPathArray(const QStringList& components)
+{
+    const QString path = getFullPathFromSubPathArray(components);
+    if (path.isEmpty())
+        return;
+    initIvars(path);
+    doReloadTable();
+    showFileNums();
+}
+
+void GIAccordionViewController::onExpand(GIAccordionViewCell* cell)
+{
+    const platform::IndexPath path{0, cell->row};
+    auto node = std::dynamic_pointer_cast<GITreeNode>(getTheNode(path));
+    if (!node || !node->isDirectory() || isInSearch())
+        return;
+    if (node->directoryIsExpanded())
+        m_AccordionTree->collapseNodeAtIndex(cell->row);
+    else
+        m_AccordionTree->expandNodeAtIndex(cell->row);
+    // The table has no row animations: the changed range shows at reload.
+    doReloadTable();
+    showFileNums();
+}
+
+bool GIAccordionViewController::tapExpandButton(int row)
+{
+    GIAccordionViewCell cell = makeCell({0, row});
+    if (!cell.expandButtonShown())
+        return false;
+    cell.onExpand();
+    return true;
+}
+
+bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
+        && m_RowsViewport && watched == m_RowsViewport.data()) {
+        platform::TableView* table = m_TableView();
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pos = mouse->position().toPoint();
+        if (type == QEvent::MouseMove) {
+            // A drag is no long press.
+            if ((pos - m_PressPoint).manhattanLength() > 10)
+                m_LongPressTimer->stop();
+            return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
+        }
+        const platform::IndexPath path = table->indexPathForRowAtPoint(pos);
+        int hitRow = -1;
+        if (path.isValid() && mouse->button() == Qt::LeftButton) {
+            const QRect r = table->rectForRowAtIndexPath(path);
+            const GIAccordionViewCell cell = makeCell(path);
+            const GIAccordionViewCell::Layout l = cell.layoutSubviews(r.size());
+            if (cell.expandButtonShown() && l.expandButton.contains(pos - r.topLeft()))
+                hitRow = path.row;
+        }
+        if (type == QEvent::MouseButtonPress) {
+            m_PressedExpandRow = hitRow;
+            m_LongPressFired = false;
+            m_PressPoint = pos;
+            if (hitRow >= 0)
+                return true;
+            if (path.isValid() && mouse->button() == Qt::LeftButton) {
+                m_LongPressTimer->disconnect();
+                const int row = path.row;
+                connect(m_LongPressTimer, &QTimer::timeout, this, [this, row] {
+                    m_LongPressFired = true;
+                    longPiece(row);
+                });
+                m_LongPressTimer->start();
+            }
+        } else {
+            m_LongPressTimer->stop();
+            if (m_LongPressFired) {
+                // The press opened the menu: the table sees the finger
+                // lifted outside, so the release taps nothing.
+                m_LongPressFired = false;
+                m_PressedExpandRow = -1;
+                QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
+                                    mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
+                QCoreApplication::sendEvent(m_RowsViewport, &outside);
+                return true;
+            }
+            if (m_PressedExpandRow >= 0) {
+                const int pressed = m_PressedExpandRow;
+                m_PressedExpandRow = -1;
+                if (hitRow == pressed)
+                    tapExpandButton(pressed);
+                return true;
+            }
+        }
+    }
+    return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
+}
+
+// ---- long-press menu ------------------------------------------------------------
+
+QStringList GIAccordionViewController::longPressMenuKeys() const
+{
+    if (m_IsShowOperationButtonItem)
+        return {QStringLiteral("move"), QStringLiteral("filetrans"), QStringLiteral("zipNOEncode"),
+                QStringLiteral("zipEncode"), QStringLiteral("delete"), QStringLiteral("mail"),
+                QStringLiteral("shareToAuthor"), QStringLiteral("preview"), QStringLiteral("open")};
+    return {QStringLiteral("mail"), QStringLiteral("shareToAuthor"), QStringLiteral("preview"), QStringLiteral("open")};
+}
+
+void GIAccordionViewController::longPiece(int row)
+{
+    const std::shared_ptr<GITreeNodeBase> node = getTheNode({0, row});
+    if (!node)
+        return;
+    m_AccordionTree->selectedNodes() = {node};
+    m_TableView()->viewport()->update();
+    showFileNums();
+    QStringList texts;
+    for (const QString& key : longPressMenuKeys())
+        texts << CLanguageManager::getGlobalValueByKey(key);
+    // The menu points at the pressed row.
+    if (!m_MenuAnchor) {
+        m_MenuAnchor = new QWidget(m_TableView()->viewport());
+        m_MenuAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_MenuAnchor->setGeometry(m_TableView()->rectForRowAtIndexPath({0, row}));
+    m_MenuAnchor->show();
+    FPPopoverController::createPopoverControlerAndShowForMenu(texts, m_MenuAnchor, this);
+}
+
+void GIAccordionViewController::chooseOneMenuName(const QString& name)
+{
+    QString key;
+    for (const QString& k : longPressMenuKeys())
+        if (CLanguageManager::getGlobalValueByKey(k) == name)
+            key = k;
+    const auto& picked = m_AccordionTree->selectedNodes();
+    if (key == QLatin1String("move"))
+        moveToFolder();
+    else if (key == QLatin1String("filetrans"))
+        phoneToPhoneSendFiles();
+    else if (key == QLatin1String("zipNOEncode") || key == QLatin1String("zipEncode"))
+        zipSelectFiles(key == QLatin1String("zipEncode"));
+    else if (key == QLatin1String("delete"))
+        deleteSelectFiles();
+    else if (key == QLatin1String("mail"))
+        sendMail();
+    else if (key == QLatin1String("shareToAuthor"))
+        shareToAuthor();
+    else if (key == QLatin1String("preview") && !picked.empty())
+        CUseOpForPubFuncs::openFileUseSysBrowser(picked.front()->absolutePath(), this);
+    else if (key == QLatin1String("open") && !picked.empty())
+        openOneFilePop(picked.front());
+}
+
+void GIAccordionViewController::egoRefreshTableHeaderDidTriggerRefresh(QWidget*)
+{
+    m_IsLoading = true;
+    platform::MainThread::after(this, 600, [this] { doneLoadingTableViewData(); },
+                                QStringLiteral("doneLoadingTableViewData"));
+}
+
+std::optional<QDateTime> GIAccordionViewController::egoRefreshTableHeaderDataSourceLastUpdated(QWidget*)
+{
+    return QDateTime::currentDateTime();
+}
+
+void GIAccordionViewController::doneLoadingTableViewData()
+{
+    m_IsLoading = false;
+    if (!isInSearch())
+        doRefleshTable(true);
+    m_RefreshHead->egoRefreshScrollViewDataSourceDidFinishedLoading(m_TableView());
+    m_TableView()->setContentInset(QMargins());
+}
+
+// ---- sorting ------------------------------------------------------------------
+
+CFileSort::States GIAccordionViewController::sortStates() const
+{
+    return {m_SortedByTypeType, m_SortedByNameType, m_SortedByDateType, m_SortedBySizeType};
+}
+
+void GIAccordionViewController::createAndAddSortedDescriptor()
+{
+    m_AccordionTree->sortDescriptors().append(CFileSort::descriptors(sortStates()));
+}
+
+void GIAccordionViewController::finishSortedButtonDo()
+{
+    changeMenuView(isEditing());
+}
+
+void GIAccordionViewController::changeSortedType(int* state)
+{
+    *state = CFileSort::nextState(*state);
+    save();
+}
+
+namespace {
+// The picture of a criterion's state; a state outside 0-2 shows as off.
+QImage statePicture(int state, const char* off, const char* ascending, const char* descending)
+{
+    return barImage(QString::fromLatin1(state == 1 ? ascending : state == 2 ? descending : off));
+}
+} // namespace
+
+QImage GIAccordionViewController::getSortedByNameImage() const
+{
+    return statePicture(m_SortedByNameType, "SortAZZASelected.png", "SortAZSelected.png", "SortZASelected.png");
+}
+
+QImage GIAccordionViewController::getSortedByDateImage() const
+{
+    return statePicture(m_SortedByDateType, "NewOldSelectedOldNew.png", "OldNewSelected.png", "NewOldSelected.png");
+}
+
+QImage GIAccordionViewController::getSortedByTypeImage() const
+{
+    return statePicture(m_SortedByTypeType, "LowHighSelectedHighLow.png", "LowHighSelected.png", "HighLowSelected.png");
+}
+
+QImage GIAccordionViewController::getSortedBySizeImage() const
+{
+    return statePicture(m_SortedBySizeType, "SizeBigToSmallSmallToBig.png", "SizeSmallToBig.png", "SizeBigToSmall.png");
+}
+
+void GIAccordionViewController::createAndAddSortedDescriptorAndReresh()
+{
+    m_AccordionTree->sortDescriptors().clear();
+    createAndAddSortedDescriptor();
+    if (isInSearch())
+        CFileSort::sort(m_AccordionTree->searchNodes(), m_AccordionTree->sortDescriptors());
+    else
+        m_AccordionTree->clearSortedNodes();
+    doReloadTable();
+    showFileNums();
+}
+
+void GIAccordionViewController::stepSortCriterion(int* state, platform::Button* button,
+                                                  QImage (GIAccordionViewController::*picture)() const)
+{
+    sortedDoBase();
+    changeSortedType(state);
+    if (button)
+        button->setImage((this->*picture)());
+    createAndAddSortedDescriptorAndReresh();
+}
+
+void GIAccordionViewController::sortedByNameAscend()
+{
+    stepSortCriterion(&m_SortedByNameType, m_SortedByNameButton, &GIAccordionViewController::getSortedByNameImage);
+}
+
+void GIAccordionViewController::sortedByDateAscend()
+{
+    stepSortCriterion(&m_SortedByDateType, m_SortedByDateButton, &GIAccordionViewController::getSortedByDateImage);
+}
+
+void GIAccordionViewController::sortedByTypeAscend()
+{
+    stepSortCriterion(&m_SortedByTypeType, m_SortedByTypeButton, &GIAccordionViewController::getSortedByTypeImage);
+}
+
+void GIAccordionViewController::sortedBySizeAscend()
+{
+    stepSortCriterion(&m_SortedBySizeType, m_SortedBySizeButton, &GIAccordionViewController::getSortedBySizeImage);
+}
+
+QScrollArea* GIAccordionViewController::getSortedMenuView()
+{
+    if (!m_MenuBarSortedView) {
+        m_MenuBarSortedView = makeBar({{QStringLiteral("finishSortedBack.png"), [this] { finishSortedButtonDo(); }},
+                                       {QStringLiteral("LowHighSelected.png"), [this] { sortedByTypeAscend(); }},
+                                       {QStringLiteral("SortAZSelected.png"), [this] { sortedByNameAscend(); }},
+                                       {QStringLiteral("OldNewSelected.png"), [this] { sortedByDateAscend(); }},
+                                       {QStringLiteral("SizeSmallToBig.png"), [this] { sortedBySizeAscend(); }}});
+        const QList<platform::Button*> buttons = m_MenuBarSortedView->widget()->findChildren<platform::Button*>(
+            QString(), Qt::FindDirectChildrenOnly);
+        if (buttons.size() == 5) {
+            m_SortedByTypeButton = buttons[1];
+            m_SortedByNameButton = buttons[2];
+            m_SortedByDateButton = buttons[3];
+            m_SortedBySizeButton = buttons[4];
+            m_SortedByTypeButton->setImage(getSortedByTypeImage());
+            m_SortedByNameButton->setImage(getSortedByNameImage());
+            m_SortedByDateButton->setImage(getSortedByDateImage());
+            m_SortedBySizeButton->setImage(getSortedBySizeImage());
+        }
+    }
+    return m_MenuBarSortedView;
+}
+
+void GIAccordionViewController::save()
+{
+    CFileSort::save(sortStates()); // a failed write leaves the states in force
+}
+
+void GIAccordionViewController::load()
+{
+    const CFileSort::States s = CFileSort::load();
+    m_SortedByTypeType = s.type;
+    m_SortedByNameType = s.name;
+    m_SortedByDateType = s.date;
+    m_SortedBySizeType = s.size;
+}
+
+// ---- bars and multi-select ----------------------------------------------------
+
+int GIAccordionViewController::getMenuViewHeight()
+{
+    return int(CHardWare::safeAreaBottom() + kBarHeight);
+}
+
+QWidget* GIAccordionViewController::getMenuView()
+{
+    if (!_isShowMenuView)
+        return nullptr;
+    if (!m_DownMenuView) {
+        m_DownMenuView = new QWidget(m_ContentViewForAllInterface());
+        m_DownMenuView->setObjectName(QStringLiteral("m_DownMenuView"));
+        m_DownMenuView->show();
+        viewWillLayoutSubviews();
+    }
+    return m_DownMenuView;
+}
+
+QScrollArea* GIAccordionViewController::makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons,
+                                                 int startX)
+{
+    auto* bar = new QScrollArea;
+    bar->setFrameShape(QFrame::NoFrame);
+    bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolled by dragging, as a strip of a touch screen.
+    bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(bar->viewport(), QScroller::LeftMouseButtonGesture);
+    bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    bar->viewport()->setAutoFillBackground(false);
+    auto* strip = new QWidget;
+    strip->setAutoFillBackground(false);
+    int x = startX;
+    for (const auto& [image, action] : buttons) {
+        platform::Button* button = CCreateButton::createOneMenuButton(QRect(x, 6, 50, 40), barImage(image), action,
+                                                                      strip, true);
+        button->setObjectName(image);
+        x += 60;
+    }
+    strip->setFixedSize(x, kBarHeight - 2);
+    bar->setWidget(strip);
+    strip->setAutoFillBackground(false); // setWidget turns it on
+    return bar;
+}
+
+void GIAccordionViewController::addMenuViewUse(QScrollArea* bar)
+{
+    QWidget* area = getMenuView();
+    if (!area || !bar)
+        return;
+    for (QScrollArea* other : area->findChildren<QScrollArea*>(QString(), Qt::FindDirectChildrenOnly))
+        if (other != bar)
+            other->hide();
+    bar->setParent(area);
+    bar->setGeometry(area->rect().adjusted(0, 0, 0, -(area->height() - kBarHeight)));
+    bar->show();
+    m_ShownBar = bar;
+}
+
+QScrollArea* GIAccordionViewController::getNormalMenuView()
+{
+    if (!m_MenuBarNormalView) {
+        QList<std::pair<QString, std::function<void()>>> buttons;
+        const bool ops = m_IsShowOperationButtonItem;
+        const bool writable = m_IsCanWriteInThisDir;
+        if (ops && writable) {
+            buttons.append({QStringLiteral("foldernew.png"), [this] { createNewFolder(); }});
+            buttons.append({QStringLiteral("newfile.png"), [this] { createNewFile(); }});
+        }
+        if (writable)
+            buttons.append({QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }});
+        if (ops && writable)
+            buttons.append({QStringLiteral("newfilert.png"), [this] { createNewFileRt(); }});
+        if (ops)
+            buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllFiles(); }});
+        buttons.append({QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }});
+        buttons.append({QStringLiteral("file_see_setting.png"), [this] { fileSetDo(); }});
+        m_MenuBarNormalView = makeBar(buttons, firstInseartOneButton(QRect(10, 6, 50, 40)) ? 70 : 10);
+    }
+    return m_MenuBarNormalView;
+}
+
+QScrollArea* GIAccordionViewController::getSearchMenuView()
+{
+    if (!m_SearchBarNormalView) {
+        QList<std::pair<QString, std::function<void()>>> buttons = {
+            {QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }},
+            {QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }}};
+        if (m_IsShowOperationButtonItem)
+            buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllSearchFiles(); }});
+        m_SearchBarNormalView = makeBar(buttons);
+    }
+    return m_SearchBarNormalView;
+}
+
+QScrollArea* GIAccordionViewController::getEditMenuView()
+{
+    if (!m_IsShowOperationButtonItem)
+        return nullptr;
+    if (!m_MenuBarEditView)
+        m_MenuBarEditView = makeBar({{QStringLiteral("move_to_folder.png"), [this] { moveToFolder(); }},
+                                     {QStringLiteral("delete_select.png"), [this] { deleteSelectFiles(); }},
+                                     {QStringLiteral("selectall.png"), [this] { doSelectAll(); }},
+                                     {QStringLiteral("othersel.png"), [this] { invertSelect(); }}});
+    return m_MenuBarEditView;
+}
+
+void GIAccordionViewController::changeMenuView(bool editing)
+{
+    if (!_isShowMenuView)
+        return;
+    if (editing)
+        addMenuViewUse(getEditMenuView());
+    else if (isInSearch())
+        addMenuViewUse(getSearchMenuView());
+    else
+        addMenuViewUse(getNormalMenuView());
+}
+
+QScrollArea* GIAccordionViewController::shownMenuView() const
+{
+    return m_ShownBar;
+}
+
+void GIAccordionViewController::sortedFolderAndFiles()
+{
+    addMenuViewUse(getSortedMenuView());
+}
+
+bool GIAccordionViewController::isEditing() const
+{
+    return m_TableView() && m_TableView()->isEditing();
+}
+
+void GIAccordionViewController::startOperation()
+{
+    const bool editing = !isEditing();
+    setEditing(editing, true);
+    CReInterface::changeInterfaceBarBorderButtonItemNormal(m_OperationBarButtonItem, text(editing ? "done" : "edit"),
+                                                           [this] { startOperation(); });
+    doReloadTable();
+    changeMenuView(editing);
+}
+
+void GIAccordionViewController::setEditing(bool editing, bool)
+{
+    m_TableView()->setEditing(editing);
+    if (!editing)
+        m_AccordionTree->selectedNodes().clear();
+    showFileNums();
+}
+
+void GIAccordionViewController::doSelectAll()
+{
+    const auto rows = getNodeList();
+    if (!rows.empty())
+        m_AccordionTree->selectedNodes() = rows;
+    doReloadTable();
+    showFileNums();
+}
+
+void GIAccordionViewController::invertSelect()
+{
+    for (const auto& node : getNodeList())
+        m_AccordionTree->toggleSelected(node);
+    doReloadTable();
+    showFileNums();
+}
+
+void GIAccordionViewController::showNotConnected()
+{
+    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
+}
+
+void GIAccordionViewController::createNewFolder() { showNotConnected(); }
+void GIAccordionViewController::createNewFile() { showNotConnected(); }
+void GIAccordionViewController::createNewFileRt() { showNotConnected(); }
+void GIAccordionViewController::deleteAllFiles() { showNotConnected(); }
+void GIAccordionViewController::deleteSelectFiles() { showNotConnected(); }
+void GIAccordionViewController::deleteAllSearchFiles() { showNotConnected(); }
+void GIAccordionViewController::moveToFolder() { showNotConnected(); }
+void GIAccordionViewController::doCopyAllToFolder() { showNotConnected(); }
+void GIAccordionViewController::fileSetDo() { showNotConnected(); }
+void GIAccordionViewController::zipSelectFiles(bool) { showNotConnected(); }
+void GIAccordionViewController::phoneToPhoneSendFiles() { showNotConnected(); }
+void GIAccordionViewController::sendMail() { showNotConnected(); }
+void GIAccordionViewController::shareToAuthor() { showNotConnected(); }
+
+// ---- search -------------------------------------------------------------------
+
+void GIAccordionViewController::searchBarTextDidChange(const QString& searchText)
+{
+    CBaseViewControllerForTableViewSearch::searchBarTextDidChange(searchText);
+    m_AccordionTree->searchNodes().clear();
+    m_AccordionTree->selectedNodes().clear();
+    if (!searchText.isEmpty())
+        startSearch(searchText);
+    if (!isEditing())
+        changeMenuView(false);
+    doReloadTable();
+    showFileNums();
+}
+
+void GIAccordionViewController::searchBarCancelButtonClicked()
+{
+    CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked();
+    m_AccordionTree->searchNodes().clear();
+    m_AccordionTree->selectedNodes().clear();
+    if (!isEditing())
+        changeMenuView(false);
+    doReloadTable();
+    showFileNums();
+}
+
+void GIAccordionViewController::startSearch(const QString&)
+{
+    // The folder search is connected here; results come through
+    // addSearchResults.
+}
+
+void GIAccordionViewController::addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes)
+{
+    if (!isInSearch())
+        return;
+    auto& results = m_AccordionTree->searchNodes();
+    results.insert(results.end(), nodes.begin(), nodes.end());
+    doReloadTable();
+    showFileNums();
+}

@@ -1,0 +1,214 @@
+#pragma once
+#include "files/CFileSort.h"
+#include "files/GIAccordion.h"
+#include "files/GIAccordionViewCell.h"
+#include "appearance/CRefreshTableHeaderDelegate.h"
+#include "appearance/FPPopoverControllerDelegate.h"
+#include "foundation/CBaseViewControllerForTableViewSearch.h"
+
+#include <QPointer>
+
+#include <memory>
+
+class CRefreshTableHeadView;
+class QScrollArea;
+class QThreadPool;
+class QTimer;
+namespace platform {
+class BarButtonItem;
+class Button;
+class Label;
+}
+
+// The file manager: one folder of the document area as an expandable tree,
+// one row per visible entry. Files open in the page of their kind, folders
+// open in place or as a new screen, entries can be multi-selected, sorted
+// by four criteria and searched. Commands sit in a bar at the bottom whose
+// content follows the mode (normal, multi-select, search, sort).
+class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
+                                  public GIAccordionViewCellDelegate,
+                                  public CRefreshTableHeaderDelegate,
+                                  public FPPopoverControllerDelegate {
+public:
+    static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
+                                                                    bool andIsEditText,
+                                                                    const QString& scrollToFileName = QString());
+    explicit GIAccordionViewController(const QString& nibName = QStringLiteral("GIAccordionViewController"),
+                                       QObject* parent = nullptr);
+    ~GIAccordionViewController() override;
+
+    // Moves the screen to a folder: a new tree, no selection, no results.
+    virtual void initIvars(const QString& fullPath);
+    void checkThePathCanWrite();
+
+    // The current rows: the search results in search mode, else the tree's.
+    std::vector<std::shared_ptr<GITreeNodeBase>> getNodeList();
+    int currentRowCount();
+    std::shared_ptr<GITreeNodeBase> getTheNode(const platform::IndexPath& indexPath);
+
+    void viewDidLoad() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+    void gotoBackDoSomething() override;
+
+    // The title: "file(rows)", while editing "file(selected/rows)".
+    virtual void showFileNums();
+    QString titleText();
+
+    void doReloadTable();
+    void doRefleshTable(bool force);
+    void doRefleshTable() { doRefleshTable(false); }
+    void checkAndDoFlush();
+    void addAndFleshOneFileName(const QString& name);
+    void scrollToOneNameFile();
+    void setAfterOpenWillScrollToFileName(const QString& name);
+    void outAddOneFileAndRefresh(const QString& name);
+    void stopAllThreads();
+
+    void doChangeColorOrLanguage();
+    void changeTextColor() { doChangeColorOrLanguage(); }
+    void changeLanguage() { doChangeColorOrLanguage(); }
+
+    void openOneFilePop(const std::shared_ptr<GITreeNodeBase>& node);
+    virtual void openOneFile(const std::shared_ptr<GITreeNodeBase>& node) { openOneFilePop(node); }
+    void infoOfFile(const std::shared_ptr<GITreeNodeBase>& node);
+
+    // Table.
+    int numberOfRowsInSection(platform::TableView* tableView, int section) override;
+    qreal heightForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    void cellForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath,
+                               platform::TableViewCell& cell) override;
+    // The row cell as filled for a row (hit tests and tests).
+    virtual GIAccordionViewCell makeCell(const platform::IndexPath& indexPath);
+    virtual bool deSelectRowWhenDidSelectRow() { return true; }
+    void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    void accessoryButtonTappedForRowWithIndexPath(platform::TableView* tableView,
+                                                  const platform::IndexPath& indexPath) override;
+    qreal heightForFooterInSection(platform::TableView* tableView, int section) override;
+    QWidget* viewForFooterInSection(platform::TableView* tableView, int section) override;
+    bool checkIsShowHeadFolderBar();
+    // The shown folder for display: root folders by their display names.
+    QString getFolderSubPath();
+    QStringList getSubPathsFromBase();
+    // A display path (as the folder path bar lists it) back to a folder.
+    QString getFullPathFromSubPathArray(const QStringList& components);
+    void clickToPathArray(const QStringList& components);
+    void onExpand(GIAccordionViewCell* cell) override;
+    // A tap on the expand button of a row; false when the row has none.
+    bool tapExpandButton(int row);
+
+    // Pull to refresh: a forced re-sync 0.6 s after the pull.
+    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override;
+    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) override { return m_IsLoading; }
+    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view) override;
+    void doneLoadingTableViewData();
+    CRefreshTableHeadView* m_RefreshHeadView() const { return m_RefreshHead; }
+
+    // Sorting.
+    void createAndAddSortedDescriptor();
+    virtual void sortedDoBase() {}
+    void finishSortedButtonDo();
+    void changeSortedType(int* state);
+    QImage getSortedByNameImage() const;
+    QImage getSortedByDateImage() const;
+    QImage getSortedByTypeImage() const;
+    QImage getSortedBySizeImage() const;
+    void createAndAddSortedDescriptorAndReresh();
+    void sortedByNameAscend();
+    void sortedByDateAscend();
+    void sortedByTypeAscend();
+    void sortedBySizeAscend();
+    QScrollArea* getSortedMenuView();
+    void save();
+    void load();
+    CFileSort::States sortStates() const;
+
+    // Bars and multi-select.
+    virtual int getMenuViewHeight();
+    QWidget* getMenuView();
+    void addMenuViewUse(QScrollArea* bar);
+    virtual bool firstInseartOneButton(const QRect& frame) { return false; }
+    virtual QScrollArea* getNormalMenuView();
+    virtual QScrollArea* getSearchMenuView();
+    virtual QScrollArea* getEditMenuView();
+    void changeMenuView(bool editing);
+    QScrollArea* shownMenuView() const;
+    void sortedFolderAndFiles();
+    virtual void startOperation();
+    void setEditing(bool editing, bool animated);
+    bool isEditing() const;
+    void doSelectAll();
+    void invertSelect();
+
+    // A long press on a row: the row becomes the only selection and a menu
+    // offers what can be done with it.
+    void longPiece(int row);
+    QStringList longPressMenuKeys() const;
+    void chooseOneMenuName(const QString& name) override;
+
+    // Commands whose work lives in the file operations; until those are
+    // connected they say the page is not ready.
+    virtual void createNewFolder();
+    virtual void createNewFile();
+    virtual void createNewFileRt();
+    virtual void deleteAllFiles();
+    virtual void deleteSelectFiles();
+    virtual void deleteAllSearchFiles();
+    virtual void moveToFolder();
+    virtual void doCopyAllToFolder();
+    virtual void fileSetDo();
+    virtual void zipSelectFiles(bool withPassword);
+    virtual void phoneToPhoneSendFiles();
+    virtual void sendMail();
+    virtual void shareToAuthor();
+    virtual void afterCreateOneFileDo(const QString&) {}
+
+    // Search: the search box starts a search of the shown folder; results
+    // arrive through addSearchResults.
+    void searchBarTextDidChange(const QString& text) override;
+    void searchBarCancelButtonClicked() override;
+    virtual void startSearch(const QString& text);
+    void addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes);
+
+    GIAccordion* m_Accordion() const { return m_AccordionTree.get(); }
+    const QString& m_FullPath() const { return m_Path; }
+    bool m_IsShowOperationButtonItem = false;
+    bool m_IsEditText = false;
+    bool m_IsCanWriteInThisDir = true;
+    bool _isShowMenuView = true;
+    int m_SortedByTypeType = 1;
+    int m_SortedByNameType = 1;
+    int m_SortedByDateType = 0;
+    int m_SortedBySizeType = 0;
+    bool m_ViewDidAppearNeedFresh = false;
+    QString m_AfterOpenWillScrollToFileName;
+    platform::BarButtonItem* m_OperationBarButtonItem = nullptr;
+    QThreadPool* m_OperationQueue = nullptr;
+
+private:
+    QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showNotConnected();
+    void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
+
+    std::unique_ptr<GIAccordion> m_AccordionTree;
+    QString m_Path;
+    QPointer<QWidget> m_DownMenuView;
+    QPointer<QScrollArea> m_MenuBarNormalView;
+    QPointer<QScrollArea> m_MenuBarEditView;
+    QPointer<QScrollArea> m_SearchBarNormalView;
+    QPointer<QScrollArea> m_MenuBarSortedView;
+    QPointer<QScrollArea> m_ShownBar;
+    platform::Button* m_SortedByTypeButton = nullptr;
+    platform::Button* m_SortedByNameButton = nullptr;
+    platform::Button* m_SortedByDateButton = nullptr;
+    platform::Button* m_SortedBySizeButton = nullptr;
+    QPointer<QWidget> m_RowsViewport;
+    CRefreshTableHeadView* m_RefreshHead = nullptr;
+    bool m_IsLoading = false;
+    int m_PressedExpandRow = -1;
+    QTimer* m_LongPressTimer = nullptr;
+    QPoint m_PressPoint;
+    bool m_LongPressFired = false;
+    QPointer<QWidget> m_MenuAnchor;
+};

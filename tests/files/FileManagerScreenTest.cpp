@@ -1,0 +1,383 @@
+#include "appearance/CRefreshTableHeadView.h"
+#include "files/GIAccordionViewController.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CPropertyFile.h"
+#include "foundation/CScreenRegistry.h"
+#include "platform/Label.h"
+#include "platform/SearchBar.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/Finger.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+#include <utime.h>
+
+namespace {
+
+using testsupport::text;
+
+class FileManagerScreenTest : public ::testing::Test {
+protected:
+    virtual platform::Device::Idiom idiom() const { return platform::Device::Idiom::Pad; }
+    void SetUp() override
+    {
+        platform::UserDefaults::standard().reset();
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CLanguageManager::setGlobalLanguageType(2);
+        CScreenRegistry::clearForTesting();
+        root = CFunction::getSaveGroupPath(QStringLiteral("script"));
+        // A small tree: folders first (no extension), then by extension.
+        file("alpha.py", "print(1)\n", 1000);
+        file("notes.txt", "n", 2000);
+        file(QString::fromUtf8("数据 😀.csv"), "1,2", 3000);
+        QDir().mkpath(root + "/lib/deep");
+        file("lib/util.py", "x = 1\n", 4000);
+        file("lib/deep/a.txt", "a", 5000);
+        QDir().mkpath(root + "/.svn");
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CScreenRegistry::clearForTesting();
+    }
+    void file(const QString& rel, const QByteArray& bytes, qint64 mtime)
+    {
+        ASSERT_TRUE(testsupport::writeFile(root + "/" + rel, bytes));
+        utimbuf t{time_t(mtime), time_t(mtime)};
+        ::utime(QFile::encodeName(root + "/" + rel).constData(), &t);
+    }
+    GIAccordionViewController* show(const QString& folder, bool isEdit = true)
+    {
+        screen = GIAccordionViewController::createAccordionViewController(folder, isEdit, true);
+        window = std::make_unique<testsupport::ScreenWindow>(idiom(), screen);
+        EXPECT_TRUE(testsupport::waitFor([this] { return screen->isViewLoaded() && screen->shownMenuView(); }));
+        return screen;
+    }
+    QStringList rows()
+    {
+        QStringList out;
+        platform::TableView* table = screen->m_TableView();
+        for (int i = 0; i < table->numberOfRowsInSection(0); ++i) {
+            const GIAccordionViewCell cell = screen->makeCell({0, i});
+            out << QString(cell.indentationLevel - 1, ' ') + cell.title;
+        }
+        return out;
+    }
+    QStringList barButtons()
+    {
+        QStringList names;
+        if (QScrollArea* bar = screen->shownMenuView())
+            for (QWidget* w : bar->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                names << w->objectName();
+        return names;
+    }
+    QString footerText()
+    {
+        std::unique_ptr<QWidget> footer(screen->viewForFooterInSection(screen->m_TableView(), 0));
+        auto* label = footer->findChild<platform::Label*>("pathLabel");
+        return label ? label->text() : QString();
+    }
+    // Clicks a row at a point given relative to the row's top left.
+    void click(int row, QPoint at)
+    {
+        platform::TableView* table = screen->m_TableView();
+        const QRect r = table->rectForRowAtIndexPath({0, row});
+        testsupport::Finger finger(table->viewport(), r.topLeft() + at);
+        finger.lift();
+    }
+
+    QString root;
+    GIAccordionViewController* screen = nullptr;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+class FileManagerScreenOnDevices : public FileManagerScreenTest,
+                                   public ::testing::WithParamInterface<platform::Device::Idiom> {
+protected:
+    platform::Device::Idiom idiom() const override { return GetParam(); }
+};
+
+} // namespace
+
+TEST_P(FileManagerScreenOnDevices, TreeExpandsInPlaceWithIconsDetailsAndBar)
+{
+    for (int language : {2, 1}) {
+        CLanguageManager::setGlobalLanguageType(language);
+        show(root);
+        EXPECT_EQ(rows(), (QStringList{"lib", QString::fromUtf8("数据 😀.csv"), "alpha.py", "notes.txt"}));
+        EXPECT_EQ(screen->titleText(), text("file") + "(4)");
+        EXPECT_EQ(footerText(), text("path") + " /" + text("myCode"));
+
+        // The detail line: short date, five blanks, the size.
+        const GIAccordionViewCell alpha = screen->makeCell({0, 2});
+        EXPECT_TRUE(alpha.detail.endsWith("     9 B")) << alpha.detail.toStdString();
+        EXPECT_FALSE(alpha.expandButtonShown());
+        EXPECT_FALSE(alpha.image.isNull());
+
+        // A click on the plus sign opens the folder in place; on the row's
+        // text it would open it instead.
+        const GIAccordionViewCell lib = screen->makeCell({0, 0});
+        ASSERT_TRUE(lib.expandButtonShown());
+        click(0, QPoint(18, 32));
+        EXPECT_EQ(rows(), (QStringList{"lib", " deep", " util.py", QString::fromUtf8("数据 😀.csv"), "alpha.py",
+                                        "notes.txt"}));
+        EXPECT_TRUE(screen->makeCell({0, 0}).isExpanded());
+        EXPECT_TRUE(screen->tapExpandButton(1));
+        EXPECT_EQ(rows().mid(0, 4), (QStringList{"lib", " deep", "  a.txt", " util.py"}));
+        // Depth 3: the icon sits 50 points further right.
+        const GIAccordionViewCell deepFile = screen->makeCell({0, 2});
+        EXPECT_EQ(deepFile.layoutSubviews(QSizeF(400, 64)).icon.x(), 87);
+        EXPECT_EQ(screen->titleText(), text("file") + "(7)");
+        window->shot(QStringLiteral("filemanager-tree-%1-%2")
+                         .arg(idiom() == platform::Device::Idiom::Pad ? "pad" : "phone", language == 1 ? "zh" : "en"));
+
+        // A file row has no button: a click on its left edge opens nothing
+        // in place.
+        EXPECT_FALSE(screen->tapExpandButton(3));
+        screen->tapExpandButton(0);
+        EXPECT_EQ(rows().size(), 4);
+        window.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, FileManagerScreenOnDevices,
+                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
+                         [](const auto& info) {
+                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
+                                                                               : std::string("Phone");
+                         });
+
+TEST_F(FileManagerScreenTest, RowTapsOpenByKindOrDropVanishedEntries)
+{
+    QStringList edited;
+    QStringList managers;
+    CScreenRegistry::pages().editFile = [&](platform::ViewController*, const QString& path, bool editable) {
+        edited << path + (editable ? " rw" : " ro");
+    };
+    CScreenRegistry::pages().fileSystem = [&](const QString& path, bool isEdit, bool isEditText,
+                                              platform::ViewController*, const QString&,
+                                              const std::function<void()>&) {
+        managers << path + (isEdit ? " ops" : "") + (isEditText ? " text" : "");
+    };
+    show(root);
+    platform::TableView* table = screen->m_TableView();
+
+    table->tapRow({0, 2}); // alpha.py
+    EXPECT_EQ(edited, QStringList{root + "/alpha.py rw"});
+
+    // Opening a folder: a new screen, or this one moves there.
+    table->tapRow({0, 0});
+    EXPECT_EQ(managers, QStringList{root + "/lib ops text"});
+    CGlobals::getGlobals()->setOpenFoldRefresh(true);
+    table->tapRow({0, 0});
+    EXPECT_EQ(screen->m_FullPath(), root + "/lib");
+    EXPECT_EQ(rows(), (QStringList{"deep", "util.py"}));
+
+    // Removed behind the screen's back: the tap drops the row, opens nothing.
+    ASSERT_TRUE(QFile::remove(root + "/lib/util.py"));
+    table->tapRow({0, 1});
+    EXPECT_EQ(rows(), QStringList{"deep"});
+    EXPECT_EQ(edited.size(), 1);
+    // So does the detail button of a vanished folder.
+    ASSERT_TRUE(QDir(root + "/lib/deep").removeRecursively());
+    screen->accessoryButtonTappedForRowWithIndexPath(table, {0, 0});
+    EXPECT_TRUE(rows().isEmpty());
+}
+
+TEST_F(FileManagerScreenTest, FirstAppearanceKeepsRowsLaterOnesResync)
+{
+    show(root);
+    file("late.txt", "l", 6000);
+    EXPECT_EQ(rows().size(), 4);
+    screen->viewWillAppear(false); // coming back from a page
+    // A change re-sorts the rows: the new file takes its sorted place.
+    EXPECT_EQ(rows().size(), 5);
+    EXPECT_EQ(screen->m_Accordion()->getOneFileNameIndex("late.txt"), 3);
+
+    // A name handed in after a save is selected at the next appearance.
+    file("saved.py", "s", 7000);
+    screen->setAfterOpenWillScrollToFileName("saved.py");
+    screen->viewWillAppear(false);
+    EXPECT_EQ(screen->m_TableView()->indexPathForSelectedRow().row, screen->m_Accordion()->getOneFileNameIndex("saved.py"));
+}
+
+TEST_F(FileManagerScreenTest, PullToRefreshRebuildsTheRows)
+{
+    show(root);
+    screen->sortedByTypeAscend(); // descending, then off: name order
+    screen->sortedByTypeAscend();
+    ASSERT_EQ(rows(), (QStringList{"alpha.py", "lib", "notes.txt", QString::fromUtf8("数据 😀.csv")}));
+    file("beta.txt", "b", 8000);
+    screen->egoRefreshTableHeaderDidTriggerRefresh(screen->m_RefreshHeadView());
+    EXPECT_TRUE(screen->egoRefreshTableHeaderDataSourceIsLoading(nullptr));
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_EQ(testsupport::runDelayedNow(screen, "doneLoadingTableViewData"), 1);
+    EXPECT_FALSE(screen->egoRefreshTableHeaderDataSourceIsLoading(nullptr));
+    EXPECT_EQ(screen->m_RefreshHeadView()->state(), 1); // back to normal
+    EXPECT_EQ(rows(), (QStringList{"alpha.py", "beta.txt", "lib", "notes.txt", QString::fromUtf8("数据 😀.csv")}));
+}
+
+TEST_F(FileManagerScreenTest, SortBarStepsStatesSavesThemAndReorders)
+{
+    show(root);
+    screen->sortedFolderAndFiles();
+    EXPECT_EQ(barButtons(), (QStringList{"finishSortedBack.png", "LowHighSelected.png", "SortAZSelected.png",
+                                         "OldNewSelected.png", "SizeSmallToBig.png"}));
+    const auto stored = [] {
+        const auto py = testsupport::python("import plistlib,sys; d=plistlib.load(open(sys.argv[1],'rb'));"
+                                            "print(d['type'],d['name'],d['date'],d['size'])",
+                                            {CPropertyFile::documentsFile("fileSystemData.plist")});
+        return QString::fromUtf8(py.out.trimmed());
+    };
+    // Type and name off: the date alone decides, oldest first, then newest.
+    screen->sortedByTypeAscend();
+    screen->sortedByTypeAscend();
+    screen->sortedByNameAscend();
+    screen->sortedByNameAscend();
+    EXPECT_EQ(stored(), "0 0 0 0");
+    screen->sortedByDateAscend();
+    EXPECT_EQ(stored(), "0 0 1 0");
+    utimbuf t{9000, 9000};
+    ::utime(QFile::encodeName(root + "/lib").constData(), &t);
+    screen->m_Accordion()->checkAllShowNodes(true);
+    EXPECT_EQ(rows(), (QStringList{"alpha.py", "notes.txt", QString::fromUtf8("数据 😀.csv"), "lib"}));
+    screen->sortedByDateAscend();
+    EXPECT_EQ(stored(), "0 0 2 0");
+    EXPECT_EQ(rows(), (QStringList{"lib", QString::fromUtf8("数据 😀.csv"), "notes.txt", "alpha.py"}));
+    screen->sortedByDateAscend();
+    EXPECT_EQ(stored(), "0 0 0 0");
+
+    // The next screen starts with the saved states.
+    screen->sortedBySizeAscend();
+    window.reset();
+    show(root);
+    EXPECT_EQ(screen->sortStates(), (CFileSort::States{0, 0, 0, 1}));
+    EXPECT_EQ(rows().first(), "notes.txt"); // the smallest
+    screen->finishSortedButtonDo();
+    EXPECT_TRUE(barButtons().contains("foler_sorted.png"));
+}
+
+TEST_F(FileManagerScreenTest, MultiSelectCountsTogglesAndEmptiesOnLeaving)
+{
+    show(root);
+    screen->tapExpandButton(0);
+    screen->startOperation();
+    EXPECT_EQ(barButtons(), (QStringList{"move_to_folder.png", "delete_select.png", "selectall.png", "othersel.png"}));
+    platform::TableView* table = screen->m_TableView();
+    table->tapRow({0, 2});
+    table->tapRow({0, 4});
+    EXPECT_EQ(screen->titleText(), text("file") + "(2/6)");
+    EXPECT_TRUE(screen->makeCell({0, 2}).isTicked());
+    table->tapRow({0, 2});
+    EXPECT_EQ(screen->titleText(), text("file") + "(1/6)");
+    screen->invertSelect();
+    EXPECT_EQ(screen->titleText(), text("file") + "(5/6)");
+    EXPECT_FALSE(screen->makeCell({0, 4}).isTicked());
+    screen->doSelectAll();
+    EXPECT_EQ(screen->titleText(), text("file") + "(6/6)");
+    // Choose boxes push the row's content 26 points right.
+    EXPECT_EQ(screen->makeCell({0, 0}).layoutSubviews(QSizeF(400, 64)).icon.x(), 26 + 37);
+    window->shot("filemanager-multiselect");
+    screen->startOperation();
+    EXPECT_TRUE(screen->m_Accordion()->selectedNodes().empty());
+    EXPECT_EQ(screen->titleText(), text("file") + "(6)");
+    EXPECT_TRUE(barButtons().contains("foldernew.png"));
+}
+
+TEST_F(FileManagerScreenTest, LongPressSelectsTheRowAloneAndOffersItsMenu)
+{
+    QStringList edited;
+    CScreenRegistry::pages().editFile = [&](platform::ViewController*, const QString& path, bool) { edited << path; };
+    for (bool ops : {true, false}) {
+        show(root, ops);
+        screen->startOperation();
+        platform::TableView* table = screen->m_TableView();
+        table->tapRow({0, 1});
+        table->tapRow({0, 3});
+        // A held finger on alpha.py: it becomes the only selection; the
+        // release opens nothing.
+        const QRect r = table->rectForRowAtIndexPath({0, 2});
+        testsupport::Finger finger(table->viewport(), r.center());
+        ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_Accordion()->selectedNodes().size() == 1; }));
+        finger.lift();
+        EXPECT_EQ(screen->m_Accordion()->selectedNodes().front()->filename(), "alpha.py");
+        EXPECT_TRUE(edited.isEmpty());
+        const QStringList expected = ops ? QStringList{"move", "filetrans", "zipNOEncode", "zipEncode", "delete", "mail",
+                                                       "shareToAuthor", "preview", "open"}
+                                         : QStringList{"mail", "shareToAuthor", "preview", "open"};
+        EXPECT_EQ(screen->longPressMenuKeys(), expected);
+        screen->chooseOneMenuName(text("open"));
+        EXPECT_EQ(edited, QStringList{root + "/alpha.py"});
+        edited.clear();
+        window.reset();
+    }
+}
+
+TEST_F(FileManagerScreenTest, SearchModeShowsResultsWithoutExpandButtons)
+{
+    show(root);
+    platform::SearchBar* bar = screen->m_SearchBar();
+    bar->textDidBeginEditing();
+    bar->setText("a");
+    EXPECT_EQ(barButtons(), (QStringList{"foler_sorted.png", "move_to_folder.png", "delete_select.png"}));
+    EXPECT_TRUE(rows().isEmpty());
+    screen->addSearchResults({GITreeNodeBase::createWithName("lib", root), GITreeNodeBase::createWithName("a.txt", root + "/lib/deep")});
+    const GIAccordionViewCell folder = screen->makeCell({0, 0});
+    EXPECT_FALSE(folder.expandButtonShown());
+    EXPECT_EQ(folder.indentationLevel, 1);
+    EXPECT_EQ(screen->titleText(), text("file") + "(2)");
+    // A result removed behind the screen's back goes at the next appearance.
+    ASSERT_TRUE(QFile::remove(root + "/lib/deep/a.txt"));
+    screen->viewWillAppear(false);
+    screen->viewWillAppear(false);
+    EXPECT_EQ(rows(), QStringList{"lib"});
+    screen->searchBarCancelButtonClicked();
+    EXPECT_EQ(rows().size(), 4);
+    EXPECT_TRUE(barButtons().contains("foldernew.png"));
+}
+
+TEST_F(FileManagerScreenTest, ReadOnlyFolderSaysSoAndOffersNoWritingButtons)
+{
+    QString folder = root + "/lib";
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    if (::geteuid() == 0)
+        folder = QStringLiteral("/proc/self/fdinfo"); // root writes anywhere else
+    show(folder);
+    EXPECT_FALSE(screen->m_IsCanWriteInThisDir);
+    EXPECT_TRUE(footerText().endsWith("(" + text("permissionErrorNote") + ")")) << footerText().toStdString();
+    EXPECT_EQ(barButtons(), (QStringList{"delete_select.png", "foler_sorted.png", "file_see_setting.png"}));
+    ::chmod(QFile::encodeName(root + "/lib").constData(), 0755);
+}
+
+TEST_F(FileManagerScreenTest, FolderPathBarAnswersMapDisplayNamesToFolders)
+{
+    show(root);
+    struct Case {
+        QStringList components;
+        QString path;
+    };
+    const Case cases[] = {
+        {{text("myCode")}, CFunction::getSaveGroupPath("script")},
+        {{text("myCode"), "lib", "deep"}, CFunction::getSaveGroupPath("script") + "/lib/deep"},
+        {{text("copyLearn")}, CFunction::getSaveGroupPath("book")},
+        {{text("other")}, CFunction::getSaveOtherFilesPath()},
+        {{text("inbox")}, CFunction::getDocumentsSaveInBox()},
+        {{"/tmp", "x"}, "/tmp/x"},
+        {{}, QString()},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(screen->getFullPathFromSubPathArray(c.components), c.path) << c.components.join('|').toStdString();
+    screen->clickToPathArray({text("myCode"), "lib"});
+    EXPECT_EQ(screen->m_FullPath(), root + "/lib");
+    EXPECT_EQ(rows(), (QStringList{"deep", "util.py"}));
+}

@@ -1,0 +1,14 @@
+#pragma once
+// The interface text of a key in the current language, for tests.
+#include "foundation/CLanguageManager.h"
+
+#include <QString>
+
+namespace testsupport {
+
+inline QString text(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+} // namespace testsupport
