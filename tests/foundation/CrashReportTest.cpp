@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 class MailCatcher : public QObject {
@@ -139,6 +141,27 @@ TEST(CrashReportMail, BodyKeepsEveryCharacterOfTheReport)
     EXPECT_EQ(url.fragment(), QString());
     EXPECT_EQ(QUrlQuery(url).queryItemValue(QStringLiteral("subject"), QUrl::FullyDecoded), QStringLiteral("Bug Report"));
     EXPECT_EQ(mailBody(url), CLanguageManager::getGlobalValueByKey(QStringLiteral("reportThanks")) + "\n\n" + report);
+}
+
+TEST(CrashHandler, KeepsAnIgnoredBrokenPipeAndClearRestoresDefaults)
+{
+    auto handlerOf = [](int sig) {
+        struct sigaction sa {};
+        ::sigaction(sig, nullptr, &sa);
+        return sa.sa_handler;
+    };
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction before {};
+    ::sigaction(SIGPIPE, &ignore, &before);
+    UncaughtExceptionHandler::startSignalHandle();
+    EXPECT_EQ(handlerOf(SIGPIPE), SIG_IGN);
+    for (int sig : {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS})
+        EXPECT_NE(handlerOf(sig), SIG_DFL) << sig;
+    UncaughtExceptionHandler::clearSignalHandle();
+    for (int sig : {SIGABRT, SIGILL, SIGSEGV, SIGFPE, SIGBUS, SIGPIPE})
+        EXPECT_EQ(handlerOf(sig), SIG_DFL) << sig;
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
 
 } // namespace
