@@ -2,6 +2,7 @@
 
 #include "foundation/CAppInstance.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "foundation/UncaughtExceptionHandler.h"
 #include "platform/Window.h"
 #include "platform/Application.h"
 #include "platform/Device.h"
@@ -75,6 +76,7 @@ int CAppMain::run(int argc, char** argv)
     });
     for (const QString& f : files)
         delegate.openUrl(f);
+    UncaughtExceptionHandler::crashForTesting(args);
     const int code = app.exec();
     platform::Application::shared().setDelegate(nullptr);
     return code;

@@ -5,6 +5,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
+#include "foundation/UncaughtExceptionHandler.h"
 #include "platform/MainThread.h"
 #include "platform/TabBar.h"
 
@@ -73,6 +74,7 @@ void CMainController::viewWillAppear(bool animated)
 void CMainController::viewDidAppear(bool animated)
 {
     CBaseTheMainController::viewDidAppear(animated);
+    UncaughtExceptionHandler::showSavedReport();
     platform::MainThread::after(this, 200, [this] { showOpenUrl(); }, QStringLiteral("showOpenUrl"));
 }
 

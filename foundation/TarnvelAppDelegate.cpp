@@ -17,6 +17,7 @@
 #include "foundation/CNotifyObjForNoteMakeScore.h"
 #include "foundation/CStartController.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "foundation/UncaughtExceptionHandler.h"
 #include "platform/Device.h"
 #include "platform/MainThread.h"
 #include "platform/Window.h"
@@ -82,6 +83,9 @@ QString TarnvelAppDelegate::templateScriptText()
 bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
 {
     m_IsAppInFont = false;
+    UncaughtExceptionHandler::startSignalHandle();
+    // A report of the last run is offered once the main screen is shown.
+    UncaughtExceptionHandler::checkSavedReport();
     // The settings record is made and loaded here, before anything reads it.
     CGlobals::getGlobals();
     CAppScreens::registerAll();
