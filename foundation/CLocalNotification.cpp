@@ -16,7 +16,9 @@ QString CLocalNotification::getNotifyInfo()
 
 QString CLocalNotification::getNotifyInfo(quint32 random)
 {
-    return CLanguageManager::getGlobalValueByKey(QStringLiteral("daynote%1").arg(random % 10 + 1));
+    static const char* const notes[] = {"daynote1", "daynote2", "daynote3", "daynote4", "daynote5",
+                                        "daynote6", "daynote7", "daynote8", "daynote9", "daynote10"};
+    return CLanguageManager::getGlobalValueByKey(QLatin1String(notes[random % 10]));
 }
 
 void CLocalNotification::notifyOnDay19h()

@@ -242,6 +242,11 @@ int DBusUserNotificationCenter::deliveredCount() const
     return d->delivered;
 }
 
+uint DBusUserNotificationCenter::shownId(const QString& identifier) const
+{
+    return d->shownIds.value(identifier, 0u);
+}
+
 void DBusUserNotificationCenter::setApplicationBadgeNumber(int number)
 {
     number = std::max(number, 0);

@@ -70,6 +70,9 @@ public:
     void deliverDue();
     // Notes handed to the bus so far.
     int deliveredCount() const;
+    // The desktop's id of the note last shown for the identifier; 0 until
+    // the desktop has answered. The next note of the identifier replaces it.
+    uint shownId(const QString& identifier) const;
 
 private:
     struct Impl;

@@ -180,6 +180,7 @@ TEST_F(PrivateBus, TheDailyNoteReachesTheServiceAtItsTimeAndReplacesTheLastOne)
     EXPECT_TRUE(service.badges[0].visible);
 
     // Asleep over two evenings: one note on waking, in place of the last one.
+    ASSERT_TRUE(testsupport::waitFor([&] { return center.shownId(r.identifier) == 42u; }));
     clock->jumpMs = qint64(2) * 24 * 3600 * 1000 + 3600 * 1000;
     center.deliverDue();
     ASSERT_TRUE(testsupport::waitFor([&] { return service.notes.size() == 2; }));
@@ -189,9 +190,14 @@ TEST_F(PrivateBus, TheDailyNoteReachesTheServiceAtItsTimeAndReplacesTheLastOne)
     // Clearing the badge tells the launcher once.
     center.setApplicationBadgeNumber(0);
     center.setApplicationBadgeNumber(0);
-    ASSERT_TRUE(testsupport::waitFor([&] { return service.badges.size() == 2; }));
+    center.setApplicationBadgeNumber(3);
+    // Signals of one sender arrive in order: a repeated 0 would come before the 3.
+    ASSERT_TRUE(testsupport::waitFor([&] { return service.badges.size() >= 3; }));
     EXPECT_EQ(service.badges[1].count, 0);
     EXPECT_FALSE(service.badges[1].visible);
+    EXPECT_EQ(service.badges[2].count, 3);
+    // Anything sent before the last signal has arrived too: no third note.
+    EXPECT_EQ(service.notes.size(), 2);
 
     center.removeAllPendingNotificationRequests();
     EXPECT_TRUE(center.pendingNotificationRequests().isEmpty());
