@@ -12,6 +12,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CLocalNotification.h"
 #include "foundation/CMainController.h"
 #include "foundation/CNotify.h"
 #include "foundation/CNotifyObjForNoteMakeScore.h"
@@ -20,6 +21,7 @@
 #include "foundation/UncaughtExceptionHandler.h"
 #include "platform/Device.h"
 #include "platform/MainThread.h"
+#include "platform/UserNotificationCenter.h"
 #include "platform/Window.h"
 
 #include <QFile>
@@ -90,6 +92,7 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     CGlobals::getGlobals();
     CAppScreens::registerAll();
     installCodeSkin();
+    CLocalNotification::notifyOnDay19h();
     CEffectManagerNew::checkAndCreateEffectManagerNew();
     checkAndDoFirstOpen();
     m_Start = CStartController::createStartController();
@@ -201,6 +204,7 @@ void TarnvelAppDelegate::willEnterForeground() {}
 void TarnvelAppDelegate::didBecomeActive()
 {
     m_IsAppInFont = true;
+    platform::UserNotificationCenter::current()->setApplicationBadgeNumber(0);
     if (CGlobals::getGlobals()->addOpenNum(true) && m_WindowPtr)
         platform::MainThread::after(m_WindowPtr, 2000, [this] { doNoteForScore(); }, QStringLiteral("doNoteForScore"));
 }
