@@ -16,6 +16,8 @@
 #include "foundation/CNotify.h"
 #include "foundation/CNotifyObjForNoteMakeScore.h"
 #include "foundation/CStartController.h"
+#include "foundation/CUpdateNewVersionDo.h"
+#include "foundation/CUseOpForCheckControlDatas.h"
 #include "platform/Device.h"
 #include "platform/MainThread.h"
 #include "platform/Window.h"
@@ -81,8 +83,8 @@ QString TarnvelAppDelegate::templateScriptText()
 bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
 {
     m_IsAppInFont = false;
-    // The settings record is made and loaded here, before anything reads it.
-    CGlobals::getGlobals();
+    // The settings record is made, loaded and migrated here, before anything reads it.
+    CUpdateNewVersionDo::checkUpdateNewVersionDo();
     CAppScreens::registerAll();
     installCodeSkin();
     CEffectManagerNew::checkAndCreateEffectManagerNew();
@@ -96,6 +98,7 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     m_WindowPtr->setRootViewController(m_Start);
     m_WindowPtr->show();
     m_WindowPtr->activateWindow();
+    CUseOpForCheckControlDatas::checkAndGetTheControlDatas();
     return true;
 }
 
