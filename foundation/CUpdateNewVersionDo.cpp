@@ -34,8 +34,11 @@ void moveOldOtherFiles()
 
 void tellSettingsSetAside(const QString& name)
 {
-    platform::MainThread::post([name] {
-        CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("settingsSetAside")).arg(name),
+    // The long name may break after its dots and dashes on a narrow alert.
+    QString shown = name;
+    shown.replace(QLatin1Char('.'), QStringLiteral(".\u200B")).replace(QLatin1Char('-'), QStringLiteral("-\u200B"));
+    platform::MainThread::post([shown] {
+        CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("settingsSetAside")).arg(shown),
                               nullptr);
     });
 }

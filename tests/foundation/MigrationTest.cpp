@@ -177,7 +177,7 @@ TEST(Migration, UnreadableSettingsFileIsKeptAsideAndReplacedByDefaults)
         const QString kept = aside[0];
         EXPECT_TRUE(testsupport::waitFor([&kept] {
             for (platform::AlertController* alert : platform::AlertController::visibleAlerts())
-                if (alert->message().contains(kept))
+                if (alert->message().remove(QChar(0x200B)).contains(kept))
                     return true;
             return false;
         }));
