@@ -391,6 +391,13 @@ bool CSkinManager::save() const
     return CPropertyFile::writePropertyToFile_andPath(toPropertyList(), QString::fromLatin1(kSkinFile));
 }
 
+void CSkinManager::changeToBeginTheme(bool andIsSave)
+{
+    *this = CSkinManager();
+    if (andIsSave)
+        save();
+}
+
 void CSkinManager::load()
 {
     const QVariant file = CPropertyFile::readPropertyFromFile(QString::fromLatin1(kSkinFile));

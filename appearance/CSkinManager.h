@@ -95,6 +95,8 @@ public:
 
     bool save() const;
     void load();
+    // Puts back the built-in look (fonts, colours, background, line spacing).
+    void changeToBeginTheme(bool andIsSave);
     // The record as written to skin.plist.
     QVariantMap toPropertyList() const;
 

@@ -8,11 +8,15 @@
 #include "platform/Bundle.h"
 #include "platform/Device.h"
 
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -24,6 +28,7 @@ const char* const kDefaultEffectIcon = "effectico/1.png";
 const char* const kEnTutorialHost = "docs.python.org";
 const char* const kCnTutorialPage = "www.runoob.com/python3/python3-tutorial.html";
 const char* const kMainSiteHost = "tarnvel.org";
+const char* const kControlHosts[] = {"tarnvel.org", "www.tarnvel.org"};
 const char* const kReviewUrl = "itms-apps://store.tarnvel.org/app/id%@?action=write-review";
 const char* const kAppPageUrl = "https://store.tarnvel.org/app/id%@?mt=8";
 
@@ -226,6 +231,13 @@ void CBaseGlobals::setUserEmail(const QString& email) { QMutexLocker l(&m_Lock);
 void CBaseGlobals::setIsUseWebApp(int value) { QMutexLocker l(&m_Lock); m_IsUseWebApp = value; }
 void CBaseGlobals::setMainUrl(const QString& host) { QMutexLocker l(&m_Lock); m_MainUrl = host; }
 void CBaseGlobals::setGZHUrl(const QString& url) { QMutexLocker l(&m_Lock); m_GZHUrl = url; }
+
+void CBaseGlobals::setControlHosts(const QStringList& hosts, bool andIsSave)
+{
+    QMutexLocker l(&m_Lock);
+    m_ControlHosts = hosts;
+    SAVE_IF(andIsSave);
+}
 void CBaseGlobals::setIpadAllInScreen(bool on) { QMutexLocker l(&m_Lock); m_IpadAllInScreen = on; saveLocked(); }
 
 void CBaseGlobals::setConsoleType(int type)
@@ -326,6 +338,23 @@ QString CBaseGlobals::getMainUrl() const
 QString CBaseGlobals::getGZHUrl() const GET(m_GZHUrl)
 bool CBaseGlobals::getIpadAllInScreen() const GET(m_IpadAllInScreen)
 int CBaseGlobals::getIsUseWebApp() const GET(m_IsUseWebApp)
+
+QStringList CBaseGlobals::getControlHosts() const
+{
+    QMutexLocker l(&m_Lock);
+    if (!m_ControlHosts.isEmpty())
+        return m_ControlHosts;
+    QStringList hosts;
+    for (const char* host : kControlHosts)
+        hosts << QString::fromLatin1(host);
+    return hosts;
+}
+
+QString CBaseGlobals::takeSetAsideSettingsFile()
+{
+    QMutexLocker l(&m_Lock);
+    return std::exchange(m_SetAsideFile, QString());
+}
 bool CBaseGlobals::isConsoleTypeCommand() const GET(m_ConsoleType == 1)
 bool CBaseGlobals::isConsoleTypeCommandExec() const GET(m_ConsoleType == 3)
 bool CBaseGlobals::isConsoleTypeClear() const GET(m_ConsoleType == 2)
@@ -437,6 +466,8 @@ QVariantMap CBaseGlobals::toPropertyList() const
     putString("effectIcon", m_EffectIcon);
     putString("useVoiceName", m_UseVoiceName);
     putString("userEmail", m_UserEmail);
+    if (!m_ControlHosts.isEmpty())
+        d.insert("controlHosts", m_ControlHosts);
     return d;
 }
 
@@ -459,9 +490,17 @@ void CBaseGlobals::saveLocked()
 void CBaseGlobals::load()
 {
     QMutexLocker l(&m_Lock);
-    const QVariant root = CPropertyFile::readPropertyFromFile(QString::fromLatin1(kGlobalFile));
-    if (root.typeId() != QMetaType::QVariantMap)
+    const QString path = CPropertyFile::documentsFile(QString::fromLatin1(kGlobalFile));
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
         return;
+    const QVariant root = CPropertyFile::readPropertyFromFullFile(path);
+    if (root.typeId() != QMetaType::QVariantMap) {
+        // Kept for the user to look at; the defaults take its place at once.
+        if (setAsideLocked(path))
+            saveLocked();
+        return;
+    }
     const QVariantMap d = root.toMap();
 
     auto has = [&d](const char* key) { return d.contains(QString::fromLatin1(key)); };
@@ -526,6 +565,12 @@ void CBaseGlobals::load()
     readString("userEmail", m_UserEmail);
     readInt("consoleType", m_ConsoleType);
     readBool("IpadAllInScreen", m_IpadAllInScreen);
+    if (has("controlHosts") && val("controlHosts").typeId() == QMetaType::QVariantList) {
+        m_ControlHosts.clear();
+        for (const QVariant& host : val("controlHosts").toList())
+            if (host.typeId() == QMetaType::QString && !host.toString().isEmpty())
+                m_ControlHosts << host.toString();
+    }
 
     if (has("SomeThingVersion") && val("SomeThingVersion").toInt() > m_SomeThingVersion)
         m_SomeThingVersion = val("SomeThingVersion").toInt();
@@ -553,6 +598,18 @@ void CBaseGlobals::load()
         m_EffectType = 4;
         saveLocked();
     }
+}
+
+bool CBaseGlobals::setAsideLocked(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, target))
+        return false;
+    m_SetAsideFile = QFileInfo(target).fileName();
+    return true;
 }
 
 void CBaseGlobals::loadTarBarNames()

@@ -49,6 +49,9 @@ public:
     void setIsUseWebApp(int value);
     void setMainUrl(const QString& host);
     void setGZHUrl(const QString& url);
+    // The product-server hosts the control values are fetched from, in the
+    // order they are tried; an empty list puts back the built-in hosts.
+    void setControlHosts(const QStringList& hosts, bool andIsSave);
     void setIpadAllInScreen(bool on);
     void setConsoleType(int type);
     void setAutoRotate(bool on);
@@ -103,6 +106,10 @@ public:
     QString getGZHUrl() const;
     bool getIpadAllInScreen() const;
     int getIsUseWebApp() const;
+    QStringList getControlHosts() const;
+    // The name a settings file that could not be read was kept under at the
+    // last load (empty when none); forgotten once asked.
+    QString takeSetAsideSettingsFile();
     bool isConsoleTypeCommand() const;
     bool isConsoleTypeCommandExec() const;
     bool isConsoleTypeClear() const;
@@ -134,6 +141,8 @@ public:
 
 private:
     void saveLocked();
+    // Renames an unreadable global.plist to a dated name beside it.
+    bool setAsideLocked(const QString& path);
     void applyLanguageLocked(int type);
     bool fontExists(const QString& name) const;
     // The code font by default: the system's fixed-pitch font.
@@ -192,6 +201,8 @@ private:
     QString m_EffectIcon;
     QString m_UseVoiceName;      // null = absent
     QString m_UserEmail;
+    QStringList m_ControlHosts;  // empty = the built-in hosts, not written
+    QString m_SetAsideFile;
 
     QStringList m_TabBarItemNames;
     int m_IsUseWebApp = 0;

@@ -17,6 +17,8 @@
 #include "foundation/CNotify.h"
 #include "foundation/CNotifyObjForNoteMakeScore.h"
 #include "foundation/CStartController.h"
+#include "foundation/CUpdateNewVersionDo.h"
+#include "foundation/CUseOpForCheckControlDatas.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/UncaughtExceptionHandler.h"
 #include "platform/Device.h"
@@ -88,8 +90,8 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     UncaughtExceptionHandler::startSignalHandle();
     // A report of the last run is offered once the main screen is shown.
     UncaughtExceptionHandler::checkSavedReport();
-    // The settings record is made and loaded here, before anything reads it.
-    CGlobals::getGlobals();
+    // The settings record is made, loaded and migrated here, before anything reads it.
+    CUpdateNewVersionDo::checkUpdateNewVersionDo();
     CAppScreens::registerAll();
     installCodeSkin();
     CLocalNotification::notifyOnDay19h();
@@ -104,6 +106,7 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     m_WindowPtr->setRootViewController(m_Start);
     m_WindowPtr->show();
     m_WindowPtr->activateWindow();
+    CUseOpForCheckControlDatas::checkAndGetTheControlDatas();
     return true;
 }
 

@@ -9,7 +9,7 @@ namespace platform {
 
 namespace {
 
-struct Entry {
+struct OpenMenuEntry {
     QPointer<QObject> menu;
     std::function<void()> close;
 };
@@ -17,11 +17,11 @@ struct Entry {
 // Watches the application's keys and shown widgets while a menu is open.
 class Watcher : public QObject {
 public:
-    QList<Entry> entries;
+    QList<OpenMenuEntry> entries;
 
     void prune()
     {
-        entries.removeIf([](const Entry& e) { return e.menu.isNull(); });
+        entries.removeIf([](const OpenMenuEntry& e) { return e.menu.isNull(); });
         follow();
     }
     void follow()
@@ -75,9 +75,9 @@ Watcher& watcher()
 }
 
 // Takes the entries out first: a close may open or close menus itself.
-void closeEntries(QList<Entry> taken)
+void closeEntries(QList<OpenMenuEntry> taken)
 {
-    for (Entry& e : taken)
+    for (OpenMenuEntry& e : taken)
         if (e.menu && e.close)
             e.close();
 }
@@ -89,12 +89,12 @@ void OpenMenus::opened(QObject* menu, std::function<void()> close)
     if (!menu)
         return;
     Watcher& w = watcher();
-    QList<Entry> others;
-    for (const Entry& e : std::as_const(w.entries))
+    QList<OpenMenuEntry> others;
+    for (const OpenMenuEntry& e : std::as_const(w.entries))
         if (e.menu && e.menu != menu)
             others << e;
     w.entries.clear();
-    w.entries << Entry{menu, std::move(close)};
+    w.entries << OpenMenuEntry{menu, std::move(close)};
     w.follow();
     closeEntries(others);
 }
@@ -102,13 +102,13 @@ void OpenMenus::opened(QObject* menu, std::function<void()> close)
 void OpenMenus::closed(QObject* menu)
 {
     Watcher& w = watcher();
-    w.entries.removeIf([menu](const Entry& e) { return e.menu.isNull() || e.menu == menu; });
+    w.entries.removeIf([menu](const OpenMenuEntry& e) { return e.menu.isNull() || e.menu == menu; });
     w.follow();
 }
 
 bool OpenMenus::isOpen(const QObject* menu)
 {
-    for (const Entry& e : std::as_const(watcher().entries))
+    for (const OpenMenuEntry& e : std::as_const(watcher().entries))
         if (e.menu && e.menu == menu)
             return true;
     return false;
@@ -126,7 +126,7 @@ bool OpenMenus::closeLast()
     w.prune();
     if (w.entries.isEmpty())
         return false;
-    const Entry last = w.entries.takeLast();
+    const OpenMenuEntry last = w.entries.takeLast();
     w.follow();
     closeEntries({last});
     return true;
@@ -135,7 +135,7 @@ bool OpenMenus::closeLast()
 void OpenMenus::closeAll()
 {
     Watcher& w = watcher();
-    const QList<Entry> all = w.entries;
+    const QList<OpenMenuEntry> all = w.entries;
     w.entries.clear();
     w.follow();
     closeEntries(all);

@@ -19,9 +19,9 @@
 namespace platform {
 
 namespace {
-enum class Kind { TableHeader, Header, Row, Footer };
-struct Entry {
-    Kind kind;
+enum class TableEntryKind { TableHeader, Header, Row, Footer };
+struct TableEntry {
+    TableEntryKind kind;
     int section;
     int row;
 };
@@ -37,8 +37,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole && index.isValid() && index.row() < int(m_Entries.size())) {
-            const Entry& e = m_Entries[index.row()];
-            if (e.kind == Kind::Row)
+            const TableEntry& e = m_Entries[index.row()];
+            if (e.kind == TableEntryKind::Row)
                 return m_Table->cellForRowAtIndexPath({e.section, e.row}).text;
         }
         return {};
@@ -47,8 +47,8 @@ public:
     {
         if (!index.isValid() || index.row() >= int(m_Entries.size()))
             return Qt::NoItemFlags;
-        const Entry& e = m_Entries[index.row()];
-        if (e.kind != Kind::Row)
+        const TableEntry& e = m_Entries[index.row()];
+        if (e.kind != TableEntryKind::Row)
             return Qt::ItemIsEnabled;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
@@ -59,36 +59,36 @@ public:
         m_Entries.clear();
         m_RowBase.clear();
         if (m_Table->m_TableHeader)
-            m_Entries.push_back({Kind::TableHeader, -1, -1});
+            m_Entries.push_back({TableEntryKind::TableHeader, -1, -1});
         TableViewDataSource* ds = m_Table->m_DataSource;
         const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(m_Table)) : 0;
         for (int s = 0; s < sections; ++s) {
             if (m_Table->headerHeight(s) > 0)
-                m_Entries.push_back({Kind::Header, s, -1});
+                m_Entries.push_back({TableEntryKind::Header, s, -1});
             m_RowBase.push_back(int(m_Entries.size()));
             const int rows = qMax(0, ds->numberOfRowsInSection(m_Table, s));
             for (int r = 0; r < rows; ++r)
-                m_Entries.push_back({Kind::Row, s, r});
+                m_Entries.push_back({TableEntryKind::Row, s, r});
             if (m_Table->footerHeight(s) > 0)
-                m_Entries.push_back({Kind::Footer, s, -1});
+                m_Entries.push_back({TableEntryKind::Footer, s, -1});
         }
         m_Sections = sections;
         endResetModel();
     }
 
-    const Entry* entry(int i) const { return i >= 0 && i < int(m_Entries.size()) ? &m_Entries[i] : nullptr; }
+    const TableEntry* entry(int i) const { return i >= 0 && i < int(m_Entries.size()) ? &m_Entries[i] : nullptr; }
     int modelRow(const IndexPath& p) const
     {
         if (p.section < 0 || p.section >= int(m_RowBase.size()) || p.row < 0)
             return -1;
         const int i = m_RowBase[p.section] + p.row;
-        const Entry* e = entry(i);
-        return e && e->kind == Kind::Row && e->section == p.section && e->row == p.row ? i : -1;
+        const TableEntry* e = entry(i);
+        return e && e->kind == TableEntryKind::Row && e->section == p.section && e->row == p.row ? i : -1;
     }
     int headerRow(int section) const
     {
         for (int i = 0; i < int(m_Entries.size()); ++i) {
-            if (m_Entries[i].kind == Kind::Header && m_Entries[i].section == section)
+            if (m_Entries[i].kind == TableEntryKind::Header && m_Entries[i].section == section)
                 return i;
         }
         return -1;
@@ -99,7 +99,7 @@ public:
         if (section < 0 || section >= int(m_RowBase.size()))
             return 0;
         int n = 0;
-        for (int i = m_RowBase[section]; i < int(m_Entries.size()) && m_Entries[i].kind == Kind::Row
+        for (int i = m_RowBase[section]; i < int(m_Entries.size()) && m_Entries[i].kind == TableEntryKind::Row
                                          && m_Entries[i].section == section;
              ++i)
             ++n;
@@ -108,7 +108,7 @@ public:
 
 private:
     TableView* m_Table;
-    std::vector<Entry> m_Entries;
+    std::vector<TableEntry> m_Entries;
     std::vector<int> m_RowBase;
     int m_Sections = 0;
 };
@@ -124,16 +124,16 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const Entry* e = m_Table->m_Model->entry(index.row());
+        const TableEntry* e = m_Table->m_Model->entry(index.row());
         if (!e)
             return;
         const QRect r = option.rect;
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
         p->setRenderHint(QPainter::TextAntialiasing);
-        if (e->kind == Kind::Header || e->kind == Kind::Footer) {
+        if (e->kind == TableEntryKind::Header || e->kind == TableEntryKind::Footer) {
             paintHeader(*p, r, *e);
-        } else if (e->kind == Kind::Row) {
+        } else if (e->kind == TableEntryKind::Row) {
             const bool highlighted = option.state & QStyle::State_Selected;
             paintRow(*p, r, *e, highlighted);
         }
@@ -141,13 +141,13 @@ public:
     }
 
 private:
-    void paintHeader(QPainter& p, const QRect& r, const Entry& e) const
+    void paintHeader(QPainter& p, const QRect& r, const TableEntry& e) const
     {
         if (m_Table->m_HeaderBackground.isValid())
             p.fillRect(r, m_Table->m_HeaderBackground);
         TableViewDataSource* ds = m_Table->m_DataSource;
         const QString title = !ds ? QString()
-                              : e.kind == Kind::Header ? ds->titleForHeaderInSection(m_Table, e.section)
+                              : e.kind == TableEntryKind::Header ? ds->titleForHeaderInSection(m_Table, e.section)
                                                        : ds->titleForFooterInSection(m_Table, e.section);
         if (title.isEmpty())
             return;
@@ -156,11 +156,11 @@ private:
         p.setFont(f);
         p.setPen(m_Table->m_HeaderTextColor);
         const QRect tr = r.adjusted(16, 0, -16, -4);
-        p.drawText(tr, Qt::AlignLeft | (e.kind == Kind::Header ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextSingleLine,
-                   e.kind == Kind::Header && m_Table->m_Style == Style::Grouped ? title.toUpper() : title);
+        p.drawText(tr, Qt::AlignLeft | (e.kind == TableEntryKind::Header ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextSingleLine,
+                   e.kind == TableEntryKind::Header && m_Table->m_Style == Style::Grouped ? title.toUpper() : title);
     }
 
-    void paintRow(QPainter& p, const QRect& r, const Entry& e, bool highlighted) const
+    void paintRow(QPainter& p, const QRect& r, const TableEntry& e, bool highlighted) const
     {
         const TableViewCell cell = m_Table->cellForRowAtIndexPath({e.section, e.row});
         if (cell.backgroundColor.isValid())
@@ -391,17 +391,17 @@ qreal TableView::footerHeight(int section) const
 
 qreal TableView::heightFor(int i) const
 {
-    const Entry* e = m_Model->entry(i);
+    const TableEntry* e = m_Model->entry(i);
     if (!e)
         return 0;
     switch (e->kind) {
-    case Kind::TableHeader:
+    case TableEntryKind::TableHeader:
         return m_TableHeader ? m_TableHeader->height() : 0;
-    case Kind::Header:
+    case TableEntryKind::Header:
         return headerHeight(e->section);
-    case Kind::Footer:
+    case TableEntryKind::Footer:
         return footerHeight(e->section);
-    case Kind::Row:
+    case TableEntryKind::Row:
         if (m_Delegate) {
             const qreal h = m_Delegate->heightForRowAtIndexPath(const_cast<TableView*>(this), {e->section, e->row});
             if (h >= 0)
@@ -433,16 +433,16 @@ void TableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths)
 
 void TableView::rebuildSupplementaryViews()
 {
-    if (m_TableHeader && m_Model->rowCount({}) > 0 && m_Model->entry(0)->kind == Kind::TableHeader)
+    if (m_TableHeader && m_Model->rowCount({}) > 0 && m_Model->entry(0)->kind == TableEntryKind::TableHeader)
         setIndexWidget(m_Model->index(0), m_TableHeader);
     if (!m_Delegate)
         return;
     for (int i = 0; i < m_Model->rowCount({}); ++i) {
-        const Entry* e = m_Model->entry(i);
+        const TableEntry* e = m_Model->entry(i);
         QWidget* w = nullptr;
-        if (e->kind == Kind::Header)
+        if (e->kind == TableEntryKind::Header)
             w = m_Delegate->viewForHeaderInSection(this, e->section);
-        else if (e->kind == Kind::Footer)
+        else if (e->kind == TableEntryKind::Footer)
             w = m_Delegate->viewForFooterInSection(this, e->section);
         if (w)
             setIndexWidget(m_Model->index(i), w);
@@ -473,8 +473,8 @@ QModelIndex TableView::modelIndexForIndexPath(const IndexPath& path) const
 
 IndexPath TableView::indexPathForModelIndex(const QModelIndex& index) const
 {
-    const Entry* e = index.isValid() ? m_Model->entry(index.row()) : nullptr;
-    if (!e || e->kind != Kind::Row)
+    const TableEntry* e = index.isValid() ? m_Model->entry(index.row()) : nullptr;
+    if (!e || e->kind != TableEntryKind::Row)
         return {-1, -1};
     return {e->section, e->row};
 }

@@ -6,9 +6,10 @@
 
 #include <QUrl>
 
-CAsynchHttp* CAsynchHttp::createAsynchHttp(const QString& url, QObject* andObject, CallBack andFunc)
+CAsynchHttp* CAsynchHttp::createAsynchHttp(const QString& url, QObject* andObject, CallBack andFunc, int timeoutMs)
 {
     auto* request = new CAsynchHttp;
+    request->m_TimeoutMs = timeoutMs;
     request->setM_Url(url);
     request->setM_Object(andObject);
     request->setM_CallBackFunc(std::move(andFunc));
@@ -19,7 +20,7 @@ CAsynchHttp* CAsynchHttp::createAsynchHttp(const QString& url, QObject* andObjec
 
 void CAsynchHttp::start()
 {
-    platform::UrlSession::dataTask(QUrl(m_UrlValue), 60000, [this](const platform::UrlSession::Result& result) {
+    platform::UrlSession::dataTask(QUrl(m_UrlValue), m_TimeoutMs, [this](const platform::UrlSession::Result& result) {
         doCallBack(result.data);
     });
 }

@@ -12,9 +12,10 @@ class CAsynchHttp {
 public:
     using CallBack = std::function<void(const QByteArray& data)>;
 
-    // Starts the request (60 s time-out, no cache). The callback is skipped
-    // when the target object is destroyed first.
-    static CAsynchHttp* createAsynchHttp(const QString& url, QObject* andObject, CallBack andFunc);
+    // Starts the request (60 s time-out unless given, no cache). The callback
+    // is skipped when the target object is destroyed first.
+    static CAsynchHttp* createAsynchHttp(const QString& url, QObject* andObject, CallBack andFunc,
+                                         int timeoutMs = 60000);
 
     virtual ~CAsynchHttp() = default;
 
@@ -38,4 +39,5 @@ private:
     QPointer<QObject> m_ObjectValue;
     CallBack m_CallBackFuncValue;
     QString m_UrlValue;
+    int m_TimeoutMs = 60000;
 };

@@ -99,8 +99,11 @@ TEST_P(LaunchTest, StartScreenPresentsTheTabBarInTheDefaultOrder)
 
 TEST_P(LaunchTest, StoredTabOrderShowsExactlyThoseTabs)
 {
-    const auto r = testsupport::python("import plistlib,sys;plistlib.dump(['web','setImage'],open(sys.argv[1],'wb'))",
-                                       {documents() + "/globaltabbars.plist"});
+    // An installation at the current data version, whose tab order the
+    // launch keeps.
+    const auto r = testsupport::python("import plistlib,sys;plistlib.dump(['web','setImage'],open(sys.argv[1],'wb'));"
+                                       "plistlib.dump({'newVersionUpdate':8},open(sys.argv[2],'wb'))",
+                                       {documents() + "/globaltabbars.plist", documents() + "/global.plist"});
     ASSERT_EQ(r.exitCode, 0);
     CGlobals::resetForTesting();
     TarnvelAppDelegate app;

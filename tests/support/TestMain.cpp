@@ -2,6 +2,7 @@
 // temporary home folder for this process.
 #include "platform/Application.h"
 #include "platform/PlatformPaths.h"
+#include "platform/Reachability.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -14,6 +15,9 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     ::testing::InitGoogleTest(&argc, argv);
+    // No test reaches the internet: the product server is asked only where a
+    // test says so, and then on 127.0.0.1.
+    platform::Reachability::setForTesting(false);
     int result = 2;
     {
         QApplication app(argc, argv);

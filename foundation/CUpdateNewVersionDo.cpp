@@ -1,0 +1,68 @@
+#include "foundation/CUpdateNewVersionDo.h"
+
+#include "appearance/CSkinManager.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
+#include "platform/MainThread.h"
+#include "platform/PlatformPaths.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+
+// Documents/otherfiles of older versions becomes Documents/KeepData/otherfiles.
+// The entry is moved as it is: a link stays a link and what it points to
+// stays where it is.
+void moveOldOtherFiles()
+{
+    const QString documents = platform::PlatformPaths::documents();
+    const QString old = documents + QStringLiteral("/otherfiles");
+    const QFileInfo oldInfo(old);
+    if (!oldInfo.exists() && !oldInfo.isSymLink())
+        return;
+    QDir().mkpath(documents + QStringLiteral("/KeepData"));
+    const QString target = documents + QStringLiteral("/KeepData/otherfiles");
+    // An empty folder made there in the meantime does not keep the files out.
+    const QFileInfo targetInfo(target);
+    if (targetInfo.isDir() && !targetInfo.isSymLink() && QDir(target).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        QDir().rmdir(target);
+    // A failed move leaves the old folder where it was.
+    QDir().rename(old, target);
+}
+
+void tellSettingsSetAside(const QString& name)
+{
+    // The long name may break after its dots and dashes on a narrow alert.
+    QString shown = name;
+    shown.replace(QLatin1Char('.'), QStringLiteral(".\u200B")).replace(QLatin1Char('-'), QStringLiteral("-\u200B"));
+    platform::MainThread::post([shown] {
+        CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("settingsSetAside")).arg(shown),
+                              nullptr);
+    });
+}
+
+} // namespace
+
+void CUpdateNewVersionDo::checkUpdateNewVersionDo()
+{
+    CGlobals* g = CGlobals::getGlobals();
+    const QString setAside = g->takeSetAsideSettingsFile();
+    if (!setAside.isEmpty())
+        tellSettingsSetAside(setAside);
+
+    const int v = g->getNewVersionUpdateData();
+    if (v >= kDataVersion)
+        return;
+    g->setNewVersionUpdateData(kDataVersion);
+    if (v <= 2) {
+        g->setEffectType(4, 0);
+        CSkinManager::getSkinManager()->changeToBeginTheme(true);
+    } else if (v == 3 || v == 4) {
+        CSkinManager::getSkinManager()->changeToBeginTheme(true);
+    }
+    if (v != 7)
+        g->setTabbarNames(CGlobals::defaultTabbarNames(), true);
+    moveOldOtherFiles();
+}

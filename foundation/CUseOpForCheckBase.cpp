@@ -1,0 +1,8 @@
+#include "foundation/CUseOpForCheckBase.h"
+
+#include "platform/Reachability.h"
+
+bool CUseOpForCheckBase::baseNetJudge()
+{
+    return platform::Reachability::isReachable();
+}
