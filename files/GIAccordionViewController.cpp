@@ -1116,21 +1116,24 @@ QString removeEach(const QStringList& paths)
 }
 } // namespace
 
+void GIAccordionViewController::removeAndResync(const QStringList& paths)
+{
+    const QString notice = removeEach(paths);
+    m_AccordionTree->selectedNodes().clear();
+    m_AccordionTree->checkAndRemoveTheSearchFiles();
+    m_AccordionTree->checkAllShowNodes(false);
+    doReloadTable();
+    showFileNums();
+    if (!notice.isEmpty())
+        CMBProgressHUD::showHudAutoHideWithText(notice);
+}
+
 void GIAccordionViewController::deleteSelectionNow()
 {
     QStringList paths;
     for (const auto& node : m_AccordionTree->selectedNodes())
         paths << node->absolutePath();
-    const QString notice = removeEach(paths);
-    m_AccordionTree->selectedNodes().clear();
-    if (isInSearch())
-        m_AccordionTree->checkAndRemoveTheSearchFiles();
-    else
-        m_AccordionTree->checkAllShowNodes(false);
-    doReloadTable();
-    showFileNums();
-    if (!notice.isEmpty())
-        CMBProgressHUD::showHudAutoHideWithText(notice);
+    removeAndResync(paths);
 }
 
 void GIAccordionViewController::deleteEverythingNow()
@@ -1144,14 +1147,7 @@ void GIAccordionViewController::deleteEverythingNow()
 
 void GIAccordionViewController::deleteSearchResultsNow()
 {
-    const QString notice = removeEach(m_AccordionTree->allSearchPaths());
-    m_AccordionTree->selectedNodes().clear();
-    m_AccordionTree->checkAndRemoveTheSearchFiles();
-    m_AccordionTree->checkAllShowNodes(false);
-    doReloadTable();
-    showFileNums();
-    if (!notice.isEmpty())
-        CMBProgressHUD::showHudAutoHideWithText(notice);
+    removeAndResync(m_AccordionTree->allSearchPaths());
 }
 
 void GIAccordionViewController::moveToFolder()

@@ -219,6 +219,7 @@ private:
     void askName(CFileOperation::NewKind kind);
     void confirmDelete(int notifyType, CFileOperation::DeleteKind kind);
     void createFromAlert(CFileOperation::NewKind kind, platform::AlertController* alert);
+    void removeAndResync(const QStringList& paths);
     void deleteSelectionNow();
     void deleteEverythingNow();
     void deleteSearchResultsNow();

@@ -603,6 +603,10 @@ TEST_F(FileManagerScreenTest, SearchAsYouTypeListsSortedLiteralMatches)
     bar->setText("a.t");
     EXPECT_TRUE(testsupport::waitFor([this] { return rows() == QStringList{"a.txt"}; })) << rows().join('|').toStdString();
     EXPECT_EQ(screen->titleText(), text("file") + "(1)");
+    screen->deleteAllSearchFiles();
+    answerAlert({});
+    EXPECT_FALSE(QFile::exists(root + "/lib/deep/a.txt"));
+    EXPECT_TRUE(rows().isEmpty());
     screen->searchBarCancelButtonClicked();
     EXPECT_EQ(rows().size(), 4);
 }
