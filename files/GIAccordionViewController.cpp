@@ -3,16 +3,19 @@
 #include "appearance/CCreateButton.h"
 #include "appearance/CEffectManager.h"
 #include "appearance/CImageManager.h"
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CRefreshTableHeadView.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
+#include "files/CFileSetController.h"
 #include "files/COpenFile.h"
 #include "foundation/CBaseGlobals.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/BarButtonItem.h"
@@ -21,10 +24,12 @@
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
+#include "platform/AlertController.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -55,12 +60,34 @@ public:
         m_Label->setObjectName(QStringLiteral("pathLabel"));
     }
     platform::Label* label() const { return m_Label; }
+    void setBar(DTFolderBar* bar) { m_Bar = bar; }
 
 protected:
-    void resizeEvent(QResizeEvent*) override { m_Label->setGeometry(0, 0, width(), 65); }
+    void resizeEvent(QResizeEvent*) override
+    {
+        m_Label->setGeometry(0, 0, width(), 65);
+        if (m_Bar)
+            m_Bar->setGeometry(10, 65, qMax(0, width() - 20), 44);
+    }
 
 private:
     platform::Label* m_Label = nullptr;
+    DTFolderBar* m_Bar = nullptr;
+};
+
+// The header: a folder path bar across the table's width.
+class HeaderView : public QWidget {
+public:
+    explicit HeaderView(DTFolderBarDelegate* delegate)
+    {
+        m_Bar = DTFolderBar::folderBarWithFrame(QRect(10, 0, 100, 44), delegate, this);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { m_Bar->setGeometry(10, 0, qMax(0, width() - 20), 44); }
+
+private:
+    DTFolderBar* m_Bar = nullptr;
 };
 } // namespace
 
@@ -81,6 +108,7 @@ GIAccordionViewController* GIAccordionViewController::createAccordionViewControl
 GIAccordionViewController::GIAccordionViewController(const QString& nibName, QObject* parent)
     : CBaseViewControllerForTableViewSearch(nibName, parent)
 {
+    m_Search = std::make_unique<CFileSearch>([this](const CFileSearchHits& hits, bool final) { showSearchHits(hits, final); });
     load();
     m_OperationQueue = new QThreadPool(this);
     m_OperationQueue->setMaxThreadCount(1);
@@ -92,6 +120,7 @@ GIAccordionViewController::~GIAccordionViewController()
     // that runs so it never outlives the screen's queue.
     m_OperationQueue->clear();
     m_OperationQueue->waitForDone();
+    stopAllThreads();
 }
 
 void GIAccordionViewController::checkThePathCanWrite()
@@ -307,8 +336,27 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
 
 void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>& node)
 {
-    // The file information page is not connected yet.
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this, node ? node->filename() : QString());
+    if (!node)
+        return;
+    CEffectManager::presentViewControllerEffect(
+        CFileInfoController::createFileInfoController(node->absolutePath(), this, m_IsShowOperationButtonItem), this);
+}
+
+void GIAccordionViewController::afterChangeFileNameDo(const QString& newFullPath, const QString& title,
+                                                      const QString& oldFullPath)
+{
+    Q_UNUSED(newFullPath);
+    // The page renamed the entry on disk; the rows showing it follow.
+    for (const auto& node : m_AccordionTree->searchNodes())
+        if (node->absolutePath() == oldFullPath)
+            node->changeFileNameOnly(title);
+    for (const auto& node : m_AccordionTree->nodes())
+        if (node->absolutePath() == oldFullPath)
+            node->changeFileNameOnly(title);
+    if (!isInSearch())
+        m_AccordionTree->clearSortedNodes();
+    doReloadTable();
+    showFileNums();
 }
 
 int GIAccordionViewController::numberOfRowsInSection(platform::TableView*, int)
@@ -406,8 +454,26 @@ QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* 
     if (!m_IsCanWriteInThisDir)
         line += QStringLiteral("(%1)").arg(text("permissionErrorNote"));
     label->setText(line);
+    // A second path bar below, unless the header's is in sight anyway.
+    const bool headerBarInSight = checkIsShowHeadFolderBar() && currentRowCount() <= tableView->height() / 64;
+    if (!headerBarInSight)
+        footer->setBar(DTFolderBar::folderBarWithFrame(QRect(10, 65, 100, 44), this, footer));
     footer->resize(tableView->viewport()->width(), 109);
     return footer;
+}
+
+qreal GIAccordionViewController::heightForHeaderInSection(platform::TableView*, int)
+{
+    return checkIsShowHeadFolderBar() ? 44 : 0;
+}
+
+QWidget* GIAccordionViewController::viewForHeaderInSection(platform::TableView* tableView, int)
+{
+    if (!checkIsShowHeadFolderBar())
+        return nullptr;
+    auto* header = new HeaderView(this);
+    header->resize(tableView->viewport()->width(), 44);
+    return header;
 }
 
 QString GIAccordionViewController::getFolderSubPath()
@@ -935,28 +1001,265 @@ void GIAccordionViewController::showNotConnected()
     CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
 }
 
-void GIAccordionViewController::createNewFolder() { showNotConnected(); }
-void GIAccordionViewController::createNewFile() { showNotConnected(); }
-void GIAccordionViewController::createNewFileRt() { showNotConnected(); }
-void GIAccordionViewController::deleteAllFiles() { showNotConnected(); }
-void GIAccordionViewController::deleteSelectFiles() { showNotConnected(); }
-void GIAccordionViewController::deleteAllSearchFiles() { showNotConnected(); }
-void GIAccordionViewController::moveToFolder() { showNotConnected(); }
-void GIAccordionViewController::doCopyAllToFolder() { showNotConnected(); }
-void GIAccordionViewController::fileSetDo() { showNotConnected(); }
 void GIAccordionViewController::zipSelectFiles(bool) { showNotConnected(); }
 void GIAccordionViewController::phoneToPhoneSendFiles() { showNotConnected(); }
 void GIAccordionViewController::sendMail() { showNotConnected(); }
 void GIAccordionViewController::shareToAuthor() { showNotConnected(); }
 
+// ---- new entries, deleting, moving and copying -----------------------------
+
+namespace {
+// The alert purposes; the confirmed alert runs the action of its purpose.
+enum NotifyType {
+    kNotifyNewFile = 1,
+    kNotifyDeleteSelection = 2,
+    kNotifyDeleteAll = 3,
+    kNotifyNewFolder = 4,
+    kNotifyDeleteSearch = 5,
+    kNotifyNewRtFile = 9,
+    kNotifyNewProject = 10,
+};
+constexpr int kCopy = 1;
+constexpr int kMove = 2;
+} // namespace
+
+void GIAccordionViewController::askName(CFileOperation::NewKind kind)
+{
+    m_NotifyType = int(kind);
+    CNotify::notifyWithSureOrCancelWithText(CFileOperation::alertTitle(kind), CFileOperation::alertPlaceholder(kind),
+                                            this);
+}
+
+void GIAccordionViewController::createNewFolder() { askName(CFileOperation::NewKind::Folder); }
+void GIAccordionViewController::createNewFile() { askName(CFileOperation::NewKind::File); }
+void GIAccordionViewController::createNewFileRt() { askName(CFileOperation::NewKind::RtFile); }
+void GIAccordionViewController::createNewProject() { askName(CFileOperation::NewKind::Project); }
+
+void GIAccordionViewController::createFromAlert(CFileOperation::NewKind kind, platform::AlertController* alert)
+{
+    const QList<QLineEdit*> fields = alert ? alert->textFields() : QList<QLineEdit*>();
+    const QString typed = fields.isEmpty() || !fields.first() ? QString() : fields.first()->text();
+    const CFileOperation::Result result = CFileOperation::create(kind, m_Path, typed);
+    if (!result.ok()) {
+        CMBProgressHUD::showHudAutoHideWithText(CFileOperation::noticeText(result));
+        return;
+    }
+    addAndFleshOneFileName(result.name);
+    if (kind == CFileOperation::NewKind::File)
+        afterCreateOneFileDo(result.path);
+}
+
+void GIAccordionViewController::confirmDelete(int notifyType, CFileOperation::DeleteKind kind)
+{
+    m_NotifyType = notifyType;
+    CNotify::notifyWithSureOrCancel(CFileOperation::deleteConfirmText(kind), this);
+}
+
+void GIAccordionViewController::deleteAllFiles()
+{
+    if (currentRowCount() == 0) {
+        CMBProgressHUD::showHudAutoHideWithText(text("noFile"));
+        return;
+    }
+    confirmDelete(kNotifyDeleteAll, CFileOperation::DeleteKind::All);
+}
+
+void GIAccordionViewController::deleteSelectFiles()
+{
+    confirmDelete(kNotifyDeleteSelection, CFileOperation::DeleteKind::Selection);
+}
+
+void GIAccordionViewController::deleteAllSearchFiles()
+{
+    confirmDelete(kNotifyDeleteSearch, CFileOperation::DeleteKind::SearchResults);
+}
+
+void GIAccordionViewController::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
+{
+    const int type = m_NotifyType;
+    m_NotifyType = 0;
+    if (clickedButtonAtIndex != 0)
+        return;
+    switch (type) {
+    case kNotifyNewFile:
+    case kNotifyNewFolder:
+    case kNotifyNewRtFile:
+    case kNotifyNewProject:
+        createFromAlert(CFileOperation::NewKind(type), alert);
+        break;
+    case kNotifyDeleteSelection:
+        deleteSelectionNow();
+        break;
+    case kNotifyDeleteAll:
+        deleteEverythingNow();
+        break;
+    case kNotifyDeleteSearch:
+        deleteSearchResultsNow();
+        break;
+    default:
+        break;
+    }
+}
+
+namespace {
+// Removes each path; the notice of the first failure, null when none failed.
+QString removeEach(const QStringList& paths)
+{
+    QString notice;
+    for (const QString& path : paths) {
+        const CFileOperation::Result r = CFileOperation::removeItem(path);
+        // A file inside a folder removed before it is gone already.
+        if (!r.ok() && notice.isEmpty() && QFileInfo(path).exists())
+            notice = CFileOperation::noticeText(r);
+    }
+    return notice;
+}
+} // namespace
+
+void GIAccordionViewController::removeAndResync(const QStringList& paths)
+{
+    const QString notice = removeEach(paths);
+    m_AccordionTree->selectedNodes().clear();
+    m_AccordionTree->checkAndRemoveTheSearchFiles();
+    m_AccordionTree->checkAllShowNodes(false);
+    doReloadTable();
+    showFileNums();
+    if (!notice.isEmpty())
+        CMBProgressHUD::showHudAutoHideWithText(notice);
+}
+
+void GIAccordionViewController::deleteSelectionNow()
+{
+    QStringList paths;
+    for (const auto& node : m_AccordionTree->selectedNodes())
+        paths << node->absolutePath();
+    removeAndResync(paths);
+}
+
+void GIAccordionViewController::deleteEverythingNow()
+{
+    const CFileOperation::Result r = CFileOperation::deleteAll(m_Path);
+    m_AccordionTree->selectedNodes().clear();
+    doRefleshTable(true);
+    if (!r.ok())
+        CMBProgressHUD::showHudAutoHideWithText(CFileOperation::noticeText(r));
+}
+
+void GIAccordionViewController::deleteSearchResultsNow()
+{
+    removeAndResync(m_AccordionTree->allSearchPaths());
+}
+
+void GIAccordionViewController::moveToFolder()
+{
+    m_CopyOrMoveFileType = kMove;
+    if (m_AccordionTree->selectedNodes().empty()) {
+        CMBProgressHUD::showHudAutoHideWithText(text("pleaseChooseFiles"));
+        return;
+    }
+    CEffectManager::presentViewControllerEffect(
+        COnePathAllFolderController::createOnePathAllFolderController(m_IsCanWriteInThisDir ? m_Path : QString(),
+                                                                      this),
+        this);
+    m_ViewDidAppearNeedFresh = false;
+}
+
+void GIAccordionViewController::doCopyAllToFolder()
+{
+    doSelectAll();
+    moveToFolder();
+    m_CopyOrMoveFileType = kCopy;
+}
+
+void GIAccordionViewController::chooseOnePath(const QString& fullPath)
+{
+    QStringList sources;
+    for (const auto& node : m_AccordionTree->selectedNodes())
+        sources << node->absolutePath();
+    const bool copy = m_CopyOrMoveFileType == kCopy;
+    const QString target = copy ? CFileOperation::copyAllTargetFolder(m_Path, fullPath) : fullPath;
+    if (!m_Hud) {
+        m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
+        platform::Button* cancel = CCreateButton::createOneMenuButton(
+            QRect(0, 20, 80, 40), text("cancel"), [this] { cancelThreadDoThings(); }, m_Hud);
+        cancel->setObjectName(QStringLiteral("hudCancel"));
+        cancel->setBackgroundColor(CSkinManager::getSkinManager()->specialBackColor2());
+        cancel->show();
+    }
+    CFileOperation::startMoveOrCopy(copy, sources, target, this);
+}
+
+CMBProgressHUD* GIAccordionViewController::progressHud() const
+{
+    return m_Hud;
+}
+
+void GIAccordionViewController::cancelThreadDoThings()
+{
+    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kMoveSelectFiles));
+    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kCopySelectFiles));
+    if (m_Hud)
+        m_Hud->hide(true);
+    m_Hud = nullptr;
+    m_AccordionTree->selectedNodes().clear();
+    doRefleshTable(true);
+}
+
+void GIAccordionViewController::threadInDoFlushTheData(const DoThingsResult& result)
+{
+    if (result.obj && !result.obj->checkFunc())
+        return;
+    if (m_Hud && (result.key == QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) ||
+                  result.key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)))
+        m_Hud->setProgress(float(result.data.toDouble()));
+}
+
+void GIAccordionViewController::finishDoThings(const DoThingsResult& result)
+{
+    if (result.obj && !result.obj->checkFunc())
+        return;
+    if (m_Hud)
+        m_Hud->hide(true);
+    m_Hud = nullptr; // a hiding cover is never reused
+    if (result.key != QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) &&
+        result.key != QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)) {
+        doReloadTable();
+        return;
+    }
+    m_AccordionTree->selectedNodes().clear();
+    if (isInSearch()) {
+        m_AccordionTree->checkAllShowNodes(false);
+        searchBarCancelButtonClicked();
+    } else {
+        doRefleshTable(true);
+    }
+    const QString notice = CFileOperation::noticeText(CFileOperation::reportFromResult(result));
+    if (!notice.isEmpty())
+        CMBProgressHUD::showHudAutoHideWithText(notice);
+}
+
+void GIAccordionViewController::fileSetDo()
+{
+    CEffectManager::presentViewControllerEffect(CFileSetController::createFileSetController(), this);
+}
+
 // ---- search -------------------------------------------------------------------
+
+void GIAccordionViewController::searchBarTextDidBeginEditing()
+{
+    CBaseViewControllerForTableViewSearch::searchBarTextDidBeginEditing();
+    m_AccordionTree->selectedNodes().clear();
+    m_Search->resetRefreshTime();
+    if (!isEditing())
+        changeMenuView(false);
+}
 
 void GIAccordionViewController::searchBarTextDidChange(const QString& searchText)
 {
     CBaseViewControllerForTableViewSearch::searchBarTextDidChange(searchText);
     m_AccordionTree->searchNodes().clear();
     m_AccordionTree->selectedNodes().clear();
-    if (!searchText.isEmpty())
+    if (isInSearch())
         startSearch(searchText);
     if (!isEditing())
         changeMenuView(false);
@@ -967,6 +1270,7 @@ void GIAccordionViewController::searchBarTextDidChange(const QString& searchText
 void GIAccordionViewController::searchBarCancelButtonClicked()
 {
     CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked();
+    m_Search->cancel();
     m_AccordionTree->searchNodes().clear();
     m_AccordionTree->selectedNodes().clear();
     if (!isEditing())
@@ -975,10 +1279,26 @@ void GIAccordionViewController::searchBarCancelButtonClicked()
     showFileNums();
 }
 
-void GIAccordionViewController::startSearch(const QString&)
+void GIAccordionViewController::startSearch(const QString& searchText)
 {
-    // The folder search is connected here; results come through
-    // addSearchResults.
+    // An empty text walks too: it lists every entry below the folder.
+    m_Search->start(m_Path, searchText);
+}
+
+void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool)
+{
+    if (!isInSearch())
+        return;
+    std::vector<std::shared_ptr<GITreeNodeBase>> nodes;
+    nodes.reserve(hits.size());
+    for (const CFileSearchHit& hit : hits)
+        nodes.push_back(GITreeNodeBase::createWithName(hit.name, hit.parentPath));
+    CFileSort::sort(nodes, m_AccordionTree->sortDescriptors());
+    // Each report holds every result so far.
+    m_AccordionTree->searchNodes().clear();
+    if (isEditing())
+        m_AccordionTree->selectedNodes().clear();
+    addSearchResults(nodes);
 }
 
 void GIAccordionViewController::addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes)

@@ -1,15 +1,23 @@
 #pragma once
+#include "files/CFileInfoController.h"
+#include "files/CFileOperation.h"
+#include "files/CFileSearch.h"
 #include "files/CFileSort.h"
+#include "files/COnePathAllFolderController.h"
+#include "files/DTFolderBar.h"
 #include "files/GIAccordion.h"
 #include "files/GIAccordionViewCell.h"
 #include "appearance/CRefreshTableHeaderDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/CBaseViewControllerForTableViewSearch.h"
+#include "foundation/CNotifyDelegate.h"
+#include "foundation/DoThingsResult.h"
 
 #include <QPointer>
 
 #include <memory>
 
+class CMBProgressHUD;
 class CRefreshTableHeadView;
 class QScrollArea;
 class QThreadPool;
@@ -28,7 +36,12 @@ class Label;
 class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public GIAccordionViewCellDelegate,
                                   public CRefreshTableHeaderDelegate,
-                                  public FPPopoverControllerDelegate {
+                                  public FPPopoverControllerDelegate,
+                                  public CNotifyDelegate,
+                                  public CThreadForDoThingsDelegate,
+                                  public COnePathAllFolderControllerDelegate,
+                                  public CFileInfoControllerDelegate,
+                                  public DTFolderBarDelegate {
 public:
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
@@ -88,11 +101,13 @@ public:
     QWidget* viewForFooterInSection(platform::TableView* tableView, int section) override;
     bool checkIsShowHeadFolderBar();
     // The shown folder for display: root folders by their display names.
-    QString getFolderSubPath();
+    QString getFolderSubPath() override;
     QStringList getSubPathsFromBase();
     // A display path (as the folder path bar lists it) back to a folder.
     QString getFullPathFromSubPathArray(const QStringList& components);
-    void clickToPathArray(const QStringList& components);
+    void clickToPathArray(const QStringList& components) override;
+    qreal heightForHeaderInSection(platform::TableView* tableView, int section) override;
+    QWidget* viewForHeaderInSection(platform::TableView* tableView, int section) override;
     void onExpand(GIAccordionViewCell* cell) override;
     // A tap on the expand button of a row; false when the row has none.
     bool tapExpandButton(int row);
@@ -146,11 +161,11 @@ public:
     QStringList longPressMenuKeys() const;
     void chooseOneMenuName(const QString& name) override;
 
-    // Commands whose work lives in the file operations; until those are
-    // connected they say the page is not ready.
+    // Commands; the not yet built ones say the page is not ready.
     virtual void createNewFolder();
     virtual void createNewFile();
     virtual void createNewFileRt();
+    virtual void createNewProject();
     virtual void deleteAllFiles();
     virtual void deleteSelectFiles();
     virtual void deleteAllSearchFiles();
@@ -163,8 +178,20 @@ public:
     virtual void shareToAuthor();
     virtual void afterCreateOneFileDo(const QString&) {}
 
+    // Answers of the alerts, the folder chooser, the information page and
+    // the jobs.
+    void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
+    void chooseOnePath(const QString& fullPath) override;
+    void afterChangeFileNameDo(const QString& newFullPath, const QString& title, const QString& oldFullPath) override;
+    void finishDoThings(const DoThingsResult& result) override;
+    void threadInDoFlushTheData(const DoThingsResult& result) override;
+    // The progress cover of a running move or copy (null when none).
+    CMBProgressHUD* progressHud() const;
+    void cancelThreadDoThings();
+
     // Search: the search box starts a search of the shown folder; results
     // arrive through addSearchResults.
+    void searchBarTextDidBeginEditing() override;
     void searchBarTextDidChange(const QString& text) override;
     void searchBarCancelButtonClicked() override;
     virtual void startSearch(const QString& text);
@@ -189,6 +216,14 @@ private:
     QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showNotConnected();
+    void askName(CFileOperation::NewKind kind);
+    void confirmDelete(int notifyType, CFileOperation::DeleteKind kind);
+    void createFromAlert(CFileOperation::NewKind kind, platform::AlertController* alert);
+    void removeAndResync(const QStringList& paths);
+    void deleteSelectionNow();
+    void deleteEverythingNow();
+    void deleteSearchResultsNow();
+    void showSearchHits(const CFileSearchHits& hits, bool final);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
     std::unique_ptr<GIAccordion> m_AccordionTree;
@@ -211,4 +246,8 @@ private:
     QPoint m_PressPoint;
     bool m_LongPressFired = false;
     QPointer<QWidget> m_MenuAnchor;
+    std::unique_ptr<CFileSearch> m_Search;
+    int m_NotifyType = 0;
+    int m_CopyOrMoveFileType = 0;
+    QPointer<CMBProgressHUD> m_Hud;
 };

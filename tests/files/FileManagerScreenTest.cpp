@@ -1,10 +1,16 @@
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CRefreshTableHeadView.h"
+#include "files/CFileInfoController.h"
+#include "files/CFileSetController.h"
+#include "files/COnePathAllFolderController.h"
+#include "files/DTFolderBar.h"
 #include "files/GIAccordionViewController.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CPropertyFile.h"
 #include "foundation/CScreenRegistry.h"
+#include "platform/AlertController.h"
 #include "platform/Label.h"
 #include "platform/SearchBar.h"
 #include "platform/UserDefaults.h"
@@ -13,9 +19,12 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
 #include <QScrollArea>
+#include <QTest>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -96,6 +105,43 @@ protected:
         finger.lift();
     }
 
+    // Answers the alert on top: the confirming button, or cancel.
+    void answerAlert(const QString& typed, bool sure = true)
+    {
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        ASSERT_TRUE(alert);
+        if (!alert->textFields().isEmpty())
+            alert->textFields().first()->setText(typed);
+        alert->pressAction(alert->indexOfAction(text(sure ? "sure" : "cancel")));
+    }
+    // The text of the notice on screen, null when none shows; the notice
+    // is dismissed so that the next one is read alone.
+    static QString takeNotice()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && !hud->isHiding()) {
+                const QString t = hud->labelText();
+                hud->hide(false);
+                return t;
+            }
+        return {};
+    }
+    static QStringList listing(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    }
+    // Starts a move or copy through the folder chooser and waits for its end.
+    void chooseTarget(const QString& target)
+    {
+        auto* chooser = qobject_cast<COnePathAllFolderController*>(window->root->presentedViewController());
+        ASSERT_TRUE(chooser);
+        ASSERT_EQ(chooser->m_Delegate(), screen);
+        chooser->m_Delegate()->chooseOnePath(target);
+        chooser->gotoBack();
+        ASSERT_TRUE(screen->progressHud());
+        ASSERT_TRUE(testsupport::waitFor([this] { return !screen->progressHud(); }));
+    }
+
     QString root;
     GIAccordionViewController* screen = nullptr;
     std::unique_ptr<testsupport::ScreenWindow> window;
@@ -146,6 +192,14 @@ TEST_P(FileManagerScreenOnDevices, TreeExpandsInPlaceWithIconsDetailsAndBar)
         EXPECT_FALSE(screen->tapExpandButton(3));
         screen->tapExpandButton(0);
         EXPECT_EQ(rows().size(), 4);
+
+        // Below a root folder a path bar heads the rows.
+        EXPECT_EQ(screen->heightForHeaderInSection(screen->m_TableView(), 0), 0);
+        screen->clickToPathArray({text("myCode"), "lib"});
+        std::unique_ptr<QWidget> header(screen->viewForHeaderInSection(screen->m_TableView(), 0));
+        ASSERT_TRUE(header && header->findChild<DTFolderBar*>());
+        window->shot(QStringLiteral("filemanager-folderbar-%1-%2")
+                         .arg(idiom() == platform::Device::Idiom::Pad ? "pad" : "phone", language == 1 ? "zh" : "en"));
         window.reset();
     }
 }
@@ -380,4 +434,179 @@ TEST_F(FileManagerScreenTest, FolderPathBarAnswersMapDisplayNamesToFolders)
     screen->clickToPathArray({text("myCode"), "lib"});
     EXPECT_EQ(screen->m_FullPath(), root + "/lib");
     EXPECT_EQ(rows(), (QStringList{"deep", "util.py"}));
+}
+
+TEST_F(FileManagerScreenTest, NameAlertsCreateFoldersAndFilesAsRows)
+{
+    show(root);
+    screen->createNewFolder();
+    ASSERT_TRUE(platform::AlertController::topAlert());
+    EXPECT_EQ(platform::AlertController::topAlert()->alertTitle(), text("pleaseJustEnterTile"));
+    answerAlert("pkg/sub", false); // cancelled: nothing made
+    EXPECT_FALSE(QFile::exists(root + "/pkg"));
+
+    screen->createNewFolder();
+    answerAlert("pkg/sub");
+    EXPECT_TRUE(QFileInfo(root + "/pkg/sub").isDir());
+    EXPECT_EQ(rows().last(), "pkg"); // added at the bottom, not re-sorted
+
+    screen->createNewFile();
+    EXPECT_EQ(platform::AlertController::topAlert()->alertTitle(), text("pleaseEnterTile").arg(".py"));
+    answerAlert(QString::fromUtf8("主程序"));
+    EXPECT_TRUE(QFileInfo(root + QString::fromUtf8("/主程序.py")).isFile());
+    screen->createNewFileRt();
+    answerAlert("notes.txt");
+    EXPECT_TRUE(QFileInfo(root + "/notes.txt.fwrt").isFile());
+    EXPECT_EQ(rows().mid(4), (QStringList{"pkg", QString::fromUtf8("主程序.py"), "notes.txt.fwrt"}));
+    EXPECT_EQ(screen->titleText(), text("file") + "(7)");
+    EXPECT_TRUE(takeNotice().isEmpty());
+}
+
+TEST_F(FileManagerScreenTest, RefusalsShowANoticeAndTouchNothing)
+{
+    show(root);
+    ASSERT_TRUE(testsupport::writeFile(root + "/../outside.txt", "keep"));
+    struct Case {
+        const char* what;
+        void (GIAccordionViewController::*command)();
+        QString typed;
+        QString notice;
+    };
+    const Case cases[] = {
+        {"a taken file name", &GIAccordionViewController::createNewFile, "alpha", text("fileExits")},
+        {"a file where the folder would go", &GIAccordionViewController::createNewFolder, "notes.txt",
+         text("operationFail")},
+        {"a dot", &GIAccordionViewController::createNewFolder, ".", text("operationFail")},
+        {"two dots", &GIAccordionViewController::createNewFolder, "..", text("operationFail")},
+        {"a way out of the folder", &GIAccordionViewController::createNewFile, "../outside.txt", text("operationFail")},
+        {"a way out through a sub-folder", &GIAccordionViewController::createNewFolder, "lib/../../out",
+         text("operationFail")},
+        {"a NUL", &GIAccordionViewController::createNewFileRt, QString("a") + QChar(0) + "b", text("operationFail")},
+    };
+    const QStringList before = listing(root);
+    const QStringList rowsBefore = rows();
+    for (const Case& c : cases) {
+        (screen->*c.command)();
+        answerAlert(c.typed);
+        EXPECT_EQ(takeNotice(), c.notice) << c.what;
+        EXPECT_EQ(listing(root), before) << c.what;
+        EXPECT_EQ(rows(), rowsBefore) << c.what;
+    }
+    EXPECT_EQ(testsupport::readFile(root + "/../outside.txt"), "keep");
+
+    // Moves that would replace or go into themselves.
+    ASSERT_TRUE(testsupport::writeFile(root + "/lib/alpha.py", "other"));
+    screen->startOperation();
+    screen->m_TableView()->tapRow({0, 0}); // lib
+    screen->moveToFolder();
+    chooseTarget(root + "/lib/deep");
+    EXPECT_EQ(takeNotice(), text("moveIntoItself") + ": lib");
+    screen->m_TableView()->tapRow({0, 2}); // alpha.py
+    screen->moveToFolder();
+    chooseTarget(root + "/lib");
+    EXPECT_EQ(takeNotice(), text("fileExits") + ": alpha.py");
+    EXPECT_EQ(testsupport::readFile(root + "/alpha.py"), "print(1)\n");
+    EXPECT_EQ(testsupport::readFile(root + "/lib/alpha.py"), "other");
+    EXPECT_EQ(listing(root), before);
+
+    // Moving needs a selection.
+    screen->moveToFolder();
+    EXPECT_EQ(takeNotice(), text("pleaseChooseFiles"));
+    EXPECT_FALSE(window->root->presentedViewController());
+}
+
+TEST_F(FileManagerScreenTest, DeletingAsksFirstThenRemovesFromDiskAndRows)
+{
+    show(root);
+    screen->startOperation();
+    platform::TableView* table = screen->m_TableView();
+    table->tapRow({0, 0}); // lib
+    table->tapRow({0, 2}); // alpha.py
+    screen->deleteSelectFiles();
+    EXPECT_EQ(platform::AlertController::topAlert()->message(),
+              CFileOperation::deleteConfirmText(CFileOperation::DeleteKind::Selection));
+    answerAlert({}, false);
+    EXPECT_TRUE(QFile::exists(root + "/alpha.py"));
+    screen->deleteSelectFiles();
+    answerAlert({});
+    EXPECT_FALSE(QFile::exists(root + "/alpha.py"));
+    EXPECT_FALSE(QFile::exists(root + "/lib"));
+    EXPECT_EQ(rows(), (QStringList{QString::fromUtf8("数据 😀.csv"), "notes.txt"}));
+    EXPECT_EQ(screen->titleText(), text("file") + "(0/2)");
+    screen->startOperation();
+
+    // Everything, hidden entries too; the folder itself stays.
+    screen->deleteAllFiles();
+    answerAlert({});
+    EXPECT_TRUE(QFileInfo(root).isDir());
+    EXPECT_TRUE(listing(root).isEmpty());
+    EXPECT_TRUE(rows().isEmpty());
+    screen->deleteAllFiles();
+    EXPECT_EQ(takeNotice(), text("noFile"));
+    EXPECT_FALSE(platform::AlertController::topAlert());
+}
+
+TEST_F(FileManagerScreenTest, CopyAllAndMoveGoThroughTheFolderChooser)
+{
+    const QString dest = CFunction::getSaveOtherFilesPath();
+    show(root);
+    screen->doCopyAllToFolder();
+    chooseTarget(dest);
+    const QString copies = dest + "/" + QFileInfo(root).fileName();
+    // The rows are copied; hidden entries are no rows.
+    EXPECT_EQ(listing(copies), (QStringList{"alpha.py", "lib", "notes.txt", QString::fromUtf8("数据 😀.csv")}));
+    EXPECT_EQ(testsupport::readFile(copies + "/lib/deep/a.txt"), "a");
+    EXPECT_TRUE(screen->m_Accordion()->selectedNodes().empty());
+    EXPECT_EQ(rows().size(), 4);
+
+    screen->startOperation();
+    screen->m_TableView()->tapRow({0, 3}); // notes.txt
+    screen->moveToFolder();
+    chooseTarget(root + "/lib");
+    EXPECT_FALSE(QFile::exists(root + "/notes.txt"));
+    EXPECT_EQ(testsupport::readFile(root + "/lib/notes.txt"), "n");
+    EXPECT_EQ(rows(), (QStringList{"lib", QString::fromUtf8("数据 😀.csv"), "alpha.py"}));
+    EXPECT_TRUE(takeNotice().isEmpty());
+}
+
+TEST_F(FileManagerScreenTest, InformationPageRenamesTheRowAndSettingsOpen)
+{
+    show(root);
+    screen->accessoryButtonTappedForRowWithIndexPath(screen->m_TableView(), {0, 2}); // alpha.py
+    auto* page = qobject_cast<CFileInfoController*>(window->root->presentedViewController());
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->isOnScreen(); }));
+    QLineEdit* field = page->m_NameTextField();
+    ASSERT_TRUE(field && field->isEnabled());
+    field->setText("beta");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(QFile::exists(root + "/beta.py"));
+    EXPECT_FALSE(QFile::exists(root + "/alpha.py"));
+    EXPECT_EQ(rows(), (QStringList{"lib", QString::fromUtf8("数据 😀.csv"), "beta.py", "notes.txt"}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->root->presentedViewController(); }));
+
+    screen->fileSetDo();
+    EXPECT_TRUE(qobject_cast<CFileSetController*>(window->root->presentedViewController()));
+}
+
+TEST_F(FileManagerScreenTest, SearchAsYouTypeListsSortedLiteralMatches)
+{
+    ASSERT_TRUE(testsupport::writeFile(root + "/lib/ab.txt", "x"));
+    show(root);
+    platform::SearchBar* bar = screen->m_SearchBar();
+    bar->textDidBeginEditing();
+    // Case ignored; results sorted by the tree's order (type, then name).
+    bar->setText("A");
+    EXPECT_TRUE(testsupport::waitFor([this] { return rows() == QStringList{"alpha.py", "a.txt", "ab.txt"}; }))
+        << rows().join('|').toStdString();
+    // The characters have no pattern meaning; each keystroke starts anew.
+    bar->setText("a.t");
+    EXPECT_TRUE(testsupport::waitFor([this] { return rows() == QStringList{"a.txt"}; })) << rows().join('|').toStdString();
+    EXPECT_EQ(screen->titleText(), text("file") + "(1)");
+    screen->deleteAllSearchFiles();
+    answerAlert({});
+    EXPECT_FALSE(QFile::exists(root + "/lib/deep/a.txt"));
+    EXPECT_TRUE(rows().isEmpty());
+    screen->searchBarCancelButtonClicked();
+    EXPECT_EQ(rows().size(), 4);
 }
