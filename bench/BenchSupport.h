@@ -4,6 +4,11 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QTemporaryDir>
+
+#include "platform/Animation.h"
+#include "platform/Device.h"
+#include "platform/PlatformPaths.h"
 
 #include <algorithm>
 #include <functional>
@@ -45,5 +50,17 @@ inline QByteArray loadAverage()
     QFile f(QStringLiteral("/proc/loadavg"));
     return f.open(QIODevice::ReadOnly) ? f.readAll().split(' ').value(0) : QByteArray("?");
 }
+
+// A fresh home folder and the pad's screens without animations, for the
+// benchmarks that drive screens (make it after the application object).
+struct PadScreens {
+    PadScreens()
+    {
+        platform::PlatformPaths::setHome(home.path());
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(platform::Device::Idiom::Pad);
+    }
+    QTemporaryDir home;
+};
 
 } // namespace benchsupport

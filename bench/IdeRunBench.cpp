@@ -71,10 +71,7 @@ double runOnce(CTextEditController* editor, QPlainTextEdit* console)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    platform::PlatformPaths::setHome(home.path());
-    platform::Animation::setEnabled(false);
-    platform::Device::setIdiom(platform::Device::Idiom::Pad);
+    const benchsupport::PadScreens screens;
 
     TarnvelAppDelegate delegate;
     delegate.didFinishLaunching({});

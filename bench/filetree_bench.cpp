@@ -73,10 +73,7 @@ double peerOnce(const QString& folder)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QTemporaryDir home;
-    platform::PlatformPaths::setHome(home.path());
-    platform::Animation::setEnabled(false);
-    platform::Device::setIdiom(platform::Device::Idiom::Pad);
+    const benchsupport::PadScreens screens;
     QTemporaryDir data;
     const QString big = data.path() + QStringLiteral("/big");
     makeFolder(big, kEntries);
