@@ -308,13 +308,19 @@ QUrl UncaughtExceptionHandler::reportMailUrl(const QString& report)
     return QUrl::fromEncoded(link, QUrl::StrictMode);
 }
 
+namespace {
+// A real invalid write; the checked builds would stop it before it faults.
+__attribute__((no_sanitize("undefined", "address"))) void writeThroughNull()
+{
+    volatile int* volatile target = nullptr;
+    *target = 1;
+}
+} // namespace
+
 void UncaughtExceptionHandler::crashForTesting(const QStringList& arguments)
 {
     if (arguments.contains(QStringLiteral("--crash-for-testing"))) {
-        QTimer::singleShot(0, [] {
-            volatile int* volatile target = nullptr;
-            *target = 1;
-        });
+        QTimer::singleShot(0, [] { writeThroughNull(); });
     } else if (arguments.contains(QStringLiteral("--crash-for-testing=exception"))) {
         QTimer::singleShot(0, [] { throw std::runtime_error("crash for testing"); });
     }
