@@ -9,7 +9,14 @@ add_library(tarnvel_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(tarnvel_pch PUBLIC Qt6::Widgets)
 target_precompile_headers(tarnvel_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelPch.h)
 
+# The moc that AUTOMOC runs: Qt's, given the project's include folders only
+# (cmake/moc.sh.in).
+get_target_property(TARNVEL_REAL_MOC Qt6::moc IMPORTED_LOCATION)
+configure_file(${CMAKE_SOURCE_DIR}/cmake/moc.sh.in ${CMAKE_BINARY_DIR}/tarnvel-moc @ONLY
+  FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
 function(tarnvel_compile_setup name)
+  set_target_properties(${name} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/tarnvel-moc)
   target_precompile_headers(${name} REUSE_FROM tarnvel_pch)
   if(TARNVEL_UNITY_BATCH GREATER 0)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARNVEL_UNITY_BATCH})
