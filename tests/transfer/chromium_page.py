@@ -7,6 +7,7 @@ usage: chromium_page.py URL FILE_TO_UPLOAD FOLDER_NAME SCREENSHOT.png
 import base64
 import json
 import os
+import select
 import shutil
 import subprocess
 import sys
@@ -40,8 +41,12 @@ class DevTools:
 
     def read_message(self, deadline):
         while b"\0" not in self.buffer:
-            if time.time() > deadline:
+            left = deadline - time.time()
+            if left <= 0:
                 raise TimeoutError("no answer from chromium")
+            ready, _, _ = select.select([self.from_chrome], [], [], left)
+            if not ready:
+                continue
             chunk = os.read(self.from_chrome, 65536)
             if not chunk:
                 raise EOFError("chromium went away")
@@ -49,7 +54,7 @@ class DevTools:
         raw, self.buffer = self.buffer.split(b"\0", 1)
         return json.loads(raw)
 
-    def call(self, method, params=None, session=True, timeout=60):
+    def call(self, method, params=None, session=True, timeout=60, fail_on_dialog=False):
         self.next_id += 1
         message = {"id": self.next_id, "method": method, "params": params or {}}
         if session and self.session:
@@ -57,7 +62,13 @@ class DevTools:
         os.write(self.to_chrome, json.dumps(message).encode() + b"\0")
         deadline = time.time() + timeout
         while True:
-            answer = self.read_message(deadline)
+            try:
+                answer = self.read_message(deadline)
+            except TimeoutError:
+                raise TimeoutError("%s: no answer from chromium" % method)
+            if fail_on_dialog and answer.get("method") == "Page.javascriptDialogOpening":
+                # A dialog holds the page's script: the call would never be answered.
+                raise RuntimeError("the page opened a dialog: %r" % answer["params"].get("message"))
             if answer.get("id") == self.next_id:
                 if "error" in answer:
                     raise RuntimeError("%s: %s" % (method, answer["error"]))
@@ -82,8 +93,9 @@ class DevTools:
                 self.events.clear()
                 return e
 
-    def evaluate(self, expression):
-        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True})
+    def evaluate(self, expression, fail_on_dialog=False):
+        result = self.call("Runtime.evaluate", {"expression": expression, "returnByValue": True},
+                           fail_on_dialog=fail_on_dialog)
         return result.get("result", {}).get("value")
 
     def close(self):
@@ -101,9 +113,11 @@ def wait_until(tools, expression, timeout=60):
     deadline = time.time() + timeout
     while time.time() < deadline:
         try:
-            if tools.evaluate(expression):
+            if tools.evaluate(expression, fail_on_dialog=True):
                 return True
-        except RuntimeError:
+        except RuntimeError as e:
+            if "dialog" in str(e):
+                raise
             pass  # the page is being replaced
         time.sleep(0.1)
     return False
