@@ -49,6 +49,7 @@ QWidget* DrawPatternLockView::dotWithTag(int tag) const
 void DrawPatternLockView::clearDotViews()
 {
     _dotViews.clear();
+    update();
 }
 
 void DrawPatternLockView::addDotView(QWidget* dot)
@@ -65,8 +66,6 @@ void DrawPatternLockView::drawLineFromLastDotTo(const QPointF& point)
 
 void DrawPatternLockView::paintEvent(QPaintEvent*)
 {
-    if (!_trackPointValue)
-        return;
     QPainterPath path;
     bool first = true;
     for (const auto& dot : _dotViews) {
@@ -80,7 +79,8 @@ void DrawPatternLockView::paintEvent(QPaintEvent*)
         first = false;
     }
     if (!first) {
-        path.lineTo(*_trackPointValue);
+        if (_trackPointValue)
+            path.lineTo(*_trackPointValue);
         QPainter p(this);
         p.setRenderHint(QPainter::Antialiasing);
         QPen pen(QColor::fromRgbF(0.07f, 0.81f, 0.97f, 1.0f), 10);
@@ -89,7 +89,6 @@ void DrawPatternLockView::paintEvent(QPaintEvent*)
         p.setPen(pen);
         p.drawPath(path);
     }
-    _trackPointValue.reset();
 }
 
 void DrawPatternLockView::mousePressEvent(QMouseEvent* event)
@@ -112,6 +111,9 @@ void DrawPatternLockView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !m_Tracking)
         return;
     m_Tracking = false;
+    // The line now ends at the last dot.
+    _trackPointValue.reset();
+    update();
     if (onEnded)
         onEnded(event->position());
 }

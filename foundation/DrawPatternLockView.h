@@ -8,7 +8,8 @@
 #include <optional>
 
 // The dot area of the pattern lock: nine dot views (tags 1 to 9) and the
-// line through the touched dots to the pointer. Mouse presses, drags and
+// line through the touched dots, on to the pointer while the button is down
+// (a repaint meanwhile keeps it). Mouse presses, drags and
 // releases go to the lock screen through the three handlers.
 class DrawPatternLockView : public QWidget {
     Q_OBJECT

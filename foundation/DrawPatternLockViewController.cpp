@@ -16,6 +16,16 @@
 
 #include <QTimer>
 
+namespace {
+// A dot at rest: drawn in the skin's click colour.
+QImage patternDotOffImage()
+{
+    return platform::ImageRendering::withMode(
+        CImageManager::getOrCreatePubColorImage(QStringLiteral("dot_off.png"), true),
+        platform::ImageRendering::Mode::Template);
+}
+} // namespace
+
 DrawPatternLockViewController::DrawPatternLockViewController(const QString& nibName, QObject* parent)
     : CBaseViewController(nibName, parent)
 {
@@ -78,9 +88,7 @@ void DrawPatternLockViewController::viewDidLoad()
     m_NoteLabelView->setText(m_Note);
     // Column by column, so the tags run 1 4 7 2 5 8 3 6 9 in creation order.
     const QColor tint = CSkinManager::getSkinManager()->clickTextColor();
-    const QImage off = platform::ImageRendering::withMode(
-        CImageManager::getOrCreatePubColorImage(QStringLiteral("dot_off.png"), true),
-        platform::ImageRendering::Mode::Template);
+    const QImage off = patternDotOffImage();
     for (int c = 0; c < 3; ++c) {
         for (int b : {1, 4, 7}) {
             auto* dot = new platform::ImageView(off, m_Area);
@@ -129,9 +137,7 @@ void DrawPatternLockViewController::passWordErrReasonAndClear(const QString& rea
         view();
     m_Area->clearDotViews();
     const QColor tint = CSkinManager::getSkinManager()->clickTextColor();
-    const QImage off = platform::ImageRendering::withMode(
-        CImageManager::getOrCreatePubColorImage(QStringLiteral("dot_off.png"), true),
-        platform::ImageRendering::Mode::Template);
+    const QImage off = patternDotOffImage();
     for (QObject* child : m_Area->children()) {
         if (auto* dot = qobject_cast<platform::ImageView*>(child)) {
             dot->setImage(off);

@@ -4,6 +4,7 @@
 // password and place pages.
 #include "foundation/CChooseLockPlaceController.h"
 #include "foundation/CControllerManager.h"
+#include "foundation/CFaceID.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -284,6 +285,7 @@ TEST_F(AppLockTest, LockWithoutWayBackYieldsOnlyToThePattern)
 
     QTest::keyClick(lock->view(), Qt::Key_Escape, Qt::ControlModifier);
     lock->gotoBack();
+    lock->faceIDAuthorizeSuccess();
     auto* page = new platform::ViewController;
     QPointer<platform::ViewController> shownPage(page);
     bool pagesCameFirst = false;
@@ -306,6 +308,27 @@ TEST_F(AppLockTest, LockWithoutWayBackYieldsOnlyToThePattern)
             && !screen.window->isInTransition();
     }));
     EXPECT_TRUE(pagesCameFirst);
+}
+
+// The desktop has no biometric sensor: the check answers "not supported",
+// after the call, and nothing else.
+TEST(CFaceID, AnswersNotSupportedOnly)
+{
+    struct Recorder : CFaceIDDelegate {
+        QStringList heard;
+        void faceIDAuthorizeSuccess() override { heard << "success"; }
+        void faceIDAuthorizeFailure() override { heard << "failure"; }
+        void faceIDAuthorizeNotSupport() override { heard << "notSupport"; }
+        void faceIDAuthorizeTouchIDNotAvailable() override { heard << "notAvailable"; }
+    } recorder;
+    QObject context;
+    CFaceID::startCFaceIDWithMessage(QStringLiteral("   "), QString(), &recorder, &context);
+    EXPECT_TRUE(recorder.heard.isEmpty());
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(recorder.heard, QStringList{QStringLiteral("notSupport")});
+    CFaceID::startCFaceIDWithMessage(QStringLiteral("   "), QString(), nullptr, &context);
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(recorder.heard.size(), 1);
 }
 
 // Wrong patterns: after five in a row the lock takes none for 30 s, also
@@ -433,6 +456,7 @@ TEST_F(AppLockTest, PasswordPageTakesAPatternDrawnTwice)
     };
     EXPECT_EQ(rowText(0, 0), lockText("openPassWord"));
     EXPECT_FALSE(page->m_TableView()->cellForRowAtIndexPath({0, 1}).selectable);
+    screen.shot(QStringLiteral("lock-password-page"));
     auto nextLock = [&](const char* note) {
         DrawPatternLockViewController* lock = nullptr;
         EXPECT_TRUE(testsupport::waitFor([&] {
