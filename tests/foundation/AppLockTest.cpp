@@ -2,6 +2,7 @@
 // mouse, the guarded places, wrong patterns and the wait, the lock that
 // cannot be left without the pattern, the launch and return locks, and the
 // password and place pages.
+#include "files/GIAccordionViewController.h"
 #include "foundation/CChooseLockPlaceController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFaceID.h"
@@ -428,7 +429,23 @@ TEST_F(AppLockTest, LaunchAndReturnLocks)
         EXPECT_EQ(platform::ViewController::presentationChain(app.m_Window()).size(), 3) << "one lock";
         EXPECT_TRUE(CUseOpForPubFuncs::isEnterFromBackGroundOnce());
         lock->layoutIfNeeded();
-        drawDots(lock, {1, 2, 3});
+        if (round == 0) {
+            // A document handed to the app behind the lock opens after it.
+            const QString doc = testsupport::home() + QStringLiteral("/tmp/behind-the-lock.txt");
+            ASSERT_TRUE(testsupport::writeFile(doc, "print(1)\n"));
+            app.openUrl(doc);
+            ASSERT_TRUE(testsupport::drainPosted());
+            EXPECT_EQ(topLock(app.m_Window()), lock);
+            drawDots(lock, {1, 2, 3});
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                return dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController())
+                    && !app.m_Window()->isInTransition();
+            }));
+            EXPECT_FALSE(topLock(app.m_Window()));
+            main->dismissViewControllerAnimated(false);
+        } else {
+            drawDots(lock, {1, 2, 3});
+        }
         ASSERT_TRUE(testsupport::waitFor([&] { return !topLock(app.m_Window()) && main->isOnScreen(); }));
         ASSERT_TRUE(testsupport::waitFor([&] { return !CUseOpForPubFuncs::isEnterFromBackGroundOnce(); }));
     }
