@@ -62,6 +62,7 @@ void CNameController::viewDidLoad()
     CSkinManager::changeTextField(m_Field, 3);
     CSkinManager::changeAllTextLabelTextColor(m_Result, QString());
     m_Result->setAlignment(Qt::AlignCenter);
+    m_Result->setAdjustsFontSizeToFitWidth(true);
     CSkinManager::changeButtonToNormalBorderAndText(m_Sure, nameText("sure"));
     CReInterface::changeInterfaceBarBorderButtonItemNormal(m_ShareItem, nameText("share"), [this] { doShare(); });
     m_NavigationItem()->setRightBarButtonItem(m_ShareItem);

@@ -350,6 +350,7 @@ TEST_F(AppLockTest, FiveWrongPatternsMeanAWaitThatSurvivesARestart)
         drawDots(lock, {1, 2, 4});
         EXPECT_EQ(CLockUseOp::waitLeftMs(), CLockUseOp::kWaitMs);
         EXPECT_EQ(lock->m_NoteLabel()->text().toStdString(), lockText("lockWaitSeconds").arg(30).toStdString());
+        screen.shot(QStringLiteral("lock-wait"));
         now += 12'400;
         drawDots(lock, {1, 2, 3});
         EXPECT_EQ(topLock(screen.window.get()), lock) << "the right pattern waits too";

@@ -67,6 +67,7 @@ TEST(CNameController, DigestCopyAndShareText)
     page->m_SureButton()->click();
     EXPECT_EQ(page->getShareString().toStdString(),
               (md5Text("content") + ":abc\nmd5:900150983cd24fb0d6963f7d28e17f72").toStdString());
+    screen.shot(QStringLiteral("md5-page"));
     page->m_Md5TextEditButton()->click();
     const QMimeData* data = QApplication::clipboard()->mimeData();
     ASSERT_NE(data, nullptr);
