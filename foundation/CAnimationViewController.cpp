@@ -12,6 +12,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CHardWare.h"
+#include "foundation/CLockUseOp.h"
 #include "platform/NavigationBar.h"
 #include "platform/Button.h"
 #include "platform/GestureRecognizer.h"
@@ -398,4 +399,13 @@ void CAnimationViewController::doChangeCHelpNoteOnerect()
 {
     if (m_HelpNote)
         createCHelpNoteOneRect();
+}
+
+void CAnimationViewController::finishOneKey(const QString& key, DrawPatternLockViewController* controller)
+{
+    QPointer<CAnimationViewController> self(this);
+    CLockUseOp::checkPassWord(key, this, controller, [self] {
+        if (self)
+            self->doBackForKeyEnter();
+    });
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "appearance/CEffectScreenHooks.h"
+#include "foundation/CDrawPatternLockViewControllerDelegate.h"
 #include "platform/Transition.h"
 #include "platform/ViewController.h"
 
@@ -19,7 +20,8 @@ class GestureRecognizer;
 // is the skin's background view (CBackView).
 class CAnimationViewController : public platform::ViewController,
                                  public platform::TransitioningDelegate,
-                                 public CEffectScreenHooks {
+                                 public CEffectScreenHooks,
+                                 public CDrawPatternLockViewControllerDelegate {
     Q_OBJECT
 public:
     explicit CAnimationViewController(const QString& nibName = {}, QObject* parent = nullptr);
@@ -57,6 +59,9 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     virtual void doBackForKeyEnter() {}
+    // A key from the pattern lock over this screen: the lock check, then
+    // doBackForKeyEnter once it is accepted.
+    void finishOneKey(const QString& key, DrawPatternLockViewController* controller) override;
     virtual void closeMailSuccessDo(int result) {}
 
     // Gestures.

@@ -17,6 +17,7 @@
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "tools/CLearnController.h"
+#include "tools/CNameController.h"
 #include "transfer/CBluetoothFriend.h"
 
 namespace {
@@ -86,6 +87,7 @@ void CAppScreens::registerAll()
         else
             CEffectManager::presentViewControllerEffect(screen, over);
     };
+    pages.md5Page = [] { return CNameController::createNameController(); };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
             app->checkAndOpenurl(over);

@@ -3,6 +3,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CLockKeyHash.h"
 #include "foundation/CMd5UseFuncs.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/Bundle.h"
@@ -172,7 +173,22 @@ void CBaseGlobals::setClockWordColor(const QColor& color, bool andIsSave) { QMut
 void CBaseGlobals::setPassword(const QString& text, bool andIsSave)
 {
     QMutexLocker l(&m_Lock);
-    m_Password = text.isEmpty() ? text : encodePassword(text);
+    m_Password = text.isEmpty() ? text : CLockKeyHash::hashKey(text);
+    SAVE_IF(andIsSave);
+}
+
+void CBaseGlobals::setPasswordHash(const QString& stored, bool andIsSave)
+{
+    QMutexLocker l(&m_Lock);
+    m_Password = stored;
+    SAVE_IF(andIsSave);
+}
+
+void CBaseGlobals::setLockFails(int failNum, qint64 waitUntilMs, bool andIsSave)
+{
+    QMutexLocker l(&m_Lock);
+    m_LockFailNum = failNum;
+    m_LockWaitUntil = waitUntilMs;
     SAVE_IF(andIsSave);
 }
 
@@ -296,6 +312,8 @@ QString CBaseGlobals::getReviewUrl() const GET(m_AppReviewUrl)
 QString CBaseGlobals::getAppGetUrlHttp() const GET(m_AppGetUrlHttp)
 QString CBaseGlobals::getAppGetUrlItmsApps() const GET(m_AppGetUrlItmsApps)
 QString CBaseGlobals::getPassword() const GET(m_Password.isEmpty() ? QString() : m_Password)
+int CBaseGlobals::getLockFailNum() const GET(m_LockFailNum)
+qint64 CBaseGlobals::getLockWaitUntil() const GET(m_LockWaitUntil)
 bool CBaseGlobals::getIsOpenForLockPlace(long place) const GET(m_LockPlaces.value(QString::number(place), false).toBool())
 bool CBaseGlobals::getAutoRotate() const GET(m_IsCanAutoRotate)
 bool CBaseGlobals::checkEffectIos7New() const GET(m_EffectSection == 0)
@@ -458,6 +476,8 @@ QVariantMap CBaseGlobals::toPropertyList() const
     putString("enurl", m_EnUrl);
     putString("cnurl", m_CnUrl);
     d.insert("LockPlace", m_LockPlaces);
+    d.insert("lockFailNum", m_LockFailNum);
+    d.insert("lockWaitUntil", QVariant(static_cast<qlonglong>(m_LockWaitUntil)));
     putString("ReviewUrl", m_AppReviewUrl);
     putString("appGetUrlHttp", m_AppGetUrlHttp);
     putString("appGetUrlItmsApps", m_AppGetUrlItmsApps);
@@ -540,6 +560,9 @@ void CBaseGlobals::load()
         m_ClockTextColor = CFunction::getUIColorFromRGB(val("clockTextColor").toList());
     if (has("LockPlace") && val("LockPlace").typeId() == QMetaType::QVariantMap)
         m_LockPlaces = val("LockPlace").toMap();
+    readInt("lockFailNum", m_LockFailNum);
+    if (has("lockWaitUntil"))
+        m_LockWaitUntil = val("lockWaitUntil").toLongLong();
     readBool("isUseGestureToEffect", m_IsUseGestureToEffect);
     readInt("effectSection", m_EffectSection);
     readInt("effectType", m_EffectType);

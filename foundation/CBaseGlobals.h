@@ -25,7 +25,14 @@ public:
     bool addOpenNum(bool save);
     void changeOpenNumNoNoteRate();
     void setClockWordColor(const QColor& color, bool andIsSave);
+    // Stores the salted hash of a non-empty pattern key; an empty or null
+    // text is stored unchanged (no lock).
     void setPassword(const QString& text, bool andIsSave);
+    // Stores an already hashed form (a legacy hash replaced after an unlock).
+    void setPasswordHash(const QString& stored, bool andIsSave);
+    // Wrong lock patterns in a row, and until when (ms since 1970, 0 for
+    // none) the lock takes no pattern.
+    void setLockFails(int failNum, qint64 waitUntilMs, bool andIsSave);
     void setPasswordPost(long place, bool andIsOpen, bool andIsSave);
     void setIsUseGestureForEffect(bool on, bool andIsSave);
     void setEffectType(int type, int section);
@@ -72,6 +79,8 @@ public:
     QString getAppGetUrlHttp() const;
     QString getAppGetUrlItmsApps() const;
     QString getPassword() const;
+    int getLockFailNum() const;
+    qint64 getLockWaitUntil() const;
     bool getIsOpenForLockPlace(long place) const;
     bool getAutoRotate() const;
     bool checkEffectIos7New() const;
@@ -131,7 +140,7 @@ public:
     // The bundle version read as a number (9.5), and the derived numbers the
     // version check and the rating counter use.
     static double bundleVersionNumber();
-    // The lowercase hexadecimal MD5 of a lock pattern key.
+    // The lowercase hexadecimal MD5 of a text (the legacy lock form).
     static QString encodePassword(const QString& text);
     static QStringList defaultTabbarNames();
     static QStringList knownTabbarNames();
@@ -193,6 +202,8 @@ private:
     QString m_EnUrl;
     QString m_CnUrl;
     QVariantMap m_LockPlaces;
+    int m_LockFailNum = 0;
+    qint64 m_LockWaitUntil = 0;
     QString m_AppReviewUrl;
     QString m_AppGetUrlHttp;
     QString m_AppGetUrlItmsApps;

@@ -6,6 +6,7 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CLockUseOp.h"
 #include "platform/TabBar.h"
 
 CBaseTheMainController::CBaseTheMainController(const QString& nibName, QObject* parent)
@@ -137,4 +138,13 @@ platform::InteractiveTransitioning* CBaseTheMainController::interactionControlle
         return nullptr;
     CEBaseInteractionController* i = m->baseInteractionController();
     return i->interactionInProgress() ? i : nullptr;
+}
+
+void CBaseTheMainController::finishOneKey(const QString& key, DrawPatternLockViewController* controller)
+{
+    QPointer<CBaseTheMainController> self(this);
+    CLockUseOp::checkPassWord(key, this, controller, [self] {
+        if (self)
+            self->doBackForKeyEnter();
+    });
 }

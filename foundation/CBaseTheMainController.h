@@ -1,12 +1,14 @@
 #pragma once
 #include "appearance/CEffectScreenHooks.h"
+#include "foundation/CDrawPatternLockViewControllerDelegate.h"
 #include "platform/TabBarController.h"
 
 // The base of the main tab bar: skins the bar, answers the lock screen and
 // animates tab changes with the chosen transition.
 class CBaseTheMainController : public platform::TabBarController,
                                public platform::TabBarControllerDelegate,
-                               public CEffectTabBarHooks {
+                               public CEffectTabBarHooks,
+                               public CDrawPatternLockViewControllerDelegate {
     Q_OBJECT
 public:
     explicit CBaseTheMainController(const QString& nibName = {}, QObject* parent = nullptr);
@@ -20,6 +22,9 @@ public:
     bool shouldAutorotate() override;
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
     virtual void doBackForKeyEnter() {}
+    // A key from the pattern lock over this screen: the lock check, then
+    // doBackForKeyEnter once it is accepted.
+    void finishOneKey(const QString& key, DrawPatternLockViewController* controller) override;
     void stopUserInteractionEnabled();
     void startUserInteractionEnabled();
     void startTabBarEnable() override;

@@ -64,6 +64,8 @@ public:
         std::function<void(const QString& fullPath, bool isEdit, bool isEditText, platform::ViewController* over,
                            const QString& scrollToFileName, const std::function<void()>& completion)>
             fileSystem;
+        // Makes the MD5 page.
+        std::function<platform::ViewController*()> md5Page;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
     };

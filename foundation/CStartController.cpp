@@ -5,6 +5,7 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
+#include "foundation/CLockUseOp.h"
 #include "foundation/CMainController.h"
 #include "foundation/CSelfSettingData.h"
 #include "platform/ImageRendering.h"
@@ -84,6 +85,11 @@ void CStartController::viewDidAppear(bool animated)
     CAnimationViewController::viewDidAppear(animated);
     // The opening lock, when it guards the app, shows the tab bar itself once
     // the pattern is accepted.
-    if (CControllerManager::getMainController())
+    if (CControllerManager::getMainController() && !CLockUseOp::isshowEnterLockControllerForOpen())
         showMainController();
+}
+
+void CStartController::doBackForKeyEnter()
+{
+    showMainController();
 }

@@ -20,6 +20,8 @@ public:
     void viewWillLayoutSubviews() override;
     void showMainController();
     void viewDidAppear(bool animated) override;
+    // The opening lock accepted the pattern: the tab bar comes.
+    void doBackForKeyEnter() override;
 
 private:
     QWidget* m_Logo = nullptr;

@@ -5,6 +5,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CPassWordSetController.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CSelfSettingData.h"
 #include "platform/DocumentInteractionController.h"
@@ -257,7 +258,7 @@ void CUseOpForPubFuncs::showLightController(platform::ViewController* controller
 
 void CUseOpForPubFuncs::showSetPassWordController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageLock"), controller);
+    CEffectManager::presentViewControllerEffect(CPassWordSetController::createPasswordSetController(), controller);
 }
 
 void CUseOpForPubFuncs::showMyAppController(platform::ViewController* controller)
@@ -267,7 +268,10 @@ void CUseOpForPubFuncs::showMyAppController(platform::ViewController* controller
 
 void CUseOpForPubFuncs::showYourNameController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageMd5"), controller);
+    if (const auto& make = CScreenRegistry::pages().md5Page)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageMd5"), controller);
 }
 
 void CUseOpForPubFuncs::showPdfController(platform::ViewController* controller, const QString& fullPath)

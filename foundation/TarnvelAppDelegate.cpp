@@ -8,11 +8,13 @@
 #include "editor/CTextEditController.h"
 #include "files/COpenFile.h"
 #include "foundation/CAppScreens.h"
+#include "foundation/CBaseMainController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CLocalNotification.h"
+#include "foundation/CLockUseOp.h"
 #include "foundation/CMainController.h"
 #include "foundation/CNotify.h"
 #include "foundation/CNotifyObjForNoteMakeScore.h"
@@ -106,6 +108,10 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     m_WindowPtr->setRootViewController(m_Start);
     m_WindowPtr->show();
     m_WindowPtr->activateWindow();
+    if (CLockUseOp::isshowEnterLockControllerForOpen()) {
+        m_IsShowOnce = true;
+        CLockUseOp::showEnterLockControllerForOpen(false, m_Start);
+    }
     CUseOpForCheckControlDatas::checkAndGetTheControlDatas();
     return true;
 }
@@ -185,7 +191,16 @@ void TarnvelAppDelegate::willResignActive()
 
 void TarnvelAppDelegate::didEnterBackground()
 {
-    // The app lock comes later; without it alerts stay.
+    // Under the lock of the return nothing that must not outlive it stays:
+    // alerts go, and the screens close what they keep open.
+    if (CLockUseOp::isShowEnterLockControllerForEnter()) {
+        if (auto* top = dynamic_cast<CBaseMainController*>(CFunction::getNeedUseViewController()))
+            top->closeForEnterBackGround();
+        CNotify::clearNotify();
+        CMainController* main = CControllerManager::getMainController();
+        if (auto* tab = dynamic_cast<CBaseMainController*>(main ? main->selectedViewController() : nullptr))
+            tab->closeForEnterBackGround();
+    }
     rememberEditorTabs();
 }
 
@@ -202,7 +217,14 @@ void TarnvelAppDelegate::rememberEditorTabs()
     }
 }
 
-void TarnvelAppDelegate::willEnterForeground() {}
+void TarnvelAppDelegate::willEnterForeground()
+{
+    if (!CLockUseOp::isShowEnterLockControllerForEnter() || m_IsShowOnce)
+        return;
+    m_IsEnterFromBackGround = true;
+    m_IsShowOnce = true;
+    CLockUseOp::showEnterLockControllerForEnter(false, CFunction::getNeedUseViewController());
+}
 
 void TarnvelAppDelegate::didBecomeActive()
 {

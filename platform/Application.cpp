@@ -22,7 +22,11 @@ bool Application::launch(const QStringList& arguments)
         connect(gui, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState s) {
             switch (s) {
             case Qt::ApplicationActive: moveTo(State::Active); break;
-            case Qt::ApplicationInactive: moveTo(State::Inactive); break;
+            case Qt::ApplicationInactive:
+                // A minimised window stays in the background until it is activated.
+                if (!m_windowHidden)
+                    moveTo(State::Inactive);
+                break;
             case Qt::ApplicationHidden:
             case Qt::ApplicationSuspended: moveTo(State::Background); break;
             }
@@ -36,6 +40,15 @@ bool Application::launch(const QStringList& arguments)
 void Application::simulate(State state)
 {
     moveTo(state);
+}
+
+void Application::setMainWindowHidden(bool hidden)
+{
+    if (hidden == m_windowHidden)
+        return;
+    m_windowHidden = hidden;
+    if (hidden && m_state != State::NotRunning)
+        moveTo(State::Background);
 }
 
 void Application::moveTo(State state)

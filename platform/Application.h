@@ -36,6 +36,9 @@ public:
     bool launch(const QStringList& arguments);
     // Test hook: move to a state as if the window system had said so.
     void simulate(State state);
+    // The main window was minimised or hidden (the app goes to the
+    // background), or is back (it comes to the front when it is activated).
+    void setMainWindowHidden(bool hidden);
     // Ends the run: willTerminate, then quits the event loop.
     void terminate();
     // Ends the process with the code once the app's own objects are gone,
@@ -55,6 +58,7 @@ private:
     ApplicationDelegate* m_delegate = nullptr;
     State m_state = State::NotRunning;
     bool m_terminated = false;
+    bool m_windowHidden = false;
 };
 
 } // namespace platform

@@ -432,6 +432,26 @@ private:
     bool m_Fade;
 };
 
+// The guard of the window's chain that a request of `requester` must wait
+// for: the lowest guarding screen, unless the requester lies above it (the
+// guard itself is no exception: what asks through the top-most screen asks
+// through the guard). Null when the request may go on.
+ViewController* guardAgainst(Window* win, ViewController* requester)
+{
+    const QList<ViewController*> chain = ViewController::presentationChain(win);
+    ViewController* root = requester ? requester->presentationRoot() : nullptr;
+    for (qsizetype i = 0; i < chain.size(); ++i) {
+        if (!chain[i]->guardsScreensBelow())
+            continue;
+        for (qsizetype j = i + 1; j < chain.size(); ++j) {
+            if (chain[j] == root)
+                return nullptr;
+        }
+        return chain[i];
+    }
+    return nullptr;
+}
+
 } // namespace
 
 void ViewController::presentViewController(ViewController* controller, bool animated, std::function<void()> completion)
@@ -458,6 +478,16 @@ void ViewController::presentViewController(ViewController* controller, bool anim
         while (presenter->m_Presented)
             presenter = presenter->m_Presented;
         if (presenter == target) {
+            win->transitionEnded();
+            return;
+        }
+        if (ViewController* guard = guardAgainst(win, self)) {
+            // Asked through the guard itself: the screen below it asks again.
+            QPointer<ViewController> by(self == guard ? guard->m_Presenting.data() : self.data());
+            win->holdUntilUnguarded([by, target, animated, completion] {
+                if (by && target)
+                    by->presentViewController(target, animated, completion);
+            });
             win->transitionEnded();
             return;
         }
@@ -543,6 +573,14 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                 completion();
             return;
         }
+        if (guardAgainst(win, self)) {
+            win->holdUntilUnguarded([self, animated, completion] {
+                if (self)
+                    self->dismissViewControllerAnimated(animated, completion);
+            });
+            win->transitionEnded();
+            return;
+        }
         ViewController* revealed = dismissed->m_Presenting;
         ViewController* top = dismissed;
         bool revealedCovered = false;
@@ -617,6 +655,7 @@ void ViewController::dismissViewControllerAnimated(bool animated, std::function<
                 completion();
             if (pwin) {
                 pwin->raiseOverlays();
+                pwin->releaseHeld();
                 pwin->transitionEnded();
             }
         };

@@ -89,6 +89,10 @@ public:
     void setModalPresentationStyle(PresentationStyle style) { m_PresentationStyle = style; }
     TransitioningDelegate* transitioningDelegate() const { return m_TransitioningDelegate; }
     void setTransitioningDelegate(TransitioningDelegate* delegate) { m_TransitioningDelegate = delegate; }
+    // A screen that guards what lies below it (a lock screen): while it is in
+    // the window's chain and answers true, the screens below it can neither
+    // present over it nor dismiss it; their requests wait until it is gone.
+    virtual bool guardsScreensBelow() const { return false; }
     bool isBeingPresented() const { return m_BeingPresented; }
     bool isBeingDismissed() const { return m_BeingDismissed; }
     // The screen is leaving for good: it (or the screen holding it) is being

@@ -1,9 +1,12 @@
 #include "platform/Window.h"
 
 #include "platform/Animation.h"
+#include "platform/Application.h"
 #include "platform/Device.h"
 
+#include <QHideEvent>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 namespace platform {
 
@@ -130,6 +133,20 @@ void Window::runNextTransition()
     }
 }
 
+void Window::holdUntilUnguarded(std::function<void()> run)
+{
+    m_Held.push_back(std::move(run));
+}
+
+void Window::releaseHeld()
+{
+    // Each asks again and so queues behind the transition that runs now.
+    std::deque<std::function<void()>> held;
+    held.swap(m_Held);
+    for (auto& run : held)
+        run();
+}
+
 void Window::transitionStarted()
 {
     m_InTransition = true;
@@ -175,6 +192,8 @@ void Window::resizeEvent(QResizeEvent* event)
 void Window::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
+    if (event->spontaneous() && Device::mainWindow() == this && !isMinimized())
+        Application::shared().setMainWindowHidden(false);
     if (m_Shown)
         return;
     m_Shown = true;
@@ -184,6 +203,22 @@ void Window::showEvent(QShowEvent* event)
         m_Root->beginAppearanceTransition(true, false);
         m_Root->endAppearanceTransition();
     }
+}
+
+void Window::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden by the window system (not closed by the app): the app goes to
+    // the background until the window is activated again.
+    if (event->spontaneous() && Device::mainWindow() == this)
+        Application::shared().setMainWindowHidden(true);
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && Device::mainWindow() == this)
+        Application::shared().setMainWindowHidden(isMinimized());
 }
 
 } // namespace platform

@@ -38,6 +38,10 @@ public:
     void transitionStarted();
     void transitionEnded();
     bool isInTransition() const { return m_InTransition; }
+    // Requests a guarding screen holds back (ViewController::guardsScreensBelow);
+    // they are asked again after each dismissal.
+    void holdUntilUnguarded(std::function<void()> run);
+    void releaseHeld();
 
     // Duration used for rotations (0 while animations are off).
     double rotationDuration() const;
@@ -45,6 +49,8 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void layoutScreens();
@@ -53,6 +59,7 @@ private:
     QPointer<ViewController> m_Root;
     QList<QPointer<QWidget>> m_Overlays;
     std::deque<std::function<void()>> m_Queue;
+    std::deque<std::function<void()>> m_Held;
     bool m_InTransition = false;
     InterfaceOrientation m_Orientation = InterfaceOrientation::Portrait;
     bool m_Shown = false;

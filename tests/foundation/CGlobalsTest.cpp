@@ -1,4 +1,5 @@
 #include "foundation/CGlobals.h"
+#include "foundation/CLockKeyHash.h"
 #include "foundation/CNoSaveGlobals.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/Device.h"
@@ -142,7 +143,8 @@ TEST_F(CGlobalsTest, StoredValuesReloadAndUnchangedSettersWriteNothing)
     EXPECT_TRUE(again->isConsoleTypeCommandExec());
     EXPECT_EQ(again->getPointX(), 10);
     EXPECT_EQ(again->getPointY(), 20);
-    EXPECT_EQ(again->getPassword(), QStringLiteral("9996535e07258a7bbfd8b132435c5962"));
+    EXPECT_TRUE(CLockKeyHash::isSalted(again->getPassword())) << again->getPassword().toStdString();
+    EXPECT_TRUE(CLockKeyHash::matches(QStringLiteral("1235"), again->getPassword()));
     EXPECT_EQ(again->getUseVoiceName(), QStringLiteral("ding.aif"));
     EXPECT_NEAR(again->getClockWordColor().greenF(), 0.5, 1e-4);
     EXPECT_EQ(again->getStatusBarStyle(), -1);

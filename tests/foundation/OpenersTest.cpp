@@ -213,7 +213,6 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageTransitions", [c] { CUseOpForPubFuncs::showInterfaceChangeEffectController(c); }},
         {"textFont", [c] { CUseOpForPubFuncs::showFontController(c, nullptr); }},
         {"pageFlashlight", [c] { CUseOpForPubFuncs::showLightController(c); }},
-        {"pageLock", [c] { CUseOpForPubFuncs::showSetPassWordController(c); }},
         {"pageMyApps", [c] { CUseOpForPubFuncs::showMyAppController(c); }},
         {"pageMd5", [c] { CUseOpForPubFuncs::showYourNameController(c); }},
         {"scanBarCode", [c] { CUseOpForPubFuncs::showScanBarCodeController(c); }},
