@@ -47,11 +47,6 @@ PlaceOutcome renameNoReplace(const QString& from, const QString& to)
     return errno == EEXIST ? PlaceOutcome::Taken : PlaceOutcome::Failed;
 }
 
-QStringList importParameters(const QVariant& parameters)
-{
-    return parameters.toStringList();
-}
-
 QString progressText(int i, qsizetype n, const QString& name)
 {
     return QStringLiteral("(%1/%2) %3").arg(i).arg(n).arg(name);
@@ -175,12 +170,14 @@ QString CImportFiles::saveImage(const QImage& image, const QString& folder, cons
     });
 }
 
-QString CImportFiles::saveVedio(const QString& movie, const QString& folder, const QDateTime& now)
+QString CImportFiles::saveVedio(const QString& movie, const QString& folder, const QDateTime& now, bool takeOver)
 {
     const QString extension = QFileInfo(movie).suffix().toLower();
-    return copyNew(movie, folder,
-                   CFunction::getDateTime(now) + QLatin1Char('.') + (extension.isEmpty() ? QStringLiteral("mov") : extension),
-                   true);
+    const QString name =
+        CFunction::getDateTime(now) + QLatin1Char('.') + (extension.isEmpty() ? QStringLiteral("mov") : extension);
+    if (takeOver && QFileInfo(movie).absolutePath() == QFileInfo(folder).absoluteFilePath())
+        return placeNoReplace(movie, folder, name, true);
+    return copyNew(movie, folder, name, true);
 }
 
 bool CImportFiles::convertToMp3(const QString& source, const QString& fullpath, const std::function<bool()>& condition,
@@ -209,8 +206,8 @@ QVariant CImportFiles::saveImageJob(CThreadForDoThings&, const QVariant& paramet
 
 QVariant CImportFiles::saveVedioJob(CThreadForDoThings&, const QVariant& parameters, const QString&)
 {
-    const QStringList p = importParameters(parameters);
-    return saveVedio(p.value(0), p.value(1), QDateTime::currentDateTime());
+    const QVariantList p = parameters.toList();
+    return saveVedio(p.value(0).toString(), p.value(1).toString(), QDateTime::currentDateTime(), p.value(2).toBool());
 }
 
 QVariant CImportFiles::saveManyImageNewJob(CThreadForDoThings& job, const QVariant& parameters, const QString&)

@@ -47,16 +47,19 @@ public:
                                   QString* error = nullptr);
     // A picture as a PNG file named by the date-time text (getDateTime).
     static QString saveImage(const QImage& image, const QString& folder, const QDateTime& now);
-    // A video copied under the date-time text with its own extension.
-    static QString saveVedio(const QString& movie, const QString& folder, const QDateTime& now);
+    // A video under the date-time text with its own extension: copied, or
+    // renamed when `takeOver` and it lies in the folder already (a
+    // recording).
+    static QString saveVedio(const QString& movie, const QString& folder, const QDateTime& now, bool takeOver);
     // The m4a export of an audio file to `fullpath`; false when something
     // exists there already (left untouched) or the export failed or was
     // stopped (nothing left behind).
     static bool convertToMp3(const QString& source, const QString& fullpath, const std::function<bool()>& condition,
                              QString* error = nullptr);
 
-    // The worker functions of the jobs: parameters [file(s), folder].
-    // "saveImage" and "saveVedio" answer the name written (null when none);
+    // The worker functions of the jobs: parameters [file(s) or image,
+    // folder] ("saveVedio": and whether to take the file over). "saveImage"
+    // and "saveVedio" answer the name written (null when none);
     // "saveManyImageNew" and "saveManyMusic" a Report, also when stopped,
     // with the progress text "(i/n) name" before each item.
     static QVariant saveImageJob(CThreadForDoThings& job, const QVariant& parameters, const QString& key);

@@ -98,7 +98,9 @@ void GIAccordionViewController::photoFromCamera()
         CMBProgressHUD::showHudAutoHideWithText(importText("cannotPhoto"));
         return;
     }
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageCamera"), this);
+    const QImage photo = platform::MediaPicker::current()->takePhoto(view(), importText("pageCamera"));
+    if (!photo.isNull())
+        startImportJob(CThreadForDoThingsManager::kSaveImage, QVariantList{photo, m_Path}, false);
 }
 
 void GIAccordionViewController::videoStart()
@@ -107,7 +109,10 @@ void GIAccordionViewController::videoStart()
         CMBProgressHUD::showHudAutoHideWithText(importText("cannotVedio"));
         return;
     }
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageCamera"), this);
+    // The recording is made in the folder and only renamed by the job.
+    const QString movie = platform::MediaPicker::current()->recordVideo(view(), importText("pageCamera"), m_Path);
+    if (!movie.isEmpty())
+        startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movie, m_Path, true}, false);
 }
 
 void GIAccordionViewController::photoFromLibrary()
@@ -129,7 +134,7 @@ void GIAccordionViewController::getVedioFromLibrary()
     if (movies.isEmpty())
         return;
     // The library hands one video at a time.
-    startImportJob(CThreadForDoThingsManager::kSaveVedio, QStringList{movies.first(), m_Path}, false);
+    startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movies.first(), m_Path, false}, false);
 }
 
 void GIAccordionViewController::getTheMusic()

@@ -270,7 +270,7 @@ struct M4aExportState {
 bool AudioExport::toM4a(const QString& source, const QString& output, const std::function<bool()>& keepGoing,
                         QString* error)
 {
-    av_log_set_level(AV_LOG_ERROR);
+    av_log_set_level(AV_LOG_FATAL); // failures are reported through `error`
     bool ok = false;
     QString why;
     {

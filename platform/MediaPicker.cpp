@@ -1,5 +1,7 @@
 #include "platform/MediaPicker.h"
 
+#include "platform/CameraCapture.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QCameraDevice>
@@ -59,6 +61,20 @@ QStringList MediaPicker::chooseFiles(QWidget* parent, Kind kind, const QString& 
 bool MediaPicker::hasCamera()
 {
     return !QMediaDevices::videoInputs().isEmpty();
+}
+
+QImage MediaPicker::takePhoto(QWidget* parent, const QString& title)
+{
+    CameraCapture dialog(CameraCapture::Mode::Photo, QString(), parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted ? dialog.photo() : QImage();
+}
+
+QString MediaPicker::recordVideo(QWidget* parent, const QString& title, const QString& folder)
+{
+    CameraCapture dialog(CameraCapture::Mode::Video, folder, parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted ? dialog.video() : QString();
 }
 
 MediaPicker* MediaPicker::current()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,12 @@ public:
     virtual QStringList chooseFiles(QWidget* parent, Kind kind, const QString& title);
     // Whether the machine has a camera (Qt Multimedia's video inputs).
     virtual bool hasCamera();
+    // A photo taken with the camera in a dialog; null when cancelled or
+    // when it failed.
+    virtual QImage takePhoto(QWidget* parent, const QString& title);
+    // A video recorded with the camera in a dialog into a new file in
+    // `folder`; its path, null when cancelled or when it failed.
+    virtual QString recordVideo(QWidget* parent, const QString& title, const QString& folder);
 
     // The dialog's name filters and first folder for a kind.
     static QStringList nameFilters(Kind kind);
@@ -39,10 +46,14 @@ class RecordingMediaPicker : public MediaPicker {
 public:
     QStringList chooseFiles(QWidget* parent, Kind kind, const QString& title) override;
     bool hasCamera() override { return camera; }
+    QImage takePhoto(QWidget*, const QString&) override { return photo; }
+    QString recordVideo(QWidget*, const QString&, const QString&) override { return video; }
 
     QHash<Kind, QStringList> answers;
     QList<Kind> asked;
     bool camera = false;
+    QImage photo;
+    QString video;
 };
 
 } // namespace platform

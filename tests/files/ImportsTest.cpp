@@ -273,8 +273,9 @@ TEST_F(ImportsTest, LibraryPhotosAndVideosBecomeRowsThroughTheirJobs)
     ASSERT_EQ(added.size(), 3) << rows().join(", ").toStdString();
     EXPECT_EQ(std::count_if(added.begin(), added.end(), [](const QString& n) { return n.endsWith(".mp4"); }), 1);
     for (const QString& name : added) {
-        if (name.endsWith(".mp4"))
+        if (name.endsWith(".mp4")) {
             EXPECT_EQ(testsupport::readFile(folder + "/" + name), QByteArray(300000, 'v'));
+        }
     }
     EXPECT_TRUE(takeNotice().isEmpty());
 }
@@ -295,6 +296,31 @@ TEST_F(ImportsTest, WithoutACameraTheCameraItemsSaySoAndVoiceWaitsForItsPage)
         EXPECT_EQ(takeNotice(), c.notice);
     }
     EXPECT_TRUE(listing(folder).isEmpty());
+}
+
+TEST_F(ImportsTest, CameraPhotosAndRecordingsBecomeRowsAndTheRecordingIsRenamedNotCopied)
+{
+    show();
+    picker->camera = true;
+    picker->photo = QImage(12, 9, QImage::Format_RGB32);
+    picker->photo.fill(Qt::yellow);
+    screen->photoFromCamera();
+    waitForJob();
+    const QString recording = folder + "/.tarnvel-camera-1.mp4";
+    ASSERT_TRUE(testsupport::writeFile(recording, "movie"));
+    picker->video = recording;
+    screen->videoStart();
+    waitForJob();
+    const QStringList files = listing(folder);
+    ASSERT_EQ(files.size(), 2) << files.join(", ").toStdString();
+    for (const QString& name : files) {
+        EXPECT_TRUE(kDatedName.match(name).hasMatch()) << name.toStdString();
+        EXPECT_TRUE(rows().contains(name));
+    }
+    const QString png = files.filter(".png").value(0);
+    EXPECT_EQ(QImage(folder + "/" + png).size(), QSize(12, 9));
+    EXPECT_EQ(testsupport::readFile(folder + "/" + files.filter(".mp4").value(0)), "movie");
+    EXPECT_TRUE(takeNotice().isEmpty());
 }
 
 TEST_F(ImportsTest, SongsBecomeAacM4aFilesThatFfprobeReadsAndNeverReplaceOne)
