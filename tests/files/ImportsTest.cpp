@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -284,16 +285,14 @@ TEST_F(ImportsTest, WithoutACameraTheCameraItemsSaySoAndVoiceWaitsForItsPage)
 {
     show();
     picker->camera = false;
-    struct Case {
-        void (GIAccordionViewController::*action)();
-        QString notice;
-    };
-    for (const Case& c : {Case{&GIAccordionViewController::photoFromCamera, text("cannotPhoto")},
-                          Case{&GIAccordionViewController::videoStart, text("cannotVedio")},
-                          Case{&GIAccordionViewController::recordVoice,
-                               text("pageVoice") + ": " + text("pageNotReady")}}) {
-        (screen->*c.action)();
-        EXPECT_EQ(takeNotice(), c.notice);
+    GIAccordionViewController* fm = screen;
+    const QList<std::pair<std::function<void()>, QString>> cases = {
+        {[fm] { fm->photoFromCamera(); }, text("cannotPhoto")},
+        {[fm] { fm->videoStart(); }, text("cannotVedio")},
+        {[fm] { fm->recordVoice(); }, text("pageVoice") + ": " + text("pageNotReady")}};
+    for (const auto& [action, notice] : cases) {
+        action();
+        EXPECT_EQ(takeNotice(), notice);
     }
     EXPECT_TRUE(listing(folder).isEmpty());
 }
