@@ -571,15 +571,19 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
         }
         const platform::IndexPath path = table->indexPathForRowAtPoint(pos);
         int hitRow = -1;
+        int iconRow = -1;
         if (path.isValid() && mouse->button() == Qt::LeftButton) {
             const QRect r = table->rectForRowAtIndexPath(path);
             const GIAccordionViewCell cell = makeCell(path);
             const GIAccordionViewCell::Layout l = cell.layoutSubviews(r.size());
             if (cell.expandButtonShown() && l.expandButton.contains(pos - r.topLeft()))
                 hitRow = path.row;
+            else if (l.icon.contains(pos - r.topLeft()))
+                iconRow = path.row;
         }
         if (type == QEvent::MouseButtonPress) {
             m_PressedExpandRow = hitRow;
+            m_PressedIconRow = iconRow;
             m_LongPressFired = false;
             m_PressPoint = pos;
             if (hitRow >= 0)
@@ -593,6 +597,9 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
                 });
                 m_LongPressTimer->start();
             }
+            // The icon answers a tap itself; a long press still opens the menu.
+            if (iconRow >= 0)
+                return true;
         } else {
             m_LongPressTimer->stop();
             if (m_LongPressFired) {
@@ -600,6 +607,7 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
                 // lifted outside, so the release taps nothing.
                 m_LongPressFired = false;
                 m_PressedExpandRow = -1;
+                m_PressedIconRow = -1;
                 QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
                                     mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
                 QCoreApplication::sendEvent(m_RowsViewport, &outside);
@@ -610,6 +618,13 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
                 m_PressedExpandRow = -1;
                 if (hitRow == pressed)
                     tapExpandButton(pressed);
+                return true;
+            }
+            if (m_PressedIconRow >= 0) {
+                const int pressed = m_PressedIconRow;
+                m_PressedIconRow = -1;
+                if (iconRow == pressed)
+                    handleTapPress(pressed);
                 return true;
             }
         }
@@ -896,10 +911,21 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
             buttons.append({QStringLiteral("foldernew.png"), [this] { createNewFolder(); }});
             buttons.append({QStringLiteral("newfile.png"), [this] { createNewFile(); }});
         }
-        if (writable)
+        if (writable) {
+            buttons.append({QStringLiteral("wifi.png"), [this] { showTheController(); }});
+            buttons.append({QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendAllFiles(); }});
+            buttons.append({QStringLiteral("button/icloudget.png"), [this] { showTheiCloudForGet(); }});
             buttons.append({QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }});
-        if (ops && writable)
+        }
+        if (ops && writable) {
             buttons.append({QStringLiteral("newfilert.png"), [this] { createNewFileRt(); }});
+            buttons.append({QStringLiteral("getimagefromphoto.png"), [this] { photoFromCamera(); }});
+            buttons.append({QStringLiteral("getimagefromlibrary.png"), [this] { photoFromLibrary(); }});
+            buttons.append({QStringLiteral("recordVoice.png"), [this] { recordVoice(); }});
+            buttons.append({QStringLiteral("video_camera.png"), [this] { videoStart(); }});
+            buttons.append({QStringLiteral("videos_alt.png"), [this] { getVedioFromLibrary(); }});
+            buttons.append({QStringLiteral("getmusic.png"), [this] { getTheMusic(); }});
+        }
         if (ops)
             buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllFiles(); }});
         buttons.append({QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }});
@@ -915,8 +941,10 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
         QList<std::pair<QString, std::function<void()>>> buttons = {
             {QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }},
             {QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }}};
-        if (m_IsShowOperationButtonItem)
+        if (m_IsShowOperationButtonItem) {
+            buttons.append({QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendSearchFiles(); }});
             buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllSearchFiles(); }});
+        }
         m_SearchBarNormalView = makeBar(buttons);
     }
     return m_SearchBarNormalView;
@@ -928,9 +956,12 @@ QScrollArea* GIAccordionViewController::getEditMenuView()
         return nullptr;
     if (!m_MenuBarEditView)
         m_MenuBarEditView = makeBar({{QStringLiteral("move_to_folder.png"), [this] { moveToFolder(); }},
+                                     {QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendFiles(); }},
                                      {QStringLiteral("delete_select.png"), [this] { deleteSelectFiles(); }},
+                                     {QStringLiteral("file_share_mail.png"), [this] { sendMail(); }},
                                      {QStringLiteral("selectall.png"), [this] { doSelectAll(); }},
-                                     {QStringLiteral("othersel.png"), [this] { invertSelect(); }}});
+                                     {QStringLiteral("othersel.png"), [this] { invertSelect(); }},
+                                     {QStringLiteral("fileshare.png"), [this] { shareToAuthor(); }}});
     return m_MenuBarEditView;
 }
 
@@ -1002,9 +1033,6 @@ void GIAccordionViewController::showNotConnected()
 }
 
 void GIAccordionViewController::zipSelectFiles(bool) { showNotConnected(); }
-void GIAccordionViewController::phoneToPhoneSendFiles() { showNotConnected(); }
-void GIAccordionViewController::sendMail() { showNotConnected(); }
-void GIAccordionViewController::shareToAuthor() { showNotConnected(); }
 
 // ---- new entries, deleting, moving and copying -----------------------------
 
@@ -1178,14 +1206,7 @@ void GIAccordionViewController::chooseOnePath(const QString& fullPath)
         sources << node->absolutePath();
     const bool copy = m_CopyOrMoveFileType == kCopy;
     const QString target = copy ? CFileOperation::copyAllTargetFolder(m_Path, fullPath) : fullPath;
-    if (!m_Hud) {
-        m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
-        platform::Button* cancel = CCreateButton::createOneMenuButton(
-            QRect(0, 20, 80, 40), text("cancel"), [this] { cancelThreadDoThings(); }, m_Hud);
-        cancel->setObjectName(QStringLiteral("hudCancel"));
-        cancel->setBackgroundColor(CSkinManager::getSkinManager()->specialBackColor2());
-        cancel->show();
-    }
+    showJobHud(true);
     CFileOperation::startMoveOrCopy(copy, sources, target, this);
 }
 
@@ -1196,8 +1217,7 @@ CMBProgressHUD* GIAccordionViewController::progressHud() const
 
 void GIAccordionViewController::cancelThreadDoThings()
 {
-    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kMoveSelectFiles));
-    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kCopySelectFiles));
+    stopAllThreads();
     if (m_Hud)
         m_Hud->hide(true);
     m_Hud = nullptr;
@@ -1209,6 +1229,8 @@ void GIAccordionViewController::threadInDoFlushTheData(const DoThingsResult& res
 {
     if (result.obj && !result.obj->checkFunc())
         return;
+    if (importJobProgress(result))
+        return;
     if (m_Hud && (result.key == QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) ||
                   result.key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)))
         m_Hud->setProgress(float(result.data.toDouble()));
@@ -1217,6 +1239,8 @@ void GIAccordionViewController::threadInDoFlushTheData(const DoThingsResult& res
 void GIAccordionViewController::finishDoThings(const DoThingsResult& result)
 {
     if (result.obj && !result.obj->checkFunc())
+        return;
+    if (finishImportJob(result, false))
         return;
     if (m_Hud)
         m_Hud->hide(true);

@@ -11,6 +11,7 @@
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/CBaseViewControllerForTableViewSearch.h"
 #include "foundation/CNotifyDelegate.h"
+#include "foundation/CPhpickImageBase.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QPointer>
@@ -41,7 +42,8 @@ class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public CThreadForDoThingsDelegate,
                                   public COnePathAllFolderControllerDelegate,
                                   public CFileInfoControllerDelegate,
-                                  public DTFolderBarDelegate {
+                                  public DTFolderBarDelegate,
+                                  public CPhpickImageBaseDelegate {
 public:
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
@@ -178,6 +180,42 @@ public:
     virtual void shareToAuthor();
     virtual void afterCreateOneFileDo(const QString&) {}
 
+    // Imports into the shown folder: picked documents are copied at once,
+    // pictures, videos and songs by worker jobs; nothing replaces a file.
+    void showTheiCloudForGet();
+    void documentPicker(const QStringList& didPickDocumentsAtURLs);
+    void photoFromCamera();
+    void videoStart();
+    void photoFromLibrary();
+    void getVedioFromLibrary();
+    void getTheMusic();
+    void recordVoice();
+    void picker(CPhpickImageBase* picker, const QStringList& didFinishPicking) override;
+    void mediaPicker(const QStringList& didPickMediaItems);
+
+    // Sending: the Wi-Fi page for the folder, nearby devices, mail and the
+    // open-in menu of a row's icon.
+    struct SendItem {
+        QString path;
+        // The path the receiver gets: the sending folder, then the path
+        // below the shown folder.
+        QString name;
+    };
+    // What a send of a type (1 every file below the folder, 2 the given
+    // selection, 3 the given search results) hands over.
+    static QList<SendItem> filesToSend(int sendType, const QString& shownFolder, const QStringList& paths,
+                                       const QString& sendingFolderName);
+    QList<SendItem> filesToSend(int sendType, const QString& sendingFolderName);
+    // The localised "send" and the date-time text of now.
+    static QString sendingFolderName();
+    void showTheController();
+    void showNearFriend(int sendType);
+    void phoneToPhoneSendAllFiles();
+    void phoneToPhoneSendSearchFiles();
+    // The open-in menu of a row's entry, pointing at its icon.
+    void handleTapPress(int row);
+    int m_PhoneToPhoneSendFileType = 0;
+
     // Answers of the alerts, the folder chooser, the information page and
     // the jobs.
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
@@ -185,6 +223,7 @@ public:
     void afterChangeFileNameDo(const QString& newFullPath, const QString& title, const QString& oldFullPath) override;
     void finishDoThings(const DoThingsResult& result) override;
     void threadInDoFlushTheData(const DoThingsResult& result) override;
+    void cancelDoThings(const DoThingsResult& result) override;
     // The progress cover of a running move or copy (null when none).
     CMBProgressHUD* progressHud() const;
     void cancelThreadDoThings();
@@ -216,6 +255,13 @@ private:
     QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showNotConnected();
+    // The progress cover of a job, with a cancel button when it can stop.
+    void showJobHud(bool withCancel);
+    void startImportJob(const char* key, const QVariant& parameters, bool withCancel);
+    // The answers of the import jobs; false for other keys.
+    bool finishImportJob(const DoThingsResult& result, bool stopped);
+    bool importJobProgress(const DoThingsResult& result);
+    void mailSelection(bool toAuthor);
     void askName(CFileOperation::NewKind kind);
     void confirmDelete(int notifyType, CFileOperation::DeleteKind kind);
     void createFromAlert(CFileOperation::NewKind kind, platform::AlertController* alert);
@@ -242,6 +288,7 @@ private:
     CRefreshTableHeadView* m_RefreshHead = nullptr;
     bool m_IsLoading = false;
     int m_PressedExpandRow = -1;
+    int m_PressedIconRow = -1;
     QTimer* m_LongPressTimer = nullptr;
     QPoint m_PressPoint;
     bool m_LongPressFired = false;

@@ -1,0 +1,207 @@
+// The file manager's imports into the shown folder.
+#include "files/GIAccordionViewController.h"
+
+#include "appearance/CCreateButton.h"
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CSkinManager.h"
+#include "files/CImportFiles.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CThreadForDoThingsManager.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/Button.h"
+#include "platform/MediaPicker.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+namespace {
+
+QString importText(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+// "importFailed: a.heic, b.txt"; null when nothing failed.
+QString importFailureNotice(const QStringList& names)
+{
+    if (names.isEmpty())
+        return {};
+    return importText("importFailed") + QStringLiteral(": ") + names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+void GIAccordionViewController::showJobHud(bool withCancel)
+{
+    if (m_Hud)
+        return;
+    m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
+    if (!withCancel)
+        return;
+    platform::Button* cancel = CCreateButton::createOneMenuButton(
+        QRect(0, 20, 80, 40), importText("cancel"), [this] { cancelThreadDoThings(); }, m_Hud);
+    cancel->setObjectName(QStringLiteral("hudCancel"));
+    cancel->setBackgroundColor(CSkinManager::getSkinManager()->specialBackColor2());
+    cancel->show();
+}
+
+void GIAccordionViewController::startImportJob(const char* key, const QVariant& parameters, bool withCancel)
+{
+    showJobHud(withCancel);
+    CThreadForDoThings::WorkerFunction worker;
+    const QLatin1String k(key);
+    if (k == QLatin1String(CThreadForDoThingsManager::kSaveImage))
+        worker = &CImportFiles::saveImageJob;
+    else if (k == QLatin1String(CThreadForDoThingsManager::kSaveVedio))
+        worker = &CImportFiles::saveVedioJob;
+    else if (k == QLatin1String(CThreadForDoThingsManager::kSaveManyImageNew))
+        worker = &CImportFiles::saveManyImageNewJob;
+    else
+        worker = &CImportFiles::saveManyMusicJob;
+    CThreadForDoThingsManager::createNewThreadForDoThings(parameters, QString(k), this, worker);
+}
+
+// ---- documents ------------------------------------------------------------------
+
+void GIAccordionViewController::showTheiCloudForGet()
+{
+    documentPicker(platform::MediaPicker::current()->chooseFiles(view(), platform::MediaPicker::Kind::Documents,
+                                                                 importText("documentPicker")));
+}
+
+void GIAccordionViewController::documentPicker(const QStringList& didPickDocumentsAtURLs)
+{
+    if (didPickDocumentsAtURLs.isEmpty())
+        return;
+    const QDateTime now = QDateTime::currentDateTime();
+    QStringList failed;
+    for (const QString& source : didPickDocumentsAtURLs) {
+        const QString name = CImportFiles::importDocument(source, m_Path, now);
+        if (name.isEmpty())
+            failed << QFileInfo(source).fileName();
+        else
+            m_AfterOpenWillScrollToFileName = name;
+    }
+    m_ViewDidAppearNeedFresh = true;
+    checkAndDoFlush();
+    scrollToOneNameFile();
+    const QString notice = importFailureNotice(failed);
+    if (!notice.isEmpty())
+        CMBProgressHUD::showHudAutoHideWithText(notice);
+}
+
+// ---- camera and libraries -----------------------------------------------------------
+
+void GIAccordionViewController::photoFromCamera()
+{
+    if (!platform::MediaPicker::current()->hasCamera()) {
+        CMBProgressHUD::showHudAutoHideWithText(importText("cannotPhoto"));
+        return;
+    }
+    const QImage photo = platform::MediaPicker::current()->takePhoto(view(), importText("pageCamera"));
+    if (!photo.isNull())
+        startImportJob(CThreadForDoThingsManager::kSaveImage, QVariantList{photo, m_Path}, false);
+}
+
+void GIAccordionViewController::videoStart()
+{
+    if (!platform::MediaPicker::current()->hasCamera()) {
+        CMBProgressHUD::showHudAutoHideWithText(importText("cannotVedio"));
+        return;
+    }
+    // The recording is made in the folder and only renamed by the job.
+    const QString movie = platform::MediaPicker::current()->recordVideo(view(), importText("pageCamera"), m_Path);
+    if (!movie.isEmpty())
+        startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movie, m_Path, true}, false);
+}
+
+void GIAccordionViewController::photoFromLibrary()
+{
+    CPhpickImageBase::showPhpickImageBase(this, this);
+}
+
+void GIAccordionViewController::picker(CPhpickImageBase*, const QStringList& didFinishPicking)
+{
+    if (didFinishPicking.isEmpty())
+        return;
+    startImportJob(CThreadForDoThingsManager::kSaveManyImageNew, QVariantList{didFinishPicking, m_Path}, true);
+}
+
+void GIAccordionViewController::getVedioFromLibrary()
+{
+    const QStringList movies = platform::MediaPicker::current()->chooseFiles(
+        view(), platform::MediaPicker::Kind::Movies, importText("videoLibrary"));
+    if (movies.isEmpty())
+        return;
+    // The library hands one video at a time.
+    startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movies.first(), m_Path, false}, false);
+}
+
+void GIAccordionViewController::getTheMusic()
+{
+    mediaPicker(platform::MediaPicker::current()->chooseFiles(view(), platform::MediaPicker::Kind::Audio,
+                                                              importText("musicLibrary")));
+}
+
+void GIAccordionViewController::mediaPicker(const QStringList& didPickMediaItems)
+{
+    if (didPickMediaItems.isEmpty())
+        return;
+    startImportJob(CThreadForDoThingsManager::kSaveManyMusic, QVariantList{didPickMediaItems, m_Path}, true);
+}
+
+void GIAccordionViewController::recordVoice()
+{
+    CUseOpForPubFuncs::showVoiceController(this);
+}
+
+// ---- job answers ----------------------------------------------------------------
+
+bool GIAccordionViewController::importJobProgress(const DoThingsResult& result)
+{
+    if (result.key != QLatin1String(CThreadForDoThingsManager::kSaveManyImageNew)
+        && result.key != QLatin1String(CThreadForDoThingsManager::kSaveManyMusic))
+        return false;
+    if (m_Hud)
+        m_Hud->setLabelText(importText("save") + QLatin1Char(':') + result.data.toString());
+    return true;
+}
+
+bool GIAccordionViewController::finishImportJob(const DoThingsResult& result, bool stopped)
+{
+    const bool one = result.key == QLatin1String(CThreadForDoThingsManager::kSaveImage)
+        || result.key == QLatin1String(CThreadForDoThingsManager::kSaveVedio);
+    const bool many = result.key == QLatin1String(CThreadForDoThingsManager::kSaveManyImageNew)
+        || result.key == QLatin1String(CThreadForDoThingsManager::kSaveManyMusic);
+    if (!one && !many)
+        return false;
+    if (m_Hud)
+        m_Hud->hide(true);
+    m_Hud = nullptr;
+    QString notice;
+    if (one) {
+        const QString name = result.data.toString();
+        if (name.isEmpty())
+            notice = importText("importFailed");
+        else
+            addAndFleshOneFileName(name);
+    } else {
+        const CImportFiles::Report report = CImportFiles::reportFromResult(result.data);
+        for (const QString& name : report.names)
+            addAndFleshOneFileName(name);
+        if (!stopped)
+            notice = importFailureNotice(report.failed);
+    }
+    if (!notice.isEmpty())
+        CMBProgressHUD::showHudAutoHideWithText(notice);
+    return true;
+}
+
+void GIAccordionViewController::cancelDoThings(const DoThingsResult& result)
+{
+    if (finishImportJob(result, true))
+        return;
+    if (m_Hud)
+        m_Hud->hide(true);
+    m_Hud = nullptr;
+}
