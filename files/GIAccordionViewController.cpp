@@ -182,6 +182,7 @@ void GIAccordionViewController::viewDidLoad()
     if (m_IsShowOperationButtonItem)
         m_NavigationItem()->setRightBarButtonItem(m_OperationBarButtonItem);
     showFileNums();
+    createUpDownButtons();
 }
 
 void GIAccordionViewController::viewWillAppear(bool animated)
@@ -196,6 +197,7 @@ void GIAccordionViewController::viewWillAppear(bool animated)
 void GIAccordionViewController::viewWillLayoutSubviews()
 {
     CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
+    layoutUpDownButtons();
     if (!m_DownMenuView)
         return;
     QWidget* content = m_ContentViewForAllInterface();
@@ -236,6 +238,7 @@ void GIAccordionViewController::showFileNums()
 void GIAccordionViewController::doReloadTable()
 {
     m_TableView()->reloadData();
+    delayDoCheckUpOrDownButtonShow();
 }
 
 void GIAccordionViewController::doRefleshTable(bool force)
@@ -849,16 +852,7 @@ QWidget* GIAccordionViewController::getMenuView()
 QScrollArea* GIAccordionViewController::makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons,
                                                  int startX)
 {
-    auto* bar = new QScrollArea;
-    bar->setFrameShape(QFrame::NoFrame);
-    bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Scrolled by dragging, as a strip of a touch screen.
-    bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(bar->viewport(), QScroller::LeftMouseButtonGesture);
-    bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    bar->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget;
-    strip->setAutoFillBackground(false);
     int x = startX;
     for (const auto& [image, action] : buttons) {
         platform::Button* button = CCreateButton::createOneMenuButton(QRect(x, 6, 50, 40), barImage(image), action,
@@ -867,6 +861,19 @@ QScrollArea* GIAccordionViewController::makeBar(const QList<std::pair<QString, s
         x += 60;
     }
     strip->setFixedSize(x, kBarHeight - 2);
+    return makeBarArea(strip);
+}
+
+QScrollArea* GIAccordionViewController::makeBarArea(QWidget* strip)
+{
+    auto* bar = new QScrollArea;
+    bar->setFrameShape(QFrame::NoFrame);
+    bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolled by dragging, as a strip of a touch screen.
+    bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(bar->viewport(), QScroller::LeftMouseButtonGesture);
+    bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    bar->viewport()->setAutoFillBackground(false);
     bar->setWidget(strip);
     strip->setAutoFillBackground(false); // setWidget turns it on
     return bar;
