@@ -348,11 +348,17 @@ void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>
 void GIAccordionViewController::afterChangeFileNameDo(const QString& newFullPath, const QString& title,
                                                       const QString& oldFullPath)
 {
-    Q_UNUSED(newFullPath);
-    // The page renamed the entry on disk; the rows showing it follow.
-    for (const auto& node : m_AccordionTree->searchNodes())
+    // The page renamed the entry on disk; the rows showing it follow, and
+    // so do search results below a renamed folder (tree rows below it take
+    // their paths from it).
+    const QString oldFolder = oldFullPath + QLatin1Char('/');
+    for (const auto& node : m_AccordionTree->searchNodes()) {
+        const QString parent = node->parentPath();
         if (node->absolutePath() == oldFullPath)
             node->changeFileNameOnly(title);
+        else if (parent == oldFullPath || parent.startsWith(oldFolder))
+            node->changeParentPathOnly(newFullPath + parent.mid(oldFullPath.size()));
+    }
     for (const auto& node : m_AccordionTree->nodes())
         if (node->absolutePath() == oldFullPath)
             node->changeFileNameOnly(title);
