@@ -44,7 +44,8 @@ void GIAccordionViewController::layoutUpDownButtons()
     if (!_btUp)
         return;
     const QRect table = m_TableView()->geometry();
-    const int x = table.right() - kScrollButtonSize - 10;
+    // Left of the rows' detail buttons.
+    const int x = table.right() - kScrollButtonSize - 64;
     _btUp->move(x, table.top() + 10);
     _btDown->move(x, table.bottom() - kScrollButtonSize - 10);
     _btUp->raise();

@@ -163,6 +163,7 @@ TEST_F(FileBrowserVariantsTest, SendingBrowserHasSendBarsInBothLanguages)
 
         screen->m_SearchBar()->textDidBeginEditing();
         screen->m_SearchBar()->setText("py");
+        ASSERT_TRUE(testsupport::waitFor([screen] { return screen->currentRowCount() == 2; }));
         EXPECT_EQ(barButtons(screen->shownMenuView()), QStringList{"sendFiles@10:" + send});
         window->shot(QStringLiteral("filesend-%1").arg(language == 1 ? "zh" : "en"));
         window.reset();

@@ -633,6 +633,7 @@ TEST_F(FileManagerScreenTest, ScrollButtonsShowForLongListsAndJumpToTheEnds)
     EXPECT_TRUE(shown(false, true));
     screen->onDown();
     EXPECT_TRUE(shown(true, false));
+    window->shot("filemanager-scrollbuttons-pad");
     const platform::TableView* table = screen->m_TableView();
     EXPECT_GE(table->contentOffset().y() + table->visibleHeight(), table->rectForRowAtIndexPath({0, 59}).bottom());
     screen->btUp()->click();
