@@ -1,8 +1,6 @@
 #include "files/GIAccordionViewController2.h"
 
-#include "appearance/CEReversibleAnimationController.h"
 #include "appearance/CEffectManager.h"
-#include "appearance/CEffectManagerNew.h"
 #include "appearance/CReInterface.h"
 #include "files/GITreeNodeBase.h"
 #include "foundation/CFunction.h"
@@ -60,19 +58,9 @@ int GIAccordionViewController2::getMenuViewHeight()
     return 52;
 }
 
-void GIAccordionViewController2::gotoBack()
+void GIAccordionViewController2::dismissWithEffect(platform::ViewController* parent)
 {
-    goBackWorkOnce();
-    CEffectManagerNew* effects = CEffectManagerNew::getEffectManagerNew();
-    if (CGlobals::getGlobals()->checkEffectIos7New() && effects && effects->reversibleAnimationController())
-        effects->reversibleAnimationController()->setIsDoGoBack(false);
-    platform::ViewController* parent = CFunction::getPresentingViewController(this);
-    if (isMoving) {
-        if (parent)
-            parent->dismissViewControllerAnimated(false);
-    } else {
-        CEffectManager::dismissViewControllerEffectPop(this, parent);
-    }
+    CEffectManager::dismissViewControllerEffectPop(this, parent);
 }
 
 void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBase>& node)

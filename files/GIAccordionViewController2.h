@@ -18,7 +18,8 @@ public:
 
     void viewDidLoad() override;
     int getMenuViewHeight() override;
-    void gotoBack() override;
+    // Goes back with the push-style effect.
+    void dismissWithEffect(platform::ViewController* parent) override;
     void openOneFile(const std::shared_ptr<GITreeNodeBase>& node) override;
     bool deSelectRowWhenDidSelectRow() override { return false; }
     void afterCreateOneFileDo(const QString& fullPath) override;

@@ -17,6 +17,7 @@
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
 #include "platform/UserDefaults.h"
+#include "tests/files/FileScreenHome.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -37,11 +38,7 @@ class FileBrowserVariantsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::UserDefaults::standard().reset();
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CLanguageManager::setGlobalLanguageType(2);
-        CScreenRegistry::clearForTesting();
+        testsupport::freshFileScreenHome();
         root = CFunction::getSaveGroupPath(QStringLiteral("script"));
         ASSERT_TRUE(testsupport::writeFile(root + "/main.py", "print(1)\n"));
         ASSERT_TRUE(testsupport::writeFile(root + "/page.html", "<p>x</p>"));

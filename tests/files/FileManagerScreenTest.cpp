@@ -16,6 +16,7 @@
 #include "platform/Label.h"
 #include "platform/SearchBar.h"
 #include "platform/UserDefaults.h"
+#include "tests/files/FileScreenHome.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -42,11 +43,7 @@ protected:
     virtual platform::Device::Idiom idiom() const { return platform::Device::Idiom::Pad; }
     void SetUp() override
     {
-        platform::UserDefaults::standard().reset();
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CLanguageManager::setGlobalLanguageType(2);
-        CScreenRegistry::clearForTesting();
+        testsupport::freshFileScreenHome();
         root = CFunction::getSaveGroupPath(QStringLiteral("script"));
         // A small tree: folders first (no extension), then by extension.
         file("alpha.py", "print(1)\n", 1000);

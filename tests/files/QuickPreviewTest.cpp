@@ -11,6 +11,7 @@
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/UserDefaults.h"
+#include "tests/files/FileScreenHome.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -57,11 +58,7 @@ class QuickPreviewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::UserDefaults::standard().reset();
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CLanguageManager::setGlobalLanguageType(2);
-        CScreenRegistry::clearForTesting();
+        testsupport::freshFileScreenHome();
         folder = CFunction::getSaveOtherFilesPath() + "/mixed";
         ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
     }
