@@ -182,8 +182,15 @@ public:
         auto* layout = new QVBoxLayout(this);
         if (video) {
             auto* picture = new QVideoWidget(this);
+            picture->setStyleSheet(QStringLiteral("background: black;"));
+            picture->setAttribute(Qt::WA_StyledBackground);
             m_Player->setVideoOutput(picture);
             layout->addWidget(picture, 1);
+            // The first picture shows once the film is read, still paused.
+            connect(m_Player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+                if (status == QMediaPlayer::LoadedMedia && m_Player->playbackState() == QMediaPlayer::StoppedState)
+                    m_Player->pause();
+            });
         } else {
             auto* name = new platform::Label(this);
             name->setText(QFileInfo(path).fileName());
@@ -447,17 +454,43 @@ QWidget* CQLPreviewController::makeViewer(const QString& path, Kind kind, Kind* 
     return makePreviewInfoView(path);
 }
 
+void CQLPreviewController::putViewer(QWidget* viewer, Kind kind)
+{
+    if (m_Viewer) {
+        // Not at once: the old viewer may be in the middle of an event.
+        m_Viewer->hide();
+        m_Viewer->deleteLater();
+    }
+    m_Viewer = viewer;
+    m_ShownKind = kind;
+    viewer->setParent(m_ContentViewForAllInterface());
+    viewer->show();
+    viewWillLayoutSubviews();
+}
+
 void CQLPreviewController::showItem(int index)
 {
     if (index < 0 || index >= m_FilesList.size() || index == m_Index || !isViewLoaded())
         return;
     m_Index = index;
-    delete m_Viewer;
     const QString path = m_FilesList.at(index);
-    m_Viewer = makeViewer(path, kindOfFile(path), &m_ShownKind);
-    m_Viewer->setParent(m_ContentViewForAllInterface());
-    m_Viewer->show();
-    viewWillLayoutSubviews();
+    Kind shown = Kind::Info;
+    QWidget* viewer = makeViewer(path, kindOfFile(path), &shown);
+    putViewer(viewer, shown);
+    if (QMediaPlayer* player = mediaPlayer()) {
+        // A sound or film the player cannot read shows what is known of it.
+        auto unreadable = [this, player, path] {
+            if (mediaPlayer() == player)
+                putViewer(makePreviewInfoView(path), Kind::Info);
+        };
+        connect(player, &QMediaPlayer::errorOccurred, this, unreadable);
+        connect(player, &QMediaPlayer::mediaStatusChanged, this, [unreadable](QMediaPlayer::MediaStatus status) {
+            if (status == QMediaPlayer::InvalidMedia)
+                unreadable();
+        });
+        if (player->error() != QMediaPlayer::NoError)
+            unreadable();
+    }
     CReInterface::changeNavigationBarTitleNormal(
         QStringLiteral("%1 (%2/%3)").arg(QFileInfo(path).fileName()).arg(index + 1).arg(m_FilesList.size()),
         m_NavigationItem());
@@ -470,9 +503,7 @@ void CQLPreviewController::viewDidLoad()
     qApp->installEventFilter(m_SwipeWatcher);
     if (m_FilesList.isEmpty()) {
         // Nothing to swipe through: the asked-for file's information alone.
-        m_Viewer = makePreviewInfoView(m_Path);
-        m_Viewer->setParent(m_ContentViewForAllInterface());
-        m_ShownKind = Kind::Info;
+        putViewer(makePreviewInfoView(m_Path), Kind::Info);
         CReInterface::changeNavigationBarTitleNormal(QFileInfo(m_Path).fileName(), m_NavigationItem());
         return;
     }

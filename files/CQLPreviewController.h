@@ -71,6 +71,7 @@ private:
     class PreviewSwipeWatcher;
     void swipeEvent(QWidget* widget, QEvent* event);
     QWidget* makeViewer(const QString& path, Kind kind, Kind* shown);
+    void putViewer(QWidget* viewer, Kind kind);
 
     QString m_Path;
     QStringList m_FilesList;

@@ -21,6 +21,7 @@
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -148,7 +149,10 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
     ASSERT_TRUE(testsupport::writeFile(folder + "/code.py", "def f(x):\n    return 'hi'  # note\n"));
     writePdf(folder + "/doc.pdf", 2);
     ASSERT_TRUE(testsupport::writeFile(folder + "/sound.wav", wavBytes()));
-    ASSERT_TRUE(testsupport::writeFile(folder + "/film.mp4", "not really a film"));
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5", "-t", "1",
+                                            "-pix_fmt", "yuv420p", folder + "/film.mp4"}),
+              0);
+    ASSERT_TRUE(testsupport::writeFile(folder + "/broken.mp4", "not really a film"));
     ASSERT_TRUE(testsupport::writeFile(folder + "/data.bin", QByteArray("\x00\x01\x02", 3)));
     ASSERT_TRUE(testsupport::writeFile(folder + "/broken.png", "no picture"));
     ASSERT_TRUE(testsupport::writeFile(folder + "/broken.pdf", "%PDF-1.4 cut"));
@@ -180,9 +184,24 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
     EXPECT_LT(qBlue(page.pixel(page.width() / 2, page.height() / 2)), 200);
     EXPECT_LT(qRed(page.pixel(page.width() / 2, page.height() / 2)), 60);
 
-    preview->showItem(int(preview->m_Files().indexOf(folder + "/sound.wav")));
-    ASSERT_TRUE(preview->mediaPlayer());
-    EXPECT_EQ(preview->mediaPlayer()->source(), QUrl::fromLocalFile(folder + "/sound.wav"));
+    // Sounds and films load in the player; one it cannot read shows its
+    // information instead.
+    for (const char* name : {"sound.wav", "film.mp4"}) {
+        SCOPED_TRACE(name);
+        preview->showItem(int(preview->m_Files().indexOf(folder + "/" + name)));
+        QMediaPlayer* player = preview->mediaPlayer();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->source(), QUrl::fromLocalFile(folder + "/" + name));
+        // Read: its length known (a film then shows its first picture, paused).
+        EXPECT_TRUE(testsupport::waitFor([player] { return player->duration() > 0; }));
+        EXPECT_NE(player->mediaStatus(), QMediaPlayer::InvalidMedia);
+        EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    }
+    EXPECT_TRUE(preview->mediaPlayer()->hasVideo());
+    window->shot("preview-film-pad");
+    preview->showItem(int(preview->m_Files().indexOf(folder + "/broken.mp4")));
+    EXPECT_TRUE(testsupport::waitFor([this] { return preview->currentKind() == Kind::Info; }));
+    EXPECT_FALSE(preview->mediaPlayer());
 
     // Code: read-only, and coloured.
     preview->showItem(0);
