@@ -30,6 +30,7 @@
 
 #include <poppler-qt6.h>
 
+#include <climits>
 #include <cmath>
 #include <memory>
 

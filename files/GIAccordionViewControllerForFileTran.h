@@ -1,6 +1,10 @@
 #pragma once
 #include "files/GIAccordionViewController.h"
 
+#include <QPointer>
+
+#include <functional>
+
 // The browser from which files are sent to nearby devices: the file
 // manager whose bars hold "send" buttons (the whole folder, the search
 // results, or the selection with select-all and invert).
