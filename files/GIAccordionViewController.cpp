@@ -182,6 +182,7 @@ void GIAccordionViewController::viewDidLoad()
     if (m_IsShowOperationButtonItem)
         m_NavigationItem()->setRightBarButtonItem(m_OperationBarButtonItem);
     showFileNums();
+    createUpDownButtons();
 }
 
 void GIAccordionViewController::viewWillAppear(bool animated)
@@ -196,6 +197,7 @@ void GIAccordionViewController::viewWillAppear(bool animated)
 void GIAccordionViewController::viewWillLayoutSubviews()
 {
     CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
+    layoutUpDownButtons();
     if (!m_DownMenuView)
         return;
     QWidget* content = m_ContentViewForAllInterface();
@@ -236,6 +238,7 @@ void GIAccordionViewController::showFileNums()
 void GIAccordionViewController::doReloadTable()
 {
     m_TableView()->reloadData();
+    delayDoCheckUpOrDownButtonShow();
 }
 
 void GIAccordionViewController::doRefleshTable(bool force)
@@ -345,11 +348,17 @@ void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>
 void GIAccordionViewController::afterChangeFileNameDo(const QString& newFullPath, const QString& title,
                                                       const QString& oldFullPath)
 {
-    Q_UNUSED(newFullPath);
-    // The page renamed the entry on disk; the rows showing it follow.
-    for (const auto& node : m_AccordionTree->searchNodes())
+    // The page renamed the entry on disk; the rows showing it follow, and
+    // so do search results below a renamed folder (tree rows below it take
+    // their paths from it).
+    const QString oldFolder = oldFullPath + QLatin1Char('/');
+    for (const auto& node : m_AccordionTree->searchNodes()) {
+        const QString parent = node->parentPath();
         if (node->absolutePath() == oldFullPath)
             node->changeFileNameOnly(title);
+        else if (parent == oldFullPath || parent.startsWith(oldFolder))
+            node->changeParentPathOnly(newFullPath + parent.mid(oldFullPath.size()));
+    }
     for (const auto& node : m_AccordionTree->nodes())
         if (node->absolutePath() == oldFullPath)
             node->changeFileNameOnly(title);
@@ -864,16 +873,7 @@ QWidget* GIAccordionViewController::getMenuView()
 QScrollArea* GIAccordionViewController::makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons,
                                                  int startX)
 {
-    auto* bar = new QScrollArea;
-    bar->setFrameShape(QFrame::NoFrame);
-    bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Scrolled by dragging, as a strip of a touch screen.
-    bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QScroller::grabGesture(bar->viewport(), QScroller::LeftMouseButtonGesture);
-    bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    bar->viewport()->setAutoFillBackground(false);
     auto* strip = new QWidget;
-    strip->setAutoFillBackground(false);
     int x = startX;
     for (const auto& [image, action] : buttons) {
         platform::Button* button = CCreateButton::createOneMenuButton(QRect(x, 6, 50, 40), barImage(image), action,
@@ -882,6 +882,19 @@ QScrollArea* GIAccordionViewController::makeBar(const QList<std::pair<QString, s
         x += 60;
     }
     strip->setFixedSize(x, kBarHeight - 2);
+    return makeBarArea(strip);
+}
+
+QScrollArea* GIAccordionViewController::makeBarArea(QWidget* strip)
+{
+    auto* bar = new QScrollArea;
+    bar->setFrameShape(QFrame::NoFrame);
+    bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolled by dragging, as a strip of a touch screen.
+    bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QScroller::grabGesture(bar->viewport(), QScroller::LeftMouseButtonGesture);
+    bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    bar->viewport()->setAutoFillBackground(false);
     bar->setWidget(strip);
     strip->setAutoFillBackground(false); // setWidget turns it on
     return bar;

@@ -114,6 +114,15 @@ public:
     // A tap on the expand button of a row; false when the row has none.
     bool tapExpandButton(int row);
 
+    // The scroll-to-top and scroll-to-bottom buttons: shown for a list
+    // longer than twice the table, each while its end is out of sight.
+    void checkUpOrDownButtonShow();
+    void delayDoCheckUpOrDownButtonShow();
+    void onUp();
+    void onDown();
+    platform::Button* btUp() const { return _btUp; }
+    platform::Button* btDown() const { return _btDown; }
+
     // Pull to refresh: a forced re-sync 0.6 s after the pull.
     void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override;
     bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) override { return m_IsLoading; }
@@ -251,6 +260,10 @@ public:
     platform::BarButtonItem* m_OperationBarButtonItem = nullptr;
     QThreadPool* m_OperationQueue = nullptr;
 
+protected:
+    // A bottom bar: the strip of buttons in a transparent, dragged strip.
+    static QScrollArea* makeBarArea(QWidget* strip);
+
 private:
     QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -297,4 +310,8 @@ private:
     int m_NotifyType = 0;
     int m_CopyOrMoveFileType = 0;
     QPointer<CMBProgressHUD> m_Hud;
+    platform::Button* _btUp = nullptr;
+    platform::Button* _btDown = nullptr;
+    void createUpDownButtons();
+    void layoutUpDownButtons();
 };

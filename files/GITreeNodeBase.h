@@ -50,6 +50,8 @@ public:
     // entry name or the rename fails.
     bool changeFileName(const QString& newName);
     void changeFileNameOnly(const QString& newName);
+    // The entry's folder was renamed or moved: the name stays.
+    void changeParentPathOnly(const QString& newParentPath) { _parentPath = newParentPath; }
 
     // Runs on the icon queue: the picture of an image file fitted on the
     // given background, kept as this node's icon.

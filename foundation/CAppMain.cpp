@@ -50,6 +50,7 @@ int CAppMain::run(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    platform::Application::chooseMediaBackend();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnvel"));
     QApplication::setOrganizationName(QStringLiteral("Tarnvel"));

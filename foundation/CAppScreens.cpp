@@ -7,7 +7,9 @@
 #include "editor/CIDEViewController.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
+#include "files/CQLPreviewController.h"
 #include "files/GIAccordionViewController.h"
+#include "files/GIAccordionViewControllerForFileTran.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CNavigationController.h"
 #include "foundation/CScreenRegistry.h"
@@ -88,6 +90,15 @@ void CAppScreens::registerAll()
             CEffectManager::presentViewControllerEffect(screen, over);
     };
     pages.md5Page = [] { return CNameController::createNameController(); };
+    pages.fileSystemForFileTran = [](const QString& fullPath, bool isEdit, bool isEditText,
+                                     platform::ViewController* over, const QString& scrollToFileName) {
+        CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(
+                                                        fullPath, isEdit, isEditText, scrollToFileName),
+                                                    over);
+    };
+    pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(CQLPreviewController::createPreviewController(fullPath), over);
+    };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
             app->checkAndOpenurl(over);

@@ -158,8 +158,13 @@ void CBaseViewController::gotoBack()
         if (parent)
             parent->dismissViewControllerAnimated(false);
     } else {
-        CEffectManager::dismissViewControllerEffect(this, parent);
+        dismissWithEffect(parent);
     }
+}
+
+void CBaseViewController::dismissWithEffect(platform::ViewController* parent)
+{
+    CEffectManager::dismissViewControllerEffect(this, parent);
 }
 
 QList<platform::KeyCommand> CBaseViewController::keyCommands()

@@ -39,6 +39,8 @@ public:
     bool didGoBackWork() const { return m_GoBackDone; }
 
     virtual void gotoBack();
+    // How gotoBack takes the page away (unless a pan-back is finishing).
+    virtual void dismissWithEffect(platform::ViewController* parent);
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
     void handleCommandBack();

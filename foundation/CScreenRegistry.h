@@ -66,6 +66,14 @@ public:
             fileSystem;
         // Makes the MD5 page.
         std::function<platform::ViewController*()> md5Page;
+        // Presents the file-sending browser on a folder over a screen
+        // (operations allowed, text editable, an entry to select or empty).
+        std::function<void(const QString& fullPath, bool isEdit, bool isEditText, platform::ViewController* over,
+                           const QString& scrollToFileName)>
+            fileSystemForFileTran;
+        // Presents the quick preview of a file (and the other files of its
+        // folder) over a screen.
+        std::function<void(const QString& fullPath, platform::ViewController* over)> quickPreview;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
     };

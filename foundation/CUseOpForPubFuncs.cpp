@@ -175,10 +175,14 @@ void CUseOpForPubFuncs::showFileSystem(const QString& fullPath, bool isEdit, boo
     open(fullPath, isEdit, isEditText, controller, scrollToFileName, completion);
 }
 
-void CUseOpForPubFuncs::showFileSystemForFileTran(const QString&, bool, bool, platform::ViewController* controller,
-                                                  const QString&)
+void CUseOpForPubFuncs::showFileSystemForFileTran(const QString& fullPath, bool isEdit, bool isEditText,
+                                                  platform::ViewController* controller,
+                                                  const QString& scrollToFileName)
 {
-    showPagePlaceholder(QStringLiteral("pageFileSend"), controller);
+    if (const auto& open = CScreenRegistry::pages().fileSystemForFileTran)
+        open(fullPath, isEdit, isEditText, controller, scrollToFileName);
+    else
+        showPagePlaceholder(QStringLiteral("pageFileSend"), controller);
 }
 
 void CUseOpForPubFuncs::showFileSystemForFileTran(const QString& fullPath, bool isEdit, bool isEditText,
@@ -343,7 +347,10 @@ void CUseOpForPubFuncs::showNewFuncsController(platform::ViewController* control
 
 void CUseOpForPubFuncs::openFileUseSysBrowser(const QString& fullPath, platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pagePreview"), controller, fullPath);
+    if (const auto& preview = CScreenRegistry::pages().quickPreview)
+        preview(fullPath, controller);
+    else
+        showPagePlaceholder(QStringLiteral("pagePreview"), controller, fullPath);
 }
 
 void CUseOpForPubFuncs::openPeerFileStateController(platform::ViewController* controller)

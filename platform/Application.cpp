@@ -78,6 +78,12 @@ void Application::moveTo(State state)
     Q_EMIT stateChanged(m_state);
 }
 
+void Application::chooseMediaBackend()
+{
+    if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
+        qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
 void Application::exitProcess(int code)
 {
     std::fflush(nullptr);

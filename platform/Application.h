@@ -46,6 +46,10 @@ public:
     // unwinding its run and use them (the main thread never waits for it);
     // its interpreter host ends by itself when the app goes.
     [[noreturn]] static void exitProcess(int code);
+    // Before the first use of Qt Multimedia: its FFmpeg backend, unless the
+    // environment names one (the GStreamer one ends the process where
+    // GStreamer's base plugins are missing).
+    static void chooseMediaBackend();
 
     // Signals for the platform layer's own observers.
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CRefreshTableHeadView.h"
 #include "files/CFileInfoController.h"
+#include "files/CFileOperation.h"
 #include "files/CFileSetController.h"
 #include "files/COnePathAllFolderController.h"
 #include "files/DTFolderBar.h"
@@ -10,10 +11,12 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CPropertyFile.h"
 #include "foundation/CScreenRegistry.h"
+#include "foundation/CThreadForDoThingsManager.h"
 #include "platform/AlertController.h"
 #include "platform/Label.h"
 #include "platform/SearchBar.h"
 #include "platform/UserDefaults.h"
+#include "tests/files/FileScreenHome.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -23,6 +26,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTest>
 
@@ -39,11 +43,7 @@ protected:
     virtual platform::Device::Idiom idiom() const { return platform::Device::Idiom::Pad; }
     void SetUp() override
     {
-        platform::UserDefaults::standard().reset();
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CLanguageManager::setGlobalLanguageType(2);
-        CScreenRegistry::clearForTesting();
+        testsupport::freshFileScreenHome();
         root = CFunction::getSaveGroupPath(QStringLiteral("script"));
         // A small tree: folders first (no extension), then by extension.
         file("alpha.py", "print(1)\n", 1000);
@@ -610,4 +610,108 @@ TEST_F(FileManagerScreenTest, SearchAsYouTypeListsSortedLiteralMatches)
     EXPECT_TRUE(rows().isEmpty());
     screen->searchBarCancelButtonClicked();
     EXPECT_EQ(rows().size(), 4);
+}
+
+TEST_F(FileManagerScreenTest, ScrollButtonsShowForLongListsAndJumpToTheEnds)
+{
+    show(root);
+    ASSERT_TRUE(screen->btUp() && screen->btDown());
+    screen->checkUpOrDownButtonShow();
+    EXPECT_FALSE(screen->btUp()->isVisible());
+    EXPECT_FALSE(screen->btDown()->isVisible());
+
+    for (int i = 0; i < 60; ++i)
+        file(QStringLiteral("many/f%1.txt").arg(i, 2, 10, QLatin1Char('0')), "x", 1000 + i);
+    screen->clickToPathArray({text("myCode"), "many"});
+    auto shown = [this](bool up, bool down) {
+        return testsupport::waitFor([&] {
+            return screen->btUp()->isVisible() == up && screen->btDown()->isVisible() == down;
+        });
+    };
+    EXPECT_TRUE(shown(false, true));
+    screen->onDown();
+    EXPECT_TRUE(shown(true, false));
+    window->shot("filemanager-scrollbuttons-pad");
+    const platform::TableView* table = screen->m_TableView();
+    EXPECT_GE(table->contentOffset().y() + table->visibleHeight(), table->rectForRowAtIndexPath({0, 59}).bottom());
+    screen->btUp()->click();
+    EXPECT_TRUE(shown(false, true));
+    EXPECT_EQ(table->contentOffset().y(), 0);
+}
+
+TEST_F(FileManagerScreenTest, RenamingAnOpenFolderMovesItsShownChildren)
+{
+    QStringList edited;
+    CScreenRegistry::pages().editFile = [&](platform::ViewController*, const QString& path, bool) { edited << path; };
+    show(root);
+    auto rename = [this](int row, const QString& name) {
+        screen->accessoryButtonTappedForRowWithIndexPath(screen->m_TableView(), {0, row});
+        auto* page = qobject_cast<CFileInfoController*>(window->root->presentedViewController());
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(testsupport::waitFor([&] { return page->isOnScreen(); }));
+        page->m_NameTextField()->setText(name);
+        QTest::keyClick(page->m_NameTextField(), Qt::Key_Return);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->root->presentedViewController(); }));
+    };
+    ASSERT_TRUE(screen->tapExpandButton(0)); // lib
+    ASSERT_TRUE(screen->tapExpandButton(1)); // lib/deep
+    rename(0, "code");
+    EXPECT_EQ(rows().mid(0, 4), (QStringList{"code", " deep", "  a.txt", " util.py"}));
+    screen->m_TableView()->tapRow({0, 3});
+    EXPECT_EQ(edited, QStringList{root + "/code/util.py"});
+
+    // The same in search results: entries below the renamed folder follow.
+    platform::SearchBar* bar = screen->m_SearchBar();
+    bar->textDidBeginEditing();
+    bar->setText("d");
+    ASSERT_TRUE(testsupport::waitFor([this] { return rows() == QStringList{"code", "deep"}; }));
+    rename(0, "src");
+    EXPECT_EQ(rows(), (QStringList{"src", "deep"}));
+    EXPECT_EQ(screen->getTheNode({0, 1})->absolutePath(), root + "/src/deep");
+    EXPECT_TRUE(screen->getTheNode({0, 1})->nonCashedProperties());
+    screen->searchBarCancelButtonClicked();
+    EXPECT_EQ(rows().mid(0, 2), (QStringList{"src", " deep"}));
+    EXPECT_EQ(screen->getTheNode({0, 1})->absolutePath(), root + "/src/deep");
+}
+
+TEST_F(FileManagerScreenTest, ClosingTheScreenDuringACopyEndsTheJobCleanly)
+{
+    const int interval = CFileOperation::progressInterval;
+    CFileOperation::progressInterval = 0; // each file reports, and waits for the screen's thread
+    for (int i = 0; i < 40; ++i)
+        file(QStringLiteral("lib/bulk/f%1.bin").arg(i), QByteArray(64 << 10, char('a' + i % 26)), 1000);
+    const QString dest = CFunction::getSaveOtherFilesPath();
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
+    QPointer<GIAccordionViewController> manager =
+        GIAccordionViewController::createAccordionViewController(root + "/lib", true, false);
+    window->root->presentViewController(manager, false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return manager->isOnScreen(); }));
+    manager->doCopyAllToFolder();
+    auto* chooser = qobject_cast<COnePathAllFolderController*>(manager->presentedViewController());
+    ASSERT_TRUE(chooser);
+    chooser->m_Delegate()->chooseOnePath(dest);
+    chooser->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !manager->presentedViewController(); }));
+    // Mid-copy: the cover shows progress when the screen goes.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        CMBProgressHUD* hud = manager->progressHud();
+        return hud && hud->progress() > 0.1f && hud->progress() < 0.9f;
+    }));
+    const std::weak_ptr<CThreadForDoThings> job =
+        CThreadForDoThingsManager::getThreadForDoThingsManager()->jobForKey(CThreadForDoThingsManager::kCopySelectFiles);
+    ASSERT_FALSE(job.expired());
+    manager->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !manager && job.expired();
+    }));
+    // The job stopped and took its half-made folder away, or it had
+    // finished: never a part copy.
+    const QString copy = dest + "/lib";
+    if (QFileInfo::exists(copy + "/bulk")) {
+        EXPECT_EQ(listing(copy + "/bulk").size(), 40);
+        EXPECT_EQ(testsupport::readFile(copy + "/bulk/f39.bin"), QByteArray(64 << 10, char('a' + 39 % 26)));
+    }
+    EXPECT_EQ(listing(root + "/lib/bulk").size(), 40);
+    CFileOperation::progressInterval = interval;
 }

@@ -1,0 +1,185 @@
+// The two browsers made from the file manager: the one that hands text
+// files to the code editor, and the one files are sent to nearby devices
+// from; both on real folders in a temporary home.
+#include "appearance/CNotifyController.h"
+#include "files/GIAccordionViewController2.h"
+#include "files/GIAccordionViewControllerForFileTran.h"
+#include "foundation/CAppScreens.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CScreenRegistry.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/AlertController.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Button.h"
+#include "platform/Label.h"
+#include "platform/NavigationBar.h"
+#include "platform/SearchBar.h"
+#include "platform/UserDefaults.h"
+#include "tests/files/FileScreenHome.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPointer>
+#include <QScrollArea>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::text;
+
+class FileBrowserVariantsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::freshFileScreenHome();
+        root = CFunction::getSaveGroupPath(QStringLiteral("script"));
+        ASSERT_TRUE(testsupport::writeFile(root + "/main.py", "print(1)\n"));
+        ASSERT_TRUE(testsupport::writeFile(root + "/page.html", "<p>x</p>"));
+        ASSERT_TRUE(testsupport::writeFile(root + "/lib/util.py", "x = 1\n"));
+        CScreenRegistry::pages().editFile = [this](platform::ViewController*, const QString& path, bool editable) {
+            edited << path + (editable ? " rw" : " ro");
+        };
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CScreenRegistry::clearForTesting();
+    }
+    template <typename Screen>
+    Screen* show(Screen* screen)
+    {
+        window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, screen);
+        EXPECT_TRUE(testsupport::waitFor([screen] { return screen->isViewLoaded() && screen->shownMenuView(); }));
+        return screen;
+    }
+    static QStringList barButtons(QScrollArea* bar)
+    {
+        QStringList names;
+        if (bar)
+            for (auto* b : bar->widget()->findChildren<platform::Button*>(QString(), Qt::FindDirectChildrenOnly))
+                names << b->objectName() + "@" + QString::number(b->x()) + ":" + b->title();
+        return names;
+    }
+    static QString notice() { return CNotifyController::getNotifyController()->m_NotifyLabel()->text(); }
+
+    QString root;
+    QStringList edited;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+} // namespace
+
+TEST_F(FileBrowserVariantsTest, EditorBrowserOpensTextInTheEditorAndKeepsTheRow)
+{
+    auto* browser = show(GIAccordionViewController2::createAccordionViewController2(root, true, true));
+    EXPECT_EQ(GIAccordionViewController2::getAccordionViewController2(), browser);
+    EXPECT_EQ(browser->getTheFullPath(), root);
+    // No floating top button, no closing gestures, a back button, and a
+    // bottom bar without the safe-area inset.
+    EXPECT_FALSE(browser->m_IsShowButton);
+    EXPECT_FALSE(browser->m_IsAddGestureForClose);
+    EXPECT_FALSE(browser->m_IsAddPanForClose);
+    EXPECT_TRUE(browser->m_NavigationItem()->leftBarButtonItem());
+    EXPECT_EQ(browser->getMenuViewHeight(), 52);
+
+    // Rows: lib, page.html, main.py.
+    platform::TableView* table = browser->m_TableView();
+    ASSERT_EQ(browser->m_Accordion()->getOneFileNameIndex("main.py"), 2);
+    table->tapRow({0, 2});
+    EXPECT_EQ(edited, QStringList{root + "/main.py rw"});
+    EXPECT_EQ(table->indexPathForSelectedRow().row, 2);
+    EXPECT_FALSE(browser->m_ViewDidAppearNeedFresh);
+
+    // An HTML file goes to the web page (not built yet: its notice).
+    table->tapRow({0, 1});
+    EXPECT_EQ(notice(), text("pageWebPop") + ": " + text("pageNotReady"));
+    EXPECT_EQ(edited.size(), 1);
+
+    // A new file from the bar opens in the editor and is the selected last row.
+    browser->createNewFile();
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_TRUE(alert);
+    alert->textFields().first()->setText("fresh");
+    alert->pressAction(alert->indexOfAction(text("sure")));
+    EXPECT_EQ(edited.last(), root + "/fresh.py rw");
+    const int rows = table->numberOfRowsInSection(0);
+    EXPECT_EQ(table->indexPathForSelectedRow().row, rows - 1);
+    EXPECT_EQ(browser->makeCell({0, rows - 1}).title, "fresh.py");
+}
+
+TEST_F(FileBrowserVariantsTest, EveryFolderBrowserIsRememberedUntilAnyGoes)
+{
+    auto* browser = show(GIAccordionViewController2::createAccordionViewController2(root, false, false));
+    browser->m_TableView()->tapRow({0, 0}); // lib
+    auto* inner = dynamic_cast<GIAccordionViewController2*>(browser->presentedViewController());
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->getTheFullPath(), root + "/lib");
+    EXPECT_EQ(GIAccordionViewController2::getAccordionViewController2(), inner);
+    ASSERT_TRUE(testsupport::waitFor([inner] { return inner->isOnScreen(); }));
+    // The text flag travels: read-only here.
+    inner->m_TableView()->tapRow({0, 0});
+    EXPECT_EQ(edited, QStringList{root + "/lib/util.py ro"});
+
+    QPointer<GIAccordionViewController2> gone = inner;
+    inner->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !gone;
+    }));
+    EXPECT_FALSE(browser->presentedViewController());
+    EXPECT_EQ(GIAccordionViewController2::getAccordionViewController2(), nullptr);
+}
+
+TEST_F(FileBrowserVariantsTest, SendingBrowserHasSendBarsInBothLanguages)
+{
+    for (int language : {2, 1}) {
+        CLanguageManager::setGlobalLanguageType(language);
+        auto* screen = show(GIAccordionViewControllerForFileTran::createAccordionViewController(root, true, false));
+        const QString send = text("sendFiles");
+        EXPECT_EQ(barButtons(screen->shownMenuView()), QStringList{"sendFiles@10:" + send});
+        EXPECT_FALSE(screen->getNormalMenuView()->widget()->findChild<platform::Button*>()->image().isNull());
+        EXPECT_EQ(screen->getNormalMenuView()->widget()->width(), 140);
+
+        screen->startOperation();
+        EXPECT_EQ(barButtons(screen->shownMenuView()),
+                  (QStringList{"sendFiles@10:" + send, "selectall@140:" + text("selectall"),
+                               "invertSelect@270:" + text("invertSelect")}));
+        EXPECT_EQ(screen->shownMenuView()->widget()->width(), 530);
+        screen->shownMenuView()->widget()->findChild<platform::Button*>("selectall")->click();
+        EXPECT_EQ(screen->m_Accordion()->selectedNodes().size(), 3u);
+        screen->shownMenuView()->widget()->findChild<platform::Button*>("invertSelect")->click();
+        EXPECT_TRUE(screen->m_Accordion()->selectedNodes().empty());
+        screen->startOperation();
+
+        screen->m_SearchBar()->textDidBeginEditing();
+        screen->m_SearchBar()->setText("py");
+        ASSERT_TRUE(testsupport::waitFor([screen] { return screen->currentRowCount() == 2; }));
+        EXPECT_EQ(barButtons(screen->shownMenuView()), QStringList{"sendFiles@10:" + send});
+        window->shot(QStringLiteral("filesend-%1").arg(language == 1 ? "zh" : "en"));
+        window.reset();
+    }
+    // Without operations there is no edit bar.
+    auto* readOnly = show(GIAccordionViewControllerForFileTran::createAccordionViewController(root, false, false));
+    EXPECT_EQ(readOnly->getEditMenuView(), nullptr);
+}
+
+TEST_F(FileBrowserVariantsTest, SendingBrowserOpensThroughItsOpener)
+{
+    CAppScreens::registerAll();
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Phone);
+    CUseOpForPubFuncs::showFileSystemForFileTran(root, true, false, window->root, "main.py");
+    auto* screen = dynamic_cast<GIAccordionViewControllerForFileTran*>(window->root->presentedViewController());
+    ASSERT_TRUE(screen);
+    EXPECT_EQ(screen->m_FullPath(), root);
+    EXPECT_TRUE(screen->m_IsShowOperationButtonItem);
+    EXPECT_FALSE(screen->m_IsEditText);
+    ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isOnScreen(); }));
+    EXPECT_EQ(screen->m_TableView()->indexPathForSelectedRow().row, 2);
+}

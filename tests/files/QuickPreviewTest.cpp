@@ -1,0 +1,273 @@
+// The quick preview on real files: which files it goes through, how each
+// kind shows, and moving between them by dragging and by the arrow keys.
+#include "editor/CLineNumTextView.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "files/CQLPreviewController.h"
+#include "files/GIAccordionViewController.h"
+#include "foundation/CAppScreens.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CScreenRegistry.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/UserDefaults.h"
+#include "tests/files/FileScreenHome.h"
+#include "tests/support/Finger.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMediaPlayer>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Kind = CQLPreviewController::Kind;
+
+// A short silent PCM sound.
+QByteArray wavBytes()
+{
+    const quint32 samples = 800;
+    QByteArray data(int(samples * 2), '\0');
+    QByteArray out;
+    auto u32 = [&out](quint32 v) { for (int i = 0; i < 4; ++i) out.append(char((v >> (8 * i)) & 0xff)); };
+    auto u16 = [&out](quint16 v) { out.append(char(v & 0xff)); out.append(char(v >> 8)); };
+    out.append("RIFF");
+    u32(36 + quint32(data.size()));
+    out.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(8000);
+    u32(16000);
+    u16(2);
+    u16(16);
+    out.append("data");
+    u32(quint32(data.size()));
+    return out + data;
+}
+
+class QuickPreviewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::freshFileScreenHome();
+        folder = CFunction::getSaveOtherFilesPath() + "/mixed";
+        ASSERT_TRUE(QDir().mkpath(folder + "/sub"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CScreenRegistry::clearForTesting();
+    }
+    void writePdf(const QString& path, int pages)
+    {
+        QPdfWriter pdf(path);
+        QPainter p(&pdf);
+        for (int i = 0; i < pages; ++i) {
+            if (i)
+                pdf.newPage();
+            p.fillRect(QRect(0, 0, pdf.width(), pdf.height()), Qt::darkBlue);
+            p.drawText(QPoint(200, 200), QStringLiteral("page %1").arg(i + 1));
+        }
+    }
+    CQLPreviewController* open(const QString& path, platform::Device::Idiom idiom = platform::Device::Idiom::Pad)
+    {
+        preview = CQLPreviewController::createPreviewController(path);
+        window = std::make_unique<testsupport::ScreenWindow>(idiom, preview);
+        EXPECT_TRUE(testsupport::waitFor([this] { return preview->isOnScreen() && preview->currentView(); }));
+        return preview;
+    }
+    QStringList itemNames() const
+    {
+        QStringList names;
+        for (int i = 0; i < preview->getFilesNum(); ++i)
+            names << preview->getTheUrlByIndex(i).fileName();
+        return names;
+    }
+    // A drag across the shown item's view.
+    void drag(qreal dx, qreal dy = 0)
+    {
+        QWidget* view = preview->currentView();
+        const QPoint at(view->width() / 2, view->height() / 2);
+        QWidget* under = view->childAt(at);
+        QWidget* target = under ? under : view;
+        testsupport::Finger finger(target, target->mapFrom(view, at));
+        finger.moveBy(dx, dy);
+        finger.lift();
+        QCoreApplication::processEvents();
+    }
+
+    QString folder;
+    CQLPreviewController* preview = nullptr;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+} // namespace
+
+TEST_F(QuickPreviewTest, ItemsArePlainFilesOfTheFolderAskedForFirst)
+{
+    ASSERT_TRUE(testsupport::writeFile(folder + "/a.pdf", "x"));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/b.txt", "b"));
+    const QString outside = QDir::tempPath() + "/tarnvel-preview-outside.txt";
+    ASSERT_TRUE(testsupport::writeFile(outside, "secret"));
+    ASSERT_TRUE(QFile::link(outside, folder + "/out.txt"));
+    ASSERT_TRUE(QFile::link(folder + "/b.txt", folder + "/in.txt"));
+
+    std::unique_ptr<CQLPreviewController> c(CQLPreviewController::createPreviewController(folder + "/b.txt"));
+    preview = c.get();
+    QStringList rest = itemNames().mid(1);
+    rest.sort();
+    // No folder; no link out of the document area; one inside is an item.
+    EXPECT_EQ(itemNames().value(0), "b.txt");
+    EXPECT_EQ(rest, (QStringList{"a.pdf", "in.txt"}));
+    auto* source = CQLPreviewControllerDelegateInstance::getQLPreviewControllerDelegateInstance();
+    EXPECT_EQ(source->numberOfPreviewItemsInPreviewController(preview), 3);
+    EXPECT_EQ(source->previewControllerPreviewItemAtIndex(preview, 0), QUrl::fromLocalFile(folder + "/b.txt"));
+    EXPECT_TRUE(preview->getTheUrlByIndex(3).isEmpty());
+    EXPECT_TRUE(preview->getTheUrlByIndex(-1).isEmpty());
+
+    std::unique_ptr<CQLPreviewController> lost(
+        CQLPreviewController::createPreviewController(folder + "/gone/x.txt"));
+    EXPECT_EQ(lost->getFilesNum(), 0);
+    QFile::remove(outside);
+}
+
+TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
+{
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(folder + "/picture.png"));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/code.py", "def f(x):\n    return 'hi'  # note\n"));
+    writePdf(folder + "/doc.pdf", 2);
+    ASSERT_TRUE(testsupport::writeFile(folder + "/sound.wav", wavBytes()));
+    ASSERT_EQ(QProcess::execute("ffmpeg", {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=64x48:rate=5", "-t", "1",
+                                            "-pix_fmt", "yuv420p", folder + "/film.mp4"}),
+              0);
+    ASSERT_TRUE(testsupport::writeFile(folder + "/broken.mp4", "not really a film"));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/data.bin", QByteArray("\x00\x01\x02", 3)));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/broken.png", "no picture"));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/broken.pdf", "%PDF-1.4 cut"));
+
+    open(folder + "/code.py");
+    const QList<std::pair<const char*, Kind>> cases = {
+        {"code.py", Kind::Text},     {"picture.png", Kind::Image}, {"doc.pdf", Kind::Pdf},
+        {"sound.wav", Kind::Audio},  {"film.mp4", Kind::Video},    {"data.bin", Kind::Info},
+        {"broken.png", Kind::Info},  {"broken.pdf", Kind::Info},
+    };
+    for (const auto& [name, kind] : cases) {
+        SCOPED_TRACE(name);
+        const int index = int(preview->m_Files().indexOf(folder + "/" + name));
+        ASSERT_GE(index, 0);
+        preview->showItem(index);
+        EXPECT_EQ(preview->currentIndex(), index);
+        EXPECT_EQ(preview->currentKind(), kind);
+        EXPECT_TRUE(preview->currentView()->isVisible());
+    }
+
+    preview->showItem(int(preview->m_Files().indexOf(folder + "/picture.png")));
+    EXPECT_EQ(preview->shownPicture().size(), QSize(64, 32));
+
+    preview->showItem(int(preview->m_Files().indexOf(folder + "/doc.pdf")));
+    EXPECT_EQ(preview->pageCount(), 2);
+    const QImage page = preview->shownPicture();
+    ASSERT_FALSE(page.isNull());
+    // The page is drawn: its dark fill, not a blank sheet.
+    EXPECT_LT(qBlue(page.pixel(page.width() / 2, page.height() / 2)), 200);
+    EXPECT_LT(qRed(page.pixel(page.width() / 2, page.height() / 2)), 60);
+
+    // Sounds and films load in the player; one it cannot read shows its
+    // information instead.
+    for (const char* name : {"sound.wav", "film.mp4"}) {
+        SCOPED_TRACE(name);
+        preview->showItem(int(preview->m_Files().indexOf(folder + "/" + name)));
+        QMediaPlayer* player = preview->mediaPlayer();
+        ASSERT_TRUE(player);
+        EXPECT_EQ(player->source(), QUrl::fromLocalFile(folder + "/" + name));
+        // Read: its length known (a film then shows its first picture, paused).
+        EXPECT_TRUE(testsupport::waitFor([player] { return player->duration() > 0; }));
+        EXPECT_NE(player->mediaStatus(), QMediaPlayer::InvalidMedia);
+        EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+    }
+    EXPECT_TRUE(preview->mediaPlayer()->hasVideo());
+    window->shot("preview-film-pad");
+    preview->showItem(int(preview->m_Files().indexOf(folder + "/broken.mp4")));
+    EXPECT_TRUE(testsupport::waitFor([this] { return preview->currentKind() == Kind::Info; }));
+    EXPECT_FALSE(preview->mediaPlayer());
+
+    // Code: read-only, and coloured.
+    preview->showItem(0);
+    auto* code = dynamic_cast<CLineNumTextView*>(preview->currentView());
+    ASSERT_TRUE(code);
+    EXPECT_EQ(code->text(), "def f(x):\n    return 'hi'  # note\n");
+    EXPECT_TRUE(code->getTextView()->isReadOnly());
+    ASSERT_TRUE(testsupport::waitFor(
+        [code] { return !code->getTextView()->document()->firstBlock().layout()->formats().isEmpty(); }));
+    EXPECT_FALSE(preview->mediaPlayer());
+    window->shot("preview-code-pad");
+    preview->showItem(int(preview->m_Files().indexOf(folder + "/doc.pdf")));
+    window->shot("preview-pdf-pad");
+    preview->showItem(int(preview->m_Files().indexOf(folder + "/data.bin")));
+    window->shot("preview-info-pad");
+}
+
+TEST_F(QuickPreviewTest, DragsAndArrowKeysMoveThroughTheFiles)
+{
+    for (const char* name : {"a.txt", "b.txt", "c.txt"})
+        ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, name));
+    open(folder + "/b.txt", platform::Device::Idiom::Phone);
+    ASSERT_EQ(preview->getFilesNum(), 3);
+    EXPECT_EQ(preview->currentIndex(), 0);
+
+    drag(-150);
+    EXPECT_EQ(preview->currentIndex(), 1);
+    drag(-150);
+    EXPECT_EQ(preview->currentIndex(), 2);
+    drag(-150); // the last file: nothing further
+    EXPECT_EQ(preview->currentIndex(), 2);
+    drag(150);
+    EXPECT_EQ(preview->currentIndex(), 1);
+    // Too short, or mostly up and down: no swipe.
+    drag(-30);
+    drag(-80, 120);
+    EXPECT_EQ(preview->currentIndex(), 1);
+
+    // The arrow keys, also while the text has the focus.
+    ASSERT_TRUE(preview->becomeFirstResponder());
+    QTest::keyClick(preview->view(), Qt::Key_Left);
+    EXPECT_EQ(preview->currentIndex(), 0);
+    auto* text = dynamic_cast<CLineNumTextView*>(preview->currentView());
+    ASSERT_TRUE(text);
+    text->getTextView()->setFocus();
+    QTest::keyClick(text->getTextView(), Qt::Key_Right);
+    EXPECT_EQ(preview->currentIndex(), 1);
+    EXPECT_EQ(preview->getTheUrlByIndex(preview->currentIndex()).fileName(),
+              dynamic_cast<CLineNumTextView*>(preview->currentView())->text());
+}
+
+TEST_F(QuickPreviewTest, OpenerAndFileManagerShowThePreview)
+{
+    ASSERT_TRUE(testsupport::writeFile(folder + "/data.bin", "x"));
+    CAppScreens::registerAll();
+    GIAccordionViewController* screen =
+        GIAccordionViewController::createAccordionViewController(folder, true, false);
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, screen);
+    ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isOnScreen(); }));
+    // A file of no kind of its own opens in the preview.
+    const int row = screen->m_Accordion()->getOneFileNameIndex("data.bin");
+    ASSERT_GE(row, 0);
+    screen->m_TableView()->tapRow({0, row});
+    auto* shown = qobject_cast<CQLPreviewController*>(screen->presentedViewController());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->m_FullPath(), folder + "/data.bin");
+    ASSERT_TRUE(testsupport::waitFor([shown] { return shown->isOnScreen(); }));
+    EXPECT_EQ(shown->currentKind(), Kind::Info);
+}
