@@ -32,7 +32,7 @@
 namespace {
 
 using testsupport::text;
-using Kind = platform::MediaPicker::Kind;
+using PickKind = platform::MediaPicker::Kind;
 
 // Collects what a worker job reports and can stop it at a progress text.
 class JobRecorder : public CThreadForDoThingsDelegate {
@@ -205,10 +205,10 @@ TEST_F(ImportsTest, PickedDocumentsAreCopiedBesideExistingFilesNeverOverThem)
 TEST_F(ImportsTest, TheDocumentPickerAddsRowsSelectsTheLastAndNamesFailures)
 {
     show();
-    picker->answers[Kind::Documents] = {outsideFile("notes", "x = 1\n"), outside.filePath("vanished.txt"),
+    picker->answers[PickKind::Documents] = {outsideFile("notes", "x = 1\n"), outside.filePath("vanished.txt"),
                                         outsideFile("data.csv", "1,2\n")};
     screen->showTheiCloudForGet();
-    EXPECT_EQ(picker->asked, QList<Kind>{Kind::Documents});
+    EXPECT_EQ(picker->asked, QList<PickKind>{PickKind::Documents});
     const QStringList names = rows();
     ASSERT_TRUE(names.contains("notes.py"));
     const auto csv = std::find_if(names.begin(), names.end(), [](const QString& n) {
@@ -260,13 +260,13 @@ TEST_F(ImportsTest, PhotosBecomePngFilesOneByOneAndStopBetweenThem)
 TEST_F(ImportsTest, LibraryPhotosAndVideosBecomeRowsThroughTheirJobs)
 {
     show();
-    picker->answers[Kind::Images] = {outsideImage("a.png", {8, 8}, Qt::blue), outsideImage("b.png", {8, 8}, Qt::red)};
+    picker->answers[PickKind::Images] = {outsideImage("a.png", {8, 8}, Qt::blue), outsideImage("b.png", {8, 8}, Qt::red)};
     screen->photoFromLibrary();
     waitForJob();
-    picker->answers[Kind::Movies] = {outsideFile("clip.MP4", QByteArray(300000, 'v'))};
+    picker->answers[PickKind::Movies] = {outsideFile("clip.MP4", QByteArray(300000, 'v'))};
     screen->getVedioFromLibrary();
     waitForJob();
-    EXPECT_EQ(picker->asked, (QList<Kind>{Kind::Images, Kind::Movies}));
+    EXPECT_EQ(picker->asked, (QList<PickKind>{PickKind::Images, PickKind::Movies}));
     QStringList added;
     for (const QString& name : rows())
         if (kDatedName.match(name).hasMatch())

@@ -30,7 +30,7 @@
 
 namespace {
 
-using Kind = CQLPreviewController::Kind;
+using PreviewKind = CQLPreviewController::Kind;
 
 // A short silent PCM sound.
 QByteArray wavBytes()
@@ -158,10 +158,10 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
     ASSERT_TRUE(testsupport::writeFile(folder + "/broken.pdf", "%PDF-1.4 cut"));
 
     open(folder + "/code.py");
-    const QList<std::pair<const char*, Kind>> cases = {
-        {"code.py", Kind::Text},     {"picture.png", Kind::Image}, {"doc.pdf", Kind::Pdf},
-        {"sound.wav", Kind::Audio},  {"film.mp4", Kind::Video},    {"data.bin", Kind::Info},
-        {"broken.png", Kind::Info},  {"broken.pdf", Kind::Info},
+    const QList<std::pair<const char*, PreviewKind>> cases = {
+        {"code.py", PreviewKind::Text},     {"picture.png", PreviewKind::Image}, {"doc.pdf", PreviewKind::Pdf},
+        {"sound.wav", PreviewKind::Audio},  {"film.mp4", PreviewKind::Video},    {"data.bin", PreviewKind::Info},
+        {"broken.png", PreviewKind::Info},  {"broken.pdf", PreviewKind::Info},
     };
     for (const auto& [name, kind] : cases) {
         SCOPED_TRACE(name);
@@ -200,7 +200,7 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
     EXPECT_TRUE(preview->mediaPlayer()->hasVideo());
     window->shot("preview-film-pad");
     preview->showItem(int(preview->m_Files().indexOf(folder + "/broken.mp4")));
-    EXPECT_TRUE(testsupport::waitFor([this] { return preview->currentKind() == Kind::Info; }));
+    EXPECT_TRUE(testsupport::waitFor([this] { return preview->currentKind() == PreviewKind::Info; }));
     EXPECT_FALSE(preview->mediaPlayer());
 
     // Code: read-only, and coloured.
@@ -269,5 +269,5 @@ TEST_F(QuickPreviewTest, OpenerAndFileManagerShowThePreview)
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->m_FullPath(), folder + "/data.bin");
     ASSERT_TRUE(testsupport::waitFor([shown] { return shown->isOnScreen(); }));
-    EXPECT_EQ(shown->currentKind(), Kind::Info);
+    EXPECT_EQ(shown->currentKind(), PreviewKind::Info);
 }
