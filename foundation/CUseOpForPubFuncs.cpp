@@ -260,6 +260,12 @@ void CUseOpForPubFuncs::showSetPassWordController(platform::ViewController* cont
     showPagePlaceholder(QStringLiteral("pageLock"), controller);
 }
 
+void CUseOpForPubFuncs::showEnterLockController(bool, platform::ViewController* controller,
+                                                const std::function<void()>&)
+{
+    showPagePlaceholder(QStringLiteral("pageLock"), controller);
+}
+
 void CUseOpForPubFuncs::showMyAppController(platform::ViewController* controller)
 {
     showPagePlaceholder(QStringLiteral("pageMyApps"), controller);

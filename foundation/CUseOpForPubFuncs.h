@@ -69,6 +69,11 @@ public:
     static void showLanguangController(platform::ViewController* controller);
     static void showLightController(platform::ViewController* controller);
     static void showSetPassWordController(platform::ViewController* controller);
+    // The pattern lock over the screen, with a back button when canGoBack;
+    // runs whenUnlocked once the stored pattern was drawn. Going back runs
+    // nothing.
+    static void showEnterLockController(bool canGoBack, platform::ViewController* controller,
+                                        const std::function<void()>& whenUnlocked);
     static void showMyAppController(platform::ViewController* controller);
     static void showYourNameController(platform::ViewController* controller);
     // The PDF reader on a file; a file that holds no readable PDF goes to
