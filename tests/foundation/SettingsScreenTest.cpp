@@ -27,6 +27,7 @@
 #include "platform/Switch.h"
 #include "platform/TabBar.h"
 #include "platform/Window.h"
+#include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
@@ -137,20 +138,6 @@ protected:
         const auto r = testsupport::python("import plistlib,sys,json;print(json.dumps(plistlib.load(open(sys.argv[1],'rb'))))",
                                            {settingsDocuments() + "/global.plist"});
         return QJsonDocument::fromJson(r.out).object().toVariantMap();
-    }
-
-    // A picture of the widget, also saved as NAME.png when
-    // TARNVEL_SCREENSHOT_DIR names a folder.
-    static QImage shot(const QString& name, QWidget* widget)
-    {
-        QApplication::processEvents();
-        const QImage image = widget->grab().toImage();
-        const QString dir = qEnvironmentVariable("TARNVEL_SCREENSHOT_DIR");
-        if (!dir.isEmpty()) {
-            QDir().mkpath(dir);
-            image.save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
-        }
-        return image;
     }
 
     std::unique_ptr<TarnvelAppDelegate> m_App;
@@ -378,10 +365,10 @@ TEST_F(SettingsScreen, Pictures)
             const QString name = QStringLiteral("settings-%1-%2")
                                      .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone",
                                           language == 1 ? "zh" : "en");
-            EXPECT_FALSE(shot(name + "-top", m_App->m_Window()).isNull());
+            EXPECT_FALSE(testsupport::ScreenWindow::shotOf(m_App->m_Window(), name + "-top").isNull());
             platform::TableView* table = settings->m_TableView();
             table->setContentOffset({0, table->contentHeight() - table->visibleHeight()});
-            shot(name + "-end", settings->view());
+            testsupport::ScreenWindow::shotOf(settings->view(), name + "-end");
             m_App.reset();
             CControllerManager::clearForTesting();
         }
