@@ -1,7 +1,6 @@
 #include "files/CFileSetController.h"
 
 #include "appearance/CEffectManager.h"
-#include "appearance/CImageManager.h"
 #include "appearance/CMyUseCell.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
@@ -10,7 +9,6 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "platform/ImageRendering.h"
 #include "platform/Switch.h"
 
 namespace {
@@ -96,15 +94,9 @@ void CFileSetController::cellForRowAtIndexPath(platform::TableView*, const platf
     CMyUseCell row;
     row.flushMyCellDo();
     // The switch row has the switch in place of the arrow.
-    if (indexPath.section == 2) {
-        row.accessory = platform::TableViewCell::Accessory::None;
-        row.checkGeneralOrRemoveAccessoryView();
-        row.selectable = false;
-    }
-    row.image = platform::ImageRendering::withMode(
-        CImageManager::getOrCreatePubColorImage(QStringLiteral("node/tableicon.png"), true),
-        platform::ImageRendering::Mode::Template);
-    row.imageTint = skin->cellPointcolor(indexPath.row);
+    if (indexPath.section == 2)
+        row.setSwitchRow();
+    row.setMarker(skin->cellPointcolor(indexPath.row));
     row.text = m_Values.value(indexPath.section).value(indexPath.row);
     cell = row;
 }

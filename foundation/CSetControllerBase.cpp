@@ -17,7 +17,6 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Bundle.h"
 #include "platform/Device.h"
-#include "platform/ImageRendering.h"
 #include "platform/NavigationBar.h"
 #include "platform/Switch.h"
 
@@ -231,19 +230,13 @@ void CSetControllerBase::cellForRowAtIndexPath(platform::TableView*, const platf
     CSkinManager* skin = CSkinManager::getSkinManager();
     CMyUseCell row;
     row.flushMyCellDo();
-    if (switchForKey(rowKey(indexPath))) {
-        row.accessory = platform::TableViewCell::Accessory::None;
-        row.checkGeneralOrRemoveAccessoryView();
-        row.selectable = false;
-    }
-    row.image = platform::ImageRendering::withMode(
-        CImageManager::getOrCreatePubColorImage(QStringLiteral("node/tableicon.png"), true),
-        platform::ImageRendering::Mode::Template);
+    if (switchForKey(rowKey(indexPath)))
+        row.setSwitchRow();
     // Rows are numbered through the sections, so each keeps a colour of its own.
     int number = indexPath.row;
     for (int s = 0; s < indexPath.section; ++s)
         number += int(m_Values.value(s).size());
-    row.imageTint = skin->cellPointcolor(number);
+    row.setMarker(skin->cellPointcolor(number));
     row.text = m_Values.value(indexPath.section).value(indexPath.row);
     cell = row;
 }
