@@ -808,9 +808,7 @@ int CTextEditController::getCodeNormalButtonNum() const
 
 void CTextEditController::doCheckAndAddTheShowTextSaveButton()
 {
-    // The tab's view goes with the window it was shown in.
-    if (!m_SelectedTab || m_SelectedTab->isEdit() || !m_SelectedTab->lineNumTextView()
-        || m_SelectedTab->lineNumTextView()->text().isEmpty())
+    if (!m_SelectedTab || m_SelectedTab->isEdit() || m_SelectedTab->lineNumTextView()->text().isEmpty())
         return;
     m_SaveShowTextOrSaveCodeDictPtr.clear();
     m_SelectedTab->lineNumTextView()->getTextView()->showShowTextAndSaveButtonOnLearn(

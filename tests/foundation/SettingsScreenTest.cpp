@@ -2,6 +2,7 @@
 // switch stores and tells, the reset, the rotation-lock item and the
 // language; pictures of it on both devices in both languages.
 #include "appearance/CNotifyController.h"
+#include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
 #include "editor/CTextEditController.h"
@@ -37,6 +38,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPointer>
 #include <QTest>
 #include <QUrl>
 #include <QUrlQuery>
@@ -77,13 +79,27 @@ protected:
     }
     void TearDown() override
     {
-        m_App.reset();
-        CControllerManager::clearForTesting();
+        closeApp();
         CLanguageManager::setGlobalLanguageType(2);
         CFunction::clearFullPathName();
         platform::Animation::setEnabled(true);
     }
 
+    // Ends the app and drops its screens, those the process keeps too.
+    void closeApp()
+    {
+        if (!m_App)
+            return;
+        m_App->willTerminate();
+        QPointer<platform::ViewController> main = CControllerManager::getMainController();
+        QPointer<platform::ViewController> ide = CIDEViewController::getIDEController();
+        m_App.reset();
+        delete main.data();
+        delete ide.data();
+        CIDEViewController::resetForTesting();
+        CControllerManager::clearForTesting();
+        QApplication::processEvents();
+    }
     // Launches the app and opens the settings tab.
     CSetController* launch(platform::Device::Idiom idiom = platform::Device::Idiom::Phone)
     {
@@ -369,8 +385,7 @@ TEST_F(SettingsScreen, Pictures)
             platform::TableView* table = settings->m_TableView();
             table->setContentOffset({0, table->contentHeight() - table->visibleHeight()});
             testsupport::ScreenWindow::shotOf(settings->view(), name + "-end");
-            m_App.reset();
-            CControllerManager::clearForTesting();
+            closeApp();
         }
     }
 }
