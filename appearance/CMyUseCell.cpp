@@ -1,6 +1,8 @@
 #include "appearance/CMyUseCell.h"
 
+#include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
+#include "platform/ImageRendering.h"
 
 CMyUseCell::CMyUseCell()
 {
@@ -19,4 +21,19 @@ void CMyUseCell::flushMyCellDo()
     textColor = skin->textColor();
     font = CSkinManager::fontForSizeOrType(0, skin->font());
     checkGeneralOrRemoveAccessoryView();
+}
+
+void CMyUseCell::setMarker(const QColor& tint)
+{
+    image = platform::ImageRendering::withMode(
+        CImageManager::getOrCreatePubColorImage(QStringLiteral("node/tableicon.png"), true),
+        platform::ImageRendering::Mode::Template);
+    imageTint = tint;
+}
+
+void CMyUseCell::setSwitchRow()
+{
+    accessory = Accessory::None;
+    checkGeneralOrRemoveAccessoryView();
+    selectable = false;
 }

@@ -1,7 +1,6 @@
 #include "files/CFileSetController.h"
 
 #include "appearance/CEffectManager.h"
-#include "appearance/CImageManager.h"
 #include "appearance/CMyUseCell.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
@@ -10,45 +9,13 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "platform/ImageRendering.h"
-
-#include <QAbstractButton>
-#include <QPainter>
+#include "platform/Switch.h"
 
 namespace {
 QString fileSetText(const char* key)
 {
     return CLanguageManager::getGlobalValueByKey(QLatin1String(key));
 }
-
-// An on/off switch: a rounded track in the skin's edge colour when on.
-class FileSetSwitch : public QAbstractButton {
-public:
-    explicit FileSetSwitch(QWidget* parent = nullptr) : QAbstractButton(parent)
-    {
-        setCheckable(true);
-        setCursor(Qt::PointingHandCursor);
-        resize(sizeHint());
-    }
-    QSize sizeHint() const override { return {51, 31}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        p.setRenderHint(QPainter::Antialiasing);
-        const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
-        const qreal r = track.height() / 2;
-        p.setPen(Qt::NoPen);
-        p.setBrush(isChecked() ? CSkinManager::getSkinManager()->textEdgeColor() : QColor(120, 120, 128, 60));
-        p.drawRoundedRect(track, r, r);
-        const qreal d = track.height() - 4;
-        const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;
-        p.setBrush(Qt::white);
-        p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
-        p.drawEllipse(QRectF(x, track.top() + 2, d, d));
-    }
-};
 } // namespace
 
 CFileSetController::CFileSetController(const QString& nibName, QObject* parent)
@@ -70,7 +37,9 @@ void CFileSetController::loadView()
 {
     initData();
     CBaseViewControllerForGroupTableView::loadView();
-    m_Switch = new FileSetSwitch(m_TableView()->viewport());
+    auto* onOff = new platform::Switch(m_TableView()->viewport());
+    onOff->setOnTintColor(CSkinManager::getSkinManager()->textEdgeColor());
+    m_Switch = onOff;
     m_Switch->setObjectName(QStringLiteral("m_OpenFoldSwitch"));
     connect(m_Switch, &QAbstractButton::toggled, this, [this] { changeOpenFoldSwich(m_Switch); });
     connect(m_TableView(), &platform::TableView::didScroll, this, [this] { placeSwitch(); });
@@ -125,15 +94,9 @@ void CFileSetController::cellForRowAtIndexPath(platform::TableView*, const platf
     CMyUseCell row;
     row.flushMyCellDo();
     // The switch row has the switch in place of the arrow.
-    if (indexPath.section == 2) {
-        row.accessory = platform::TableViewCell::Accessory::None;
-        row.checkGeneralOrRemoveAccessoryView();
-        row.selectable = false;
-    }
-    row.image = platform::ImageRendering::withMode(
-        CImageManager::getOrCreatePubColorImage(QStringLiteral("node/tableicon.png"), true),
-        platform::ImageRendering::Mode::Template);
-    row.imageTint = skin->cellPointcolor(indexPath.row);
+    if (indexPath.section == 2)
+        row.setSwitchRow();
+    row.setMarker(skin->cellPointcolor(indexPath.row));
     row.text = m_Values.value(indexPath.section).value(indexPath.row);
     cell = row;
 }

@@ -45,10 +45,13 @@ public:
 
     // The window as an image, also saved as NAME.png when
     // TARNVEL_SCREENSHOT_DIR names a folder.
-    QImage shot(const QString& name)
+    QImage shot(const QString& name) { return shotOf(window.get(), name); }
+
+    // The same for any widget.
+    static QImage shotOf(QWidget* widget, const QString& name)
     {
         QApplication::processEvents();
-        const QImage image = window->grab().toImage();
+        const QImage image = widget->grab().toImage();
         const QString dir = qEnvironmentVariable("TARNVEL_SCREENSHOT_DIR");
         if (!dir.isEmpty()) {
             QDir().mkpath(dir);

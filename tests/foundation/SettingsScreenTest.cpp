@@ -1,0 +1,426 @@
+// The settings tab in the launched app: what each entry opens, what each
+// switch stores and tells, the reset, the rotation-lock item and the
+// language; pictures of it on both devices in both languages.
+#include "appearance/CNotifyController.h"
+#include "editor/CIDEViewController.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CTextEditController.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "files/GIAccordionViewController.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageChooseController.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CLockUseOp.h"
+#include "foundation/CMainController.h"
+#include "foundation/CPassWordSetController.h"
+#include "foundation/CSetController.h"
+#include "foundation/CUserOpToFlush.h"
+#include "foundation/DrawPatternLockViewController.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/AlertController.h"
+#include "platform/Animation.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/Label.h"
+#include "platform/NavigationBar.h"
+#include "platform/PlatformPaths.h"
+#include "platform/Switch.h"
+#include "platform/TabBar.h"
+#include "platform/Window.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPointer>
+#include <QTest>
+#include <QUrl>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::text;
+
+QString settingsDocuments()
+{
+    return platform::PlatformPaths::documents();
+}
+
+// Takes the links the app hands to the desktop's mail program.
+class SettingsMailCatcher : public QObject {
+    Q_OBJECT
+public:
+    SettingsMailCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
+    ~SettingsMailCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls << url; }
+};
+
+class SettingsScreen : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::Animation::setEnabled(false);
+        platform::Device::setIdiom(platform::Device::Idiom::Phone);
+        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CControllerManager::clearForTesting();
+        CLanguageManager::setGlobalLanguageType(2);
+    }
+    void TearDown() override
+    {
+        closeApp();
+        CLanguageManager::setGlobalLanguageType(2);
+        CFunction::clearFullPathName();
+        platform::Animation::setEnabled(true);
+    }
+
+    // Ends the app and drops its screens, those the process keeps too.
+    void closeApp()
+    {
+        if (!m_App)
+            return;
+        m_App->willTerminate();
+        QPointer<platform::ViewController> main = CControllerManager::getMainController();
+        QPointer<platform::ViewController> ide = CIDEViewController::getIDEController();
+        m_App.reset();
+        delete main.data();
+        delete ide.data();
+        CIDEViewController::resetForTesting();
+        CControllerManager::clearForTesting();
+        QApplication::processEvents();
+    }
+    // Launches the app and opens the settings tab.
+    CSetController* launch(platform::Device::Idiom idiom = platform::Device::Idiom::Phone)
+    {
+        platform::Device::setIdiom(idiom);
+        m_App = std::make_unique<TarnvelAppDelegate>();
+        m_App->didFinishLaunching({});
+        CMainController* main = nullptr;
+        if (!testsupport::waitFor([&] {
+                main = CControllerManager::getMainController();
+                return main && main->isOnScreen();
+            }))
+            return nullptr;
+        CSetController* settings = CControllerManager::getSetController();
+        main->setSelectedIndex(int(main->viewControllers().indexOf(settings)));
+        if (!testsupport::waitFor([&] { return settings->isOnScreen() && !m_App->m_Window()->isInTransition(); }))
+            return nullptr;
+        return settings;
+    }
+    static void tap(CSetController* settings, const char* key)
+    {
+        const platform::IndexPath at = CSetControllerBase::indexPathForKey(QString::fromLatin1(key));
+        ASSERT_TRUE(at.isValid()) << key;
+        settings->m_TableView()->scrollToRowAtIndexPath(at);
+        settings->m_TableView()->tapRow(at);
+    }
+    static QString notice() { return CNotifyController::getNotifyController()->m_NotifyLabel()->text(); }
+    static QString placeholder(const char* key) { return text(key) + QStringLiteral(": ") + text("pageNotReady"); }
+    // The page shown over the settings, once its transition is over.
+    template <class Page> Page* shownPage()
+    {
+        Page* page = nullptr;
+        testsupport::waitFor([&] {
+            page = dynamic_cast<Page*>(CFunction::getNeedUseViewController());
+            return page && page->isOnScreen() && !m_App->m_Window()->isInTransition();
+        });
+        return page;
+    }
+    void closeShownPage(CSetController* settings)
+    {
+        settings->dismissViewControllerAnimated(false);
+        testsupport::waitFor([&] { return !settings->presentedViewController() && settings->isOnScreen(); });
+    }
+    QStringList tabTitles()
+    {
+        QStringList out;
+        for (platform::TabBarItem* item : CControllerManager::getMainController()->tabBar()->items())
+            out << item->title();
+        return out;
+    }
+    QVariantMap savedRecord()
+    {
+        const auto r = testsupport::python("import plistlib,sys,json;print(json.dumps(plistlib.load(open(sys.argv[1],'rb'))))",
+                                           {settingsDocuments() + "/global.plist"});
+        return QJsonDocument::fromJson(r.out).object().toVariantMap();
+    }
+
+    std::unique_ptr<TarnvelAppDelegate> m_App;
+};
+
+TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    const struct {
+        const char* row;
+        const char* page;
+    } cases[] = {
+        {"dressPersonality", "dressPersonality"},
+        {"tarbarsetting", "tarbarsetting"}, {"interfaceChangeEffect", "pageTransitions"},
+        {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
+        {"Shortcutsymbols", "koKeyEdit"},  {"makeScore", "makeScore"},
+        {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
+        {"counter", "pageCalculator"},     {"vedioHelp", "pageWebPop"},
+        {"moreApps", "pageWebPop"},        {"about", "about"},
+    };
+    for (const auto& c : cases) {
+        CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
+        tap(settings, c.row);
+        EXPECT_EQ(notice(), placeholder(c.page)) << c.row;
+        EXPECT_FALSE(settings->presentedViewController()) << c.row;
+        EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid()) << c.row;
+    }
+}
+
+// Without a password the row opens the password page; with one, the lock
+// asks for the current pattern first: back or a wrong pattern open nothing.
+TEST_F(SettingsScreen, PasswordRowAsksForTheCurrentPatternFirst)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    tap(settings, "passWord");
+    ASSERT_TRUE(shownPage<CPassWordSetController>());
+    closeShownPage(settings);
+
+    CGlobals::getGlobals()->setPassword(QStringLiteral("010203"), true);
+    tap(settings, "passWord");
+    auto* lock = shownPage<DrawPatternLockViewController>();
+    ASSERT_TRUE(lock);
+    EXPECT_TRUE(lock->m_IsCanGoBack);
+    lock->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !settings->presentedViewController() && settings->isOnScreen(); }));
+
+    tap(settings, "passWord");
+    lock = shownPage<DrawPatternLockViewController>();
+    ASSERT_TRUE(lock);
+    settings->finishOneKey(QStringLiteral("0102"), lock);
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(CFunction::getNeedUseViewController(), lock) << "a wrong pattern keeps the lock up";
+    settings->finishOneKey(QStringLiteral("010203"), lock);
+    EXPECT_TRUE(shownPage<CPassWordSetController>());
+}
+
+TEST_F(SettingsScreen, EntriesOpenTheLanguagePageTheArticlesAndAMailToSupport)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+
+    tap(settings, "language");
+    ASSERT_TRUE(shownPage<CLanguageChooseController>());
+    closeShownPage(settings);
+
+    // The articles in the file manager, read-only.
+    tap(settings, "persongo");
+    auto* files = shownPage<GIAccordionViewController>();
+    ASSERT_TRUE(files);
+    const QString articles = QDir(CFunction::getSysArticleFullPath()).canonicalPath();
+    ASSERT_FALSE(articles.isEmpty()) << "the articles come with the app";
+    EXPECT_EQ(QDir(files->m_FullPath()).canonicalPath(), articles);
+    EXPECT_GT(files->m_TableView()->numberOfRowsInSection(0), 0);
+    EXPECT_FALSE(files->m_IsShowOperationButtonItem);
+    EXPECT_FALSE(files->m_IsEditText);
+    closeShownPage(settings);
+
+    SettingsMailCatcher mail;
+    tap(settings, "propose");
+    ASSERT_EQ(mail.urls.size(), 1);
+    const QUrl url = mail.urls.first();
+    EXPECT_EQ(url.scheme(), "mailto");
+    EXPECT_EQ(url.path(), "support@tarnvel.org");
+    EXPECT_EQ(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), text("propose"));
+    EXPECT_FALSE(QUrlQuery(url).hasQueryItem("body"));
+}
+
+// Each switch shows the stored setting, stores a click at once (in
+// global.plist too) and tells the screens that depend on it.
+TEST_F(SettingsScreen, SwitchesShowStoreAndBroadcastTheirSettings)
+{
+    CGlobals* g = CGlobals::getGlobals();
+    g->setIsUseAutoComplete(false);
+    g->setIsUseSignAutoComplete(false);
+    g->setIsNeedHelp(false, true);
+    g->setIsUseGestureForEffect(false, true);
+    g->setIsNeedTopButton(false);
+    g->setIsNeedRandomColor(false);
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+
+    const struct {
+        const char* row;
+        const char* stored;
+        std::function<bool()> value;
+    } cases[] = {
+        {"autocomplete", "autoComplete", [g] { return g->getIsUseAutoComplete(); }},
+        {"usekokeyboard", "useKOKeyboard", [g] { return g->getIsUseKOKeyboard(); }},
+        {"signAutoComplete", "signAutoComplete", [g] { return g->getIsUseSignAutoComplete(); }},
+        {"help", "isHelp", [g] { return g->getIsHelp(); }},
+        {"interfaceChangeEffectUseGes", "isUseGestureToEffect", [g] { return g->getIsUseGestureForEffect(); }},
+        {"hideTopButton", "topButton", [g] { return g->getIsNeedTopButton(); }},
+        {"useRandomColor", "randomColor", [g] { return g->getIsNeedRandomColor(); }},
+    };
+    for (const auto& c : cases) {
+        platform::Switch* onOff = settings->switchForKey(QString::fromLatin1(c.row));
+        ASSERT_TRUE(onOff) << c.row;
+        EXPECT_EQ(onOff->isChecked(), c.value()) << c.row;
+        const bool before = c.value();
+        settings->m_TableView()->scrollToRowAtIndexPath(CSetControllerBase::indexPathForKey(QString::fromLatin1(c.row)));
+        QApplication::processEvents();
+        ASSERT_TRUE(onOff->isVisible()) << c.row;
+        QTest::mouseClick(onOff, Qt::LeftButton);
+        EXPECT_NE(c.value(), before) << c.row;
+        EXPECT_EQ(onOff->isChecked(), c.value()) << c.row;
+        EXPECT_EQ(savedRecord().value(QString::fromLatin1(c.stored)).toBool(), c.value()) << c.row;
+        // A switch row opens nothing.
+        settings->m_TableView()->tapRow(CSetControllerBase::indexPathForKey(QString::fromLatin1(c.row)));
+        EXPECT_FALSE(settings->presentedViewController()) << c.row;
+    }
+
+    // The code-key row went off: the open editor hides it at once.
+    ASSERT_FALSE(g->getIsUseKOKeyboard());
+    CTextEditController* editor = CControllerManager::getTextEditController();
+    ASSERT_TRUE(editor && editor->selectedTab());
+    EXPECT_TRUE(editor->selectedTab()->lineNumTextView()->getTextView()->isInputAccessViewHidden());
+    QTest::mouseClick(settings->m_IsNeedKOKeyBoard(), Qt::LeftButton);
+    EXPECT_FALSE(editor->selectedTab()->lineNumTextView()->getTextView()->isInputAccessViewHidden());
+}
+
+TEST_F(SettingsScreen, ResetAsksThenPutsBackTheDefaultsAndTheTabOrder)
+{
+    const auto r = testsupport::python("import plistlib,sys;plistlib.dump(['setImage','web'],open(sys.argv[1],'wb'))",
+                                       {settingsDocuments() + "/globaltabbars.plist"});
+    ASSERT_EQ(r.exitCode, 0);
+    CGlobals::resetForTesting();
+    CGlobals* g = CGlobals::getGlobals();
+    g->setNewVersionUpdateData(8); // up to date: the launch keeps the tab order
+    g->setIsNeedRandomColor(false);
+    g->setIsNeedTopButton(false);
+    g->setIsSliderToClose(false, true);
+    g->setShowBackAnimation(true, true);
+    g->setUseVoice(QStringLiteral("bell"), true);
+    const QString savedBack = CFunction::getSaveImagePath(CFunction::changeBackImage());
+    testsupport::writeFile(savedBack, "picture");
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    ASSERT_EQ(tabTitles(), QStringList({"Settings", "Web"}));
+
+    auto answer = [&](const char* button) {
+        settings->m_AllSetChangeToNormal()->trigger();
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        ASSERT_TRUE(alert);
+        EXPECT_EQ(alert->message(), text("judgeReSet"));
+        alert->pressAction(alert->indexOfAction(text(button)));
+    };
+    answer("cancel");
+    EXPECT_EQ(tabTitles(), QStringList({"Settings", "Web"}));
+    EXPECT_TRUE(QFile::exists(savedBack));
+    EXPECT_FALSE(g->getIsNeedRandomColor());
+
+    answer("sure");
+    EXPECT_EQ(tabTitles(), QStringList({"Python", "Web", "Nearby", "Settings"}));
+    EXPECT_FALSE(QFile::exists(settingsDocuments() + "/globaltabbars.plist"));
+    EXPECT_FALSE(QFile::exists(savedBack));
+    EXPECT_TRUE(g->getIsNeedRandomColor());
+    EXPECT_TRUE(g->getIsNeedTopButton());
+    EXPECT_TRUE(g->getIsSliderToClose());
+    EXPECT_FALSE(g->getShowBackAnimation());
+    EXPECT_EQ(g->getUseVoiceName(), "tips.aif") << "the built-in sound";
+    EXPECT_TRUE(settings->m_RandomColorSwitch()->isChecked());
+    EXPECT_TRUE(settings->m_IsNeedTopButton()->isChecked());
+    const QVariantMap saved = savedRecord();
+    EXPECT_TRUE(saved.value("randomColor").toBool());
+    EXPECT_TRUE(saved.value("topButton").toBool());
+    EXPECT_TRUE(saved.value("isSliderToClose").toBool());
+    EXPECT_FALSE(saved.value("backAnimation").toBool());
+}
+
+TEST_F(SettingsScreen, RotationLockItemFlipsAndKeepsAutoRotation)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    CGlobals* g = CGlobals::getGlobals();
+    const bool before = g->getAutoRotate();
+    platform::BarButtonItem* item = settings->m_SetLockButtonItem();
+    ASSERT_EQ(settings->m_NavigationItem()->rightBarButtonItem(), item);
+    QWidget* shown = item->customView();
+    item->trigger();
+    EXPECT_EQ(g->getAutoRotate(), !before);
+    EXPECT_EQ(savedRecord().value("isCanAutoRotate").toBool(), !before);
+    EXPECT_NE(item->customView(), shown) << "the item shows the other picture";
+    item->trigger();
+    EXPECT_EQ(g->getAutoRotate(), before);
+}
+
+TEST_F(SettingsScreen, LanguageChangeRetitlesRowsHeadersAndTheResetItem)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    auto shownHeaders = [&] {
+        QStringList out;
+        for (platform::Label* label : settings->m_TableView()->findChildren<platform::Label*>()) {
+            if (label->isVisibleTo(settings->m_TableView()))
+                out << label->text();
+        }
+        return out;
+    };
+    ASSERT_TRUE(shownHeaders().contains(text("usefull")));
+
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    const QList<QStringList>& keys = CSetControllerBase::rowKeys();
+    for (int s = 0; s < keys.size(); ++s) {
+        for (int r = 0; r < keys[s].size(); ++r) {
+            const QString zh = CLanguageManager::getGlobalValueByKey(keys[s][r]);
+            EXPECT_EQ(settings->m_TableValues().value(s).value(r), zh) << keys[s][r].toStdString();
+            EXPECT_EQ(settings->m_TableView()->cellForRowAtIndexPath({s, r}).text, zh);
+        }
+    }
+    settings->m_TableView()->scrollToRowAtIndexPath({0, 0});
+    QApplication::processEvents();
+    EXPECT_TRUE(shownHeaders().contains(CLanguageManager::getGlobalValueByKey("usefull")));
+    EXPECT_FALSE(shownHeaders().contains("General"));
+    auto* reset = qobject_cast<platform::Button*>(settings->m_AllSetChangeToNormal()->customView());
+    ASSERT_TRUE(reset);
+    EXPECT_EQ(reset->title(), CLanguageManager::getGlobalValueByKey("reSet"));
+}
+
+// For the eye: the top and the end of the table, phone and pad, English and
+// Chinese.
+TEST_F(SettingsScreen, Pictures)
+{
+    for (const int language : {2, 1}) {
+        for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+            QFile::remove(settingsDocuments() + "/global.plist");
+            CGlobals::resetForTesting();
+            CGlobals::getGlobals()->setLanguageType(language, true);
+            CSetController* settings = launch(idiom);
+            ASSERT_TRUE(settings);
+            const QString name = QStringLiteral("settings-%1-%2")
+                                     .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone",
+                                          language == 1 ? "zh" : "en");
+            EXPECT_FALSE(testsupport::ScreenWindow::shotOf(m_App->m_Window(), name + "-top").isNull());
+            platform::TableView* table = settings->m_TableView();
+            table->setContentOffset({0, table->contentHeight() - table->visibleHeight()});
+            testsupport::ScreenWindow::shotOf(settings->view(), name + "-end");
+            closeApp();
+        }
+    }
+}
+
+} // namespace
+
+#include "SettingsScreenTest.moc"
