@@ -331,6 +331,10 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
         }
         return;
     }
+    if (node->isFileZip()) {
+        openZipArchive(path);
+        return;
+    }
     COpenFile::openFile(path, this, m_IsEditText, m_IsEditText);
 }
 
@@ -634,6 +638,7 @@ void GIAccordionViewController::longPiece(int row)
     if (!node)
         return;
     m_AccordionTree->selectedNodes() = {node};
+    m_FpPopViewType = 3;
     m_TableView()->viewport()->update();
     showFileNums();
     QStringList texts;
@@ -900,6 +905,8 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
             buttons.append({QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }});
         if (ops && writable)
             buttons.append({QStringLiteral("newfilert.png"), [this] { createNewFileRt(); }});
+        if (ops && writable)
+            buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllFiles(zipButtonOf(m_MenuBarNormalView)); }});
         if (ops)
             buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllFiles(); }});
         buttons.append({QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }});
@@ -915,6 +922,8 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
         QList<std::pair<QString, std::function<void()>>> buttons = {
             {QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }},
             {QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }}};
+        if (m_IsShowOperationButtonItem && m_IsCanWriteInThisDir)
+            buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllSearchFiles(zipButtonOf(m_SearchBarNormalView)); }});
         if (m_IsShowOperationButtonItem)
             buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllSearchFiles(); }});
         m_SearchBarNormalView = makeBar(buttons);
@@ -926,11 +935,16 @@ QScrollArea* GIAccordionViewController::getEditMenuView()
 {
     if (!m_IsShowOperationButtonItem)
         return nullptr;
-    if (!m_MenuBarEditView)
-        m_MenuBarEditView = makeBar({{QStringLiteral("move_to_folder.png"), [this] { moveToFolder(); }},
-                                     {QStringLiteral("delete_select.png"), [this] { deleteSelectFiles(); }},
-                                     {QStringLiteral("selectall.png"), [this] { doSelectAll(); }},
-                                     {QStringLiteral("othersel.png"), [this] { invertSelect(); }}});
+    if (!m_MenuBarEditView) {
+        QList<std::pair<QString, std::function<void()>>> buttons = {
+            {QStringLiteral("move_to_folder.png"), [this] { moveToFolder(); }}};
+        if (m_IsCanWriteInThisDir)
+            buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllSelectFiles(zipButtonOf(m_MenuBarEditView)); }});
+        buttons.append({{QStringLiteral("delete_select.png"), [this] { deleteSelectFiles(); }},
+                        {QStringLiteral("selectall.png"), [this] { doSelectAll(); }},
+                        {QStringLiteral("othersel.png"), [this] { invertSelect(); }}});
+        m_MenuBarEditView = makeBar(buttons);
+    }
     return m_MenuBarEditView;
 }
 
@@ -1001,7 +1015,6 @@ void GIAccordionViewController::showNotConnected()
     CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
 }
 
-void GIAccordionViewController::zipSelectFiles(bool) { showNotConnected(); }
 void GIAccordionViewController::phoneToPhoneSendFiles() { showNotConnected(); }
 void GIAccordionViewController::sendMail() { showNotConnected(); }
 void GIAccordionViewController::shareToAuthor() { showNotConnected(); }
@@ -1016,6 +1029,8 @@ enum NotifyType {
     kNotifyDeleteAll = 3,
     kNotifyNewFolder = 4,
     kNotifyDeleteSearch = 5,
+    kNotifyZipPassword = 7,
+    kNotifyUnzipPassword = 8,
     kNotifyNewRtFile = 9,
     kNotifyNewProject = 10,
 };
@@ -1095,6 +1110,12 @@ void GIAccordionViewController::alertAction(platform::AlertController* alert, qi
         break;
     case kNotifyDeleteSearch:
         deleteSearchResultsNow();
+        break;
+    case kNotifyZipPassword:
+        createPassWordZipWithAlertView(alert);
+        break;
+    case kNotifyUnzipPassword:
+        createPassWordUNZipWithAlertView(alert);
         break;
     default:
         break;
@@ -1178,15 +1199,22 @@ void GIAccordionViewController::chooseOnePath(const QString& fullPath)
         sources << node->absolutePath();
     const bool copy = m_CopyOrMoveFileType == kCopy;
     const QString target = copy ? CFileOperation::copyAllTargetFolder(m_Path, fullPath) : fullPath;
-    if (!m_Hud) {
-        m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
-        platform::Button* cancel = CCreateButton::createOneMenuButton(
-            QRect(0, 20, 80, 40), text("cancel"), [this] { cancelThreadDoThings(); }, m_Hud);
-        cancel->setObjectName(QStringLiteral("hudCancel"));
-        cancel->setBackgroundColor(CSkinManager::getSkinManager()->specialBackColor2());
-        cancel->show();
-    }
+    showHUD(true);
     CFileOperation::startMoveOrCopy(copy, sources, target, this);
+}
+
+void GIAccordionViewController::showHUD(bool withCancel)
+{
+    if (m_Hud)
+        return;
+    m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
+    if (!withCancel)
+        return;
+    platform::Button* cancel = CCreateButton::createOneMenuButton(
+        QRect(0, 20, 80, 40), text("cancel"), [this] { cancelThreadDoThings(); }, m_Hud);
+    cancel->setObjectName(QStringLiteral("hudCancel"));
+    cancel->setBackgroundColor(CSkinManager::getSkinManager()->specialBackColor2());
+    cancel->show();
 }
 
 CMBProgressHUD* GIAccordionViewController::progressHud() const
@@ -1196,8 +1224,7 @@ CMBProgressHUD* GIAccordionViewController::progressHud() const
 
 void GIAccordionViewController::cancelThreadDoThings()
 {
-    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kMoveSelectFiles));
-    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kCopySelectFiles));
+    stopAllThreads();
     if (m_Hud)
         m_Hud->hide(true);
     m_Hud = nullptr;
@@ -1208,6 +1235,8 @@ void GIAccordionViewController::cancelThreadDoThings()
 void GIAccordionViewController::threadInDoFlushTheData(const DoThingsResult& result)
 {
     if (result.obj && !result.obj->checkFunc())
+        return;
+    if (showZipProgress(result))
         return;
     if (m_Hud && (result.key == QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) ||
                   result.key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)))
@@ -1221,6 +1250,8 @@ void GIAccordionViewController::finishDoThings(const DoThingsResult& result)
     if (m_Hud)
         m_Hud->hide(true);
     m_Hud = nullptr; // a hiding cover is never reused
+    if (answerZipJob(result, false))
+        return;
     if (result.key != QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) &&
         result.key != QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)) {
         doReloadTable();
