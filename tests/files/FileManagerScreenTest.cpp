@@ -326,7 +326,8 @@ TEST_F(FileManagerScreenTest, MultiSelectCountsTogglesAndEmptiesOnLeaving)
     show(root);
     screen->tapExpandButton(0);
     screen->startOperation();
-    EXPECT_EQ(barButtons(), (QStringList{"move_to_folder.png", "delete_select.png", "selectall.png", "othersel.png"}));
+    EXPECT_EQ(barButtons(), (QStringList{"move_to_folder.png", "zip_select_all.png", "delete_select.png", "selectall.png",
+                                         "othersel.png"}));
     platform::TableView* table = screen->m_TableView();
     table->tapRow({0, 2});
     table->tapRow({0, 4});
@@ -383,7 +384,8 @@ TEST_F(FileManagerScreenTest, SearchModeShowsResultsWithoutExpandButtons)
     platform::SearchBar* bar = screen->m_SearchBar();
     bar->textDidBeginEditing();
     bar->setText("a");
-    EXPECT_EQ(barButtons(), (QStringList{"foler_sorted.png", "move_to_folder.png", "delete_select.png"}));
+    EXPECT_EQ(barButtons(),
+              (QStringList{"foler_sorted.png", "move_to_folder.png", "zip_select_all.png", "delete_select.png"}));
     EXPECT_TRUE(rows().isEmpty());
     screen->addSearchResults({GITreeNodeBase::createWithName("lib", root), GITreeNodeBase::createWithName("a.txt", root + "/lib/deep")});
     const GIAccordionViewCell folder = screen->makeCell({0, 0});
