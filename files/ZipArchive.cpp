@@ -19,6 +19,7 @@
 
 namespace {
 constexpr qint64 kZipReadChunk = 256 * 1024;
+constexpr zip_uint32_t kZipDeflateLevel = 6;
 
 // A file descriptor closed when it goes out of scope.
 class ZipFd {
@@ -254,7 +255,8 @@ bool ZipArchive::addFileToZip(const QString& file, const QString& newname, const
         addIssue(newname, ZipReport::Reason::Unreadable);
         return false;
     }
-    zip_set_file_compression(_zipFile, zip_uint64_t(index), ZIP_CM_DEFLATE, 0);
+    // zlib's default level; libzip's own default would be the slowest, 9.
+    zip_set_file_compression(_zipFile, zip_uint64_t(index), ZIP_CM_DEFLATE, kZipDeflateLevel);
     if (!_password.isEmpty() &&
         zip_file_set_encryption(_zipFile, zip_uint64_t(index), ZIP_EM_TRAD_PKWARE, _password.toUtf8().constData()) != 0)
         return false;
