@@ -20,7 +20,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -109,33 +108,16 @@ struct Run {
 
 Run measure(const std::function<void()>& start, const std::function<bool()>& done)
 {
-    Run run;
-    QElapsedTimer sinceTick;
-    double worst = 0;
     const qint64 before = residentKb();
     qint64 peak = before;
-    QTimer ticker;
-    ticker.setInterval(5);
     int ticks = 0;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        worst = std::max(worst, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-        // The resident size every 50 ms: reading it is not free.
+    // The resident size every 50 ms: reading it is not free.
+    const benchsupport::TimedRun timed = benchsupport::runWatchingMainThread(start, done, 1800000, [&] {
         if (++ticks % 10 == 0)
             peak = std::max(peak, residentKb());
     });
-    QElapsedTimer t;
-    t.start();
-    sinceTick.start();
-    ticker.start();
-    start();
-    run.ok = benchsupport::waitFor(done, 1800000);
-    run.ms = double(t.nsecsElapsed()) / 1e6;
     peak = std::max(peak, residentKb());
-    ticker.stop();
-    run.worstGapMs = worst;
-    run.riseMb = double(peak - before) / 1024.0;
-    return run;
+    return {timed.ms, timed.worstGapMs, double(peak - before) / 1024.0, timed.ok};
 }
 
 Run peer(const QString& program, const QStringList& args, const QString& cwd)

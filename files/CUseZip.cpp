@@ -32,6 +32,24 @@ QString zipPasswordAt(const QVariantList& list, qsizetype at)
     return list.size() > at ? list.at(at).toString() : QString();
 }
 
+// Creates the archive, lets add fill it and writes it; when add answers
+// false (the job was stopped) nothing is written.
+ZipReport zipInto(const QString& fullPath, const QString& password, CThreadForDoThings* job,
+                  const std::function<bool(ZipArchive&, const ZipJobLink&)>& add)
+{
+    const ZipJobLink link = zipLinkFor(job);
+    ZipArchive archive;
+    if (!archive.CreateZipFile2(fullPath, password))
+        return archive.report();
+    if (!add(archive, link)) {
+        archive.CloseZipFile2WithoutWriting();
+        archive.report().problem = ZipReport::Problem::Stopped;
+        return archive.report();
+    }
+    archive.CloseZipFile2(link);
+    return archive.report();
+}
+
 QString zipIssueText(const ZipReport::Issue& issue)
 {
     switch (issue.reason) {
@@ -75,49 +93,32 @@ ZipReport CUseZip::unZipFullPath(const QString& path, const QString& password, C
 ZipReport CUseZip::zipFiles(const QStringList& paths, const QString& fullPath, const QString& password,
                             CThreadForDoThings* threadDoThings)
 {
-    const ZipJobLink link = zipLinkFor(threadDoThings);
-    ZipArchive archive;
-    if (!archive.CreateZipFile2(fullPath, password))
-        return archive.report();
-    for (const QString& path : paths) {
-        if (link.stopped && link.stopped()) {
-            archive.CloseZipFile2WithoutWriting();
-            archive.report().problem = ZipReport::Problem::Stopped;
-            return archive.report();
+    return zipInto(fullPath, password, threadDoThings, [&paths](ZipArchive& archive, const ZipJobLink& link) {
+        for (const QString& path : paths) {
+            if (link.stopped && link.stopped())
+                return false;
+            const QFileInfo info(path);
+            const QString name = info.fileName();
+            if (name.isEmpty())
+                continue;
+            if (info.isDir()) {
+                if (!archive.addFolderToZip(path, name, link))
+                    return false;
+            } else if (info.exists()) {
+                archive.addFileToZip(path, name, link);
+            } else if (info.isSymLink()) {
+                archive.report().issues.append({name, ZipReport::Reason::Unreadable, ENOENT});
+            }
         }
-        const QFileInfo info(path);
-        const QString name = info.fileName();
-        if (name.isEmpty())
-            continue;
-        if (info.isFile())
-            archive.addFileToZip(path, name, link);
-        else if (info.isDir() && !archive.addFolderToZip(path, name, link))
-            archive.report().problem = ZipReport::Problem::Stopped;
-        else if (!info.exists() && info.isSymLink())
-            archive.report().issues.append({name, ZipReport::Reason::Unreadable, ENOENT});
-    }
-    if (archive.report().problem == ZipReport::Problem::Stopped) {
-        archive.CloseZipFile2WithoutWriting();
-        return archive.report();
-    }
-    archive.CloseZipFile2(link);
-    return archive.report();
+        return true;
+    });
 }
 
 ZipReport CUseZip::zipFolder(const QString& folder, const QString& fullpath, const QString& password,
                              CThreadForDoThings* threadDoThings)
 {
-    const ZipJobLink link = zipLinkFor(threadDoThings);
-    ZipArchive archive;
-    if (!archive.CreateZipFile2(fullpath, password))
-        return archive.report();
-    if (!archive.addFolderToZip(folder, link)) {
-        archive.CloseZipFile2WithoutWriting();
-        archive.report().problem = ZipReport::Problem::Stopped;
-        return archive.report();
-    }
-    archive.CloseZipFile2(link);
-    return archive.report();
+    return zipInto(fullpath, password, threadDoThings,
+                   [&folder](ZipArchive& archive, const ZipJobLink& link) { return archive.addFolderToZip(folder, link); });
 }
 
 QString CUseZip::archiveName(const QString& folder, const QDateTime& now)

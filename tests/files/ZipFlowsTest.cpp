@@ -4,6 +4,7 @@
 #include "appearance/FPPopoverController.h"
 #include "files/CUseZip.h"
 #include "files/GIAccordionViewController.h"
+#include "tests/files/FileScreenSupport.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -32,11 +33,7 @@ class ZipFlowsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::UserDefaults::standard().reset();
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CLanguageManager::setGlobalLanguageType(2);
-        CScreenRegistry::clearForTesting();
+        filescreens::resetForScreens();
         root = CFunction::getSaveGroupPath(QStringLiteral("script"));
         ASSERT_TRUE(testsupport::writeFile(root + "/alpha.py", "print(1)\n"));
         ASSERT_TRUE(testsupport::writeFile(root + "/lib/util.py", "x = 1\n"));
@@ -48,10 +45,10 @@ protected:
         CScreenRegistry::clearForTesting();
         CUseZip::now = [] { return QDateTime::currentDateTime(); };
     }
-    void show(const QString& folder)
+    void show(const QString& folder, platform::Device::Idiom idiom = platform::Device::Idiom::Pad)
     {
         screen = GIAccordionViewController::createAccordionViewController(folder, true, true);
-        window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, screen);
+        window = std::make_unique<testsupport::ScreenWindow>(idiom, screen);
         ASSERT_TRUE(testsupport::waitFor([this] { return screen->isViewLoaded() && screen->shownMenuView(); }));
     }
     QStringList rows()
@@ -79,24 +76,8 @@ protected:
         platform::AlertController* alert = platform::AlertController::topAlert();
         return alert ? alert->alertTitle() : QString();
     }
-    static void answerAlert(const QString& typed, bool sure = true)
-    {
-        platform::AlertController* alert = platform::AlertController::topAlert();
-        ASSERT_TRUE(alert);
-        if (!alert->textFields().isEmpty())
-            alert->textFields().first()->setText(typed);
-        alert->pressAction(alert->indexOfAction(text(sure ? "sure" : "cancel")));
-    }
-    static QString takeNotice()
-    {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && !hud->isHiding()) {
-                const QString t = hud->labelText();
-                hud->hide(false);
-                return t;
-            }
-        return {};
-    }
+    static void answerAlert(const QString& typed, bool sure = true) { filescreens::answerAlert(typed, sure); }
+    static QString takeNotice() { return filescreens::takeNotice(); }
     bool hudGone() { return !screen->progressHud(); }
     static QString listing(const QString& archive, const QString& password = {})
     {
@@ -221,6 +202,32 @@ TEST_F(ZipFlowsTest, CancelLeavesAWholeArchiveOrNone)
         EXPECT_TRUE(name == "alpha.py" || name == "big.bin" || name == kArchive) << name.toStdString();
     if (names.contains(kArchive))
         EXPECT_TRUE(listing(root + "/" + kArchive).startsWith("alpha.py="));
+}
+
+TEST_F(ZipFlowsTest, ProgressReadsZipOrUnzipWithTheEntryOnEachDeviceAndLanguage)
+{
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad})
+        for (int language : {1, 2}) {
+            CLanguageManager::setGlobalLanguageType(language);
+            show(root, idiom);
+            const QString tag = QStringLiteral("%1-%2").arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone",
+                                                            language == 1 ? "zh" : "en");
+            screen->zipAllFiles(barButton("zip_select_all.png"));
+            screen->chooseOneMenuName(text("zipEncode"));
+            EXPECT_EQ(alertTitle(), text("pleaseEnterPassWord"));
+            window->shot("zip-password-" + tag);
+            answerAlert({}, false);
+            screen->showHUD(true);
+            DoThingsResult progress;
+            progress.key = QLatin1String(CThreadForDoThingsManager::kUnzipFiles);
+            progress.data = QStringLiteral("(3/7) lib/util.py");
+            screen->threadInDoFlushTheData(progress);
+            ASSERT_TRUE(screen->progressHud());
+            EXPECT_EQ(screen->progressHud()->labelText(), text("unzip") + ":(3/7) lib/util.py");
+            window->shot("zip-progress-" + tag);
+            screen->cancelThreadDoThings();
+            window.reset();
+        }
 }
 
 } // namespace
