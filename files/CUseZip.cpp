@@ -152,17 +152,18 @@ QVariant CUseZip::unzipFilesJob(CThreadForDoThings& job, const QVariant& paramet
     const QVariantList list = parameters.toList();
     const QString archive = list.value(0).toString();
     const QString password = zipPasswordAt(list, 1);
-    if (list.size() > 1) {
-        ZipArchive test;
-        if (!test.UnzipOpenFile(archive, password))
-            return QVariant::fromValue(test.report());
-        if (!test.UnzipFileTestPassWordIsWrite()) {
-            ZipReport wrong;
-            wrong.problem = ZipReport::Problem::WrongPassword;
-            return QVariant::fromValue(wrong);
-        }
-    }
-    return QVariant::fromValue(unZipFullPath(archive, password, &job));
+    ZipArchive opened;
+    if (!opened.UnzipOpenFile(archive, password))
+        return QVariant::fromValue(opened.report());
+    ZipReport answer;
+    if (list.size() < 2 && opened.isEncrypted())
+        answer.problem = ZipReport::Problem::NeedsPassword;
+    else if (list.size() > 1 && !opened.UnzipFileTestPassWordIsWrite())
+        answer.problem = ZipReport::Problem::WrongPassword;
+    if (answer.problem != ZipReport::Problem::None)
+        return QVariant::fromValue(answer);
+    opened.UnzipFileTo(QFileInfo(archive).absolutePath(), true, zipLinkFor(&job));
+    return QVariant::fromValue(opened.report());
 }
 
 ZipReport CUseZip::reportFromResult(const QVariant& data)
@@ -180,6 +181,7 @@ QString CUseZip::noticeText(const ZipReport& report)
         lines << (report.error == ENOSPC ? zipText("zipNoSpace")
                                          : CFileOperation::getNoteFromError(report.error, zipText("zipWriteFailed")));
         break;
+    case ZipReport::Problem::NeedsPassword: lines << zipText("pleaseEnterPassWord"); break;
     case ZipReport::Problem::None:
     case ZipReport::Problem::Stopped: break;
     }

@@ -37,7 +37,8 @@ public:
 
     // The jobs "zipfiles" ([folder, password?]), "zipselectfiles" ([paths,
     // folder, password?]) and "unzipfiles" ([archive, password?]); each
-    // answers a ZipReport. The unzip job tests a given password first.
+    // answers a ZipReport. The unzip job tests a given password first;
+    // without one, an encrypted archive answers NeedsPassword.
     static QVariant zipFilesJob(CThreadForDoThings& job, const QVariant& parameters, const QString& key);
     static QVariant zipSelectFilesJob(CThreadForDoThings& job, const QVariant& parameters, const QString& key);
     static QVariant unzipFilesJob(CThreadForDoThings& job, const QVariant& parameters, const QString& key);

@@ -69,6 +69,10 @@ void GIAccordionViewController::zipAllFiles(QWidget* sender)
 
 void GIAccordionViewController::zipAllSearchFiles(QWidget* sender)
 {
+    if (currentRowCount() == 0) {
+        CMBProgressHUD::showHudAutoHideWithText(zipScreenText("noFile"));
+        return;
+    }
     m_FpPopViewType = kZipMenuSearch;
     showZipMenu(sender);
 }
@@ -129,12 +133,8 @@ void GIAccordionViewController::startZipJob(const QString& password, bool withPa
 
 void GIAccordionViewController::openZipArchive(const QString& path)
 {
-    if (CUseZip::zipFileIsDecode(path)) {
-        m_NotifyType = kUnzipNotifyPassword;
-        m_CopyUnZipFileFullPath = path;
-        CNotify::notifyWithSureOrCancelWithPassWord(zipScreenText("pleaseEnterPassWord"), this);
-        return;
-    }
+    // The job reads the archive's directory (which may be large) and asks
+    // back for a password when an entry is encrypted.
     startUnzipJob(path, QString(), false);
 }
 
@@ -147,6 +147,7 @@ void GIAccordionViewController::createPassWordUNZipWithAlertView(platform::Alert
 
 void GIAccordionViewController::startUnzipJob(const QString& path, const QString& password, bool withPassword)
 {
+    m_CopyUnZipFileFullPath = path;
     QVariantList parameters{path};
     if (withPassword)
         parameters << password;
@@ -178,10 +179,13 @@ bool GIAccordionViewController::answerZipJob(const DoThingsResult& result, bool 
     if (zip) {
         if (!report.archiveName.isEmpty())
             addAndFleshOneFileName(report.archiveName);
-    } else if (!stopped && report.problem == ZipReport::Problem::WrongPassword) {
-        // Try again or cancel.
+    } else if (!stopped && (report.problem == ZipReport::Problem::WrongPassword ||
+                            report.problem == ZipReport::Problem::NeedsPassword)) {
+        // Asked for the first time, or again after a wrong one; cancel ends it.
         m_NotifyType = kUnzipNotifyPassword;
-        CNotify::notifyWithSureOrCancelWithPassWord(zipScreenText("passwordError"), this);
+        CNotify::notifyWithSureOrCancelWithPassWord(
+            zipScreenText(report.problem == ZipReport::Problem::WrongPassword ? "passwordError" : "pleaseEnterPassWord"),
+            this);
         return true;
     } else {
         doRefleshTable();

@@ -15,6 +15,7 @@ struct ZipReport {
         None,
         CannotOpen,    // damaged or not a zip archive
         WrongPassword, // the password test failed
+        NeedsPassword, // encrypted, and no password was given
         WriteFailed,   // the archive could not be written (error holds errno when known)
         Stopped,
     };

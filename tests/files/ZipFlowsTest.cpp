@@ -159,7 +159,7 @@ TEST_F(ZipFlowsTest, TappedArchivesUnpackBesideThemselvesAskingForPasswords)
     EXPECT_EQ(takeNotice(), QString());
 
     screen->m_TableView()->tapRow({0, rowOf("locked.zip")});
-    EXPECT_EQ(alertTitle(), text("pleaseEnterPassWord"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return alertTitle() == text("pleaseEnterPassWord"); }));
     answerAlert("bad");
     ASSERT_TRUE(testsupport::waitFor([&] { return alertTitle() == text("passwordError"); }));
     EXPECT_FALSE(QFileInfo::exists(root + "/sec"));
