@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include "platform/Animation.h"
 #include "platform/Device.h"
@@ -36,6 +37,41 @@ inline void settle(int ms)
     t.start();
     while (t.elapsed() < ms)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+struct TimedRun {
+    double ms = 0;
+    double worstGapMs = 0;
+    bool ok = false;
+};
+
+// Starts the work and runs the event loop until it is done (false after the
+// timeout), with a 5 ms timer on the main thread noting the longest gap
+// between its ticks; onTick, when given, runs at every tick.
+inline TimedRun runWatchingMainThread(const std::function<void()>& start, const std::function<bool()>& done,
+                                      int timeoutMs, const std::function<void()>& onTick = {})
+{
+    TimedRun run;
+    QElapsedTimer sinceTick;
+    double worst = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        worst = std::max(worst, double(sinceTick.nsecsElapsed()) / 1e6);
+        sinceTick.restart();
+        if (onTick)
+            onTick();
+    });
+    QElapsedTimer t;
+    t.start();
+    sinceTick.start();
+    ticker.start();
+    start();
+    run.ok = waitFor(done, timeoutMs);
+    run.ms = double(t.nsecsElapsed()) / 1e6;
+    ticker.stop();
+    run.worstGapMs = worst;
+    return run;
 }
 
 inline double median(std::vector<double> v)

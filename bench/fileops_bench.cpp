@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <functional>
@@ -69,35 +68,11 @@ public:
     void finishDoThings(const DoThingsResult& r) override { report = CFileOperation::reportFromResult(r); }
 };
 
-struct Run {
-    double ms = 0;
-    double worstGapMs = 0;
-    bool ok = false;
-};
+using Run = benchsupport::TimedRun;
 
-// Starts the work and runs the event loop until it is done, with a 5 ms
-// timer on the main thread noting the longest gap between its ticks.
 Run measure(const std::function<void()>& start, const std::function<bool()>& done)
 {
-    Run run;
-    QElapsedTimer sinceTick;
-    double worst = 0;
-    QTimer ticker;
-    ticker.setInterval(5);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        worst = std::max(worst, double(sinceTick.nsecsElapsed()) / 1e6);
-        sinceTick.restart();
-    });
-    QElapsedTimer t;
-    t.start();
-    sinceTick.start();
-    ticker.start();
-    start();
-    run.ok = benchsupport::waitFor(done, 600000);
-    run.ms = double(t.nsecsElapsed()) / 1e6;
-    ticker.stop();
-    run.worstGapMs = worst;
-    return run;
+    return benchsupport::runWatchingMainThread(start, done, 600000);
 }
 
 Run ours(const QString& source, const QString& target)

@@ -334,6 +334,10 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
         }
         return;
     }
+    if (node->isFileZip()) {
+        openZipArchive(path);
+        return;
+    }
     COpenFile::openFile(path, this, m_IsEditText, m_IsEditText);
 }
 
@@ -658,6 +662,7 @@ void GIAccordionViewController::longPiece(int row)
     if (!node)
         return;
     m_AccordionTree->selectedNodes() = {node};
+    m_FpPopViewType = 3;
     m_TableView()->viewport()->update();
     showFileNums();
     QStringList texts;
@@ -938,6 +943,7 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
             buttons.append({QStringLiteral("video_camera.png"), [this] { videoStart(); }});
             buttons.append({QStringLiteral("videos_alt.png"), [this] { getVedioFromLibrary(); }});
             buttons.append({QStringLiteral("getmusic.png"), [this] { getTheMusic(); }});
+            buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllFiles(zipButtonOf(m_MenuBarNormalView)); }});
         }
         if (ops)
             buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllFiles(); }});
@@ -955,6 +961,8 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
             {QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }},
             {QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }}};
         if (m_IsShowOperationButtonItem) {
+            if (m_IsCanWriteInThisDir)
+                buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllSearchFiles(zipButtonOf(m_SearchBarNormalView)); }});
             buttons.append({QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendSearchFiles(); }});
             buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllSearchFiles(); }});
         }
@@ -967,14 +975,19 @@ QScrollArea* GIAccordionViewController::getEditMenuView()
 {
     if (!m_IsShowOperationButtonItem)
         return nullptr;
-    if (!m_MenuBarEditView)
-        m_MenuBarEditView = makeBar({{QStringLiteral("move_to_folder.png"), [this] { moveToFolder(); }},
-                                     {QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendFiles(); }},
-                                     {QStringLiteral("delete_select.png"), [this] { deleteSelectFiles(); }},
-                                     {QStringLiteral("file_share_mail.png"), [this] { sendMail(); }},
-                                     {QStringLiteral("selectall.png"), [this] { doSelectAll(); }},
-                                     {QStringLiteral("othersel.png"), [this] { invertSelect(); }},
-                                     {QStringLiteral("fileshare.png"), [this] { shareToAuthor(); }}});
+    if (!m_MenuBarEditView) {
+        QList<std::pair<QString, std::function<void()>>> buttons = {
+            {QStringLiteral("move_to_folder.png"), [this] { moveToFolder(); }},
+            {QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendFiles(); }}};
+        if (m_IsCanWriteInThisDir)
+            buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllSelectFiles(zipButtonOf(m_MenuBarEditView)); }});
+        buttons.append({{QStringLiteral("delete_select.png"), [this] { deleteSelectFiles(); }},
+                        {QStringLiteral("file_share_mail.png"), [this] { sendMail(); }},
+                        {QStringLiteral("selectall.png"), [this] { doSelectAll(); }},
+                        {QStringLiteral("othersel.png"), [this] { invertSelect(); }},
+                        {QStringLiteral("fileshare.png"), [this] { shareToAuthor(); }}});
+        m_MenuBarEditView = makeBar(buttons);
+    }
     return m_MenuBarEditView;
 }
 
@@ -1045,7 +1058,6 @@ void GIAccordionViewController::showNotConnected()
     CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
 }
 
-void GIAccordionViewController::zipSelectFiles(bool) { showNotConnected(); }
 
 // ---- new entries, deleting, moving and copying -----------------------------
 
@@ -1057,6 +1069,8 @@ enum NotifyType {
     kNotifyDeleteAll = 3,
     kNotifyNewFolder = 4,
     kNotifyDeleteSearch = 5,
+    kNotifyZipPassword = 7,
+    kNotifyUnzipPassword = 8,
     kNotifyNewRtFile = 9,
     kNotifyNewProject = 10,
 };
@@ -1136,6 +1150,12 @@ void GIAccordionViewController::alertAction(platform::AlertController* alert, qi
         break;
     case kNotifyDeleteSearch:
         deleteSearchResultsNow();
+        break;
+    case kNotifyZipPassword:
+        createPassWordZipWithAlertView(alert);
+        break;
+    case kNotifyUnzipPassword:
+        createPassWordUNZipWithAlertView(alert);
         break;
     default:
         break;
@@ -1223,6 +1243,20 @@ void GIAccordionViewController::chooseOnePath(const QString& fullPath)
     CFileOperation::startMoveOrCopy(copy, sources, target, this);
 }
 
+void GIAccordionViewController::showJobHud(bool withCancel)
+{
+    if (m_Hud)
+        return;
+    m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
+    if (!withCancel)
+        return;
+    platform::Button* cancel = CCreateButton::createOneMenuButton(
+        QRect(0, 20, 80, 40), text("cancel"), [this] { cancelThreadDoThings(); }, m_Hud);
+    cancel->setObjectName(QStringLiteral("hudCancel"));
+    cancel->setBackgroundColor(CSkinManager::getSkinManager()->specialBackColor2());
+    cancel->show();
+}
+
 CMBProgressHUD* GIAccordionViewController::progressHud() const
 {
     return m_Hud;
@@ -1238,11 +1272,20 @@ void GIAccordionViewController::cancelThreadDoThings()
     doRefleshTable(true);
 }
 
+void GIAccordionViewController::cancelDoThings(const DoThingsResult& result)
+{
+    if (finishImportJob(result, true) || answerZipJob(result, true))
+        return;
+    if (m_Hud)
+        m_Hud->hide(true);
+    m_Hud = nullptr;
+}
+
 void GIAccordionViewController::threadInDoFlushTheData(const DoThingsResult& result)
 {
     if (result.obj && !result.obj->checkFunc())
         return;
-    if (importJobProgress(result))
+    if (importJobProgress(result) || showZipProgress(result))
         return;
     if (m_Hud && (result.key == QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) ||
                   result.key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)))
@@ -1258,6 +1301,8 @@ void GIAccordionViewController::finishDoThings(const DoThingsResult& result)
     if (m_Hud)
         m_Hud->hide(true);
     m_Hud = nullptr; // a hiding cover is never reused
+    if (answerZipJob(result, false))
+        return;
     if (result.key != QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) &&
         result.key != QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)) {
         doReloadTable();

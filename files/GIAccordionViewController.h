@@ -183,6 +183,8 @@ public:
     virtual void moveToFolder();
     virtual void doCopyAllToFolder();
     virtual void fileSetDo();
+    // The answer of a zip menu ("zipNOEncode" or "zipEncode") for what
+    // m_FpPopViewType names.
     virtual void zipSelectFiles(bool withPassword);
     virtual void phoneToPhoneSendFiles();
     virtual void sendMail();
@@ -235,7 +237,20 @@ public:
     void cancelDoThings(const DoThingsResult& result) override;
     // The progress cover of a running move or copy (null when none).
     CMBProgressHUD* progressHud() const;
+    // The progress cover of a job, with a cancel button when it can stop.
+    void showJobHud(bool withCancel);
     void cancelThreadDoThings();
+
+    // Zip and unzip: the zip menu for the shown folder (1), the search
+    // results (2) or the selection (3); password prompts; a tapped archive.
+    void zipAllFiles(QWidget* sender);
+    void zipAllSearchFiles(QWidget* sender);
+    void zipAllSelectFiles(QWidget* sender);
+    void createPassWordZipWithAlertView(platform::AlertController* alert);
+    void createPassWordUNZipWithAlertView(platform::AlertController* alert);
+    void openZipArchive(const QString& path);
+    int m_FpPopViewType = 0;
+    QString m_CopyUnZipFileFullPath;
 
     // Search: the search box starts a search of the shown folder; results
     // arrive through addSearchResults.
@@ -268,8 +283,6 @@ private:
     QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showNotConnected();
-    // The progress cover of a job, with a cancel button when it can stop.
-    void showJobHud(bool withCancel);
     void startImportJob(const char* key, const QVariant& parameters, bool withCancel);
     // The answers of the import jobs; false for other keys.
     bool finishImportJob(const DoThingsResult& result, bool stopped);
@@ -283,6 +296,12 @@ private:
     void deleteEverythingNow();
     void deleteSearchResultsNow();
     void showSearchHits(const CFileSearchHits& hits, bool final);
+    void showZipMenu(QWidget* sender);
+    void startZipJob(const QString& password, bool withPassword);
+    void startUnzipJob(const QString& path, const QString& password, bool withPassword);
+    bool answerZipJob(const DoThingsResult& result, bool stopped);
+    bool showZipProgress(const DoThingsResult& result);
+    QWidget* zipButtonOf(QScrollArea* bar) const;
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
     std::unique_ptr<GIAccordion> m_AccordionTree;

@@ -31,20 +31,6 @@ QString importFailureNotice(const QStringList& names)
 
 } // namespace
 
-void GIAccordionViewController::showJobHud(bool withCancel)
-{
-    if (m_Hud)
-        return;
-    m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
-    if (!withCancel)
-        return;
-    platform::Button* cancel = CCreateButton::createOneMenuButton(
-        QRect(0, 20, 80, 40), importText("cancel"), [this] { cancelThreadDoThings(); }, m_Hud);
-    cancel->setObjectName(QStringLiteral("hudCancel"));
-    cancel->setBackgroundColor(CSkinManager::getSkinManager()->specialBackColor2());
-    cancel->show();
-}
-
 void GIAccordionViewController::startImportJob(const char* key, const QVariant& parameters, bool withCancel)
 {
     showJobHud(withCancel);
@@ -197,11 +183,3 @@ bool GIAccordionViewController::finishImportJob(const DoThingsResult& result, bo
     return true;
 }
 
-void GIAccordionViewController::cancelDoThings(const DoThingsResult& result)
-{
-    if (finishImportJob(result, true))
-        return;
-    if (m_Hud)
-        m_Hud->hide(true);
-    m_Hud = nullptr;
-}

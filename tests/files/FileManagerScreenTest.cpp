@@ -6,6 +6,7 @@
 #include "files/COnePathAllFolderController.h"
 #include "files/DTFolderBar.h"
 #include "files/GIAccordionViewController.h"
+#include "tests/files/FileScreenSupport.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -105,27 +106,8 @@ protected:
         finger.lift();
     }
 
-    // Answers the alert on top: the confirming button, or cancel.
-    void answerAlert(const QString& typed, bool sure = true)
-    {
-        platform::AlertController* alert = platform::AlertController::topAlert();
-        ASSERT_TRUE(alert);
-        if (!alert->textFields().isEmpty())
-            alert->textFields().first()->setText(typed);
-        alert->pressAction(alert->indexOfAction(text(sure ? "sure" : "cancel")));
-    }
-    // The text of the notice on screen, null when none shows; the notice
-    // is dismissed so that the next one is read alone.
-    static QString takeNotice()
-    {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && !hud->isHiding()) {
-                const QString t = hud->labelText();
-                hud->hide(false);
-                return t;
-            }
-        return {};
-    }
+    void answerAlert(const QString& typed, bool sure = true) { filescreens::answerAlert(typed, sure); }
+    static QString takeNotice() { return filescreens::takeNotice(); }
     static QStringList listing(const QString& folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
@@ -326,8 +308,8 @@ TEST_F(FileManagerScreenTest, MultiSelectCountsTogglesAndEmptiesOnLeaving)
     show(root);
     screen->tapExpandButton(0);
     screen->startOperation();
-    EXPECT_EQ(barButtons(), (QStringList{"move_to_folder.png", "phonetophone.png", "delete_select.png", "file_share_mail.png",
-                                          "selectall.png", "othersel.png", "fileshare.png"}));
+    EXPECT_EQ(barButtons(), (QStringList{"move_to_folder.png", "phonetophone.png", "zip_select_all.png", "delete_select.png",
+                                         "file_share_mail.png", "selectall.png", "othersel.png", "fileshare.png"}));
     platform::TableView* table = screen->m_TableView();
     table->tapRow({0, 2});
     table->tapRow({0, 4});
@@ -384,7 +366,8 @@ TEST_F(FileManagerScreenTest, SearchModeShowsResultsWithoutExpandButtons)
     platform::SearchBar* bar = screen->m_SearchBar();
     bar->textDidBeginEditing();
     bar->setText("a");
-    EXPECT_EQ(barButtons(), (QStringList{"foler_sorted.png", "move_to_folder.png", "phonetophone.png", "delete_select.png"}));
+    EXPECT_EQ(barButtons(), (QStringList{"foler_sorted.png", "move_to_folder.png", "zip_select_all.png", "phonetophone.png",
+                                         "delete_select.png"}));
     EXPECT_TRUE(rows().isEmpty());
     screen->addSearchResults({GITreeNodeBase::createWithName("lib", root), GITreeNodeBase::createWithName("a.txt", root + "/lib/deep")});
     const GIAccordionViewCell folder = screen->makeCell({0, 0});
