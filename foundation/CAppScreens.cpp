@@ -18,6 +18,7 @@
 #include "readers/CWebViewController.h"
 #include "tools/CLearnController.h"
 #include "transfer/CBluetoothFriend.h"
+#include "transfer/CFtpStartController.h"
 
 namespace {
 
@@ -85,6 +86,14 @@ void CAppScreens::registerAll()
             over->presentViewController(screen, false, completion);
         else
             CEffectManager::presentViewControllerEffect(screen, over);
+    };
+    pages.ftpHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(CFtpStartController::createFtpStateController(isShowFileSystem, path),
+                                                    over);
+    };
+    pages.pubHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(
+            CPubHttpStartController::createPubHttpStateController(isShowFileSystem, path), over);
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())

@@ -64,6 +64,10 @@ public:
         std::function<void(const QString& fullPath, bool isEdit, bool isEditText, platform::ViewController* over,
                            const QString& scrollToFileName, const std::function<void()>& completion)>
             fileSystem;
+        // Presents the Wi-Fi transfer screen, or the publishing screen, serving
+        // a folder over a screen (with or without its received-files button).
+        std::function<void(bool isShowFileSystem, const QString& path, platform::ViewController* over)> ftpHttp;
+        std::function<void(bool isShowFileSystem, const QString& path, platform::ViewController* over)> pubHttp;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
     };

@@ -1,0 +1,1 @@
+#include "foundation/CBaseViewControllerForAdShow.h"
