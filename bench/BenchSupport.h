@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 
 #include "platform/Animation.h"
@@ -11,10 +12,28 @@
 #include "platform/PlatformPaths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
+
 namespace benchsupport {
+
+// For a server run by a benchmark script: prints the port it listens on,
+// then runs the event loop until the script closes the server's input.
+inline int serveUntilInputCloses(QCoreApplication& app, quint16 port)
+{
+    std::printf("%u\n", unsigned(port));
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
 
 // Runs the event loop until the condition holds; false after the timeout.
 inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)

@@ -1,15 +1,14 @@
 // Serves a folder with the transfer connection on 127.0.0.1 for the
 // benchmarks: prints the port, then runs until its input closes.
 #include "platform/HttpServer.h"
+#include "bench/BenchSupport.h"
 #include "platform/PlatformPaths.h"
 #include "transfer/CWTZHTTPUseConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
@@ -32,15 +31,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%u\n", unsigned(server.listeningPort()));
-    std::fflush(stdout);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
-    const int code = app.exec();
+    const int code = benchsupport::serveUntilInputCloses(app, server.listeningPort());
     server.stop();
     return code;
 }

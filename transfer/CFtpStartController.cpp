@@ -90,10 +90,7 @@ QString CFtpStartController::ftpAddressText() const
 
 QString CFtpStartController::httpAddressText() const
 {
-    const CUseHttpServer* server = CUseHttpServer::instance(CUseHttpServer::Kind::Transfer);
-    if ((!server || !server->isRunning()) && !CUseHttpServer::lastError().isEmpty())
-        return CUseHttpServer::lastError();
-    return CUseHttpServer::getLinkAddr();
+    return CUseHttpServer::getLinkAddrOrError(CUseHttpServer::Kind::Transfer);
 }
 
 void CFtpStartController::loadView()
@@ -260,10 +257,7 @@ void CPubHttpStartController::stopAllServers()
 
 QString CPubHttpStartController::httpAddressText() const
 {
-    const CUseHttpServer* server = CUseHttpServer::instance(CUseHttpServer::Kind::Publishing);
-    if ((!server || !server->isRunning()) && !CUseHttpServer::lastError().isEmpty())
-        return CUseHttpServer::lastError();
-    return CUseHttpServer::getLinkAddr();
+    return CUseHttpServer::getLinkAddrOrError(CUseHttpServer::Kind::Publishing);
 }
 
 void CPubHttpStartController::viewDidLoad()

@@ -3,7 +3,6 @@
 #include "foundation/CChangeType.h"
 #include "transfer/CFtpUseDataConnection.h"
 #include "transfer/CFtpUseServer.h"
-#include "transfer/CUploadFileWriter.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -69,6 +68,9 @@ bool ftpSameSecret(const QString& given, const QString& expected)
 
 const QString kFtpTransferComplete = QStringLiteral("226 Transfer complete.");
 const QString kFtpTransferAborted = QStringLiteral("426 Connection closed; transfer aborted.");
+// Replies a client has not read yet, beyond which its commands wait.
+constexpr qint64 kFtpRepliesMax = 256 * 1024;
+constexpr qint64 kFtpReadPiece = 64 * 1024;
 const QString kFtpBadArguments = QStringLiteral("501 Syntax error in parameters or arguments.");
 
 } // namespace
@@ -81,7 +83,14 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
 {
     m_socket = new QTcpSocket(this);
     m_socket->setSocketDescriptor(descriptor);
+    // What the session has not taken yet stays with the kernel.
+    m_socket->setReadBufferSize(kFtpReadPiece);
     connect(m_socket, &QTcpSocket::readyRead, this, &CFtpUseConnection::onReadyRead);
+    // Commands wait while the client does not read the replies.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!m_in.isEmpty() || m_socket->bytesAvailable() > 0)
+            onReadyRead();
+    });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         // The client is gone: an upload still running is not kept.
         abortTransfer();
@@ -139,10 +148,15 @@ QHostAddress CFtpUseConnection::connectionAddress() const
 
 void CFtpUseConnection::onReadyRead()
 {
-    m_in += m_socket->readAll();
     const int lineMax = m_server->options().lineMax;
     while (!m_ended) {
+        if (m_socket->bytesToWrite() > kFtpRepliesMax)
+            return;
         const qsizetype end = m_in.indexOf('\n');
+        if (end < 0 && m_in.size() <= lineMax + 1 && m_socket->bytesAvailable() > 0) {
+            m_in += m_socket->read(kFtpReadPiece);
+            continue;
+        }
         if ((end < 0 && m_in.size() > lineMax) || end > lineMax + 1) {
             // Nothing of the rest of such a line can be trusted: the session ends.
             sendMessage(QStringLiteral("500 Command line too long."));
@@ -415,9 +429,15 @@ void CFtpUseConnection::startPendingTransfer()
         break;
     case Transfer::Receive:
         m_dataConnection->receive([this](const char* data, qsizetype size) {
-            if (!m_transfer.writer || m_transfer.writer->error() != 0)
-                return false;
-            m_transfer.writer->write(data, size);
+            while (size > 0) {
+                const ssize_t n = ::write(m_transfer.fileFd, data, size_t(size));
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n <= 0)
+                    return false;
+                data += n;
+                size -= n;
+            }
             return true;
         });
         break;
@@ -443,8 +463,7 @@ void CFtpUseConnection::finishTransfer(bool ok, const QString&)
     bool changed = false;
     if (m_transfer.kind == Transfer::Receive) {
         // Kept only when the client ended its stream while the session lives.
-        int error = ok && !m_ended ? m_transfer.writer->finish() : -1;
-        m_transfer.writer.reset();
+        int error = ok && !m_ended ? 0 : -1;
         if (m_transfer.fileFd >= 0) {
             if (::close(m_transfer.fileFd) != 0 && error == 0)
                 error = errno;
@@ -468,7 +487,6 @@ void CFtpUseConnection::finishTransfer(bool ok, const QString&)
 
 void CFtpUseConnection::abortTransfer()
 {
-    m_transfer.writer.reset();
     if (m_transfer.fileFd >= 0) {
         ::close(m_transfer.fileFd);
         m_transfer.fileFd = -1;
@@ -758,7 +776,6 @@ void CFtpUseConnection::doStor(const QStringList& args)
     m_transfer.fileFd = fd;
     m_transfer.tempPath = tempPath;
     m_transfer.target = target;
-    m_transfer.writer = std::make_unique<CUploadFileWriter>(fd);
     m_currentFile = target;
     startPendingTransfer();
 }

@@ -11,7 +11,6 @@
 class CFtpListing;
 class CFtpUseDataConnection;
 class CFtpUseServer;
-class CUploadFileWriter;
 class QTcpServer;
 class QTcpSocket;
 class QTimer;
@@ -112,7 +111,6 @@ private:
         std::unique_ptr<CFtpListing> listing;
         QString tempPath;
         QString target;
-        std::unique_ptr<CUploadFileWriter> writer;
     };
 
     CFtpUseServer* m_server;

@@ -18,7 +18,7 @@ constexpr qint64 kFtpSendPiece = 1 << 20;
 // Work done for one readiness event, so one transfer does not starve the
 // other sessions of the thread.
 constexpr qint64 kFtpBytesPerEvent = 8 << 20;
-constexpr qsizetype kFtpReceiveBlock = 256 * 1024;
+constexpr qsizetype kFtpReceiveBlock = 1 << 20;
 
 QString ftpErrnoText(int error)
 {

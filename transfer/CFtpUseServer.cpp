@@ -54,34 +54,29 @@ struct CFtpListing::State {
         return count;
     }
 
-    QString owner(uid_t uid)
+    // Account and group names, looked up once per id.
+    template <typename Entry, typename Lookup, typename NameOf>
+    static QString cachedName(QHash<uint, QString>& cache, uint id, Lookup lookup, NameOf nameOf)
     {
-        auto it = owners.constFind(uid);
-        if (it != owners.constEnd())
+        auto it = cache.constFind(id);
+        if (it != cache.constEnd())
             return *it;
         char buffer[4096];
-        passwd entry{};
-        passwd* found = nullptr;
+        Entry entry{};
+        Entry* found = nullptr;
         QString name;
-        if (::getpwuid_r(uid, &entry, buffer, sizeof(buffer), &found) == 0 && found)
-            name = QString::fromLocal8Bit(found->pw_name);
-        owners.insert(uid, name);
+        if (lookup(id, &entry, buffer, sizeof(buffer), &found) == 0 && found)
+            name = QString::fromLocal8Bit(nameOf(found));
+        cache.insert(id, name);
         return name;
     }
-
+    QString owner(uid_t uid)
+    {
+        return cachedName<passwd>(owners, uid, ::getpwuid_r, [](const passwd* p) { return p->pw_name; });
+    }
     QString group(gid_t gid)
     {
-        auto it = groups.constFind(gid);
-        if (it != groups.constEnd())
-            return *it;
-        char buffer[4096];
-        ::group entry{};
-        ::group* found = nullptr;
-        QString name;
-        if (::getgrgid_r(gid, &entry, buffer, sizeof(buffer), &found) == 0 && found)
-            name = QString::fromLocal8Bit(found->gr_name);
-        groups.insert(gid, name);
-        return name;
+        return cachedName<::group>(groups, gid, ::getgrgid_r, [](const ::group* g) { return g->gr_name; });
     }
 
     QString line(const QString& name, const QByteArray& path)

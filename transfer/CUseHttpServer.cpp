@@ -164,6 +164,14 @@ QString CUseHttpServer::getLinkAddr()
     return QStringLiteral("http://%1:%2").arg(address).arg(port);
 }
 
+QString CUseHttpServer::getLinkAddrOrError(Kind kind)
+{
+    const CUseHttpServer* server = instance(kind);
+    if ((!server || !server->isRunning()) && !lastError().isEmpty())
+        return lastError();
+    return getLinkAddr();
+}
+
 QString CUseHttpServer::lastError()
 {
     return httpSlots().lastError;

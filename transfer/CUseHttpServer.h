@@ -33,6 +33,9 @@ public:
     // "http://ADDRESS:PORT", or the no-network text.
     static QString getLinkAddr();
     static QString lastError();
+    // The link while the server of the kind runs; why it could not start
+    // when it failed; else the link (or the no-network text).
+    static QString getLinkAddrOrError(Kind kind);
     // The instance of a kind, null while none exists.
     static CUseHttpServer* instance(Kind kind);
     // Tests listen on this address (whatever the network) and port.

@@ -265,6 +265,27 @@ TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
         EXPECT_EQ(client.reply(), QStringLiteral("500 Command line too long."));
         EXPECT_TRUE(client.waitClosed());
     }
+    // A client that sends without reading its replies is slowed down, not
+    // buffered for without end; every command is still answered in order.
+    {
+        FtpTestClient client(server->listeningPort());
+        client.command(QStringLiteral("USER a"));
+        client.command(QStringLiteral("PASS b"));
+        const int count = 40000;
+        QByteArray many;
+        for (int i = 0; i < count; ++i)
+            many += i % 2 ? "NOOP\r\n" : "PWD\r\n";
+        QTcpSocket& raw = client.socket();
+        raw.write(many);
+        int answered = 0;
+        while (answered < count) {
+            const QString reply = client.reply();
+            if (reply != QString::fromLatin1(answered % 2 ? "200 NOOP command successful." : "257 \"/\" is the current directory."))
+                break;
+            ++answered;
+        }
+        EXPECT_EQ(answered, count);
+    }
     // An invalid GB 18030 line gets no reply; the session goes on.
     {
         FtpTestClient client(server->listeningPort());

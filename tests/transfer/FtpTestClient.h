@@ -11,6 +11,7 @@
 class FtpTestClient {
 public:
     explicit FtpTestClient(quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
+    QTcpSocket& socket() { return m_control; }
     bool isConnected() const { return m_control.state() == QAbstractSocket::ConnectedState; }
     QString greeting() const { return m_greeting; }
 

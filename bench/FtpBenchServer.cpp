@@ -1,0 +1,30 @@
+// Serves a folder with the FTP server on 127.0.0.1 for the benchmarks:
+// prints the port, then runs until its input closes.
+#include "bench/BenchSupport.h"
+#include "platform/PlatformPaths.h"
+#include "transfer/CFtpUseServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return 2;
+    }
+    platform::PlatformPaths::setHome(QDir::tempPath() + QStringLiteral("/tarnvel-bench-home"));
+    CFtpUseServer::Options options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    CFtpUseServer server(0, QString::fromLocal8Bit(argv[1]), nullptr, options);
+    if (!server.isListening()) {
+        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.listenError()));
+        return 1;
+    }
+    const int code = benchsupport::serveUntilInputCloses(app, server.listeningPort());
+    server.stopFtpServer();
+    return code;
+}
