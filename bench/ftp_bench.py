@@ -122,7 +122,10 @@ def main():
     parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
     args = parser.parse_args()
 
-    work = tempfile.mkdtemp(prefix="tarnvel-ftp-bench-")
+    # In memory when it can hold the files, so the disk's writeback stays out of it.
+    shm = "/dev/shm"
+    base = shm if os.path.isdir(shm) and shutil.disk_usage(shm).free > (3 * args.size_mb << 20) + (4 << 30) else None
+    work = tempfile.mkdtemp(prefix="tarnvel-ftp-bench-", dir=base)
     # The served folder: readable by vsftpd's anonymous user, uploads in "up".
     folder = os.path.join(work, "served")
     os.makedirs(os.path.join(folder, "up"))
@@ -172,8 +175,9 @@ def main():
 
     mb = size / 1e6
     lines = ["# FTP transfer benchmark", "",
-             "Run: %s, %s, %d cores. Loopback; best of %d runs, the servers taking turns run by run." % (
-                 time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs),
+             "Run: %s, %s, %d cores. Loopback; best of %d runs, the servers taking turns run by run; files in %s." % (
+                 time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs,
+                 "memory (/dev/shm)" if base else "the temporary folder"),
              "The concurrent test runs once per server, its copies in memory.", "",
              "| server | RETR %d MiB with curl (s) | MB/s | RETR read in 8 MiB pieces (s) | MB/s | STOR %d MiB with curl (s) | MB/s | %d x %d MiB parallel RETR (s) | copies with the right sha256 |" % (
                  args.size_mb, args.size_mb, args.concurrent, args.concurrent_mb),

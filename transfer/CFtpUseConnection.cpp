@@ -95,7 +95,7 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
         // The client is gone: an upload still running is not kept.
         abortTransfer();
         m_ended = true;
-        m_server->closeConnection(this);
+        leaveServer();
     });
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
@@ -111,6 +111,9 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
 
 CFtpUseConnection::~CFtpUseConnection()
 {
+    // The socket, a child, may still signal while it goes.
+    m_socket->disconnect(this);
+    m_idle->disconnect(this);
     abortTransfer();
     dropDataChannel();
 }
@@ -136,7 +139,15 @@ void CFtpUseConnection::endSession()
     m_idle->stop();
     m_socket->disconnectFromHost();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
-        m_server->closeConnection(this);
+        leaveServer();
+}
+
+void CFtpUseConnection::leaveServer()
+{
+    if (m_leftServer)
+        return;
+    m_leftServer = true;
+    m_server->closeConnection(this);
 }
 
 QHostAddress CFtpUseConnection::connectionAddress() const

@@ -60,6 +60,8 @@ private:
     void processCommand(const QStringList& words);
     void restartIdleTimer();
     void endSession();
+    // Tells the server once that the session is over.
+    void leaveServer();
 
     // Data channel.
     void openDataSocket(int mode, const QHostAddress& peer, quint16 port);
@@ -118,6 +120,7 @@ private:
     QTimer* m_idle = nullptr;
     QByteArray m_in;
     bool m_ended = false;
+    bool m_leftServer = false;
     QString m_base;
     QString m_currentDir;
     QString m_currentUser;
