@@ -286,6 +286,19 @@ TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
         }
         EXPECT_EQ(answered, count);
     }
+    // A download aborted half-way closes its data connection; the session goes on.
+    {
+        ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("large.bin")), QByteArray(64 << 20, 'L')));
+        auto client = login();
+        const quint16 port = client->pasv();
+        std::unique_ptr<QTcpSocket> data = client->openData(port);
+        ASSERT_TRUE(client->command(QStringLiteral("RETR large.bin")).startsWith(QLatin1String("150")));
+        ASSERT_TRUE(data->waitForReadyRead(testsupport::kHangGuardMs));
+        EXPECT_EQ(client->command(QStringLiteral("ABOR")), QStringLiteral("426 Transfer aborted. Data connection closed."));
+        EXPECT_EQ(client->reply(), QStringLiteral("226 Abort successful."));
+        EXPECT_LT(FtpTestClient::readAll(*data).size(), 64 << 20);
+        EXPECT_EQ(client->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    }
     // An invalid GB 18030 line gets no reply; the session goes on.
     {
         FtpTestClient client(server->listeningPort());
