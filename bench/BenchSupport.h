@@ -2,6 +2,7 @@
 // Helpers of the benchmarks: waiting with the event loop running, medians
 // and the machine's load.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSocketNotifier>
@@ -19,6 +20,18 @@
 #include <unistd.h>
 
 namespace benchsupport {
+
+// The folder a server run by a benchmark script serves (its one argument),
+// with a home of its own; empty, after a usage line, without one.
+inline QString serverFolder(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return {};
+    }
+    platform::PlatformPaths::setHome(QDir::tempPath() + QStringLiteral("/tarnvel-bench-home"));
+    return QString::fromLocal8Bit(argv[1]);
+}
 
 // For a server run by a benchmark script: prints the port it listens on,
 // then runs the event loop until the script closes the server's input.

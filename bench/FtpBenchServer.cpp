@@ -12,14 +12,12 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const QString folder = benchsupport::serverFolder(argc, argv);
+    if (folder.isEmpty())
         return 2;
-    }
-    platform::PlatformPaths::setHome(QDir::tempPath() + QStringLiteral("/tarnvel-bench-home"));
     CFtpUseServer::Options options;
     options.listenAddress = QStringLiteral("127.0.0.1");
-    CFtpUseServer server(0, QString::fromLocal8Bit(argv[1]), nullptr, options);
+    CFtpUseServer server(0, folder, nullptr, options);
     if (!server.isListening()) {
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.listenError()));
         return 1;

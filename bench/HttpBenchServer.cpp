@@ -13,16 +13,14 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const QString folder = benchsupport::serverFolder(argc, argv);
+    if (folder.isEmpty())
         return 2;
-    }
-    platform::PlatformPaths::setHome(QDir::tempPath() + QStringLiteral("/tarnvel-bench-home"));
     platform::HttpServer server;
     server.setInterface(QStringLiteral("127.0.0.1"));
     server.setPort(0);
     server.setDocumentRoot(platform::PlatformPaths::resources() + QStringLiteral("/PubPathResourcesForDownLoadCode/httpserverweb"));
-    server.setServedFolder(QString::fromLocal8Bit(argv[1]));
+    server.setServedFolder(folder);
     server.setConnectionFactory([](qintptr fd, const platform::HttpServerConfig& config) {
         return new CWTZHTTPUseConnection(fd, config, config.servedFolder);
     });
