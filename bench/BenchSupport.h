@@ -2,8 +2,10 @@
 // Helpers of the benchmarks: waiting with the event loop running, medians
 // and the machine's load.
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -12,10 +14,40 @@
 #include "platform/PlatformPaths.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
+#include <unistd.h>
+
 namespace benchsupport {
+
+// The folder a server run by a benchmark script serves (its one argument),
+// with a home of its own; empty, after a usage line, without one.
+inline QString serverFolder(int argc, char** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+        return {};
+    }
+    platform::PlatformPaths::setHome(QDir::tempPath() + QStringLiteral("/tarnvel-bench-home"));
+    return QString::fromLocal8Bit(argv[1]);
+}
+
+// For a server run by a benchmark script: prints the port it listens on,
+// then runs the event loop until the script closes the server's input.
+inline int serveUntilInputCloses(QCoreApplication& app, quint16 port)
+{
+    std::printf("%u\n", unsigned(port));
+    std::fflush(stdout);
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
+        char buffer[256];
+        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
+            app.quit();
+    });
+    return app.exec();
+}
 
 // Runs the event loop until the condition holds; false after the timeout.
 inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)

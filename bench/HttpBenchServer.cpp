@@ -1,29 +1,26 @@
 // Serves a folder with the transfer connection on 127.0.0.1 for the
 // benchmarks: prints the port, then runs until its input closes.
 #include "platform/HttpServer.h"
+#include "bench/BenchSupport.h"
 #include "platform/PlatformPaths.h"
 #include "transfer/CWTZHTTPUseConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QSocketNotifier>
 
 #include <cstdio>
-#include <unistd.h>
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
+    const QString folder = benchsupport::serverFolder(argc, argv);
+    if (folder.isEmpty())
         return 2;
-    }
-    platform::PlatformPaths::setHome(QDir::tempPath() + QStringLiteral("/tarnvel-bench-home"));
     platform::HttpServer server;
     server.setInterface(QStringLiteral("127.0.0.1"));
     server.setPort(0);
     server.setDocumentRoot(platform::PlatformPaths::resources() + QStringLiteral("/PubPathResourcesForDownLoadCode/httpserverweb"));
-    server.setServedFolder(QString::fromLocal8Bit(argv[1]));
+    server.setServedFolder(folder);
     server.setConnectionFactory([](qintptr fd, const platform::HttpServerConfig& config) {
         return new CWTZHTTPUseConnection(fd, config, config.servedFolder);
     });
@@ -32,15 +29,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("%u\n", unsigned(server.listeningPort()));
-    std::fflush(stdout);
-    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
-        char buffer[256];
-        if (::read(STDIN_FILENO, buffer, sizeof buffer) <= 0)
-            app.quit();
-    });
-    const int code = app.exec();
+    const int code = benchsupport::serveUntilInputCloses(app, server.listeningPort());
     server.stop();
     return code;
 }

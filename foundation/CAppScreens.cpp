@@ -21,6 +21,7 @@
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "transfer/CBluetoothFriend.h"
+#include "transfer/CFtpStartController.h"
 
 namespace {
 
@@ -98,6 +99,14 @@ void CAppScreens::registerAll()
     };
     pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
         CEffectManager::presentViewControllerEffect(CQLPreviewController::createPreviewController(fullPath), over);
+    };
+    pages.ftpHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(CFtpStartController::createFtpStateController(isShowFileSystem, path),
+                                                    over);
+    };
+    pages.pubHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(
+            CPubHttpStartController::createPubHttpStateController(isShowFileSystem, path), over);
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())

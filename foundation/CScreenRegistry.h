@@ -74,6 +74,10 @@ public:
         // Presents the quick preview of a file (and the other files of its
         // folder) over a screen.
         std::function<void(const QString& fullPath, platform::ViewController* over)> quickPreview;
+        // Presents the Wi-Fi transfer screen, or the publishing screen, serving
+        // a folder over a screen (with or without its received-files button).
+        std::function<void(bool isShowFileSystem, const QString& path, platform::ViewController* over)> ftpHttp;
+        std::function<void(bool isShowFileSystem, const QString& path, platform::ViewController* over)> pubHttp;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
     };

@@ -139,14 +139,22 @@ void CUseOpForPubFuncs::editImage(const QImage&, platform::ViewController* contr
     showPagePlaceholder(QStringLiteral("pageImageEditor"), controller);
 }
 
-void CUseOpForPubFuncs::startFtpHttpController(bool, const QString&, platform::ViewController* controller)
+void CUseOpForPubFuncs::startFtpHttpController(bool isShowFileSystem, const QString& andPath,
+                                               platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageWifiTransfer"), controller);
+    if (const auto& open = CScreenRegistry::pages().ftpHttp)
+        open(isShowFileSystem, andPath, controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageWifiTransfer"), controller);
 }
 
-void CUseOpForPubFuncs::startPubHttpController(bool, const QString&, platform::ViewController* controller)
+void CUseOpForPubFuncs::startPubHttpController(bool isShowFileSystem, const QString& andPath,
+                                               platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pagePublish"), controller);
+    if (const auto& open = CScreenRegistry::pages().pubHttp)
+        open(isShowFileSystem, andPath, controller);
+    else
+        showPagePlaceholder(QStringLiteral("pagePublish"), controller);
 }
 
 void CUseOpForPubFuncs::showFileSystem(const QString& fullPath, bool isEdit, bool isEditText,

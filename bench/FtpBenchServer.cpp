@@ -1,0 +1,28 @@
+// Serves a folder with the FTP server on 127.0.0.1 for the benchmarks:
+// prints the port, then runs until its input closes.
+#include "bench/BenchSupport.h"
+#include "platform/PlatformPaths.h"
+#include "transfer/CFtpUseServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QString folder = benchsupport::serverFolder(argc, argv);
+    if (folder.isEmpty())
+        return 2;
+    CFtpUseServer::Options options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    CFtpUseServer server(0, folder, nullptr, options);
+    if (!server.isListening()) {
+        std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.listenError()));
+        return 1;
+    }
+    const int code = benchsupport::serveUntilInputCloses(app, server.listeningPort());
+    server.stopFtpServer();
+    return code;
+}

@@ -1,0 +1,207 @@
+#!/usr/bin/python3
+"""FTP benchmark, in one run on 127.0.0.1: our server (tarnvel-ftp-bench-server)
+against Debian's vsftpd and pyftpdlib serving the same folder.
+
+- RETR of a large file (default 1 GiB) with curl, and with a client that
+  reads 8 MiB pieces; best of N runs, servers taking turns;
+- STOR of the same file with curl -T, best of N, the stored copy checked;
+- 50 parallel downloads of a 20 MiB file (curl --parallel), every copy
+  checked with sha256.
+
+usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--runs 3]
+Writes the results to bench/results/ftp.md (and prints them).
+"""
+import argparse
+import os
+import platform
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+from http_bench import concurrent, free_port, sha256_file, stop, wait_port, write_file  # noqa: E402
+
+
+def curl_seconds(args):
+    out = subprocess.run(["curl", "-s", "--max-time", "900", "-w", "%{time_total}"] + args,
+                         check=True, capture_output=True, text=True)
+    return float(out.stdout.strip().split()[-1])
+
+
+def reply(control):
+    """The final line of a reply."""
+    data = b""
+    while True:
+        chunk = control.recv(4096)
+        if not chunk:
+            raise RuntimeError("control connection closed")
+        data += chunk
+        lines = data.split(b"\r\n")
+        for line in lines[:-1]:
+            if len(line) >= 4 and line[:3].isdigit() and line[3:4] == b" ":
+                return line.decode("latin-1")
+
+
+def raw_retr_seconds(port, name):
+    """RETR through a passive connection read in 8 MiB pieces: curl itself
+    tops out near the loopback's speed, this client shows the servers."""
+    control = socket.create_connection(("127.0.0.1", port))
+    reply(control)
+    for line in (b"USER anonymous", b"PASS x", b"TYPE I"):
+        control.sendall(line + b"\r\n")
+        reply(control)
+    control.sendall(b"PASV\r\n")
+    text = reply(control)
+    numbers = text[text.index("(") + 1:text.index(")")].split(",")
+    data = socket.create_connection(("127.0.0.1", int(numbers[4]) * 256 + int(numbers[5])))
+    buffer = memoryview(bytearray(8 << 20))
+    start = time.time()
+    control.sendall(b"RETR " + name.encode() + b"\r\n")
+    reply(control)
+    total = 0
+    while True:
+        n = data.recv_into(buffer)
+        if not n:
+            break
+        total += n
+    final = reply(control)
+    seconds = time.time() - start
+    data.close()
+    control.close()
+    if not final.startswith("226"):
+        raise RuntimeError("RETR ended with " + final)
+    return seconds, total
+
+
+def start_ours(build, folder, work):
+    binary = os.path.join(build, "bin", "tarnvel-ftp-bench-server")
+    proc = subprocess.Popen([binary, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+    port = int(proc.stdout.readline())
+    wait_port(port)
+    return proc, port
+
+
+def start_pyftpdlib(folder, work):
+    port = free_port()
+    proc = subprocess.Popen(["/usr/bin/python3", "-m", "pyftpdlib", "-i", "127.0.0.1", "-p", str(port), "-w",
+                             "-d", folder], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_port(port)
+    return proc, port
+
+
+def start_vsftpd(folder, work):
+    port = free_port()
+    os.makedirs("/var/run/vsftpd/empty", exist_ok=True)
+    conf = os.path.join(work, "vsftpd.conf")
+    with open(conf, "w") as f:
+        f.write("\n".join([
+            "listen=YES", "listen_ipv6=NO", "listen_address=127.0.0.1", "listen_port=%d" % port,
+            "background=NO", "anonymous_enable=YES", "local_enable=NO", "no_anon_password=YES",
+            "anon_root=" + folder, "write_enable=YES", "anon_upload_enable=YES",
+            "anon_other_write_enable=YES", "anon_umask=022", "allow_writeable_chroot=YES",
+            "pasv_enable=YES", "pasv_address=127.0.0.1", "seccomp_sandbox=NO", "isolate=NO",
+            "isolate_network=NO", "secure_chroot_dir=/var/run/vsftpd/empty", "xferlog_enable=NO",
+            "use_sendfile=YES", "max_clients=500", "max_per_ip=500", ""]))
+    proc = subprocess.Popen(["vsftpd", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_port(port)
+    return proc, port
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default=os.path.join(ROOT, "build"))
+    parser.add_argument("--size-mb", type=int, default=1024)
+    parser.add_argument("--concurrent", type=int, default=50)
+    parser.add_argument("--concurrent-mb", type=int, default=20)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
+    args = parser.parse_args()
+
+    # In memory when it can hold the files, so the disk's writeback stays out of it.
+    shm = "/dev/shm"
+    base = shm if os.path.isdir(shm) and shutil.disk_usage(shm).free > (3 * args.size_mb << 20) + (4 << 30) else None
+    work = tempfile.mkdtemp(prefix="tarnvel-ftp-bench-", dir=base)
+    # The served folder: readable by vsftpd's anonymous user, uploads in "up".
+    folder = os.path.join(work, "served")
+    os.makedirs(os.path.join(folder, "up"))
+    os.chmod(work, 0o755)
+    os.chmod(folder, 0o755)
+    os.chmod(os.path.join(folder, "up"), 0o777)
+    size = args.size_mb << 20
+    big = os.path.join(folder, "big.bin")
+    small = os.path.join(folder, "small.bin")
+    write_file(big, size, "big")
+    write_file(small, args.concurrent_mb << 20, "small")
+    for path in (big, small):
+        os.chmod(path, 0o644)
+    big_sha = sha256_file(big)
+    small_sha = sha256_file(small)
+
+    servers = [("tarnvel", start_ours), ("vsftpd", start_vsftpd), ("pyftpdlib", start_pyftpdlib)]
+    results = {name: {"retr": [], "raw": [], "stor": []} for name, _ in servers}
+    checks = {}
+    try:
+        for run in range(args.runs):
+            for name, start in servers:
+                proc, port = start(args.build, folder, work) if name == "tarnvel" else start(folder, work)
+                try:
+                    base = "ftp://127.0.0.1:%d/" % port
+                    results[name]["retr"].append(curl_seconds(["-o", "/dev/null", base + "big.bin"]))
+                    seconds, total = raw_retr_seconds(port, "big.bin")
+                    if total != size:
+                        raise RuntimeError("%s sent %d bytes" % (name, total))
+                    results[name]["raw"].append(seconds)
+                    target = "up/stored-%s.bin" % name
+                    results[name]["stor"].append(curl_seconds(["-T", big, base + target]))
+                    stored = os.path.join(folder, target)
+                    if run == 0:
+                        checks[name + " stor"] = sha256_file(stored) == big_sha
+                    os.remove(stored)
+                    if run == 0:
+                        results[name]["concurrent"] = concurrent("ftp://127.0.0.1:%d/small.bin" % port, args.concurrent, work,
+                                                                 small_sha)
+                finally:
+                    stop(proc)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+
+    def best(name, key):
+        return min(results[name][key])
+
+    mb = size / 1e6
+    lines = ["# FTP transfer benchmark", "",
+             "Run: %s, %s, %d cores. Loopback; best of %d runs, the servers taking turns run by run; files in %s." % (
+                 time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs,
+                 "memory (/dev/shm)" if base else "the temporary folder"),
+             "The concurrent test runs once per server, its copies in memory.", "",
+             "| server | RETR %d MiB with curl (s) | MB/s | RETR read in 8 MiB pieces (s) | MB/s | STOR %d MiB with curl (s) | MB/s | %d x %d MiB parallel RETR (s) | copies with the right sha256 |" % (
+                 args.size_mb, args.size_mb, args.concurrent, args.concurrent_mb),
+             "|---|---|---|---|---|---|---|---|---|"]
+    for name, _ in servers:
+        seconds, good = results[name]["concurrent"]
+        lines.append("| %s | %.3f | %.0f | %.3f | %.0f | %.3f | %.0f | %.3f | %d/%d |" % (
+            name, best(name, "retr"), mb / best(name, "retr"), best(name, "raw"), mb / best(name, "raw"),
+            best(name, "stor"), mb / best(name, "stor"), seconds, good, args.concurrent))
+    lines.append("")
+    for key, label in (("retr", "RETR with curl"), ("raw", "RETR with the 8 MiB client"), ("stor", "STOR with curl")):
+        lines.append("- %s, tarnvel time against pyftpdlib: %.2fx (target: at most 1); against vsftpd: %.2fx (target: at most 1.5)" % (
+            label, best("tarnvel", key) / best("pyftpdlib", key), best("tarnvel", key) / best("vsftpd", key)))
+    lines.append("- %d parallel downloads, tarnvel time against vsftpd: %.2fx; against pyftpdlib: %.2fx" % (
+        args.concurrent, results["tarnvel"]["concurrent"][0] / results["vsftpd"]["concurrent"][0],
+        results["tarnvel"]["concurrent"][0] / results["pyftpdlib"]["concurrent"][0]))
+    lines.append("- stored copies with the right sha256: " + ", ".join(
+        "%s %s" % (k.split()[0], "ok" if v else "WRONG") for k, v in checks.items()))
+    lines.append("- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg())
+    text = "\n".join(lines) + "\n"
+    print(text)
+    with open(args.out, "w") as f:
+        f.write(text)
+
+
+if __name__ == "__main__":
+    main()

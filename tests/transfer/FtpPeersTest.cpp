@@ -1,0 +1,145 @@
+// The FTP server with the clients people use: curl, Python's ftplib and lftp.
+#include "tests/support/TestSupport.h"
+#include "transfer/CFtpUseServer.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FtpPeers : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("served"));
+        QDir(dir.path()).mkpath(QStringLiteral("local"));
+        CFtpUseServer::Options options;
+        options.listenAddress = QStringLiteral("127.0.0.1");
+        server = std::make_unique<CFtpUseServer>(0, folder(), nullptr, options);
+        ASSERT_TRUE(server->isListening());
+        for (int i = 0; i < 40000; ++i)
+            big += QByteArray::number(i * 7919) + '\n';
+        ASSERT_GT(big.size(), 10239);
+        ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("big.bin")), big));
+    }
+    QString folder() const { return dir.path() + QStringLiteral("/served"); }
+    QString local(const QString& name = {}) const { return dir.path() + QStringLiteral("/local/") + name; }
+    QString file(const QString& name) const { return folder() + QLatin1Char('/') + name; }
+    QString url(const QString& path = {}) const
+    {
+        return QStringLiteral("ftp://127.0.0.1:%1/%2").arg(server->listeningPort()).arg(path);
+    }
+    testsupport::ProcessResult curl(const QStringList& args) const
+    {
+        return testsupport::run(QStringLiteral("curl"),
+                                QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("60")} + args);
+    }
+    // Every file below a folder, relative path -> bytes.
+    static QMap<QString, QByteArray> tree(const QString& root)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files.insert(QDir(root).relativeFilePath(path), testsupport::readFile(path));
+        }
+        return files;
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CFtpUseServer> server;
+    QByteArray big;
+};
+
+} // namespace
+
+TEST_F(FtpPeers, Curl)
+{
+    const testsupport::ProcessResult list = curl({url()});
+    ASSERT_EQ(list.exitCode, 0) << list.err.constData();
+    EXPECT_TRUE(list.out.contains(" big.bin\n"));
+
+    ASSERT_EQ(curl({QStringLiteral("-o"), local(QStringLiteral("got")), url(QStringLiteral("big.bin"))}).exitCode, 0);
+    EXPECT_EQ(testsupport::readFile(local(QStringLiteral("got"))), big);
+    // Active mode.
+    ASSERT_EQ(curl({QStringLiteral("-P"), QStringLiteral("-"), QStringLiteral("-o"), local(QStringLiteral("active")),
+                    url(QStringLiteral("big.bin"))})
+                  .exitCode,
+              0);
+    EXPECT_EQ(testsupport::readFile(local(QStringLiteral("active"))), big);
+
+    ASSERT_TRUE(testsupport::writeFile(local(QStringLiteral("up")), big.left(12345)));
+    ASSERT_EQ(curl({QStringLiteral("-T"), local(QStringLiteral("up")), url(QStringLiteral("up.bin"))}).exitCode, 0);
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("up.bin"))), big.left(12345));
+
+    // SIZE of a file of any size.
+    const testsupport::ProcessResult head = curl({QStringLiteral("-I"), url(QStringLiteral("big.bin"))});
+    EXPECT_TRUE(head.out.contains("Content-Length: " + QByteArray::number(big.size()))) << head.out.constData();
+
+    // REST is not understood: resuming fails and is reported as such.
+    const testsupport::ProcessResult resume =
+        curl({QStringLiteral("-C"), QStringLiteral("100"), QStringLiteral("-o"), local(QStringLiteral("resume")),
+              url(QStringLiteral("big.bin"))});
+    EXPECT_NE(resume.exitCode, 0);
+}
+
+TEST_F(FtpPeers, PythonFtplibPassiveAndActive)
+{
+    const QString code = QStringLiteral(R"(
+import ftplib, io, sys
+port, big = int(sys.argv[1]), open(sys.argv[2], 'rb').read()
+for passive in (True, False):
+    ftp = ftplib.FTP()
+    ftp.encoding = 'gb18030'
+    ftp.connect('127.0.0.1', port, timeout=30)
+    ftp.login()
+    ftp.set_pasv(passive)
+    name = '数据-%s.bin' % ('pasv' if passive else 'port')
+    ftp.storbinary('STOR ' + name, io.BytesIO(big))
+    out = io.BytesIO()
+    ftp.retrbinary('RETR ' + name, out.write)
+    assert out.getvalue() == big, 'bytes differ'
+    lines = []
+    ftp.retrlines('LIST', lines.append)
+    assert any(l.endswith(' ' + name) for l in lines), lines
+    assert ftp.size(name) == len(big)
+    ftp.mkd('目录')
+    ftp.cwd('目录')
+    assert ftp.pwd() == '/目录/', ftp.pwd()
+    ftp.cwd('/')
+    ftp.delete('目录')
+    ftp.quit()
+print('ok')
+)");
+    const testsupport::ProcessResult result =
+        testsupport::python(code, {QString::number(server->listeningPort()), file(QStringLiteral("big.bin"))});
+    EXPECT_EQ(result.out.trimmed(), QByteArray("ok")) << result.err.constData();
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("数据-pasv.bin"))), big);
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("数据-port.bin"))), big);
+}
+
+TEST_F(FtpPeers, LftpMirrorsBothWaysWithChineseAndEmojiNames)
+{
+    const QMap<QString, QByteArray> upload{
+        {QStringLiteral("文件夹/报告 😀.txt"), "中文内容\n"},
+        {QStringLiteral("文件夹/深/🎉.bin"), big},
+        {QStringLiteral("plain.txt"), "plain"},
+    };
+    for (auto it = upload.constBegin(); it != upload.constEnd(); ++it)
+        ASSERT_TRUE(testsupport::writeFile(local(QStringLiteral("up/")) + it.key(), it.value()));
+    const QString script = QStringLiteral(
+        "set net:max-retries 1; set net:timeout 20; set ftp:charset gb18030; set file:charset utf-8; "
+        "set ftp:use-site-chmod no; set ftp:passive-mode on; "
+        "mirror -R --no-perms %1 /uploaded; mirror --no-perms /uploaded %2; bye")
+                               .arg(local(QStringLiteral("up")), local(QStringLiteral("down")));
+    const testsupport::ProcessResult result =
+        testsupport::run(QStringLiteral("lftp"), {QStringLiteral("-c"), QStringLiteral("open -u anonymous,x %1; %2").arg(url(), script)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.constData() << result.out.constData();
+    // Names byte for byte after the round trip through GB 18030.
+    EXPECT_EQ(tree(file(QStringLiteral("uploaded"))), upload);
+    EXPECT_EQ(tree(local(QStringLiteral("down"))), upload);
+}

@@ -1,0 +1,175 @@
+// The Wi-Fi transfer and publishing screens: their servers start with the
+// screen on the shown folder and stop when it closes.
+#include "foundation/CAppScreens.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CHardWare.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/IdleTimer.h"
+#include "platform/Label.h"
+#include "platform/NavigationBar.h"
+#include "platform/NotificationCenter.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+#include "tests/transfer/FtpTestClient.h"
+#include "transfer/CFtpStartController.h"
+#include "transfer/CUseFtpServer.h"
+#include "transfer/CUseHttpServer.h"
+
+#include <QDir>
+#include <QProgressBar>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class FtpScreen : public ::testing::TestWithParam<platform::Device::Idiom> {
+protected:
+    void SetUp() override
+    {
+        CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+        CUseHttpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+        auto timer = std::make_unique<platform::RecordingIdleTimer>();
+        idle = timer.get();
+        platform::IdleTimer::install(std::move(timer));
+        CAppScreens::registerAll();
+        window = std::make_unique<testsupport::ScreenWindow>(GetParam());
+        ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/shared.txt"), "shared"));
+    }
+    void TearDown() override
+    {
+        window.reset();
+        CUseFtpServer::stopFtpServer();
+        CUseHttpServer::stopHttpServer();
+        CUseHttpServer::stopHttpServerForDis();
+        platform::IdleTimer::install(nullptr);
+        CUseFtpServer::setListenForTesting({}, CUseFtpServer::kFtpPort);
+        CUseHttpServer::setListenForTesting({}, CUseHttpServer::kHttpPort);
+    }
+    template <typename Screen>
+    Screen* presented()
+    {
+        Screen* screen = nullptr;
+        testsupport::waitFor([&] {
+            screen = dynamic_cast<Screen*>(window->root->presentedViewController());
+            return screen && screen->isViewLoaded() && screen->view()->isVisible();
+        });
+        return screen;
+    }
+    static QString address(const char* scheme, quint16 port)
+    {
+        const QString ip = CHardWare::getWifilIpAddressStr();
+        return ip.isEmpty() ? testsupport::text("noNet") : QStringLiteral("%1://%2:%3").arg(QLatin1String(scheme), ip).arg(port);
+    }
+    static bool httpAnswers(quint16 port)
+    {
+        const testsupport::ProcessResult r = testsupport::run(
+            QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                     QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                                     QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+        return r.out == "200";
+    }
+
+    QTemporaryDir dir;
+    platform::RecordingIdleTimer* idle = nullptr;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+} // namespace
+
+TEST_P(FtpScreen, ServesTheFolderWhileOpenAndStopsOnClose)
+{
+    CUseOpForPubFuncs::startFtpHttpController(false, dir.path(), window->root);
+    CFtpStartController* screen = presented<CFtpStartController>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(CUseFtpServer::isRunning());
+    const CUseHttpServer* http = CUseHttpServer::instance(CUseHttpServer::Kind::Transfer);
+    ASSERT_TRUE(http && http->isRunning());
+    const quint16 ftpPort = CUseFtpServer::listeningPort();
+    const quint16 httpPort = http->listeningPort();
+    EXPECT_EQ(screen->m_UrlNoteLabel()->text(), address("ftp", ftpPort));
+    EXPECT_EQ(screen->m_HttpUrlNoteLabel()->text(), address("http", httpPort));
+    EXPECT_EQ(screen->m_OperationNoteLabel()->text(), testsupport::text("ftpNotifyStr"));
+    EXPECT_TRUE(screen->m_FileSizeLabel()->text().startsWith(testsupport::text("spaceSize") + QLatin1Char(':')));
+    EXPECT_TRUE(idle->isIdleTimerDisabled());
+    EXPECT_FALSE(screen->m_NavigationItem()->rightBarButtonItem()); // no received-files button
+
+    // Both servers serve the folder.
+    {
+        auto client = std::make_unique<FtpTestClient>(ftpPort);
+        client->command(QStringLiteral("USER a"));
+        client->command(QStringLiteral("PASS b"));
+        EXPECT_EQ(client->fetch(QStringLiteral("RETR shared.txt")), QByteArray("shared"));
+    }
+    EXPECT_TRUE(httpAnswers(httpPort));
+
+    // An upload's progress reaches the screen, and its end hides the bar.
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("uploadfileprogress"), {{QStringLiteral("object"), QVariantList{512.0, 2048.0, QStringLiteral("a.txt")}}});
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_ProgressView()->isVisible(); }));
+    EXPECT_EQ(screen->m_ProgressView()->value(), 250);
+    EXPECT_TRUE(screen->m_FileNameLabel()->text().startsWith(QStringLiteral("a.txt(")));
+    window->shot(GetParam() == platform::Device::Idiom::Pad ? QStringLiteral("ftp-screen-pad")
+                                                             : QStringLiteral("ftp-screen-phone"));
+    platform::NotificationCenter::defaultCenter().post(
+        QStringLiteral("uploadfileprogress"), {{QStringLiteral("object"), QVariantList{2048.0, 2048.0, QStringLiteral("a.txt")}}});
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_ProgressView()->isHidden(); }));
+    EXPECT_TRUE(screen->m_FileNameLabel()->text().isEmpty());
+
+    screen->gotoBack();
+    EXPECT_TRUE(testsupport::waitFor([] { return !CUseFtpServer::isRunning(); }));
+    EXPECT_FALSE(CUseHttpServer::instance(CUseHttpServer::Kind::Transfer));
+    EXPECT_FALSE(idle->isIdleTimerDisabled());
+    EXPECT_FALSE(FtpTestClient(ftpPort).isConnected());
+    EXPECT_FALSE(httpAnswers(httpPort));
+}
+
+TEST_P(FtpScreen, APortInUseIsShownAndTheOtherServerStillRuns)
+{
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), holder.serverPort());
+    CUseOpForPubFuncs::startFtpHttpController(true, dir.path(), window->root);
+    CFtpStartController* screen = presented<CFtpStartController>();
+    ASSERT_TRUE(screen);
+    EXPECT_FALSE(CUseFtpServer::isRunning());
+    EXPECT_EQ(screen->m_UrlNoteLabel()->text(), testsupport::text("portInUse").arg(holder.serverPort()));
+    const CUseHttpServer* http = CUseHttpServer::instance(CUseHttpServer::Kind::Transfer);
+    ASSERT_TRUE(http && http->isRunning());
+    EXPECT_TRUE(httpAnswers(http->listeningPort()));
+    EXPECT_TRUE(screen->m_NavigationItem()->rightBarButtonItem()); // the received-files button
+    screen->gotoBack();
+}
+
+TEST_P(FtpScreen, PublishingRunsTheReadOnlyServerAlone)
+{
+    for (int language : {2, 1}) {
+        CGlobals::getGlobals()->setLanguageType(language, true);
+        CUseOpForPubFuncs::startPubHttpController(false, dir.path(), window->root);
+        CPubHttpStartController* screen = presented<CPubHttpStartController>();
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(CUseFtpServer::isRunning());
+        const CUseHttpServer* http = CUseHttpServer::instance(CUseHttpServer::Kind::Publishing);
+        ASSERT_TRUE(http && http->isRunning());
+        EXPECT_EQ(screen->m_HttpUrlNoteLabel()->text(), address("http", http->listeningPort()));
+        EXPECT_TRUE(screen->m_UrlNoteLabel()->isHidden());
+        EXPECT_TRUE(screen->m_FileSizeLabel()->isHidden());
+        EXPECT_TRUE(httpAnswers(http->listeningPort()));
+        window->shot(QStringLiteral("publish-%1-%2")
+                         .arg(GetParam() == platform::Device::Idiom::Pad ? "pad" : "phone", language == 1 ? "zh" : "en"));
+        const quint16 port = http->listeningPort();
+        screen->gotoBack();
+        EXPECT_TRUE(testsupport::waitFor([] { return !CUseHttpServer::instance(CUseHttpServer::Kind::Publishing); }));
+        EXPECT_FALSE(httpAnswers(port));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->root->presentedViewController(); }));
+    }
+    CGlobals::getGlobals()->setLanguageType(2, true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, FtpScreen,
+                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
+                         [](const auto& info) {
+                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad") : std::string("Phone");
+                         });

@@ -1,0 +1,367 @@
+// The FTP server with raw sockets on 127.0.0.1: replies, confinement, the
+// data channel's rules and the store-and-commit rule of uploads.
+#include "foundation/CChangeType.h"
+#include "tests/support/TestSupport.h"
+#include "tests/transfer/FtpTestClient.h"
+#include "transfer/CFtpUseServer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+class FtpServer : public ::testing::Test {
+protected:
+    void SetUp() override { startServer({}); }
+
+    void startServer(CFtpUseServer::Options options)
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("served/sub"));
+        options.listenAddress = QStringLiteral("127.0.0.1");
+        server = std::make_unique<CFtpUseServer>(0, folder(), nullptr, options);
+        ASSERT_TRUE(server->isListening());
+    }
+    QString folder() const { return dir.path() + QStringLiteral("/served"); }
+    QString file(const QString& name) const { return folder() + QLatin1Char('/') + name; }
+    std::unique_ptr<FtpTestClient> login()
+    {
+        auto client = std::make_unique<FtpTestClient>(server->listeningPort());
+        client->command(QStringLiteral("USER anyone"));
+        client->command(QStringLiteral("PASS x"));
+        return client;
+    }
+    // No upload leaves its hidden temporary file behind.
+    QStringList leftovers() const
+    {
+        return QDir(folder()).entryList({QStringLiteral(".tarnvel-upload-*")}, QDir::Files | QDir::Hidden);
+    }
+
+    QTemporaryDir dir;
+    std::unique_ptr<CFtpUseServer> server;
+};
+
+} // namespace
+
+TEST(FtpListing, LongFormWithModesLinksAndTotal)
+{
+    QTemporaryDir dir;
+    const QString f = dir.path();
+    ASSERT_TRUE(testsupport::writeFile(f + QStringLiteral("/.hidden"), "h"));
+    ASSERT_TRUE(testsupport::writeFile(f + QStringLiteral("/a.txt"), "12345"));
+    ASSERT_TRUE(testsupport::writeFile(f + QStringLiteral("/b.txt"), ""));
+    ASSERT_TRUE(testsupport::writeFile(f + QStringLiteral("/sub/1"), "") && testsupport::writeFile(f + QStringLiteral("/sub/2"), "")
+                && testsupport::writeFile(f + QStringLiteral("/sub/.3"), ""));
+    ::chmod(QFile::encodeName(f + QStringLiteral("/a.txt")).constData(), 0644);
+    ::chmod(QFile::encodeName(f + QStringLiteral("/b.txt")).constData(), 0666);
+    ::chmod(QFile::encodeName(f + QStringLiteral("/sub")).constData(), 0755);
+
+    const QString list = CFtpUseServer::createList(f);
+    ASSERT_TRUE(list.startsWith(QStringLiteral("total 3\r\n"))) << qPrintable(list);
+    const QStringList lines = list.mid(9).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 3);
+    const QRegularExpression form(QStringLiteral("^([-d][-rwx]{9}) +(\\d+) +\\S* +\\S* +(\\d+) [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d (.+)$"));
+    QMap<QString, QStringList> byName;
+    for (const QString& line : lines) {
+        const QRegularExpressionMatch m = form.match(line);
+        ASSERT_TRUE(m.hasMatch()) << qPrintable(line);
+        byName.insert(m.captured(4), {m.captured(1), m.captured(2), m.captured(3)});
+    }
+    EXPECT_EQ(byName.value(QStringLiteral("a.txt")), (QStringList{"-rw-r--r--", "1", "5"}));
+    EXPECT_EQ(byName.value(QStringLiteral("b.txt")), (QStringList{"-rw-rw-rw-", "1", "0"}));
+    EXPECT_EQ(byName.value(QStringLiteral("sub")).mid(0, 2), (QStringList{"drwxr-xr-x", "3"}));
+    EXPECT_EQ(CFtpUseServer::createList(f + QStringLiteral("/missing")), QStringLiteral("total 0\r\n"));
+}
+
+TEST_F(FtpServer, RepliesToTheSessionCommands)
+{
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("big.bin")), QByteArray(20000, 'x')));
+    auto client = std::make_unique<FtpTestClient>(server->listeningPort());
+    EXPECT_EQ(client->greeting(), QStringLiteral("220 Vemrisk server ready."));
+    struct Case {
+        const char* command;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"USER anyone", "331 Password required for anyone"},
+        {"PASS secret", "230 User anyone logged in."},
+        {"SYST", "215 UNIX Type: L8 Version: Vemrisk 20080912"},
+        {"TYPE I", "200 Type set to  I."},
+        {"FEAT", "211-Features supported\n211 End"},
+        {"PWD", "257 \"/\" is the current directory."},
+        {"CWD ..", "550 CWD failed."},
+        {"CDUP", "250 CDUP command successful."},
+        {"CWD sub", "250 CWD command successful."},
+        {"PWD", "257 \"/sub/\" is the current directory."},
+        {"CWD /", "250 CWD command successful."},
+        {"SIZE big.bin", "213 20000"},
+        {"SIZE none", "550 none No such file or directory."},
+        {"RETR sub", "550 sub: Not a plain file."},
+        {"RETR big.bin", "425 Use PORT or PASV first."},
+        {"RNTO x", "550 RNTO command failed."},
+        {"REST 100", "500 'REST': command not understood."},
+        {"MKD made/deeper", "250 MKD command successful."},
+        {"MKD made", "550 Error made exists"},
+        {"RNFR made", "350 RNFR command successful."},
+        {"RNTO renamed", "250 RNTO command successful."},
+        {"DELE renamed", "250 DELE command successful. renamed"},
+        {"DELE renamed", "550 renamed No such file or directory."},
+        {"OPTS UTF8 ON", "502 Unknown command 'UTF8'"},
+        {"NOOP", "200 NOOP command successful."},
+        {"QUIT", "221- Data traffic for this session was 0 bytes in 0 files\n221 Thank you for using the FTP service on localhost."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(client->command(QString::fromUtf8(c.command)), QString::fromUtf8(c.reply)) << c.command;
+    EXPECT_TRUE(client->waitClosed());
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("renamed"))));
+}
+
+TEST_F(FtpServer, ListsRetrievesAndStoresNamesInGb18030)
+{
+    const QString name = QStringLiteral("中文 😀.txt");
+    QByteArray content;
+    for (int i = 0; i < 300000; ++i)
+        content += QByteArray::number(i) + ' ';
+    ASSERT_TRUE(testsupport::writeFile(file(name), content));
+    auto client = login();
+
+    const QByteArray listing = client->fetch(QStringLiteral("list -la"));
+    EXPECT_TRUE(listing.contains(CChangeType::utf8ToGbk(name))) << listing.constData();
+    EXPECT_TRUE(listing.startsWith("total 2\r\n"));
+
+    QString last;
+    EXPECT_EQ(client->fetch(QStringLiteral("RETR ") + name, &last), content);
+    EXPECT_EQ(last, QStringLiteral("226 Transfer complete."));
+
+    EXPECT_EQ(client->store(QStringLiteral("sub/上传.bin"), content.left(777777)), QStringLiteral("226 Transfer complete."));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("sub/上传.bin"))), content.left(777777));
+
+    // An empty upload makes an empty file.
+    EXPECT_EQ(client->store(QStringLiteral("empty"), {}), QStringLiteral("226 Transfer complete."));
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("empty"))).isFile());
+    EXPECT_EQ(QFileInfo(file(QStringLiteral("empty"))).size(), 0);
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
+TEST_F(FtpServer, ListingAskedBeforeTheClientConnectsWaitsForIt)
+{
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("a.txt")), "a"));
+    auto client = login();
+    const quint16 port = client->pasv();
+    EXPECT_TRUE(client->command(QStringLiteral("LIST")).startsWith(QLatin1String("150")));
+    std::unique_ptr<QTcpSocket> data = client->openData(port);
+    EXPECT_TRUE(FtpTestClient::readAll(*data).contains(" a.txt\n"));
+    EXPECT_EQ(client->reply(), QStringLiteral("226 Transfer complete."));
+}
+
+TEST_F(FtpServer, NothingLeavesTheServedFolder)
+{
+    const QString outside = dir.path() + QStringLiteral("/secret.txt");
+    ASSERT_TRUE(testsupport::writeFile(outside, "secret"));
+    ASSERT_TRUE(QFile::link(outside, file(QStringLiteral("link-out"))));
+    ASSERT_TRUE(QFile::link(dir.path(), file(QStringLiteral("dir-out"))));
+    auto client = login();
+    struct Case {
+        const char* command;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"CWD ../..", "550 CWD failed."},
+        {"CWD dir-out", "550 CWD failed."},
+        {"CWD /../", "550 CWD failed."},
+        {"SIZE ../secret.txt", "550 ../secret.txt No such file or directory."},
+        {"SIZE link-out", "550 link-out No such file or directory."},
+        {"RETR link-out", "550 link-out No such file or directory."},
+        {"RETR dir-out/secret.txt", "550 dir-out/secret.txt No such file or directory."},
+        {"STOR ../planted", "553 ../planted: Permission denied."},
+        {"STOR dir-out/planted", "553 dir-out/planted: Permission denied."},
+        {"MKD ../made", "553 ../made: Permission denied."},
+        {"MKD dir-out/made", "553 dir-out/made: Permission denied."},
+        {"DELE ../secret.txt", "550 ../secret.txt No such file or directory."},
+        {"DELE dir-out/secret.txt", "550 dir-out/secret.txt No such file or directory."},
+        {"RNFR dir-out/secret.txt", "550 RNFR command failed."},
+        {"RNFR sub", "350 RNFR command successful."},
+        {"RNTO ../moved", "550 RNTO command failed."},
+        {"PWD", "257 \"/\" is the current directory."},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(client->command(QString::fromUtf8(c.command)), QString::fromUtf8(c.reply)) << c.command;
+    // Deleting a link removes the link, not what it points at.
+    EXPECT_EQ(client->command(QStringLiteral("DELE dir-out")), QStringLiteral("250 DELE command successful. dir-out"));
+    EXPECT_EQ(testsupport::readFile(outside), QByteArray("secret"));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/planted")));
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/made")));
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("sub"))).isDir());
+    // A listing outside lists nothing.
+    EXPECT_EQ(client->fetch(QStringLiteral("LIST ../")), QByteArray("total 0\r\n"));
+}
+
+TEST_F(FtpServer, PassiveDataFromAnotherAddressIsRefused)
+{
+    const QByteArray content(100000, 'p');
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("p.bin")), content));
+    auto client = login();
+    const quint16 port = client->pasv();
+    std::unique_ptr<QTcpSocket> stranger = client->openData(port, QStringLiteral("127.0.0.2"));
+    EXPECT_TRUE(stranger->state() == QAbstractSocket::UnconnectedState
+                || stranger->waitForDisconnected(testsupport::kHangGuardMs));
+    EXPECT_TRUE(stranger->readAll().isEmpty());
+    std::unique_ptr<QTcpSocket> data = client->openData(port);
+    EXPECT_TRUE(client->command(QStringLiteral("RETR p.bin")).startsWith(QLatin1String("150")));
+    EXPECT_EQ(FtpTestClient::readAll(*data), content);
+    EXPECT_EQ(client->reply(), QStringLiteral("226 Transfer complete."));
+}
+
+TEST_F(FtpServer, AnInterruptedUploadNeverTouchesTheExistingFile)
+{
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("keep.txt")), "original"));
+    enum class End { Abor, Reset, ControlLost };
+    for (End end : {End::Abor, End::Reset, End::ControlLost}) {
+        auto client = login();
+        const quint16 port = client->pasv();
+        std::unique_ptr<QTcpSocket> data = client->openData(port);
+        ASSERT_TRUE(client->command(QStringLiteral("STOR keep.txt")).startsWith(QLatin1String("150")));
+        data->write(QByteArray(50000, 'n'));
+        data->waitForBytesWritten(testsupport::kHangGuardMs);
+        switch (end) {
+        case End::Abor:
+            EXPECT_EQ(client->command(QStringLiteral("ABOR")), QStringLiteral("426 Transfer aborted. Data connection closed."));
+            EXPECT_EQ(client->reply(), QStringLiteral("226 Abort successful."));
+            break;
+        case End::Reset: {
+            const linger hard{1, 0};
+            ::setsockopt(int(data->socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+            data->abort();
+            EXPECT_EQ(client->reply(), QStringLiteral("426 Connection closed; transfer aborted."));
+            break;
+        }
+        case End::ControlLost:
+            client.reset();
+            // The server notices the lost session before the data ends.
+            ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+            data->disconnectFromHost();
+            break;
+        }
+        EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.txt"))), QByteArray("original")) << int(end);
+        EXPECT_TRUE(testsupport::waitFor([&] { return leftovers().isEmpty(); })) << int(end);
+    }
+    // A whole upload replaces it.
+    EXPECT_EQ(login()->store(QStringLiteral("keep.txt"), "replaced"), QStringLiteral("226 Transfer complete."));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.txt"))), QByteArray("replaced"));
+}
+
+TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
+{
+    // An overlong line ends the session.
+    {
+        FtpTestClient client(server->listeningPort());
+        client.sendRaw(QByteArray(5000, 'A'));
+        EXPECT_EQ(client.reply(), QStringLiteral("500 Command line too long."));
+        EXPECT_TRUE(client.waitClosed());
+    }
+    // A client that sends without reading its replies is slowed down, not
+    // buffered for without end; every command is still answered in order.
+    {
+        FtpTestClient client(server->listeningPort());
+        client.command(QStringLiteral("USER a"));
+        client.command(QStringLiteral("PASS b"));
+        const int count = 40000;
+        QByteArray many;
+        for (int i = 0; i < count; ++i)
+            many += i % 2 ? "NOOP\r\n" : "PWD\r\n";
+        QTcpSocket& raw = client.socket();
+        raw.write(many);
+        int answered = 0;
+        while (answered < count) {
+            const QString reply = client.reply();
+            if (reply != QString::fromLatin1(answered % 2 ? "200 NOOP command successful." : "257 \"/\" is the current directory."))
+                break;
+            ++answered;
+        }
+        EXPECT_EQ(answered, count);
+    }
+    // A download aborted half-way closes its data connection; the session goes on.
+    {
+        ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("large.bin")), QByteArray(64 << 20, 'L')));
+        auto client = login();
+        const quint16 port = client->pasv();
+        std::unique_ptr<QTcpSocket> data = client->openData(port);
+        ASSERT_TRUE(client->command(QStringLiteral("RETR large.bin")).startsWith(QLatin1String("150")));
+        ASSERT_TRUE(data->waitForReadyRead(testsupport::kHangGuardMs));
+        EXPECT_EQ(client->command(QStringLiteral("ABOR")), QStringLiteral("426 Transfer aborted. Data connection closed."));
+        EXPECT_EQ(client->reply(), QStringLiteral("226 Abort successful."));
+        EXPECT_LT(FtpTestClient::readAll(*data).size(), 64 << 20);
+        EXPECT_EQ(client->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    }
+    // An invalid GB 18030 line gets no reply; the session goes on.
+    {
+        FtpTestClient client(server->listeningPort());
+        client.sendRaw(QByteArray("USER \x81\x30\r\n", 9));
+        EXPECT_EQ(client.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    }
+    // Active mode connects back to the client's own address, whatever the command says.
+    {
+        QTcpServer listener;
+        ASSERT_TRUE(listener.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+        ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("a.txt")), "active"));
+        auto client = login();
+        const quint16 p = listener.serverPort();
+        EXPECT_EQ(client->command(QStringLiteral("PORT 10,9,8,7,%1,%2").arg(p >> 8).arg(p & 0xFF)),
+                  QStringLiteral("200 PORT command successful."));
+        EXPECT_TRUE(client->command(QStringLiteral("RETR a.txt")).startsWith(QLatin1String("150")));
+        ASSERT_TRUE(listener.waitForNewConnection(testsupport::kHangGuardMs));
+        std::unique_ptr<QTcpSocket> data(listener.nextPendingConnection());
+        EXPECT_EQ(FtpTestClient::readAll(*data), QByteArray("active"));
+        EXPECT_EQ(client->reply(), QStringLiteral("226 Transfer complete."));
+        EXPECT_EQ(client->command(QStringLiteral("PORT 1,2,3")), QStringLiteral("501 Syntax error in parameters or arguments."));
+    }
+}
+
+TEST_F(FtpServer, ALoginIsRequiredOnceSet)
+{
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.password = QStringLiteral("pw");
+    server.reset();
+    startServer(options);
+    FtpTestClient client(server->listeningPort());
+    EXPECT_EQ(client.command(QStringLiteral("PWD")), QStringLiteral("530 Please login with USER and PASS."));
+    EXPECT_EQ(client.command(QStringLiteral("PASV")), QStringLiteral("530 Please login with USER and PASS."));
+    EXPECT_EQ(client.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    EXPECT_EQ(client.command(QStringLiteral("PASS wrong")), QStringLiteral("530 Login incorrect."));
+    EXPECT_EQ(client.command(QStringLiteral("RETR x")), QStringLiteral("530 Please login with USER and PASS."));
+    EXPECT_EQ(client.command(QStringLiteral("USER other")), QStringLiteral("331 Password required for other"));
+    EXPECT_EQ(client.command(QStringLiteral("PASS pw")), QStringLiteral("530 Login incorrect."));
+    EXPECT_EQ(client.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    EXPECT_EQ(client.command(QStringLiteral("PASS pw")), QStringLiteral("230 User me logged in."));
+    EXPECT_EQ(client.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+}
+
+TEST_F(FtpServer, AnIdleSessionTimesOut)
+{
+    CFtpUseServer::Options options;
+    options.idleTimeoutMs = 200;
+    server.reset();
+    startServer(options);
+    FtpTestClient client(server->listeningPort());
+    EXPECT_EQ(client.reply(), QStringLiteral("421 Timeout."));
+    EXPECT_TRUE(client.waitClosed());
+}
+
+TEST(FtpServerPort, APortInUseIsReported)
+{
+    QTemporaryDir dir;
+    QTcpServer holder;
+    ASSERT_TRUE(holder.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0));
+    CFtpUseServer::Options options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    CFtpUseServer server(holder.serverPort(), dir.path(), nullptr, options);
+    EXPECT_FALSE(server.isListening());
+    EXPECT_FALSE(server.listenError().isEmpty());
+}

@@ -1,0 +1,136 @@
+#pragma once
+#include <QByteArray>
+#include <QHostAddress>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+class CFtpListing;
+class CFtpUseDataConnection;
+class CFtpUseServer;
+class QTcpServer;
+class QTcpSocket;
+class QTimer;
+
+// One FTP session on the server's thread: reads command lines (GB 18030),
+// answers them, keeps the current folder inside the server's base folder and
+// runs one transfer at a time over a passive or active data connection.
+class CFtpUseConnection : public QObject {
+    Q_OBJECT
+public:
+    enum TransferMode { PASV = 0, EPSV = 1, PORT = 2, LPRT = 3, EPRT = 4 };
+
+    CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServer, QObject* parent);
+    ~CFtpUseConnection() override;
+    // Writes the greeting and starts reading.
+    void start();
+
+    int transferMode() const { return m_transferMode; }
+    QString currentDir() const { return m_currentDir; }
+    QString currentFile() const { return m_currentFile; }
+    QString rnfrFilename() const { return m_rnfrFilename; }
+    quint16 dataPort() const { return m_dataPort; }
+    QHostAddress connectionAddress() const;
+
+    // The path a command names, links resolved; null when it does not exist
+    // or lies outside the base folder.
+    QString rootedPath(const QString& text) const;
+    // The path a command names without resolving links (standardised).
+    QString makeFilePathFrom(const QString& text) const;
+    // Where an entry named by a command is made, renamed or deleted: the
+    // folder above resolved and inside the base folder, the last part kept;
+    // null outside it or for the base folder itself.
+    QString validNewFilePath(const QString& text) const;
+    QString visibleCurrentDir() const;
+    bool canChangeDirectoryTo(const QString& path) const;
+    bool changedCurrentDirectoryTo(const QString& text);
+    static QString fileNameFromArgs(const QStringList& words);
+
+    void sendMessage(const QString& text);
+
+private:
+    using Handler = void (CFtpUseConnection::*)(const QStringList&);
+    static const QHash<QString, Handler>& handlers();
+
+    void onReadyRead();
+    void processDataRead(const QByteArray& line);
+    void processCommand(const QStringList& words);
+    void restartIdleTimer();
+    void endSession();
+    // Tells the server once that the session is over.
+    void leaveServer();
+
+    // Data channel.
+    void openDataSocket(int mode, const QHostAddress& peer, quint16 port);
+    void dropDataChannel();
+    void onDataConnected(CFtpUseDataConnection* connection);
+    void startPendingTransfer();
+    void finishTransfer(bool ok, const QString& error);
+    void abortTransfer();
+    bool beginTransfer(const QString& label);
+
+    // Handlers.
+    void doUser(const QStringList& args);
+    void doPass(const QStringList& args);
+    void doQuit(const QStringList& args);
+    void doStat(const QStringList& args);
+    void doFeat(const QStringList& args);
+    void doList(const QStringList& args);
+    void doNlst(const QStringList& args);
+    void doPwd(const QStringList& args);
+    void doNoop(const QStringList& args);
+    void doSyst(const QStringList& args);
+    void doType(const QStringList& args);
+    void doOpts(const QStringList& args);
+    void doCwd(const QStringList& args);
+    void doCdUp(const QStringList& args);
+    void doMkdir(const QStringList& args);
+    void doDele(const QStringList& args);
+    void doRnfr(const QStringList& args);
+    void doRnto(const QStringList& args);
+    void doSize(const QStringList& args);
+    void doMlst(const QStringList& args);
+    void doRetr(const QStringList& args);
+    void doStor(const QStringList& args);
+    void doPort(const QStringList& args);
+    void doEprt(const QStringList& args);
+    void doLprt(const QStringList& args);
+    void doPasv(const QStringList& args);
+    void doEpsv(const QStringList& args);
+    void doAbor(const QStringList& args);
+
+    bool isInside(const QString& path) const;
+    bool loginRequired() const;
+
+    struct Transfer {
+        enum Kind { None, SendFile, SendListing, Receive } kind = None;
+        bool started = false;
+        int fileFd = -1;
+        qint64 size = 0;
+        std::unique_ptr<CFtpListing> listing;
+        QString tempPath;
+        QString target;
+    };
+
+    CFtpUseServer* m_server;
+    QTcpSocket* m_socket = nullptr;
+    QTimer* m_idle = nullptr;
+    QByteArray m_in;
+    bool m_ended = false;
+    bool m_leftServer = false;
+    QString m_base;
+    QString m_currentDir;
+    QString m_currentUser;
+    QString m_currentFile;
+    QString m_rnfrFilename;
+    bool m_loggedIn = false;
+    int m_transferMode = PASV;
+    quint16 m_dataPort = 2001;
+    QTcpServer* m_dataListener = nullptr;
+    CFtpUseDataConnection* m_dataConnection = nullptr;
+    bool m_dataFailed = false;
+    Transfer m_transfer;
+};

@@ -1,0 +1,85 @@
+#pragma once
+#include <QByteArray>
+#include <QHash>
+#include <QMutex>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <atomic>
+#include <memory>
+
+class QThread;
+class CFtpUseConnection;
+
+// Streams a folder's listing in the long "ls -l" form, in GB 18030: the
+// "total" line, then one line per entry (hidden ones left out).
+class CFtpListing {
+public:
+    explicit CFtpListing(const QString& folder);
+    ~CFtpListing();
+    // The next piece of about `size` bytes; empty at the end.
+    QByteArray next(qsizetype size = 64 * 1024);
+
+private:
+    struct State;
+    std::unique_ptr<State> d;
+};
+
+// The FTP server: listens on a port of its own thread and keeps one session
+// per client, every session confined to the base folder. Its notices reach
+// the notification object on that object's thread.
+class CFtpUseServer : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString listenAddress;        // empty: every interface
+        QString user;                 // a login; anonymous while the password is empty
+        QString password;
+        int idleTimeoutMs = 5 * 60 * 1000;
+        int lineMax = 4096;
+    };
+
+    // Listens at once; see isListening() and listenError().
+    CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options);
+    CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject);
+    ~CFtpUseServer() override;
+
+    bool isListening() const { return m_listening; }
+    QString listenError() const { return m_listenError; }
+    quint16 portNumber() const { return m_port; }
+    // The port bound (the chosen one when the port asked for was 0).
+    quint16 listeningPort() const { return m_boundPort; }
+    QString baseDir() const { return m_baseDir; }
+    bool changeRoot() const { return true; }
+    const Options& options() const { return m_options; }
+    // Command word (lower case) -> handler name.
+    const QHash<QString, QString>& commands() const { return m_commands; }
+    int connectionCount() const { return m_connectionCount.load(); }
+
+    void stopFtpServer();
+    void closeSocket() { stopFtpServer(); }
+    // Server thread: a session ends.
+    void closeConnection(CFtpUseConnection* connection);
+    // Any thread: files changed (deleted, renamed, stored).
+    void didReceiveFileListChanged();
+    // The whole listing of a folder as text.
+    static QString createList(const QString& folder);
+    // The command table of the bundle.
+    static QHash<QString, QString> loadCommands();
+
+private:
+    class Listener;
+    friend class Listener;
+
+    QPointer<QObject> m_notify;
+    Options m_options;
+    quint16 m_port = 0;
+    quint16 m_boundPort = 0;
+    QString m_baseDir;
+    QHash<QString, QString> m_commands;
+    bool m_listening = false;
+    QString m_listenError;
+    QThread* m_thread = nullptr;
+    Listener* m_listener = nullptr;
+    std::atomic<int> m_connectionCount{0};
+};
