@@ -16,6 +16,7 @@
 #include "foundation/TarnvelAppDelegate.h"
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
+#include "readers/CWebViewControllerPopForRRRSSS.h"
 #include "tools/CLearnController.h"
 #include "transfer/CBluetoothFriend.h"
 
@@ -85,6 +86,12 @@ void CAppScreens::registerAll()
             over->presentViewController(screen, false, completion);
         else
             CEffectManager::presentViewControllerEffect(screen, over);
+    };
+    pages.webViewPop = [](const QString& url) -> platform::ViewController* {
+        return CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(url);
+    };
+    pages.webViewPopHtml = [](const QString& htmlText, const QString& localPath) -> platform::ViewController* {
+        return CWebViewControllerPopForRRRSSS::createWebViewControllerPopWithHtmlText(htmlText, localPath);
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())

@@ -3,7 +3,6 @@
 
 // A page that may carry a banner; no behaviour of its own.
 class CBaseViewControllerForAdShow : public CBaseViewController {
-    Q_OBJECT
 public:
     using CBaseViewController::CBaseViewController;
 };

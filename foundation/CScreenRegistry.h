@@ -64,6 +64,10 @@ public:
         std::function<void(const QString& fullPath, bool isEdit, bool isEditText, platform::ViewController* over,
                            const QString& scrollToFileName, const std::function<void()>& completion)>
             fileSystem;
+        // Makes the pop-up browser on an address (a URL text or a path), or
+        // on HTML text with its base (a local path, or null).
+        std::function<platform::ViewController*(const QString& url)> webViewPop;
+        std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
     };
