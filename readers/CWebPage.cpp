@@ -56,6 +56,14 @@ QWebEngineProfile* CWebPage::browserProfile()
     // Ends with the application, after the pages of the screens.
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
+        // At most two page processes, shared by the tabs: five tabs then
+        // keep well inside the app's memory budget (bench/results/web.md).
+        // Read once, when the engine starts with its first profile.
+        QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+        if (!flags.contains("--renderer-process-limit")) {
+            flags += flags.isEmpty() ? "" : " ";
+            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--renderer-process-limit=2");
+        }
         profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->setHttpUserAgent(profile->httpUserAgent() + QLatin1Char(' ') + applicationName());
         QWebEngineSettings* s = profile->settings();
