@@ -3,6 +3,8 @@
 #include "foundation/CGlobals.h"
 #include "readers/BookmarkObject.h"
 
+#include <QUrl>
+
 #include <memory>
 
 namespace {
@@ -35,7 +37,7 @@ QStringList CUrlManager::searchUrl(const QString& text)
 
 QStringList CUrlManager::baseHosts()
 {
-    const QString host = CGlobals::getGlobals()->getMainUrl();
+    const QString host = QUrl(CGlobals::getGlobals()->getMainUrl()).host();
     return {QStringLiteral("docs.python.org"), host, QStringLiteral("www.") + host, QStringLiteral("duckduckgo.com"),
             QStringLiteral("www.bing.com")};
 }

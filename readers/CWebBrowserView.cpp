@@ -1,6 +1,7 @@
 #include "readers/CWebBrowserView.h"
 
 #include "appearance/CEffectManager.h"
+#include "appearance/CImageManager.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CSkinManager.h"
 #include "editor/DLIDEKeyboardView.h"
@@ -8,10 +9,10 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "foundation/CNavigationController.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/ImageRendering.h"
 #include "readers/CUrlManager.h"
 #include "readers/CWebPage.h"
 #include "readers/CWebTab.h"
@@ -21,6 +22,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
@@ -300,11 +302,19 @@ void CWebBrowserView::changeLanguage()
 
 // ---- addresses ------------------------------------------------------------------------
 
+void CWebBrowserView::showAddress(const QString& text)
+{
+    m_UrlTextField->setText(text);
+    // The start of a long address is what tells where it leads.
+    if (!m_UrlTextField->hasFocus())
+        m_UrlTextField->setCursorPosition(0);
+}
+
 void CWebBrowserView::loadURL(const QUrl& url)
 {
     if (url.isEmpty() || !m_SelectedTab || !m_SelectedTab->webView())
         return;
-    m_UrlTextField->setText(url.toString(QUrl::FullyEncoded));
+    showAddress(url.toString(QUrl::FullyEncoded));
     m_SelectedTab->webView()->load(url);
 }
 
@@ -369,7 +379,7 @@ void CWebBrowserView::watchPage(CWebTab* tab)
         setLoadingState(false);
         const QUrl url = guard->webView()->url();
         if (!url.isEmpty() && !m_UrlTextField->hasFocus())
-            m_UrlTextField->setText(url.toString(QUrl::FullyEncoded));
+            showAddress(url.toString(QUrl::FullyEncoded));
         updateShareAndPdf();
     });
     connect(page, &QWebEnginePage::urlChanged, this, [this, guard] {
@@ -462,7 +472,7 @@ void CWebBrowserView::selectTab(CWebTab* tab)
     if (!m_Tabs.contains(tab))
         return;
     switchTabFrom(m_SelectedTab, tab);
-    m_UrlTextField->setText(tab->webView() ? tab->webView()->url().toString(QUrl::FullyEncoded) : QString());
+    showAddress(tab->webView() ? tab->webView()->url().toString(QUrl::FullyEncoded) : QString());
     setLoadingState(tab->isLoading());
     m_TabsView->ensureWidgetVisible(tab, 0, 0);
 }
@@ -563,12 +573,14 @@ void CWebBrowserView::refreshSuggestions()
     const QString before = m_UrlTextField->text().left(cursor);
     m_SearchValues = CUrlManager::searchUrl(before);
     m_TableView->clear();
-    const QColor point = CSkinManager::getSkinManager()->cellPointcolor();
+    const QIcon icon(QPixmap::fromImage(platform::ImageRendering::tinted(
+        CImageManager::getOrCreatePubImage(QStringLiteral("node/tableicon.png"), true),
+        CSkinManager::getSkinManager()->cellPointcolor())));
     for (const QString& s : m_SearchValues) {
         // Shown as plain text.
         auto* item = new QListWidgetItem(s, m_TableView);
         item->setForeground(CSkinManager::getSkinManager()->textColor());
-        item->setData(Qt::DecorationRole, point);
+        item->setIcon(icon);
         item->setSizeHint(QSize(0, platform::Device::isPad() ? 64 : 50));
     }
 }
@@ -578,7 +590,7 @@ void CWebBrowserView::chooseSuggestion(int row)
     if (row < 0 || row >= m_SearchValues.size())
         return;
     const QString text = m_SearchValues.at(row);
-    m_UrlTextField->setText(text);
+    showAddress(text);
     checkAndDoConnectToWhat(text);
     m_UrlTextField->clearFocus();
     closeSuggestions();
@@ -596,7 +608,7 @@ void CWebBrowserView::clickOnTheClickView()
     closeSuggestions();
     m_UrlTextField->clearFocus();
     if (IMTWebView* view = selectedWebView())
-        m_UrlTextField->setText(view->url().toString(QUrl::FullyEncoded));
+        showAddress(view->url().toString(QUrl::FullyEncoded));
 }
 
 bool CWebBrowserView::eventFilter(QObject* watched, QEvent* event)
@@ -660,8 +672,7 @@ void CWebBrowserView::bookMark()
     list->setDelegate(this);
     list->setBookmark(m_SelectedTab ? m_SelectedTab->getTitle() : QString(), view ? view->url() : QUrl());
     m_BookmarkList = list;
-    auto* nav = new CNavigationController(list);
-    CEffectManager::presentViewControllerEffect(nav, m_Screen);
+    CEffectManager::presentViewControllerEffect(list, m_Screen);
 }
 
 void CWebBrowserView::openThisURL(const QUrl& url)
@@ -673,11 +684,8 @@ void CWebBrowserView::dismissViewBookmMarkViewController(ViewBookmarkViewControl
 {
     if (list == m_BookmarkList)
         m_BookmarkList = nullptr;
-    platform::ViewController* shown = list && list->navigationController()
-                                          ? static_cast<platform::ViewController*>(list->navigationController())
-                                          : list;
-    if (shown && shown->presentingViewController())
-        CEffectManager::dismissViewControllerEffect(shown, shown->presentingViewController());
+    if (list && list->presentingViewController())
+        CEffectManager::dismissViewControllerEffect(list, list->presentingViewController());
 }
 
 void CWebBrowserView::doWebToPdf()

@@ -49,6 +49,8 @@ public:
     static void setStartAddressForTesting(const std::optional<QString>& address);
 
     // Address.
+    // Puts the text into the address field, its start in view.
+    void showAddress(const QString& text);
     void loadURL(const QUrl& url);
     void checkAndDoConnectToWhat(const QString& text);
     // nullopt opens nothing; the empty string opens the product page.

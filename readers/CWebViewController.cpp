@@ -13,8 +13,6 @@
 #include "foundation/CUseOpForPubFuncs.h"
 #include "readers/CWebBrowserView.h"
 
-#include <QLineEdit>
-
 CWebViewController::CWebViewController(QObject* parent)
     : CBaseMainController(CFunction::changeNibName(QStringLiteral("CWebViewController")), parent)
 {
@@ -44,7 +42,7 @@ void CWebViewController::viewDidLoad()
     m_Browser->show();
     changeLanguage();
     m_Browser->checkAndDoConnectToWhat(CWebBrowserView::startAddress());
-    m_Browser->urlTextField()->setText(CWebBrowserView::startAddress());
+    m_Browser->showAddress(CWebBrowserView::startAddress());
 }
 
 void CWebViewController::viewWillLayoutSubviews()

@@ -6,7 +6,6 @@
 #include "readers/IMTWebView.h"
 #include "readers/CWebTab.h"
 
-#include <QLineEdit>
 
 CWebViewControllerPop::CWebViewControllerPop(QObject* parent)
     : CBaseViewControllerForAdShow(CFunction::changeNibName(QStringLiteral("CWebViewControllerPop")), parent)
@@ -27,10 +26,10 @@ void CWebViewControllerPop::viewDidLoad()
     m_Browser->addTabButton()->setTitle(QStringLiteral("＋"));
     m_Browser->show();
     if (!m_UrlString.isEmpty()) {
-        m_Browser->urlTextField()->setText(m_UrlString);
+        m_Browser->showAddress(m_UrlString);
         m_Browser->checkAndDoConnectToWhat(m_UrlString);
     } else if (!m_HtmlText.isEmpty()) {
-        m_Browser->urlTextField()->setText(m_UrlForHtmlText);
+        m_Browser->showAddress(m_UrlForHtmlText);
         const QUrl base = m_UrlForHtmlText.startsWith(QLatin1String("http"))
                               ? QUrl(m_UrlForHtmlText)
                               : QUrl::fromLocalFile(m_UrlForHtmlText);

@@ -131,6 +131,9 @@ TEST_F(BookmarkStoreTest, SuggestionsFilterHostsThenBookmarksAsTyped)
     const QStringList all = CUrlManager::searchUrl(QString());
     ASSERT_EQ(all.size(), 7);
     EXPECT_EQ(all.mid(0, 5), CUrlManager::baseHosts());
+    // The built-in entries are bare host names.
+    for (const QString& host : CUrlManager::baseHosts())
+        EXPECT_EQ(QUrl(QStringLiteral("http://") + host).host(), host);
     const struct {
         const char* typed;
         QStringList expected;
@@ -139,6 +142,7 @@ TEST_F(BookmarkStoreTest, SuggestionsFilterHostsThenBookmarksAsTyped)
                   QStringLiteral("http://www.bing.com/a")}},
         {"BING", {}},
         {"duck", {QStringLiteral("duckduckgo.com")}},
+        {"tarnvel", {QStringLiteral("tarnvel.org"), QStringLiteral("www.tarnvel.org")}},
         {"zzz", {}},
     };
     for (const auto& c : cases)

@@ -5,7 +5,6 @@
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AlertController.h"
 #include "platform/Button.h"
-#include "platform/NavigationController.h"
 #include "platform/PlatformPaths.h"
 #include "readers/AddBookmarkViewController.h"
 #include "readers/BookmarkObject.h"
@@ -129,9 +128,8 @@ protected:
 
     ViewBookmarkViewController* shownBookmarkList() const
     {
-        auto* nav = qobject_cast<platform::NavigationController*>(
+        return qobject_cast<ViewBookmarkViewController*>(
             platform::ViewController::presentationChain(window->window.get()).last());
-        return nav ? qobject_cast<ViewBookmarkViewController*>(nav->topViewController()) : nullptr;
     }
 
     bool waitForUrl(const QString& url)
