@@ -691,7 +691,7 @@ void CWebBrowserView::dismissViewBookmMarkViewController(ViewBookmarkViewControl
 void CWebBrowserView::doWebToPdf()
 {
     IMTWebView* view = selectedWebView();
-    if (!view || !m_SelectedTab || m_SelectedTab->isLoading())
+    if (!view || view->url().isEmpty() || !m_SelectedTab || m_SelectedTab->isLoading())
         return;
     QString name = m_SelectedTab->getTitle();
     if (name.isEmpty())

@@ -6,6 +6,7 @@
 #include "platform/AlertController.h"
 #include "platform/Button.h"
 #include "platform/PlatformPaths.h"
+#include "platform/ShareSheet.h"
 #include "readers/AddBookmarkViewController.h"
 #include "readers/BookmarkObject.h"
 #include "readers/CUrlManager.h"
@@ -295,6 +296,54 @@ TEST_F(BrowserTest, ADialogFloodIsOfferedToBeStopped)
                                  testsupport::text("webDialogFlood")}));
     EXPECT_TRUE(view()->webPage()->dialogsStopped());
     EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+}
+
+TEST_F(BrowserTest, ATabClosedOrAPopUpLeftWhileItsPageWaitsForADialog)
+{
+    openBrowser();
+    browser->addTabButton()->click();
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/second")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    QPointer<IMTWebView> waiting = view();
+    CWebTab* tab = browser->selectedTab();
+    AlertAnswerer closeTab({[&](platform::AlertController*) { tab->removeTab(); }});
+    evalJs(view(), QStringLiteral("setTimeout(function() { alert('wait'); }, 0); 1"));
+    ASSERT_TRUE(waitFor([&] { return closeTab.finished() && !waiting; }));
+    EXPECT_EQ(browser->tabs().size(), 1);
+    EXPECT_TRUE(waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
+
+    // The pop-up browser left while its page shows a dialog.
+    auto* pop = CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(
+        server.url(QStringLiteral("/second")));
+    web->presentViewController(pop, false);
+    browser = pop->browser();
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    waiting = view();
+    AlertAnswerer leave({[&](platform::AlertController*) { pop->gotoBack(); }});
+    evalJs(view(), QStringLiteral("setTimeout(function() { alert('wait'); alert('again'); }, 0); 1"));
+    ASSERT_TRUE(waitFor([&] { return leave.finished() && !waiting; }));
+    EXPECT_FALSE(web->presentedViewController());
+    EXPECT_EQ(leave.answered(), 1);
+    browser = web->browser();
+}
+
+TEST_F(BrowserTest, ShareOffersThePageAddressOnlyWhenThereIsOne)
+{
+    openBrowser();
+    browser->otherButton()->click();
+    platform::ShareSheet* sheet = platform::ShareSheet::visibleSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->content().text, server.url(QStringLiteral("/start")));
+    sheet->cancel();
+    ASSERT_TRUE(waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
+
+    browser->addTabWithAddress(std::nullopt);
+    EXPECT_FALSE(browser->otherButton()->isEnabled());
+    EXPECT_FALSE(browser->toPdfButton()->isEnabled());
+    browser->otherButtonDo();
+    browser->doWebToPdf();
+    EXPECT_FALSE(platform::ShareSheet::visibleSheet());
+    EXPECT_TRUE(browser->lastPdfPath().isEmpty());
 }
 
 TEST_F(BrowserTest, ADownloadIsDeclinedAndWritesNothing)
