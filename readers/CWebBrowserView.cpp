@@ -186,7 +186,14 @@ CWebBrowserView::CWebBrowserView(CAnimationViewController* screen, QWidget* pare
 
 CWebBrowserView::~CWebBrowserView()
 {
-    stopAllTabs();
+    // No page calls back; a page that never loaded is not started now.
+    for (CWebTab* t : std::as_const(m_Tabs)) {
+        if (IMTWebView* view = t->webView()) {
+            view->webPage()->stopDialogs();
+            view->webPage()->setNewWindowHandler({});
+            view->webPage()->disconnect(this);
+        }
+    }
     const QList<CWebTab*> tabs = m_Tabs;
     m_Tabs.clear();
     qDeleteAll(tabs);
