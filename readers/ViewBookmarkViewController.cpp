@@ -118,6 +118,28 @@ void ViewBookmarkViewController::moveRowAtIndexPath(int from, int to)
     m_TableView()->reloadData();
 }
 
+QList<platform::KeyCommand> ViewBookmarkViewController::keyCommands()
+{
+    QList<platform::KeyCommand> commands = CBaseViewControllerForTableView::keyCommands();
+    commands.append({QKeySequence(Qt::ALT | Qt::Key_Up), [this] { moveSelectedRow(-1); }, QString()});
+    commands.append({QKeySequence(Qt::ALT | Qt::Key_Down), [this] { moveSelectedRow(1); }, QString()});
+    return commands;
+}
+
+void ViewBookmarkViewController::moveSelectedRow(int by)
+{
+    if (!m_TableView()->isEditing())
+        return;
+    const int from = m_TableView()->indexPathForSelectedRow().row;
+    const int to = from + by;
+    if (from < 0 || to < 0 || to >= m_Bookmarks.size())
+        return;
+    moveRowAtIndexPath(from, to);
+    // The selection goes with the bookmark.
+    m_TableView()->deselectRowAtIndexPath({0, from});
+    m_TableView()->selectRowAtIndexPath({0, to}, true);
+}
+
 int ViewBookmarkViewController::numberOfRowsInSection(platform::TableView*, int)
 {
     return int(m_Bookmarks.size());

@@ -27,6 +27,9 @@ public:
     void editButtonAction();
     void doneEditingButtonAction();
     void moveRowAtIndexPath(int from, int to);
+    // While editing, Alt+Up and Alt+Down move the selected bookmark.
+    QList<platform::KeyCommand> keyCommands() override;
+    void moveSelectedRow(int by);
     void dismissAddBookmMarkViewController(AddBookmarkViewController* add, bool isSuccess,
                                           const BookmarkObject* newBookmark);
 

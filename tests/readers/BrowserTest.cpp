@@ -483,15 +483,34 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
     ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController(); }));
 
-    // Deleted in editing, kept only once the list is closed.
+    // Moved and deleted in editing, kept only once editing is done or the
+    // list is closed.
+    BookmarkObject::saveStored({BookmarkObject(QStringLiteral("a"), QUrl(QStringLiteral("http://a.example/"))),
+                                BookmarkObject(QStringLiteral("b"), QUrl(QStringLiteral("http://b.example/"))),
+                                BookmarkObject(QStringLiteral("c"), QUrl(QStringLiteral("http://c.example/")))});
     browser->bookMark();
     list = shownBookmarkList();
     ASSERT_TRUE(list);
+    const auto names = [](const QList<BookmarkObject>& l) {
+        QStringList n;
+        for (const BookmarkObject& b : l)
+            n << b.name();
+        return n.join(QString());
+    };
+    list->editButtonAction();
+    list->m_TableView()->selectRowAtIndexPath({0, 0});
+    list->moveSelectedRow(1);
+    list->moveSelectedRow(1);
+    list->moveSelectedRow(1);
+    EXPECT_EQ(names(list->bookmarksArray()), QStringLiteral("bca"));
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("abc"));
+    list->doneEditingButtonAction();
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->editButtonAction();
     list->commitEditingStyle(list->m_TableView(), 1, {0, 0});
-    EXPECT_EQ(BookmarkObject::loadStored().size(), 1);
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->doneButtonAction();
-    EXPECT_TRUE(BookmarkObject::loadStored().isEmpty());
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("ca"));
 }
 
 TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
