@@ -89,13 +89,18 @@ function(tarnvel_write_layers file)
   file(WRITE ${file} "${out}")
 endfunction()
 
-# tarnvel_test(NAME [MOC] SOURCES... [HEADERS...] LIBS...) : one GoogleTest
-# executable run by ctest offscreen, each test process in its own temporary
-# home (see tests/support). MOC: its sources declare Qt meta-objects. LIBS:
-# every library its sources include.
+# tarnvel_test(NAME [MOC] SOURCES... [HEADERS...] [LOCK resource] LIBS...) : one
+# GoogleTest executable run by ctest offscreen, each test process in its own
+# temporary home (see tests/support). MOC: its sources declare Qt
+# meta-objects. LOCK: no two of its tests (or others with that lock) run at
+# once. LIBS: every library its sources include.
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "MOC" "" "SOURCES;HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC" "LOCK" "SOURCES;HEADERS;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set(ARG_LOCK_PROPERTY)
+  if(ARG_LOCK)
+    set(ARG_LOCK_PROPERTY RESOURCE_LOCK ${ARG_LOCK})
+  endif()
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnvel_testsupport GTest::gtest)
   tarnvel_compile_setup(${name})
@@ -103,5 +108,6 @@ function(tarnvel_test name)
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1" TIMEOUT 300)
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1" TIMEOUT 300
+      ${ARG_LOCK_PROPERTY})
 endfunction()

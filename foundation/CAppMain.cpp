@@ -51,6 +51,8 @@ int CAppMain::run(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     platform::Application::chooseMediaBackend();
+    // The web views share their GL contexts with the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnvel"));
     QApplication::setOrganizationName(QStringLiteral("Tarnvel"));

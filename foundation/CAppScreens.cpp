@@ -18,6 +18,7 @@
 #include "foundation/TarnvelAppDelegate.h"
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
+#include "readers/CWebViewControllerPopForRRRSSS.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "transfer/CBluetoothFriend.h"
@@ -107,6 +108,12 @@ void CAppScreens::registerAll()
     pages.pubHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
         CEffectManager::presentViewControllerEffect(
             CPubHttpStartController::createPubHttpStateController(isShowFileSystem, path), over);
+    };
+    pages.webViewPop = [](const QString& url) -> platform::ViewController* {
+        return CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(url);
+    };
+    pages.webViewPopHtml = [](const QString& htmlText, const QString& localPath) -> platform::ViewController* {
+        return CWebViewControllerPopForRRRSSS::createWebViewControllerPopWithHtmlText(htmlText, localPath);
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())

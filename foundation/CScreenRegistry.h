@@ -78,6 +78,10 @@ public:
         // a folder over a screen (with or without its received-files button).
         std::function<void(bool isShowFileSystem, const QString& path, platform::ViewController* over)> ftpHttp;
         std::function<void(bool isShowFileSystem, const QString& path, platform::ViewController* over)> pubHttp;
+        // Makes the pop-up browser on an address (a URL text or a path), or
+        // on HTML text with its base (a local path, or null).
+        std::function<platform::ViewController*(const QString& url)> webViewPop;
+        std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
     };

@@ -321,14 +321,27 @@ void CUseOpForPubFuncs::showKoKeyEditController(platform::ViewController* contro
     showPagePlaceholder(QStringLiteral("koKeyEdit"), controller);
 }
 
-void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString&)
+void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString& url)
 {
-    showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
+    const auto& make = CScreenRegistry::pages().webViewPop;
+    if (!make) {
+        showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
+        return;
+    }
+    if (platform::ViewController* page = make(url))
+        CEffectManager::presentViewControllerEffect(page, controller);
 }
 
-void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString&, const QString&)
+void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString& htmlText,
+                                                 const QString& localPath)
 {
-    showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
+    const auto& make = CScreenRegistry::pages().webViewPopHtml;
+    if (!make) {
+        showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
+        return;
+    }
+    if (platform::ViewController* page = make(htmlText, localPath))
+        CEffectManager::presentViewControllerEffect(page, controller);
 }
 
 void CUseOpForPubFuncs::showWordColorController(platform::ViewController* controller)

@@ -16,6 +16,7 @@
 #include "foundation/CLockUseOp.h"
 #include "foundation/CMainController.h"
 #include "foundation/CPassWordSetController.h"
+#include "foundation/CScreenRegistry.h"
 #include "foundation/CSetController.h"
 #include "foundation/CUserOpToFlush.h"
 #include "foundation/DrawPatternLockViewController.h"
@@ -175,8 +176,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
         {"Shortcutsymbols", "koKeyEdit"},  {"makeScore", "makeScore"},
         {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
-        {"counter", "pageCalculator"},     {"vedioHelp", "pageWebPop"},
-        {"moreApps", "pageWebPop"},        {"about", "about"},
+        {"counter", "pageCalculator"},     {"about", "about"},
     };
     for (const auto& c : cases) {
         CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
@@ -213,6 +213,25 @@ TEST_F(SettingsScreen, PasswordRowAsksForTheCurrentPatternFirst)
     EXPECT_EQ(CFunction::getNeedUseViewController(), lock) << "a wrong pattern keeps the lock up";
     settings->finishOneKey(QStringLiteral("010203"), lock);
     EXPECT_TRUE(shownPage<CPassWordSetController>());
+}
+
+// The help videos and the product site open in the pop-up browser (its
+// pages are recorded here: no test goes to the internet).
+TEST_F(SettingsScreen, WebEntriesOpenThePopUpBrowserOnTheirAddresses)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    QStringList asked;
+    const auto kept = CScreenRegistry::pages().webViewPop;
+    CScreenRegistry::pages().webViewPop = [&asked](const QString& url) -> platform::ViewController* {
+        asked << url;
+        return nullptr;
+    };
+    tap(settings, "vedioHelp");
+    tap(settings, "moreApps");
+    CScreenRegistry::pages().webViewPop = kept;
+    EXPECT_EQ(asked, (QStringList{CSetControllerBase::vedioHelpUrl(), CGlobals::getGlobals()->getMainUrl()}));
+    EXPECT_TRUE(asked.value(0).startsWith("https://"));
 }
 
 TEST_F(SettingsScreen, EntriesOpenTheLanguagePageTheArticlesAndAMailToSupport)

@@ -15,6 +15,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     platform::Application::chooseMediaBackend();
+    // The web views share their GL contexts with the app.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     ::testing::InitGoogleTest(&argc, argv);
     // No test reaches the internet: the product server is asked only where a
     // test says so, and then on 127.0.0.1.

@@ -1,0 +1,78 @@
+#pragma once
+#include <QPointer>
+#include <QUrl>
+#include <QWebEnginePage>
+
+#include <functional>
+
+class QEventLoop;
+class QWebEngineProfile;
+namespace platform {
+class AlertController;
+class ViewController;
+}
+
+// The page of one browser tab. It loads only what the browser allows, shows
+// the page's alert, confirm and prompt as our alerts over the browser screen
+// (offering to stop them after three in a row), and hands windows the page
+// opens to the browser as new tabs.
+class CWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    // The one profile of the browser: nothing kept on disk, downloads
+    // declined, the app's name in the user agent.
+    static QWebEngineProfile* browserProfile();
+    // http, https, file inside the document folder or the resources
+    // (followed through links), and an empty page.
+    static bool isAllowedUrl(const QUrl& url);
+    // The user agent's addition.
+    static QString applicationName();
+
+    explicit CWebPage(QObject* parent = nullptr);
+    ~CWebPage() override;
+
+    // The screen the page's dialogs are shown over.
+    void setPresenter(std::function<platform::ViewController*()> presenter) { m_Presenter = std::move(presenter); }
+    // Makes the page of the tab a window the page opens goes into.
+    void setNewWindowHandler(std::function<CWebPage*()> handler) { m_NewWindow = std::move(handler); }
+    // Shows HTML text with a base address.
+    void showHtml(const QString& html, const QUrl& baseUrl);
+
+    // The page's dialogs answer at once from now on (a left screen, a
+    // closed tab); an open one is closed as if cancelled.
+    void stopDialogs();
+    bool isInDialog() const { return m_DialogLoop != nullptr; }
+    bool dialogsStopped() const { return m_DialogsStopped; }
+    // Runs after the open dialog ends (at once when none is open).
+    void afterDialog(std::function<void()> job);
+
+    // How many dialogs in a row are shown before the page is offered to be
+    // stopped.
+    static constexpr int kDialogsBeforeOffer = 3;
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage* createWindow(WebWindowType type) override;
+    void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptConfirm(const QUrl& securityOrigin, const QString& msg) override;
+    bool javaScriptPrompt(const QUrl& securityOrigin, const QString& msg, const QString& defaultValue,
+                          QString* result) override;
+
+private:
+    // Shows the alert and waits for its answer; false when the page's
+    // dialogs are stopped (nothing shown).
+    bool runDialog(platform::AlertController* alert);
+    bool offerToStopDialogs();
+    // A button that ends the dialog's wait after its handler.
+    void addDialogAction(platform::AlertController* alert, const QString& title, int style,
+                         std::function<void()> handler);
+
+    std::function<platform::ViewController*()> m_Presenter;
+    std::function<CWebPage*()> m_NewWindow;
+    QEventLoop* m_DialogLoop = nullptr;
+    QPointer<platform::AlertController> m_OpenAlert;
+    std::function<void()> m_AfterDialog;
+    int m_DialogsInRow = 0;
+    bool m_DialogsStopped = false;
+    bool m_HtmlPending = false;
+};

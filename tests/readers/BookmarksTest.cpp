@@ -1,0 +1,152 @@
+#include "platform/PlatformPaths.h"
+#include "platform/UserDefaults.h"
+#include "readers/BookmarkObject.h"
+#include "readers/CUrlManager.h"
+#include "readers/CWebBrowserView.h"
+#include "readers/CWebPage.h"
+#include "readers/CWebToPdf.h"
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BookmarkStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::UserDefaults::standard().remove(BookmarkObject::storeKey());
+        CUrlManager::clearInstance();
+    }
+    void TearDown() override
+    {
+        platform::UserDefaults::standard().remove(BookmarkObject::storeKey());
+        CUrlManager::clearInstance();
+    }
+};
+
+TEST(AddressRulesTest, TypedTextBecomesTheAddressTheRulesGive)
+{
+    const struct {
+        const char* typed;
+        const char* expected; // empty: no request
+    } cases[] = {
+        {"/tmp/a%20b.txt", "file:///tmp/a b.txt"},
+        {"file:///tmp/a%20b.txt", "file:///tmp/a b.txt"},
+        {"file://file:///tmp/x.html", "file:///tmp/x.html"},
+        {"example.org/page", "http://example.org/page"},
+        {"http://example.org", "http://example.org"},
+        {"https://example.org/x?q=1", "https://example.org/x?q=1"},
+        {"ftp://example.org", ""},
+        // Never run: they only ever become an http address, or none.
+        {"javascript:alert(1)", ""},
+        {"data:text/html,<script>alert(1)</script>", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        const QUrl url = CWebBrowserView::urlForAddress(QString::fromUtf8(c.typed));
+        SCOPED_TRACE(c.typed);
+        if (*c.expected == 0) {
+            EXPECT_TRUE(url.isEmpty() || url.scheme() == QLatin1String("http")) << url.toString().toStdString();
+            EXPECT_NE(url.scheme(), QLatin1String("javascript"));
+            EXPECT_NE(url.scheme(), QLatin1String("data"));
+        } else {
+            EXPECT_EQ(url.toString(QUrl::PrettyDecoded), QString::fromUtf8(c.expected));
+        }
+    }
+}
+
+TEST(AddressRulesTest, OnlyWebAddressesAndLocalFilesOfTheAppAreLoaded)
+{
+    const QString docs = platform::PlatformPaths::documents();
+    ASSERT_TRUE(testsupport::writeFile(docs + QStringLiteral("/page.html"), "<p>x</p>"));
+    const QString outside = QDir::tempPath() + QStringLiteral("/tarnvel-outside-page.html");
+    ASSERT_TRUE(testsupport::writeFile(outside, "<p>secret</p>"));
+    // A link inside the documents that leads out of them.
+    QFile::remove(docs + QStringLiteral("/escape.html"));
+    ASSERT_TRUE(QFile::link(outside, docs + QStringLiteral("/escape.html")));
+    const struct {
+        QUrl url;
+        bool allowed;
+    } cases[] = {
+        {QUrl(QStringLiteral("http://127.0.0.1:8080/")), true},
+        {QUrl(QStringLiteral("https://example.org/")), true},
+        {QUrl(QStringLiteral("about:blank")), true},
+        {QUrl::fromLocalFile(docs + QStringLiteral("/page.html")), true},
+        {QUrl::fromLocalFile(docs + QStringLiteral("/../Library/x.plist")), false},
+        {QUrl::fromLocalFile(docs + QStringLiteral("/escape.html")), false},
+        {QUrl::fromLocalFile(platform::PlatformPaths::resources() + QStringLiteral("/PubPathResources/allapps/myproducts.html")), true},
+        {QUrl::fromLocalFile(outside), false},
+        {QUrl(QStringLiteral("file:///etc/passwd")), false},
+        {QUrl(QStringLiteral("file://otherhost/share/x.html")), false},
+        {QUrl(QStringLiteral("javascript:alert(1)")), false},
+        {QUrl(QStringLiteral("data:text/html,<b>x</b>")), false},
+        {QUrl(QStringLiteral("ftp://example.org/")), false},
+        {QUrl(QStringLiteral("chrome://settings")), false},
+        {QUrl(QStringLiteral("view-source:http://example.org/")), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CWebPage::isAllowedUrl(c.url), c.allowed) << c.url.toString().toStdString();
+    QFile::remove(outside);
+}
+
+TEST(AddressRulesTest, PdfFileNamesStayInTheirFolder)
+{
+    EXPECT_EQ(CWebToPdf::fileNameForTitle(QStringLiteral("News")), QStringLiteral("News.pdf"));
+    EXPECT_EQ(CWebToPdf::fileNameForTitle(QStringLiteral("../../x/y")), QStringLiteral(".._.._x_y.pdf"));
+    EXPECT_EQ(CWebToPdf::fileNameForTitle(QStringLiteral("..")), QStringLiteral("_.pdf"));
+}
+
+TEST_F(BookmarkStoreTest, ListSurvivesARestartInOrderWithPlainTexts)
+{
+    const QList<BookmarkObject> list{
+        BookmarkObject(QStringLiteral("<b>Bold</b> & co"), QUrl(QStringLiteral("http://a.example/x?y=1&z=2"))),
+        BookmarkObject(QStringLiteral("No address"), QUrl()),
+        BookmarkObject(QStringLiteral("名字"), QUrl(QStringLiteral("https://b.example/%E4%B8%AD"))),
+    };
+    BookmarkObject::saveStored(list);
+    platform::UserDefaults::standard().reset();
+    EXPECT_EQ(BookmarkObject::loadStored(), list);
+}
+
+TEST_F(BookmarkStoreTest, DataThatDoesNotDecodeIsAnEmptyList)
+{
+    for (const QByteArray& bad : {QByteArray("\x00\x01garbage", 9), QByteArray("{\"name\":1}"), QByteArray("[1,2")}) {
+        platform::UserDefaults::standard().setValue(BookmarkObject::storeKey(), bad);
+        EXPECT_TRUE(BookmarkObject::loadStored().isEmpty());
+        CUrlManager::clearInstance();
+        EXPECT_EQ(CUrlManager::searchUrl(QString()), CUrlManager::baseHosts());
+    }
+}
+
+TEST_F(BookmarkStoreTest, SuggestionsFilterHostsThenBookmarksAsTyped)
+{
+    BookmarkObject::saveStored({BookmarkObject(QStringLiteral("one"), QUrl(QStringLiteral("http://www.bing.com/a"))),
+                                BookmarkObject(QStringLiteral("none"), QUrl()),
+                                BookmarkObject(QStringLiteral("two"), QUrl(QStringLiteral("http://www.bing.com/a")))});
+    CUrlManager::clearInstance();
+    const QStringList all = CUrlManager::searchUrl(QString());
+    ASSERT_EQ(all.size(), 7);
+    EXPECT_EQ(all.mid(0, 5), CUrlManager::baseHosts());
+    // The built-in entries are bare host names.
+    for (const QString& host : CUrlManager::baseHosts())
+        EXPECT_EQ(QUrl(QStringLiteral("http://") + host).host(), host);
+    const struct {
+        const char* typed;
+        QStringList expected;
+    } cases[] = {
+        {"bing", {QStringLiteral("www.bing.com"), QStringLiteral("http://www.bing.com/a"),
+                  QStringLiteral("http://www.bing.com/a")}},
+        {"BING", {}},
+        {"duck", {QStringLiteral("duckduckgo.com")}},
+        {"tarnvel", {QStringLiteral("tarnvel.org"), QStringLiteral("www.tarnvel.org")}},
+        {"zzz", {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CUrlManager::searchUrl(QString::fromUtf8(c.typed)), c.expected) << c.typed;
+}
+
+} // namespace

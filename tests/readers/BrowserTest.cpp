@@ -1,0 +1,544 @@
+#include "tests/readers/WebTestServer.h"
+
+#include "foundation/CFunction.h"
+#include "foundation/CScreenRegistry.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/AlertController.h"
+#include "platform/Button.h"
+#include "platform/PlatformPaths.h"
+#include "platform/ShareSheet.h"
+#include "readers/AddBookmarkViewController.h"
+#include "readers/BookmarkObject.h"
+#include "readers/CUrlManager.h"
+#include "readers/CWebBrowserView.h"
+#include "readers/CWebPage.h"
+#include "readers/CWebTab.h"
+#include "readers/CWebToPdf.h"
+#include "readers/CWebViewController.h"
+#include "readers/CWebViewControllerPopForRRRSSS.h"
+#include "readers/IMTWebView.h"
+#include "readers/ViewBookmarkViewController.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QWebEngineDownloadRequest>
+#include <QWebEngineProfile>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+
+using testsupport::waitFor;
+using testsupport::WebTestServer;
+
+// Runs script in the view's page and waits for its value.
+QVariant evalJs(IMTWebView* view, const QString& script)
+{
+    bool done = false;
+    QVariant result;
+    view->page()->runJavaScript(script, [&](const QVariant& v) {
+        result = v;
+        done = true;
+    });
+    EXPECT_TRUE(waitFor([&] { return done; })) << script.toStdString();
+    return result;
+}
+
+// Answers the alerts a page shows: a page waits for its dialog inside the
+// event loop of the test's wait, so the answers come from a timer.
+class AlertAnswerer {
+public:
+    using Step = std::function<void(platform::AlertController*)>;
+    explicit AlertAnswerer(std::deque<Step> steps) : m_Steps(std::move(steps))
+    {
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            platform::AlertController* top = platform::AlertController::topAlert();
+            if (!top || top == m_Last || m_Steps.empty())
+                return;
+            m_Last = top;
+            Step step = std::move(m_Steps.front());
+            m_Steps.pop_front();
+            ++m_Answered;
+            step(top);
+        });
+        m_Timer.start(5);
+    }
+    int answered() const { return m_Answered; }
+    bool finished() const { return m_Steps.empty(); }
+
+private:
+    std::deque<Step> m_Steps;
+    QTimer m_Timer;
+    QPointer<platform::AlertController> m_Last;
+    int m_Answered = 0;
+};
+
+QByteArray linkPage(const QByteArray& title, const QByteArray& body)
+{
+    return "<!DOCTYPE html><html><head><meta charset='utf-8'><title>" + title + "</title></head><body>" + body
+           + "</body></html>";
+}
+
+class BrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        server.addHtml("/start", linkPage("Start", "<a id='next' href='/second'>next</a> "
+                                                   "<a id='blank' href='/third' target='_blank'>new</a> "
+                                                   "<p id='code'>print('a&nbsp;b')</p>"));
+        server.addHtml("/second", linkPage("Second", "<p>second</p>"));
+        server.addHtml("/third", linkPage("Third", "<p>third</p>"));
+        server.addPage("/slow", WebTestServer::Page{linkPage("Slow", "<p>slow").chopped(14), "text/html", {}, true});
+        platform::UserDefaults::standard().remove(BookmarkObject::storeKey());
+        CUrlManager::clearInstance();
+        CWebBrowserView::setStartAddressForTesting(server.url(QStringLiteral("/start")));
+    }
+    void TearDown() override
+    {
+        server.release();
+        window.reset();
+        // The web views go with the next turns of the loop.
+        testsupport::drainPosted();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        CWebBrowserView::setStartAddressForTesting(std::nullopt);
+        CScreenRegistry::clearForTesting();
+    }
+
+    void openBrowser(platform::Device::Idiom idiom = platform::Device::Idiom::Pad)
+    {
+        web = new CWebViewController;
+        window = std::make_unique<testsupport::ScreenWindow>(idiom, web);
+        browser = web->browser();
+        ASSERT_TRUE(browser);
+        ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
+    }
+
+    IMTWebView* view() const { return browser->selectedWebView(); }
+
+    ViewBookmarkViewController* shownBookmarkList() const
+    {
+        return qobject_cast<ViewBookmarkViewController*>(
+            platform::ViewController::presentationChain(window->window.get()).last());
+    }
+
+    bool waitForUrl(const QString& url)
+    {
+        const bool ok = waitFor([&] {
+            return view() && view()->url().toString() == url && !browser->selectedTab()->isLoading();
+        });
+        if (!ok && view())
+            ADD_FAILURE() << "at " << view()->url().toString().toStdString() << " loading "
+                          << browser->selectedTab()->isLoading();
+        return ok;
+    }
+
+    WebTestServer server;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+    CWebViewController* web = nullptr;
+    CWebBrowserView* browser = nullptr;
+};
+
+TEST_F(BrowserTest, LinksHistoryAndNewWindowsInTabs)
+{
+    openBrowser();
+    EXPECT_EQ(browser->urlTextField()->text(), server.url(QStringLiteral("/start")));
+    ASSERT_TRUE(waitFor([&] { return browser->selectedTab()->getTitle() == QLatin1String("Start"); }));
+    EXPECT_FALSE(browser->backButton()->isEnabled());
+
+    // A link, then a typed address; back and forward walk the history.
+    evalJs(view(), QStringLiteral("document.getElementById('next').click()"));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/third")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/third"))));
+    EXPECT_TRUE(browser->backButton()->isEnabled());
+    EXPECT_FALSE(browser->nextButton()->isEnabled());
+    browser->backButton()->click();
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    EXPECT_TRUE(browser->nextButton()->isEnabled());
+    browser->nextButton()->click();
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/third"))));
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/start")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
+
+    // A link for a new window opens a tab of its own, selected.
+    CWebTab* first = browser->selectedTab();
+    evalJs(view(), QStringLiteral("document.getElementById('blank').click()"));
+    ASSERT_TRUE(waitFor([&] { return browser->tabs().size() == 2; }));
+    EXPECT_NE(browser->selectedTab(), first);
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/third"))));
+    EXPECT_EQ(browser->urlTextField()->text(), server.url(QStringLiteral("/third")));
+    EXPECT_EQ(first->webView()->url().toString(), server.url(QStringLiteral("/start")));
+
+    // Closing the last tab selects the new last one.
+    browser->selectedTab()->closeButton()->click();
+    ASSERT_EQ(browser->tabs().size(), 1);
+    EXPECT_EQ(browser->selectedTab(), first);
+    EXPECT_EQ(browser->urlTextField()->text(), server.url(QStringLiteral("/start")));
+
+    // "+" opens the product page; closing the first tab selects the one
+    // that moved into its place.
+    browser->addTabButton()->click();
+    ASSERT_EQ(browser->tabs().size(), 2);
+    CWebTab* product = browser->selectedTab();
+    EXPECT_TRUE(waitFor([&] { return product->webView()->url() == CWebBrowserView::productPageUrl(); }));
+    EXPECT_TRUE(browser->urlTextField()->text().isEmpty());
+    browser->selectTab(first);
+    first->closeButton()->click();
+    ASSERT_EQ(browser->tabs().size(), 1);
+    EXPECT_EQ(browser->selectedTab(), product);
+    EXPECT_EQ(product->geometry(), CWebTab::tabFrame(0));
+
+    // Closing the only tab leaves a new one on the product page.
+    product->closeButton()->click();
+    ASSERT_EQ(browser->tabs().size(), 1);
+    EXPECT_NE(browser->selectedTab(), product);
+    ASSERT_TRUE(waitFor([&] { return view()->url() == CWebBrowserView::productPageUrl(); }));
+}
+
+TEST_F(BrowserTest, DraggingATabPastItsNeighboursReordersTheStrip)
+{
+    openBrowser();
+    browser->addTabButton()->click();
+    browser->addTabButton()->click();
+    const QList<CWebTab*> start = browser->tabs();
+    ASSERT_EQ(start.size(), 3);
+    const int w = CWebTab::tabWidth();
+
+    // The first tab dragged to the left changes nothing.
+    start[0]->move(0, start[0]->y());
+    browser->tabMoved(start[0]);
+    browser->tabMovedEnd(start[0]);
+    EXPECT_EQ(browser->tabs(), start);
+    EXPECT_EQ(start[0]->geometry(), CWebTab::tabFrame(0));
+
+    // Past the centres of both neighbours: two places on, each passed tab
+    // one slot back.
+    start[0]->move(CWebTab::tabFrame(2).x() + w / 4, start[0]->y());
+    browser->tabMoved(start[0]);
+    EXPECT_EQ(browser->tabs(), (QList<CWebTab*>{start[1], start[2], start[0]}));
+    EXPECT_EQ(start[1]->geometry(), CWebTab::tabFrame(0));
+    EXPECT_EQ(start[2]->geometry(), CWebTab::tabFrame(1));
+    browser->tabMovedEnd(start[0]);
+    EXPECT_EQ(start[0]->geometry(), CWebTab::tabFrame(2));
+}
+
+TEST_F(BrowserTest, StopEndsASlowLoadWithoutReloadingIt)
+{
+    openBrowser();
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/slow")));
+    ASSERT_TRUE(waitFor([&] { return browser->isLoadingState() && server.hits("/slow") == 1; }));
+    EXPECT_EQ(browser->flushOrStopButton()->title(), QStringLiteral("✕"));
+    EXPECT_TRUE(browser->chromeBar()->isVisible());
+    browser->flushOrStopButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !browser->isLoadingState(); }));
+    EXPECT_EQ(browser->flushOrStopButton()->title(), QStringLiteral("↻"));
+    EXPECT_FALSE(browser->chromeBar()->isVisible());
+    testsupport::drainPosted();
+    EXPECT_EQ(server.hits("/slow"), 1);
+}
+
+TEST_F(BrowserTest, PageAlertConfirmAndPromptAreOurAlerts)
+{
+    openBrowser();
+    QStringList seen;
+    AlertAnswerer answers({
+        [&](platform::AlertController* a) {
+            seen << a->alertTitle() + QLatin1Char('|') + a->message() + QLatin1Char('|') + a->actionTitles().join(',');
+            a->pressAction(0);
+        },
+        [&](platform::AlertController* a) {
+            seen << a->alertTitle() + QLatin1Char('|') + a->message() + QLatin1Char('|') + a->actionTitles().join(',');
+            a->pressAction(a->indexOfAction(QStringLiteral("OK")));
+        },
+        [&](platform::AlertController* a) {
+            seen << a->alertTitle() + QLatin1Char('|') + a->message() + QLatin1Char('|') + a->actionTitles().join(',');
+            ASSERT_EQ(a->textFields().size(), 1);
+            seen << a->textFields().first()->text();
+            a->textFields().first()->clear();
+            a->pressAction(0);
+        },
+    });
+    evalJs(view(), QStringLiteral("setTimeout(function() { alert('hi'); var c = confirm('sure?');"
+                                  " var p = prompt('name?', 'def'); document.title = c + ':[' + p + ']'; }, 0); 1"));
+    ASSERT_TRUE(waitFor([&] { return view()->title() == QLatin1String("true:[]"); }));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("HTML的弹出框|hi|OK"), QStringLiteral("|sure?|Cancel,OK"),
+                                 QStringLiteral("name?||OK"), QStringLiteral("def")}));
+}
+
+TEST_F(BrowserTest, ADialogFloodIsOfferedToBeStopped)
+{
+    openBrowser();
+    QStringList seen;
+    auto ok = [&](platform::AlertController* a) {
+        seen << a->message();
+        a->pressAction(0);
+    };
+    AlertAnswerer answers({ok, ok, ok, [&](platform::AlertController* a) {
+                               seen << a->message();
+                               a->pressAction(a->indexOfAction(testsupport::text("webStopDialogs")));
+                           }});
+    evalJs(view(), QStringLiteral("setTimeout(function() { for (var i = 0; i < 50; ++i) alert('n' + i);"
+                                  " document.title = 'after:' + confirm('x'); }, 0); 1"));
+    ASSERT_TRUE(waitFor([&] { return view()->title() == QLatin1String("after:false"); }));
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("n0"), QStringLiteral("n1"), QStringLiteral("n2"),
+                                 testsupport::text("webDialogFlood")}));
+    EXPECT_TRUE(view()->webPage()->dialogsStopped());
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+}
+
+TEST_F(BrowserTest, ATabClosedOrAPopUpLeftWhileItsPageWaitsForADialog)
+{
+    openBrowser();
+    browser->addTabButton()->click();
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/second")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    QPointer<IMTWebView> waiting = view();
+    CWebTab* tab = browser->selectedTab();
+    AlertAnswerer closeTab({[&](platform::AlertController*) { tab->removeTab(); }});
+    evalJs(view(), QStringLiteral("setTimeout(function() { alert('wait'); }, 0); 1"));
+    ASSERT_TRUE(waitFor([&] { return closeTab.finished() && !waiting; }));
+    EXPECT_EQ(browser->tabs().size(), 1);
+    EXPECT_TRUE(waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
+
+    // The pop-up browser left while its page shows a dialog.
+    auto* pop = CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(
+        server.url(QStringLiteral("/second")));
+    web->presentViewController(pop, false);
+    browser = pop->browser();
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    waiting = view();
+    AlertAnswerer leave({[&](platform::AlertController*) { pop->gotoBack(); }});
+    evalJs(view(), QStringLiteral("setTimeout(function() { alert('wait'); alert('again'); }, 0); 1"));
+    ASSERT_TRUE(waitFor([&] { return leave.finished() && !waiting; }));
+    EXPECT_FALSE(web->presentedViewController());
+    EXPECT_EQ(leave.answered(), 1);
+    browser = web->browser();
+}
+
+TEST_F(BrowserTest, ShareOffersThePageAddressOnlyWhenThereIsOne)
+{
+    openBrowser();
+    browser->otherButton()->click();
+    platform::ShareSheet* sheet = platform::ShareSheet::visibleSheet();
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->content().text, server.url(QStringLiteral("/start")));
+    sheet->cancel();
+    ASSERT_TRUE(waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
+
+    browser->addTabWithAddress(std::nullopt);
+    EXPECT_FALSE(browser->otherButton()->isEnabled());
+    EXPECT_FALSE(browser->toPdfButton()->isEnabled());
+    browser->otherButtonDo();
+    browser->doWebToPdf();
+    EXPECT_FALSE(platform::ShareSheet::visibleSheet());
+    EXPECT_TRUE(browser->lastPdfPath().isEmpty());
+}
+
+TEST_F(BrowserTest, ADownloadIsDeclinedAndWritesNothing)
+{
+    server.addPage("/file.bin", WebTestServer::Page{QByteArray(4096, 'z'), "application/octet-stream",
+                                                     "Content-Disposition: attachment; filename=\"payload.bin\"\r\n"});
+    openBrowser();
+    QWebEngineDownloadRequest::DownloadState state = QWebEngineDownloadRequest::DownloadRequested;
+    QString downloadFolder;
+    QObject::connect(CWebPage::browserProfile(), &QWebEngineProfile::downloadRequested, web,
+                     [&](QWebEngineDownloadRequest* d) {
+                         state = d->state();
+                         downloadFolder = d->downloadDirectory();
+                     });
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/file.bin")));
+    ASSERT_TRUE(waitFor([&] { return state != QWebEngineDownloadRequest::DownloadRequested; }));
+    EXPECT_EQ(state, QWebEngineDownloadRequest::DownloadCancelled);
+    testsupport::drainPosted();
+    for (const QString& folder : {downloadFolder, platform::PlatformPaths::home()}) {
+        QDirIterator it(folder, {QStringLiteral("payload*")}, QDir::Files, QDirIterator::Subdirectories);
+        EXPECT_FALSE(it.hasNext()) << it.next().toStdString();
+    }
+}
+
+TEST_F(BrowserTest, PageSavedAsPdfHoldsItsText)
+{
+    QByteArray paragraphs;
+    for (int i = 0; i < 120; ++i)
+        paragraphs += "<p>Line " + QByteArray::number(i) + " of the long page</p>";
+    server.addHtml("/long", linkPage("Long/Page", "<h1>Tarnvel marker text</h1>" + paragraphs));
+    openBrowser();
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/long")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/long"))));
+    ASSERT_TRUE(waitFor([&] { return browser->selectedTab()->getTitle() == QLatin1String("Long/Page"); }));
+    const QString expected = CFunction::getSaveOtherFilesPath(QStringLiteral("Long_Page.pdf"));
+    for (int round = 0; round < 2; ++round) {
+        QString saved = QStringLiteral("-");
+        QObject::connect(browser, &CWebBrowserView::pdfSaved, web, [&](const QString& path) { saved = path; },
+                         Qt::SingleShotConnection);
+        browser->toPdfButton()->click();
+        ASSERT_TRUE(waitFor([&] { return saved != QLatin1String("-"); }));
+        ASSERT_EQ(saved, expected);
+    }
+    const testsupport::ProcessResult info = testsupport::run(QStringLiteral("pdfinfo"), {expected});
+    ASSERT_EQ(info.exitCode, 0) << info.err.toStdString();
+    // A4 in points, to the engine's rounding.
+    const QRegularExpressionMatch size =
+        QRegularExpression(QStringLiteral("Page size: +([0-9.]+) x ([0-9.]+) pts")).match(QString::fromUtf8(info.out));
+    ASSERT_TRUE(size.hasMatch()) << info.out.toStdString();
+    EXPECT_NEAR(size.captured(1).toDouble(), 595, 0.5);
+    EXPECT_NEAR(size.captured(2).toDouble(), 842, 0.5);
+    const QByteArray pages = info.out.mid(info.out.indexOf("Pages:") + 6).trimmed().split('\n').value(0);
+    EXPECT_GE(pages.toInt(), 2);
+    const testsupport::ProcessResult text = testsupport::run(QStringLiteral("pdftotext"), {expected, QStringLiteral("-")});
+    EXPECT_TRUE(text.out.contains("Tarnvel marker text"));
+    EXPECT_TRUE(text.out.contains("Line 119 of the long page"));
+    // Only the finished file is left in the folder.
+    EXPECT_EQ(QDir(QFileInfo(expected).absolutePath()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QStringLiteral("Long_Page.pdf")});
+
+    // A PDF that cannot be written says so and leaves nothing.
+    bool result = true;
+    bool done = false;
+    CWebToPdf::webToPdfNormal(view()->page(), QStringLiteral("/nonexistent-folder/x.pdf"), [&](bool ok) {
+        result = ok;
+        done = true;
+    });
+    ASSERT_TRUE(waitFor([&] { return done; }));
+    EXPECT_FALSE(result);
+}
+
+TEST_F(BrowserTest, SelectedTextRunsOrIsSavedAsAScript)
+{
+    QString ran;
+    CScreenRegistry::pages().runCodeOnce = [&](const QString& code, CAnimationViewController*, const QString&, bool) {
+        ran = code;
+    };
+    openBrowser();
+    evalJs(view(), QStringLiteral("var r = document.createRange(); r.selectNodeContents(document.getElementById('code'));"
+                                  " window.getSelection().removeAllRanges(); window.getSelection().addRange(r); 1"));
+    web->showTheTextToSomeWhere();
+    ASSERT_TRUE(waitFor([&] { return !ran.isEmpty(); }));
+    EXPECT_EQ(ran, QStringLiteral("print('a b')"));
+
+    web->doSaveTheSelectStrs();
+    ASSERT_TRUE(waitFor([&] { return web->m_CopySaveText() == QStringLiteral("print('a b')"); }));
+    const QString path = CFunction::getSaveGroupPath(QStringLiteral("script"), QStringLiteral("picked.py"));
+    ASSERT_TRUE(testsupport::writeFile(path, "keep me"));
+    web->createFileWithFullPath(path);
+    EXPECT_EQ(testsupport::readFile(path), QByteArray("keep me"));
+    const QString fresh = CFunction::getSaveGroupPath(QStringLiteral("script"), QStringLiteral("fresh.py"));
+    web->createFileWithFullPath(fresh);
+    EXPECT_EQ(testsupport::readFile(fresh), QByteArray("print('a b')"));
+    EXPECT_TRUE(web->m_CopySaveText().isEmpty());
+}
+
+TEST_F(BrowserTest, NeitherPagesNorTheFieldReachOtherLocalFiles)
+{
+    const QString inside = platform::PlatformPaths::documents() + QStringLiteral("/local page.html");
+    ASSERT_TRUE(testsupport::writeFile(inside, linkPage("Local", "<p>local</p>")));
+    openBrowser();
+    // A page sends the tab to a file outside the app's folders: refused.
+    evalJs(view(), QStringLiteral("location.href = 'file:///etc/passwd'; 1"));
+    evalJs(view(), QStringLiteral("window.open('file:///etc/hostname'); 1"));
+    testsupport::drainPosted();
+    browser->checkAndDoConnectToWhat(QStringLiteral("/etc/passwd"));
+    // Typed with a percent-encoded space: the file with a plain space.
+    browser->checkAndDoConnectToWhat(QStringLiteral("file://") + QString(inside).replace(' ', QStringLiteral("%20")));
+    ASSERT_TRUE(waitForUrl(QUrl::fromLocalFile(inside).toString()));
+    for (CWebTab* t : browser->tabs())
+        EXPECT_FALSE(t->webView()->url().toString().contains(QLatin1String("/etc/"))) << t->webView()->url().toString().toStdString();
+}
+
+TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
+{
+    openBrowser();
+    ASSERT_TRUE(waitFor([&] { return browser->selectedTab()->getTitle() == QLatin1String("Start"); }));
+    browser->bookMark();
+    auto* list = shownBookmarkList();
+    ASSERT_TRUE(list);
+    list->addButtonAction();
+    auto* add = qobject_cast<AddBookmarkViewController*>(platform::ViewController::presentationChain(window->window.get()).last());
+    ASSERT_TRUE(add);
+    EXPECT_EQ(add->nameTextField()->text(), QStringLiteral("Start"));
+    add->nameTextField()->setText(QStringLiteral("Mine"));
+    add->saveAction();
+    // Added and stored at once.
+    EXPECT_EQ(BookmarkObject::loadStored(),
+              (QList<BookmarkObject>{BookmarkObject(QStringLiteral("Mine"), QUrl(server.url(QStringLiteral("/start"))))}));
+    EXPECT_EQ(CUrlManager::searchUrl(QStringLiteral("127.0.0.1")), QStringList{server.url(QStringLiteral("/start"))});
+
+    // Choosing it opens its address and closes the list.
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/second")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    ASSERT_EQ(list->numberOfRowsInSection(list->m_TableView(), 0), 1);
+    list->didSelectRowAtIndexPath(list->m_TableView(), {0, 0});
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
+    ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController(); }));
+
+    // Moved and deleted in editing, kept only once editing is done or the
+    // list is closed.
+    BookmarkObject::saveStored({BookmarkObject(QStringLiteral("a"), QUrl(QStringLiteral("http://a.example/"))),
+                                BookmarkObject(QStringLiteral("b"), QUrl(QStringLiteral("http://b.example/"))),
+                                BookmarkObject(QStringLiteral("c"), QUrl(QStringLiteral("http://c.example/")))});
+    browser->bookMark();
+    list = shownBookmarkList();
+    ASSERT_TRUE(list);
+    const auto names = [](const QList<BookmarkObject>& l) {
+        QStringList n;
+        for (const BookmarkObject& b : l)
+            n << b.name();
+        return n.join(QString());
+    };
+    list->editButtonAction();
+    list->m_TableView()->selectRowAtIndexPath({0, 0});
+    list->moveSelectedRow(1);
+    list->moveSelectedRow(1);
+    list->moveSelectedRow(1);
+    EXPECT_EQ(names(list->bookmarksArray()), QStringLiteral("bca"));
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("abc"));
+    list->doneEditingButtonAction();
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
+    list->editButtonAction();
+    list->commitEditingStyle(list->m_TableView(), 1, {0, 0});
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
+    list->doneButtonAction();
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("ca"));
+}
+
+TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
+{
+    CScreenRegistry::pages().webViewPop = [](const QString& url) -> platform::ViewController* {
+        return CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(url);
+    };
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Phone);
+    CUseOpForPubFuncs::showWebViewPopController(window->root, server.url(QStringLiteral("/slow")));
+    auto* pop = qobject_cast<CWebViewControllerPopForRRRSSS*>(window->root->presentedViewController());
+    ASSERT_TRUE(pop);
+    browser = pop->browser();
+    ASSERT_TRUE(waitFor([&] { return browser->isLoadingState() && server.hits("/slow") == 1; }));
+    QPointer<CWebPage> page = view()->webPage();
+    pop->gotoBack();
+    ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController(); }));
+    ASSERT_TRUE(waitFor([&] { return !page || page->dialogsStopped(); }));
+    browser = nullptr;
+
+    // HTML text without a path resolves against the local host.
+    auto* html = CWebViewControllerPopForRRRSSS::createWebViewControllerPopWithHtmlText(
+        QStringLiteral("<a id='l' href='/second'>x</a>"), QString());
+    window->root->presentViewController(html, false);
+    browser = html->browser();
+    ASSERT_TRUE(waitFor([&] { return !browser->selectedTab()->isLoading() && !view()->url().isEmpty(); }));
+    EXPECT_EQ(evalJs(view(), QStringLiteral("document.getElementById('l').href")).toString(),
+              QStringLiteral("http://127.0.0.1/second"));
+    EXPECT_TRUE(browser->urlTextField()->text().startsWith(QStringLiteral("http://127.0.0.1")));
+}
+
+} // namespace
