@@ -18,6 +18,7 @@
 #include "platform/Device.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -84,21 +85,7 @@ protected:
         }
         return editor;
     }
-    void quit()
-    {
-        if (!m_App)
-            return;
-        m_App->willTerminate();
-        QPointer<platform::ViewController> main = CControllerManager::getMainController();
-        QPointer<platform::ViewController> ideScreen = CIDEViewController::getIDEController();
-        m_App.reset();
-        delete main.data();
-        delete ideScreen.data();
-        CIDEViewController::resetForTesting();
-        CControllerManager::clearForTesting();
-        CReadBookMarkData::resetForTesting();
-        QApplication::processEvents();
-    }
+    void quit() { testsupport::quitLaunchedApp(m_App); }
     CIDEViewController* ide() { return CIDEViewController::getIDEController(); }
 
     static bool loaded(CProgramTab* tab)

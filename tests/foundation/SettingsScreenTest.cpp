@@ -32,6 +32,7 @@
 #include "platform/Switch.h"
 #include "platform/TabBar.h"
 #include "platform/Window.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -89,21 +90,7 @@ protected:
         platform::Animation::setEnabled(true);
     }
 
-    // Ends the app and drops its screens, those the process keeps too.
-    void closeApp()
-    {
-        if (!m_App)
-            return;
-        m_App->willTerminate();
-        QPointer<platform::ViewController> main = CControllerManager::getMainController();
-        QPointer<platform::ViewController> ide = CIDEViewController::getIDEController();
-        m_App.reset();
-        delete main.data();
-        delete ide.data();
-        CIDEViewController::resetForTesting();
-        CControllerManager::clearForTesting();
-        QApplication::processEvents();
-    }
+    void closeApp() { testsupport::quitLaunchedApp(m_App); }
     // Launches the app and opens the settings tab.
     CSetController* launch(platform::Device::Idiom idiom = platform::Device::Idiom::Phone)
     {
