@@ -1,5 +1,6 @@
 // The Wi-Fi transfer and publishing screens: their servers start with the
 // screen on the shown folder and stop when it closes.
+#include "files/GIAccordionViewController.h"
 #include "foundation/CAppScreens.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CHardWare.h"
@@ -17,6 +18,8 @@
 #include "transfer/CUseHttpServer.h"
 
 #include <QDir>
+#include <QAbstractButton>
+#include <QScrollArea>
 #include <QProgressBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -124,6 +127,29 @@ TEST_P(FtpScreen, ServesTheFolderWhileOpenAndStopsOnClose)
     EXPECT_FALSE(idle->isIdleTimerDisabled());
     EXPECT_FALSE(FtpTestClient(ftpPort).isConnected());
     EXPECT_FALSE(httpAnswers(httpPort));
+}
+
+// The file manager's Wi-Fi button serves the folder it shows.
+TEST_P(FtpScreen, TheFileManagersWifiButtonServesItsFolder)
+{
+    CUseOpForPubFuncs::showFileSystem(dir.path(), true, true, window->root);
+    GIAccordionViewController* files = presented<GIAccordionViewController>();
+    ASSERT_TRUE(files);
+    QScrollArea* bar = files->shownMenuView();
+    ASSERT_TRUE(bar);
+    auto* wifi = bar->widget()->findChild<QAbstractButton*>(QStringLiteral("wifi.png"), Qt::FindDirectChildrenOnly);
+    ASSERT_TRUE(wifi);
+    wifi->click();
+    CFtpStartController* screen = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        screen = dynamic_cast<CFtpStartController*>(files->presentedViewController());
+        return screen && screen->isViewLoaded() && screen->view()->isVisible();
+    }));
+    ASSERT_TRUE(CUseFtpServer::isRunning());
+    FtpTestClient client(CUseFtpServer::listeningPort());
+    client.command(QStringLiteral("USER a"));
+    client.command(QStringLiteral("PASS b"));
+    EXPECT_EQ(client.fetch(QStringLiteral("RETR shared.txt")), QByteArray("shared"));
 }
 
 TEST_P(FtpScreen, APortInUseIsShownAndTheOtherServerStillRuns)
