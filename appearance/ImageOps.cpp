@@ -21,8 +21,10 @@ QImage ImageOps::imageWithColor(const QColor& color)
 int ImageOps::boxSizeForBlur(double blur)
 {
     int n = 20;
+    // The small allowance keeps levels handed over in single precision
+    // (7 / 20.f is a hair under 0.35) on their side.
     if (!std::isnan(blur) && blur >= 0 && blur <= 1)
-        n = int(blur * 40);
+        n = int(blur * 40 + 1e-4);
     return n | 1; // an even side grows by one, an odd one stays
 }
 

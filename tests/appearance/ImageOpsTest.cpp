@@ -22,6 +22,9 @@ TEST(ImageOps, BlurLevelsMapToOddBoxSides)
     } cases[] = {{0, 1}, {0.5, 21}, {1, 41}, {0.3, 13}, {0.325, 13}, {0.01, 1}, {1.5, 21}, {-1, 21}, {nan, 21}};
     for (const auto& c : cases)
         EXPECT_EQ(ImageOps::boxSizeForBlur(c.level), c.box) << c.level;
+    // Strengths 0..20 handed over as single-precision twentieths.
+    for (int strength = 0; strength <= 20; ++strength)
+        EXPECT_EQ(ImageOps::boxSizeForBlur(float(strength) / 20.f), 2 * strength + 1) << strength;
 }
 
 // The n-by-n mean with edge pixels repeated, computed the slow obvious way.
