@@ -1,30 +1,15 @@
 #include "themes/COneThemeData.h"
 
 #include "appearance/CSkinManager.h"
+#include "foundation/CFunction.h"
 
 #include <QStringList>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
 constexpr int kThemeFieldCount = 16;
-
-int themeComponent(double channel)
-{
-    // Truncated, with room for the 16-bit storage of QColor.
-    return std::clamp(static_cast<int>(std::floor(channel * 255.0 + 1e-6)), 0, 255);
-}
-
-double themeChannel(const QString& part)
-{
-    bool ok = false;
-    const double v = part.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
-        return 0.0;
-    return std::clamp(v, 0.0, 255.0) / 255.0;
-}
 
 QString themeFontName(const QString& name)
 {
@@ -39,26 +24,6 @@ int themeFontSize(const QString& field)
 }
 
 } // namespace
-
-QString COneThemeData::colorText(const QColor& color)
-{
-    if (!color.isValid())
-        return QStringLiteral("0,0,0");
-    const QColor rgb = color.toRgb();
-    return QStringLiteral("%1,%2,%3")
-        .arg(themeComponent(rgb.redF()))
-        .arg(themeComponent(rgb.greenF()))
-        .arg(themeComponent(rgb.blueF()));
-}
-
-QColor COneThemeData::colorFromText(const QString& text)
-{
-    const QStringList parts = text.split(QLatin1Char(','));
-    if (parts.size() < 3)
-        return QColor(Qt::white);
-    return QColor::fromRgbF(float(themeChannel(parts[0])), float(themeChannel(parts[1])),
-                            float(themeChannel(parts[2])), 1.0f);
-}
 
 long long COneThemeData::leadingInteger(const QString& text)
 {
@@ -105,18 +70,18 @@ std::unique_ptr<COneThemeData> COneThemeData::createOneThemeData(const QString& 
     auto d = std::make_unique<COneThemeData>();
     d->interfaceFontSize = themeFontSize(f[1]);
     d->interfaceFontName = themeFontName(f[0]);
-    d->interfaceBackColor = colorFromText(f[2]);
-    d->interfaceTextColor = colorFromText(f[3]);
-    d->interfaceTExtEdgeColor = colorFromText(f[4]);
+    d->interfaceBackColor = CFunction::getUIColorFromRGBStr(f[2]);
+    d->interfaceTextColor = CFunction::getUIColorFromRGBStr(f[3]);
+    d->interfaceTExtEdgeColor = CFunction::getUIColorFromRGBStr(f[4]);
     d->interfaceShadow = flagFromText(f[5]);
     d->interfaceStatusBar = leadingInteger(f[6]) == 1 ? 1 : 0;
     d->txtFontSize = themeFontSize(f[8]);
     d->txtFontName = themeFontName(f[7]);
-    d->txtKeyWordColor = colorFromText(f[9]);
-    d->txtObjectColor = colorFromText(f[10]);
-    d->txtDigiterColor = colorFromText(f[11]);
-    d->txtStringColor = colorFromText(f[12]);
-    d->txtCommentsColor = colorFromText(f[13]);
+    d->txtKeyWordColor = CFunction::getUIColorFromRGBStr(f[9]);
+    d->txtObjectColor = CFunction::getUIColorFromRGBStr(f[10]);
+    d->txtDigiterColor = CFunction::getUIColorFromRGBStr(f[11]);
+    d->txtStringColor = CFunction::getUIColorFromRGBStr(f[12]);
+    d->txtCommentsColor = CFunction::getUIColorFromRGBStr(f[13]);
     d->txtIsUseWordColor = flagFromText(f[14]);
     d->txtLineSpace = static_cast<int>(std::clamp<long long>(leadingInteger(f[15]), 0, kMaxLineSpace));
     return d;
@@ -126,18 +91,18 @@ QString COneThemeData::themeString() const
 {
     const QStringList f = {interfaceFontName,
                            QString::number(interfaceFontSize),
-                           colorText(interfaceBackColor),
-                           colorText(interfaceTextColor),
-                           colorText(interfaceTExtEdgeColor),
+                           CFunction::getRGBStrFromUIColor(interfaceBackColor),
+                           CFunction::getRGBStrFromUIColor(interfaceTextColor),
+                           CFunction::getRGBStrFromUIColor(interfaceTExtEdgeColor),
                            QString::number(interfaceShadow ? 1 : 0),
                            QString::number(interfaceStatusBar),
                            txtFontName,
                            QString::number(txtFontSize),
-                           colorText(txtKeyWordColor),
-                           colorText(txtObjectColor),
-                           colorText(txtDigiterColor),
-                           colorText(txtStringColor),
-                           colorText(txtCommentsColor),
+                           CFunction::getRGBStrFromUIColor(txtKeyWordColor),
+                           CFunction::getRGBStrFromUIColor(txtObjectColor),
+                           CFunction::getRGBStrFromUIColor(txtDigiterColor),
+                           CFunction::getRGBStrFromUIColor(txtStringColor),
+                           CFunction::getRGBStrFromUIColor(txtCommentsColor),
                            QString::number(txtIsUseWordColor ? 1 : 0),
                            QString::number(txtLineSpace)};
     return f.join(QLatin1Char(';'));

@@ -15,16 +15,12 @@ public:
     // Null for an empty string or a field count other than 16.
     static std::unique_ptr<COneThemeData> createOneThemeData(const QString& text);
 
-    // Colour text "r,g,b" of 0..255 components, truncated; alpha is not written.
-    static QString colorText(const QColor& color);
-    // White with fewer than three parts, else the first three numbers / 255.
-    static QColor colorFromText(const QString& text);
     // The leading decimal integer of a field (0 when there is none).
     static long long leadingInteger(const QString& text);
     // On when the field, after spaces, a sign and zeros, begins with 1-9, Y or T.
     static bool flagFromText(const QString& text);
 
-    // The theme string of these fields.
+    // The theme string of these fields (colours as "r,g,b" of 0..255).
     QString themeString() const;
 
     // Font sizes are held within this range, line spacing within 0..kMaxLineSpace.

@@ -1,5 +1,6 @@
 // Theme strings, theme records and theme pages: reading, writing, the built-in records.
 #include "appearance/CSkinManager.h"
+#include "foundation/CFunction.h"
 #include "themes/COneColorData.h"
 #include "themes/COneThemeData.h"
 
@@ -11,7 +12,7 @@ namespace {
 
 QString rgbOf(const QColor& c)
 {
-    return COneThemeData::colorText(c);
+    return CFunction::getRGBStrFromUIColor(c);
 }
 
 // The built-in phone theme 5 with one field replaced.
@@ -96,8 +97,8 @@ TEST(ThemeRecords, FieldsReadAsTheRulesSay)
         }
         EXPECT_EQ(got, QString::fromUtf8(c.expect)) << c.field << " " << c.value;
     }
-    EXPECT_EQ(COneThemeData::colorText(QColor::fromRgbF(0.5f, 1.0f, 0.0f)), "127,255,0");
-    EXPECT_EQ(COneThemeData::colorText(QColor()), "0,0,0");
+    EXPECT_EQ(CFunction::getRGBStrFromUIColor(QColor::fromRgbF(0.5f, 1.0f, 0.0f)), "127,255,0");
+    EXPECT_EQ(CFunction::getRGBStrFromUIColor(QColor()), "0,0,0");
 }
 
 TEST(ThemeRecords, MalformedStringsAndRecordsAreRefused)
