@@ -361,8 +361,14 @@ void CSkinManager::changeTextShadow()
 
 void CSkinManager::setLineSpace(int lineSpace)
 {
+    setLineSpace(lineSpace, true);
+}
+
+void CSkinManager::setLineSpace(int lineSpace, bool andIsSave)
+{
     m_LineSpace = lineSpace;
-    save();
+    if (andIsSave)
+        save();
 }
 
 // ---- file ----------------------------------------------------------------

@@ -92,9 +92,13 @@ public:
     QPointF shadowOffset() const { return m_ShadowOffset; }
     int getLineSpace() const { return m_LineSpace; }
     void setLineSpace(int lineSpace);
+    void setLineSpace(int lineSpace, bool andIsSave);
 
     bool save() const;
     void load();
+    // Whether a font of this name can be made; the system font's name.
+    static bool fontExists(const QString& name);
+    static QString systemFontName();
     // Puts back the built-in look (fonts, colours, background, line spacing).
     void changeToBeginTheme(bool andIsSave);
     // The record as written to skin.plist.
@@ -168,8 +172,6 @@ private:
     void rebuildFonts();
     void deriveColors();
     void prepareBackground();
-    static bool fontExists(const QString& name);
-    static QString systemFontName();
 
     QImage m_ImageShu;
     QImage m_ImageHen;

@@ -19,6 +19,7 @@
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
+#include "themes/CDoChangeTheme.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "transfer/CBluetoothFriend.h"
@@ -66,6 +67,7 @@ void CAppScreens::registerAll()
             editor->changeOneFullPath(fullPath, editable);
     };
     pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
+    pages.beginTheme = [] { CDoChangeTheme::changeToBeginTheme(); };
     pages.stopConsoleRun = [] {
         if (CConsoleController* console = CControllerManager::getConsoleController())
             console->stopConsoleScriptRun();

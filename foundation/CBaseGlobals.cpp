@@ -491,20 +491,20 @@ QVariantMap CBaseGlobals::toPropertyList() const
     return d;
 }
 
-void CBaseGlobals::save()
+bool CBaseGlobals::save()
 {
     QMutexLocker l(&m_Lock);
-    saveLocked();
+    return saveLocked();
 }
 
-void CBaseGlobals::saveLocked()
+bool CBaseGlobals::saveLocked()
 {
     if (m_Password.isNull())
         m_Password = QStringLiteral("");
     if (m_TextFontName.isNull())
         m_TextFontName = QStringLiteral("");
     // A failed write keeps the values in memory; the file is replaced atomically.
-    CPropertyFile::writePropertyToFile_andPath(QVariant(toPropertyList()), QString::fromLatin1(kGlobalFile));
+    return CPropertyFile::writePropertyToFile_andPath(QVariant(toPropertyList()), QString::fromLatin1(kGlobalFile));
 }
 
 void CBaseGlobals::load()

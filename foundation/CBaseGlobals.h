@@ -133,7 +133,8 @@ public:
     QRect getScreenFrame() const;
     QRect getIOs7FullScreen() const;
 
-    void save();
+    // False when global.plist could not be written (the values stay in memory).
+    bool save();
     void load();
     void loadTarBarNames();
 
@@ -149,7 +150,7 @@ public:
     QVariantMap toPropertyList() const;
 
 private:
-    void saveLocked();
+    bool saveLocked();
     // Renames an unreadable global.plist to a dated name beside it.
     bool setAsideLocked(const QString& path);
     void applyLanguageLocked(int type);

@@ -36,6 +36,8 @@ public:
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFile;
         // Makes the search options page.
         std::function<platform::ViewController*()> searchSettings;
+        // Puts back the built-in theme: settings, skin and syntax colours.
+        std::function<void()> beginTheme;
         // Stops the console's run.
         std::function<void()> stopConsoleRun;
         // Runs code once in the execute panel over a screen.

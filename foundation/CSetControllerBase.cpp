@@ -13,6 +13,7 @@
 #include "foundation/CLockUseOp.h"
 #include "foundation/CMainController.h"
 #include "foundation/CNotify.h"
+#include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/BarButtonItem.h"
@@ -456,7 +457,10 @@ void CSetControllerBase::alertAction(platform::AlertController*, qint64 clickedB
         return;
     CGlobals* g = CGlobals::getGlobals();
     removeAllSaveFiles();
-    CSkinManager::getSkinManager()->changeToBeginTheme(true);
+    if (const auto& beginTheme = CScreenRegistry::pages().beginTheme)
+        beginTheme();
+    else
+        CSkinManager::getSkinManager()->changeToBeginTheme(true);
     changeBackImageResult();
     // The desktop has no status bar to restyle.
     g->setIsNeedRandomColor(true);

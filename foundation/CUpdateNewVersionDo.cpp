@@ -1,11 +1,11 @@
 #include "foundation/CUpdateNewVersionDo.h"
 
-#include "appearance/CSkinManager.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
+#include "themes/CDoChangeTheme.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -58,9 +58,9 @@ void CUpdateNewVersionDo::checkUpdateNewVersionDo()
     g->setNewVersionUpdateData(kDataVersion);
     if (v <= 2) {
         g->setEffectType(4, 0);
-        CSkinManager::getSkinManager()->changeToBeginTheme(true);
+        CDoChangeTheme::changeToBeginTheme();
     } else if (v == 3 || v == 4) {
-        CSkinManager::getSkinManager()->changeToBeginTheme(true);
+        CDoChangeTheme::changeToBeginTheme();
     }
     if (v != 7)
         g->setTabbarNames(CGlobals::defaultTabbarNames(), true);

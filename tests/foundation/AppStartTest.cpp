@@ -32,7 +32,8 @@ TEST(AppStart, CreatesSettingsAndQuitsCleanlyOnSigterm)
     ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(global); })) << app.readAllStandardError().constData();
     const auto r = testsupport::python("import plistlib,sys;d=plistlib.load(open(sys.argv[1],'rb'));print(d['textFont'],d['consoleType'])",
                                        {global});
-    EXPECT_EQ(r.out.trimmed(), QByteArray("14 2"));
+    // A new installation starts in the built-in theme: code font 15 on a phone.
+    EXPECT_EQ(r.out.trimmed(), QByteArray("15 2"));
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_EQ(app.exitStatus(), QProcess::NormalExit);

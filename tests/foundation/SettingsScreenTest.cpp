@@ -7,6 +7,7 @@
 #include "editor/CProgramTab.h"
 #include "editor/CTextEditController.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CWordColorManager.h"
 #include "files/GIAccordionViewController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
@@ -318,6 +319,9 @@ TEST_F(SettingsScreen, ResetAsksThenPutsBackTheDefaultsAndTheTabOrder)
     g->setIsSliderToClose(false, true);
     g->setShowBackAnimation(true, true);
     g->setUseVoice(QStringLiteral("bell"), true);
+    g->setTextFontName(QStringLiteral("Sans"), 30, true);
+    g->setTheStatusBarStyle(1, true);
+    CWordColorManager::getWordColorManager()->setKeyWordColor(QColor(1, 2, 3), true);
     const QString savedBack = CFunction::getSaveImagePath(CFunction::changeBackImage());
     testsupport::writeFile(savedBack, "picture");
     CSetController* settings = launch();
@@ -345,6 +349,10 @@ TEST_F(SettingsScreen, ResetAsksThenPutsBackTheDefaultsAndTheTabOrder)
     EXPECT_TRUE(g->getIsSliderToClose());
     EXPECT_FALSE(g->getShowBackAnimation());
     EXPECT_EQ(g->getUseVoiceName(), "tips.aif") << "the built-in sound";
+    // The built-in theme: code font, status bar and syntax colours too.
+    EXPECT_EQ(g->getTextFont(), platform::Device::isPad() ? 18 : 15);
+    EXPECT_EQ(g->getStatusBarStyle(), 0);
+    EXPECT_EQ(CWordColorManager::getWordColorManager()->getKeyWordColor(), QColor(0, 122, 255));
     EXPECT_TRUE(settings->m_RandomColorSwitch()->isChecked());
     EXPECT_TRUE(settings->m_IsNeedTopButton()->isChecked());
     const QVariantMap saved = savedRecord();

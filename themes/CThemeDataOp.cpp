@@ -1,0 +1,36 @@
+#include "themes/CThemeDataOp.h"
+
+#include "appearance/CSkinManager.h"
+#include "editor/CWordColorManager.h"
+#include "foundation/CGlobals.h"
+#include "themes/COneThemeData.h"
+
+COneThemeData CThemeDataOp::currentThemeData()
+{
+    const CSkinManager* skin = CSkinManager::getSkinManager();
+    CGlobals* g = CGlobals::getGlobals();
+    const CWordColorManager* words = CWordColorManager::getWordColorManager();
+    COneThemeData d;
+    d.interfaceFontName = skin->getTextFontName();
+    d.interfaceFontSize = skin->textFontSizeBase();
+    d.interfaceBackColor = skin->backColor();
+    d.interfaceTextColor = skin->textColor();
+    d.interfaceTExtEdgeColor = skin->textEdgeColor();
+    d.interfaceShadow = g->getIsNeedShadow();
+    d.interfaceStatusBar = g->getStatusBarStyle();
+    d.txtFontName = g->getTextFontName();
+    d.txtFontSize = g->getTextFont();
+    d.txtKeyWordColor = words->getKeyWordColor();
+    d.txtObjectColor = words->getObjectColor();
+    d.txtDigiterColor = words->getDigiterColor();
+    d.txtStringColor = words->getStringColor();
+    d.txtCommentsColor = words->getCommentsColor();
+    d.txtIsUseWordColor = words->getIsUseWordColor();
+    d.txtLineSpace = skin->getLineSpace();
+    return d;
+}
+
+QString CThemeDataOp::generalThemeColor()
+{
+    return currentThemeData().themeString();
+}

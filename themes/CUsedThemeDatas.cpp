@@ -1,0 +1,100 @@
+#include "themes/CUsedThemeDatas.h"
+
+#include "foundation/CFunction.h"
+#include "foundation/CPropertyFile.h"
+#include "themes/COneColorData.h"
+
+#include <QVariant>
+
+#include <memory>
+
+namespace {
+
+std::unique_ptr<CUsedThemeDatas>& usedThemesInstance()
+{
+    static std::unique_ptr<CUsedThemeDatas> instance;
+    return instance;
+}
+
+bool recordCarriesTheme(const QString& record, const QString& themeString)
+{
+    const QStringList parts = record.split(QStringLiteral(";;"));
+    return parts.size() == 4 && parts[2] == themeString;
+}
+
+} // namespace
+
+CUsedThemeDatas* CUsedThemeDatas::getUsedThemeDatas()
+{
+    std::unique_ptr<CUsedThemeDatas>& p = usedThemesInstance();
+    if (!p) {
+        p = std::make_unique<CUsedThemeDatas>();
+        p->load();
+    }
+    return p.get();
+}
+
+QString CUsedThemeDatas::filePath()
+{
+    return CFunction::getSaveColorFullPath(QStringLiteral("colorthemedata.plist"));
+}
+
+bool CUsedThemeDatas::addOneTheme(const QString& record)
+{
+    QStringList& list = getUsedThemeDatas()->usedThemeDatas;
+    const qsizetype at = list.indexOf(record);
+    if (at >= 0)
+        list.swapItemsAt(0, at);
+    else
+        list.prepend(record);
+    while (list.size() > kMaxUsedThemes)
+        list.removeLast();
+    return getUsedThemeDatas()->save();
+}
+
+QStringList CUsedThemeDatas::allUsedThemes()
+{
+    return getUsedThemeDatas()->usedThemeDatas;
+}
+
+bool CUsedThemeDatas::deleteSelectThemes(const QStringList& records)
+{
+    QStringList& list = getUsedThemeDatas()->usedThemeDatas;
+    for (const QString& r : records)
+        list.removeAll(r);
+    return getUsedThemeDatas()->save();
+}
+
+bool CUsedThemeDatas::isExistOneColorTheme(const QString& themeString)
+{
+    for (const QString& r : COneColorData::builtInThemeRecords())
+        if (recordCarriesTheme(r, themeString))
+            return true;
+    for (const QString& r : allUsedThemes())
+        if (recordCarriesTheme(r, themeString))
+            return true;
+    return false;
+}
+
+void CUsedThemeDatas::clearUsedThemeDatas()
+{
+    usedThemesInstance().reset();
+}
+
+bool CUsedThemeDatas::save() const
+{
+    QVariantList root;
+    for (const QString& r : usedThemeDatas)
+        root << r;
+    return CPropertyFile::writePropertyToFile_andFullPath(root, filePath());
+}
+
+void CUsedThemeDatas::load()
+{
+    const QVariant root = CPropertyFile::readPropertyFromFullFile(filePath());
+    if (root.typeId() != QMetaType::QVariantList)
+        return;
+    for (const QVariant& v : root.toList())
+        if (v.typeId() == QMetaType::QString)
+            usedThemeDatas << v.toString();
+}
