@@ -4,11 +4,13 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/FPPopoverController.h"
 #include "editor/DLIDEKeyboardView.h"
 #include "foundation/CAnimationViewController.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CNavigationController.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -679,7 +681,14 @@ void CWebBrowserView::bookMark()
     list->setDelegate(this);
     list->setBookmark(m_SelectedTab ? m_SelectedTab->getTitle() : QString(), view ? view->url() : QUrl());
     m_BookmarkList = list;
-    CEffectManager::presentViewControllerEffect(list, m_Screen);
+    auto* nav = new CNavigationController(list);
+    if (platform::Device::isPad()) {
+        // The button sits in the head bar: the list hangs under it.
+        m_BookmarkPopoverController = FPPopoverController::createPopoverControlerAndShowForScreen(
+            nav, QSizeF(300, 400), FPPopoverView::ArrowVertical, m_BookButton, this);
+        return;
+    }
+    CEffectManager::presentViewControllerEffect(nav, m_Screen);
 }
 
 void CWebBrowserView::openThisURL(const QUrl& url)
@@ -691,8 +700,16 @@ void CWebBrowserView::dismissViewBookmMarkViewController(ViewBookmarkViewControl
 {
     if (list == m_BookmarkList)
         m_BookmarkList = nullptr;
-    if (list && list->presentingViewController())
-        CEffectManager::dismissViewControllerEffect(list, list->presentingViewController());
+    if (QPointer<FPPopoverController> popover = m_BookmarkPopoverController) {
+        m_BookmarkPopoverController = nullptr;
+        popover->dismissPopoverAnimated(false);
+        return;
+    }
+    platform::ViewController* shown = list && list->navigationController()
+        ? static_cast<platform::ViewController*>(list->navigationController())
+        : list;
+    if (shown && shown->presentingViewController())
+        CEffectManager::dismissViewControllerEffect(shown, shown->presentingViewController());
 }
 
 void CWebBrowserView::doWebToPdf()

@@ -44,6 +44,9 @@ public:
 
 private:
     void showEditItems(bool editing);
+    // The add and edit pages: pushed in a pad's stack, presented on a phone.
+    void showPage(platform::ViewController* page);
+    void closePage(platform::ViewController* page);
 
     ViewBookmarkDelegate* m_Delegate = nullptr;
     BookmarkObject m_Bookmark;

@@ -3,7 +3,11 @@
 #include "foundation/CFunction.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "appearance/FPPopoverController.h"
+#include "appearance/FPPopoverView.h"
+#include "appearance/FPTouchView.h"
 #include "platform/AlertController.h"
+#include "platform/NavigationController.h"
 #include "platform/Button.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ShareSheet.h"
@@ -30,6 +34,7 @@
 #include <QListWidget>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -127,10 +132,26 @@ protected:
 
     IMTWebView* view() const { return browser->selectedWebView(); }
 
+    // The bookmark stack: in the popover on a pad, presented on a phone.
+    platform::NavigationController* shownBookmarkStack() const
+    {
+        if (FPPopoverController* popover = browser->bookmarkPopover())
+            return qobject_cast<platform::NavigationController*>(popover->hostedScreen());
+        return qobject_cast<platform::NavigationController*>(
+            platform::ViewController::presentationChain(window->window.get()).last());
+    }
     ViewBookmarkViewController* shownBookmarkList() const
     {
-        return qobject_cast<ViewBookmarkViewController*>(
-            platform::ViewController::presentationChain(window->window.get()).last());
+        platform::NavigationController* nav = shownBookmarkStack();
+        return nav ? qobject_cast<ViewBookmarkViewController*>(nav->viewControllers().value(0)) : nullptr;
+    }
+    // The page over the list: pushed on a pad, presented on a phone.
+    template <typename Page>
+    Page* pageOverTheList() const
+    {
+        if (platform::Device::isPad())
+            return qobject_cast<Page*>(shownBookmarkStack()->topViewController());
+        return qobject_cast<Page*>(platform::ViewController::presentationChain(window->window.get()).last());
     }
 
     bool waitForUrl(const QString& url)
@@ -465,7 +486,7 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     auto* list = shownBookmarkList();
     ASSERT_TRUE(list);
     list->addButtonAction();
-    auto* add = qobject_cast<AddBookmarkViewController*>(platform::ViewController::presentationChain(window->window.get()).last());
+    auto* add = pageOverTheList<AddBookmarkViewController>();
     ASSERT_TRUE(add);
     EXPECT_EQ(add->nameTextField()->text(), QStringLiteral("Start"));
     add->nameTextField()->setText(QStringLiteral("Mine"));
@@ -481,7 +502,7 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     ASSERT_EQ(list->numberOfRowsInSection(list->m_TableView(), 0), 1);
     list->didSelectRowAtIndexPath(list->m_TableView(), {0, 0});
     ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
-    ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController(); }));
+    ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController() && !browser->bookmarkPopover(); }));
 
     // Moved and deleted in editing, kept only once editing is done or the
     // list is closed.
@@ -511,6 +532,62 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->doneButtonAction();
     EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("ca"));
+}
+
+TEST_F(BrowserTest, BookmarkListIsAPopoverAtTheButtonOnAPadAndAFullScreenStackOnAPhone)
+{
+    for (const auto idiom : {platform::Device::Idiom::Pad, platform::Device::Idiom::Phone}) {
+        const bool pad = idiom == platform::Device::Idiom::Pad;
+        SCOPED_TRACE(pad ? "pad" : "phone");
+        BookmarkObject::saveStored({BookmarkObject(QStringLiteral("a"), QUrl(QStringLiteral("http://a.example/"))),
+                                    BookmarkObject(QStringLiteral("b"), QUrl(QStringLiteral("http://b.example/")))});
+        openBrowser(idiom);
+        browser->bookMark();
+        ViewBookmarkViewController* list = shownBookmarkList();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->isOnScreen());
+        EXPECT_EQ(list->numberOfRowsInSection(list->m_TableView(), 0), 2);
+        QPointer<FPPopoverController> popover = browser->bookmarkPopover();
+        if (pad) {
+            ASSERT_TRUE(popover);
+            EXPECT_FALSE(window->root->presentedViewController());
+            // Under the bookmarks button, pointing up at it.
+            FPPopoverView* bubble = popover->contentView();
+            EXPECT_EQ(bubble->size(), QSize(300, 400));
+            EXPECT_EQ(bubble->arrowDirection(), FPPopoverView::ArrowUp);
+            const QRect button(browser->bookButton()->mapTo(window->window.get(), QPoint(0, 0)),
+                               browser->bookButton()->size());
+            const QRect shown(bubble->mapTo(window->window.get(), QPoint(0, 0)), bubble->size());
+            EXPECT_EQ(shown.top(), button.bottom() + 1);
+            EXPECT_TRUE(shown.left() <= button.center().x() && button.center().x() <= shown.right());
+            EXPECT_TRUE(list->view()->isVisible());
+        } else {
+            EXPECT_FALSE(popover);
+            EXPECT_EQ(window->root->presentedViewController(), shownBookmarkStack());
+        }
+
+        // A deletion is kept only by "close" (phone); a touch outside the
+        // popover leaves without it.
+        list->editButtonAction();
+        list->commitEditingStyle(list->m_TableView(), 1, {0, 0});
+        if (pad) {
+            QTest::mouseClick(popover->touchView(), Qt::LeftButton, {}, popover->touchView()->rect().bottomRight() - QPoint(5, 5));
+            ASSERT_TRUE(waitFor([&] { return !popover && !browser->bookmarkPopover(); }));
+            EXPECT_EQ(BookmarkObject::loadStored().size(), 2);
+        } else {
+            list->doneButtonAction();
+            ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController(); }));
+            EXPECT_EQ(BookmarkObject::loadStored().size(), 1);
+        }
+        // The list opens again after either way out.
+        browser->bookMark();
+        ASSERT_TRUE(shownBookmarkList());
+        browser->dismissViewBookmMarkViewController(shownBookmarkList());
+        ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController() && !browser->bookmarkPopover(); }));
+        window.reset();
+        testsupport::drainPosted();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
