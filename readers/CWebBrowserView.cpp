@@ -681,7 +681,9 @@ void CWebBrowserView::bookMark()
     list->setDelegate(this);
     list->setBookmark(m_SelectedTab ? m_SelectedTab->getTitle() : QString(), view ? view->url() : QUrl());
     m_BookmarkList = list;
+    // The pages of the stack carry their own bars.
     auto* nav = new CNavigationController(list);
+    nav->setNavigationBarHidden(true);
     if (platform::Device::isPad()) {
         // The button sits in the head bar: the list hangs under it.
         m_BookmarkPopoverController = FPPopoverController::createPopoverControlerAndShowForScreen(
