@@ -143,6 +143,17 @@ void ViewBookmarkViewController::moveRowAtIndexPath(int from, int to)
     m_TableView()->reloadData();
 }
 
+bool ViewBookmarkViewController::canMoveRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
+{
+    return true;
+}
+
+void ViewBookmarkViewController::moveRowAtIndexPath(platform::TableView*, const platform::IndexPath& from,
+                                                    const platform::IndexPath& to)
+{
+    moveRowAtIndexPath(from.row, to.row);
+}
+
 QList<platform::KeyCommand> ViewBookmarkViewController::keyCommands()
 {
     QList<platform::KeyCommand> commands = CBaseViewControllerForTableView::keyCommands();

@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
@@ -528,10 +529,25 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     list->doneEditingButtonAction();
     EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->editButtonAction();
-    list->commitEditingStyle(list->m_TableView(), 1, {0, 0});
+    // Dragged with the mouse: the first row to the last place.
+    platform::TableView* table = list->m_TableView();
+    testsupport::drainPosted();
+    const QPoint from = table->rectForRowAtIndexPath({0, 0}).center();
+    const QPoint to = table->rectForRowAtIndexPath({0, 2}).center() + QPoint(0, 5);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, table->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+    }
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(names(list->bookmarksArray()), QStringLiteral("cab"));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}).text, QStringLiteral("b"));
+    list->commitEditingStyle(table, 1, {0, 0});
     EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->doneButtonAction();
-    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("ca"));
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("ab"));
 }
 
 TEST_F(BrowserTest, BookmarkListIsAPopoverAtTheButtonOnAPadAndAFullScreenStackOnAPhone)
