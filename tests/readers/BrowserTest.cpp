@@ -6,7 +6,9 @@
 #include "appearance/FPPopoverController.h"
 #include "appearance/FPPopoverView.h"
 #include "appearance/FPTouchView.h"
+#include "appearance/CImageManager.h"
 #include "platform/AlertController.h"
+#include "platform/ImageRendering.h"
 #include "platform/NavigationController.h"
 #include "platform/Button.h"
 #include "platform/PlatformPaths.h"
@@ -261,11 +263,20 @@ TEST_F(BrowserTest, StopEndsASlowLoadWithoutReloadingIt)
     openBrowser();
     browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/slow")));
     ASSERT_TRUE(waitFor([&] { return browser->isLoadingState() && server.hits("/slow") == 1; }));
-    EXPECT_EQ(browser->flushOrStopButton()->title(), QStringLiteral("✕"));
+    // Every head button shows its picture; reload and stop swap theirs.
+    const auto picture = [](const char* name) {
+        return platform::ImageRendering::withMode(CImageManager::getOrCreatePubColorImage(QString::fromLatin1(name), true),
+                                                  platform::ImageRendering::Mode::Template);
+    };
+    for (platform::Button* b : {browser->backButton(), browser->nextButton(), browser->bookButton(),
+                                browser->toPdfButton(), browser->otherButton()})
+        EXPECT_FALSE(b->image().isNull()) << b->objectName().toStdString();
+    ASSERT_FALSE(picture("close.png").isNull());
+    EXPECT_EQ(browser->flushOrStopButton()->image(), picture("close.png"));
     EXPECT_TRUE(browser->chromeBar()->isVisible());
     browser->flushOrStopButton()->click();
     ASSERT_TRUE(waitFor([&] { return !browser->isLoadingState(); }));
-    EXPECT_EQ(browser->flushOrStopButton()->title(), QStringLiteral("↻"));
+    EXPECT_EQ(browser->flushOrStopButton()->image(), picture("refresh.png"));
     EXPECT_FALSE(browser->chromeBar()->isVisible());
     testsupport::drainPosted();
     EXPECT_EQ(server.hits("/slow"), 1);
