@@ -282,6 +282,41 @@ TEST_F(BrowserTest, StopEndsASlowLoadWithoutReloadingIt)
     EXPECT_EQ(server.hits("/slow"), 1);
 }
 
+TEST_F(BrowserTest, ABackgroundTabMovesTheSharedBarButLeavesTheLoadingState)
+{
+    openBrowser();
+    CWebTab* selected = browser->selectedTab();
+    CWebTab* background = browser->addTabWithAddress(std::nullopt);
+    browser->selectTab(selected);
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/slow")));
+    ASSERT_TRUE(waitFor([&] { return browser->isLoadingState() && server.hits("/slow") == 1; }));
+
+    // Right after each progress of the background tab, the bar shows it
+    // (a whole load sets it back to 0).
+    QList<int> seen;
+    QStringList wrong;
+    CWebPage* page = background->webView()->webPage();
+    QObject::connect(page, &QWebEnginePage::loadProgress, browser, [&](int percent) {
+        seen << percent;
+        const int expected = percent >= 100 ? 0 : percent * 10;
+        if (browser->chromeBar()->value() != expected)
+            wrong << QStringLiteral("%1%: bar %2").arg(percent).arg(browser->chromeBar()->value());
+    });
+    bool finished = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, browser, [&] { finished = true; });
+    background->webView()->load(QUrl(server.url(QStringLiteral("/second"))));
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+
+    // Its finish leaves the selected tab loading.
+    testsupport::drainPosted();
+    EXPECT_EQ(browser->selectedTab(), selected);
+    EXPECT_TRUE(browser->isLoadingState());
+    EXPECT_TRUE(browser->chromeBar()->isVisible());
+    EXPECT_TRUE(selected->isLoading());
+}
+
 TEST_F(BrowserTest, PageAlertConfirmAndPromptAreOurAlerts)
 {
     openBrowser();
