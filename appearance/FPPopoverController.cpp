@@ -20,6 +20,13 @@
 const QString FPPopoverController::kNewPopoverPresented = QStringLiteral("FPNewPopoverPresented");
 
 FPPopoverController::FPPopoverController(DemoTableControllerBase* viewController, const QString& title)
+    : FPPopoverController(static_cast<platform::ViewController*>(viewController))
+{
+    m_ViewController = viewController;
+    m_ContentView->setTitle(title);
+}
+
+FPPopoverController::FPPopoverController(platform::ViewController* screen)
 {
     // Loading the view starts the observations.
     view();
@@ -36,19 +43,18 @@ FPPopoverController::FPPopoverController(DemoTableControllerBase* viewController
             self.data());
     });
     m_ContentSize = defaultContentSize();
-    m_ViewController = viewController;
+    m_Screen = screen;
     m_ContentView = new FPPopoverView(QRect(QPoint(0, 0), m_ContentSize.toSize()), view());
     m_ContentView->setTint(m_Tint);
-    m_ContentView->setTitle(title);
     m_ContentView->addButtonTouchEvn([self] {
         if (self)
             self->changePath();
     });
-    if (viewController) {
-        viewController->setParent(this);
-        m_ContentView->addContentView(viewController->view());
-        connect(viewController, &platform::ViewController::titleChanged, this, [this](const QString& t) {
-            if (m_ContentView)
+    if (screen) {
+        screen->setParent(this);
+        m_ContentView->addContentView(screen->view());
+        connect(screen, &platform::ViewController::titleChanged, this, [this](const QString& t) {
+            if (m_ContentView && m_ViewController)
                 m_ContentView->setTitle(t);
         });
     }
@@ -77,6 +83,18 @@ FPPopoverController* FPPopoverController::showList(DemoTableControllerBase* list
     popover->setTint(1);
     popover->setArrowDirection(FPPopoverView::ArrowAny);
     popover->presentPopoverFromView(sender);
+    return popover;
+}
+
+FPPopoverController* FPPopoverController::createPopoverControlerAndShowForScreen(
+    platform::ViewController* screen, const QSizeF& size, int permittedArrows, QWidget* andSender,
+    FPPopoverControllerDelegate* andDelegate)
+{
+    auto* popover = new FPPopoverController(screen);
+    popover->setContentSize(size);
+    popover->setArrowDirection(permittedArrows);
+    popover->setDelegate(andDelegate);
+    popover->presentPopoverFromView(andSender);
     return popover;
 }
 
@@ -276,6 +294,11 @@ void FPPopoverController::presentPopoverFromPoint(const QPointF& fromPoint)
     v->raise();
     v->show();
     setupView();
+    // A hosted screen appears with the bubble (lists hear only their did-appear).
+    if (m_Screen && !m_ViewController) {
+        m_Screen->beginAppearanceTransition(true, false);
+        m_Screen->endAppearanceTransition();
+    }
     QPointer<FPPopoverController> self(this);
     platform::OpenMenus::opened(this, [self] {
         if (self)
@@ -393,6 +416,10 @@ void FPPopoverController::dismissPopover()
     m_Dismissed = true;
     platform::OpenMenus::closed(this);
     removeObservers();
+    if (m_Screen && !m_ViewController && m_Screen->appearState() != AppearState::Disappeared) {
+        m_Screen->beginAppearanceTransition(false, false);
+        m_Screen->endAppearanceTransition();
+    }
     if (isViewLoaded()) {
         view()->hide();
         view()->setParent(nullptr);

@@ -27,6 +27,9 @@ public:
 
     // Takes the list (it becomes the popover's child).
     FPPopoverController(DemoTableControllerBase* viewController, const QString& title);
+    // Hosts a whole screen (a navigation stack, say) without a title; the
+    // screen becomes the popover's child and appears with it.
+    explicit FPPopoverController(platform::ViewController* screen);
     ~FPPopoverController() override;
 
     // The file names of a folder; titled "<note>:/<folder's display name>".
@@ -50,6 +53,13 @@ public:
     static FPPopoverController* createPopoverControlerAndShowForMenuBig(const QStringList& texts, QWidget* andSender,
                                                                         FPPopoverControllerDelegate* andDelegate);
 
+    // A screen in a bubble of the given size, its arrow pointing at the
+    // sender from one of the permitted directions.
+    static FPPopoverController* createPopoverControlerAndShowForScreen(platform::ViewController* screen,
+                                                                       const QSizeF& size, int permittedArrows,
+                                                                       QWidget* andSender,
+                                                                       FPPopoverControllerDelegate* andDelegate);
+
     // Accessors.
     FPPopoverControllerDelegate* delegate() const { return m_Delegate.get(); }
     void setDelegate(FPPopoverControllerDelegate* delegate) { m_Delegate = delegate; }
@@ -64,6 +74,7 @@ public:
     QPointF origin() const { return m_Origin; }
     void setOrigin(const QPointF& origin) { m_Origin = origin; }
     DemoTableControllerBase* viewController() const { return m_ViewController; }
+    platform::ViewController* hostedScreen() const { return m_Screen; }
     FPPopoverView* contentView() const { return m_ContentView; }
     FPTouchView* touchView() const { return m_TouchView; }
     QWidget* parentView() const { return m_ParentView; }
@@ -127,6 +138,7 @@ private:
     FPTouchView* m_TouchView = nullptr;
     QPointer<FPPopoverView> m_ContentView;
     QPointer<DemoTableControllerBase> m_ViewController;
+    QPointer<platform::ViewController> m_Screen;
     QPointer<QWidget> m_ParentView;
     QPointer<QWidget> m_FromView;
     platform::InterfaceOrientation m_DeviceOrientation = platform::InterfaceOrientation::Portrait;

@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -663,6 +664,14 @@ void TableView::mousePressEvent(QMouseEvent* event)
         m_Pressed = true;
         m_PressY = event->globalPosition().y();
         m_PressOffset = contentOffset().y();
+        m_Moving = false;
+        m_MovePath = {-1, -1};
+        const QPoint pos = event->position().toPoint();
+        const IndexPath path = indexPathForRowAtPoint(pos);
+        if (m_Editing && path.isValid() && m_DataSource && m_DataSource->canMoveRowAtIndexPath(this, path)) {
+            m_MovePath = path;
+            m_MoveGrab = pos - rectForRowAtIndexPath(path).topLeft();
+        }
     }
     QListView::mousePressEvent(event);
 }
@@ -670,6 +679,23 @@ void TableView::mousePressEvent(QMouseEvent* event)
 void TableView::mouseMoveEvent(QMouseEvent* event)
 {
     const qreal dy = event->globalPosition().y() - m_PressY;
+    if (m_Pressed && m_MovePath.isValid() && (event->buttons() & Qt::LeftButton) && (m_Moving || std::abs(dy) > 10)) {
+        // The pressed row follows the mouse, inside the visible rows.
+        const QRect r = rectForRowAtIndexPath(m_MovePath);
+        if (!m_Moving) {
+            m_Moving = true;
+            auto* ghost = new QLabel(viewport());
+            ghost->setPixmap(viewport()->grab(r));
+            ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+            ghost->resize(r.size());
+            ghost->show();
+            m_MoveGhost = ghost;
+        }
+        const int y = event->position().toPoint().y() - m_MoveGrab.y();
+        if (m_MoveGhost)
+            m_MoveGhost->move(r.x(), qBound(-r.height() / 2, y, viewport()->height() - r.height() / 2));
+        return;
+    }
     if (m_Pressed && (event->buttons() & Qt::LeftButton) && (m_Dragging || std::abs(dy) > 10)) {
         if (!m_Dragging) {
             m_Dragging = true;
@@ -684,6 +710,28 @@ void TableView::mouseMoveEvent(QMouseEvent* event)
         return;
     }
     QListView::mouseMoveEvent(event);
+}
+
+void TableView::endRowMove(const QPoint& at)
+{
+    const IndexPath from = m_MovePath;
+    m_Moving = false;
+    m_MovePath = {-1, -1};
+    delete m_MoveGhost.data();
+    // The row takes the place of the row under the middle of the moved
+    // picture; above or below the section, its first or last place.
+    const int rows = numberOfRowsInSection(from.section);
+    const int middle = at.y() - m_MoveGrab.y() + rectForRowAtIndexPath(from).height() / 2;
+    const IndexPath under = indexPathForRowAtPoint(QPoint(viewport()->width() / 2, middle));
+    int to = from.row;
+    if (under.isValid() && under.section == from.section)
+        to = under.row;
+    else if (rows > 0 && middle < rectForRowAtIndexPath({from.section, 0}).top())
+        to = 0;
+    else if (rows > 0 && middle > rectForRowAtIndexPath({from.section, rows - 1}).bottom())
+        to = rows - 1;
+    if (to != from.row && m_DataSource)
+        m_DataSource->moveRowAtIndexPath(this, from, {from.section, to});
 }
 
 void TableView::endDrag()
@@ -729,6 +777,11 @@ void TableView::wheelEvent(QWheelEvent* event)
 void TableView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_Pressed = false;
+    if (m_Moving) {
+        endRowMove(event->position().toPoint());
+        return;
+    }
+    m_MovePath = {-1, -1};
     if (m_Dragging) {
         endDrag();
         return;

@@ -67,6 +67,10 @@ public:
     virtual int sectionForSectionIndexTitle(TableView* tableView, const QString& title, int index) { return index; }
     virtual bool canEditRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) { return true; }
     virtual void commitEditingStyle(TableView* tableView, int editingStyle, const IndexPath& indexPath) {}
+    // Rows that may be dragged to a new place while the table is editing;
+    // the move is told on release, within the row's section.
+    virtual bool canMoveRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) { return false; }
+    virtual void moveRowAtIndexPath(TableView* tableView, const IndexPath& from, const IndexPath& to) {}
 };
 
 class TableViewDelegate {
@@ -165,6 +169,8 @@ public:
     // over `seconds` (0: at once).
     void setContentInset(const QMargins& inset, double seconds = 0);
     bool isDragging() const { return m_Dragging; }
+    // A row being dragged to a new place (editing), or an invalid path.
+    IndexPath movingRow() const { return m_Moving ? m_MovePath : IndexPath{-1, -1}; }
     bool showsVerticalScrollIndicator() const;
     void setShowsVerticalScrollIndicator(bool on);
     // A view that scrolls with the content, full width, at its own y in
@@ -192,6 +198,7 @@ private:
     void layoutContentViews();
     void settle(double seconds);
     void endDrag();
+    void endRowMove(const QPoint& at);
     qreal heightFor(int entry) const;
     qreal headerHeight(int section) const;
     qreal footerHeight(int section) const;
@@ -222,6 +229,10 @@ private:
     bool m_SettingOffset = false;
     qreal m_PressY = 0;
     qreal m_PressOffset = 0;
+    IndexPath m_MovePath{-1, -1};  // the movable row pressed while editing
+    bool m_Moving = false;
+    QPoint m_MoveGrab;             // the press within that row
+    QPointer<QWidget> m_MoveGhost; // the row's picture under the mouse
     QList<std::pair<QPointer<QWidget>, int>> m_ContentViews;
     QPointer<QObject> m_Settling;
 };

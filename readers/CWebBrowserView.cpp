@@ -4,11 +4,13 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/FPPopoverController.h"
 #include "editor/DLIDEKeyboardView.h"
 #include "foundation/CAnimationViewController.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CNavigationController.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -44,13 +46,18 @@ std::optional<QString>& startAddressOverride()
     return address;
 }
 
-platform::Button* makeHeadButton(QWidget* parent, const char* name, const QString& glyph)
+platform::Button* makeHeadButton(QWidget* parent, const char* name, const QString& title = QString())
 {
     auto* b = new platform::Button(parent);
     b->setObjectName(QString::fromLatin1(name));
-    b->setTitle(glyph);
+    b->setTitle(title);
     b->setShowsTouchWhenHighlighted(true);
     return b;
+}
+
+QImage headImage(const char* name)
+{
+    return CImageManager::getOrCreatePubColorImage(QString::fromLatin1(name), true);
 }
 
 constexpr int kHeadButton = 36;
@@ -106,12 +113,12 @@ CWebBrowserView::CWebBrowserView(CAnimationViewController* screen, QWidget* pare
 
     m_HeadView = new QWidget(this);
     m_HeadView->setObjectName(QStringLiteral("m_HeadView"));
-    m_BackButton = makeHeadButton(m_HeadView, "m_BackButton", QStringLiteral("◀"));
-    m_NextButton = makeHeadButton(m_HeadView, "m_NextButton", QStringLiteral("▶"));
-    m_BookButton = makeHeadButton(m_HeadView, "m_BookButton", QStringLiteral("★"));
-    m_FlushOrStopButton = makeHeadButton(m_HeadView, "m_FlushOrStopButton", QStringLiteral("↻"));
-    m_ToPdfButton = makeHeadButton(m_HeadView, "toPdfButton", QStringLiteral("PDF"));
-    m_OtherButton = makeHeadButton(m_HeadView, "otherButton", QStringLiteral("⇪"));
+    m_BackButton = makeHeadButton(m_HeadView, "m_BackButton");
+    m_NextButton = makeHeadButton(m_HeadView, "m_NextButton");
+    m_BookButton = makeHeadButton(m_HeadView, "m_BookButton");
+    m_FlushOrStopButton = makeHeadButton(m_HeadView, "m_FlushOrStopButton");
+    m_ToPdfButton = makeHeadButton(m_HeadView, "toPdfButton");
+    m_OtherButton = makeHeadButton(m_HeadView, "otherButton");
     m_BackButton->setEnabled(false);
     m_NextButton->setEnabled(false);
     connect(m_BackButton, &QAbstractButton::clicked, this, &CWebBrowserView::gotoPrivate);
@@ -274,12 +281,17 @@ void CWebBrowserView::changeTextColor()
 {
     CSkinManager* skin = CSkinManager::getSkinManager();
     const QColor click = skin->clickTextColor();
-    QFont glyphs = skin->font();
-    glyphs.setPointSizeF(18);
-    for (platform::Button* b : {m_BackButton, m_NextButton, m_BookButton, m_FlushOrStopButton}) {
-        b->setTitleColor(click);
-        b->setFont(glyphs);
-    }
+    CSkinManager::changeButtonToNoBorderAndImage_andTempImage(m_BackButton, headImage("goback.png"));
+    CSkinManager::changeButtonToNoBorderAndImage_andTempImage(m_NextButton, headImage("forward.png"));
+    CSkinManager::changeButtonToNoBorderAndImage_andTempImage(m_BookButton, headImage("Bookmark.png"));
+    CSkinManager::changeButtonToNoBorderAndImage_andTempImage(m_FlushOrStopButton,
+                                                              headImage(m_IsLoading ? "close.png" : "refresh.png"));
+    CSkinManager::ChangeButtonToNormalBorderAndImage_andTempImage(m_ToPdfButton, headImage("button/topdf.png"));
+    CSkinManager::ChangeButtonToNormalBorderAndImage_andTempImage(m_OtherButton,
+                                                                  headImage("button/share_normal_button.png"));
+    for (platform::Button* b : {m_BackButton, m_NextButton, m_BookButton, m_FlushOrStopButton, m_ToPdfButton,
+                                m_OtherButton})
+        b->setTintColor(click);
     for (platform::Button* b : {m_ToPdfButton, m_OtherButton, m_AddTab}) {
         b->setTitleColor(click);
         b->setBorder(1, click, 5);
@@ -416,7 +428,8 @@ void CWebBrowserView::setLoadingState(bool loading)
 {
     m_IsLoading = loading;
     updateHistoryButtons();
-    m_FlushOrStopButton->setTitle(loading ? QStringLiteral("✕") : QStringLiteral("↻"));
+    m_FlushOrStopButton->setImage(platform::ImageRendering::withMode(headImage(loading ? "close.png" : "refresh.png"),
+                                                                     platform::ImageRendering::Mode::Template));
     if (loading) {
         m_ChromeBar->setValue(0);
         m_ChromeBar->show();
@@ -679,7 +692,16 @@ void CWebBrowserView::bookMark()
     list->setDelegate(this);
     list->setBookmark(m_SelectedTab ? m_SelectedTab->getTitle() : QString(), view ? view->url() : QUrl());
     m_BookmarkList = list;
-    CEffectManager::presentViewControllerEffect(list, m_Screen);
+    // The pages of the stack carry their own bars.
+    auto* nav = new CNavigationController(list);
+    nav->setNavigationBarHidden(true);
+    if (platform::Device::isPad()) {
+        // The button sits in the head bar: the list hangs under it.
+        m_BookmarkPopoverController = FPPopoverController::createPopoverControlerAndShowForScreen(
+            nav, QSizeF(300, 400), FPPopoverView::ArrowVertical, m_BookButton, this);
+        return;
+    }
+    CEffectManager::presentViewControllerEffect(nav, m_Screen);
 }
 
 void CWebBrowserView::openThisURL(const QUrl& url)
@@ -691,8 +713,16 @@ void CWebBrowserView::dismissViewBookmMarkViewController(ViewBookmarkViewControl
 {
     if (list == m_BookmarkList)
         m_BookmarkList = nullptr;
-    if (list && list->presentingViewController())
-        CEffectManager::dismissViewControllerEffect(list, list->presentingViewController());
+    if (QPointer<FPPopoverController> popover = m_BookmarkPopoverController) {
+        m_BookmarkPopoverController = nullptr;
+        popover->dismissPopoverAnimated(false);
+        return;
+    }
+    platform::ViewController* shown = list && list->navigationController()
+        ? static_cast<platform::ViewController*>(list->navigationController())
+        : list;
+    if (shown && shown->presentingViewController())
+        CEffectManager::dismissViewControllerEffect(shown, shown->presentingViewController());
 }
 
 void CWebBrowserView::doWebToPdf()

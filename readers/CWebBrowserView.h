@@ -1,4 +1,5 @@
 #pragma once
+#include "appearance/FPPopoverController.h"
 #include "readers/TabDelegate.h"
 #include "readers/ViewBookmarkDelegate.h"
 
@@ -27,7 +28,10 @@ class Button;
 // bookmarks, reload or stop, the address field with its suggestions, save
 // as PDF, share), the tab strip with "+", the load progress and the tabs'
 // web views below.
-class CWebBrowserView : public QWidget, public TabDelegate, public ViewBookmarkDelegate {
+class CWebBrowserView : public QWidget,
+                        public TabDelegate,
+                        public ViewBookmarkDelegate,
+                        public FPPopoverControllerDelegate {
     Q_OBJECT
 public:
     // The screen the browser sits on: alerts, pages and the execute panel
@@ -119,6 +123,8 @@ public:
     platform::Button* addTabButton() const { return m_AddTab; }
     platform::Button* toPdfButton() const { return m_ToPdfButton; }
     platform::Button* otherButton() const { return m_OtherButton; }
+    // The bookmark list's popover while it is up (pad).
+    FPPopoverController* bookmarkPopover() const { return m_BookmarkPopoverController; }
     // The PDF a save is writing, and the last one written (tests).
     QString lastPdfPath() const { return m_LastPdfPath; }
 
@@ -162,6 +168,7 @@ private:
     QList<CWebTab*> m_Tabs;
     QPointer<CWebTab> m_SelectedTab;
     QPointer<ViewBookmarkViewController> m_BookmarkList;
+    QPointer<FPPopoverController> m_BookmarkPopoverController;
     bool m_IsLoading = false;
     std::function<void(const QString&)> m_RunSelection;
     std::function<void(const QString&)> m_SaveSelection;

@@ -5,6 +5,8 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/CLanguageManager.h"
+#include "platform/Device.h"
+#include "platform/NavigationController.h"
 #include "platform/NavigationBar.h"
 #include "readers/AddBookmarkViewController.h"
 #include "readers/CUrlManager.h"
@@ -36,8 +38,11 @@ void ViewBookmarkViewController::viewDidLoad()
 
 void ViewBookmarkViewController::showEditItems(bool editing)
 {
-    QList<platform::BarButtonItem*> items{
-        CReInterface::createBarBorderButtonItemNormalSize(bookmarkListText("close"), [this] { doneButtonAction(); })};
+    // A pad's list is a popover: a touch outside closes it.
+    QList<platform::BarButtonItem*> items;
+    if (!platform::Device::isPad())
+        items.append(
+            CReInterface::createBarBorderButtonItemNormalSize(bookmarkListText("close"), [this] { doneButtonAction(); }));
     if (editing)
         items.append(CReInterface::createBarBorderButtonItemNormalSize(bookmarkListText("done"),
                                                                        [this] { doneEditingButtonAction(); }));
@@ -75,7 +80,28 @@ void ViewBookmarkViewController::addButtonAction()
         if (self)
             self->dismissAddBookmMarkViewController(add, saved, saved ? &b : nullptr);
     });
-    CEffectManager::presentViewControllerEffect(add, this);
+    showPage(add);
+}
+
+void ViewBookmarkViewController::showPage(platform::ViewController* page)
+{
+    if (platform::Device::isPad() && navigationController())
+        navigationController()->pushViewController(page, true);
+    else
+        CEffectManager::presentViewControllerEffect(page, this);
+}
+
+void ViewBookmarkViewController::closePage(platform::ViewController* page)
+{
+    if (!page)
+        return;
+    if (platform::NavigationController* nav = page->navigationController()) {
+        if (nav->topViewController() == page)
+            nav->popViewControllerAnimated(true);
+        return;
+    }
+    if (page->presentingViewController())
+        CEffectManager::dismissViewControllerEffect(page, page->presentingViewController());
 }
 
 void ViewBookmarkViewController::dismissAddBookmMarkViewController(AddBookmarkViewController* add, bool isSuccess,
@@ -86,8 +112,7 @@ void ViewBookmarkViewController::dismissAddBookmMarkViewController(AddBookmarkVi
         saveBookmarks();
     }
     m_TableView()->reloadData();
-    if (add && add->presentingViewController())
-        CEffectManager::dismissViewControllerEffect(add, add->presentingViewController());
+    closePage(add);
 }
 
 void ViewBookmarkViewController::doneButtonAction()
@@ -116,6 +141,17 @@ void ViewBookmarkViewController::moveRowAtIndexPath(int from, int to)
         return;
     m_Bookmarks.move(from, to);
     m_TableView()->reloadData();
+}
+
+bool ViewBookmarkViewController::canMoveRowAtIndexPath(platform::TableView*, const platform::IndexPath&)
+{
+    return true;
+}
+
+void ViewBookmarkViewController::moveRowAtIndexPath(platform::TableView*, const platform::IndexPath& from,
+                                                    const platform::IndexPath& to)
+{
+    moveRowAtIndexPath(from.row, to.row);
 }
 
 QList<platform::KeyCommand> ViewBookmarkViewController::keyCommands()
@@ -181,10 +217,9 @@ void ViewBookmarkViewController::didSelectRowAtIndexPath(platform::TableView*, c
             if (saved && row < self->m_Bookmarks.size())
                 self->m_Bookmarks[row] = b;
             self->m_TableView()->reloadData();
-            if (edit->presentingViewController())
-                CEffectManager::dismissViewControllerEffect(edit, edit->presentingViewController());
+            self->closePage(edit);
         });
-        CEffectManager::presentViewControllerEffect(edit, this);
+        showPage(edit);
         return;
     }
     const QUrl url = m_Bookmarks.at(indexPath.row).url();

@@ -41,9 +41,16 @@ public:
     void commitEditingStyle(platform::TableView* tableView, int editingStyle,
                             const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    // While editing, rows are dragged with the mouse to a new place.
+    bool canMoveRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    void moveRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& from,
+                            const platform::IndexPath& to) override;
 
 private:
     void showEditItems(bool editing);
+    // The add and edit pages: pushed in a pad's stack, presented on a phone.
+    void showPage(platform::ViewController* page);
+    void closePage(platform::ViewController* page);
 
     ViewBookmarkDelegate* m_Delegate = nullptr;
     BookmarkObject m_Bookmark;

@@ -15,7 +15,9 @@
 #include "platform/Window.h"
 #include "tests/support/TestSupport.h"
 
+#include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -403,6 +405,73 @@ TEST_F(ScreensTest, TableRowsSectionsAndTaps)
     ASSERT_TRUE(table.viewport()->rect().contains(r.center())) << r.y();
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(src.selected, (IndexPath{0, 2}));
+}
+
+TEST_F(ScreensTest, EditingTableMovesADraggedRowOnRelease)
+{
+    class Source : public TableViewDataSource {
+    public:
+        int numberOfRowsInSection(TableView*, int) override { return int(rows.size()); }
+        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override { c.text = rows[p.row]; }
+        bool canMoveRowAtIndexPath(TableView*, const IndexPath& p) override { return p.row != 4; }
+        void moveRowAtIndexPath(TableView* t, const IndexPath& from, const IndexPath& to) override
+        {
+            rows.move(from.row, to.row);
+            ++moves;
+            t->reloadData();
+        }
+        QStringList rows;
+        int moves = 0;
+    };
+    const auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QApplication::sendEvent(w, &e);
+    };
+    const struct {
+        int row;       // pressed
+        int by;        // pixels moved down
+        bool editing;
+        const char* expected;
+        bool followsDuringDrag;
+    } cases[] = {
+        {0, 110, true, "bcade", true},   // past two middles
+        {3, -400, true, "dabce", true},  // above the first row: first place
+        {1, 800, true, "acdeb", true},   // below the last row: last place
+        {2, 6, true, "abcde", false},    // a tap, no move
+        {4, -100, true, "abcde", false}, // a row that may not move
+        {0, 110, false, "abcde", false}, // not editing: the list scrolls
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.row << " by " << c.by << (c.editing ? " editing" : ""));
+        Source src;
+        src.rows = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                               QStringLiteral("e")};
+        TableView table;
+        table.setRowHeight(50);
+        table.resize(300, 400);
+        table.setDataSource(&src);
+        table.setEditing(c.editing);
+        table.show();
+        QApplication::processEvents();
+        QWidget* vp = table.viewport();
+        const QRect pressed = table.rectForRowAtIndexPath({0, c.row});
+        const QPoint start = pressed.center();
+        send(vp, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        for (int step = 1; step <= 4; ++step)
+            send(vp, QEvent::MouseMove, start + QPoint(0, c.by * step / 4), Qt::LeftButton);
+        EXPECT_EQ(table.movingRow().isValid(), c.followsDuringDrag);
+        if (c.followsDuringDrag) {
+            // The row's picture is under the mouse, kept in the list's view.
+            auto* ghost = vp->findChild<QLabel*>();
+            ASSERT_TRUE(ghost && ghost->isVisible());
+            EXPECT_EQ(ghost->y(), qBound(-25, pressed.top() + c.by, vp->height() - 25));
+        }
+        send(vp, QEvent::MouseButtonRelease, start + QPoint(0, c.by), Qt::NoButton);
+        EXPECT_EQ(src.rows.join(QString()), QString::fromLatin1(c.expected));
+        EXPECT_EQ(src.moves, QString::fromLatin1(c.expected) == QLatin1String("abcde") ? 0 : 1);
+        EXPECT_FALSE(table.movingRow().isValid());
+        EXPECT_FALSE(vp->findChild<QLabel*>());
+    }
 }
 
 TEST(LabelTest, ShowsMarkupAsPlainText)

@@ -3,7 +3,13 @@
 #include "foundation/CFunction.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "appearance/FPPopoverController.h"
+#include "appearance/FPPopoverView.h"
+#include "appearance/FPTouchView.h"
+#include "appearance/CImageManager.h"
 #include "platform/AlertController.h"
+#include "platform/ImageRendering.h"
+#include "platform/NavigationController.h"
 #include "platform/Button.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ShareSheet.h"
@@ -28,8 +34,10 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTest>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
 #include <QWebEngineProfile>
@@ -127,10 +135,26 @@ protected:
 
     IMTWebView* view() const { return browser->selectedWebView(); }
 
+    // The bookmark stack: in the popover on a pad, presented on a phone.
+    platform::NavigationController* shownBookmarkStack() const
+    {
+        if (FPPopoverController* popover = browser->bookmarkPopover())
+            return qobject_cast<platform::NavigationController*>(popover->hostedScreen());
+        return qobject_cast<platform::NavigationController*>(
+            platform::ViewController::presentationChain(window->window.get()).last());
+    }
     ViewBookmarkViewController* shownBookmarkList() const
     {
-        return qobject_cast<ViewBookmarkViewController*>(
-            platform::ViewController::presentationChain(window->window.get()).last());
+        platform::NavigationController* nav = shownBookmarkStack();
+        return nav ? qobject_cast<ViewBookmarkViewController*>(nav->viewControllers().value(0)) : nullptr;
+    }
+    // The page over the list: pushed on a pad, presented on a phone.
+    template <typename Page>
+    Page* pageOverTheList() const
+    {
+        if (platform::Device::isPad())
+            return qobject_cast<Page*>(shownBookmarkStack()->topViewController());
+        return qobject_cast<Page*>(platform::ViewController::presentationChain(window->window.get()).last());
     }
 
     bool waitForUrl(const QString& url)
@@ -239,14 +263,58 @@ TEST_F(BrowserTest, StopEndsASlowLoadWithoutReloadingIt)
     openBrowser();
     browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/slow")));
     ASSERT_TRUE(waitFor([&] { return browser->isLoadingState() && server.hits("/slow") == 1; }));
-    EXPECT_EQ(browser->flushOrStopButton()->title(), QStringLiteral("✕"));
+    // Every head button shows its picture; reload and stop swap theirs.
+    const auto picture = [](const char* name) {
+        return platform::ImageRendering::withMode(CImageManager::getOrCreatePubColorImage(QString::fromLatin1(name), true),
+                                                  platform::ImageRendering::Mode::Template);
+    };
+    for (platform::Button* b : {browser->backButton(), browser->nextButton(), browser->bookButton(),
+                                browser->toPdfButton(), browser->otherButton()})
+        EXPECT_FALSE(b->image().isNull()) << b->objectName().toStdString();
+    ASSERT_FALSE(picture("close.png").isNull());
+    EXPECT_EQ(browser->flushOrStopButton()->image(), picture("close.png"));
     EXPECT_TRUE(browser->chromeBar()->isVisible());
     browser->flushOrStopButton()->click();
     ASSERT_TRUE(waitFor([&] { return !browser->isLoadingState(); }));
-    EXPECT_EQ(browser->flushOrStopButton()->title(), QStringLiteral("↻"));
+    EXPECT_EQ(browser->flushOrStopButton()->image(), picture("refresh.png"));
     EXPECT_FALSE(browser->chromeBar()->isVisible());
     testsupport::drainPosted();
     EXPECT_EQ(server.hits("/slow"), 1);
+}
+
+TEST_F(BrowserTest, ABackgroundTabMovesTheSharedBarButLeavesTheLoadingState)
+{
+    openBrowser();
+    CWebTab* selected = browser->selectedTab();
+    CWebTab* background = browser->addTabWithAddress(std::nullopt);
+    browser->selectTab(selected);
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/slow")));
+    ASSERT_TRUE(waitFor([&] { return browser->isLoadingState() && server.hits("/slow") == 1; }));
+
+    // Right after each progress of the background tab, the bar shows it
+    // (a whole load sets it back to 0).
+    QList<int> seen;
+    QStringList wrong;
+    CWebPage* page = background->webView()->webPage();
+    QObject::connect(page, &QWebEnginePage::loadProgress, browser, [&](int percent) {
+        seen << percent;
+        const int expected = percent >= 100 ? 0 : percent * 10;
+        if (browser->chromeBar()->value() != expected)
+            wrong << QStringLiteral("%1%: bar %2").arg(percent).arg(browser->chromeBar()->value());
+    });
+    bool finished = false;
+    QObject::connect(page, &QWebEnginePage::loadFinished, browser, [&] { finished = true; });
+    background->webView()->load(QUrl(server.url(QStringLiteral("/second"))));
+    ASSERT_TRUE(waitFor([&] { return finished; }));
+    EXPECT_FALSE(seen.isEmpty());
+    EXPECT_TRUE(wrong.isEmpty()) << wrong.join(QStringLiteral(", ")).toStdString();
+
+    // Its finish leaves the selected tab loading.
+    testsupport::drainPosted();
+    EXPECT_EQ(browser->selectedTab(), selected);
+    EXPECT_TRUE(browser->isLoadingState());
+    EXPECT_TRUE(browser->chromeBar()->isVisible());
+    EXPECT_TRUE(selected->isLoading());
 }
 
 TEST_F(BrowserTest, PageAlertConfirmAndPromptAreOurAlerts)
@@ -465,7 +533,7 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     auto* list = shownBookmarkList();
     ASSERT_TRUE(list);
     list->addButtonAction();
-    auto* add = qobject_cast<AddBookmarkViewController*>(platform::ViewController::presentationChain(window->window.get()).last());
+    auto* add = pageOverTheList<AddBookmarkViewController>();
     ASSERT_TRUE(add);
     EXPECT_EQ(add->nameTextField()->text(), QStringLiteral("Start"));
     add->nameTextField()->setText(QStringLiteral("Mine"));
@@ -481,7 +549,7 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     ASSERT_EQ(list->numberOfRowsInSection(list->m_TableView(), 0), 1);
     list->didSelectRowAtIndexPath(list->m_TableView(), {0, 0});
     ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
-    ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController(); }));
+    ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController() && !browser->bookmarkPopover(); }));
 
     // Moved and deleted in editing, kept only once editing is done or the
     // list is closed.
@@ -507,10 +575,81 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     list->doneEditingButtonAction();
     EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->editButtonAction();
-    list->commitEditingStyle(list->m_TableView(), 1, {0, 0});
+    // Dragged with the mouse: the first row to the last place.
+    platform::TableView* table = list->m_TableView();
+    testsupport::drainPosted();
+    const QPoint from = table->rectForRowAtIndexPath({0, 0}).center();
+    const QPoint to = table->rectForRowAtIndexPath({0, 2}).center() + QPoint(0, 5);
+    QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
+    for (int step = 1; step <= 4; ++step) {
+        const QPoint at = from + (to - from) * step / 4;
+        QMouseEvent move(QEvent::MouseMove, at, table->viewport()->mapToGlobal(at), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(table->viewport(), &move);
+    }
+    QTest::mouseRelease(table->viewport(), Qt::LeftButton, {}, to);
+    EXPECT_EQ(names(list->bookmarksArray()), QStringLiteral("cab"));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}).text, QStringLiteral("b"));
+    list->commitEditingStyle(table, 1, {0, 0});
     EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->doneButtonAction();
-    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("ca"));
+    EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("ab"));
+}
+
+TEST_F(BrowserTest, BookmarkListIsAPopoverAtTheButtonOnAPadAndAFullScreenStackOnAPhone)
+{
+    for (const auto idiom : {platform::Device::Idiom::Pad, platform::Device::Idiom::Phone}) {
+        const bool pad = idiom == platform::Device::Idiom::Pad;
+        SCOPED_TRACE(pad ? "pad" : "phone");
+        BookmarkObject::saveStored({BookmarkObject(QStringLiteral("a"), QUrl(QStringLiteral("http://a.example/"))),
+                                    BookmarkObject(QStringLiteral("b"), QUrl(QStringLiteral("http://b.example/")))});
+        openBrowser(idiom);
+        browser->bookMark();
+        ViewBookmarkViewController* list = shownBookmarkList();
+        ASSERT_TRUE(list);
+        EXPECT_TRUE(list->isOnScreen());
+        EXPECT_EQ(list->numberOfRowsInSection(list->m_TableView(), 0), 2);
+        QPointer<FPPopoverController> popover = browser->bookmarkPopover();
+        if (pad) {
+            ASSERT_TRUE(popover);
+            EXPECT_FALSE(window->root->presentedViewController());
+            // Under the bookmarks button, pointing up at it.
+            FPPopoverView* bubble = popover->contentView();
+            EXPECT_EQ(bubble->size(), QSize(300, 400));
+            EXPECT_EQ(bubble->arrowDirection(), FPPopoverView::ArrowUp);
+            const QRect button(browser->bookButton()->mapTo(window->window.get(), QPoint(0, 0)),
+                               browser->bookButton()->size());
+            const QRect shown(bubble->mapTo(window->window.get(), QPoint(0, 0)), bubble->size());
+            EXPECT_EQ(shown.top(), button.bottom() + 1);
+            EXPECT_TRUE(shown.left() <= button.center().x() && button.center().x() <= shown.right());
+            EXPECT_TRUE(list->view()->isVisible());
+        } else {
+            EXPECT_FALSE(popover);
+            EXPECT_EQ(window->root->presentedViewController(), shownBookmarkStack());
+        }
+
+        // A deletion is kept only by "close" (phone); a touch outside the
+        // popover leaves without it.
+        list->editButtonAction();
+        list->commitEditingStyle(list->m_TableView(), 1, {0, 0});
+        if (pad) {
+            QTest::mouseClick(popover->touchView(), Qt::LeftButton, {}, popover->touchView()->rect().bottomRight() - QPoint(5, 5));
+            ASSERT_TRUE(waitFor([&] { return !popover && !browser->bookmarkPopover(); }));
+            EXPECT_EQ(BookmarkObject::loadStored().size(), 2);
+        } else {
+            list->doneButtonAction();
+            ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController(); }));
+            EXPECT_EQ(BookmarkObject::loadStored().size(), 1);
+        }
+        // The list opens again after either way out.
+        browser->bookMark();
+        ASSERT_TRUE(shownBookmarkList());
+        browser->dismissViewBookmMarkViewController(shownBookmarkList());
+        ASSERT_TRUE(waitFor([&] { return !window->root->presentedViewController() && !browser->bookmarkPopover(); }));
+        window.reset();
+        testsupport::drainPosted();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
