@@ -4,6 +4,7 @@
 #include "appearance/HSCButton.h"
 #include "console/CConsoleController.h"
 #include "console/CUseTextPopView.h"
+#include "editor/CEditFileController.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
@@ -11,6 +12,7 @@
 #include "files/GIAccordionViewController.h"
 #include "files/GIAccordionViewControllerForFileTran.h"
 #include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
 #include "foundation/CNavigationController.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForBaseAll.h"
@@ -62,9 +64,9 @@ void CAppScreens::registerAll()
     });
 
     CScreenRegistry::Pages& pages = CScreenRegistry::pages();
-    pages.editFile = [](platform::ViewController*, const QString& fullPath, bool editable) {
-        if (CTextEditController* editor = CControllerManager::getTextEditController())
-            editor->changeOneFullPath(fullPath, editable);
+    pages.editFile = [](platform::ViewController* over, const QString& fullPath, bool editable) {
+        CEffectManager::presentViewControllerEffect(CEditFileController::createEditFileController(editable, fullPath),
+                                                    over ? over : CFunction::getNeedUseViewController());
     };
     pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
     pages.beginTheme = [] { CDoChangeTheme::changeToBeginTheme(); };

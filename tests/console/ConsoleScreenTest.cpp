@@ -13,6 +13,8 @@
 #include "foundation/CAppScreens.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "console/PythonBridge.h"
+#include "editor/CCodeDocument.h"
+#include "editor/CEditFileController.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -569,6 +571,14 @@ TEST_F(ConsoleScreenTest, EditMenuSavesAndMarksTheSelection)
     const QString saved = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/picked.py");
     ASSERT_TRUE(testsupport::waitFor([&] { return QFileInfo::exists(saved); }));
     EXPECT_EQ(testsupport::readFile(saved), QByteArray("abc"));
+    // The new script opens in its own page over the console.
+    CEditFileController* page = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = dynamic_cast<CEditFileController*>(console->presentedViewController());
+        return page && page->m_FullPath() == saved && page->document() && page->document()->isLoaded();
+    }));
+    page->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->presentedViewController() == nullptr; }));
 
     console->startSearch();
     console->view()->findChild<platform::Button*>(QStringLiteral("searchButton101"))->click();

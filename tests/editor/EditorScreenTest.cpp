@@ -9,6 +9,8 @@
 #include "console/CUseTextPopView.h"
 #include "console/PythonBridge.h"
 #include "editor/CCodeDocument.h"
+#include "editor/CEditFileController.h"
+#include "editor/CCodeDocument.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
@@ -292,16 +294,20 @@ TEST_F(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     ASSERT_TRUE(testsupport::waitFor([&] { return shown() == "after\n"; })) << shown().toStdString();
     ASSERT_TRUE(finished());
 
-    // The console text saved as a script opens in a new editor tab.
+    // The console text saved as a script opens in its own page.
     console->saveTextToFile();
     platform::AlertController* alert = platform::AlertController::topAlert();
     ASSERT_NE(alert, nullptr);
     alert->textFields().first()->setText("kept");
     alert->pressAction(1);
-    ASSERT_TRUE(testsupport::waitFor([&] { return editor->selectedTab() != tab; }));
-    EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/kept.py");
-    ASSERT_TRUE(loaded(editor->selectedTab()));
-    EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "after\n");
+    CEditFileController* page = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = CEditFileController::getEditFileController();
+        return page && page->isOnScreen() && page->document() && page->document()->isLoaded();
+    }));
+    EXPECT_EQ(page->m_FullPath(), scriptFolder() + "/kept.py");
+    EXPECT_EQ(page->m_EnterTextView()->text(), "after\n");
+    EXPECT_EQ(editor->selectedTab(), tab);
 }
 
 TEST_P(EditorScreenOnEachDevice, ATabDraggedByItsHandleReordersAndStaysInTheStrip)

@@ -2,6 +2,7 @@
 // mouse, the guarded places, wrong patterns and the wait, the lock that
 // cannot be left without the pattern, the launch and return locks, and the
 // password and place pages.
+#include "editor/CEditFileController.h"
 #include "files/GIAccordionViewController.h"
 #include "foundation/CChooseLockPlaceController.h"
 #include "foundation/CControllerManager.h"
@@ -438,8 +439,11 @@ TEST_F(AppLockTest, LaunchAndReturnLocks)
             ASSERT_TRUE(testsupport::drainPosted());
             EXPECT_EQ(topLock(app.m_Window()), lock);
             drawDots(lock, {1, 2, 3});
+            // The file manager on its folder, the document's page over it.
             ASSERT_TRUE(testsupport::waitFor([&] {
-                return dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController())
+                auto* page = dynamic_cast<CEditFileController*>(CFunction::getNeedUseViewController());
+                return page && page->m_FullPath().endsWith(QStringLiteral("/behind-the-lock.txt"))
+                    && dynamic_cast<GIAccordionViewController*>(CFunction::getPresentingViewController(page))
                     && !app.m_Window()->isInTransition();
             }));
             EXPECT_FALSE(topLock(app.m_Window()));

@@ -1,7 +1,6 @@
 // Launch into the main tab bar on a phone and a pad, the tab order, the
 // language switch, the template script, and open-in through a second start.
-#include "editor/CProgramTab.h"
-#include "editor/CTextEditController.h"
+#include "editor/CEditFileController.h"
 #include "files/GIAccordionViewController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
@@ -171,20 +170,19 @@ TEST_P(LaunchTest, AFileHandedInOpensInTheFileManagerAndThenInItsPage)
     CMainController* main = launch(app);
     ASSERT_NE(main, nullptr);
     // Once the tab bar is up: the file manager on the copy's folder with the
-    // copy selected, and the copy in the editor.
-    GIAccordionViewController* files = nullptr;
+    // copy selected, and over it the copy in its page.
+    CEditFileController* page = nullptr;
     ASSERT_TRUE(testsupport::waitFor([&] {
-        files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController());
-        return files && files->isOnScreen();
+        page = dynamic_cast<CEditFileController*>(CFunction::getNeedUseViewController());
+        return page && page->isOnScreen();
     }));
+    EXPECT_EQ(page->m_FullPath(), other + "/handed.py");
+    auto* files = dynamic_cast<GIAccordionViewController*>(CFunction::getPresentingViewController(page));
+    ASSERT_NE(files, nullptr);
     EXPECT_EQ(files->m_FullPath(), other);
     const platform::IndexPath selected = files->m_TableView()->indexPathForSelectedRow();
     ASSERT_TRUE(selected.isValid());
     EXPECT_EQ(files->getTheNode(selected)->filename(), "handed.py");
-    CTextEditController* editor = CControllerManager::getTextEditController();
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        return editor && editor->selectedTab() && editor->selectedTab()->fullPath() == other + "/handed.py";
-    }));
     EXPECT_TRUE(app.m_OpenUrl().isEmpty());
 }
 
