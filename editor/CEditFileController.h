@@ -1,6 +1,7 @@
 #pragma once
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "editor/CDocumentStoreDelegate.h"
+#include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewBase.h"
 #include "foundation/CBaseViewControllerForAdShow.h"
 #include "foundation/CNotifyDelegate.h"
@@ -11,7 +12,6 @@
 
 class CCodeDocument;
 class CDocumentStore;
-class CLineNumTextView;
 class FPPopoverController;
 class QTimer;
 namespace platform {
@@ -102,7 +102,8 @@ private:
     void askIsSave(int alertType);
     void showFileList();
 
-    CLineNumTextView* m_TextView = nullptr;
+    // The view may go with its parent widget before this screen.
+    QPointer<CLineNumTextView> m_TextView;
     QWidget* m_FileBar = nullptr;
     platform::Button* m_Title = nullptr;
     platform::Button* m_Latest = nullptr;
