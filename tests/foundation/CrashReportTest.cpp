@@ -12,6 +12,7 @@
 #include "platform/Label.h"
 #include "platform/PlatformPaths.h"
 #include "platform/Window.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDesktopServices>
@@ -49,12 +50,7 @@ class CrashReportTest : public ::testing::TestWithParam<CrashCase> {
 protected:
     void SetUp() override
     {
-        platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(platform::Device::Idiom::Phone);
-        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CControllerManager::clearForTesting();
+        testsupport::prepareLaunch(platform::Device::Idiom::Phone);
         CLanguageManager::setGlobalLanguageType(CGlobals::getGlobals()->languageType());
         QDesktopServices::setUrlHandler(QStringLiteral("mailto"), &catcher, "open");
     }

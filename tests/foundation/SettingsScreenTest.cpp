@@ -75,12 +75,7 @@ class SettingsScreen : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(platform::Device::Idiom::Phone);
-        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
-        testsupport::resetHome();
-        CGlobals::resetForTesting();
-        CControllerManager::clearForTesting();
+        testsupport::prepareLaunch(platform::Device::Idiom::Phone);
         CLanguageManager::setGlobalLanguageType(2);
     }
     void TearDown() override
