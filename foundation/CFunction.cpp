@@ -265,7 +265,16 @@ QString CFunction::resolvedPath(const QString& joined)
     return out;
 }
 
-QString CFunction::getScriptLibPath() { return bundleFolder(QStringLiteral("scripts/Lib"), QString()); }
+QString CFunction::getScriptLibPath()
+{
+    const QString bundled = bundleFolder(QStringLiteral("scripts/Lib"), QString());
+#ifdef TARNVEL_PYTHON_STDLIB
+    // Without a library of its own the app runs the installed interpreter.
+    if (!QFileInfo(bundled).isDir() && QFileInfo(QStringLiteral(TARNVEL_PYTHON_STDLIB)).isDir())
+        return resolvedPath(QStringLiteral(TARNVEL_PYTHON_STDLIB));
+#endif
+    return bundled;
+}
 QString CFunction::getScriptOtherLibPath() { return bundleFolder(QStringLiteral("otherscripts"), QString()); }
 QString CFunction::getSysBookFullPath(const QString& name) { return bundleFolder(QStringLiteral("PathBooks"), name); }
 QString CFunction::getSysTutorialFullPath(const QString& name) { return bundleFolder(QStringLiteral("PathTutorial"), name); }

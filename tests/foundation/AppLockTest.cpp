@@ -27,6 +27,7 @@
 #include "platform/TableView.h"
 #include "platform/Window.h"
 #include "tests/support/Finger.h"
+#include "tests/support/PatternLock.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
@@ -49,37 +50,8 @@ QString documentsFile(const char* name)
     return platform::PlatformPaths::documents() + QLatin1Char('/') + QString::fromLatin1(name);
 }
 
-// Draws through the dots (by number) with the mouse; 0 stands for a point
-// left of the area beside the dot before, -1 for the area between dots 1,
-// 2, 4 and 5.
-QString drawDots(DrawPatternLockViewController* lock, const QList<int>& dots)
-{
-    DrawPatternLockView* area = lock->m_DrawPatternLockView();
-    QPoint here;
-    auto at = [area, &here](int n) {
-        if (n == 0)
-            return QPoint(-30, here.y());
-        if (n < 0)
-            return QPoint(area->width() / 3, area->height() / 3);
-        return area->dotWithTag(n)->geometry().center();
-    };
-    here = at(dots.value(0));
-    testsupport::Finger finger(area, here);
-    for (int i = 1; i < dots.size(); ++i) {
-        const QPoint next = at(dots[i]);
-        finger.moveBy(next.x() - here.x(), next.y() - here.y(), 6);
-        here = next;
-    }
-    const QString key = lock->getKey();
-    finger.lift();
-    return key;
-}
-
-DrawPatternLockViewController* topLock(platform::Window* window)
-{
-    const QList<platform::ViewController*> chain = platform::ViewController::presentationChain(window);
-    return chain.isEmpty() ? nullptr : qobject_cast<DrawPatternLockViewController*>(chain.last());
-}
+using testsupport::drawDots;
+using testsupport::topLock;
 
 class AppLockTest : public ::testing::Test {
 protected:
