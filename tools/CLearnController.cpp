@@ -20,6 +20,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QWidget>
 
 #include <iterator>
 
@@ -150,6 +151,8 @@ void CLearnController::setTitleAndBar()
     CReInterface::changeNavigationBarTitleNormal(learnText(QStringLiteral("learn")), m_NavigationItem());
     CReInterface::changeInterfaceBarBorderButtonItemNormal(m_OperationItem, QStringLiteral("▼"),
                                                            [this] { startOperation(); });
+    if (QWidget* button = m_OperationItem->customView())
+        button->setToolTip(learnText(QStringLiteral("menu")));
     m_NavigationItem()->setLeftBarButtonItem(nullptr);
     m_NavigationItem()->setRightBarButtonItem(m_OperationItem);
 }

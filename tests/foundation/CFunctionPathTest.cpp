@@ -155,14 +155,19 @@ TEST_F(CFunctionPath, DisplayNamesFollowTheLanguage)
 TEST_F(CFunctionPath, ChangeBaseRealPathToName)
 {
     const QString script = CFunction::getSaveGroupPath(QStringLiteral("script"));
+    // Bundled lessons exist, and an existing bundle path comes back resolved.
+    const QString lesson = QDir(CFunction::getSysBookFullPath()).entryList(QDir::Files).value(0);
+    const QString tutorial = QDir(CFunction::getSysTutorialFullPath()).entryList(QDir::Files).value(0);
+    ASSERT_FALSE(lesson.isEmpty());
+    ASSERT_FALSE(tutorial.isEmpty());
     const std::pair<QString, QString> cases[] = {
         {script + QStringLiteral("/a/b.py"), QStringLiteral("My Code/a/b.py")},
         {script, QStringLiteral("My Code")},
         {CFunction::getSaveOtherFilesPath(QStringLiteral("x.zip")), QStringLiteral("Other Files/x.zip")},
         {CFunction::getSaveGroupPath(QStringLiteral("book"), QStringLiteral("c")), QStringLiteral("Learning Material/c")},
         {CFunction::getDocumentsSaveInBox(QStringLiteral("in.txt")), QStringLiteral("Inbox/in.txt")},
-        {CFunction::getSysBookFullPath(QStringLiteral("t/u.py")), QStringLiteral("PathBooks/t/u.py")},
-        {CFunction::getSysTutorialFullPath(QStringLiteral("v")), QStringLiteral("PathTutorial/v")},
+        {CFunction::getSysBookFullPath(lesson), QStringLiteral("PathBooks/") + lesson},
+        {CFunction::getSysTutorialFullPath(tutorial), QStringLiteral("PathTutorial/") + tutorial},
         {CFunction::getScriptLibPath() + QStringLiteral("/os.py"), QStringLiteral("Lib/os.py")},
     };
     for (const auto& [path, name] : cases)
