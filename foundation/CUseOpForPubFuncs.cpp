@@ -263,10 +263,9 @@ void CUseOpForPubFuncs::showChooseColorController(platform::ViewController* cont
                                                   CChooseColorControllerDelegate* delegate, const QColor& startColor)
 {
     if (const auto& make = CScreenRegistry::pages().chooseColor) {
-        if (platform::ViewController* page = make(delegate, startColor)) {
+        if (platform::ViewController* page = make(delegate, startColor))
             CEffectManager::presentViewControllerEffect(page, controller);
-            return;
-        }
+        return;
     }
     showPagePlaceholder(QStringLiteral("color"), controller);
 }

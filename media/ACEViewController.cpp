@@ -200,7 +200,7 @@ void ACEViewController::makeToolRow()
     auto* row = new QScrollArea(m_ContentViewForAllInterface());
     row->setObjectName(QStringLiteral("m_MenuBarView"));
     row->setFrameShape(QFrame::NoFrame);
-    row->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    row->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     row->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     row->viewport()->setAutoFillBackground(false);
@@ -257,7 +257,7 @@ void ACEViewController::placeCanvas()
         const int y = pic.height() <= sh ? (sh - pic.height()) / 2 : 0;
         m_ScrollContent->resize(qMax(pic.width(), sw), qMax(pic.height(), sh));
         m_Canvas->setGeometry(x, y, pic.width(), pic.height());
-        m_Pin->setGeometry(w - 50, 6, 44, 44);
+        m_Pin->setGeometry(sw - 50, 6, 44, 44);
         m_Pin->setVisible(pic.width() > sw || pic.height() > sh);
         m_Pin->raise();
     } else {

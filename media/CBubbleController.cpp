@@ -89,6 +89,7 @@ void CBubbleController::makeMenuBar()
     m_MenuBar->setObjectName(QStringLiteral("m_MenuBarView"));
     m_MenuBar->setFrameShape(QFrame::NoFrame);
     m_MenuBar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_MenuBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_MenuBar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     m_MenuBar->viewport()->setAutoFillBackground(false);
     auto* inner = new QWidget;

@@ -19,6 +19,7 @@ void CDrawingCanvas::setDrawTool(int tool)
 void CDrawingCanvas::setBackgroundImage(const QImage& image)
 {
     m_Background = image;
+    m_Shown = QPixmap();
     update();
 }
 
@@ -139,8 +140,12 @@ void CDrawingCanvas::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::SmoothPixmapTransform);
-    if (!m_Background.isNull())
-        p.drawImage(rect(), m_Background);
+    if (!m_Background.isNull()) {
+        if (m_Shown.size() != size())
+            m_Shown = QPixmap::fromImage(
+                m_Background.scaled(size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        p.drawPixmap(0, 0, m_Shown);
+    }
     const QSizeF pic = pictureSize();
     p.scale(width() / pic.width(), height() / pic.height());
     for (const CDrawingStroke& s : m_History.value(m_Step))

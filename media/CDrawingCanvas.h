@@ -2,6 +2,7 @@
 #include <QColor>
 #include <QImage>
 #include <QList>
+#include <QPixmap>
 #include <QPointF>
 #include <QSizeF>
 #include <QWidget>
@@ -95,6 +96,8 @@ private:
     qreal m_Width = 2;
     qreal m_Alpha = 1;
     QImage m_Background;
+    // The background scaled to the canvas, made again when either changes.
+    QPixmap m_Shown;
     // Every state of the strokes; m_Step is the one shown.
     QList<QList<CDrawingStroke>> m_History{QList<CDrawingStroke>()};
     qsizetype m_Step = 0;

@@ -260,6 +260,7 @@ TEST(BubblePage, HandleStopsNearTheEdgeAndTextGrows)
     QTest::keyClicks(view, QStringLiteral(" and more words to wrap onto a further row"));
     EXPECT_EQ(text->width(), wide.width());
     EXPECT_GT(text->height(), wide.height());
+    s.screen.shot(QStringLiteral("bubble-page-text"));
     // The text part stays where it was, so the bubble follows its centre.
     EXPECT_EQ(b->textBubbleViewCenterPoint, QRectF(text->geometry()).center());
 }

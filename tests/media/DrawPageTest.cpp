@@ -211,6 +211,7 @@ TEST(DrawPage, PanelsShowOneAtATime)
     EXPECT_EQ(shown(), std::tuple(false, false, true));
     p->toolChange();
     EXPECT_EQ(shown(), std::tuple(true, false, false));
+    s.screen.shot(QStringLiteral("draw-page-tools"));
     // A tool from the row closes it and becomes the canvas's tool.
     p->m_MenuBarView()->findChild<platform::Button*>(QStringLiteral("tool4"))->click();
     EXPECT_EQ(shown(), std::tuple(false, false, false));
