@@ -227,7 +227,7 @@ TEST(BubblePage, BubblesAreAddedRemovedAndStyledOneAtATime)
     CScreenRegistry::pages().chooseColor = nullptr;
 }
 
-TEST(BubblePage, HandleStopsNearTheEdgeAndTextGrows)
+TEST(BubblePage, HandleStopsNearTheEdgeTextEditsMovesAndGrows)
 {
     BubblePageScreen s(bluePicture(QSize(600, 800)));
     LVBubbleView* b = s.page->bubbleView();
@@ -248,8 +248,30 @@ TEST(BubblePage, HandleStopsNearTheEdgeAndTextGrows)
     EXPECT_GE(b->targetPoint.x(), 7);
     EXPECT_LT(b->targetPoint.x(), 7 + 2);
 
-    // A long line widens the text up to 100, then only the height grows.
+    // A click on the text part starts editing, another ends it; a drag
+    // ends it and moves the part, and the bubble follows.
     LVTextBubbleView* text = b->textBubbleView();
+    const auto click = [&] {
+        testsupport::Finger f(text->foregroundView(), QPoint(5, 5));
+        f.lift();
+    };
+    click();
+    EXPECT_TRUE(testsupport::waitFor([&] { return text->isEditing(); }));
+    click();
+    EXPECT_FALSE(text->isEditing());
+    click();
+    EXPECT_TRUE(testsupport::waitFor([&] { return text->isEditing(); }));
+    const QPoint before = text->pos();
+    {
+        testsupport::Finger f(text->foregroundView(), QPoint(10, 10));
+        f.moveBy(30, 20);
+        f.lift();
+    }
+    EXPECT_FALSE(text->isEditing());
+    EXPECT_EQ(text->pos(), before + QPoint(30, 20));
+    EXPECT_EQ(b->textBubbleViewCenterPoint, QRectF(text->geometry()).center());
+
+    // A long line widens the text up to 100, then only the height grows.
     CUITextView* view = text->textView();
     QTest::keyClicks(view, QStringLiteral("hi"));
     const int shortWidth = view->width();
