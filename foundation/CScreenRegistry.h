@@ -6,6 +6,8 @@
 #include <functional>
 
 class CAnimationViewController;
+class CChooseColorControllerDelegate;
+class QColor;
 namespace platform {
 class ViewController;
 }
@@ -86,6 +88,10 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Makes the colour chooser on a start colour for a delegate (null:
+        // nothing to show).
+        std::function<platform::ViewController*(CChooseColorControllerDelegate* delegate, const QColor& startColor)>
+            chooseColor;
     };
     static Pages& pages();
 

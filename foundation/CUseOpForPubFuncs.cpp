@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -256,6 +257,17 @@ void CUseOpForPubFuncs::showInterfaceChangeEffectController(platform::ViewContro
 void CUseOpForPubFuncs::showFontController(platform::ViewController* controller, CFontEditControllerDelegate*)
 {
     showPagePlaceholder(QStringLiteral("textFont"), controller);
+}
+
+void CUseOpForPubFuncs::showChooseColorController(platform::ViewController* controller,
+                                                  CChooseColorControllerDelegate* delegate, const QColor& startColor)
+{
+    if (const auto& make = CScreenRegistry::pages().chooseColor) {
+        if (platform::ViewController* page = make(delegate, startColor))
+            CEffectManager::presentViewControllerEffect(page, controller);
+        return;
+    }
+    showPagePlaceholder(QStringLiteral("color"), controller);
 }
 
 void CUseOpForPubFuncs::showLanguangController(platform::ViewController* controller)

@@ -7,7 +7,9 @@
 
 class QWidget;
 class CAnimationViewController;
+class CChooseColorControllerDelegate;
 class CFontEditControllerDelegate;
+class QColor;
 namespace platform {
 class DocumentInteractionController;
 class ViewController;
@@ -83,6 +85,10 @@ public:
     static void showWebViewPopController(platform::ViewController* controller, const QString& htmlText,
                                          const QString& localPath);
     static void showWordColorController(platform::ViewController* controller);
+    // The colour chooser over the screen, starting at a colour; the delegate
+    // hears the confirmed colour.
+    static void showChooseColorController(platform::ViewController* controller,
+                                          CChooseColorControllerDelegate* delegate, const QColor& startColor);
     // The single-file editor on a file. Until that page exists the file
     // opens in a tab of the code editor.
     static void showEditFileController(bool isEdit, const QString& fullPath, platform::ViewController* controller);

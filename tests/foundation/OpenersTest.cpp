@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
+#include <QColor>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -212,6 +213,7 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageClock", [c] { CUseOpForPubFuncs::showClockController(c); }},
         {"pageTransitions", [c] { CUseOpForPubFuncs::showInterfaceChangeEffectController(c); }},
         {"textFont", [c] { CUseOpForPubFuncs::showFontController(c, nullptr); }},
+        {"color", [c] { CUseOpForPubFuncs::showChooseColorController(c, nullptr, Qt::red); }},
         {"pageFlashlight", [c] { CUseOpForPubFuncs::showLightController(c); }},
         {"pageMyApps", [c] { CUseOpForPubFuncs::showMyAppController(c); }},
         {"pageMd5", [c] { CUseOpForPubFuncs::showYourNameController(c); }},
