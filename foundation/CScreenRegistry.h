@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -86,6 +87,19 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Presents the image page on a picture and its file over a screen (a
+        // null picture with a path: the page reads the file itself).
+        std::function<void(const QImage& image, platform::ViewController* over, const QString& fullPath)> editImage;
+        // The editing pages of the image page: each is presented over the
+        // screen with the picture and, when the user confirms, closes and
+        // hands the edited picture to `done` (never called on cancel).
+        using ImageEditPage = std::function<void(const QImage& image, platform::ViewController* over,
+                                                 const std::function<void(const QImage& edited)>& done)>;
+        ImageEditPage cropImage;   // cropping
+        ImageEditPage filterImage; // colour looks
+        ImageEditPage drawImage;   // drawing, the picture fitted into the canvas
+        ImageEditPage bubbleImage; // speech bubbles
+        ImageEditPage blurImage;   // blur with a tint
     };
     static Pages& pages();
 
