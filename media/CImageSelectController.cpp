@@ -47,8 +47,6 @@ QString imagePageText(const char* key)
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
 }
 
-// The worker job that reads the picture file.
-const QString kImagePageOpenJob = QStringLiteral("openImage");
 // A picture longer than this on a side is drawn from a smaller copy.
 constexpr int kImagePageShownSide = 2560;
 // Points a press may move and still be a click.
@@ -107,8 +105,13 @@ CImageSelectPictureView::CImageSelectPictureView(QWidget* parent) : CTouchNoGesI
 
 void CImageSelectPictureView::setPicture(const QImage& image)
 {
+    setPicture(image, imagePageShownCopy(image));
+}
+
+void CImageSelectPictureView::setPicture(const QImage& image, const QImage& shown)
+{
     m_Picture = image;
-    m_Shown = imagePageShownCopy(image);
+    m_Shown = shown.isNull() ? image : shown;
     update();
 }
 
@@ -266,6 +269,9 @@ bool CImageSelectPictureView::event(QEvent* event)
 CImageSelectController::CImageSelectController(const QString& nibName, QObject* parent)
     : CBaseViewController(nibName, parent)
 {
+    // Each page reads its files under a key of its own.
+    static int pageCount = 0;
+    m_JobKey = QStringLiteral("openImage%1").arg(++pageCount);
     m_IsAddGestureForClose = false;
     m_IsAddPanForClose = false;
     m_IsShowButton = false;
@@ -273,7 +279,7 @@ CImageSelectController::CImageSelectController(const QString& nibName, QObject* 
 
 CImageSelectController::~CImageSelectController()
 {
-    CThreadForDoThingsManager::closeOneThreadByKey(kImagePageOpenJob);
+    CThreadForDoThingsManager::closeOneThreadByKey(m_JobKey);
 }
 
 CImageSelectController* CImageSelectController::createImageSelectController(const QImage& image,
@@ -461,7 +467,7 @@ void CImageSelectController::willAnimateRotationToInterfaceOrientation(platform:
 
 void CImageSelectController::gotoBackDoSomething()
 {
-    CThreadForDoThingsManager::closeOneThreadByKey(kImagePageOpenJob);
+    CThreadForDoThingsManager::closeOneThreadByKey(m_JobKey);
     CPopupPanelViewBase::closeHeld(m_Panel);
 }
 
@@ -495,9 +501,14 @@ void CImageSelectController::loadPath(const QString& fullPath)
 {
     m_Path = fullPath;
     updateTitle();
+    readOnWorker(fullPath, 0);
+}
+
+void CImageSelectController::readOnWorker(const QString& fullPath, int pickerType)
+{
     const int serial = ++m_LoadSerial;
     CThreadForDoThingsManager::createNewThreadForDoThings(
-        QVariantList{fullPath, serial}, kImagePageOpenJob, this,
+        QVariantList{fullPath, serial, pickerType}, m_JobKey, this,
         [](CThreadForDoThings& job, const QVariant& parameters, const QString&) -> QVariant {
             const QVariantList p = parameters.toList();
             CImageFile::Loaded loaded = CImageFile::load(p.value(0).toString());
@@ -507,13 +518,13 @@ void CImageSelectController::loadPath(const QString& fullPath)
                 opened.image = loaded.image;
                 opened.shown = imagePageShownCopy(loaded.image);
             }
-            return QVariantList{QVariant::fromValue(opened), p.value(1)};
+            return QVariantList{QVariant::fromValue(opened), p.value(1), p.value(2)};
         });
 }
 
 void CImageSelectController::finishDoThings(const DoThingsResult& result)
 {
-    if (result.key != kImagePageOpenJob)
+    if (result.key != m_JobKey)
         return;
     const QVariantList data = result.data.toList();
     const int serial = data.value(1).toInt();
@@ -521,22 +532,38 @@ void CImageSelectController::finishDoThings(const DoThingsResult& result)
         return; // a later file was asked for
     m_ShownSerial = serial;
     const ImagePageOpened opened = data.value(0).value<ImagePageOpened>();
+    const int pickerType = data.value(2).toInt();
     if (opened.image.isNull()) {
-        // The page stays, without a picture: the notice says why.
-        m_Image = QImage();
-        m_SeeView->setPicture(QImage());
         const char* key = opened.error == CImageFile::LoadError::TooLarge ? "imageTooLarge" : "imageCannotOpen";
         CMBProgressHUD::showHudAutoHideWithText2s(imagePageText(key));
+        if (pickerType == 0) {
+            // The page stays, without a picture: the notice says why.
+            m_Image = QImage();
+            m_SeeView->setPicture(QImage(), QImage());
+        }
         return;
     }
+    if (pickerType == 1) {
+        // The page as it is stays behind the new picture.
+        const QImage backdrop = pageSnapshot();
+        if (!m_BackImageView) {
+            m_BackImageView = new platform::ImageView(m_ContentViewForAllInterface());
+            m_BackImageView->setObjectName(QStringLiteral("m_SaveTheBackImage"));
+        }
+        m_BackImageView->setImage(backdrop);
+        m_BackImageView->setGeometry(m_ContentViewForAllInterface()->rect());
+        m_BackImageView->lower();
+        m_BackImageView->show();
+    }
+    if (pickerType != 0)
+        m_ImagePickerType = pickerType;
     m_Image = opened.image;
-    m_SeeView->setPicture(opened.image);
+    m_SeeView->setPicture(opened.image, opened.shown);
 }
 
 void CImageSelectController::cancelDoThings(const DoThingsResult& result)
 {
-    const QVariantList data = result.data.toList();
-    if (result.key == kImagePageOpenJob && data.value(1).toInt() == m_LoadSerial)
+    if (result.key == m_JobKey)
         m_ShownSerial = m_LoadSerial;
 }
 
@@ -866,36 +893,25 @@ void CImageSelectController::buttonClickIndex(int index, platform::Button*)
     closePopupPanelView();
     auto pickPhoto = [this](bool camera, int type) {
         platform::MediaPicker* picker = platform::MediaPicker::current();
-        QImage photo;
-        if (camera) {
-            if (!picker->hasCamera()) {
-                CMBProgressHUD::showHudAutoHideWithText(imagePageText("cannotPhoto"));
-                return;
-            }
-            photo = picker->takePhoto(view(), imagePageText("eidtImage"));
-        } else {
-            const QStringList files = picker->chooseFiles(view(), platform::MediaPicker::Kind::Images, imagePageText("eidtImage"));
-            if (files.isEmpty())
-                return;
-            const CImageFile::Loaded loaded = CImageFile::load(files.first());
-            if (loaded.image.isNull()) {
-                CMBProgressHUD::showHudAutoHideWithText2s(
-                    imagePageText(loaded.error == CImageFile::LoadError::TooLarge ? "imageTooLarge" : "imageCannotOpen"));
-                return;
-            }
-            photo = loaded.image;
+        if (!camera) {
+            const QStringList files =
+                picker->chooseFiles(view(), platform::MediaPicker::Kind::Images, imagePageText("eidtImage"));
+            if (!files.isEmpty())
+                readOnWorker(files.first(), type);
+            return;
         }
+        if (!picker->hasCamera()) {
+            CMBProgressHUD::showHudAutoHideWithText(imagePageText("cannotPhoto"));
+            return;
+        }
+        const QImage photo = picker->takePhoto(view(), imagePageText("eidtImage"));
         if (photo.isNull())
             return;
         m_ImagePickerType = type;
         if (type == 1) {
-            // The page as it is stays behind the new picture.
-            const QImage backdrop = pageSnapshot();
-            if (!m_BackImageView) {
-                m_BackImageView = new platform::ImageView(m_ContentViewForAllInterface());
-                m_BackImageView->setObjectName(QStringLiteral("m_SaveTheBackImage"));
-            }
-            m_BackImageView->setImage(backdrop);
+            m_BackImageView = m_BackImageView ? m_BackImageView : new platform::ImageView(m_ContentViewForAllInterface());
+            m_BackImageView->setObjectName(QStringLiteral("m_SaveTheBackImage"));
+            m_BackImageView->setImage(pageSnapshot());
             m_BackImageView->setGeometry(m_ContentViewForAllInterface()->rect());
             m_BackImageView->lower();
             m_BackImageView->show();

@@ -30,8 +30,10 @@ class CImageSelectPictureView : public CTouchNoGesImageView {
 public:
     explicit CImageSelectPictureView(QWidget* parent = nullptr);
 
-    // The picture; a large one is drawn from a copy of screen size.
+    // The picture; a large one is drawn from a copy of screen size (made
+    // here, or handed over already made).
     void setPicture(const QImage& image);
+    void setPicture(const QImage& image, const QImage& shown);
     QImage picture() const { return m_Picture; }
 
     QPointF offset() const { return m_Offset; }
@@ -176,12 +178,16 @@ public:
 
 private:
     void showPicture(const QImage& image);
+    // Reads a picture file on the worker: the page's own (picker type 0)
+    // or a picked photo (types 1 and 2).
+    void readOnWorker(const QString& fullPath, int pickerType);
     void openEditPage(const char* titleKey, int which);
     void doNavigation(int alertType);
     void updateTitle();
     void makeMenuBar();
 
     QString m_Path;
+    QString m_JobKey;
     QImage m_Image;
     platform::BarButtonItem* m_TopFinishItem = nullptr;
     CImageSelectPictureView* m_SeeView = nullptr;

@@ -15,6 +15,7 @@
 #include "media/CRotateImageController.h"
 #include "platform/AlertController.h"
 #include "platform/Button.h"
+#include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -335,6 +336,58 @@ TEST_F(ImagePage, PictureWithoutAFileHasNoTitleNoFolderEntriesAndNeverWrites)
     ASSERT_TRUE(alert);
     alert->pressAction(alert->indexOfAction(text("sure")));
     EXPECT_FALSE(page->m_IsEditImage);
+}
+
+TEST_F(ImagePage, PickedPhotosReplaceThePictureOrLayOverThePage)
+{
+    auto picker = std::make_unique<platform::RecordingMediaPicker>();
+    platform::RecordingMediaPicker* fake = picker.get();
+    platform::MediaPicker::install(std::move(picker));
+    const QImage wide(300, 100, QImage::Format_RGB32);
+    QImage red = wide;
+    red.fill(qRgb(255, 0, 0));
+    QImage blue(100, 300, QImage::Format_RGB32);
+    blue.fill(qRgb(0, 0, 255));
+    const QString folder = folderInHome("picked");
+    ASSERT_TRUE(blue.save(folder + "/tall.png"));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/huge.png", pngClaimingSize(30000, 30000)));
+
+    testsupport::ScreenWindow screen;
+    CImageSelectController* page = open(screen, red, QString());
+    ASSERT_TRUE(page);
+    // No camera: a notice, nothing changes.
+    page->buttonClickIndex(4, nullptr);
+    EXPECT_EQ(shownNotice(screen.window.get()), text("cannotPhoto"));
+    EXPECT_EQ(page->m_ShowImage(), red);
+
+    // From the library over the page: the picture is replaced and the page
+    // as it was stays behind it.
+    fake->answers[platform::MediaPicker::Kind::Images] = {folder + "/tall.png"};
+    page->buttonClickIndex(7, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->isLoading(); }));
+    EXPECT_EQ(page->m_ShowImage().convertToFormat(QImage::Format_RGB32), blue);
+    EXPECT_EQ(page->m_ImagePickerType, 1);
+    ASSERT_TRUE(page->m_SaveTheBackImage());
+    const QImage collage = page->pageSnapshot();
+    const QPoint middle = collage.rect().center();
+    EXPECT_EQ(QColor(collage.pixel(middle)), QColor(0, 0, 255));
+    EXPECT_EQ(QColor(collage.pixel(5, middle.y())), QColor(255, 0, 0));
+
+    // A hostile file from the library: a notice, the picture stays.
+    clearNotices(screen.window.get());
+    fake->answers[platform::MediaPicker::Kind::Images] = {folder + "/huge.png"};
+    page->buttonClickIndex(5, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->isLoading(); }));
+    EXPECT_EQ(shownNotice(screen.window.get()), text("imageTooLarge"));
+    EXPECT_EQ(page->m_ShowImage().convertToFormat(QImage::Format_RGB32), blue);
+
+    // The camera's photo replaces the picture.
+    fake->camera = true;
+    fake->photo = red;
+    page->buttonClickIndex(4, nullptr);
+    EXPECT_EQ(page->m_ShowImage(), red);
+    EXPECT_EQ(page->m_ImagePickerType, 2);
+    platform::MediaPicker::install(nullptr);
 }
 
 TEST_F(ImagePage, DragMovesWheelZoomsButtonsTurnAndDoubleClickPutsBack)
