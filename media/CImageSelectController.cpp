@@ -614,34 +614,30 @@ void CImageSelectController::doNavigation(int alertType)
     }
 }
 
-void CImageSelectController::gotoLatest()
+void CImageSelectController::askOrNavigate(int alertType)
 {
+    // An edited picture asks first whether to write it over its file.
     if (m_IsEditImage) {
-        m_AlertType = 1;
+        m_AlertType = alertType;
         CNotify::notifyWithSureOrCancel(imagePageText("isSave"), this);
         return;
     }
-    doNavigation(1);
+    doNavigation(alertType);
+}
+
+void CImageSelectController::gotoLatest()
+{
+    askOrNavigate(1);
 }
 
 void CImageSelectController::gotoNext()
 {
-    if (m_IsEditImage) {
-        m_AlertType = 3;
-        CNotify::notifyWithSureOrCancel(imagePageText("isSave"), this);
-        return;
-    }
-    doNavigation(3);
+    askOrNavigate(3);
 }
 
 void CImageSelectController::clickTitle()
 {
-    if (m_IsEditImage) {
-        m_AlertType = 2;
-        CNotify::notifyWithSureOrCancel(imagePageText("isSave"), this);
-        return;
-    }
-    doNavigation(2);
+    askOrNavigate(2);
 }
 
 void CImageSelectController::alertAction(platform::AlertController*, qint64 clickedButtonAtIndex)

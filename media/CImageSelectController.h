@@ -182,6 +182,7 @@ private:
     // or a picked photo (types 1 and 2).
     void readOnWorker(const QString& fullPath, int pickerType);
     void openEditPage(const char* titleKey, int which);
+    void askOrNavigate(int alertType);
     void doNavigation(int alertType);
     void updateTitle();
     void makeMenuBar();

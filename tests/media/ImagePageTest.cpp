@@ -85,6 +85,18 @@ QString shownNotice(QWidget* window)
     return huds.isEmpty() ? QString() : huds.last()->labelText();
 }
 
+// The rotate page opened from the tool row, once it is on screen.
+CRotateImageController* openRotatePage(CImageSelectController* page)
+{
+    page->openRotatePage();
+    CRotateImageController* rotate = nullptr;
+    const bool shown = testsupport::waitFor([&] {
+        rotate = qobject_cast<CRotateImageController*>(page->presentedViewController());
+        return rotate && rotate->isOnScreen();
+    });
+    return shown ? rotate : nullptr;
+}
+
 void clearNotices(QWidget* window)
 {
     for (CMBProgressHUD* hud : window->findChildren<CMBProgressHUD*>())
@@ -484,12 +496,8 @@ TEST_F(ImagePage, EditingPagesGoThroughTheirSeams)
     // The rotate page is the page's own: a right turn comes back turned.
     page->m_IsEditImage = false;
     const QImage current = page->m_ShowImage();
-    page->openRotatePage();
-    CRotateImageController* rotate = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        rotate = qobject_cast<CRotateImageController*>(page->presentedViewController());
-        return rotate && rotate->isOnScreen();
-    }));
+    CRotateImageController* rotate = openRotatePage(page);
+    ASSERT_TRUE(rotate);
     rotate->Rotate90DegreesRight();
     rotate->cutDone();
     ASSERT_TRUE(testsupport::waitFor([&] { return !page->presentedViewController(); }));
@@ -530,12 +538,8 @@ TEST_F(ImagePage, ToolRowScrollsOnEveryPhoneAndThePagesLookRight)
             page->showActionPanel();
             screen.shot("image-page-panel-" + name);
             page->closePopupPanelView();
-            page->openRotatePage();
-            CRotateImageController* rotate = nullptr;
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                rotate = qobject_cast<CRotateImageController*>(page->presentedViewController());
-                return rotate && rotate->isOnScreen();
-            }));
+            CRotateImageController* rotate = openRotatePage(page);
+            ASSERT_TRUE(rotate);
             rotate->Rotate90DegreesLeft();
             EXPECT_EQ(rotate->m_MenuBarView()->horizontalScrollBar()->maximum(), 0);
             screen.shot("rotate-page-" + name);
