@@ -189,7 +189,7 @@ void COpenFile::openFile(const QString& path, platform::ViewController* controll
     else if (isFileAudio(ext))
         CUseOpForPubFuncs::showAudioPlayerController(path, controller);
     else if (isFileImage(ext))
-        CUseOpForPubFuncs::editImage(QImage(path), controller, path);
+        CUseOpForPubFuncs::editImage(QImage(), controller, path); // the page reads the file off the main thread
     else if (isFileChm(ext))
         CUseOpForPubFuncs::showChmBrowserController(path, controller);
     else

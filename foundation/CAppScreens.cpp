@@ -18,6 +18,7 @@
 #include "foundation/CUseOpForBaseAll.h"
 #include "foundation/CSetController.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "media/CImageSelectController.h"
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
@@ -122,5 +123,9 @@ void CAppScreens::registerAll()
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
             app->checkAndOpenurl(over);
+    };
+    pages.editImage = [](const QImage& image, platform::ViewController* over, const QString& fullPath) {
+        CEffectManager::presentViewControllerEffect(CImageSelectController::createImageSelectController(image, fullPath),
+                                                    over ? over : CFunction::getNeedUseViewController());
     };
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -92,6 +93,19 @@ public:
         // nothing to show).
         std::function<platform::ViewController*(CChooseColorControllerDelegate* delegate, const QColor& startColor)>
             chooseColor;
+        // Presents the image page on a picture and its file over a screen (a
+        // null picture with a path: the page reads the file itself).
+        std::function<void(const QImage& image, platform::ViewController* over, const QString& fullPath)> editImage;
+        // The editing pages of the image page: each is presented over the
+        // screen with the picture and, when the user confirms, closes and
+        // hands the edited picture to `done` (never called on cancel).
+        using ImageEditPage = std::function<void(const QImage& image, platform::ViewController* over,
+                                                 const std::function<void(const QImage& edited)>& done)>;
+        ImageEditPage cropImage;   // cropping
+        ImageEditPage filterImage; // colour looks
+        ImageEditPage drawImage;   // drawing, the picture fitted into the canvas
+        ImageEditPage bubbleImage; // speech bubbles
+        ImageEditPage blurImage;   // blur with a tint
     };
     static Pages& pages();
 

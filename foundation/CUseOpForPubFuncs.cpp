@@ -135,9 +135,12 @@ void CUseOpForPubFuncs::shareImage(const QImage& image, const QString& text, pla
 
 // ---- pages -----------------------------------------------------------------------
 
-void CUseOpForPubFuncs::editImage(const QImage&, platform::ViewController* controller, const QString&)
+void CUseOpForPubFuncs::editImage(const QImage& image, platform::ViewController* controller, const QString& fullPath)
 {
-    showPagePlaceholder(QStringLiteral("pageImageEditor"), controller);
+    if (const auto& open = CScreenRegistry::pages().editImage)
+        open(image, controller, fullPath);
+    else
+        showPagePlaceholder(QStringLiteral("pageImageEditor"), controller);
 }
 
 void CUseOpForPubFuncs::startFtpHttpController(bool isShowFileSystem, const QString& andPath,

@@ -42,6 +42,8 @@ public:
     // first shareFile).
     static platform::DocumentInteractionController* documentInteractionController();
 
+    // The image page on a picture, or on the file at the path when the
+    // picture is null.
     static void editImage(const QImage& image, platform::ViewController* controller, const QString& fullPath);
     static void startFtpHttpController(bool isShowFileSystem, const QString& andPath,
                                        platform::ViewController* controller);

@@ -1,0 +1,131 @@
+// Opening a 24-megapixel JPEG in the image page until the picture is drawn,
+// against ImageMagick's convert reducing the same file to 1024 x 1024 (same
+// run, medians of three). Prints a Markdown report.
+#include "BenchSupport.h"
+#include "PaintWatch.h"
+
+#include "appearance/CEffectManager.h"
+#include "foundation/CScreenRegistry.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "media/CImageSelectController.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QImage>
+#include <QPainter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int kPhotoW = 6000;
+constexpr int kPhotoH = 4000;
+
+// A photo-like picture: smooth colours with fine noise, so the JPEG has
+// the size of a camera's.
+QImage photoLike()
+{
+    QImage image(kPhotoW, kPhotoH, QImage::Format_RGB32);
+    QRandomGenerator rng(7);
+    for (int y = 0; y < kPhotoH; ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < kPhotoW; ++x) {
+            const int n = int(rng.bounded(24));
+            line[x] = qRgb((x * 255 / kPhotoW + n) & 255, (y * 255 / kPhotoH + n) & 255, ((x + y) / 40 + n) & 255);
+        }
+    }
+    return image;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    benchsupport::PadScreens screens;
+    const QString folder = screens.home.path();
+    const QString photo = folder + QStringLiteral("/photo.jpg");
+    if (!photoLike().save(photo, "JPEG", 92)) {
+        std::fprintf(stderr, "cannot write the photo\n");
+        return 1;
+    }
+
+    // ImageMagick's own convert.
+    const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"), {QStringLiteral("/usr/bin")});
+    std::vector<double> peer;
+    for (int i = 0; i < 3 && !convert.isEmpty(); ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(convert, {photo, QStringLiteral("-resize"), QStringLiteral("1024x1024"), folder + "/small.jpg"});
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "convert failed: %s\n", p.readAllStandardError().constData());
+            return 1;
+        }
+        peer.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+
+    CScreenRegistry::pages().editImage = [](const QImage& image, platform::ViewController* over,
+                                            const QString& fullPath) {
+        CEffectManager::presentViewControllerEffect(CImageSelectController::createImageSelectController(image, fullPath),
+                                                    over);
+    };
+    auto window = std::make_unique<platform::Window>();
+    window->resize(1024, 768);
+    platform::Device::setMainWindow(window.get());
+    auto* root = new platform::ViewController;
+    window->setRootViewController(root);
+    window->show();
+
+    std::vector<double> ours;
+    std::vector<double> gaps;
+    for (int i = 0; i < 3; ++i) {
+        CImageSelectController* page = nullptr;
+        std::unique_ptr<PaintWatch> watch;
+        const benchsupport::TimedRun run = benchsupport::runWatchingMainThread(
+            [&] { CUseOpForPubFuncs::editImage(QImage(), root, photo); },
+            [&] {
+                if (!page) {
+                    page = qobject_cast<CImageSelectController*>(root->presentedViewController());
+                    if (page && page->m_SeeImageView()) {
+                        watch = std::make_unique<PaintWatch>([page] { return !page->m_SeeImageView()->picture().isNull(); });
+                        page->m_SeeImageView()->installEventFilter(watch.get());
+                    }
+                }
+                return watch && watch->painted;
+            },
+            120000);
+        if (!run.ok) {
+            std::fprintf(stderr, "the picture was not shown\n");
+            return 1;
+        }
+        ours.push_back(run.ms);
+        gaps.push_back(run.worstGapMs);
+        page->m_SeeImageView()->removeEventFilter(watch.get());
+        page->gotoBack();
+        benchsupport::waitFor([&] { return !root->presentedViewController(); }, 30000);
+        benchsupport::settle(200);
+    }
+
+    const double oursMs = benchsupport::median(ours);
+    const double peerMs = benchsupport::median(peer);
+    std::printf("# Opening a 24-megapixel JPEG (%d x %d)\n\n", kPhotoW, kPhotoH);
+    std::printf("Load average at the end: %s\n\n", benchsupport::loadAverage().constData());
+    std::printf("| what | ms (median of 3) |\n|---|---|\n");
+    std::printf("| image page: open until the picture is drawn | %.1f |\n", oursMs);
+    std::printf("| longest main-thread gap meanwhile | %.1f |\n", benchsupport::median(gaps));
+    if (peer.empty())
+        std::printf("| convert -resize 1024x1024 | not installed |\n");
+    else
+        std::printf("| convert -resize 1024x1024 | %.1f |\n\nours / convert: %.2f (target: at most 1.30)\n", peerMs,
+                    oursMs / peerMs);
+    root->deleteLater();
+    window.reset();
+    return 0;
+}
