@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -86,6 +87,11 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Opens the colour chooser over a screen at a start colour; the
+        // chosen colour goes to the function.
+        std::function<void(platform::ViewController* over, const QColor& start,
+                           const std::function<void(const QColor&)>& sure)>
+            chooseColor;
     };
     static Pages& pages();
 
