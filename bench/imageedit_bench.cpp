@@ -4,11 +4,12 @@
 //   its row of fourteen thumbnails is up, against ImageMagick reducing the
 //   same raw pixels to the screen's size and then to the 60-pixel thumbnail;
 // - blur: each re-render of a 12-megapixel picture at strength 10 (slider
-//   step to shown picture), against ImageMagick's 21 x 21 mean of the same
-//   pixels; and the longest stall of the main thread while the slider is
+//   step to shown picture), against NumPy's 21 x 21 box of a picture of the
+//   same size (BoxBlurPeer.h); and the longest stall of the main thread while the slider is
 //   dragged over the whole range and back.
 // Prints a Markdown section.
 #include "BenchSupport.h"
+#include "BoxBlurPeer.h"
 
 #include "foundation/CGlobals.h"
 #include "media/CBlurEditController.h"
@@ -169,23 +170,21 @@ int main(int argc, char** argv)
     const int dragRenders = int(blur->startedStrengths().size() - startedBefore);
     blur->gotoBack();
     w.closed();
-    const double blurPeer = imageMagickMs(twelve, {QStringLiteral("-statistic"), QStringLiteral("Mean"),
-                                                   QStringLiteral("21x21")},
-                                          scratch.path());
+    const double blurPeer = benchsupport::numpyBoxBlurMs(twelve.width(), twelve.height(), {21}, 3).value(21, -1);
 
     const double tMs = benchsupport::median(thumbMs);
     const double sMs = benchsupport::median(stepMs);
     std::printf("## Editing pages: filter thumbnails and blur steps\n\n");
     std::printf("Pad screen %dx%d, offscreen; load average %s at the end.\n\n", screen.width(), screen.height(),
                 benchsupport::loadAverage().constData());
-    std::printf("| measure | ours (ms, median) | worst main-thread gap (ms) | ImageMagick (ms, best of 3) | "
-                "ours / ImageMagick | target |\n|---|---|---|---|---|---|\n");
+    std::printf("| measure | ours (ms, median) | worst main-thread gap (ms) | peer (ms) | ours / peer | target |\n"
+                "|---|---|---|---|---|---|\n");
     std::printf("| filter page on 6000x4000: open to thumbnails up | %.1f | %.1f | %.1f (reduce to screen, then "
                 "60 px) | %.2f | under 300 ms |\n",
                 tMs, *std::max_element(thumbGap.begin(), thumbGap.end()), thumbPeer,
                 thumbPeer > 0 ? tMs / thumbPeer : 0.0);
-    std::printf("| blur 4000x3000 at strength 10: slider step to shown | %.1f | %.1f | %.1f (-statistic Mean "
-                "21x21) | %.2f | under 100 ms |\n",
+    std::printf("| blur 4000x3000 at strength 10: slider step to shown | %.1f | %.1f | %.1f (NumPy, 21x21 box, "
+                "best of 3) | %.2f | under 100 ms |\n",
                 sMs, *std::max_element(stepGap.begin(), stepGap.end()), blurPeer, blurPeer > 0 ? sMs / blurPeer : 0.0);
     std::printf("| blur drag 0-20-0 and release (%d renders) | %.1f | %.1f | | | gap under 50 ms |\n", dragRenders,
                 drag.ms, drag.worstGapMs);

@@ -12,12 +12,29 @@
 
 #include <QPointer>
 #include <QSlider>
+#include <QVariantList>
 
 namespace {
 
 QString blurJobKey()
 {
     return QString::fromLatin1(CThreadForDoThingsManager::kBlurImage);
+}
+
+// The render job; a picture the blur would convert on every render is
+// converted once here and handed back with the result for the next renders.
+QVariant blurPageJob(CThreadForDoThings& job, const QVariant& parameters, const QString& key)
+{
+    QVariantList list = parameters.toList();
+    QImage source = list.value(0).value<QImage>();
+    QImage converted;
+    if (!source.isNull() && source.format() != QImage::Format_RGB32
+        && source.format() != QImage::Format_ARGB32_Premultiplied) {
+        converted = source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        list[0] = converted;
+    }
+    const QVariant out = CBlurEditRender::blurImage(job, list, key);
+    return QVariantList{out, converted.isNull() ? QVariant() : QVariant(converted)};
 }
 
 } // namespace
@@ -34,6 +51,7 @@ CBlurEditController::~CBlurEditController()
 {
     if (m_InChange)
         CThreadForDoThingsManager::closeOneThreadByKey(blurJobKey());
+    CBlurEditRender::releaseBuffers();
 }
 
 CBlurEditController* CBlurEditController::createBlurEditController(CBlurEditControllerDelegate* delegate,
@@ -143,16 +161,20 @@ void CBlurEditController::changeImage(bool force)
     m_Started << m_Strength;
     // A job still running under the key is stopped; its result never shows.
     CThreadForDoThingsManager::createNewThreadForDoThings(CBlurEditRender::parametersFor(m_Current, m_Tint, m_Strength),
-                                                          blurJobKey(), this, CBlurEditRender::blurImage);
+                                                          blurJobKey(), this, blurPageJob);
 }
 
 void CBlurEditController::finishDoThings(const DoThingsResult& result)
 {
     if (result.key != blurJobKey() || !result.obj || !result.obj->checkFunc())
         return;
-    const QImage image = result.data.value<QImage>();
+    const QVariantList list = result.data.toList();
+    const QImage image = list.value(0).value<QImage>();
     if (!image.isNull())
         m_Root->setImage(image);
+    const QImage converted = list.value(1).value<QImage>();
+    if (!converted.isNull() && converted.size() == m_Current.size())
+        m_Current = converted;
     m_InChange = false;
 }
 

@@ -3,11 +3,11 @@
 #include "appearance/ImageOps.h"
 #include "foundation/CThreadForDoThings.h"
 
+#include <QMutex>
 #include <QThread>
 #include <QVariantList>
 
 #include <atomic>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -22,32 +22,61 @@ namespace {
 // Below this many pixels one thread blurs the whole picture.
 constexpr qint64 kBlurBandPixels = qint64(1) << 18;
 
-// The blur of a large picture in horizontal bands on several threads. Each
-// band is blurred with the rows within the box's reach above and below it,
-// so its rows come out as the whole picture's would.
+// Output pictures of earlier renders that nobody holds any more: written
+// over again, because fresh memory for a large picture costs more than the
+// blur itself.
+struct BlurOutputPool {
+    QMutex lock;
+    QList<QImage> images;
+};
+BlurOutputPool& blurOutputPool()
+{
+    static BlurOutputPool* pool = new BlurOutputPool;
+    return *pool;
+}
+
+QImage blurOutput(const QSize& size)
+{
+    BlurOutputPool& pool = blurOutputPool();
+    QMutexLocker locked(&pool.lock);
+    for (qsizetype i = 0; i < pool.images.size(); ++i) {
+        // Held by the pool alone: no other thread can reach it.
+        if (!pool.images[i].isDetached())
+            continue;
+        if (pool.images[i].size() == size)
+            return pool.images[i];
+        pool.images.removeAt(i--);
+    }
+    QImage fresh(size, QImage::Format_RGB32);
+    if (!fresh.isNull() && pool.images.size() < 3)
+        pool.images << fresh;
+    return fresh;
+}
+
+// The blur in horizontal bands on several threads, each writing its rows of
+// the whole picture's blur into its part of the output.
 QImage blurInBands(const QImage& image, double amount, const QColor& cover)
 {
-    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage src = image.format() == QImage::Format_RGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
     const int w = src.width();
     const int h = src.height();
-    const int reach = ImageOps::boxSizeForBlur(amount) / 2;
     const int bands = qBound(1, QThread::idealThreadCount(), 4);
-    QImage out(w, h, QImage::Format_RGB32);
-    if (out.isNull() || bands < 2 || h < bands)
+    QImage out = blurOutput(src.size());
+    if (out.isNull())
         return ImageOps::drn_boxblurImageWithBlur(image, amount, cover);
+    // Written in place: the pool's own reference does not count as a
+    // holder, so no copy is made.
+    uchar* bits = const_cast<uchar*>(out.constBits());
+    const qsizetype stride = out.bytesPerLine();
     std::atomic<bool> failed{false};
     auto blurBand = [&](int band) {
         const int y0 = int(qint64(h) * band / bands);
         const int y1 = int(qint64(h) * (band + 1) / bands);
-        const int top = qMax(0, y0 - reach);
-        const int bottom = qMin(h, y1 + reach);
-        const QImage part = ImageOps::drn_boxblurImageWithBlur(src.copy(0, top, w, bottom - top), amount, cover);
-        if (part.format() != QImage::Format_RGB32 || part.height() != bottom - top) {
+        QImage rows(bits + stride * y0, w, y1 - y0, stride, QImage::Format_RGB32);
+        if (!ImageOps::drn_boxblurRows(src, amount, cover, y0, y1, rows))
             failed = true;
-            return;
-        }
-        for (int y = y0; y < y1; ++y)
-            std::memcpy(out.scanLine(y), part.constScanLine(y - top), size_t(w) * 4);
     };
     std::vector<std::thread> helpers;
     for (int band = 1; band < bands; ++band)
@@ -57,11 +86,19 @@ QImage blurInBands(const QImage& image, double amount, const QColor& cover)
         t.join();
     if (failed)
         return ImageOps::drn_boxblurImageWithBlur(image, amount, cover);
-    out.setDevicePixelRatio(image.devicePixelRatio());
+    if (out.devicePixelRatio() != image.devicePixelRatio())
+        out.setDevicePixelRatio(image.devicePixelRatio());
     return out;
 }
 
 } // namespace
+
+void CBlurEditRender::releaseBuffers()
+{
+    BlurOutputPool& pool = blurOutputPool();
+    QMutexLocker locked(&pool.lock);
+    pool.images.clear();
+}
 
 QImage CBlurEditRender::rendered(const QImage& image, const QColor& tint, double amount)
 {
