@@ -11,6 +11,7 @@
 #include "media/CImageEditPages.h"
 #include "media/ImageFilterProcessViewController.h"
 #include "platform/Device.h"
+#include "platform/ImageView.h"
 #include "platform/PlatformPaths.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -18,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QImage>
+#include <QScrollArea>
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -94,6 +96,7 @@ int main(int argc, char** argv)
         if (!ready && guard.elapsed() < 30000)
             return;
         poll.stop();
+        page->layoutIfNeeded();
         window.grab().save(shot);
         app.quit();
     });
