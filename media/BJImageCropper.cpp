@@ -176,8 +176,10 @@ QImage BJImageCropper::getCroppedImage() const
 
 void BJImageCropper::copyAndRemoveSuperViewGesture()
 {
+    // Those of the page around it too, so that a drag of the frame never
+    // closes the page.
     if (parentWidget())
-        m_SuperGestures.suspend(parentWidget());
+        m_SuperGestures.suspend(parentWidget(), true);
 }
 
 void BJImageCropper::clearAndAddSuperViewGesture()
