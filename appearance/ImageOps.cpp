@@ -6,6 +6,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -52,50 +53,76 @@ void rowWindowSums(const QRgb* src, int w, int r, quint16* out)
 
 } // namespace
 
-QImage ImageOps::drn_boxblurImageWithBlur(const QImage& image, double blur, const QColor& tint)
+bool ImageOps::drn_boxblurRows(const QImage& source, double blur, const QColor& tint, int y0, int y1, QImage& rows)
 {
-    if (image.isNull())
-        return image;
+    const int w = source.width();
+    const int h = source.height();
+    y0 = qBound(0, y0, h);
+    y1 = qBound(y0, y1, h);
+    if (source.isNull() || (source.format() != QImage::Format_ARGB32_Premultiplied
+                            && source.format() != QImage::Format_RGB32)
+        || rows.format() != QImage::Format_RGB32 || rows.width() != w || rows.height() < y1 - y0)
+        return false;
     const int n = boxSizeForBlur(blur);
     const int r = n / 2;
-    const QImage src = image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const int w = src.width();
-    const int h = src.height();
     const size_t rowLen = size_t(w) * 3;
-    QImage out(w, h, QImage::Format_RGB32);
-    std::unique_ptr<quint16[]> rows(new (std::nothrow) quint16[rowLen * size_t(h)]);
-    if (out.isNull() || !rows) {
-        qWarning("No pixelbuffer");
-        return image;
-    }
     // Separable box: window sums along each row, then running sums of those
     // down each column; the division by n*n comes last so the result is the
-    // exact n-by-n average. Alpha is skipped: premultiplied colours come out
-    // as they are, opaque.
-    for (int y = 0; y < h; ++y)
-        rowWindowSums(reinterpret_cast<const QRgb*>(src.constScanLine(y)), w, r, rows.get() + rowLen * y);
-    auto row = [&](int y) { return rows.get() + rowLen * size_t(qBound(0, y, h - 1)); };
+    // exact n-by-n average. Only the n + 1 rows of sums the column window
+    // spans are kept, in a ring indexed by the (unclamped) row. Alpha is
+    // skipped: premultiplied colours come out as they are, opaque.
+    const int ring = n + 1;
+    std::unique_ptr<quint16[]> sums(new (std::nothrow) quint16[rowLen * size_t(ring)]);
+    if (!sums)
+        return false;
+    std::vector<int> held(size_t(ring), INT_MIN);
+    auto row = [&](int k) -> const quint16* {
+        const int slot = ((k % ring) + ring) % ring;
+        quint16* p = sums.get() + rowLen * size_t(slot);
+        if (held[size_t(slot)] != k) {
+            rowWindowSums(reinterpret_cast<const QRgb*>(source.constScanLine(qBound(0, k, h - 1))), w, r, p);
+            held[size_t(slot)] = k;
+        }
+        return p;
+    };
     std::vector<quint32> col(rowLen, 0);
-    for (int k = -r; k <= r; ++k) {
+    for (int k = y0 - r; k <= y0 + r; ++k) {
         const quint16* in = row(k);
         for (size_t i = 0; i < rowLen; ++i)
             col[i] += in[i];
     }
     const quint32 area = quint32(n) * quint32(n);
     const quint32 half = area / 2;
-    for (int y = 0; y < h; ++y) {
-        auto* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    for (int y = y0; y < y1; ++y) {
+        auto* dst = reinterpret_cast<QRgb*>(rows.scanLine(y - y0));
         const quint32* c = col.data();
         for (int x = 0; x < w; ++x, c += 3)
             dst[x] = qRgb(int((c[0] + half) / area), int((c[1] + half) / area), int((c[2] + half) / area));
+        if (y + 1 == y1)
+            break;
         const quint16* in = row(y + r + 1);
         const quint16* gone = row(y - r);
         for (size_t i = 0; i < rowLen; ++i)
             col[i] += quint32(in[i]) - quint32(gone[i]);
     }
     if (tint.isValid()) {
-        QPainter p(&out);
-        p.fillRect(out.rect(), tint);
+        QPainter p(&rows);
+        p.fillRect(QRect(0, 0, w, y1 - y0), tint);
+    }
+    return true;
+}
+
+QImage ImageOps::drn_boxblurImageWithBlur(const QImage& image, double blur, const QColor& tint)
+{
+    if (image.isNull())
+        return image;
+    const QImage src = image.format() == QImage::Format_RGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage out(src.width(), src.height(), QImage::Format_RGB32);
+    if (out.isNull() || !drn_boxblurRows(src, blur, tint, 0, src.height(), out)) {
+        qWarning("No pixelbuffer");
+        return image;
     }
     out.setDevicePixelRatio(image.devicePixelRatio());
     return out;

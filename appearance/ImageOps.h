@@ -19,6 +19,14 @@ public:
     // the tint when one is given; the tint's alpha sets how strongly.
     static QImage drn_boxblurImageWithBlur(const QImage& image, double blur, const QColor& withTintColor);
     static QImage drn_boxblurImageWithBlur(const QImage& image, double blur);
+    // Rows y0..y1 of that blur of the whole picture (premultiplied ARGB32
+    // or RGB32) written into `rows` (RGB32, the picture's width, y1 - y0
+    // rows or more) and covered by the tint when one is given. Bands of one
+    // picture may be done on several threads at once, each into its own
+    // `rows` (an image over its part of a shared buffer). False, with
+    // nothing written, for formats or sizes other than these.
+    static bool drn_boxblurRows(const QImage& source, double blur, const QColor& tint, int y0, int y1,
+                                QImage& rows);
 
     // The left and the right piece of the image cut along a zigzag line.
     static QList<QImage> splitImageIntoTwoParts(const QImage& image);

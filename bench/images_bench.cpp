@@ -115,7 +115,7 @@ int main(int argc, char** argv)
 
     const double oursMs = benchsupport::median(ours);
     const double peerMs = benchsupport::median(peer);
-    std::printf("# Opening a 24-megapixel JPEG (%d x %d)\n\n", kPhotoW, kPhotoH);
+    std::printf("## Opening a 24-megapixel JPEG (%d x %d)\n\n", kPhotoW, kPhotoH);
     std::printf("Load average at the end: %s\n\n", benchsupport::loadAverage().constData());
     std::printf("| what | ms (median of 3) |\n|---|---|\n");
     std::printf("| image page: open until the picture is drawn | %.1f |\n", oursMs);

@@ -18,6 +18,8 @@
 #include "foundation/CUseOpForBaseAll.h"
 #include "foundation/CSetController.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "media/CDrawPages.h"
+#include "media/CImageEditPages.h"
 #include "media/CImageSelectController.h"
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
@@ -128,4 +130,20 @@ void CAppScreens::registerAll()
         CEffectManager::presentViewControllerEffect(CImageSelectController::createImageSelectController(image, fullPath),
                                                     over ? over : CFunction::getNeedUseViewController());
     };
+    pages.cropImage = [](const QImage& image, platform::ViewController* over,
+                         const std::function<void(const QImage&)>& done) {
+        CImageEditPages::openCropPage(image, over, done);
+    };
+    pages.filterImage = [](const QImage& image, platform::ViewController* over,
+                           const std::function<void(const QImage&)>& done) {
+        CImageEditPages::openFilterPage(image, over, done);
+    };
+    pages.blurImage = [](const QImage& image, platform::ViewController* over,
+                         const std::function<void(const QImage&)>& done) {
+        CImageEditPages::openBlurPage(image, over, done);
+    };
+    pages.drawImage = [](const QImage& image, platform::ViewController* over,
+                         const std::function<void(const QImage&)>& done) { openDrawPage(image, over, done); };
+    pages.bubbleImage = [](const QImage& image, platform::ViewController* over,
+                           const std::function<void(const QImage&)>& done) { openBubblePage(image, over, done); };
 }

@@ -3,7 +3,13 @@
 #include "appearance/ImageOps.h"
 #include "foundation/CThreadForDoThings.h"
 
+#include <QMutex>
+#include <QThread>
 #include <QVariantList>
+
+#include <atomic>
+#include <thread>
+#include <vector>
 
 QVariant CBlurEditRender::parametersFor(const QImage& image, const QColor& tint, int strength)
 {
@@ -11,16 +17,102 @@ QVariant CBlurEditRender::parametersFor(const QImage& image, const QColor& tint,
     return QVariantList{image, tint, amount};
 }
 
+namespace {
+
+// Below this many pixels one thread blurs the whole picture.
+constexpr qint64 kBlurBandPixels = qint64(1) << 18;
+
+// Output pictures of earlier renders that nobody holds any more: written
+// over again, because fresh memory for a large picture costs more than the
+// blur itself.
+struct BlurOutputPool {
+    QMutex lock;
+    QList<QImage> images;
+};
+BlurOutputPool& blurOutputPool()
+{
+    static BlurOutputPool* pool = new BlurOutputPool;
+    return *pool;
+}
+
+QImage blurOutput(const QSize& size)
+{
+    BlurOutputPool& pool = blurOutputPool();
+    QMutexLocker locked(&pool.lock);
+    for (qsizetype i = 0; i < pool.images.size(); ++i) {
+        // Held by the pool alone: no other thread can reach it.
+        if (!pool.images[i].isDetached())
+            continue;
+        if (pool.images[i].size() == size)
+            return pool.images[i];
+        pool.images.removeAt(i--);
+    }
+    QImage fresh(size, QImage::Format_RGB32);
+    if (!fresh.isNull() && pool.images.size() < 3)
+        pool.images << fresh;
+    return fresh;
+}
+
+// The blur in horizontal bands on several threads, each writing its rows of
+// the whole picture's blur into its part of the output.
+QImage blurInBands(const QImage& image, double amount, const QColor& cover)
+{
+    const QImage src = image.format() == QImage::Format_RGB32
+                           ? image
+                           : image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const int w = src.width();
+    const int h = src.height();
+    const int bands = qBound(1, QThread::idealThreadCount(), 4);
+    QImage out = blurOutput(src.size());
+    if (out.isNull())
+        return ImageOps::drn_boxblurImageWithBlur(image, amount, cover);
+    // Written in place: the pool's own reference does not count as a
+    // holder, so no copy is made.
+    uchar* bits = const_cast<uchar*>(out.constBits());
+    const qsizetype stride = out.bytesPerLine();
+    std::atomic<bool> failed{false};
+    auto blurBand = [&](int band) {
+        const int y0 = int(qint64(h) * band / bands);
+        const int y1 = int(qint64(h) * (band + 1) / bands);
+        QImage rows(bits + stride * y0, w, y1 - y0, stride, QImage::Format_RGB32);
+        if (!ImageOps::drn_boxblurRows(src, amount, cover, y0, y1, rows))
+            failed = true;
+    };
+    std::vector<std::thread> helpers;
+    for (int band = 1; band < bands; ++band)
+        helpers.emplace_back(blurBand, band);
+    blurBand(0);
+    for (std::thread& t : helpers)
+        t.join();
+    if (failed)
+        return ImageOps::drn_boxblurImageWithBlur(image, amount, cover);
+    if (out.devicePixelRatio() != image.devicePixelRatio())
+        out.setDevicePixelRatio(image.devicePixelRatio());
+    return out;
+}
+
+} // namespace
+
+void CBlurEditRender::releaseBuffers()
+{
+    BlurOutputPool& pool = blurOutputPool();
+    QMutexLocker locked(&pool.lock);
+    pool.images.clear();
+}
+
 QImage CBlurEditRender::rendered(const QImage& image, const QColor& tint, double amount)
 {
     if (image.isNull())
         return {};
     // The clear colour (the page's start) means no tint, not black.
-    if (!tint.isValid() || tint.alpha() == 0)
-        return ImageOps::drn_boxblurImageWithBlur(image, amount);
-    QColor cover = tint;
-    cover.setAlphaF(float(qBound(0.0, amount, 1.0)));
-    return ImageOps::drn_boxblurImageWithBlur(image, amount, cover);
+    QColor cover;
+    if (tint.isValid() && tint.alpha() != 0) {
+        cover = tint;
+        cover.setAlphaF(float(qBound(0.0, amount, 1.0)));
+    }
+    if (qint64(image.width()) * image.height() < kBlurBandPixels)
+        return ImageOps::drn_boxblurImageWithBlur(image, amount, cover);
+    return blurInBands(image, amount, cover);
 }
 
 QImage CBlurEditRender::rendered(const QVariant& parameters)

@@ -23,4 +23,8 @@ public:
     // list that is not one), or from its parts.
     static QImage rendered(const QVariant& parameters);
     static QImage rendered(const QImage& image, const QColor& tint, double amount);
+
+    // A large picture's render is written into an earlier output that
+    // nobody holds any more; this lets the kept outputs go.
+    static void releaseBuffers();
 };

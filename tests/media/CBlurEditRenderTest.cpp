@@ -2,6 +2,8 @@
 // strength, through the job's own parameters.
 #include "media/CBlurEditRender.h"
 
+#include "appearance/ImageOps.h"
+
 #include <QImage>
 
 #include <gtest/gtest.h>
@@ -60,6 +62,26 @@ TEST(CBlurEditRenderTest, StrengthsOutsideTheSliderAreHeldToItsEndsAndBadParamet
     EXPECT_EQ(CBlurEditRender::parametersFor(picture, Qt::red, -3).toList().at(2).toFloat(), 0.0f);
     for (const QVariant& bad : {QVariant(), QVariant(QVariantList{picture}), QVariant(QStringLiteral("x"))})
         EXPECT_TRUE(CBlurEditRender::rendered(bad).isNull());
+}
+
+TEST(CBlurEditRenderTest, ALargePictureBlurredInBandsEqualsTheWholeBlur)
+{
+    // Large enough to be split; every pixel differs from its neighbours, so
+    // a band edge that saw the wrong rows would show.
+    QImage picture(640, 481, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 13 + y * 7) % 256, (x * y) % 256, (y * 29) % 256));
+    for (int strength : {1, 10, 20}) {
+        SCOPED_TRACE(strength);
+        const double amount = strength / 20.0;
+        QColor cover(30, 200, 90);
+        cover.setAlphaF(float(amount));
+        EXPECT_EQ(CBlurEditRender::rendered(picture, QColor(30, 200, 90), amount),
+                  ImageOps::drn_boxblurImageWithBlur(picture, amount, cover));
+        EXPECT_EQ(CBlurEditRender::rendered(picture, Qt::transparent, amount),
+                  ImageOps::drn_boxblurImageWithBlur(picture, amount));
+    }
 }
 
 } // namespace
