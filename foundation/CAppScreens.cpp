@@ -22,6 +22,7 @@
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
 #include "themes/CDoChangeTheme.h"
+#include "themes/CThemeController.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "transfer/CBluetoothFriend.h"
@@ -70,6 +71,7 @@ void CAppScreens::registerAll()
     };
     pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
     pages.beginTheme = [] { CDoChangeTheme::changeToBeginTheme(); };
+    pages.themePage = [] { return CThemeController::createThemeController(); };
     pages.stopConsoleRun = [] {
         if (CConsoleController* console = CControllerManager::getConsoleController())
             console->stopConsoleScriptRun();

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -86,6 +87,13 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Makes the theme settings page.
+        std::function<platform::ViewController*()> themePage;
+        // Presents the colour chooser on a start colour over a screen; a
+        // confirmed colour goes to `sure`.
+        std::function<void(platform::ViewController* over, const QColor& start,
+                           const std::function<void(const QColor&)>& sure)>
+            chooseColor;
     };
     static Pages& pages();
 

@@ -426,6 +426,23 @@ void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationVi
     showTheTextToSomeWhere(code, con, localPath, false);
 }
 
+void CUseOpForPubFuncs::showThemeController(platform::ViewController* controller)
+{
+    if (const auto& make = CScreenRegistry::pages().themePage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("dressPersonality"), controller);
+}
+
+void CUseOpForPubFuncs::showChooseColorController(platform::ViewController* controller, const QColor& start,
+                                                  const std::function<void(const QColor&)>& sure)
+{
+    if (const auto& choose = CScreenRegistry::pages().chooseColor)
+        choose(controller, start, sure);
+    else
+        showPagePlaceholder(QStringLiteral("color"), controller);
+}
+
 void CUseOpForPubFuncs::openSearchSetController(platform::ViewController* controller)
 {
     if (const auto& searchSettings = CScreenRegistry::pages().searchSettings)

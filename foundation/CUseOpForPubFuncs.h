@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -83,6 +84,11 @@ public:
     static void showWebViewPopController(platform::ViewController* controller, const QString& htmlText,
                                          const QString& localPath);
     static void showWordColorController(platform::ViewController* controller);
+    // The theme settings page over the screen.
+    static void showThemeController(platform::ViewController* controller);
+    // The colour chooser on a colour; a confirmed colour goes to `sure`.
+    static void showChooseColorController(platform::ViewController* controller, const QColor& start,
+                                          const std::function<void(const QColor&)>& sure);
     // The single-file editor on a file. Until that page exists the file
     // opens in a tab of the code editor.
     static void showEditFileController(bool isEdit, const QString& fullPath, platform::ViewController* controller);
