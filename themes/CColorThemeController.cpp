@@ -127,15 +127,11 @@ void CColorThemeController::didSelectRowAtIndexPath(platform::TableView* tableVi
 {
     tableView->deselectRowAtIndexPath(indexPath);
     const QString key = rowKey(indexPath);
+    if (openColorRow(key))
+        return;
     if (key == QLatin1String("textFont")) {
         m_TextFontType = indexPath.section == 0 ? kInterfaceFont : kCodeFont;
         CUseOpForPubFuncs::showFontController(this, this);
-    } else if (key == QLatin1String("backColor")) {
-        chooseColor(kEditBackColor);
-    } else if (key == QLatin1String("zhiColor")) {
-        chooseColor(kEditTextColor);
-    } else if (key == QLatin1String("zhiEdgeColor")) {
-        chooseColor(kEditEdgeColor);
     } else if (key == QLatin1String("codeColor")) {
         CUseOpForPubFuncs::showWordColorController(this);
     } else if (key == QLatin1String("lineSpace")) {

@@ -94,6 +94,8 @@ void CThemeController::didSelectRowAtIndexPath(platform::TableView* tableView, c
 {
     tableView->deselectRowAtIndexPath(indexPath);
     const QString key = rowKey(indexPath);
+    if (openColorRow(key))
+        return;
     if (key == QLatin1String("systheme")) {
         CEffectManager::presentViewControllerEffect(CSystemThemeController::createSystemThemeController(this), this);
     } else if (key == QLatin1String("shareMyTheme")) {
@@ -105,12 +107,6 @@ void CThemeController::didSelectRowAtIndexPath(platform::TableView* tableView, c
         const QString saved = CFunction::getSaveImagePath(CFunction::changeBackImage());
         CUseOpForPubFuncs::editImage(CSkinManager::getSkinManager()->backFullImage(), this,
                                      QFile::exists(saved) ? saved : QString());
-    } else if (key == QLatin1String("backColor")) {
-        chooseColor(kEditBackColor);
-    } else if (key == QLatin1String("zhiColor")) {
-        chooseColor(kEditTextColor);
-    } else if (key == QLatin1String("zhiEdgeColor")) {
-        chooseColor(kEditEdgeColor);
     } else if (key == QLatin1String("textFont")) {
         m_TextFontType = kInterfaceFont;
         CUseOpForPubFuncs::showFontController(this, this);

@@ -16,15 +16,29 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+void showFailedFilesNotice(const QStringList& failed)
+{
+    const QString notice = CThemePageSupport::failedFilesNotice(failed);
+    if (!notice.isEmpty())
+        CMBProgressHUD::showHudAutoHideWithText3s(notice);
+}
+} // namespace
+
 bool CThemePageSupport::applyTheme(const COneThemeData* theme)
 {
     QStringList failed;
     if (!CDoChangeTheme::changeThemeWithCOneThemeData(theme, &failed))
         return false;
-    const QString notice = failedFilesNotice(failed);
-    if (!notice.isEmpty())
-        CMBProgressHUD::showHudAutoHideWithText3s(notice);
+    showFailedFilesNotice(failed);
     return true;
+}
+
+void CThemePageSupport::applyBeginTheme()
+{
+    QStringList failed;
+    CDoChangeTheme::changeToBeginTheme(&failed);
+    showFailedFilesNotice(failed);
 }
 
 QString CThemePageSupport::failedFilesNotice(const QStringList& failedFiles)

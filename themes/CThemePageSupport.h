@@ -22,6 +22,8 @@ public:
     // Applies the theme (null: false). When a settings file could not be
     // written the user is told which; the theme still shows.
     static bool applyTheme(const COneThemeData* theme);
+    // Puts back the built-in theme the same way (settings reset).
+    static void applyBeginTheme();
     // The notice for files that could not be written; empty for none.
     static QString failedFilesNotice(const QStringList& failedFiles);
     // Sends what every screen needs after a new theme: the background, then

@@ -183,6 +183,19 @@ void CThemeSettingsBase::chooseColor(int editColorType)
     });
 }
 
+bool CThemeSettingsBase::openColorRow(const QString& key)
+{
+    if (key == QLatin1String("backColor"))
+        chooseColor(kEditBackColor);
+    else if (key == QLatin1String("zhiColor"))
+        chooseColor(kEditTextColor);
+    else if (key == QLatin1String("zhiEdgeColor"))
+        chooseColor(kEditEdgeColor);
+    else
+        return false;
+    return true;
+}
+
 void CThemeSettingsBase::sureChooseColor(const QColor& color)
 {
     CSkinManager* skin = CSkinManager::getSkinManager();

@@ -44,6 +44,8 @@ public:
 
     // Opens the colour chooser on the colour of a kind.
     void chooseColor(int editColorType);
+    // Opens the chooser when the row key is a colour row; false otherwise.
+    bool openColorRow(const QString& key);
     // A colour was chosen for the kind in m_EditColorType.
     virtual void sureChooseColor(const QColor& color);
     // The switches follow the settings.

@@ -298,6 +298,11 @@ TEST_F(ThemePages, AFailedWriteShowsANotice)
     page->m_TableView()->tapRow({0, int(names(page->m_TableValues()).indexOf("Sky"))});
     EXPECT_EQ(hudText(), text("themeSaveFailed").replace("%@", "skin.plist"));
     EXPECT_EQ(CSkinManager::getSkinManager()->backColor(), QColor(129, 203, 241));
+    // The same on a settings reset.
+    clearHuds();
+    CThemePageSupport::applyBeginTheme();
+    EXPECT_EQ(hudText(), text("themeSaveFailed").replace("%@", "skin.plist"));
+    EXPECT_EQ(CSkinManager::getSkinManager()->backColor(), QColor(255, 255, 255));
     QDir(platform::PlatformPaths::documents() + "/skin.plist").removeRecursively();
 }
 
