@@ -1,24 +1,28 @@
 #pragma once
 #include "editor/CUITextViewHighlighting.h"
 
+// How a theme draws code: text colour, code font, the five token colours,
+// the colouring switch and line spacing. A full theme record extends it.
+struct CThemeCodeLook {
+    QColor interfaceTextColor;
+    QString txtFontName;
+    int txtFontSize = 16;
+    QColor txtKeyWordColor;
+    QColor txtObjectColor;
+    QColor txtDigiterColor;
+    QColor txtStringColor;
+    QColor txtCommentsColor;
+    bool txtIsUseWordColor = true;
+    int txtLineSpace = 0;
+};
+
 // The code view of the theme pages: draws with a theme's own text colour,
 // font, five token colours, colouring switch and line spacing instead of the
 // word colours and the skin.
 class CYRTextViewForTheme : public CUITextViewHighlighting {
     Q_OBJECT
 public:
-    struct Theme {
-        QColor interfaceTextColor;
-        QString txtFontName;
-        int txtFontSize = 16;
-        QColor txtKeyWordColor;
-        QColor txtObjectColor;
-        QColor txtDigiterColor;
-        QColor txtStringColor;
-        QColor txtCommentsColor;
-        bool txtIsUseWordColor = true;
-        int txtLineSpace = 0;
-    };
+    using Theme = CThemeCodeLook;
 
     explicit CYRTextViewForTheme(QWidget* parent = nullptr);
     static CYRTextViewForTheme* createCYRTextViewForTheme(const QRect& frame, const Theme& theme,

@@ -24,7 +24,8 @@
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
-#include "themes/CDoChangeTheme.h"
+#include "themes/CThemeController.h"
+#include "themes/CThemePageSupport.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "transfer/CBluetoothFriend.h"
@@ -72,7 +73,8 @@ void CAppScreens::registerAll()
                                                     over ? over : CFunction::getNeedUseViewController());
     };
     pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
-    pages.beginTheme = [] { CDoChangeTheme::changeToBeginTheme(); };
+    pages.beginTheme = [] { CThemePageSupport::applyBeginTheme(); };
+    pages.themePage = [] { return CThemeController::createThemeController(); };
     pages.stopConsoleRun = [] {
         if (CConsoleController* console = CControllerManager::getConsoleController())
             console->stopConsoleScriptRun();

@@ -254,6 +254,14 @@ void CBaseGlobals::setControlHosts(const QStringList& hosts, bool andIsSave)
     m_ControlHosts = hosts;
     SAVE_IF(andIsSave);
 }
+
+void CBaseGlobals::setThemeServerUrl(const QString& url, bool andIsSave)
+{
+    QMutexLocker l(&m_Lock);
+    m_ThemeServerUrl = url.trimmed();
+    SAVE_IF(andIsSave);
+}
+
 void CBaseGlobals::setIpadAllInScreen(bool on) { QMutexLocker l(&m_Lock); m_IpadAllInScreen = on; saveLocked(); }
 
 void CBaseGlobals::setConsoleType(int type)
@@ -356,6 +364,8 @@ QString CBaseGlobals::getMainUrl() const
 QString CBaseGlobals::getGZHUrl() const GET(m_GZHUrl)
 bool CBaseGlobals::getIpadAllInScreen() const GET(m_IpadAllInScreen)
 int CBaseGlobals::getIsUseWebApp() const GET(m_IsUseWebApp)
+
+QString CBaseGlobals::getThemeServerUrl() const GET(m_ThemeServerUrl)
 
 QStringList CBaseGlobals::getControlHosts() const
 {
@@ -488,6 +498,8 @@ QVariantMap CBaseGlobals::toPropertyList() const
     putString("userEmail", m_UserEmail);
     if (!m_ControlHosts.isEmpty())
         d.insert("controlHosts", m_ControlHosts);
+    if (!m_ThemeServerUrl.isEmpty())
+        d.insert("themeServer", m_ThemeServerUrl);
     return d;
 }
 
@@ -588,6 +600,7 @@ void CBaseGlobals::load()
     readString("userEmail", m_UserEmail);
     readInt("consoleType", m_ConsoleType);
     readBool("IpadAllInScreen", m_IpadAllInScreen);
+    readString("themeServer", m_ThemeServerUrl);
     if (has("controlHosts") && val("controlHosts").typeId() == QMetaType::QVariantList) {
         m_ControlHosts.clear();
         for (const QVariant& host : val("controlHosts").toList())

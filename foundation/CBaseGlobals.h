@@ -59,6 +59,9 @@ public:
     // The product-server hosts the control values are fetched from, in the
     // order they are tried; an empty list puts back the built-in hosts.
     void setControlHosts(const QStringList& hosts, bool andIsSave);
+    // The base address of the theme server ("http://host:port/path/"); empty
+    // when there is none (the default).
+    void setThemeServerUrl(const QString& url, bool andIsSave);
     void setIpadAllInScreen(bool on);
     void setConsoleType(int type);
     void setAutoRotate(bool on);
@@ -116,6 +119,7 @@ public:
     bool getIpadAllInScreen() const;
     int getIsUseWebApp() const;
     QStringList getControlHosts() const;
+    QString getThemeServerUrl() const;
     // The name a settings file that could not be read was kept under at the
     // last load (empty when none); forgotten once asked.
     QString takeSetAsideSettingsFile();
@@ -214,6 +218,7 @@ private:
     QString m_UseVoiceName;      // null = absent
     QString m_UserEmail;
     QStringList m_ControlHosts;  // empty = the built-in hosts, not written
+    QString m_ThemeServerUrl;    // empty = none, not written
     QString m_SetAsideFile;
 
     QStringList m_TabBarItemNames;

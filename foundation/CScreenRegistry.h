@@ -106,6 +106,8 @@ public:
         ImageEditPage drawImage;   // drawing, the picture fitted into the canvas
         ImageEditPage bubbleImage; // speech bubbles
         ImageEditPage blurImage;   // blur with a tint
+        // Makes the theme settings page.
+        std::function<platform::ViewController*()> themePage;
     };
     static Pages& pages();
 

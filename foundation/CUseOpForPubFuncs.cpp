@@ -2,6 +2,7 @@
 
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
+#include "foundation/CChooseColorControllerDelegate.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
@@ -439,6 +440,48 @@ void CUseOpForPubFuncs::showTheTextToSomeWhere(const QString& code, CAnimationVi
                                               const QString& localPath)
 {
     showTheTextToSomeWhere(code, con, localPath, false);
+}
+
+void CUseOpForPubFuncs::showThemeController(platform::ViewController* controller)
+{
+    if (const auto& make = CScreenRegistry::pages().themePage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("dressPersonality"), controller);
+}
+
+namespace {
+// Hands the chooser's colour to a function; lives as long as the chooser.
+class CChooseColorToFunction : public QObject, public CChooseColorControllerDelegate {
+public:
+    explicit CChooseColorToFunction(std::function<void(const QColor&)> sure) : m_Sure(std::move(sure)) {}
+    void sureChooseColor(const QColor& color) override
+    {
+        if (m_Sure)
+            m_Sure(color);
+    }
+
+private:
+    std::function<void(const QColor&)> m_Sure;
+};
+} // namespace
+
+void CUseOpForPubFuncs::showChooseColorController(platform::ViewController* controller, const QColor& start,
+                                                  const std::function<void(const QColor&)>& sure)
+{
+    const auto& make = CScreenRegistry::pages().chooseColor;
+    if (!make) {
+        showPagePlaceholder(QStringLiteral("color"), controller);
+        return;
+    }
+    auto* toFunction = new CChooseColorToFunction(sure);
+    platform::ViewController* page = make(toFunction, start);
+    if (!page) {
+        delete toFunction;
+        return;
+    }
+    toFunction->setParent(page);
+    CEffectManager::presentViewControllerEffect(page, controller);
 }
 
 void CUseOpForPubFuncs::openSearchSetController(platform::ViewController* controller)

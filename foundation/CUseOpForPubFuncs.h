@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 
@@ -91,6 +92,11 @@ public:
     // hears the confirmed colour.
     static void showChooseColorController(platform::ViewController* controller,
                                           CChooseColorControllerDelegate* delegate, const QColor& startColor);
+    // The same with a function that hears the confirmed colour.
+    static void showChooseColorController(platform::ViewController* controller, const QColor& start,
+                                          const std::function<void(const QColor&)>& sure);
+    // The theme settings page over the screen.
+    static void showThemeController(platform::ViewController* controller);
     // The single-file editor on a file. Until that page exists the file
     // opens in a tab of the code editor.
     static void showEditFileController(bool isEdit, const QString& fullPath, platform::ViewController* controller);

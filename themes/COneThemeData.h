@@ -1,4 +1,6 @@
 #pragma once
+#include "editor/CYRTextViewForTheme.h"
+
 #include <QColor>
 #include <QString>
 
@@ -10,7 +12,7 @@
 // line spacing). The theme string may come from outside, so reading never
 // fails loudly: a malformed string gives null, a malformed colour white, a
 // malformed number 0, and sizes are kept within a usable range.
-class COneThemeData {
+class COneThemeData : public CThemeCodeLook {
 public:
     // Null for an empty string or a field count other than 16.
     static std::unique_ptr<COneThemeData> createOneThemeData(const QString& text);
@@ -28,20 +30,12 @@ public:
     static constexpr int kMaxFontSize = 72;
     static constexpr int kMaxLineSpace = 100;
 
+    // The interface fields; the text colour and the code fields come from
+    // CThemeCodeLook.
     QString interfaceFontName;
     int interfaceFontSize = 0;
     QColor interfaceBackColor;
-    QColor interfaceTextColor;
     QColor interfaceTExtEdgeColor;
     bool interfaceShadow = false;
     qint64 interfaceStatusBar = 0;
-    QString txtFontName;
-    int txtFontSize = 0;
-    QColor txtKeyWordColor;
-    QColor txtObjectColor;
-    QColor txtDigiterColor;
-    QColor txtStringColor;
-    QColor txtCommentsColor;
-    bool txtIsUseWordColor = true;
-    int txtLineSpace = 0;
 };

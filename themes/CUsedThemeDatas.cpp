@@ -3,6 +3,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CPropertyFile.h"
 #include "themes/COneColorData.h"
+#include "themes/COneThemeData.h"
 
 #include <QVariant>
 
@@ -16,10 +17,18 @@ std::unique_ptr<CUsedThemeDatas>& usedThemesInstance()
     return instance;
 }
 
-bool recordCarriesTheme(const QString& record, const QString& themeString)
+// A theme string as this desktop reads it: a font it lacks stands as the
+// system font, so a theme naming such a font equals the one it applies as.
+QString readThemeString(const QString& themeString)
+{
+    const std::unique_ptr<COneThemeData> d = COneThemeData::createOneThemeData(themeString);
+    return d ? d->themeString() : themeString;
+}
+
+bool recordCarriesTheme(const QString& record, const QString& readTheme)
 {
     const QStringList parts = record.split(QStringLiteral(";;"));
-    return parts.size() == 4 && parts[2] == themeString;
+    return parts.size() == 4 && readThemeString(parts[2]) == readTheme;
 }
 
 } // namespace
@@ -67,11 +76,12 @@ bool CUsedThemeDatas::deleteSelectThemes(const QStringList& records)
 
 bool CUsedThemeDatas::isExistOneColorTheme(const QString& themeString)
 {
+    const QString readTheme = readThemeString(themeString);
     for (const QString& r : COneColorData::builtInThemeRecords())
-        if (recordCarriesTheme(r, themeString))
+        if (recordCarriesTheme(r, readTheme))
             return true;
     for (const QString& r : allUsedThemes())
-        if (recordCarriesTheme(r, themeString))
+        if (recordCarriesTheme(r, readTheme))
             return true;
     return false;
 }

@@ -17,7 +17,8 @@ public:
     // Removes every copy of each given record and saves.
     static bool deleteSelectThemes(const QStringList& records);
     // Whether a built-in record of this device or a used record carries
-    // exactly this theme string.
+    // this theme string, both as this desktop reads them (fonts it lacks
+    // read as the system font).
     static bool isExistOneColorTheme(const QString& themeString);
     static void clearUsedThemeDatas();
     static QString filePath();

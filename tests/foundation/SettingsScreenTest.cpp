@@ -37,6 +37,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "themes/CThemeController.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -154,7 +155,6 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         const char* row;
         const char* page;
     } cases[] = {
-        {"dressPersonality", "dressPersonality"},
         {"tarbarsetting", "tarbarsetting"}, {"interfaceChangeEffect", "pageTransitions"},
         {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
         {"Shortcutsymbols", "koKeyEdit"},  {"makeScore", "makeScore"},
@@ -168,6 +168,15 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         EXPECT_FALSE(settings->presentedViewController()) << c.row;
         EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid()) << c.row;
     }
+}
+
+TEST_F(SettingsScreen, ThemesRowOpensTheThemePage)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    tap(settings, "dressPersonality");
+    ASSERT_TRUE(shownPage<CThemeController>());
+    closeShownPage(settings);
 }
 
 // Without a password the row opens the password page; with one, the lock

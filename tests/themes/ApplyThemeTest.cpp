@@ -145,6 +145,10 @@ TEST_F(ApplyThemeTest, DuplicateTestFollowsTheDevice)
     const QString pad5 = COneColorData::builtInThemeRecord(5, true).split(";;")[2];
     EXPECT_TRUE(CUsedThemeDatas::isExistOneColorTheme(phone5));
     EXPECT_FALSE(CUsedThemeDatas::isExistOneColorTheme(pad5));
+    // The default look as applied here (its font stands as the system font)
+    // is the built-in theme too.
+    ASSERT_TRUE(CDoChangeTheme::changeToBeginTheme());
+    EXPECT_TRUE(CUsedThemeDatas::isExistOneColorTheme(CThemeDataOp::generalThemeColor()));
 
     const QString mine = pad5.section(';', 0, 1) + ";1,2,3;" + pad5.section(';', 3);
     EXPECT_FALSE(CUsedThemeDatas::isExistOneColorTheme(mine));

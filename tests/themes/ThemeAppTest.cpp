@@ -1,0 +1,93 @@
+// A theme chosen in the running app re-styles the open screens: the code
+// editor's open tab takes the new syntax colours.
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CTextEditController.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "editor/CWordColorManager.h"
+#include "editor/CYRTextStorage.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CMainController.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/UserDefaults.h"
+#include "platform/Window.h"
+#include "tests/support/LaunchedApp.h"
+#include "tests/support/TestSupport.h"
+#include "themes/COneColorData.h"
+#include "themes/CSystemThemeController.h"
+#include "themes/CThemeController.h"
+
+#include <QApplication>
+#include <QTextBlock>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QColor colourInView(CLineNumTextView* view, int pos)
+{
+    view->getTextView()->syntaxTextStorage()->ensureColoured();
+    const QTextBlock b = view->getTextView()->document()->findBlock(pos);
+    for (const auto& r : b.layout()->formats())
+        if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length)
+            return r.format.foreground().color();
+    return {};
+}
+
+template <class Page> Page* shownThemePage(platform::Window* window)
+{
+    Page* found = nullptr;
+    testsupport::waitFor([&] {
+        for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+            if ((found = dynamic_cast<Page*>(c)) && found->isOnScreen())
+                return true;
+        found = nullptr;
+        return false;
+    });
+    return found;
+}
+
+TEST(ThemeApp, AThemeFromTheSharedListRecoloursTheOpenCodeTab)
+{
+    platform::UserDefaults::standard().reset();
+    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+    auto app = std::make_unique<TarnvelAppDelegate>();
+    app->didFinishLaunching({});
+    CTextEditController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        editor = CControllerManager::getTextEditController();
+        CMainController* main = CControllerManager::getMainController();
+        return main && main->isOnScreen() && editor && editor->isOnScreen() && !editor->tabs().isEmpty()
+               && editor->tabs().first()->isLoaded();
+    }));
+    CLineNumTextView* code = editor->tabs().first()->lineNumTextView();
+    code->setText("import os\n");
+    const QColor before = colourInView(code, 0);
+    EXPECT_EQ(before, CWordColorManager::getWordColorManager()->getKeyWordColor());
+
+    CUseOpForPubFuncs::showThemeController(editor);
+    auto* themes = shownThemePage<CThemeController>(app->m_Window());
+    ASSERT_TRUE(themes);
+    themes->m_TableView()->tapRow(themes->indexPathOfKey("systheme"));
+    auto* shared = shownThemePage<CSystemThemeController>(app->m_Window());
+    ASSERT_TRUE(shared);
+    int midnight = -1;
+    for (int i = 0; i < shared->m_TableValues().size(); ++i)
+        if (shared->m_TableValues()[i]->name == "Midnight")
+            midnight = i;
+    shared->m_TableView()->tapRow({0, midnight});
+
+    // Back on the editor, the open tab shows the theme's keyword colour.
+    shared->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return themes->isOnScreen(); }));
+    themes->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return colourInView(code, 0) == QColor(38, 139, 210); }))
+        << colourInView(code, 0).name().toStdString();
+    EXPECT_NE(before, QColor(38, 139, 210));
+    testsupport::quitLaunchedApp(app);
+}
+
+} // namespace

@@ -1,0 +1,545 @@
+// The theme settings page, the theme editor, the shared and used theme lists
+// with a theme server on 127.0.0.1, and the sample login screen.
+#include "appearance/CBackView.h"
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CRefreshTableHeadView.h"
+#include "appearance/CSkinManager.h"
+#include "editor/CLineNumTextViewForTheme.h"
+#include "editor/CWordColorManager.h"
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CChooseColorControllerDelegate.h"
+#include "foundation/CScreenRegistry.h"
+#include "platform/AlertController.h"
+#include "platform/Button.h"
+#include "platform/Device.h"
+#include "platform/ImageView.h"
+#include "platform/PlatformPaths.h"
+#include "platform/Switch.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+#include "tests/themes/ThemeTestServer.h"
+#include "themes/CDoChangeTheme.h"
+#include "themes/COneColorData.h"
+#include "themes/COneThemeData.h"
+#include "themes/CThemeController.h"
+#include "themes/CThemeDataOp.h"
+#include "themes/CThemePageSupport.h"
+#include "themes/CThemeServer.h"
+#include "themes/CUsedThemeDatas.h"
+#include "themes/QQViewController.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+using testsupport::text;
+
+class ThemeRoot : public platform::ViewController {
+public:
+    void loadView() override { setView(new CBackView); }
+};
+
+// An opener that counts what the pages tell it.
+class ThemeOpenerProbe : public CSysThemeControllerDelegate,
+                         public CUsedThemeControllerDelegate,
+                         public CColorThemeControllerDelegate {
+public:
+    void refreshTheInterface() override { ++refreshed; }
+    void doRefreshTextColorFontSize() override { ++restyled; }
+    int refreshed = 0;
+    int restyled = 0;
+};
+
+QString themeRecordText(int id, const QString& name, const QString& back)
+{
+    const QString theme = QStringLiteral("Sans;17;%1;10,10,10;0,0,200;0;0;Mono;15;1,2,3;4,5,6;7,8,9;10,11,12;13,14,15;1;0")
+                              .arg(back);
+    return COneColorData::recordText(id, name, theme, QStringLiteral("2026-01-02 03:04:05"));
+}
+
+class ThemePages : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::UserDefaults::standard().reset();
+        platform::Device::setIdiom(platform::Device::Idiom::Phone);
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CSkinManager::resetForTesting();
+        CUsedThemeDatas::clearUsedThemeDatas();
+        CLanguageManager::setGlobalLanguageType(2);
+        CFunction::clearFullPathName();
+        CScreenRegistry::pages().chooseColor = [this](CChooseColorControllerDelegate* delegate,
+                                                      const QColor& start) -> platform::ViewController* {
+            chooserStart = start;
+            delegate->sureChooseColor(chosenColor);
+            return nullptr;
+        };
+        CThemeServer::setTimeoutMsForTesting(0);
+    }
+    void TearDown() override
+    {
+        m_Window.reset();
+        CScreenRegistry::pages().chooseColor = {};
+        CThemeServer::setTimeoutMsForTesting(0);
+        CLanguageManager::setGlobalLanguageType(2);
+        CFunction::clearFullPathName();
+        CUsedThemeDatas::clearUsedThemeDatas();
+        CSkinManager::resetForTesting();
+        CGlobals::resetForTesting();
+    }
+    void show(platform::Device::Idiom idiom = platform::Device::Idiom::Phone)
+    {
+        m_Window = std::make_unique<testsupport::ScreenWindow>(idiom, new ThemeRoot);
+    }
+    template <class Page> Page* present(Page* page)
+    {
+        if (!m_Window)
+            show();
+        m_Window->root->presentViewController(page, false);
+        EXPECT_TRUE(testsupport::waitFor([&] { return page->isOnScreen(); }));
+        return page;
+    }
+    static QString hudText()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible())
+                return hud->labelText();
+        return {};
+    }
+    static void clearHuds()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* hud = qobject_cast<CMBProgressHUD*>(w))
+                hud->QWidget::hide();
+    }
+    // Pulls the shared list and waits for the answer.
+    static void pull(CSystemThemeController* page)
+    {
+        page->egoRefreshTableHeaderDidTriggerRefresh(page->m_RefreshHeadView());
+        ASSERT_TRUE(testsupport::waitFor([&] { return !page->m_IsLoading(); }));
+    }
+    static QStringList names(const QList<std::shared_ptr<COneColorData>>& rows)
+    {
+        QStringList out;
+        for (const auto& r : rows)
+            out << r->name;
+        return out;
+    }
+    static std::string plistValue(const QString& file, const QString& expression)
+    {
+        const auto r = testsupport::python(
+            "import plistlib,sys;d=plistlib.load(open(sys.argv[1],'rb'));print(repr((" + expression + ")))",
+            {platform::PlatformPaths::documents() + "/" + file});
+        EXPECT_EQ(r.exitCode, 0) << r.err.constData();
+        return r.out.trimmed().toStdString();
+    }
+
+    QColor chosenColor = QColor(12, 34, 56);
+    QColor chooserStart;
+    std::unique_ptr<testsupport::ScreenWindow> m_Window;
+};
+
+// ---- shared list ------------------------------------------------------------------
+
+TEST_F(ThemePages, SharedListPagesThroughTheServer)
+{
+    testsupport::ThemeTestServer server([](const testsupport::ThemeTestServer::Request& r) -> std::optional<QByteArray> {
+        const QString page = r.query.queryItemValue("page");
+        if (page == "1")
+            return (themeRecordText(101, "One", "1,1,1") + ";;;" + themeRecordText(102, "Two", "2,2,2") + ";;;"
+                    + themeRecordText(103, "Three", "3,3,3"))
+                .toUtf8();
+        if (page == "2")
+            return QByteArray("无数据");
+        return QByteArray();
+    });
+    CGlobals::getGlobals()->setThemeServerUrl(server.baseUrl(), true);
+    ThemeOpenerProbe opener;
+    auto* page = present(CSystemThemeController::createSystemThemeController(&opener));
+    EXPECT_EQ(names(page->m_TableValues()),
+              (QStringList{"默认主题(default)", "Pale Grey", "Midnight", "Deep Sea", "Sky"}));
+    EXPECT_TRUE(server.requests().isEmpty()) << "nothing is asked before the first pull";
+
+    pull(page);
+    ASSERT_EQ(server.requests().size(), 1);
+    EXPECT_EQ(server.requests()[0].path, "/theme/see.aspx");
+    EXPECT_EQ(server.requests()[0].query.queryItemValue("type"), "1");
+    EXPECT_EQ(names(page->m_TableValues()).mid(0, 4), (QStringList{"Three", "Two", "One", "默认主题(default)"}));
+    EXPECT_EQ(page->m_CurrPage(), 2);
+
+    pull(page);
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_TRUE(page->m_IsNoData());
+    EXPECT_EQ(page->m_TableValues().size(), 8);
+    // No more pages: the header closes without asking.
+    page->egoRefreshTableHeaderDidTriggerRefresh(page->m_RefreshHeadView());
+    EXPECT_TRUE(page->m_IsLoading());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->m_IsLoading(); }));
+    EXPECT_EQ(server.requests().size(), 2);
+    EXPECT_EQ(page->m_RefreshHeadView()->state(), 1);
+}
+
+TEST_F(ThemePages, WithoutAServerTheBuiltInThemesStayAndANoticeShows)
+{
+    // A server that never answers, one that closed, and none at all.
+    testsupport::ThemeTestServer silent([](const auto&) { return std::nullopt; });
+    QString closedUrl;
+    {
+        testsupport::ThemeTestServer gone([](const auto&) { return QByteArray(); });
+        closedUrl = gone.baseUrl();
+    }
+    CThemeServer::setTimeoutMsForTesting(300);
+    for (const QString& url : {QString(), QStringLiteral("ftp://127.0.0.1/x"), closedUrl, silent.baseUrl()}) {
+        CGlobals::getGlobals()->setThemeServerUrl(url, false);
+        clearHuds();
+        auto* page = present(CSystemThemeController::createSystemThemeController(nullptr));
+        pull(page);
+        EXPECT_EQ(hudText(), text("noterefresh")) << url.toStdString();
+        EXPECT_EQ(page->m_TableValues().size(), 5) << url.toStdString();
+        EXPECT_EQ(page->m_CurrPage(), 1) << "the same page is asked for next time";
+        EXPECT_EQ(page->m_RefreshHeadView()->state(), 1);
+        m_Window->root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !m_Window->root->presentedViewController(); }));
+    }
+}
+
+// Pages are outside input: what does not read is skipped, nothing is applied.
+TEST_F(ThemePages, MalformedPagesAddOnlyWhatReads)
+{
+    const QString good = themeRecordText(7, "Good", "9,9,9");
+    const QString goodTheme = good.split(";;")[2];
+    const struct {
+        const char* what;
+        QString body;
+        QStringList added;
+    } cases[] = {
+        {"not a page", "<html><body>Server error</body></html>", {}},
+        {"15 fields", "8;;Short;;" + goodTheme.section(';', 0, 14) + ";;t", {}},
+        {"17 fields", "8;;Long;;" + goodTheme + ";;;t", {}},
+        {"empty name", "8;;;;" + goodTheme + ";;t", {}},
+        {"five parts", good + ";;more", {}},
+        {"one good among bad", "x;;;" + good + ";;;;;;;", {"Good"}},
+        {"markup as name", "9;;<b>Bold</b>\n<img src=x>;;" + goodTheme + ";;t", {"<b>Bold</b>\n<img src=x>"}},
+        {"huge sizes", "10;;Big;;Sans;99999999999;1,1,1;2,2,2;3,3,3;0;0;Mono;-5;4,4,4;5,5,5;6,6,6;7,7,7;8,8,8;1;"
+                       "100000;;t", {"Big"}},
+        {"binary", QString::fromLatin1(QByteArray("\x00\xff\xfe;;;;\x01", 7)), {}},
+    };
+    for (const auto& c : cases) {
+        testsupport::ThemeTestServer server([&](const auto&) { return std::optional<QByteArray>(c.body.toUtf8()); });
+        CGlobals::getGlobals()->setThemeServerUrl(server.baseUrl(), false);
+        const QString before = CThemeDataOp::generalThemeColor();
+        auto* page = present(CSystemThemeController::createSystemThemeController(nullptr));
+        pull(page);
+        EXPECT_EQ(names(page->m_TableValues().mid(0, int(page->m_TableValues().size()) - 5)), c.added) << c.what;
+        for (const auto& row : page->m_TableValues()) {
+            EXPECT_GE(row->oneThemeData->interfaceFontSize, COneThemeData::kMinFontSize) << c.what;
+            EXPECT_LE(row->oneThemeData->interfaceFontSize, COneThemeData::kMaxFontSize) << c.what;
+            EXPECT_LE(row->oneThemeData->txtLineSpace, COneThemeData::kMaxLineSpace) << c.what;
+        }
+        // The rows draw, names as plain text.
+        m_Window->shot(QStringLiteral("malformed"));
+        EXPECT_EQ(CThemeDataOp::generalThemeColor(), before) << c.what;
+        m_Window->root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return !m_Window->root->presentedViewController(); }));
+    }
+}
+
+TEST_F(ThemePages, NewRowsKeepTheSeenRowsInView)
+{
+    const struct {
+        qreal before, after, visible;
+        std::optional<qreal> offset;
+    } cases[] = {
+        {1000, 1600, 700, 535},
+        {400, 600, 700, std::nullopt},
+        {650, 900, 700, 900 - 700 - (65 - 50)},
+        {500, 900, 700, 200},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CSystemThemeController::offsetAfterNewRows(c.before, c.after, c.visible), c.offset) << c.before;
+}
+
+// A tap applies the theme to the skin, the settings and the syntax colours,
+// records it once, and tells the opener.
+TEST_F(ThemePages, TappingASharedThemeAppliesAndRecordsIt)
+{
+    ThemeOpenerProbe opener;
+    auto* page = present(CSystemThemeController::createSystemThemeController(&opener));
+    const int deepSea = int(names(page->m_TableValues()).indexOf("Deep Sea"));
+    page->m_TableView()->tapRow({0, deepSea});
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    EXPECT_EQ(skin->backColor(), QColor(0, 43, 54));
+    EXPECT_EQ(CGlobals::getGlobals()->getStatusBarStyle(), 1);
+    EXPECT_EQ(CWordColorManager::getWordColorManager()->getKeyWordColor(), QColor(38, 139, 210));
+    EXPECT_EQ(plistValue("global.plist", "d['statusBarStyle']"), "1");
+    EXPECT_EQ(plistValue("color/wordcolor.plist", "[round(x*255) for x in d['KeyWordColor']]"), "[38, 139, 210]");
+    EXPECT_EQ(plistValue("skin.plist", "[round(x*255) for x in d['backGroundColor']]"), "[0, 43, 54]");
+    const QString record = COneColorData::builtInThemeRecord(2, false);
+    EXPECT_EQ(CUsedThemeDatas::allUsedThemes(), QStringList{record});
+    EXPECT_EQ(opener.refreshed, 1);
+
+    page->m_TableView()->tapRow({0, deepSea});
+    EXPECT_EQ(CUsedThemeDatas::allUsedThemes(), QStringList{record});
+    EXPECT_EQ(plistValue("color/colorthemedata.plist", "len(d)"), "1");
+}
+
+TEST_F(ThemePages, AFailedWriteShowsANotice)
+{
+    ASSERT_TRUE(QDir().mkpath(platform::PlatformPaths::documents() + "/skin.plist"));
+    auto* page = present(CSystemThemeController::createSystemThemeController(nullptr));
+    page->m_TableView()->tapRow({0, int(names(page->m_TableValues()).indexOf("Sky"))});
+    EXPECT_EQ(hudText(), text("themeSaveFailed").replace("%@", "skin.plist"));
+    EXPECT_EQ(CSkinManager::getSkinManager()->backColor(), QColor(129, 203, 241));
+    // The same on a settings reset.
+    clearHuds();
+    CThemePageSupport::applyBeginTheme();
+    EXPECT_EQ(hudText(), text("themeSaveFailed").replace("%@", "skin.plist"));
+    EXPECT_EQ(CSkinManager::getSkinManager()->backColor(), QColor(255, 255, 255));
+    QDir(platform::PlatformPaths::documents() + "/skin.plist").removeRecursively();
+}
+
+// ---- upload -------------------------------------------------------------------------
+
+TEST_F(ThemePages, UploadSendsTheLookAndReportsTheReply)
+{
+    QByteArray reply;
+    testsupport::ThemeTestServer server([&](const auto&) { return std::optional<QByteArray>(reply); });
+    CGlobals* g = CGlobals::getGlobals();
+    g->setThemeServerUrl(server.baseUrl(), false);
+    g->setUserEmail(QStringLiteral("someone@example.org"));
+    auto* editor = present(CColorThemeController::createColorThemeController(nullptr));
+
+    // The default look (as a reset leaves it) is a built-in theme: refused.
+    ASSERT_TRUE(CDoChangeTheme::changeToBeginTheme());
+    editor->startUpload();
+    EXPECT_EQ(hudText(), text("themeExit"));
+    EXPECT_TRUE(server.requests().isEmpty());
+    clearHuds();
+
+    CSkinManager::getSkinManager()->changeTextColor(QColor(1, 2, 3), true);
+    const struct {
+        QByteArray reply;
+        const char* alertKey;
+    } cases[] = {{"1", "submitSuccess"}, {"0", "submitFalse"}, {"", "submitFalse"}, {"2", nullptr}};
+    for (const auto& c : cases) {
+        reply = c.reply;
+        const qsizetype asked = server.requests().size();
+        editor->startUpload();
+        EXPECT_EQ(hudText(), text("uploading"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == asked + 1 && hudText().isEmpty(); }));
+        const auto& request = server.requests().last();
+        EXPECT_EQ(request.path, "/theme/update.aspx");
+        EXPECT_EQ(request.query.queryItemValue("name", QUrl::FullyDecoded), "someone@example.org");
+        EXPECT_EQ(request.query.queryItemValue("color", QUrl::FullyDecoded), CThemeDataOp::generalThemeColor());
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        if (!c.alertKey) {
+            EXPECT_FALSE(alert) << c.reply.constData();
+            continue;
+        }
+        ASSERT_TRUE(alert) << c.reply.constData();
+        EXPECT_EQ(alert->message(), text(c.alertKey));
+        alert->pressAction(0);
+        ASSERT_TRUE(testsupport::waitFor([] { return !platform::AlertController::topAlert(); }));
+    }
+
+    // No server: the upload says it failed.
+    g->setThemeServerUrl(QString(), false);
+    editor->startUpload();
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+    EXPECT_EQ(platform::AlertController::topAlert()->message(), text("submitFalse"));
+}
+
+TEST_F(ThemePages, UploadAsksForAnAddressUntilOneIsValid)
+{
+    testsupport::ThemeTestServer server([](const auto&) { return std::optional<QByteArray>("1"); });
+    CGlobals::getGlobals()->setThemeServerUrl(server.baseUrl(), false);
+    CSkinManager::getSkinManager()->changeTextEdgeColor(QColor(9, 8, 7), true);
+    auto* editor = present(CColorThemeController::createColorThemeController(nullptr));
+    editor->startUpload();
+    platform::AlertController* ask = platform::AlertController::topAlert();
+    ASSERT_TRUE(ask);
+    EXPECT_EQ(ask->alertTitle(), text("pleaseEnterEmail"));
+    ask->textFields().first()->setText("not an address");
+    ask->pressAction(ask->indexOfAction(text("sure")));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        auto* a = platform::AlertController::topAlert();
+        return a && a->alertTitle() == text("pleaseEnterEmailAgain");
+    }));
+    EXPECT_TRUE(server.requests().isEmpty());
+    ask = platform::AlertController::topAlert();
+    ask->textFields().first()->setText("me@example.org");
+    ask->pressAction(ask->indexOfAction(text("sure")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.requests().size() == 1; }));
+    EXPECT_EQ(CGlobals::getGlobals()->getUserEmail(), "me@example.org");
+    EXPECT_EQ(server.requests()[0].query.queryItemValue("name", QUrl::FullyDecoded), "me@example.org");
+}
+
+// ---- settings page and editor ------------------------------------------------------
+
+TEST_F(ThemePages, SettingsPageColoursSwitchesAndFonts)
+{
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    skin->setBackGroundUseImage(true, true);
+    auto* page = present(CThemeController::createThemeController());
+    EXPECT_TRUE(page->m_IsBackGroundColorOrImage()->isChecked());
+    const QColor oldBack = skin->backColor();
+
+    // A background colour turns the picture off, here and in the file.
+    page->m_TableView()->tapRow(page->indexPathOfKey("backColor"));
+    EXPECT_EQ(chooserStart, oldBack);
+    EXPECT_EQ(skin->backColor(), chosenColor);
+    EXPECT_FALSE(skin->getBackGroundUseImage());
+    EXPECT_FALSE(page->m_IsBackGroundColorOrImage()->isChecked());
+    EXPECT_EQ(plistValue("skin.plist", "d['backGroundUseImage'],[round(x*255) for x in d['backGroundColor']]"),
+              "(False, [12, 34, 56])");
+
+    chosenColor = QColor(200, 100, 0);
+    page->m_TableView()->tapRow(page->indexPathOfKey("zhiEdgeColor"));
+    EXPECT_EQ(skin->textEdgeColor(), chosenColor);
+
+    CGlobals* g = CGlobals::getGlobals();
+    g->setTheStatusBarStyle(1, true);
+    page->viewWillAppear(false);
+    EXPECT_TRUE(page->m_StatusBarStyle()->isChecked());
+    page->m_StatusBarStyle()->click();
+    EXPECT_EQ(plistValue("global.plist", "d['statusBarStyle']"), "0");
+    page->m_IsNeedShadow()->click();
+    EXPECT_TRUE(g->getIsNeedShadow());
+
+    // The font page is offered up to 22 points on a phone.
+    EXPECT_EQ(page->getEndFontSize(), 22);
+    page->changeTextFont(CSkinManager::systemFontName(), 19);
+    EXPECT_EQ(skin->textFontSizeBase(), 19);
+}
+
+TEST_F(ThemePages, EditorPreviewFollowsTheLookAndTheCodeFontGoesToTheSettings)
+{
+    auto* editor = present(CColorThemeController::createColorThemeController(nullptr));
+    CLineNumTextViewForTheme* preview = editor->m_LineNumTextView();
+    ASSERT_TRUE(preview->isVisible());
+    EXPECT_EQ(preview->getTextView()->toPlainText(), CThemePageSupport::sampleCode());
+    chosenColor = QColor(250, 0, 0);
+    editor->m_TableView()->tapRow(editor->indexPathOfKey("zhiColor"));
+    EXPECT_EQ(preview->theme().interfaceTextColor, chosenColor);
+
+    editor->m_TableView()->tapRow(editor->indexPathOfKey("textFont", 1));
+    EXPECT_EQ(editor->m_TextFontType, CThemeSettingsBase::kCodeFont);
+    EXPECT_EQ(editor->getEndFontSize(), 34);
+    editor->changeTextFont(CSkinManager::systemFontName(), 21);
+    EXPECT_EQ(CGlobals::getGlobals()->getTextFont(), 21);
+    EXPECT_EQ(plistValue("global.plist", "d['textFont']"), "21");
+    EXPECT_EQ(preview->theme().txtFontSize, 21);
+}
+
+TEST_F(ThemePages, UsedListSelectsInvertsAndDeletes)
+{
+    const QStringList records = {themeRecordText(1, "A", "1,1,1"), themeRecordText(2, "B", "2,2,2"),
+                                 themeRecordText(3, "C", "3,3,3"), "not a record"};
+    CUsedThemeDatas::getUsedThemeDatas()->usedThemeDatas = records;
+    ThemeOpenerProbe opener;
+    auto* page = present(CUsedThemeController::createUsedThemeController(&opener));
+    EXPECT_EQ(names(page->m_TableValues()), (QStringList{"A", "B", "C"}));
+
+    page->setEditing(true);
+    EXPECT_TRUE(page->m_TableBottomView()->isVisible());
+    EXPECT_EQ(page->m_DeleteAllSelectButton()->title(), text("deleteName") + "(0)");
+    page->deleteSelected();
+    EXPECT_EQ(CUsedThemeDatas::allUsedThemes().size(), 4);
+    page->invertSelect();
+    EXPECT_EQ(page->m_SelectValues().size(), 3);
+    page->selectAll();
+    EXPECT_TRUE(page->m_SelectValues().isEmpty()) << "select-all with all chosen clears";
+    page->m_TableView()->tapRow({0, 1});
+    EXPECT_EQ(page->m_SelectValues(), QStringList{records[1]});
+    page->invertSelect();
+    EXPECT_EQ(page->m_SelectValues(), (QStringList{records[0], records[2]}));
+    page->deleteSelected();
+    EXPECT_EQ(names(page->m_TableValues()), QStringList{"B"});
+    EXPECT_EQ(CUsedThemeDatas::allUsedThemes(), (QStringList{records[1], "not a record"}));
+
+    page->setEditing(false);
+    EXPECT_FALSE(page->m_TableBottomView()->isVisible());
+    page->m_TableView()->tapRow({0, 0});
+    EXPECT_EQ(CSkinManager::getSkinManager()->backColor(), QColor(2, 2, 2));
+    EXPECT_EQ(opener.refreshed, 1);
+    EXPECT_EQ(CUsedThemeDatas::allUsedThemes().first(), records[1]) << "the used list stays as it was";
+}
+
+// The pages in both languages on both devices, for the eye.
+TEST_F(ThemePages, ScreensInBothLanguages)
+{
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        for (int language : {2, 1}) {
+            CLanguageManager::setGlobalLanguageType(language);
+            CFunction::clearFullPathName();
+            const QString suffix = QString(language == 1 ? "-zh" : "-en")
+                                   + (idiom == platform::Device::Idiom::Pad ? "-pad" : "-phone");
+            show(idiom);
+            auto* settings = present(CThemeController::createThemeController());
+            EXPECT_EQ(settings->m_TableView()->cellForRowAtIndexPath({0, 0}).text, text("systheme"));
+            m_Window->shot("themes" + suffix);
+            auto* editor = CColorThemeController::createColorThemeController(settings);
+            settings->presentViewController(editor, false);
+            ASSERT_TRUE(testsupport::waitFor([&] { return editor->isOnScreen(); }));
+            editor->m_TableView()->scrollToRowAtIndexPath(editor->indexPathOfKey(QString()));
+            QApplication::processEvents();
+            EXPECT_TRUE(editor->m_LineNumTextView()->isVisible());
+            m_Window->shot("theme-editor" + suffix);
+            auto* shared = CSystemThemeController::createSystemThemeController(settings);
+            editor->presentViewController(shared, false);
+            ASSERT_TRUE(testsupport::waitFor([&] { return shared->isOnScreen(); }));
+            m_Window->shot("shared-themes" + suffix);
+            m_Window.reset();
+        }
+    }
+}
+
+// ---- sample login screen -----------------------------------------------------------
+
+TEST_F(ThemePages, SampleLoginFillsFromTheAccountBox)
+{
+    auto* login = present(new QQViewController);
+    ASSERT_EQ(login->_currentAccounts.size(), 10);
+    EXPECT_NE(login->_currentAccounts[0], login->_currentAccounts[1]);
+    EXPECT_EQ(login->_currentAccounts[1], login->_currentAccounts[9]);
+    EXPECT_EQ(login->account_box()->height(), 3 * 80 + 80);
+    QList<platform::Button*> avatars;
+    for (auto* b : login->account_box()->findChildren<platform::Button*>())
+        avatars << b;
+    ASSERT_EQ(avatars.size(), 10);
+    platform::Button* fourth = nullptr;
+    for (auto* b : avatars)
+        if (b->property("tag").toInt() == 10003)
+            fourth = b;
+    ASSERT_TRUE(fourth);
+    EXPECT_EQ(fourth->geometry(), QRectF(35.25 + 16, 80 + 15.5, 49, 49).toRect());
+
+    login->dropDown(login->dropButton());
+    EXPECT_TRUE(login->dropButton()->isSelected());
+    EXPECT_TRUE(login->account_box()->isVisible());
+    EXPECT_EQ(platform::viewAlpha(login->userNumber()), 0.5);
+    fourth->click();
+    EXPECT_EQ(login->userNumber()->text(), login->_currentAccounts[3].value("userNumber").toString());
+    EXPECT_EQ(login->userPassword()->text(), login->_currentAccounts[3].value("passWord").toString());
+    EXPECT_FALSE(login->dropButton()->isSelected());
+    EXPECT_FALSE(login->account_box()->isVisible());
+    m_Window->shot("sample-login");
+
+    login->userNumber()->setText("300003");
+    login->loginButton()->click();
+    ASSERT_EQ(login->_currentAccounts.size(), 11);
+    EXPECT_EQ(login->_currentAccounts.last().value("userHead").toString(), "3.jpeg");
+    EXPECT_EQ(login->account_box()->findChildren<platform::Button*>().size(), 11);
+}
+
+} // namespace
