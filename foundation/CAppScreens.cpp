@@ -6,8 +6,10 @@
 #include "console/CUseTextPopView.h"
 #include "editor/CEditFileController.h"
 #include "editor/CIDEViewController.h"
+#include "editor/CKOKeyEditController.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
+#include "editor/CWordColorController.h"
 #include "files/CQLPreviewController.h"
 #include "files/GIAccordionViewController.h"
 #include "files/GIAccordionViewControllerForFileTran.h"
@@ -123,4 +125,6 @@ void CAppScreens::registerAll()
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
             app->checkAndOpenurl(over);
     };
+    pages.wordColorPage = [] { return CWordColorController::createWordColorController(); };
+    pages.koKeyEditPage = [] { return CKOKeyEditController::createKOKeyEditController(); };
 }

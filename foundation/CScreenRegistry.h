@@ -86,6 +86,10 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Makes the word-colour page (syntax colours and their word lists).
+        std::function<platform::ViewController*()> wordColorPage;
+        // Makes the key-group page of the code-key row.
+        std::function<platform::ViewController*()> koKeyEditPage;
     };
     static Pages& pages();
 

@@ -11,6 +11,7 @@
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/UAExampleModalPanel.h"
 #include "foundation/CAppScreens.h"
+#include "foundation/CBaseViewController.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "console/PythonBridge.h"
 #include "editor/CCodeDocument.h"
@@ -28,6 +29,7 @@
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/Label.h"
+#include "platform/NavigationBar.h"
 #include "platform/MenuController.h"
 #include "platform/Button.h"
 #include "platform/ShareSheet.h"
@@ -709,7 +711,17 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
             sheet->cancel();
             ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
         } else {
-            EXPECT_EQ(notice(), placeholder(keys[i]));
+            // The look pages open over the console.
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                platform::ViewController* page = console->presentedViewController();
+                return page && page->isOnScreen();
+            }));
+            auto* page = dynamic_cast<CBaseViewController*>(console->presentedViewController());
+            ASSERT_TRUE(page);
+            EXPECT_EQ(page->m_NavigationItem()->title(), text(keys[i]));
+            EXPECT_NE(notice(), placeholder(keys[i]));
+            page->gotoBack();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !console->presentedViewController(); }));
         }
     }
     // The pressed index decides, whatever the button shows.

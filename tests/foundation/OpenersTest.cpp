@@ -211,7 +211,6 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageCalculator", [c] { CUseOpForPubFuncs::showCounterController(c); }},
         {"pageClock", [c] { CUseOpForPubFuncs::showClockController(c); }},
         {"pageTransitions", [c] { CUseOpForPubFuncs::showInterfaceChangeEffectController(c); }},
-        {"textFont", [c] { CUseOpForPubFuncs::showFontController(c, nullptr); }},
         {"pageFlashlight", [c] { CUseOpForPubFuncs::showLightController(c); }},
         {"pageMyApps", [c] { CUseOpForPubFuncs::showMyAppController(c); }},
         {"pageMd5", [c] { CUseOpForPubFuncs::showYourNameController(c); }},
@@ -224,7 +223,6 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageRichText", [c] { CUseOpForPubFuncs::showEditFileRtController(true, "/a.rtf", c); }},
         {"pageWhatsNew", [c] { CUseOpForPubFuncs::showNewFuncsController(c); }},
         {"pagePeerTransfer", [c] { CUseOpForPubFuncs::openPeerFileStateControllerForRecv(c); }},
-        {"lineSpace", [c] { CUseOpForPubFuncs::showLineSpacingController(c); }},
         {"pageTileMenu", [c] { CUseOpForBaseAll::doOpenMLGViewController(nullptr, QPoint(), c); }},
     };
     for (int language : {2, 1}) {

@@ -3,6 +3,7 @@
 // language; pictures of it on both devices in both languages.
 #include "appearance/CNotifyController.h"
 #include "editor/CIDEViewController.h"
+#include "editor/CKOKeyEditController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
 #include "editor/CTextEditController.h"
@@ -157,7 +158,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         {"dressPersonality", "dressPersonality"},
         {"tarbarsetting", "tarbarsetting"}, {"interfaceChangeEffect", "pageTransitions"},
         {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
-        {"Shortcutsymbols", "koKeyEdit"},  {"makeScore", "makeScore"},
+        {"makeScore", "makeScore"},
         {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
         {"counter", "pageCalculator"},     {"about", "about"},
     };
@@ -168,6 +169,17 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         EXPECT_FALSE(settings->presentedViewController()) << c.row;
         EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid()) << c.row;
     }
+}
+
+TEST_F(SettingsScreen, CodeKeysRowOpensTheKeyGroupPage)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    tap(settings, "Shortcutsymbols");
+    auto* page = shownPage<CKOKeyEditController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->m_TableView()->numberOfRowsInSection(0), 9);
+    closeShownPage(settings);
 }
 
 // Without a password the row opens the password page; with one, the lock
