@@ -54,6 +54,9 @@ void CKOKeyEditController::buildRows()
             field->setAlignment(Qt::AlignCenter);
             field->setFrame(false);
             field->setClearButtonEnabled(true);
+            // As wide a margin on the left as the clear button takes on the
+            // right, so that the character sits in the middle.
+            field->setTextMargins(20, 0, 0, 0);
             field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
                                      .arg(textColor.name()));
             connect(field, &QLineEdit::textChanged, this, [this, field] { textFieldTextChange(field); });

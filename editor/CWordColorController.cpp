@@ -75,6 +75,7 @@ void CWordColorController::cellForRowAtIndexPath(platform::TableView*, const pla
     row.textColor = colors->getIndexColor(indexPath.row);
     row.accessory = indexPath.row <= 1 ? platform::TableViewCell::Accessory::DetailDisclosureButton
                                        : platform::TableViewCell::Accessory::DisclosureIndicator;
+    row.checkGeneralOrRemoveAccessoryView();
     cell = row;
 }
 

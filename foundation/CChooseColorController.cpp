@@ -138,6 +138,8 @@ void CChooseColorController::viewDidLoad()
     m_NavigationItem()->setRightBarButtonItem(m_SureItem);
     CSkinManager::changeNormalTextLabel(m_Note, 0, chooserText("clickSliderNote"));
     m_Note->setTextColor(skin->textNormalColor());
+    for (platform::Label* label : m_Labels)
+        label->setFont(skin->font());
     for (QLineEdit* field : m_Fields) {
         field->setStyleSheet(QStringLiteral("QLineEdit { color: %1; background: transparent; border: 1px solid %2;"
                                             " border-radius: 5px; }")
@@ -167,8 +169,9 @@ void CChooseColorController::viewWillLayoutSubviews()
     m_SliderBase->setGeometry(left - 10, y, side + 20, 40);
     m_Slider->setGeometry(10, 3, side, 34);
     y += 42;
-    m_Note->setGeometry(left, y, side, 24);
-    y += 34;
+    const int noteHeight = qMax(24, m_Note->heightForWidth(side));
+    m_Note->setGeometry(left, y, side, noteHeight);
+    y += noteHeight + 10;
     // R, G and B side by side: a label and its field each.
     const int gap = 10;
     const int groupW = (side - 2 * gap) / 3;

@@ -51,10 +51,15 @@ void CLineSpaceController::viewDidLayoutSubviews()
 void CLineSpaceController::centreCheckedRow()
 {
     platform::TableView* table = m_TableView();
+    if (table->visibleHeight() <= 0)
+        return;
     const qreal rowH = heightForRowAtIndexPath(table, {0, m_Selected});
     const qreal middle = rowH * (m_Selected + 0.5) - table->visibleHeight() / 2;
     const qreal most = qMax<qreal>(0, table->contentHeight() - table->visibleHeight());
-    table->setContentOffset(QPointF(0, std::clamp<qreal>(middle, 0, most)));
+    const qreal y = std::clamp<qreal>(middle, 0, most);
+    // Already there: no scroll (and no scroll indicator).
+    if (qAbs(table->contentOffset().y() - y) >= 0.5)
+        table->setContentOffset(QPointF(0, y));
 }
 
 void CLineSpaceController::cellForRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath,

@@ -48,6 +48,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -710,18 +711,22 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
             EXPECT_EQ(sheet->content().text, "menu text\n\n\n" + CUseOpForPubFuncs::promotionLine());
             sheet->cancel();
             ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
+        } else if (key == "generalBarCode") {
+            EXPECT_EQ(notice(), placeholder(keys[i]));
         } else {
             // The look pages open over the console.
+            CBaseViewController* page = nullptr;
             ASSERT_TRUE(testsupport::waitFor([&] {
-                platform::ViewController* page = console->presentedViewController();
-                return page && page->isOnScreen();
+                for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+                    if ((page = dynamic_cast<CBaseViewController*>(c)) && page->isOnScreen())
+                        return true;
+                return false;
             }));
-            auto* page = dynamic_cast<CBaseViewController*>(console->presentedViewController());
-            ASSERT_TRUE(page);
             EXPECT_EQ(page->m_NavigationItem()->title(), text(keys[i]));
             EXPECT_NE(notice(), placeholder(keys[i]));
+            QPointer<CBaseViewController> shownPage = page;
             page->gotoBack();
-            ASSERT_TRUE(testsupport::waitFor([&] { return !console->presentedViewController(); }));
+            ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage || !shownPage->isOnScreen(); }));
         }
     }
     // The pressed index decides, whatever the button shows.
