@@ -6,11 +6,14 @@
 #include "console/CUseTextPopView.h"
 #include "editor/CEditFileController.h"
 #include "editor/CIDEViewController.h"
+#include "editor/CKOKeyEditController.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
+#include "editor/CWordColorController.h"
 #include "files/CQLPreviewController.h"
 #include "files/GIAccordionViewController.h"
 #include "files/GIAccordionViewControllerForFileTran.h"
+#include "foundation/CChooseColorController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CNavigationController.h"
@@ -148,4 +151,10 @@ void CAppScreens::registerAll()
                          const std::function<void(const QImage&)>& done) { openDrawPage(image, over, done); };
     pages.bubbleImage = [](const QImage& image, platform::ViewController* over,
                            const std::function<void(const QImage&)>& done) { openBubblePage(image, over, done); };
+    pages.wordColorPage = [] { return CWordColorController::createWordColorController(); };
+    pages.koKeyEditPage = [] { return CKOKeyEditController::createKOKeyEditController(); };
+    pages.chooseColor = [](CChooseColorControllerDelegate* delegate,
+                           const QColor& start) -> platform::ViewController* {
+        return CChooseColorController::createChooseColorController(delegate, start);
+    };
 }

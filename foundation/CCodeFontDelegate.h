@@ -9,4 +9,5 @@ public:
     int getFontSize() override;
     int getEndFontSize() override { return 34; }
     void changeTextFont(const QString& fontName, int fontSize) override;
+    bool isCodeFont() override { return true; }
 };

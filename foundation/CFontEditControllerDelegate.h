@@ -10,4 +10,6 @@ public:
     // The largest size the page offers.
     virtual int getEndFontSize() = 0;
     virtual void changeTextFont(const QString& fontName, int fontSize) = 0;
+    // A code font: the page offers fixed-pitch families first.
+    virtual bool isCodeFont() { return false; }
 };

@@ -6,6 +6,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CPanelScrollView.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
@@ -30,13 +31,6 @@ CLanguageChooseController* CLanguageChooseController::createLanguageChooseContro
 void CLanguageChooseController::loadView()
 {
     CBaseViewController::loadView();
-    m_Scroll = new QScrollArea(m_ContentViewForAllInterface());
-    m_Scroll->setFrameShape(QFrame::NoFrame);
-    m_Scroll->setWidgetResizable(false);
-    // A short screen still scrolls by wheel or drag; the desktop bars stay off.
-    m_Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_Scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     m_Panel = new QWidget;
     m_Panel->setObjectName(QStringLiteral("LanguagePanel"));
     m_Picker = new platform::PickerView(m_Panel);
@@ -45,7 +39,7 @@ void CLanguageChooseController::loadView()
     m_Sure->setObjectName(QStringLiteral("m_SureButton"));
     m_Cancel = new platform::Button(m_Panel);
     m_Cancel->setObjectName(QStringLiteral("m_CancelButton"));
-    m_Scroll->setWidget(m_Panel);
+    m_Scroll = createPanelScrollView(m_ContentViewForAllInterface(), m_Panel);
     m_SureItem = new platform::BarButtonItem(this);
     connect(m_Sure, &QAbstractButton::clicked, this, &CLanguageChooseController::sureChangeLanguage);
     connect(m_Cancel, &QAbstractButton::clicked, this, &CLanguageChooseController::cancelChoose);

@@ -108,6 +108,10 @@ public:
         ImageEditPage blurImage;   // blur with a tint
         // Makes the theme settings page.
         std::function<platform::ViewController*()> themePage;
+        // Makes the word-colour page (syntax colours and their word lists).
+        std::function<platform::ViewController*()> wordColorPage;
+        // Makes the key-group page of the code-key row.
+        std::function<platform::ViewController*()> koKeyEditPage;
     };
     static Pages& pages();
 

@@ -33,7 +33,7 @@ public:
     CPopupPanelRightView* getPopMenuRightView();
     void closePopMenuRightView();
     // The menu's item keys for the table's state.
-    QStringList menuKeys() const;
+    virtual QStringList menuKeys() const;
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;

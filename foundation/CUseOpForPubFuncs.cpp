@@ -3,9 +3,12 @@
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
 #include "foundation/CChooseColorControllerDelegate.h"
+#include "foundation/CCodeFontDelegate.h"
+#include "foundation/CFontEditController.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CLineSpaceController.h"
 #include "foundation/CPassWordSetController.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CSelfSettingData.h"
@@ -258,9 +261,12 @@ void CUseOpForPubFuncs::showInterfaceChangeEffectController(platform::ViewContro
     showPagePlaceholder(QStringLiteral("pageTransitions"), controller);
 }
 
-void CUseOpForPubFuncs::showFontController(platform::ViewController* controller, CFontEditControllerDelegate*)
+void CUseOpForPubFuncs::showFontController(platform::ViewController* controller, CFontEditControllerDelegate* delegate)
 {
-    showPagePlaceholder(QStringLiteral("textFont"), controller);
+    // Without a delegate the page edits the code font.
+    static CCodeFontDelegate codeFont;
+    CEffectManager::presentViewControllerEffect(CFontEditController::createFontEditController(delegate ? delegate : &codeFont),
+                                                controller);
 }
 
 void CUseOpForPubFuncs::showChooseColorController(platform::ViewController* controller,
@@ -334,7 +340,10 @@ void CUseOpForPubFuncs::showVoiceController(platform::ViewController* controller
 
 void CUseOpForPubFuncs::showKoKeyEditController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("koKeyEdit"), controller);
+    if (const auto& make = CScreenRegistry::pages().koKeyEditPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("koKeyEdit"), controller);
 }
 
 void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString& url)
@@ -362,7 +371,10 @@ void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* contr
 
 void CUseOpForPubFuncs::showWordColorController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("codeColor"), controller);
+    if (const auto& make = CScreenRegistry::pages().wordColorPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("codeColor"), controller);
 }
 
 void CUseOpForPubFuncs::showEditFileController(bool isEdit, const QString& fullPath,
@@ -402,7 +414,7 @@ void CUseOpForPubFuncs::openPeerFileStateControllerForRecv(platform::ViewControl
 
 void CUseOpForPubFuncs::showLineSpacingController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("lineSpace"), controller);
+    CEffectManager::presentViewControllerEffect(CLineSpaceController::createLineSpaceController(), controller);
 }
 
 bool CUseOpForPubFuncs::showCodeLookPage(const QString& key, platform::ViewController* controller,

@@ -1,5 +1,7 @@
 #include "platform/GestureRecognizer.h"
 
+#include "platform/KeepsTouches.h"
+
 #include <QAbstractButton>
 #include <QAbstractSlider>
 #include <QApplication>
@@ -98,6 +100,9 @@ private:
                 if (r && r->isEnabled() && v->isVisible() && v->isEnabled())
                     out << r;
             }
+            // Nothing around a view that keeps its drags sees them.
+            if (keepsTouches(v))
+                break;
         }
         return out;
     }

@@ -11,6 +11,7 @@
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/UAExampleModalPanel.h"
 #include "foundation/CAppScreens.h"
+#include "foundation/CBaseViewController.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "console/PythonBridge.h"
 #include "editor/CCodeDocument.h"
@@ -28,6 +29,7 @@
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/Label.h"
+#include "platform/NavigationBar.h"
 #include "platform/MenuController.h"
 #include "platform/Button.h"
 #include "platform/ShareSheet.h"
@@ -46,6 +48,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -708,8 +711,22 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
             EXPECT_EQ(sheet->content().text, "menu text\n\n\n" + CUseOpForPubFuncs::promotionLine());
             sheet->cancel();
             ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
-        } else {
+        } else if (key == "generalBarCode") {
             EXPECT_EQ(notice(), placeholder(keys[i]));
+        } else {
+            // The look pages open over the console.
+            CBaseViewController* page = nullptr;
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+                    if ((page = dynamic_cast<CBaseViewController*>(c)) && page->isOnScreen())
+                        return true;
+                return false;
+            }));
+            EXPECT_EQ(page->m_NavigationItem()->title(), text(keys[i]));
+            EXPECT_NE(notice(), placeholder(keys[i]));
+            QPointer<CBaseViewController> shownPage = page;
+            page->gotoBack();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage || !shownPage->isOnScreen(); }));
         }
     }
     // The pressed index decides, whatever the button shows.

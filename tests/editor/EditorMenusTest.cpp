@@ -224,8 +224,8 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     EXPECT_EQ(testsupport::readFile(a), QByteArray("# top\nx = 1\n"));
 
     // Pages still to come say so by name.
-    tapMenu(editor, "codeColor");
-    EXPECT_TRUE(notice().startsWith("Colours: ")) << notice().toStdString();
+    tapMenu(editor, "scanBarCode");
+    EXPECT_TRUE(notice().startsWith("Scan code: ")) << notice().toStdString();
     // The pressed index decides, whatever the button shows.
     ASSERT_TRUE(loaded(editor->selectedTab()));
     editor->selectedTab()->lineNumTextView()->setText("z = 2\n");
@@ -280,7 +280,7 @@ TEST_P(EditorMenusOnEachDevice, ShareAndPageEntriesGoThroughTheOpeners)
     shoot("share-file-zh");
     close(file);
 
-    for (const char* key : {"generalBarCode", "textFont", "codeColor", "lineSpace", "scanBarCode"}) {
+    for (const char* key : {"generalBarCode", "scanBarCode"}) {
         SCOPED_TRACE(key);
         CNotifyController::notify("-");
         tapMenu(editor, key);

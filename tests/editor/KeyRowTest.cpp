@@ -5,6 +5,7 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/DLIDEKeyboardView.h"
+#include "editor/CKOKeyEditController.h"
 #include "editor/KOKeyboardRow.h"
 #include "editor/KOSwipeButtonForCursor.h"
 #include "editor/KOSwipeButtonForImages.h"
@@ -619,9 +620,15 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
     // The key-editor key ends editing and opens the key editor.
     swipe(rows.first()->keys().first(), {-1, -1}, 30);
     EXPECT_FALSE(tv->hasFocus());
-    EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(),
-              CLanguageManager::getGlobalValueByKey(QStringLiteral("koKeyEdit")) + QStringLiteral(": ")
-                  + CLanguageManager::getGlobalValueByKey(QStringLiteral("pageNotReady")));
+    CKOKeyEditController* keyEditor = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        for (platform::ViewController* c : platform::ViewController::presentationChain(m_App->m_Window()))
+            if ((keyEditor = dynamic_cast<CKOKeyEditController*>(c)) && keyEditor->isOnScreen())
+                return true;
+        return false;
+    }));
+    keyEditor->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->isOnScreen(); }));
     tv->setFocus();
     ASSERT_TRUE(testsupport::waitFor([&] { return row->isVisible(); }));
 

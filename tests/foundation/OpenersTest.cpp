@@ -212,7 +212,6 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageCalculator", [c] { CUseOpForPubFuncs::showCounterController(c); }},
         {"pageClock", [c] { CUseOpForPubFuncs::showClockController(c); }},
         {"pageTransitions", [c] { CUseOpForPubFuncs::showInterfaceChangeEffectController(c); }},
-        {"textFont", [c] { CUseOpForPubFuncs::showFontController(c, nullptr); }},
         {"color", [c] { CUseOpForPubFuncs::showChooseColorController(c, nullptr, Qt::red); }},
         {"pageFlashlight", [c] { CUseOpForPubFuncs::showLightController(c); }},
         {"pageMyApps", [c] { CUseOpForPubFuncs::showMyAppController(c); }},
@@ -226,7 +225,6 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageRichText", [c] { CUseOpForPubFuncs::showEditFileRtController(true, "/a.rtf", c); }},
         {"pageWhatsNew", [c] { CUseOpForPubFuncs::showNewFuncsController(c); }},
         {"pagePeerTransfer", [c] { CUseOpForPubFuncs::openPeerFileStateControllerForRecv(c); }},
-        {"lineSpace", [c] { CUseOpForPubFuncs::showLineSpacingController(c); }},
         {"pageTileMenu", [c] { CUseOpForBaseAll::doOpenMLGViewController(nullptr, QPoint(), c); }},
     };
     for (int language : {2, 1}) {

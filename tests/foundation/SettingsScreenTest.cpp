@@ -3,6 +3,7 @@
 // language; pictures of it on both devices in both languages.
 #include "appearance/CNotifyController.h"
 #include "editor/CIDEViewController.h"
+#include "editor/CKOKeyEditController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
 #include "editor/CTextEditController.h"
@@ -157,7 +158,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
     } cases[] = {
         {"tarbarsetting", "tarbarsetting"}, {"interfaceChangeEffect", "pageTransitions"},
         {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
-        {"Shortcutsymbols", "koKeyEdit"},  {"makeScore", "makeScore"},
+        {"makeScore", "makeScore"},
         {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
         {"counter", "pageCalculator"},     {"about", "about"},
     };
@@ -176,6 +177,17 @@ TEST_F(SettingsScreen, ThemesRowOpensTheThemePage)
     ASSERT_TRUE(settings);
     tap(settings, "dressPersonality");
     ASSERT_TRUE(shownPage<CThemeController>());
+    closeShownPage(settings);
+}
+
+TEST_F(SettingsScreen, CodeKeysRowOpensTheKeyGroupPage)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    tap(settings, "Shortcutsymbols");
+    auto* page = shownPage<CKOKeyEditController>();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->m_TableView()->numberOfRowsInSection(0), 9);
     closeShownPage(settings);
 }
 

@@ -1,0 +1,402 @@
+// The word-list pages, the key-group page and the word-colour page, opened
+// over the running editor: what they save (read with plistlib) and what the
+// open views show after them.
+#include "EditorScreenFixture.h"
+
+#include "appearance/CEffectManager.h"
+#include "appearance/CPopupPanelRightView.h"
+#include "console/CConsoleController.h"
+#include "editor/CInputAccessoryDock.h"
+#include "editor/CKOKeyEditController.h"
+#include "editor/CKeyWorkManager.h"
+#include "editor/CSetKeyWordColorController.h"
+#include "editor/CWordColorController.h"
+#include "editor/CWordColorManager.h"
+#include "editor/KOKeyboardRow.h"
+#include "editor/KOSwipeButtonForLabels.h"
+#include "foundation/CChooseColorController.h"
+#include "foundation/CFontEditController.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CLineSpaceController.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/AlertController.h"
+#include "platform/BarButtonItem.h"
+#include "platform/Button.h"
+#include "platform/Switch.h"
+#include "platform/TableView.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/Texts.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTextBlock>
+#include <QTextLayout>
+
+namespace {
+
+using testsupport::text;
+
+class WordPages : public EditorScreenFixture {
+protected:
+    void TearDown() override
+    {
+        EditorScreenFixture::TearDown();
+        CLanguageManager::setGlobalLanguageType(2);
+        KOKeyboardRow::clearTheNormalKeys();
+        CKeyWorkManager::clearColorKeyWords();
+        CKeyWorkManager::clearColorObjectKeyWords();
+        CWordColorManager::getWordColorManager()->load();
+    }
+    // The page on top of the editor once it is on screen.
+    template <class Page> Page* shown(platform::ViewController* over)
+    {
+        Page* page = nullptr;
+        testsupport::waitFor([&] {
+            page = dynamic_cast<Page*>(over->presentedViewController());
+            return page && page->isOnScreen();
+        });
+        return page;
+    }
+    bool closed(platform::ViewController* over, platform::ViewController* page)
+    {
+        return testsupport::waitFor([&] { return over->presentedViewController() != page && over->isOnScreen(); });
+    }
+    // The colour of the character at `pos` in the selected tab.
+    QColor colourAt(CTextEditController* editor, int pos)
+    {
+        CUITextViewHighlighting* tv = editor->selectedTab()->lineNumTextView()->getTextView();
+        tv->syntaxTextStorage()->ensureColoured();
+        const QTextBlock b = tv->document()->findBlock(pos);
+        for (const QTextLayout::FormatRange& r : b.layout()->formats())
+            if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length)
+                return r.format.foreground().color();
+        return {};
+    }
+    static QString plist(const QString& name, const char* expression)
+    {
+        const auto r = testsupport::python(
+            QStringLiteral("import plistlib,sys; v=plistlib.load(open(sys.argv[1],'rb')); print(%1)").arg(expression),
+            {CFunction::getDocumentsFullPath(name)});
+        return r.exitCode == 0 ? QString::fromUtf8(r.out.trimmed()) : QStringLiteral("<unreadable>");
+    }
+};
+
+void chooseMenu(CSetKeyWordBaseController* page, const char* key)
+{
+    page->startOperation();
+    CPopupPanelRightView* menu = page->m_PopupPanelRightView();
+    ASSERT_TRUE(menu);
+    const int index = int(page->menuKeys().indexOf(QLatin1String(key)));
+    ASSERT_GE(index, 0) << key;
+    menu->buttons().at(index)->click();
+}
+
+void answerAlert(const QString& typed, const char* button)
+{
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_TRUE(alert);
+    if (!typed.isNull()) {
+        ASSERT_FALSE(alert->textFields().isEmpty());
+        alert->textFields().first()->setText(typed);
+    }
+    alert->pressAction(alert->indexOfAction(text(button)));
+}
+
+TEST_F(WordPages, WordListsSaveAndTheOpenEditorRecolours)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor && editor->selectedTab());
+    editor->selectedTab()->lineNumTextView()->setText("spam = eggs\n");
+    CWordColorManager* colors = CWordColorManager::getWordColorManager();
+    ASSERT_NE(colourAt(editor, 0), colors->getKeyWordColor());
+    ASSERT_NE(colourAt(editor, 7), colors->getObjectColor());
+
+    struct Case {
+        std::function<CSetColorWordListController*()> make;
+        const char* file;
+        const char* word;
+        int at;
+        QColor colour;
+        QStringList builtIn;
+    };
+    const Case cases[] = {
+        {[] { return CSetKeyWordColorController::createSetKeyWordColorController(); }, "editKeyWordColorFile.plist",
+         "spam", 0, colors->getKeyWordColor(), CKeyWorkManager::defaultColorKeyWords()},
+        {[] { return CSetObjectColorController::createSetObjectColorController(); }, "editKeyWordObjectFile.plist",
+         "eggs", 7, colors->getObjectColor(), CKeyWorkManager::defaultColorObjectKeyWords()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CSetColorWordListController* page = c.make();
+        EXPECT_EQ(page->m_KeyWordsArray(), c.builtIn);
+        CEffectManager::presentViewControllerEffect(page, editor);
+        ASSERT_EQ(shown<CSetColorWordListController>(editor), page);
+        EXPECT_EQ(page->m_NavigationItem()->title(), text("keywords"));
+        chooseMenu(page, "add");
+        answerAlert(c.word, "sure");
+        EXPECT_EQ(plist(c.file, "v[-1] + ' ' + str(len(v))"), QStringLiteral("%1 %2").arg(c.word).arg(c.builtIn.size() + 1));
+        // Moving the word to the top and finishing saves the order.
+        chooseMenu(page, "edit");
+        EXPECT_EQ(page->menuKeys(), QStringList{"finish"});
+        page->moveRowAtIndexPath({0, int(c.builtIn.size())}, {0, 0});
+        chooseMenu(page, "finish");
+        EXPECT_EQ(plist(c.file, "v[0]"), c.word);
+        page->gotoBack();
+        ASSERT_TRUE(closed(editor, page));
+        EXPECT_EQ(colourAt(editor, c.at), c.colour) << "the open tab re-coloured on return";
+    }
+
+    // Reset: the built-in list is back, the file gone, the colour too.
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        CSetColorWordListController* page = c.make();
+        CEffectManager::presentViewControllerEffect(page, editor);
+        ASSERT_EQ(shown<CSetColorWordListController>(editor), page);
+        chooseMenu(page, "reSet");
+        answerAlert(QString(), "sure");
+        EXPECT_EQ(page->m_KeyWordsArray(), c.builtIn);
+        EXPECT_FALSE(QFile::exists(CFunction::getDocumentsFullPath(c.file)));
+        page->gotoBack();
+        ASSERT_TRUE(closed(editor, page));
+        EXPECT_NE(colourAt(editor, c.at), c.colour);
+    }
+    EXPECT_EQ(CKeyWorkManager::defaultColorKeyWords().size(), 37);
+}
+
+// The key of group g (the g-th character key of the editor's row).
+KOSwipeButtonForLabels* editorKey(CTextEditController* editor, int g)
+{
+    const QList<KOKeyboardRow*> rows =
+        KOKeyboardRow::rowsOf(editor->selectedTab()->lineNumTextView()->getTextView());
+    if (rows.isEmpty())
+        return nullptr;
+    QList<KOSwipeButtonForLabels*> keys;
+    for (QWidget* k : rows.first()->keys())
+        if (auto* l = qobject_cast<KOSwipeButtonForLabels*>(k))
+            keys.append(l);
+    return keys.value(g);
+}
+
+TEST_F(WordPages, KeyGroupPageChangesTheRowsAndKeepsNineGroupsOfFive)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor && editor->selectedTab());
+    const QString file = CFunction::getDocumentsFullPath("ko_keyboard_keys.plist");
+    ASSERT_FALSE(QFile::exists(file));
+
+    // Opening and closing without a change writes nothing.
+    CUseOpForPubFuncs::showKoKeyEditController(editor);
+    CKOKeyEditController* page = shown<CKOKeyEditController>(editor);
+    ASSERT_TRUE(page);
+    page->gotoBack();
+    ASSERT_TRUE(closed(editor, page));
+    EXPECT_FALSE(QFile::exists(file));
+
+    CUseOpForPubFuncs::showKoKeyEditController(editor);
+    page = shown<CKOKeyEditController>(editor);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->m_NavigationItem()->title(), text("koKeyEdit"));
+    EXPECT_EQ(page->menuKeys(), QStringList{"reSet"});
+    QLineEdit* tap = page->fieldFor(1, 2);
+    ASSERT_TRUE(tap);
+    EXPECT_EQ(tap->text(), "%");
+    EXPECT_EQ(tap->property("tag").toInt(), 202);
+    // A second character into a filled field keeps the first.
+    tap->setFocus();
+    tap->end(false);
+    QTest::keyClicks(tap, "x");
+    EXPECT_EQ(tap->text(), "%");
+    EXPECT_FALSE(page->m_IsChangeTheKey());
+    // Emptied, then one character typed: the key changes at once in memory.
+    tap->clear();
+    QTest::keyClicks(tap, "=");
+    EXPECT_EQ(KOKeyboardRow::getTheNormalKeys()[1]->at(2), "=");
+    // A keyboard takes its height off the table once, until it hides.
+    platform::TableView* table = page->m_TableView();
+    const int tableHeight = table->height();
+    const QSize window = m_App->m_Window()->size();
+    for (int i = 0; i < 2; ++i)
+        CInputAccessoryDock::postKeyboardChange(true, QRect(0, window.height() - 120, window.width(), 120));
+    const double overlap = page->m_KeyboardHeight();
+    EXPECT_GT(overlap, 0);
+    EXPECT_EQ(table->height(), tableHeight - int(overlap));
+    CInputAccessoryDock::postKeyboardChange(false, QRect(0, window.height(), window.width(), 0));
+    EXPECT_EQ(page->m_KeyboardHeight(), 0);
+    EXPECT_EQ(table->height(), tableHeight);
+    // Deleting a row is refused.
+    page->commitEditingStyle(page->m_TableView(), 1, {0, 4});
+    EXPECT_EQ(page->m_TableView()->numberOfRowsInSection(0), 9);
+    EXPECT_EQ(page->editingStyleForRowAtIndexPath(page->m_TableView(), {0, 4}), 0);
+    page->gotoBack();
+    ASSERT_TRUE(closed(editor, page));
+    EXPECT_EQ(plist("ko_keyboard_keys.plist", "len(v), set(len(g) for g in v), v[1][2]"), "9 {5} =");
+    KOSwipeButtonForLabels* key = editorKey(editor, 1);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->saveKeys().value(2), "=");
+
+    // Reset shows the built-in groups at once; closing writes them.
+    CUseOpForPubFuncs::showKoKeyEditController(editor);
+    page = shown<CKOKeyEditController>(editor);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->fieldFor(1, 2)->text(), "=");
+    chooseMenu(page, "reSet");
+    answerAlert(QString(), "sure");
+    EXPECT_EQ(page->fieldFor(1, 2)->text(), "%");
+    EXPECT_EQ(page->fieldFor(8, 4)->text(), QStringLiteral("\u3002"));
+    page->gotoBack();
+    ASSERT_TRUE(closed(editor, page));
+    EXPECT_EQ(plist("ko_keyboard_keys.plist", "v[1][2], v[8][4] == '\\u3002'"), "% True");
+    key = editorKey(editor, 1);
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->saveKeys().value(2), "%");
+}
+
+TEST_F(WordPages, WordColourPageSetsColoursAndOpensItsLists)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor && editor->selectedTab());
+    editor->selectedTab()->lineNumTextView()->setText("x = 12\n");
+    CUseOpForPubFuncs::showWordColorController(editor);
+    auto* page = shown<CWordColorController>(editor);
+    ASSERT_TRUE(page);
+    CWordColorManager* colors = CWordColorManager::getWordColorManager();
+    platform::TableView* table = page->m_TableView();
+    ASSERT_EQ(table->numberOfRowsInSection(0), 5);
+    using Accessory = platform::TableViewCell::Accessory;
+    for (int r = 0; r < 5; ++r) {
+        const platform::TableViewCell cell = table->cellForRowAtIndexPath({0, r});
+        EXPECT_EQ(cell.text, colors->getIndexName(r));
+        EXPECT_EQ(cell.textColor, colors->getIndexColor(r));
+        EXPECT_EQ(cell.accessory, r < 2 ? Accessory::DetailDisclosureButton : Accessory::DisclosureIndicator);
+    }
+
+    // The number row opens the chooser on the number colour.
+    table->tapRow({0, 2});
+    auto* chooser = shown<CChooseColorController>(page);
+    ASSERT_TRUE(chooser);
+    EXPECT_EQ(chooser->m_SureColor(), colors->getDigiterColor());
+    chooser->m_RTextField()->setText("10");
+    chooser->m_GTextField()->setText("20");
+    chooser->m_BTextField()->setText("30");
+    chooser->m_SureBarButtonItem()->trigger();
+    ASSERT_TRUE(closed(page, chooser));
+    EXPECT_EQ(colors->getDigiterColor(), QColor(10, 20, 30));
+    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}).textColor, QColor(10, 20, 30));
+    const QString saved = CWordColorManager::filePath();
+    EXPECT_TRUE(QFileInfo::exists(saved));
+
+    // Leaving the chooser without confirming changes nothing.
+    table->tapRow({0, 3});
+    chooser = shown<CChooseColorController>(page);
+    ASSERT_TRUE(chooser);
+    chooser->m_RTextField()->setText("1");
+    chooser->gotoBack();
+    ASSERT_TRUE(closed(page, chooser));
+    EXPECT_EQ(colors->getStringColor(), QColor(113, 153, 0));
+
+    // The detail buttons open the two lists.
+    page->accessoryButtonTappedForRowWithIndexPath(table, {0, 0});
+    auto* keywords = shown<CSetKeyWordColorController>(page);
+    ASSERT_TRUE(keywords);
+    keywords->gotoBack();
+    ASSERT_TRUE(closed(page, keywords));
+    page->accessoryButtonTappedForRowWithIndexPath(table, {0, 1});
+    auto* objects = shown<CSetObjectColorController>(page);
+    ASSERT_TRUE(objects);
+    objects->gotoBack();
+    ASSERT_TRUE(closed(page, objects));
+
+    // The switch turns colouring off and is saved.
+    page->m_Switch()->click();
+    EXPECT_FALSE(colors->getIsUseWordColor());
+    colors->load();
+    EXPECT_FALSE(colors->getIsUseWordColor());
+    page->m_Switch()->click();
+
+    // Reset brings the five defaults back.
+    page->m_ResetButtonItem()->trigger();
+    const QList<QColor> defaults = {QColor(0, 122, 255), QColor(255, 90, 0), QColor(255, 20, 147), QColor(113, 153, 0),
+                                    QColor(197, 193, 190)};
+    for (int r = 0; r < 5; ++r) {
+        EXPECT_EQ(colors->getIndexColor(r), defaults[r]) << r;
+        EXPECT_EQ(table->cellForRowAtIndexPath({0, r}).textColor, defaults[r]) << r;
+    }
+    page->gotoBack();
+    ASSERT_TRUE(closed(editor, page));
+    EXPECT_EQ(colourAt(editor, 4), QColor(255, 20, 147)) << "the open tab shows the number colour";
+}
+
+TEST_F(WordPages, EditorAndConsoleMenusOpenTheLookPages)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor);
+    CConsoleController* console = CControllerManager::getConsoleController();
+    ASSERT_TRUE(console);
+    struct Case {
+        const char* key;
+        std::function<bool(platform::ViewController*)> is;
+    };
+    const Case cases[] = {
+        {"textFont", [](platform::ViewController* c) { return dynamic_cast<CFontEditController*>(c) != nullptr; }},
+        {"codeColor", [](platform::ViewController* c) { return dynamic_cast<CWordColorController*>(c) != nullptr; }},
+        {"lineSpace", [](platform::ViewController* c) { return dynamic_cast<CLineSpaceController*>(c) != nullptr; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        editor->gotoSet();
+        const int index = int(CTextEditController::menuKeys().indexOf(QLatin1String(c.key)));
+        ASSERT_GE(index, 0);
+        editor->buttonClickIndex(index, nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            platform::ViewController* p = editor->presentedViewController();
+            return p && c.is(p) && p->isOnScreen();
+        }));
+        auto* page = dynamic_cast<CBaseViewController*>(editor->presentedViewController());
+        ASSERT_TRUE(page);
+        page->gotoBack();
+        ASSERT_TRUE(closed(editor, page));
+    }
+    // The console's menu holds the same three, after its five others.
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].key);
+        console->buttonClickIndex(5 + i, nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            platform::ViewController* p = console->presentedViewController();
+            return p && cases[i].is(p) && p->isOnScreen();
+        }));
+        auto* page = dynamic_cast<CBaseViewController*>(console->presentedViewController());
+        ASSERT_TRUE(page);
+        page->gotoBack();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !console->presentedViewController(); }));
+    }
+}
+
+// The key-group and word-colour pages in both languages, for the eye.
+using WordPagesOnEachDevice = OnEachDevice<WordPages>;
+
+TEST_P(WordPagesOnEachDevice, ScreensInBothLanguages)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor);
+    const QString device = isPad() ? "-pad" : "-phone";
+    for (const int language : {2, 1}) {
+        CLanguageManager::setGlobalLanguageType(language);
+        const QString suffix = (language == 1 ? "-zh" : "-en") + device;
+        CUseOpForPubFuncs::showKoKeyEditController(editor);
+        auto* keys = shown<CKOKeyEditController>(editor);
+        ASSERT_TRUE(keys);
+        testsupport::ScreenWindow::shotOf(m_App->m_Window(), "key-groups" + suffix);
+        keys->gotoBack();
+        ASSERT_TRUE(closed(editor, keys));
+        CUseOpForPubFuncs::showWordColorController(editor);
+        auto* colours = shown<CWordColorController>(editor);
+        ASSERT_TRUE(colours);
+        testsupport::ScreenWindow::shotOf(m_App->m_Window(), "word-colours" + suffix);
+        colours->gotoBack();
+        ASSERT_TRUE(closed(editor, colours));
+    }
+}
+
+TARNVEL_ON_EACH_DEVICE(WordPagesOnEachDevice);
+
+} // namespace
