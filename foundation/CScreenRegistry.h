@@ -86,6 +86,8 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Makes the calculator page.
+        std::function<platform::ViewController*()> counterPage;
     };
     static Pages& pages();
 
