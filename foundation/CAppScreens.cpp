@@ -31,6 +31,7 @@
 #include "themes/CThemePageSupport.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
+#include "tools/CalculatorViewController.h"
 #include "transfer/CBluetoothFriend.h"
 #include "transfer/CFtpStartController.h"
 
@@ -104,6 +105,7 @@ void CAppScreens::registerAll()
             CEffectManager::presentViewControllerEffect(screen, over);
     };
     pages.md5Page = [] { return CNameController::createNameController(); };
+    pages.counterPage = [] { return CalculatorViewController::createCalculatorViewController(); };
     pages.fileSystemForFileTran = [](const QString& fullPath, bool isEdit, bool isEditText,
                                      platform::ViewController* over, const QString& scrollToFileName) {
         CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(

@@ -112,6 +112,8 @@ public:
         std::function<platform::ViewController*()> wordColorPage;
         // Makes the key-group page of the code-key row.
         std::function<platform::ViewController*()> koKeyEditPage;
+        // Makes the calculator page.
+        std::function<platform::ViewController*()> counterPage;
     };
     static Pages& pages();
 

@@ -248,7 +248,10 @@ void CUseOpForPubFuncs::showChooseEffectIconController(platform::ViewController*
 
 void CUseOpForPubFuncs::showCounterController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageCalculator"), controller);
+    if (const auto& make = CScreenRegistry::pages().counterPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageCalculator"), controller);
 }
 
 void CUseOpForPubFuncs::showClockController(platform::ViewController* controller)
