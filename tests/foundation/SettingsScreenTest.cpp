@@ -38,6 +38,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tools/CalculatorViewController.h"
 #include "themes/CThemeController.h"
 
 #include <QApplication>
@@ -160,7 +161,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
         {"makeScore", "makeScore"},
         {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
-        {"counter", "pageCalculator"},     {"about", "about"},
+        {"about", "about"},
     };
     for (const auto& c : cases) {
         CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
@@ -177,6 +178,15 @@ TEST_F(SettingsScreen, ThemesRowOpensTheThemePage)
     ASSERT_TRUE(settings);
     tap(settings, "dressPersonality");
     ASSERT_TRUE(shownPage<CThemeController>());
+    closeShownPage(settings);
+}
+
+TEST_F(SettingsScreen, CounterRowOpensTheCalculator)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    tap(settings, "counter");
+    ASSERT_TRUE(shownPage<CalculatorViewController>());
     closeShownPage(settings);
 }
 
