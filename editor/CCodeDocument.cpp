@@ -2,7 +2,26 @@
 
 #include "platform/AtomicFile.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QList>
 #include <QTextDocument>
+
+namespace {
+// Every open document (main thread only).
+QList<CCodeDocument*>& openCodeDocuments()
+{
+    static QList<CCodeDocument*> documents;
+    return documents;
+}
+
+QString codeDocumentFileKey(const QString& path)
+{
+    const QFileInfo info(path);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
+}
+} // namespace
 
 CCodeDocument::CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
                              QObject* parent)
@@ -10,6 +29,17 @@ CCodeDocument::CCodeDocument(const QString& fullPath, QTextDocument* textDocumen
 {
     if (m_TextDocument)
         connect(m_TextDocument, &QTextDocument::modificationChanged, this, &CCodeDocument::modificationChanged);
+    openCodeDocuments().append(this);
+}
+
+CCodeDocument::~CCodeDocument()
+{
+    openCodeDocuments().removeAll(this);
+}
+
+bool CCodeDocument::isSameFile(const QString& a, const QString& b)
+{
+    return !a.isEmpty() && !b.isEmpty() && codeDocumentFileKey(a) == codeDocumentFileKey(b);
 }
 
 QString CCodeDocument::text() const
@@ -49,6 +79,7 @@ void CCodeDocument::markLoaded(bool writeBack)
     m_Loaded = true;
     m_LoadedBefore = true;
     m_WriteBackSafe = writeBack;
+    m_Outdated = false;
     emit loadStateChanged();
 }
 
@@ -67,9 +98,17 @@ CCodeDocument::SaveResult CCodeDocument::save()
 {
     if (!canSave())
         return SaveResult::NothingToSave;
+    if (m_Outdated)
+        return SaveResult::Outdated;
     if (!platform::AtomicFile::write(m_FullPath, text().toUtf8()))
         return SaveResult::Failed;
     setModified(false);
     m_SaveErrorShown = false;
+    // The list may change while the others react.
+    const QList<CCodeDocument*> others = openCodeDocuments();
+    for (CCodeDocument* other : others) {
+        if (other != this && openCodeDocuments().contains(other) && isSameFile(other->m_FullPath, m_FullPath))
+            emit other->savedElsewhere();
+    }
     return SaveResult::Saved;
 }

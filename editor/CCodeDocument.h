@@ -11,14 +11,18 @@ class QTextDocument;
 // back, and the text document that holds it. "Changed" is the text
 // document's modification state: an edit sets it, a save or a load clears
 // it, and undoing back to the saved text clears it again.
+// One file may be open in several documents (an editor tab and a page):
+// a save tells the others, and a document whose file was saved from another
+// one after it loaded is outdated and never written over it unasked.
 class CCodeDocument : public QObject {
     Q_OBJECT
 public:
-    enum class SaveResult { NothingToSave, Saved, Failed };
+    enum class SaveResult { NothingToSave, Saved, Failed, Outdated };
 
     // text gives the whole text to write (lines joined by "\n").
     CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
                   QObject* parent = nullptr);
+    ~CCodeDocument() override;
 
     const QString& fullPath() const { return m_FullPath; }
     QTextDocument* textDocument() const { return m_TextDocument; }
@@ -40,8 +44,15 @@ public:
     bool isModified() const;
     void setModified(bool modified);
     bool canSave() const { return m_Loaded && m_WriteBackSafe && isModified(); }
-    // Writes the text (UTF-8, atomically) when it has changed.
+    // Writes the text (UTF-8, atomically) when it has changed; an outdated
+    // document is not written.
     SaveResult save();
+
+    // The file was saved from another document after this one loaded it.
+    bool isOutdated() const { return m_Outdated; }
+    void setOutdated(bool on) { m_Outdated = on; }
+    // Whether two paths name the same file.
+    static bool isSameFile(const QString& a, const QString& b);
 
     // The last save failed and the user was told.
     bool saveErrorShown() const { return m_SaveErrorShown; }
@@ -50,6 +61,8 @@ public:
 signals:
     void loadStateChanged();
     void modificationChanged(bool modified);
+    // Another document wrote this document's file.
+    void savedElsewhere();
 
 private:
     QString m_FullPath;
@@ -59,4 +72,5 @@ private:
     bool m_LoadedBefore = false;
     bool m_WriteBackSafe = true;
     bool m_SaveErrorShown = false;
+    bool m_Outdated = false;
 };

@@ -7,6 +7,7 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
 #include "foundation/CThreadForDoThingsManager.h"
+#include "platform/AlertController.h"
 #include "platform/MainThread.h"
 
 #include <QFile>
@@ -20,9 +21,12 @@ const QString kText = QStringLiteral("text");
 const QString kWriteBack = QStringLiteral("writeBack");
 const QString kError = QStringLiteral("error");
 
-QString readKey()
+// Each store reads under a key of its own: a job started under a key stops
+// the one running under it, and two editors load at the same time.
+QString nextReadKey()
 {
-    return QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile);
+    static int serial = 0;
+    return QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile) + QLatin1Char('.') + QString::number(++serial);
 }
 
 // The worker function of "readOneFile".
@@ -38,7 +42,7 @@ QVariant readOneFile(CThreadForDoThings&, const QVariant& parameters, const QStr
 } // namespace
 
 CDocumentStore::CDocumentStore(CDocumentStoreDelegate* delegate, QObject* parent)
-    : QObject(parent), m_Delegate(delegate)
+    : QObject(parent), m_Delegate(delegate), m_ReadKey(nextReadKey())
 {
 }
 
@@ -46,7 +50,7 @@ CDocumentStore::~CDocumentStore()
 {
     stopAutoSave();
     if (m_Current.document)
-        CThreadForDoThingsManager::closeOneThreadByKey(readKey());
+        CThreadForDoThingsManager::closeOneThreadByKey(m_ReadKey);
 }
 
 CDocumentStore::ReadResult CDocumentStore::readTextFile(const QString& path, bool allowMissing)
@@ -87,6 +91,8 @@ void CDocumentStore::load(CCodeDocument* document, bool allowMissing)
     if (!document)
         return;
     document->beginLoad();
+    connect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere,
+            Qt::UniqueConnection);
     m_Pending.removeIf([document](const Pending& p) { return p.document == document; });
     m_Pending.append(Pending{document, allowMissing});
     startNextLoad();
@@ -120,7 +126,7 @@ void CDocumentStore::startNextLoad()
             continue;
         m_Current = next;
         CThreadForDoThingsManager::createNewThreadForDoThings(
-            QVariantMap{{kPath, next.document->fullPath()}, {kAllowMissing, next.allowMissing}}, readKey(), this,
+            QVariantMap{{kPath, next.document->fullPath()}, {kAllowMissing, next.allowMissing}}, m_ReadKey, this,
             readOneFile);
         return;
     }
@@ -128,7 +134,7 @@ void CDocumentStore::startNextLoad()
 
 void CDocumentStore::finishDoThings(const DoThingsResult& result)
 {
-    if (result.key != readKey())
+    if (result.key != m_ReadKey)
         return;
     if (result.obj && !result.obj->checkFunc()) {
         requeueCurrent();
@@ -155,7 +161,7 @@ void CDocumentStore::finishDoThings(const DoThingsResult& result)
 
 void CDocumentStore::cancelDoThings(const DoThingsResult& result)
 {
-    if (result.key == readKey())
+    if (result.key == m_ReadKey)
         requeueCurrent();
 }
 
@@ -178,6 +184,9 @@ bool CDocumentStore::save(CCodeDocument* document)
         return true;
     case CCodeDocument::SaveResult::NothingToSave:
         return false;
+    case CCodeDocument::SaveResult::Outdated:
+        askOverwrite(document);
+        return false;
     case CCodeDocument::SaveResult::Failed:
         break;
     }
@@ -197,6 +206,56 @@ bool CDocumentStore::saveAll(const QList<CCodeDocument*>& documents)
     for (CCodeDocument* document : documents)
         wrote = save(document) || wrote;
     return wrote;
+}
+
+void CDocumentStore::documentSavedElsewhere()
+{
+    auto* document = qobject_cast<CCodeDocument*>(sender());
+    if (!document)
+        return;
+    // Not yet loaded, or unchanged: the saved file is read (again).
+    if (!document->isLoaded()) {
+        if (isLoading(document))
+            load(document);
+        return;
+    }
+    if (document->isModified())
+        document->setOutdated(true);
+    else
+        load(document);
+}
+
+platform::AlertController* CDocumentStore::overwriteQuestion() const
+{
+    return m_OverwriteAlert;
+}
+
+void CDocumentStore::askOverwrite(CCodeDocument* document)
+{
+    // One question at a time; saves wait for its answer.
+    if (m_OverwriteAlert)
+        return;
+    m_OverwriteDocument = document;
+    m_OverwriteAlert = CNotify::notifyWithSureOrCancel(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere"))
+            .arg(QFileInfo(document->fullPath()).fileName()),
+        this);
+}
+
+void CDocumentStore::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
+{
+    if (alert != m_OverwriteAlert)
+        return;
+    m_OverwriteAlert = nullptr;
+    QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
+    if (!document || !document->isOutdated())
+        return;
+    if (clickedButtonAtIndex == 0) {
+        document->setOutdated(false);
+        save(document);
+    } else {
+        load(document);
+    }
 }
 
 void CDocumentStore::startAutoSave(int interval, std::function<void()> tick)

@@ -1,4 +1,5 @@
 #pragma once
+#include "foundation/CNotifyDelegate.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QList>
@@ -10,12 +11,18 @@
 
 class CCodeDocument;
 class CDocumentStoreDelegate;
+namespace platform {
+class AlertController;
+}
 
 // Reads and writes the editor's documents: one load queue whose loads run
 // one at a time on a worker job (a load stopped by another job goes back to
 // the front), saves that report a failure once, the autosave timer, and the
-// list of open files kept for the next start.
-class CDocumentStore : public QObject, public CThreadForDoThingsDelegate {
+// list of open files kept for the next start. When another editor saves a
+// file one of its documents shows, an unchanged document loads it again; a
+// changed one is saved over it only after the user agreed (or loads it,
+// dropping its changes, when the user declines).
+class CDocumentStore : public QObject, public CThreadForDoThingsDelegate, public CNotifyDelegate {
     Q_OBJECT
 public:
     explicit CDocumentStore(CDocumentStoreDelegate* delegate, QObject* parent = nullptr);
@@ -27,6 +34,8 @@ public:
     // The document is closed: it leaves the queue.
     void forget(CCodeDocument* document);
     bool isLoading(const CCodeDocument* document) const;
+    // The key of this store's read jobs.
+    const QString& readJobKey() const { return m_ReadKey; }
 
     // Writes a changed document; a failure is told once until a save works.
     bool save(CCodeDocument* document);
@@ -57,8 +66,14 @@ public:
 
     void finishDoThings(const DoThingsResult& result) override;
     void cancelDoThings(const DoThingsResult& result) override;
+    void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
+    // The open question about overwriting a file saved elsewhere, if any.
+    platform::AlertController* overwriteQuestion() const;
 
 private:
+    void documentSavedElsewhere();
+    void askOverwrite(CCodeDocument* document);
+
     struct Pending {
         QPointer<CCodeDocument> document;
         bool allowMissing = false;
@@ -69,7 +84,10 @@ private:
     void requeueCurrent();
 
     CDocumentStoreDelegate* m_Delegate = nullptr;
+    QString m_ReadKey;
     QList<Pending> m_Pending;
     Pending m_Current;
     QPointer<QTimer> m_Timer;
+    QPointer<CCodeDocument> m_OverwriteDocument;
+    QPointer<platform::AlertController> m_OverwriteAlert;
 };

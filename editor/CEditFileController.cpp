@@ -1,26 +1,40 @@
 #include "editor/CEditFileController.h"
 
+#include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CImageManager.h"
+#include "appearance/CPopupPanelRightView.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
+#include "editor/CAttributedText.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
 #include "editor/CLineNumTextView.h"
+#include "editor/CSelectTextBar.h"
+#include "editor/CTextEditController.h"
+#include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
+#include "editor/DemoTableControllerForOutLine.h"
 #include "files/CFileFunc.h"
+#include "files/CFileOperation.h"
 #include "files/COpenFile.h"
+#include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
+#include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/AlertController.h"
+#include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/NavigationBar.h"
 
 #include <QFileInfo>
+#include <QImage>
 #include <QTimer>
 
 namespace {
@@ -75,6 +89,7 @@ CEditFileController::~CEditFileController()
 {
     if (m_TextView)
         m_TextView->setUseDelegate(nullptr);
+    closePopMenuRightView();
 }
 
 void CEditFileController::loadView()
@@ -91,6 +106,7 @@ void CEditFileController::loadView()
     m_Latest = makeButton("m_LatestButton");
     m_Title = makeButton("m_TitleButton");
     m_Next = makeButton("m_NextButton");
+    m_Outline = makeButton("m_ClassMethodListButton");
     m_Run = makeButton("m_ShowTextButton");
     m_TextView = new CLineNumTextView(content);
     m_TextView->setObjectName(QStringLiteral("m_EnterTextView"));
@@ -99,6 +115,7 @@ void CEditFileController::loadView()
     connect(m_Next, &QAbstractButton::clicked, this, [this] { gotoNext(); });
     connect(m_Title, &QAbstractButton::clicked, this, [this] { clickTitle(); });
     connect(m_Run, &QAbstractButton::clicked, this, [this] { doShowTextTo(); });
+    connect(m_Outline, &QAbstractButton::clicked, this, [this] { showClassMethod(); });
 }
 
 void CEditFileController::viewDidLoad()
@@ -109,12 +126,18 @@ void CEditFileController::viewDidLoad()
     m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
     m_Latest->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoPrivate.png"), true));
     m_Next->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true));
+    m_Outline->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/classmethodlist.png"), true));
+    m_Outline->setToolTip(editFileText("outline"));
     m_Run->setTitle(editFileText("go"));
-    for (platform::Button* button : {m_Latest, m_Title, m_Next, m_Run})
+    for (platform::Button* button : {m_Latest, m_Title, m_Next, m_Run, m_Outline})
         button->setTitleColor(CSkinManager::getSkinManager()->clickTextColor());
     CReInterface::changeNavigationBarTitleNormal(getTitleName(), m_NavigationItem());
+    m_SetItem = CReInterface::createBarButtonItem(QStringLiteral("▼"), [this] { gotoSet(); }, 2, QString(), 0);
+    m_NavigationItem()->setRightBarButtonItem(m_SetItem);
     changeIsEdit();
     setFileContent();
+    createSearchNavigationItem();
+    m_SelectTextBar = createSelectTextDoNavigationItem();
 }
 
 void CEditFileController::viewWillLayoutSubviews()
@@ -127,10 +150,18 @@ void CEditFileController::viewWillLayoutSubviews()
     const int side = barHeight;
     const int runWidth = platform::Device::isPad() ? 80 : 60;
     m_Latest->setGeometry(0, 0, side, barHeight);
+    m_Outline->setGeometry(side, 0, side, barHeight);
     m_Run->setGeometry(width - runWidth, 0, runWidth, barHeight);
     m_Next->setGeometry(width - runWidth - side, 0, side, barHeight);
-    m_Title->setGeometry(side, 0, qMax(0, width - runWidth - 2 * side), barHeight);
+    m_Title->setGeometry(2 * side, 0, qMax(0, width - runWidth - 3 * side), barHeight);
     m_TextView->setGeometry(0, barHeight, width, qMax(0, content->height() - barHeight));
+}
+
+void CEditFileController::viewWillAppear(bool animated)
+{
+    CBaseViewControllerForAdShow::viewWillAppear(animated);
+    CLineNumTextView::installCodeEditMenu();
+    checkAndDoResearch();
 }
 
 void CEditFileController::viewDidAppear(bool animated)
@@ -139,12 +170,24 @@ void CEditFileController::viewDidAppear(bool animated)
     if (m_IsChangeTextParserUnitList) {
         m_TextView->refreshAllParserUnitList();
         m_TextView->refreshAllTextColorAndFont();
+        doCheckAndAddTheShowTextSaveButton();
     } else if (m_IsChangeLineTextColorOrFont) {
+        m_TextView->getTextView()->clearSearch();
         m_TextView->refreshAllTextColorAndFont();
+        doCheckAndAddTheShowTextSaveButton();
     }
     m_IsChangeTextParserUnitList = false;
     m_IsChangeLineTextColorOrFont = false;
     setEditFileController(this);
+    becomeFirstResponder();
+}
+
+void CEditFileController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from)
+{
+    CBaseViewControllerForAdShow::didRotateFromInterfaceOrientation(from);
+    m_TextView->getTextView()->viewport()->update();
+    doCheckAndAddTheShowTextSaveButton();
+    checkAndDoResearch();
 }
 
 void CEditFileController::changeIsEdit()
@@ -166,6 +209,9 @@ QString CEditFileController::getTitlePath() const
 
 void CEditFileController::openDocument(const QString& fullPath)
 {
+    // The file left keeps where it was read.
+    if (m_Document && m_Document->isLoaded())
+        m_TextView->keepReadingPosition(getTitleName());
     if (m_Document) {
         m_Store->forget(m_Document);
         m_Document->deleteLater();
@@ -198,6 +244,8 @@ void CEditFileController::documentDidLoad(CCodeDocument* document, const QString
     m_TextView->setText(text);
     document->markLoaded(writeBack);
     changeIsEdit();
+    m_TextView->showReadingPosition(getTitleName());
+    doCheckAndAddTheShowTextSaveButton();
 }
 
 void CEditFileController::documentLoadFailed(CCodeDocument* document)
@@ -279,6 +327,10 @@ void CEditFileController::doGotoBack()
 void CEditFileController::gotoBackDoSomething()
 {
     CBaseViewControllerForAdShow::gotoBackDoSomething();
+    if (m_Document && m_Document->isLoaded())
+        m_TextView->keepReadingPosition(getTitleName());
+    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf));
+    closePopMenuRightView();
     timerStop();
     if (m_Document)
         m_Store->forget(m_Document);
@@ -326,6 +378,7 @@ void CEditFileController::chooseOneFullPath(const QString& fullPath, bool flesh)
         m_Latest->setEnabled(true);
         m_Next->setEnabled(true);
     }
+    m_TextView->getTextView()->clearSearch();
 }
 
 void CEditFileController::gotoLastest()
@@ -376,13 +429,25 @@ std::optional<platform::IndexPath> CEditFileController::countIndexPath(const QSt
     return platform::IndexPath{0, int(row)};
 }
 
-void CEditFileController::presentedNewPopoverController(FPPopoverController*, FPPopoverController*)
+namespace {
+// The outline's popover leaves the title's arrow alone.
+bool isOutlinePopover(FPPopoverController* popover)
 {
+    return popover && qobject_cast<DemoTableControllerForOutLine*>(popover->viewController());
+}
+} // namespace
+
+void CEditFileController::presentedNewPopoverController(FPPopoverController* popover, FPPopoverController*)
+{
+    if (isOutlinePopover(popover))
+        return;
     m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
 }
 
-void CEditFileController::popoverControllerDidDismissPopoverForFP(FPPopoverController*)
+void CEditFileController::popoverControllerDidDismissPopoverForFP(FPPopoverController* popover)
 {
+    if (isOutlinePopover(popover))
+        return;
     m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
 }
 
@@ -391,4 +456,381 @@ void CEditFileController::doShowTextTo()
     if (m_IsEditFlag)
         doSave();
     CUseOpForPubFuncs::showTheTextToSomeWhere(m_TextView->text(), this, m_FullPathText);
+}
+
+QList<platform::KeyCommand> CEditFileController::keyCommands()
+{
+    QList<platform::KeyCommand> commands = CBaseViewControllerForAdShow::keyCommands();
+    for (const char* keys : {"Ctrl+4", "Ctrl+5", "Ctrl+6"})
+        commands.append({QKeySequence(QString::fromLatin1(keys)), [this] { doShowTextTo(); }, {}});
+    commands.append({QKeySequence(QStringLiteral("Ctrl+F")), [this] { startSearch(); }, {}});
+    return commands;
+}
+
+bool CEditFileController::isTextEditable() const
+{
+    return m_IsEditFlag && m_Document && m_Document->isLoaded() && m_Document->isWriteBackSafe();
+}
+
+// ---- menu ----------------------------------------------------------------------
+
+QStringList CEditFileController::menuKeys(bool isEdit)
+{
+    QStringList keys{QStringLiteral("search"),   QStringLiteral("sharecontent"), QStringLiteral("copyContents"),
+                     QStringLiteral("generalBarCode"), QStringLiteral("textFont"), QStringLiteral("codeColor"),
+                     QStringLiteral("lineSpace"), QStringLiteral("txttopdf")};
+    if (isEdit) {
+        keys.prepend(QStringLiteral("saveFile"));
+        keys.append(QStringLiteral("scanBarCode"));
+    }
+    return keys;
+}
+
+FPPopoverController* CEditFileController::shownPopover() const
+{
+    return m_Popover;
+}
+
+CPopupPanelRightView* CEditFileController::m_PopupPanelRightView() const
+{
+    return m_PopupPanelRightViewPtr;
+}
+
+CPopupPanelRightView* CEditFileController::getPopMenuRightView()
+{
+    if (!m_PopupPanelRightViewPtr) {
+        QStringList names;
+        for (const QString& key : menuKeys(m_IsEditFlag))
+            names << CLanguageManager::getGlobalValueByKey(key);
+        m_PopupPanelRightViewPtr = CPopupPanelRightView::createPopupPanelRightView(names, this);
+    }
+    return m_PopupPanelRightViewPtr;
+}
+
+void CEditFileController::closePopMenuRightView()
+{
+    CPopupPanelViewBase::closeHeld(m_PopupPanelRightViewPtr);
+}
+
+void CEditFileController::closePopupPanelView()
+{
+    closePopMenuRightView();
+}
+
+void CEditFileController::gotoSet()
+{
+    m_TextView->resignFirstResponder();
+    CPopupPanelRightView* menu = getPopMenuRightView();
+    menu->setParent(view());
+    menu->setGeometry(view()->rect());
+    menu->show();
+    menu->raise();
+}
+
+void CEditFileController::buttonClickIndex(int index, platform::Button*)
+{
+    const QStringList keys = menuKeys(m_IsEditFlag);
+    const QString key = index >= 0 && index < keys.size() ? keys.at(index) : QString();
+    closePopMenuRightView();
+    const QString code = m_TextView->text();
+    if (key == QLatin1String("saveFile"))
+        saveTextToFile();
+    else if (key == QLatin1String("search"))
+        startSearch();
+    else if (key == QLatin1String("sharecontent"))
+        CUseOpForPubFuncs::shareImage(QImage(), code, this, m_SetItem ? m_SetItem->widget() : nullptr);
+    else if (key == QLatin1String("copyContents"))
+        CUseOpForPubFuncs::copyContents(code);
+    else if (key == QLatin1String("generalBarCode"))
+        CUseOpForPubFuncs::showGeneralQrCodeController(code, this);
+    else if (key == QLatin1String("txttopdf"))
+        txtToPdf();
+    else if (key == QLatin1String("scanBarCode"))
+        CUseOpForPubFuncs::showScanBarCodeController(this);
+    else if (!key.isEmpty())
+        CUseOpForPubFuncs::showCodeLookPage(key, this, this);
+}
+
+void CEditFileController::txtToPdf()
+{
+    CUITextViewHighlighting* tv = m_TextView->getTextView();
+    if (tv->document()->isEmpty())
+        return;
+    const QString path = CTextEditController::getPdfFullPath(m_FullPathText, getTitleName(), m_IsEditFlag);
+    m_PdfJobs.setHudView(view());
+    m_PdfJobs.start(CAttributedText::fromTextView(tv), path, this);
+}
+
+void CEditFileController::finishDoThings(const DoThingsResult& result)
+{
+    if (result.key != QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
+        return;
+    const QString path = m_PdfJobs.finish(result);
+    if (path.isNull())
+        return;
+    m_TheCopyPdfUrlValue = path;
+    CUseOpForPubFuncs::showPdfController(this, path);
+}
+
+void CEditFileController::cancelDoThings(const DoThingsResult& result)
+{
+    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
+        m_PdfJobs.finish(result);
+}
+
+// ---- search and replace bar ----------------------------------------------------
+
+CTextSearchBar* CEditFileController::createSearchNavigationItem()
+{
+    delete m_SearchBar;
+    m_SearchBar = new CTextSearchBar(this, m_NavigationBar(), m_IsEditFlag,
+                                     m_IsEditFlag ? QStringLiteral("searchReplaceBar") : QStringLiteral("searchBar"),
+                                     this);
+    return m_SearchBar;
+}
+
+void CEditFileController::startSearch()
+{
+    if (m_SearchBar)
+        m_SearchBar->show();
+}
+
+void CEditFileController::closeStart()
+{
+    platform::NavigationBar* bar = m_NavigationBar();
+    if (!bar || bar->items().size() <= 1)
+        return;
+    // A closed search bar takes its highlighting along.
+    if (m_SearchBar && m_SearchBar->isTop())
+        m_SearchBar->close();
+    else
+        bar->popNavigationItem();
+}
+
+void CEditFileController::gotoNextStr()
+{
+    if (m_SearchBar)
+        m_SearchBar->gotoNext();
+}
+
+void CEditFileController::gotoPrivateStr()
+{
+    if (m_SearchBar)
+        m_SearchBar->gotoPrivate();
+}
+
+void CEditFileController::replace()
+{
+    if (m_SearchBar)
+        m_SearchBar->replace();
+}
+
+void CEditFileController::replaceAll()
+{
+    if (m_SearchBar)
+        m_SearchBar->replaceAll();
+}
+
+void CEditFileController::startToSet()
+{
+    if (m_SearchBar)
+        m_SearchBar->openOptions();
+}
+
+void CEditFileController::checkAndDoResearch()
+{
+    if (m_SearchBar && m_TextView && !m_TextView->isFirstResponder())
+        m_SearchBar->research();
+}
+
+CYRTextViewForSearch* CEditFileController::searchBarTextView(CTextSearchBar*)
+{
+    return m_TextView ? m_TextView->getTextView() : nullptr;
+}
+
+bool CEditFileController::searchBarMayReplace(CTextSearchBar*)
+{
+    return isTextEditable();
+}
+
+void CEditFileController::searchBarDidReplace(CTextSearchBar*, bool all)
+{
+    doChangeText();
+    if (all)
+        saveTextToFile();
+}
+
+// ---- selection bar and edit menu -----------------------------------------------
+
+CSelectTextBar* CEditFileController::createSelectTextDoNavigationItem()
+{
+    if (!m_IsEditFlag)
+        return nullptr;
+    CSelectTextBar::Actions actions;
+    actions.shiftLeft = [this] { shiftLeftAction(); };
+    actions.shiftRight = [this] { shiftRightAction(); };
+    actions.addComment = [this] { AddCommandStrAction(); };
+    actions.delComment = [this] { DelCommandStrAction(); };
+    actions.run = [this] { showTheTextToSomeWhere(); };
+    actions.close = [this] { closeStart(); };
+    return new CSelectTextBar(m_NavigationBar(), actions);
+}
+
+void CEditFileController::textViewDidChangeSelectionDo()
+{
+    if (m_SelectTextBar && isTextEditable())
+        m_SelectTextBar->selectionDidChange([this] { changeTextSelectionDo(); });
+}
+
+void CEditFileController::changeTextSelectionDo()
+{
+    if (m_SelectTextBar && m_TextView)
+        m_SelectTextBar->follow(isTextEditable() && m_TextView->selectedLength() > 0);
+}
+
+void CEditFileController::textViewTextDidChangeDo()
+{
+    if (m_SearchBar)
+        m_SearchBar->textDidChange();
+}
+
+void CEditFileController::scrollEndDo() {}
+
+void CEditFileController::scrollEndCheckContentHeighDo()
+{
+    doCheckAndAddTheShowTextSaveButton();
+}
+
+bool CEditFileController::canPerformAction(const QString& action, QObject* sender)
+{
+    if (CLineNumTextView::codeEditMenuActionNeedsSelection(action))
+        return m_TextView && m_TextView->selectedLength() > 0 && m_TextView->isFirstResponder();
+    if (CLineNumTextView::codeEditMenuActions().contains(action))
+        return isTextEditable();
+    return CBaseViewControllerForAdShow::canPerformAction(action, sender);
+}
+
+void CEditFileController::performAction(const QString& action, QObject* sender)
+{
+    if (!CLineNumTextView::performCodeEditMenuAction(this, action))
+        CBaseViewControllerForAdShow::performAction(action, sender);
+}
+
+void CEditFileController::showTheTextToSomeWhere()
+{
+    const QString selected = m_TextView->getSelectText();
+    if (!selected.isEmpty())
+        CUseOpForPubFuncs::showTheTextToSomeWhere(selected, this, QString());
+}
+
+void CEditFileController::doSaveTheSelectStrs()
+{
+    const QString selected = m_TextView->getSelectText();
+    if (!selected.isEmpty())
+        doSaveTextToNewFile(selected);
+}
+
+void CEditFileController::doSearchSelectText()
+{
+    const QString selected = m_TextView->getSelectText();
+    if (m_SearchBar && !selected.isEmpty())
+        m_SearchBar->searchFor(selected);
+}
+
+void CEditFileController::changeSelectedLines(int type, const QString& prefix)
+{
+    if (isTextEditable())
+        m_TextView->changeSelectedLines(type, prefix);
+}
+
+void CEditFileController::shiftLeftAction()
+{
+    changeSelectedLines(0, QStringLiteral("    "));
+}
+
+void CEditFileController::shiftRightAction()
+{
+    changeSelectedLines(1, QStringLiteral("    "));
+}
+
+void CEditFileController::AddCommandStrAction()
+{
+    changeSelectedLines(1, QStringLiteral("#"));
+}
+
+void CEditFileController::DelCommandStrAction()
+{
+    changeSelectedLines(0, QStringLiteral("#"));
+}
+
+// ---- a text as a new file --------------------------------------------------------
+
+void CEditFileController::doSaveTextToNewFile(const QString& text)
+{
+    if (text.isNull())
+        return;
+    m_CopySaveTextValue = text;
+    doSaveTextToNewFile2();
+}
+
+void CEditFileController::doSaveTextToNewFile2()
+{
+    m_TextView->resignFirstResponder();
+    const QString folder = m_IsEditFlag ? getTitlePath() : CFunction::getSaveGroupPath(QStringLiteral("script"));
+    CEffectManager::presentViewControllerEffect(
+        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(folder, this), this);
+}
+
+void CEditFileController::createFileWithFullPath(const QString& fullPath)
+{
+    // Nothing that is there is replaced; the text stays for another name.
+    const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, m_CopySaveTextValue.toUtf8());
+    if (!written.ok()) {
+        CNotifyController::notify(CFileOperation::noticeText(written));
+        return;
+    }
+    m_CopySaveTextValue.clear();
+    if (m_IsEditFlag)
+        chooseOneFullPath(fullPath, true);
+    else
+        CUseOpForPubFuncs::showEditFileController(true, fullPath, this);
+}
+
+// ---- learning buttons and outline ------------------------------------------------
+
+void CEditFileController::doCheckAndAddTheShowTextSaveButton()
+{
+    if (m_IsEditFlag || !m_TextView || m_TextView->text().isEmpty())
+        return;
+    m_SaveShowTextOrSaveCodeDictValue.clear();
+    m_TextView->getTextView()->showShowTextAndSaveButtonOnLearn([this](int tag) { showTextOrSaveButtonClick(tag); },
+                                                               &m_SaveShowTextOrSaveCodeDictValue, 3);
+}
+
+void CEditFileController::showTextOrSaveButtonClick(int tag)
+{
+    const QString code = m_SaveShowTextOrSaveCodeDictValue.value(tag);
+    switch (tag % 3) {
+    case 1:
+        doSaveTextToNewFile(code);
+        break;
+    case 2:
+        CUseOpForPubFuncs::showTheTextToSomeWhere(code, this, QString());
+        break;
+    default:
+        CUseOpForPubFuncs::copyContents(code);
+        break;
+    }
+}
+
+void CEditFileController::showClassMethod()
+{
+    const QList<CParserUnit> units = m_TextView->getTextView()->syntaxTextStorage()->getClassMethonList();
+    auto* list = DemoTableControllerForOutLine::createDemoTableControllerForOutLine(units, this);
+    m_Popover = FPPopoverController::createPopoverControlerAndShowForOutLine(list, m_Outline, this);
+}
+
+void CEditFileController::chooseOneParserUnit(const CParserUnit& unit)
+{
+    m_TextView->selectAndShowRange(unit.location(), unit.length());
 }

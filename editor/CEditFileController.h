@@ -1,32 +1,51 @@
 #pragma once
+#include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "editor/CDocumentStoreDelegate.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewBase.h"
+#include "editor/CTextSearchBarDelegate.h"
+#include "editor/CTxtToPdfJobs.h"
+#include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseViewControllerForAdShow.h"
+#include "foundation/CCodeFontDelegate.h"
 #include "foundation/CNotifyDelegate.h"
+#include "foundation/DoThingsResult.h"
 
+#include <QMap>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 
 class CCodeDocument;
 class CDocumentStore;
+class CPopupPanelRightView;
+class CSelectTextBar;
+class CTextSearchBar;
 class FPPopoverController;
 class QTimer;
 namespace platform {
+class BarButtonItem;
 class Button;
 }
 
 // One text file on a page of its own: the line-numbered code view, a title
-// with the file name, the previous and next text file of the same folder and
-// a run button. An editable page saves when asked, every 30 s while changed,
-// and on leaving after asking; a read-only page only shows the file.
+// with the file name, the previous and next text file of the same folder,
+// the outline, a run button and a menu. An editable page saves when asked,
+// every 30 s while changed, and on leaving after asking; a read-only page
+// only shows the file, with copy, save and run buttons by its code blocks.
+// The search bar, the selection bar and the edit-menu actions work on the
+// page's code view.
 class CEditFileController : public CBaseViewControllerForAdShow,
                             public CDocumentStoreDelegate,
                             public CLineNumTextViewBaseDelegate,
                             public CNotifyDelegate,
-                            public FPPopoverControllerDelegate {
+                            public FPPopoverControllerDelegate,
+                            public CPopupPanelViewDelegate,
+                            public CTextSearchBarDelegate,
+                            public GIAccordionViewControllerForCreateFileDelegate,
+                            public CThreadForDoThingsDelegate,
+                            public CCodeFontDelegate {
     Q_OBJECT
 public:
     static constexpr int kAutoSaveMs = 30000;
@@ -43,7 +62,9 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
     void viewDidAppear(bool animated) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
     void gotoBackDoSomething() override;
     void gotoBack() override;
 
@@ -72,6 +93,67 @@ public:
     void clickTitle();
     void doShowTextTo();
 
+    QList<platform::KeyCommand> keyCommands() override;
+
+    // Menu.
+    // The menu's entries (text keys) in display order.
+    static QStringList menuKeys(bool isEdit);
+    CPopupPanelRightView* getPopMenuRightView();
+    void closePopMenuRightView();
+    void gotoSet();
+    void buttonClickIndex(int index, platform::Button* button) override;
+    void closePopupPanelView() override;
+    // Writes the text as a PDF on a worker job, then opens it.
+    void txtToPdf();
+    void finishDoThings(const DoThingsResult& result) override;
+    void cancelDoThings(const DoThingsResult& result) override;
+
+    // Search and replace bar (replace only on an editable page).
+    CTextSearchBar* createSearchNavigationItem();
+    void startSearch();
+    void closeStart();
+    void gotoNextStr();
+    void gotoPrivateStr();
+    void replace();
+    void replaceAll();
+    void startToSet();
+    void checkAndDoResearch();
+    CYRTextViewForSearch* searchBarTextView(CTextSearchBar* bar) override;
+    bool searchBarMayReplace(CTextSearchBar* bar) override;
+    void searchBarDidReplace(CTextSearchBar* bar, bool all) override;
+
+    // Selection bar and the shared edit menu.
+    CSelectTextBar* createSelectTextDoNavigationItem();
+    void changeTextSelectionDo();
+    void textViewDidChangeSelectionDo() override;
+    void textViewTextDidChangeDo() override;
+    void scrollEndDo() override;
+    void scrollEndCheckContentHeighDo() override;
+    bool canPerformAction(const QString& action, QObject* sender) override;
+    void performAction(const QString& action, QObject* sender) override;
+    void showTheTextToSomeWhere();
+    void doSaveTheSelectStrs();
+    void doSearchSelectText();
+    void shiftLeftAction();
+    void shiftRightAction();
+    void AddCommandStrAction();
+    void DelCommandStrAction();
+
+    // Saving a text (a selection or a code block) as a new file: editable
+    // pages offer the file's folder, read-only ones the script folder.
+    void doSaveTextToNewFile(const QString& text);
+    void doSaveTextToNewFile2();
+    void createFileWithFullPath(const QString& fullPath) override;
+
+    // Learning buttons of a read-only page: copy (tag % 3 == 0), save as a
+    // new file (1) and run (2) by each code block.
+    void doCheckAndAddTheShowTextSaveButton();
+    void showTextOrSaveButtonClick(int tag);
+
+    // Outline.
+    void showClassMethod();
+    void chooseOneParserUnit(const CParserUnit& unit) override;
+
     void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
     void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
 
@@ -91,6 +173,15 @@ public:
     platform::Button* m_LatestButton() const { return m_Latest; }
     platform::Button* m_NextButton() const { return m_Next; }
     platform::Button* m_ShowTextButton() const { return m_Run; }
+    platform::Button* m_ClassMethodListButton() const { return m_Outline; }
+    platform::BarButtonItem* m_SetButtonItem() const { return m_SetItem; }
+    CPopupPanelRightView* m_PopupPanelRightView() const;
+    FPPopoverController* shownPopover() const;
+    CTextSearchBar* searchBar() const { return m_SearchBar; }
+    CSelectTextBar* selectTextBar() const { return m_SelectTextBar; }
+    const QString& m_CopySaveText() const { return m_CopySaveTextValue; }
+    const QString& m_TheCopyPdfUrl() const { return m_TheCopyPdfUrlValue; }
+    const QMap<int, QString>& m_SaveShowTextOrSaveCodeDict() const { return m_SaveShowTextOrSaveCodeDictValue; }
 
 signals:
     // The page went back (its text saved or given up).
@@ -101,6 +192,9 @@ private:
     void doGotoBack();
     void askIsSave(int alertType);
     void showFileList();
+    // Outdent, indent, comment or uncomment the selected lines.
+    void changeSelectedLines(int type, const QString& prefix);
+    bool isTextEditable() const;
 
     // The view may go with its parent widget before this screen.
     QPointer<CLineNumTextView> m_TextView;
@@ -109,6 +203,15 @@ private:
     platform::Button* m_Latest = nullptr;
     platform::Button* m_Next = nullptr;
     platform::Button* m_Run = nullptr;
+    platform::Button* m_Outline = nullptr;
+    platform::BarButtonItem* m_SetItem = nullptr;
+    QPointer<CPopupPanelRightView> m_PopupPanelRightViewPtr;
+    CTextSearchBar* m_SearchBar = nullptr;
+    CSelectTextBar* m_SelectTextBar = nullptr;
+    CTxtToPdfJobs m_PdfJobs;
+    QString m_CopySaveTextValue;
+    QString m_TheCopyPdfUrlValue;
+    QMap<int, QString> m_SaveShowTextOrSaveCodeDictValue;
     CDocumentStore* m_Store = nullptr;
     CCodeDocument* m_Document = nullptr;
     bool m_IsEditFlag = true;

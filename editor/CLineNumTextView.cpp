@@ -1,10 +1,14 @@
 #include "editor/CLineNumTextView.h"
 
 #include "editor/CCodeSettings.h"
+#include "editor/CReadBookMarkData.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "foundation/CFunction.h"
 #include "platform/MainThread.h"
 
+#include <QPointer>
 #include <QScrollBar>
+#include <QTextBlock>
 
 using platform::MainThread;
 
@@ -85,4 +89,79 @@ void CLineNumTextView::scrollViewDidEndDecelerating(CUITextView*)
 {
     if (m_UseDelegate)
         m_UseDelegate->scrollEndDo();
+}
+
+void CLineNumTextView::scrollToLocation(qint64 location)
+{
+    const QTextBlock block = m_TextView->document()->findBlock(int(location));
+    if (!block.isValid())
+        return;
+    int line = 0;
+    for (QTextBlock b = m_TextView->document()->begin(); b.isValid() && b != block; b = b.next())
+        line += qMax(1, b.lineCount());
+    m_TextView->verticalScrollBar()->setValue(line);
+}
+
+void CLineNumTextView::showReadingPosition(const QString& title)
+{
+    const qint64 location = CReadBookMarkData::getOneFileRange(title).location;
+    scrollToLocation(location);
+    if (location <= 0)
+        return;
+    // The layout of a fresh text settles at the next turn.
+    QPointer<CLineNumTextView> guard = this;
+    MainThread::after(this, 0, [guard, location] {
+        if (guard)
+            guard->scrollToLocation(location);
+    });
+}
+
+void CLineNumTextView::keepReadingPosition(const QString& title) const
+{
+    const auto r = m_TextView->visibleRangeConsideringInsets(true);
+    CReadBookMarkData::addOneBookMarkData(title, platform::TextRange{r.first, r.second});
+}
+
+bool CLineNumTextView::selectAndShowRange(qint64 location, qint64 length)
+{
+    const qint64 size = m_TextView->document()->characterCount() - 1;
+    if (location < 0 || length < 0 || location + length > size)
+        return false;
+    m_TextView->setSelectedRange(location, length);
+    m_TextView->ensureCursorVisible();
+    m_TextView->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+bool CLineNumTextView::changeSelectedLines(int type, const QString& prefix)
+{
+    const QString old = text();
+    const auto edit = CFunction::changeTextToSelectLineInText(old, int(selectedLocation()), int(selectedLength()),
+                                                              type, prefix);
+    if (!edit || edit->text == old)
+        return false;
+    m_TextView->replaceRange_withText(0, old.size(), edit->text);
+    setSelectedRange(edit->start, edit->length);
+    setIsChangeText(true);
+    return true;
+}
+
+const QStringList& CLineNumTextView::codeEditMenuActions()
+{
+    static const QStringList actions{QStringLiteral("showTheTextToSomeWhere"), QStringLiteral("doSaveTheSelectStrs"),
+                                     QStringLiteral("doSearchSelectText"),     QStringLiteral("shiftLeftAction"),
+                                     QStringLiteral("shiftRightAction"),       QStringLiteral("AddCommandStrAction"),
+                                     QStringLiteral("DelCommandStrAction")};
+    return actions;
+}
+
+bool CLineNumTextView::codeEditMenuActionNeedsSelection(const QString& action)
+{
+    return codeEditMenuActions().indexOf(action) < 3 && codeEditMenuActions().contains(action);
+}
+
+void CLineNumTextView::installCodeEditMenu()
+{
+    const QStringList& a = codeEditMenuActions();
+    CFunction::addUITextViewMenuController(a.at(0), a.at(1), a.at(2), a.at(3), a.at(4), a.at(5), a.at(6));
 }

@@ -11,7 +11,6 @@
 #include "editor/CIDEViewController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
-#include "editor/CReadBookMarkData.h"
 #include "editor/CAttributedText.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
@@ -49,8 +48,6 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QProgressBar>
-#include <QScrollBar>
-#include <QTextBlock>
 
 namespace {
 constexpr int kBoxHeight = CProgramTabStrip::kHeight;
@@ -71,18 +68,6 @@ platform::Button* barButton(QWidget* parent, const QString& name)
     return b;
 }
 
-// Scrolls a code view so that the character at location is on its first line.
-void scrollToLocation(CLineNumTextView* view, qint64 location)
-{
-    CUITextViewHighlighting* tv = view->getTextView();
-    const QTextBlock block = tv->document()->findBlock(int(location));
-    if (!block.isValid())
-        return;
-    int line = 0;
-    for (QTextBlock b = tv->document()->begin(); b.isValid() && b != block; b = b.next())
-        line += qMax(1, b.lineCount());
-    tv->verticalScrollBar()->setValue(line);
-}
 } // namespace
 
 CTextEditController::CTextEditController(const QString& nibName, QObject* parent)
@@ -231,10 +216,7 @@ void CTextEditController::viewDidLoad()
 void CTextEditController::viewWillAppear(bool animated)
 {
     CBaseMainController::viewWillAppear(animated);
-    CFunction::addUITextViewMenuController(QStringLiteral("showTheTextToSomeWhere"), QStringLiteral("doSaveTheSelectStrs"),
-                                           QStringLiteral("doSearchSelectText"), QStringLiteral("shiftLeftAction"),
-                                           QStringLiteral("shiftRightAction"), QStringLiteral("AddCommandStrAction"),
-                                           QStringLiteral("DelCommandStrAction"));
+    CLineNumTextView::installCodeEditMenu();
     createTimer();
     // A key row docked where a keyboard would be (a search field's) makes
     // the code view shorter while it covers its bottom.
@@ -424,17 +406,7 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
         platform::MainThread::after(this, 100, [this] { doCheckAndAddTheShowTextSaveButton(); });
         dismissChromBar();
     }
-    const platform::TextRange r = CReadBookMarkData::getOneFileRange(titleForPath(tab->fullPath()));
-    scrollToLocation(view, r.location);
-    if (r.location > 0) {
-        // The layout of a fresh text settles at the next turn.
-        QPointer<CLineNumTextView> guard = view;
-        const qint64 location = r.location;
-        platform::MainThread::after(view, 0, [guard, location] {
-            if (guard)
-                scrollToLocation(guard, location);
-        });
-    }
+    view->showReadingPosition(titleForPath(tab->fullPath()));
 }
 
 void CTextEditController::documentLoadFailed(CCodeDocument* document)
@@ -734,8 +706,7 @@ void CTextEditController::scrollEndDo()
 {
     if (!m_SelectedTab)
         return;
-    const auto r = m_SelectedTab->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true);
-    CReadBookMarkData::addOneBookMarkData(getTitleName(), platform::TextRange{r.first, r.second});
+    m_SelectedTab->lineNumTextView()->keepReadingPosition(getTitleName());
 }
 
 void CTextEditController::scrollEndCheckContentHeighDo()
@@ -847,15 +818,7 @@ void CTextEditController::runLineCommand(int type, const QString& prefix)
 {
     if (!m_SelectedTab || !m_SelectedTab->isEdit() || !m_SelectedTab->isLoaded() || !m_SelectedTab->isWriteBackSafe())
         return;
-    CLineNumTextView* view = m_SelectedTab->lineNumTextView();
-    const QString old = view->text();
-    const auto edit = CFunction::changeTextToSelectLineInText(old, int(view->selectedLocation()),
-                                                              int(view->selectedLength()), type, prefix);
-    if (!edit || edit->text == old)
-        return;
-    view->getTextView()->replaceRange_withText(0, old.size(), edit->text);
-    view->setSelectedRange(edit->start, edit->length);
-    view->setIsChangeText(true);
+    m_SelectedTab->lineNumTextView()->changeSelectedLines(type, prefix);
 }
 
 void CTextEditController::shiftLeftAction()
@@ -1165,13 +1128,7 @@ void CTextEditController::chooseOneParserUnit(const CParserUnit& unit)
 {
     if (!m_SelectedTab)
         return;
-    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
-    const qint64 length = tv->document()->characterCount() - 1;
-    if (unit.location() < 0 || unit.end() > length)
-        return;
-    tv->setSelectedRange(unit.location(), unit.length());
-    tv->ensureCursorVisible();
-    tv->setFocus(Qt::OtherFocusReason);
+    m_SelectedTab->lineNumTextView()->selectAndShowRange(unit.location(), unit.length());
 }
 
 void CTextEditController::showShowTextButton()
@@ -1326,37 +1283,18 @@ void CTextEditController::refreshChangedTexts()
 
 // ---- edit menu and selection bar ---------------------------------------------
 
-namespace {
-// Actions of the shared edit menu, by name.
-const QStringList& editMenuActions()
-{
-    static const QStringList actions{QStringLiteral("showTheTextToSomeWhere"), QStringLiteral("doSaveTheSelectStrs"),
-                                     QStringLiteral("doSearchSelectText"),     QStringLiteral("shiftLeftAction"),
-                                     QStringLiteral("shiftRightAction"),       QStringLiteral("AddCommandStrAction"),
-                                     QStringLiteral("DelCommandStrAction")};
-    return actions;
-}
-} // namespace
-
 bool CTextEditController::canPerformAction(const QString& action, QObject* sender)
 {
-    if (action == QLatin1String("showTheTextToSomeWhere") || action == QLatin1String("doSaveTheSelectStrs")
-        || action == QLatin1String("doSearchSelectText")) {
+    if (CLineNumTextView::codeEditMenuActionNeedsSelection(action)) {
         return m_SelectedTab && m_SelectedTab->lineNumTextView()->selectedLength() > 0
                && m_SelectedTab->lineNumTextView()->isFirstResponder();
     }
-    return editMenuActions().contains(action);
+    return CLineNumTextView::codeEditMenuActions().contains(action);
 }
 
 void CTextEditController::performAction(const QString& action, QObject*)
 {
-    const std::function<void()> handlers[] = {
-        [this] { showTheTextToSomeWhere(); }, [this] { doSaveTheSelectStrs(); }, [this] { doSearchSelectText(); },
-        [this] { shiftLeftAction(); },        [this] { shiftRightAction(); },    [this] { AddCommandStrAction(); },
-        [this] { DelCommandStrAction(); }};
-    const qsizetype i = editMenuActions().indexOf(action);
-    if (i >= 0)
-        handlers[i]();
+    CLineNumTextView::performCodeEditMenuAction(this, action);
 }
 
 void CTextEditController::doSearchSelectText()

@@ -1,23 +1,45 @@
 // The single-file page on real files: loading, autosave, the question on
-// leaving and the previous and next files of the folder.
+// leaving, the previous and next files of the folder, reading positions,
+// the outline, the menu, the search and selection bars, code-block buttons
+// and saving a selection as a new file.
+#include "appearance/CNotifyController.h"
+#include "appearance/CPopupPanelRightView.h"
+#include "appearance/FPPopoverController.h"
+#include "console/CUseTextPopView.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CEditFileController.h"
 #include "editor/CLineNumTextView.h"
+#include "editor/CReadBookMarkData.h"
+#include "editor/CSelectTextBar.h"
+#include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/DemoTableControllerForOutLine.h"
+#include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CAppScreens.h"
+#include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/AlertController.h"
 #include "platform/Button.h"
+#include "platform/Label.h"
+#include "platform/NavigationBar.h"
 #include "platform/UserDefaults.h"
+#include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
+#include <QApplication>
+#include <QClipboard>
 #include <QDir>
+#include <QFileInfo>
+#include <QMimeData>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -32,6 +54,7 @@ protected:
         platform::UserDefaults::standard().reset();
         testsupport::resetHome();
         CGlobals::resetForTesting();
+        CReadBookMarkData::resetForTesting();
         CAppScreens::registerAll();
         const bool phone = qEnvironmentVariable("TARNVEL_DEVICE") == QLatin1String("phone");
         window = std::make_unique<testsupport::ScreenWindow>(phone ? platform::Device::Idiom::Phone
@@ -76,6 +99,9 @@ protected:
     {
         return testsupport::waitFor([&] { return window->root->presentedViewController() == nullptr; });
     }
+    GIAccordionViewControllerForCreateFile* newFileDialog() { return newFileDialogIn(window->window.get()); }
+    void confirmNewFile(const QString& name) { confirmNewFileIn(window->window.get(), name); }
+    static QString notice() { return CNotifyController::getNotifyController()->m_NotifyLabel()->text(); }
 
     QTemporaryDir dir;
     QString folder;
@@ -234,6 +260,268 @@ TEST_F(EditFilePage, PreviousAndNextWalkTheFolderTextFiles)
     ASSERT_TRUE(testsupport::waitFor([&] { return page->document()->isLoaded(); }));
     EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/c.py")), "c\nmore\n");
     EXPECT_EQ(page->m_EnterTextView()->text(), "b\n");
+}
+
+TEST_F(EditFilePage, ReopeningAFileShowsWhereItWasLeft)
+{
+    QByteArray text;
+    for (int i = 0; i < 300; ++i)
+        text += "line " + QByteArray::number(i) + "\n";
+    const QString path = file(QStringLiteral("long.py"), text);
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    CUITextViewHighlighting* tv = page->m_EnterTextView()->getTextView();
+    QApplication::processEvents();
+    tv->verticalScrollBar()->setValue(120);
+    const qint64 visible = tv->visibleRangeConsideringInsets(true).first;
+    ASSERT_GT(visible, 0);
+    page->gotoBack();
+    ASSERT_TRUE(gone());
+    EXPECT_EQ(CReadBookMarkData::getOneFileRange(QStringLiteral("long.py")).location, visible);
+
+    page = open(path, false);
+    ASSERT_NE(page, nullptr);
+    tv = page->m_EnterTextView()->getTextView();
+    EXPECT_TRUE(testsupport::waitFor([&] { return tv->visibleRangeConsideringInsets(true).first == visible; }));
+    EXPECT_EQ(tv->visibleRangeConsideringInsets(true).first, visible);
+}
+
+TEST_F(EditFilePage, OutlineListsClassesAndFunctionsAndSelectsOne)
+{
+    const QByteArray code = "class Shape:\n    def area(self):\n        return 0\n\ndef main():\n    pass\n";
+    CEditFileController* page = open(file(QStringLiteral("shapes.py"), code), false);
+    ASSERT_NE(page, nullptr);
+    page->m_ClassMethodListButton()->click();
+    QPointer<FPPopoverController> popover = page->shownPopover();
+    ASSERT_TRUE(popover);
+    auto* list = qobject_cast<DemoTableControllerForOutLine*>(popover->viewController());
+    ASSERT_NE(list, nullptr);
+    QStringList names;
+    for (const QVariant& v : list->m_ArrayDatas)
+        names << v.value<CParserUnit>().value();
+    EXPECT_EQ(names, QStringList({"Shape", "area", "main"}));
+    list->didSelectRowAtIndexPath(list->tableView(), {0, 2});
+    const QTextCursor c = page->m_EnterTextView()->getTextView()->textCursor();
+    EXPECT_EQ(c.selectedText(), "main");
+    EXPECT_EQ(c.selectionStart(), code.indexOf("main"));
+}
+
+TEST_F(EditFilePage, MenuEntriesFollowTheKindOfPage)
+{
+    struct Case {
+        bool editable;
+        QStringList keys;
+        QString pdf;
+    };
+    const QString other = CFunction::getSaveOtherFilesPath();
+    const Case cases[] = {
+        {true,
+         {"saveFile", "search", "sharecontent", "copyContents", "generalBarCode", "textFont", "codeColor", "lineSpace",
+          "txttopdf", "scanBarCode"},
+         folder + QStringLiteral("/m.pdf")},
+        {false,
+         {"search", "sharecontent", "copyContents", "generalBarCode", "textFont", "codeColor", "lineSpace",
+          "txttopdf"},
+         other + QStringLiteral("/m.pdf")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editable ? "editable" : "read-only");
+        const QString path = file(QStringLiteral("m.py"), "print(1)\n");
+        QFile::remove(c.pdf);
+        CEditFileController* page = open(path, c.editable);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(CEditFileController::menuKeys(c.editable), c.keys);
+        page->m_SetButtonItem()->trigger();
+        CPopupPanelRightView* menu = page->m_PopupPanelRightView();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->isVisible());
+        QStringList shown;
+        for (platform::Button* b : menu->findChildren<platform::Button*>())
+            shown << b->title();
+        for (const QString& key : c.keys)
+            EXPECT_TRUE(shown.contains(testsupport::text(key.toLatin1().constData()))) << key.toStdString();
+        window->shot(QStringLiteral("editFilePage-menu-") + (c.editable ? "edit" : "read"));
+
+        QApplication::clipboard()->clear();
+        page->buttonClickIndex(int(c.keys.indexOf("copyContents")), nullptr);
+        EXPECT_EQ(page->m_PopupPanelRightView(), nullptr) << "a choice closes the menu";
+        EXPECT_EQ(QApplication::clipboard()->mimeData()->data("public.utf8-plain-text"), QByteArray("print(1)\n"));
+
+        if (c.editable) {
+            type(page, QStringLiteral("print(2)\n"));
+            page->buttonClickIndex(0, nullptr);
+            EXPECT_EQ(testsupport::readFile(path), "print(1)\nprint(2)\n");
+            EXPECT_EQ(notice(), testsupport::text("saveSuccess"));
+        }
+        page->buttonClickIndex(int(c.keys.indexOf("txttopdf")), nullptr);
+        EXPECT_TRUE(testsupport::waitFor([&] { return page->m_TheCopyPdfUrl() == c.pdf; }));
+        EXPECT_TRUE(testsupport::readFile(c.pdf).startsWith("%PDF"));
+        // The reader (or its notice) came over the page; back to the start.
+        window.reset();
+        window = std::make_unique<testsupport::ScreenWindow>(platform::Device::idiom());
+    }
+}
+
+TEST_F(EditFilePage, SearchBarHighlightsAndReplaceAllSaves)
+{
+    struct Case {
+        bool editable;
+        QByteArray fileAfter;
+    };
+    const Case cases[] = {{true, "cd cd cd\n"}, {false, "ab ab ab\n"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.editable ? "editable" : "read-only");
+        const QString path = file(QStringLiteral("s.txt"), "ab ab ab\n");
+        CEditFileController* page = open(path, c.editable);
+        ASSERT_NE(page, nullptr);
+        page->buttonClickIndex(int(CEditFileController::menuKeys(c.editable).indexOf("search")), nullptr);
+        CTextSearchBar* bar = page->searchBar();
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(page->m_NavigationBar()->topItem(), bar->navigationItem());
+        EXPECT_EQ(bar->replaceField() != nullptr, c.editable);
+        QLineEdit* field = bar->searchField();
+        QTest::keyClicks(field, "ab");
+        QTest::keyClick(field, Qt::Key_Return);
+        CUITextViewHighlighting* tv = page->m_EnterTextView()->getTextView();
+        EXPECT_EQ(int(tv->sortedRanges().size()), 3);
+        EXPECT_EQ(bar->returnKeyType(), CTextSearchBar::ReturnKeyType::Next);
+        window->shot(QStringLiteral("editFilePage-search-") + (c.editable ? "edit" : "read"));
+        if (c.editable) {
+            QTest::keyClicks(bar->replaceField(), "cd");
+            page->replaceAll();
+            EXPECT_EQ(notice(), testsupport::text("saveSuccess"));
+        } else {
+            page->replaceAll();
+        }
+        EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
+        page->closeStart();
+        EXPECT_EQ(page->m_NavigationBar()->items().size(), 1);
+        EXPECT_FALSE(tv->isSearching());
+        page->gotoBack();
+        ASSERT_TRUE(gone());
+    }
+}
+
+TEST_F(EditFilePage, SelectionBarFollowsTheSelectionOnEditablePages)
+{
+    CEditFileController* readOnly = open(file(QStringLiteral("r.py"), "x = 1\n"), false);
+    ASSERT_NE(readOnly, nullptr);
+    EXPECT_EQ(readOnly->selectTextBar(), nullptr);
+    readOnly->gotoBack();
+    ASSERT_TRUE(gone());
+
+    const QString path = file(QStringLiteral("e.py"), "a = 1\nb = 2\n");
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    CSelectTextBar* selectBar = page->selectTextBar();
+    ASSERT_NE(selectBar, nullptr);
+    page->m_EnterTextView()->getTextView()->setFocus();
+    page->m_EnterTextView()->setSelectedRange(0, 8);
+    ASSERT_TRUE(testsupport::waitFor([&] { return selectBar->isTop(); }));
+    window->shot(QStringLiteral("editFilePage-selection"));
+    // Its comment button works on both touched lines.
+    QWidget* barView = selectBar->navigationItem()->titleView();
+    const QList<platform::Button*> buttons = barView->findChildren<platform::Button*>();
+    ASSERT_EQ(buttons.size(), 6);
+    buttons.at(2)->click();
+    EXPECT_EQ(page->m_EnterTextView()->text(), "#a = 1\n#b = 2\n");
+    EXPECT_TRUE(page->document()->canSave());
+    page->m_EnterTextView()->setSelectedRange(0, 0);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !selectBar->isShown(); }));
+}
+
+TEST_F(EditFilePage, ASelectionSavedAsANewFileOpensItAndNeverReplacesOne)
+{
+    const QString path = file(QStringLiteral("whole.py"), "a = 1\nprint(a)\n");
+    file(QStringLiteral("taken.py"), "keep\n");
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    page->m_EnterTextView()->getTextView()->setFocus();
+    page->m_EnterTextView()->setSelectedRange(6, 8);
+    EXPECT_TRUE(page->canPerformAction(QStringLiteral("doSaveTheSelectStrs"), nullptr));
+    page->performAction(QStringLiteral("doSaveTheSelectStrs"), nullptr);
+    GIAccordionViewControllerForCreateFile* dialog = newFileDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->m_ChoosePath(), folder);
+    // An existing name is refused and the text kept for another try.
+    page->createFileWithFullPath(folder + QStringLiteral("/taken.py"));
+    EXPECT_EQ(notice(), testsupport::text("fileExits"));
+    EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/taken.py")), "keep\n");
+    EXPECT_EQ(page->m_CopySaveText(), "print(a)");
+    confirmNewFile(QStringLiteral("part"));
+    const QString part = folder + QStringLiteral("/part.py");
+    EXPECT_EQ(testsupport::readFile(part), "print(a)");
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->document()->isLoaded(); }));
+    EXPECT_EQ(page->m_FullPath(), part) << "an editable page goes on with the new file";
+    EXPECT_EQ(page->m_EnterTextView()->text(), "print(a)");
+    EXPECT_TRUE(page->m_CopySaveText().isEmpty());
+}
+
+TEST_F(EditFilePage, CodeBlockButtonsOfALearningPageCopySaveAndRun)
+{
+    const QString lesson = file(QStringLiteral("lesson.txt"), "Try it:\n[demo]\nprint('hello')\n[/demo]\n");
+    CEditFileController* page = open(lesson, false);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->m_SaveShowTextOrSaveCodeDict().isEmpty(); }));
+    EXPECT_EQ(page->m_SaveShowTextOrSaveCodeDict().keys(), QList<int>({300, 301, 302}));
+    window->shot(QStringLiteral("editFilePage-learning"));
+    QApplication::clipboard()->clear();
+    page->showTextOrSaveButtonClick(300);
+    EXPECT_EQ(QApplication::clipboard()->text(), "print('hello')\n");
+
+    page->showTextOrSaveButtonClick(302);
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }));
+    EXPECT_EQ(CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel()->parentWidget(), page->view());
+    CUseTextPopView::closeUsePopViewFunc();
+    ASSERT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
+
+    // Save: a new file among the user's scripts, opened in an editable page.
+    page->showTextOrSaveButtonClick(301);
+    GIAccordionViewControllerForCreateFile* dialog = newFileDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->m_ChoosePath(), CFunction::getSaveGroupPath(QStringLiteral("script")));
+    confirmNewFile(QStringLiteral("hello"));
+    const QString saved = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/hello.py");
+    EXPECT_EQ(testsupport::readFile(saved), "print('hello')\n");
+    CEditFileController* opened = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        opened = CEditFileController::getEditFileController();
+        return opened && opened != page && opened->document() && opened->document()->isLoaded();
+    }));
+    EXPECT_EQ(opened->m_FullPath(), saved);
+    EXPECT_TRUE(opened->m_IsEdit());
+    EXPECT_EQ(page->m_FullPath(), lesson);
+}
+
+TEST_F(EditFilePage, MenuAndSearchBarSpeakTheLanguage)
+{
+    const QString path = file(QStringLiteral("speak.py"), "def hello():\n    print('hello')\n\nhello()\n");
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        CLanguageManager::setGlobalLanguageType(language);
+        const QString name = language == 1 ? QStringLiteral("zh") : QStringLiteral("en");
+        CEditFileController* page = open(path, true);
+        ASSERT_NE(page, nullptr);
+        page->gotoSet();
+        ASSERT_NE(page->m_PopupPanelRightView(), nullptr);
+        QStringList shown;
+        for (platform::Button* b : page->m_PopupPanelRightView()->findChildren<platform::Button*>())
+            shown << b->title();
+        for (const QString& key : CEditFileController::menuKeys(true))
+            EXPECT_TRUE(shown.contains(CLanguageManager::getGlobalValueByKey(key))) << key.toStdString();
+        window->shot(QStringLiteral("editFilePage-menu-") + name);
+        page->closePopMenuRightView();
+        page->startSearch();
+        QTest::keyClicks(page->searchBar()->searchField(), "hello");
+        QTest::keyClick(page->searchBar()->searchField(), Qt::Key_Return);
+        EXPECT_EQ(page->searchBar()->searchField()->placeholderText(), CLanguageManager::getGlobalValueByKey("search"));
+        EXPECT_EQ(page->searchBar()->replaceField()->placeholderText(), CLanguageManager::getGlobalValueByKey("replase"));
+        window->shot(QStringLiteral("editFilePage-search-") + name);
+        page->closeStart();
+        page->gotoBack();
+        ASSERT_TRUE(gone());
+    }
+    CLanguageManager::setGlobalLanguageType(2);
 }
 
 } // namespace

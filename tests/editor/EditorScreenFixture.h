@@ -29,6 +29,37 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+// The new-file dialog once it is on screen in the window; null when it does
+// not come.
+inline GIAccordionViewControllerForCreateFile* newFileDialogIn(platform::Window* window)
+{
+    GIAccordionViewControllerForCreateFile* dialog = nullptr;
+    testsupport::waitFor([&] {
+        for (platform::ViewController* c : platform::ViewController::presentationChain(window)) {
+            dialog = dynamic_cast<GIAccordionViewControllerForCreateFile*>(c);
+            if (dialog && dialog->isOnScreen())
+                return true;
+        }
+        dialog = nullptr;
+        return false;
+    });
+    return dialog;
+}
+
+// Types the name into the open new-file dialog and confirms it; waits until
+// the dialog has gone.
+inline void confirmNewFileIn(platform::Window* window, const QString& name)
+{
+    QPointer<GIAccordionViewControllerForCreateFile> dialog = newFileDialogIn(window);
+    ASSERT_TRUE(dialog) << "no new-file dialog";
+    dialog->m_TextField()->setText(name);
+    QTest::keyClick(dialog->m_TextField(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !dialog;
+    }));
+}
+
 class EditorScreenFixture : public ::testing::Test {
 protected:
     virtual platform::Device::Idiom idiom() const
@@ -93,34 +124,8 @@ protected:
         return testsupport::waitFor([tab] { return tab->isLoaded(); });
     }
     bool isPad() const { return idiom() == platform::Device::Idiom::Pad; }
-    // The new-file dialog once it is on screen; null when it does not come.
-    GIAccordionViewControllerForCreateFile* newFileDialog()
-    {
-        GIAccordionViewControllerForCreateFile* dialog = nullptr;
-        testsupport::waitFor([&] {
-            for (platform::ViewController* c : platform::ViewController::presentationChain(m_App->m_Window())) {
-                dialog = dynamic_cast<GIAccordionViewControllerForCreateFile*>(c);
-                if (dialog && dialog->isOnScreen())
-                    return true;
-            }
-            dialog = nullptr;
-            return false;
-        });
-        return dialog;
-    }
-    // Types the name into the open new-file dialog and confirms it; waits
-    // until the dialog has gone.
-    void confirmNewFile(const QString& name)
-    {
-        QPointer<GIAccordionViewControllerForCreateFile> dialog = newFileDialog();
-        ASSERT_TRUE(dialog) << "no new-file dialog";
-        dialog->m_TextField()->setText(name);
-        QTest::keyClick(dialog->m_TextField(), Qt::Key_Return);
-        ASSERT_TRUE(testsupport::waitFor([&] {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            return !dialog;
-        }));
-    }
+    GIAccordionViewControllerForCreateFile* newFileDialog() { return newFileDialogIn(m_App->m_Window()); }
+    void confirmNewFile(const QString& name) { confirmNewFileIn(m_App->m_Window(), name); }
     // Saves the window to TARNVEL_SCREENSHOT_DIR/<name>-phone.png or -pad.png.
     void shoot(const QString& name)
     {

@@ -24,6 +24,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CMainController.h"
+#include "editor/CDocumentStore.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/TarnvelAppDelegate.h"
@@ -1126,7 +1127,7 @@ TEST_F(EditorScreenTest, AFailedLoadSaysWhyAndClosesTheTab)
     // A tab closed while its load runs gets no word.
     editor->chooseOneFullPath(missing, true);
     editor->selectedTab()->closeThisTab();
-    const QString readKey = QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile);
+    const QString readKey = editor->documentStore()->readJobKey();
     ASSERT_TRUE(testsupport::drainPosted());
     ASSERT_TRUE(testsupport::waitFor(
         [&] { return !CThreadForDoThingsManager::getThreadForDoThingsManager()->jobForKey(readKey); }));

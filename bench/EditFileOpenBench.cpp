@@ -1,0 +1,169 @@
+// Opening a 1 MB Python file: in the single-file page against in a tab of the
+// code editor, in the same run. The IDE screen on a pad; a page is opened
+// over the editor (as the file manager opens it) and timed until the file's
+// text is in its code view and painted, then closed; a tab is opened the way
+// the editor opens a file and timed the same way, then closed. The two
+// alternate, the page first in even rounds.
+#include "bench/BenchSupport.h"
+#include "bench/PaintWatch.h"
+#include "editor/CCodeDocument.h"
+#include "editor/CEditFileController.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CTextEditController.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CMainController.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "foundation/TarnvelAppDelegate.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QTextDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using namespace benchsupport;
+
+constexpr int kTimeoutMs = 60000;
+
+// About 1 MB of ordinary Python: classes, functions, strings, comments.
+QByteArray pythonMegabyte()
+{
+    QByteArray out;
+    for (int i = 0; out.size() < 1024 * 1024; ++i) {
+        out += QStringLiteral("class Shape%1(object):\n"
+                              "    \"\"\"A shape with an area, number %1.\"\"\"\n"
+                              "    def __init__(self, width=%1, height=2.5):\n"
+                              "        self.width = width  # the width\n"
+                              "        self.height = height\n\n"
+                              "    def area(self):\n"
+                              "        return self.width * self.height + len('text %1')\n\n")
+                   .arg(i)
+                   .toUtf8();
+    }
+    return out;
+}
+
+// Runs the event loop until the view shows the text and has painted it; the
+// time since start in ms, or -1.
+double untilPainted(QPlainTextEdit* view, const std::function<bool()>& loaded, const QElapsedTimer& t)
+{
+    if (!waitFor(loaded, kTimeoutMs))
+        return -1;
+    PaintWatch watch([view] { return !view->document()->isEmpty(); });
+    view->viewport()->installEventFilter(&watch);
+    view->viewport()->update();
+    const bool painted = waitFor([&] { return watch.painted; }, kTimeoutMs);
+    view->viewport()->removeEventFilter(&watch);
+    return painted ? double(t.nsecsElapsed()) / 1e6 : -1;
+}
+
+double openInPage(CTextEditController* editor, const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    CUseOpForPubFuncs::showEditFileController(true, path, editor);
+    CEditFileController* page = nullptr;
+    if (!waitFor([&] { return (page = CEditFileController::getEditFileController()) && page->isViewLoaded(); },
+                 kTimeoutMs))
+        return -1;
+    const double ms = untilPainted(page->m_EnterTextView()->getTextView(),
+                                   [page] { return page->document() && page->document()->isLoaded(); }, t);
+    page->gotoBack();
+    waitFor([editor] { return editor->presentedViewController() == nullptr; }, kTimeoutMs);
+    settle(200);
+    return ms;
+}
+
+double openInTab(CTextEditController* editor, const QString& path)
+{
+    QElapsedTimer t;
+    t.start();
+    editor->changeOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    if (!tab || tab->fullPath() != path)
+        return -1;
+    const double ms = untilPainted(tab->lineNumTextView()->getTextView(), [tab] { return tab->isLoaded(); }, t);
+    editor->closeProgramTab(tab);
+    settle(200);
+    return ms;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    const PadScreens screens;
+    QTemporaryDir files;
+    const QString path = files.path() + QStringLiteral("/big.py");
+    QFile out(path);
+    const QByteArray bytes = pythonMegabyte();
+    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) {
+        std::printf("could not write %s\n", qPrintable(path));
+        return 1;
+    }
+    out.close();
+
+    TarnvelAppDelegate delegate;
+    delegate.didFinishLaunching({});
+    CTextEditController* editor = nullptr;
+    const bool up = waitFor([&] {
+        CMainController* main = CControllerManager::getMainController();
+        editor = CControllerManager::getTextEditController();
+        return main && main->isOnScreen() && editor && editor->isOnScreen() && editor->selectedTab()
+            && editor->selectedTab()->isLoaded();
+    }, 20000);
+    if (!up) {
+        std::printf("the IDE screen did not come up\n");
+        return 1;
+    }
+    // Warm both ways once (fonts, highlighter, the file in the page cache).
+    openInPage(editor, path);
+    openInTab(editor, path);
+
+    constexpr int kRounds = 9;
+    std::vector<double> pages, tabs;
+    int missed = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        double p = -1, b = -1;
+        if (i % 2 == 0) {
+            p = openInPage(editor, path);
+            b = openInTab(editor, path);
+        } else {
+            b = openInTab(editor, path);
+            p = openInPage(editor, path);
+        }
+        if (p < 0 || b < 0) {
+            ++missed;
+            continue;
+        }
+        pages.push_back(p);
+        tabs.push_back(b);
+    }
+    const QByteArray load = loadAverage();
+    std::printf("Opening a 1 MB Python file (median of %d; both ways in the same run; load average %s)\n\n", kRounds,
+                load.constData());
+    std::printf("IDE screen on a pad, %s (%lld bytes), open -> text in the code view and painted\n",
+                qPrintable(QStringLiteral("big.py")), static_cast<long long>(bytes.size()));
+    std::printf("  rounds that showed it: %d of %d\n", kRounds - missed, kRounds);
+    auto line = [](const char* what, const std::vector<double>& v) {
+        std::printf("  %-26s %9.2f ms (fastest %.2f, slowest %.2f)\n", what, median(v),
+                    v.empty() ? 0 : *std::min_element(v.begin(), v.end()),
+                    v.empty() ? 0 : *std::max_element(v.begin(), v.end()));
+    };
+    line("single-file page", pages);
+    line("editor tab", tabs);
+    std::printf("  ratio page / tab = %.3f (goal: at most 1.2)\n", median(tabs) > 0 ? median(pages) / median(tabs) : 0);
+
+    delegate.willTerminate();
+    return missed == 0 ? 0 : 1;
+}

@@ -1,0 +1,168 @@
+// One file open in a tab of the code editor and in a single-file page at
+// once: a save in one reloads the other when it is unchanged, and a changed
+// one is never saved over the other's save unasked.
+#include "editor/CCodeDocument.h"
+#include "editor/CDocumentStore.h"
+#include "editor/CEditFileController.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CProgramTab.h"
+#include "editor/CTextEditController.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/AlertController.h"
+#include "tests/editor/EditorScreenFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QTemporaryDir>
+#include <QTextCursor>
+#include <QTextDocument>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+class SameFileTwoEditors : public EditorScreenFixture {
+protected:
+    // The file in a tab and, over the editor, in an editable page.
+    bool openBoth(const QByteArray& text)
+    {
+        path = scriptFolder() + QStringLiteral("/shared.py");
+        testsupport::writeFile(path, text);
+        editor = launch();
+        if (!editor)
+            return false;
+        editor->chooseOneFullPath(path, true);
+        tab = editor->selectedTab();
+        if (!tab || tab->fullPath() != path || !loaded(tab))
+            return false;
+        CUseOpForPubFuncs::showEditFileController(true, path, editor);
+        return testsupport::waitFor([&] {
+            page = CEditFileController::getEditFileController();
+            return page && page->isViewLoaded() && page->document() && page->document()->isLoaded();
+        });
+    }
+    static void append(CLineNumTextView* view, const QString& more)
+    {
+        QTextCursor cursor(view->getTextView()->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(more);
+    }
+    static platform::AlertController* overwriteQuestion()
+    {
+        platform::AlertController* alert = nullptr;
+        testsupport::waitFor([&] {
+            alert = platform::AlertController::topAlert();
+            return alert && alert->message() == testsupport::text("fileChangedElsewhere").arg("shared.py");
+        });
+        return alert;
+    }
+
+    QString path;
+    CTextEditController* editor = nullptr;
+    CProgramTab* tab = nullptr;
+    CEditFileController* page = nullptr;
+};
+
+TEST_F(SameFileTwoEditors, AnUnchangedViewLoadsTheOthersSave)
+{
+    ASSERT_TRUE(openBoth("v1\n"));
+    append(page->m_EnterTextView(), QStringLiteral("page\n"));
+    page->saveTextToFile();
+    EXPECT_EQ(testsupport::readFile(path), "v1\npage\n");
+    EXPECT_TRUE(testsupport::waitFor([&] { return tab->isLoaded() && tab->lineNumTextView()->text() == "v1\npage\n"; }));
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+
+    // And the other way round.
+    append(tab->lineNumTextView(), QStringLiteral("tab\n"));
+    ASSERT_TRUE(editor->doSave(tab));
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return page->document()->isLoaded() && page->m_EnterTextView()->text() == "v1\npage\ntab\n";
+    }));
+    EXPECT_FALSE(page->document()->canSave());
+}
+
+TEST_F(SameFileTwoEditors, AChangedViewAsksBeforeWritingOverTheOthersSave)
+{
+    struct Case {
+        const char* name;
+        const char* button;
+        QByteArray fileAfter;
+        QString tabAfter;
+    };
+    const Case cases[] = {
+        {"sure writes the tab's text", "sure", "v1\ntab\n", QStringLiteral("v1\ntab\n")},
+        {"cancel loads the page's save", "cancel", "v1\npage\n", QStringLiteral("v1\npage\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(openBoth("v1\n"));
+        append(tab->lineNumTextView(), QStringLiteral("tab\n"));
+        append(page->m_EnterTextView(), QStringLiteral("page\n"));
+        page->saveTextToFile();
+        ASSERT_EQ(testsupport::readFile(path), "v1\npage\n");
+        // The tab's autosave (and every later save) holds back and asks once.
+        EXPECT_FALSE(editor->doSave(tab));
+        EXPECT_FALSE(editor->doSave(tab));
+        EXPECT_EQ(testsupport::readFile(path), "v1\npage\n");
+        platform::AlertController* alert = overwriteQuestion();
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
+        alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
+        EXPECT_TRUE(testsupport::waitFor([&] { return tab->isLoaded() && tab->lineNumTextView()->text() == c.tabAfter; }));
+        EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
+        EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+        // The page, unchanged since its save, follows a save of the tab.
+        if (c.fileAfter == "v1\ntab\n") {
+            EXPECT_TRUE(testsupport::waitFor([&] { return page->m_EnterTextView()->text() == "v1\ntab\n"; }));
+        }
+        quit();
+    }
+}
+
+// Stores of two editors, each with one document of its own file.
+class StoreLoads : public CDocumentStoreDelegate {
+public:
+    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override
+    {
+        document->textDocument()->setPlainText(text);
+        document->markLoaded(writeBack);
+    }
+    void documentLoadFailed(CCodeDocument*) override {}
+};
+
+TEST(DocumentStores, LoadAtTheSameTimeAndOutliveEachOther)
+{
+    QTemporaryDir dir;
+    StoreLoads delegate;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        struct Editor {
+            std::unique_ptr<CDocumentStore> store;
+            std::unique_ptr<QTextDocument> text;
+            std::unique_ptr<CCodeDocument> document;
+        };
+        std::vector<Editor> editors(3);
+        for (size_t i = 0; i < editors.size(); ++i) {
+            const QString path = dir.path() + QStringLiteral("/f%1.py").arg(i);
+            ASSERT_TRUE(testsupport::writeFile(path, QByteArray("file ") + QByteArray::number(qulonglong(i))));
+            Editor& e = editors[i];
+            e.store = std::make_unique<CDocumentStore>(&delegate);
+            e.text = std::make_unique<QTextDocument>();
+            QTextDocument* t = e.text.get();
+            e.document = std::make_unique<CCodeDocument>(path, t, [t] { return t->toPlainText(); });
+            e.store->load(e.document.get());
+        }
+        // One editor goes while its load runs; the others still get their files.
+        editors[1].document.reset();
+        editors[1].store.reset();
+        for (size_t i : {size_t(0), size_t(2)}) {
+            CCodeDocument* document = editors[i].document.get();
+            ASSERT_TRUE(testsupport::waitFor([document] { return document->isLoaded(); }));
+            EXPECT_EQ(editors[i].text->toPlainText(), QStringLiteral("file %1").arg(i));
+        }
+    }
+}
+
+} // namespace
