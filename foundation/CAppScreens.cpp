@@ -21,7 +21,10 @@
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
+#include "themes/CChooseEffectIconController.h"
 #include "themes/CDoChangeTheme.h"
+#include "themes/CEffectEditController.h"
+#include "themes/CInterfaceSetController.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "transfer/CBluetoothFriend.h"
@@ -123,4 +126,7 @@ void CAppScreens::registerAll()
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
             app->checkAndOpenurl(over);
     };
+    pages.interfaceSetPage = [] { return CInterfaceSetController::createInterfaceSetController(); };
+    pages.effectIconPage = [] { return CChooseEffectIconController::createChooseEffectIconController(); };
+    pages.effectEditPage = [] { return CEffectEditController::createEffectEditController(); };
 }

@@ -86,6 +86,12 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Makes the tab-bar order page.
+        std::function<platform::ViewController*()> interfaceSetPage;
+        // Makes the page choosing the background animation's icon.
+        std::function<platform::ViewController*()> effectIconPage;
+        // Makes the page transition settings page.
+        std::function<platform::ViewController*()> effectEditPage;
     };
     static Pages& pages();
 

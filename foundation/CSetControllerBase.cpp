@@ -281,6 +281,8 @@ void CSetControllerBase::openRow(const QString& key)
             openPasswordSetController();
         else
             CLockUseOp::showEnterLockController(true, this);
+    } else if (key == QLatin1String("tarbarsetting")) {
+        CUseOpForPubFuncs::showInterfaceSetController(this);
     } else if (key == QLatin1String("interfaceChangeEffect")) {
         CUseOpForPubFuncs::showInterfaceChangeEffectController(this);
     } else if (key == QLatin1String("chooseEffectIcon")) {
@@ -309,8 +311,8 @@ void CSetControllerBase::openRow(const QString& key)
     } else if (key == QLatin1String("moreApps")) {
         CUseOpForPubFuncs::showWebViewPopController(this, CGlobals::getGlobals()->getMainUrl());
     } else {
-        // The theme screen, the tab-bar order, the review page and the about
-        // page: the notice names the row.
+        // The theme screen, the review page and the about page: the notice
+        // names the row.
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
     }
 }

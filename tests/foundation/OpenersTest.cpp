@@ -211,6 +211,7 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageCalculator", [c] { CUseOpForPubFuncs::showCounterController(c); }},
         {"pageClock", [c] { CUseOpForPubFuncs::showClockController(c); }},
         {"pageTransitions", [c] { CUseOpForPubFuncs::showInterfaceChangeEffectController(c); }},
+        {"tarbarsetting", [c] { CUseOpForPubFuncs::showInterfaceSetController(c); }},
         {"textFont", [c] { CUseOpForPubFuncs::showFontController(c, nullptr); }},
         {"pageFlashlight", [c] { CUseOpForPubFuncs::showLightController(c); }},
         {"pageMyApps", [c] { CUseOpForPubFuncs::showMyAppController(c); }},

@@ -154,9 +154,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         const char* row;
         const char* page;
     } cases[] = {
-        {"dressPersonality", "dressPersonality"},
-        {"tarbarsetting", "tarbarsetting"}, {"interfaceChangeEffect", "pageTransitions"},
-        {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
+        {"dressPersonality", "dressPersonality"}, {"voice", "pageVoice"},
         {"Shortcutsymbols", "koKeyEdit"},  {"makeScore", "makeScore"},
         {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
         {"counter", "pageCalculator"},     {"about", "about"},
