@@ -62,23 +62,9 @@ protected:
         platform::Animation::setEnabled(true);
     }
 
-    // Launches the app and opens the settings tab.
     CSetController* launch(platform::Device::Idiom idiom = platform::Device::Idiom::Phone)
     {
-        platform::Device::setIdiom(idiom);
-        m_App = std::make_unique<TarnvelAppDelegate>();
-        m_App->didFinishLaunching({});
-        CMainController* main = nullptr;
-        if (!testsupport::waitFor([&] {
-                main = CControllerManager::getMainController();
-                return main && main->isOnScreen();
-            }))
-            return nullptr;
-        CSetController* settings = CControllerManager::getSetController();
-        main->setSelectedIndex(int(main->viewControllers().indexOf(settings)));
-        if (!testsupport::waitFor([&] { return settings->isOnScreen() && !m_App->m_Window()->isInTransition(); }))
-            return nullptr;
-        return settings;
+        return testsupport::launchToSettings(m_App, idiom);
     }
     // Taps a row of the settings and answers the page it opened, once on screen.
     template <class Page> Page* open(CSetController* settings, const char* row)
@@ -86,12 +72,7 @@ protected:
         const platform::IndexPath at = CSetControllerBase::indexPathForKey(QString::fromLatin1(row));
         settings->m_TableView()->scrollToRowAtIndexPath(at);
         settings->m_TableView()->tapRow(at);
-        Page* page = nullptr;
-        testsupport::waitFor([&] {
-            page = dynamic_cast<Page*>(CFunction::getNeedUseViewController());
-            return page && page->isOnScreen() && !m_App->m_Window()->isInTransition();
-        });
-        return page;
+        return testsupport::shownPage<Page>(m_App.get());
     }
     void close(CSetController* settings)
     {
