@@ -27,6 +27,9 @@
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
+#include "themes/CChooseEffectIconController.h"
+#include "themes/CEffectEditController.h"
+#include "themes/CInterfaceSetController.h"
 #include "themes/CThemeController.h"
 #include "themes/CThemePageSupport.h"
 #include "tools/CLearnController.h"
@@ -159,4 +162,7 @@ void CAppScreens::registerAll()
                            const QColor& start) -> platform::ViewController* {
         return CChooseColorController::createChooseColorController(delegate, start);
     };
+    pages.interfaceSetPage = [] { return CInterfaceSetController::createInterfaceSetController(); };
+    pages.effectIconPage = [] { return CChooseEffectIconController::createChooseEffectIconController(); };
+    pages.effectEditPage = [] { return CEffectEditController::createEffectEditController(); };
 }

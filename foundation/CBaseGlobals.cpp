@@ -126,12 +126,13 @@ void CBaseGlobals::setLanguageType(int type, bool andIsSave)
 void CBaseGlobals::setIsPlayVoice(bool on, bool andIsSave) { QMutexLocker l(&m_Lock); m_IsPlayVoice = on; SAVE_IF(andIsSave); }
 void CBaseGlobals::setUseVoice(const QString& name, bool andIsSave) { QMutexLocker l(&m_Lock); m_UseVoiceName = name; SAVE_IF(andIsSave); }
 
-void CBaseGlobals::setTabbarNames(const QStringList& names, bool andIsSave)
+bool CBaseGlobals::setTabbarNames(const QStringList& names, bool andIsSave)
 {
     QMutexLocker l(&m_Lock);
     m_TabBarItemNames = names;
     if (andIsSave && !m_TabBarItemNames.isEmpty())
-        CPropertyFile::writePropertyToFile_andPath(QVariant(m_TabBarItemNames), QString::fromLatin1(kTabbarFile));
+        return CPropertyFile::writePropertyToFile_andPath(QVariant(m_TabBarItemNames), QString::fromLatin1(kTabbarFile));
+    return true;
 }
 
 void CBaseGlobals::setIsNeedHelp(bool on, bool andIsSave) { QMutexLocker l(&m_Lock); m_IsHelp = on ? 1 : 0; SAVE_IF(andIsSave); }

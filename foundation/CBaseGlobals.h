@@ -19,7 +19,9 @@ public:
     void setLanguageType(int type, bool andIsSave);
     void setIsPlayVoice(bool on, bool andIsSave);
     void setUseVoice(const QString& name, bool andIsSave);
-    void setTabbarNames(const QStringList& names, bool andIsSave);
+    // False when the order was to be saved and globaltabbars.plist could not
+    // be written (the order stays in memory).
+    bool setTabbarNames(const QStringList& names, bool andIsSave);
     void setIsNeedHelp(bool on, bool andIsSave);
     void setBackEffectIcon(const QString& path, bool andIsSave);
     bool addOpenNum(bool save);

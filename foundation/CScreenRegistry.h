@@ -114,6 +114,12 @@ public:
         std::function<platform::ViewController*()> koKeyEditPage;
         // Makes the calculator page.
         std::function<platform::ViewController*()> counterPage;
+        // Makes the tab-bar order page.
+        std::function<platform::ViewController*()> interfaceSetPage;
+        // Makes the page choosing the background animation's icon.
+        std::function<platform::ViewController*()> effectIconPage;
+        // Makes the page transition settings page.
+        std::function<platform::ViewController*()> effectEditPage;
     };
     static Pages& pages();
 

@@ -283,6 +283,8 @@ void CSetControllerBase::openRow(const QString& key)
             CLockUseOp::showEnterLockController(true, this);
     } else if (key == QLatin1String("dressPersonality")) {
         CUseOpForPubFuncs::showThemeController(this);
+    } else if (key == QLatin1String("tarbarsetting")) {
+        CUseOpForPubFuncs::showInterfaceSetController(this);
     } else if (key == QLatin1String("interfaceChangeEffect")) {
         CUseOpForPubFuncs::showInterfaceChangeEffectController(this);
     } else if (key == QLatin1String("chooseEffectIcon")) {
@@ -311,8 +313,7 @@ void CSetControllerBase::openRow(const QString& key)
     } else if (key == QLatin1String("moreApps")) {
         CUseOpForPubFuncs::showWebViewPopController(this, CGlobals::getGlobals()->getMainUrl());
     } else {
-        // The tab-bar order, the review page and the about
-        // page: the notice names the row.
+        // The review page and the about page: the notice names the row.
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
     }
 }

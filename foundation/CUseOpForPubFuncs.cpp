@@ -243,7 +243,10 @@ void CUseOpForPubFuncs::showChmBrowserController(const QString&, platform::ViewC
 
 void CUseOpForPubFuncs::showChooseEffectIconController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageEffectIcon"), controller);
+    if (const auto& make = CScreenRegistry::pages().effectIconPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageEffectIcon"), controller);
 }
 
 void CUseOpForPubFuncs::showCounterController(platform::ViewController* controller)
@@ -261,7 +264,18 @@ void CUseOpForPubFuncs::showClockController(platform::ViewController* controller
 
 void CUseOpForPubFuncs::showInterfaceChangeEffectController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageTransitions"), controller);
+    if (const auto& make = CScreenRegistry::pages().effectEditPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageTransitions"), controller);
+}
+
+void CUseOpForPubFuncs::showInterfaceSetController(platform::ViewController* controller)
+{
+    if (const auto& make = CScreenRegistry::pages().interfaceSetPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("tarbarsetting"), controller);
 }
 
 void CUseOpForPubFuncs::showFontController(platform::ViewController* controller, CFontEditControllerDelegate* delegate)

@@ -70,6 +70,8 @@ public:
     static void showCounterController(platform::ViewController* controller);
     static void showClockController(platform::ViewController* controller);
     static void showInterfaceChangeEffectController(platform::ViewController* controller);
+    // The tab-bar order page over the screen.
+    static void showInterfaceSetController(platform::ViewController* controller);
     static void showFontController(platform::ViewController* controller, CFontEditControllerDelegate* delegate);
     static void showLanguangController(platform::ViewController* controller);
     static void showLightController(platform::ViewController* controller);

@@ -118,6 +118,17 @@ class TableView::Painter : public QStyledItemDelegate {
 public:
     explicit Painter(TableView* table) : QStyledItemDelegate(table), m_Table(table) {}
 
+    // A reload drops the row widgets; the table's own header view outlives
+    // it and is set again on the new first row.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor && editor == m_Table->m_TableHeader) {
+            editor->hide();
+            return;
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
         return QSize(m_Table->viewport()->width(), qMax(0, int(std::lround(m_Table->heightFor(index.row())))));

@@ -213,6 +213,7 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageClock", [c] { CUseOpForPubFuncs::showClockController(c); }},
         {"pageTransitions", [c] { CUseOpForPubFuncs::showInterfaceChangeEffectController(c); }},
         {"color", [c] { CUseOpForPubFuncs::showChooseColorController(c, nullptr, Qt::red); }},
+        {"tarbarsetting", [c] { CUseOpForPubFuncs::showInterfaceSetController(c); }},
         {"pageFlashlight", [c] { CUseOpForPubFuncs::showLightController(c); }},
         {"pageMyApps", [c] { CUseOpForPubFuncs::showMyAppController(c); }},
         {"pageMd5", [c] { CUseOpForPubFuncs::showYourNameController(c); }},

@@ -93,20 +93,7 @@ protected:
     // Launches the app and opens the settings tab.
     CSetController* launch(platform::Device::Idiom idiom = platform::Device::Idiom::Phone)
     {
-        platform::Device::setIdiom(idiom);
-        m_App = std::make_unique<TarnvelAppDelegate>();
-        m_App->didFinishLaunching({});
-        CMainController* main = nullptr;
-        if (!testsupport::waitFor([&] {
-                main = CControllerManager::getMainController();
-                return main && main->isOnScreen();
-            }))
-            return nullptr;
-        CSetController* settings = CControllerManager::getSetController();
-        main->setSelectedIndex(int(main->viewControllers().indexOf(settings)));
-        if (!testsupport::waitFor([&] { return settings->isOnScreen() && !m_App->m_Window()->isInTransition(); }))
-            return nullptr;
-        return settings;
+        return testsupport::launchToSettings(m_App, idiom);
     }
     static void tap(CSetController* settings, const char* key)
     {
@@ -118,15 +105,7 @@ protected:
     static QString notice() { return CNotifyController::getNotifyController()->m_NotifyLabel()->text(); }
     static QString placeholder(const char* key) { return text(key) + QStringLiteral(": ") + text("pageNotReady"); }
     // The page shown over the settings, once its transition is over.
-    template <class Page> Page* shownPage()
-    {
-        Page* page = nullptr;
-        testsupport::waitFor([&] {
-            page = dynamic_cast<Page*>(CFunction::getNeedUseViewController());
-            return page && page->isOnScreen() && !m_App->m_Window()->isInTransition();
-        });
-        return page;
-    }
+    template <class Page> Page* shownPage() { return testsupport::shownPage<Page>(m_App.get()); }
     void closeShownPage(CSetController* settings)
     {
         settings->dismissViewControllerAnimated(false);
@@ -157,9 +136,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         const char* row;
         const char* page;
     } cases[] = {
-        {"tarbarsetting", "tarbarsetting"}, {"interfaceChangeEffect", "pageTransitions"},
-        {"chooseEffectIcon", "pageEffectIcon"}, {"voice", "pageVoice"},
-        {"makeScore", "makeScore"},
+        {"voice", "pageVoice"}, {"makeScore", "makeScore"},
         {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
         {"about", "about"},
     };

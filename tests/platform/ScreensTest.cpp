@@ -15,9 +15,11 @@
 #include "platform/Window.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -405,6 +407,31 @@ TEST_F(ScreensTest, TableRowsSectionsAndTaps)
     ASSERT_TRUE(table.viewport()->rect().contains(r.center())) << r.y();
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(src.selected, (IndexPath{0, 2}));
+}
+
+TEST_F(ScreensTest, TableHeaderViewOutlivesAReload)
+{
+    class Source : public TableViewDataSource {
+    public:
+        int numberOfRowsInSection(TableView*, int) override { return 3; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override { c.text = QString::number(p.row); }
+    } src;
+    TableView table;
+    table.resize(390, 600);
+    table.setDataSource(&src);
+    auto* header = new QWidget;
+    header->resize(390, 50);
+    table.setTableHeaderView(header);
+    table.show();
+    QPointer<QWidget> kept(header);
+    for (int i = 0; i < 2; ++i) {
+        table.reloadData();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    }
+    ASSERT_TRUE(kept);
+    EXPECT_TRUE(kept->isVisible());
+    EXPECT_EQ(table.rectForRowAtIndexPath({0, 0}).top(), 50) << "the rows still start under it";
 }
 
 TEST_F(ScreensTest, EditingTableMovesADraggedRowOnRelease)

@@ -5,10 +5,14 @@
 #include "editor/CIDEViewController.h"
 #include "editor/CReadBookMarkData.h"
 #include "foundation/CControllerManager.h"
+#include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CMainController.h"
+#include "foundation/CSetController.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "platform/Animation.h"
 #include "platform/Device.h"
+#include "platform/Window.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -43,6 +47,38 @@ inline void quitLaunchedApp(std::unique_ptr<TarnvelAppDelegate>& app)
     CControllerManager::clearForTesting();
     CReadBookMarkData::resetForTesting();
     QApplication::processEvents();
+}
+
+// Launches the app and opens its settings tab; null when either does not
+// come on screen.
+inline CSetController* launchToSettings(std::unique_ptr<TarnvelAppDelegate>& app, platform::Device::Idiom idiom)
+{
+    platform::Device::setIdiom(idiom);
+    app = std::make_unique<TarnvelAppDelegate>();
+    app->didFinishLaunching({});
+    CMainController* main = nullptr;
+    if (!waitFor([&] {
+            main = CControllerManager::getMainController();
+            return main && main->isOnScreen();
+        }))
+        return nullptr;
+    CSetController* settings = CControllerManager::getSetController();
+    main->setSelectedIndex(int(main->viewControllers().indexOf(settings)));
+    if (!waitFor([&] { return settings->isOnScreen() && !app->m_Window()->isInTransition(); }))
+        return nullptr;
+    return settings;
+}
+
+// The page of that class at the top of the launched app once its transition
+// is over, or null.
+template <class Page> Page* shownPage(TarnvelAppDelegate* app)
+{
+    Page* page = nullptr;
+    waitFor([&] {
+        page = dynamic_cast<Page*>(CFunction::getNeedUseViewController());
+        return page && page->isOnScreen() && !app->m_Window()->isInTransition();
+    });
+    return page;
 }
 
 } // namespace testsupport
