@@ -67,7 +67,7 @@ CCodeDocument::SaveResult CCodeDocument::save()
 {
     if (!canSave())
         return SaveResult::NothingToSave;
-    if (!platform::AtomicFile::write(m_FullPath, text().toUtf8()))
+    if (!platform::AtomicFile::write(m_FullPath, m_FileBytes ? m_FileBytes() : text().toUtf8()))
         return SaveResult::Failed;
     setModified(false);
     m_SaveErrorShown = false;

@@ -5,6 +5,7 @@
 #include "console/CConsoleController.h"
 #include "console/CUseTextPopView.h"
 #include "editor/CEditFileController.h"
+#include "editor/CEditFileRtController.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CTextEditController.h"
@@ -67,6 +68,11 @@ void CAppScreens::registerAll()
     pages.editFile = [](platform::ViewController* over, const QString& fullPath, bool editable) {
         CEffectManager::presentViewControllerEffect(CEditFileController::createEditFileController(editable, fullPath),
                                                     over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.editFileRt = [](platform::ViewController* over, const QString& fullPath, bool editable) {
+        CEffectManager::presentViewControllerEffect(
+            CEditFileRtController::createEditFileRtController(editable, fullPath),
+            over ? over : CFunction::getNeedUseViewController());
     };
     pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
     pages.beginTheme = [] { CDoChangeTheme::changeToBeginTheme(); };

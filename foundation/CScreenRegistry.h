@@ -86,6 +86,8 @@ public:
         std::function<platform::ViewController*(const QString& htmlText, const QString& localPath)> webViewPopHtml;
         // Hands a received peer packet to the nearby-transfer protocol.
         std::function<void(const QVariant& packet)> protocolDistribution;
+        // Opens a rich-text note on its page over a screen.
+        std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
     };
     static Pages& pages();
 
