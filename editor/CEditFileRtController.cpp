@@ -29,7 +29,7 @@ const QString kRtInsertImageAction = QStringLiteral("doInsertImage");
 // How long one step of putting a file's text in the view may hold the main
 // thread, and the most text one insertion carries.
 constexpr qint64 kRtStepMs = 25;
-constexpr qsizetype kRtTextChunk = 64 * 1024;
+constexpr qsizetype kRtTextChunk = 16 * 1024;
 
 QString rtText(const char* key)
 {
@@ -360,7 +360,8 @@ void CEditFileRtController::insertImage(const QImage& image)
     cursor.beginEditBlock();
     if (cursor.hasSelection())
         cursor.removeSelectedText();
-    CRtTextManager::insertPicture(cursor, {image, {}, image.size()});
+    // Encoded once here, so that saving does not encode it again.
+    CRtTextManager::insertPicture(cursor, {image, CRtTextManager::jpegOf(image), image.size()});
     cursor.endEditBlock();
     cursor.clearSelection();
     view->setTextCursor(cursor);

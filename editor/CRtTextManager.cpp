@@ -46,11 +46,7 @@ CRtRecords CRtTextManager::readRecords(const QByteArray& bytes)
 void CRtTextManager::insertPicture(QTextCursor& cursor, const CImageTextAttachment::Picture& picture)
 {
     CImageTextAttachment* attachment = CImageTextAttachment::attachmentOf(cursor.document());
-    CImageTextAttachment::Picture kept = picture;
-    // Encoded once here, so that saving does not encode it again.
-    if (kept.jpeg.isEmpty())
-        kept.jpeg = jpegOf(kept.image);
-    cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachment->addPicture(kept));
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachment->addPicture(picture));
 }
 
 bool CRtTextManager::loadText(const QByteArray& bytes, QTextDocument* document)
@@ -132,7 +128,9 @@ QByteArray CRtTextManager::saveAttrText(const QTextDocument* document, int from,
             for (int i = start; i < stop; ++i) {
                 if (!picture)
                     continue;
-                const QByteArray jpeg = !picture->jpeg.isEmpty() ? picture->jpeg : jpegOf(picture->image);
+                // Bytes read from a file are written again as they are when they are JPEG.
+                const bool kept = picture->jpeg.startsWith(QByteArrayLiteral("\xff\xd8"));
+                const QByteArray jpeg = kept ? picture->jpeg : jpegOf(picture->image);
                 if (jpeg.isEmpty())
                     continue;
                 flushText();

@@ -3,7 +3,9 @@
 #include "editor/CDataPacket.h"
 #include "editor/CImageTextAttachment.h"
 #include "editor/CRtTextManager.h"
+#include "tests/editor/RtNoteTestSupport.h"
 
+#include <QBuffer>
 #include <QRandomGenerator>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -12,59 +14,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QImage rtTestPicture(int w, int h, QColor color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
-
-// A document from a pattern: '#' is a picture of the list, in order.
-std::unique_ptr<QTextDocument> rtDocumentOf(const QString& pattern, const QList<QImage>& pictures)
-{
-    auto document = std::make_unique<QTextDocument>();
-    QTextCursor cursor(document.get());
-    int next = 0;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('#'))
-            CRtTextManager::insertPicture(cursor, {pictures.at(next++), {}, {}});
-        else
-            cursor.insertText(QString(c));
-    }
-    return document;
-}
-
-// What a document holds: its text with '#' for each picture and the sizes
-// of its pictures in order.
-struct RtShown {
-    QString text;
-    QList<QSize> pictures;
-};
-
-RtShown rtShown(QTextDocument* document)
-{
-    RtShown shown;
-    const CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(document);
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block != document->begin())
-            shown.text += QLatin1Char('\n');
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (!CImageTextAttachment::isAttachment(fragment.charFormat())) {
-                shown.text += fragment.text();
-                continue;
-            }
-            for (int i = 0; i < fragment.length(); ++i) {
-                shown.text += QLatin1Char('#');
-                const CImageTextAttachment::Picture* p =
-                    attachment ? attachment->pictureOf(fragment.charFormat()) : nullptr;
-                shown.pictures.append(p ? p->image.size() : QSize());
-            }
-        }
-    }
-    return shown;
-}
 
 QByteArray rtBytes(std::initializer_list<int> values)
 {
@@ -99,8 +48,8 @@ QByteArray rtPictureRecord(const QImage& image)
 
 TEST(CRtTextManager, RoundTripKeepsTextAndPictures)
 {
-    const QImage red = rtTestPicture(40, 20, Qt::red);
-    const QImage blue = rtTestPicture(12, 30, Qt::blue);
+    const QImage red = rtnotetest::picture(40, 20, Qt::red);
+    const QImage blue = rtnotetest::picture(12, 30, Qt::blue);
     struct Case {
         const char* name;
         QString pattern;
@@ -117,7 +66,7 @@ TEST(CRtTextManager, RoundTripKeepsTextAndPictures)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto written = rtDocumentOf(c.pattern, c.pictures);
+        auto written = rtnotetest::documentOf(c.pattern, c.pictures);
         const QByteArray bytes = CRtTextManager::saveAttrText(written.get());
         const CRtRecords records = CRtTextManager::readRecords(bytes);
         EXPECT_FALSE(records.damaged);
@@ -125,7 +74,7 @@ TEST(CRtTextManager, RoundTripKeepsTextAndPictures)
 
         QTextDocument read;
         EXPECT_TRUE(CRtTextManager::loadText(bytes, &read));
-        const RtShown shown = rtShown(&read);
+        const rtnotetest::Shown shown = rtnotetest::shownOf(&read);
         EXPECT_EQ(shown.text, c.pattern);
         QList<QSize> sizes;
         for (const QImage& image : c.pictures)
@@ -138,7 +87,7 @@ TEST(CRtTextManager, RoundTripKeepsTextAndPictures)
 
 TEST(CRtTextManager, WritesAndReadsTheRecordLayout)
 {
-    auto ab = rtDocumentOf(QStringLiteral("ab"), {});
+    auto ab = rtnotetest::documentOf(QStringLiteral("ab"), {});
     EXPECT_EQ(CRtTextManager::saveAttrText(ab.get()), rtBytes({1, 2, 0, 0, 0, 'a', 'b'}));
 
     // A zero-length record is skipped.
@@ -146,17 +95,29 @@ TEST(CRtTextManager, WritesAndReadsTheRecordLayout)
     EXPECT_TRUE(CRtTextManager::loadText(rtBytes({1, 0, 0, 0, 0, 1, 2, 0, 0, 0, 'a', 'b'}), &read));
     EXPECT_EQ(read.toPlainText(), QStringLiteral("ab"));
 
+    // A picture kept in another format is written back as JPEG.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(rtnotetest::picture(7, 5, Qt::blue).save(&buffer, "PNG"));
+    QTextDocument fromPng;
+    EXPECT_TRUE(CRtTextManager::loadText(rtRecord(2, png.size(), png), &fromPng));
+    const CRtRecords resaved = CRtTextManager::readRecords(CRtTextManager::saveAttrText(&fromPng));
+    ASSERT_EQ(resaved.records.size(), 1);
+    EXPECT_TRUE(resaved.records.at(0).picture.startsWith("\xff\xd8"));
+    EXPECT_EQ(QImage::fromData(resaved.records.at(0).picture, "JPG").size(), QSize(7, 5));
+
     // A part of a document: the characters of the range, pictures included.
-    auto mixed = rtDocumentOf(QStringLiteral("xy#z\nw"), {rtTestPicture(8, 8, Qt::green)});
+    auto mixed = rtnotetest::documentOf(QStringLiteral("xy#z\nw"), {rtnotetest::picture(8, 8, Qt::green)});
     QTextDocument part;
     EXPECT_TRUE(CRtTextManager::loadText(CRtTextManager::saveAttrText(mixed.get(), 1, 5), &part));
-    EXPECT_EQ(rtShown(&part).text, QStringLiteral("y#z\n"));
+    EXPECT_EQ(rtnotetest::shownOf(&part).text, QStringLiteral("y#z\n"));
 }
 
 TEST(CRtTextManager, DamagedFilesStopAtTheDamageAndKeepWhatCameBefore)
 {
     const QByteArray head = rtTextRecord(QStringLiteral("kept"));
-    const QByteArray picture = rtPictureRecord(rtTestPicture(10, 10, Qt::red));
+    const QByteArray picture = rtPictureRecord(rtnotetest::picture(10, 10, Qt::red));
     const QByteArray tail = rtTextRecord(QStringLiteral("after"));
     struct Case {
         const char* name;
@@ -180,7 +141,7 @@ TEST(CRtTextManager, DamagedFilesStopAtTheDamageAndKeepWhatCameBefore)
         SCOPED_TRACE(c.name);
         QTextDocument read;
         EXPECT_FALSE(CRtTextManager::loadText(c.bytes, &read));
-        EXPECT_EQ(rtShown(&read).text, c.shown);
+        EXPECT_EQ(rtnotetest::shownOf(&read).text, c.shown);
     }
 }
 
@@ -190,8 +151,8 @@ TEST(CRtTextManager, MutatedFilesAreReadSafely)
     // without a crash or a read past the bytes (the sanitizer build checks
     // the latter) and shows no more than the bytes can hold.
     const QByteArray original = rtTextRecord(QString::fromUtf8("前言 text\n")) +
-                                rtPictureRecord(rtTestPicture(6, 4, Qt::red)) + rtTextRecord(QStringLiteral("mid")) +
-                                rtPictureRecord(rtTestPicture(3, 9, Qt::blue)) + rtTextRecord(QStringLiteral("end"));
+                                rtPictureRecord(rtnotetest::picture(6, 4, Qt::red)) + rtTextRecord(QStringLiteral("mid")) +
+                                rtPictureRecord(rtnotetest::picture(3, 9, Qt::blue)) + rtTextRecord(QStringLiteral("end"));
     const quint32 seed = QRandomGenerator::global()->generate();
     SCOPED_TRACE(testing::Message() << "seed " << seed);
     QRandomGenerator random(seed);
@@ -236,7 +197,7 @@ TEST(CImageTextAttachment, PicturesFitTheirFrame)
     EXPECT_NEAR(tall.height(), 800 / 1.14, 0.01);
 
     // The layout of a document sizes the picture's character to fit.
-    auto document = rtDocumentOf(QStringLiteral("#"), {rtTestPicture(2000, 1000, Qt::red)});
+    auto document = rtnotetest::documentOf(QStringLiteral("#"), {rtnotetest::picture(2000, 1000, Qt::red)});
     CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(document.get());
     ASSERT_TRUE(attachment);
     attachment->setFrame(QSizeF(1000, 800));

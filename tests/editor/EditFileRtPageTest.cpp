@@ -17,11 +17,14 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/editor/RtNoteTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -30,47 +33,16 @@
 
 namespace {
 
-QImage rtPageImage(int w, int h, QColor color)
-{
-    QImage image(w, h, QImage::Format_RGB32);
-    image.fill(color);
-    return image;
-}
-
-// Note bytes from a pattern: '#' is a picture of the list, in order.
+// Note bytes from a pattern: '#' is the next picture of the list.
 QByteArray rtPageNote(const QString& pattern, const QList<QImage>& pictures)
 {
-    QTextDocument document;
-    QTextCursor cursor(&document);
-    int next = 0;
-    for (const QChar c : pattern) {
-        if (c == QLatin1Char('#'))
-            CRtTextManager::insertPicture(cursor, {pictures.at(next++), {}, {}});
-        else
-            cursor.insertText(QString(c));
-    }
-    return CRtTextManager::saveAttrText(&document);
+    return CRtTextManager::saveAttrText(rtnotetest::documentOf(pattern, pictures).get());
 }
 
 // The page's text with '#' for each picture that has decoded.
 QString rtPageShown(CEditFileRtController* page)
 {
-    QTextDocument* document = page->m_EnterTextView()->getTextView()->document();
-    const CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(document);
-    QString out;
-    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
-        if (block != document->begin())
-            out += QLatin1Char('\n');
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment f = it.fragment();
-            const CImageTextAttachment::Picture* p = attachment ? attachment->pictureOf(f.charFormat()) : nullptr;
-            if (!CImageTextAttachment::isAttachment(f.charFormat()))
-                out += f.text();
-            else
-                out += QString(f.length(), p && !p->image.isNull() ? QLatin1Char('#') : QLatin1Char('?'));
-        }
-    }
-    return out;
+    return rtnotetest::shownOf(page->m_EnterTextView()->getTextView()->document()).text;
 }
 
 class EditFileRtPage : public ::testing::Test {
@@ -129,11 +101,19 @@ protected:
 TEST_F(EditFileRtPage, ShowsTheNoteAndSavesItAsRichText)
 {
     const QString path = note(QString::fromUtf8("笔记.fwrt"),
-                              rtPageNote(QString::fromUtf8("标题 😀\n#\nafter"), {rtPageImage(300, 200, Qt::red)}));
+                              rtPageNote(QString::fromUtf8("标题 😀\n#\nafter"), {rtnotetest::picture(1600, 1000, Qt::red)}));
     CEditFileRtController* page = open(path, true);
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(rtPageShown(page), QString::fromUtf8("标题 😀\n#\nafter"));
     EXPECT_FALSE(page->m_EnterTextView()->getTextView()->isReadOnly());
+    // The picture is scaled down to fit the view.
+    CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+    const QTextBlock pictureLine = view->document()->findBlockByNumber(1);
+    view->document()->documentLayout()->blockBoundingRect(pictureLine); // lays it out
+    ASSERT_GT(pictureLine.layout()->lineCount(), 0);
+    const double shownWidth = pictureLine.layout()->lineAt(0).naturalTextWidth();
+    EXPECT_LT(shownWidth, view->viewport()->width());
+    EXPECT_GT(shownWidth, view->viewport()->width() / 2);
     window->shot(QStringLiteral("richTextPage"));
 
     EXPECT_FALSE(page->doAutoSave()) << "an unchanged note is not written";
@@ -165,7 +145,7 @@ TEST_F(EditFileRtPage, ShowsTheNoteAndSavesItAsRichText)
 
 TEST_F(EditFileRtPage, DamagedNoteShowsWhatWasReadAndIsNeverWritten)
 {
-    const QByteArray intact = rtPageNote(QStringLiteral("kept\n#"), {rtPageImage(20, 20, Qt::blue)});
+    const QByteArray intact = rtPageNote(QStringLiteral("kept\n#"), {rtnotetest::picture(20, 20, Qt::blue)});
     struct Case {
         const char* name;
         QByteArray bytes;
@@ -190,7 +170,7 @@ TEST_F(EditFileRtPage, DamagedNoteShowsWhatWasReadAndIsNeverWritten)
         for (platform::AlertController* a : platform::AlertController::visibleAlerts())
             a->pressAction(0);
         typeAtEnd(page, QStringLiteral("typed anyway"));
-        page->insertImage(rtPageImage(5, 5, Qt::green));
+        page->insertImage(rtnotetest::picture(5, 5, Qt::green));
         EXPECT_FALSE(page->doAutoSave());
         page->gotoBack();
         EXPECT_TRUE(gone()) << "nothing to save, so no question";
@@ -214,7 +194,7 @@ TEST_F(EditFileRtPage, InsertedPicturesReplaceTheSelectionAndAreSaved)
     cursor.setPosition(2);
     cursor.setPosition(4, QTextCursor::KeepAnchor);
     view->setTextCursor(cursor);
-    page->insertImage(rtPageImage(40, 30, Qt::red));
+    page->insertImage(rtnotetest::picture(40, 30, Qt::red));
     EXPECT_EQ(rtPageShown(page), QStringLiteral("ab#ef"));
     EXPECT_EQ(view->textCursor().position(), 3);
     EXPECT_FALSE(view->textCursor().hasSelection());
@@ -223,7 +203,7 @@ TEST_F(EditFileRtPage, InsertedPicturesReplaceTheSelectionAndAreSaved)
     // Picked image files load behind and go in at the caret; a file that
     // is no picture is told.
     const QString png = dir.path() + QStringLiteral("/p.png");
-    ASSERT_TRUE(rtPageImage(16, 8, Qt::yellow).save(png));
+    ASSERT_TRUE(rtnotetest::picture(16, 8, Qt::yellow).save(png));
     const QString broken = dir.path() + QStringLiteral("/broken.png");
     ASSERT_TRUE(testsupport::writeFile(broken, "not a picture"));
     page->picker(nullptr, {png, broken});
