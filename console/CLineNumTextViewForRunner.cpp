@@ -1,6 +1,7 @@
 #include "console/CLineNumTextViewForRunner.h"
 
 #include "console/CUseTextPopBase.h"
+#include "editor/CRtTextManager.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
 #include "foundation/CLanguageManager.h"
@@ -60,6 +61,18 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
     if (storage->lineCount() - 1 > kMaxLines || textLength() > kMaxUnits
         || storage->unitsParsedSoFar().count() > kMaxTokens)
         dropOldestOutput();
+}
+
+void CLineNumTextViewForRunner::appendPicture(const QImage& image)
+{
+    if (image.isNull())
+        return;
+    QTextDocument* doc = m_TextView->document();
+    CImageTextAttachment::attachmentOf(doc)->setFrame(QSizeF(m_TextView->viewport()->size()) * 0.9);
+    QTextCursor cursor(doc);
+    cursor.movePosition(QTextCursor::End);
+    CRtTextManager::insertPicture(cursor, {image, {}, image.size()});
+    m_SinceOutput.start();
 }
 
 // Replaces the oldest paragraphs by one line naming how many lines are gone

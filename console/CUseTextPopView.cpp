@@ -208,3 +208,13 @@ void CUseTextPopView::showOutput(const QString& text)
     if (m_Panel)
         m_Panel->m_View()->appendOutput(text);
 }
+
+void CUseTextPopView::showPicture(const QImage& image)
+{
+    if (!m_Panel || image.isNull())
+        return;
+    showPendingOutput(true);
+    m_Panel->m_View()->appendPicture(image);
+    // Like output, the picture is never part of what the user types.
+    setEnterStartCopyTextLeng(shownTextLength());
+}

@@ -4,6 +4,7 @@
 #include "console/UAExampleModalPanel.h"
 #include "foundation/CAnimationViewController.h"
 
+#include <QImage>
 #include <QPointer>
 #include <atomic>
 
@@ -39,6 +40,9 @@ public:
     void removeAndclearPanel();
     void checkAndCreateAndShowPanel(CAnimationViewController* controller);
     void changeFrame(const QRect& frame);
+
+    // Shows a picture in the output, after the output printed before it.
+    void showPicture(const QImage& image);
 
     void didCloseModalPanel(UAModalPanel* modalPanel) override;
     void shareTheText(UAModalPanel* modalPanel) override;

@@ -100,7 +100,7 @@ CCodeDocument::SaveResult CCodeDocument::save()
         return SaveResult::NothingToSave;
     if (m_Outdated)
         return SaveResult::Outdated;
-    if (!platform::AtomicFile::write(m_FullPath, text().toUtf8()))
+    if (!platform::AtomicFile::write(m_FullPath, m_FileBytes ? m_FileBytes() : text().toUtf8()))
         return SaveResult::Failed;
     setModified(false);
     m_SaveErrorShown = false;

@@ -1,4 +1,5 @@
 #pragma once
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -27,6 +28,8 @@ public:
     const QString& fullPath() const { return m_FullPath; }
     QTextDocument* textDocument() const { return m_TextDocument; }
     QString text() const;
+    // What a save writes instead of the text as UTF-8 (files of other formats).
+    void setFileBytes(std::function<QByteArray()> bytes) { m_FileBytes = std::move(bytes); }
 
     // The file's text has arrived; until then it is never saved.
     bool isLoaded() const { return m_Loaded; }
@@ -68,6 +71,7 @@ private:
     QString m_FullPath;
     QPointer<QTextDocument> m_TextDocument;
     std::function<QString()> m_Text;
+    std::function<QByteArray()> m_FileBytes;
     bool m_Loaded = false;
     bool m_LoadedBefore = false;
     bool m_WriteBackSafe = true;

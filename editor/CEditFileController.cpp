@@ -227,7 +227,12 @@ void CEditFileController::openDocument(const QString& fullPath)
                                    [view] { return view ? view->text() : QString(); }, this);
     connect(m_Document, &CCodeDocument::loadStateChanged, this, [this] { changeIsEdit(); });
     changeIsEdit();
-    m_Store->load(m_Document);
+    loadDocument(m_Document);
+}
+
+void CEditFileController::loadDocument(CCodeDocument* document)
+{
+    m_Store->load(document);
 }
 
 void CEditFileController::setFileContent()

@@ -83,7 +83,7 @@ public:
     void doChangeText();
 
     // The text files of the file's folder, sorted by name.
-    QStringList theFileNames() const;
+    virtual QStringList theFileNames() const;
     void chooseOneFullPath(const QString& fullPath, bool flesh) override;
     std::optional<platform::IndexPath> countIndexPath(const QStringList& names) override;
     void presentedNewPopoverController(FPPopoverController*, FPPopoverController*) override;
@@ -186,6 +186,11 @@ public:
 signals:
     // The page went back (its text saved or given up).
     void wentBack();
+
+protected:
+    void setEditAndPath(bool isEdit, const QString& fullPath) { m_IsEditFlag = isEdit; m_FullPathText = fullPath; }
+    // Starts reading the document's file (pages of other formats read their own).
+    virtual void loadDocument(CCodeDocument* document);
 
 private:
     void openDocument(const QString& fullPath);

@@ -2,6 +2,7 @@
 
 #include "appearance/CEffectManager.h"
 #include "appearance/CReInterface.h"
+#include "files/COpenFile.h"
 #include "files/GITreeNodeBase.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -92,7 +93,10 @@ void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBas
 void GIAccordionViewController2::afterCreateOneFileDo(const QString& fullPath)
 {
     m_ViewDidAppearNeedFresh = false;
-    CUseOpForPubFuncs::showEditFileController(true, fullPath, this);
+    if (COpenFile::isFileRtText(COpenFile::fileExtension(fullPath)))
+        CUseOpForPubFuncs::showEditFileRtController(true, fullPath, this);
+    else
+        CUseOpForPubFuncs::showEditFileController(true, fullPath, this);
     const int rows = currentRowCount();
     if (rows > 0) {
         m_TableView()->selectRowAtIndexPath({0, rows - 1});

@@ -5,6 +5,7 @@
 #include "console/CConsoleController.h"
 #include "console/CUseTextPopView.h"
 #include "editor/CEditFileController.h"
+#include "editor/CEditFileRtController.h"
 #include "editor/CIDEViewController.h"
 #include "editor/CKOKeyEditController.h"
 #include "editor/CSearchSetController.h"
@@ -78,6 +79,11 @@ void CAppScreens::registerAll()
     pages.editFile = [](platform::ViewController* over, const QString& fullPath, bool editable) {
         CEffectManager::presentViewControllerEffect(CEditFileController::createEditFileController(editable, fullPath),
                                                     over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.editFileRt = [](platform::ViewController* over, const QString& fullPath, bool editable) {
+        CEffectManager::presentViewControllerEffect(
+            CEditFileRtController::createEditFileRtController(editable, fullPath),
+            over ? over : CFunction::getNeedUseViewController());
     };
     pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
     pages.beginTheme = [] { CThemePageSupport::applyBeginTheme(); };

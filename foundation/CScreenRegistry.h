@@ -120,6 +120,8 @@ public:
         std::function<platform::ViewController*()> effectIconPage;
         // Makes the page transition settings page.
         std::function<platform::ViewController*()> effectEditPage;
+        // Opens a rich-text note on its page over a screen.
+        std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
     };
     static Pages& pages();
 

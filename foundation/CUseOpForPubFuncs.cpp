@@ -401,9 +401,13 @@ void CUseOpForPubFuncs::showEditFileController(bool isEdit, const QString& fullP
         editFile(controller, fullPath, isEdit);
 }
 
-void CUseOpForPubFuncs::showEditFileRtController(bool, const QString&, platform::ViewController* controller)
+void CUseOpForPubFuncs::showEditFileRtController(bool isEdit, const QString& fullPath,
+                                                 platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageRichText"), controller);
+    if (const auto& editFileRt = CScreenRegistry::pages().editFileRt)
+        editFileRt(controller, fullPath, isEdit);
+    else
+        showPagePlaceholder(QStringLiteral("pageRichText"), controller);
 }
 
 void CUseOpForPubFuncs::showNewFuncsController(platform::ViewController* controller)

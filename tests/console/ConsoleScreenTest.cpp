@@ -16,6 +16,7 @@
 #include "console/PythonBridge.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CEditFileController.h"
+#include "editor/CImageTextAttachment.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -38,11 +39,14 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <QTextLayout>
+#include <QTextBlock>
 #include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
@@ -644,6 +648,39 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     // The console works again at once.
     console->askMeToShowText(QStringLiteral("print(6 * 7)"), QString());
     ASSERT_TRUE(waitShown(QStringLiteral("42\n"))) << shown().toStdString();
+}
+
+TEST_F(ConsoleScreenTest, ExecutePanelShowsPicturesInItsOutput)
+{
+    open(2);
+    CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("print('before')\nn = input()\nprint('after', n)"),
+                                              console, QString());
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isEnterCharStartOrEnd(); }));
+    CUseTextPopView* runner = CUseTextPopView::getUsePopViewFunc();
+    CLineNumTextViewForShowText* view = runner->m_ExampleModalPanel()->m_View();
+    QImage picture(2000, 1000, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    runner->showPicture(picture);
+    const QString object(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(view->text(), QStringLiteral("before\n") + object);
+    QTextDocument* doc = view->getTextView()->document();
+    const CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(doc);
+    ASSERT_TRUE(attachment);
+    // Output lines may share a paragraph: the picture is the last character.
+    const QTextBlock block = doc->lastBlock();
+    QTextCursor atPicture(doc);
+    atPicture.setPosition(doc->characterCount() - 1);
+    const CImageTextAttachment::Picture* shownPicture = attachment->pictureOf(atPicture.charFormat());
+    EXPECT_TRUE(shownPicture && shownPicture->image.size() == QSize(2000, 1000));
+    // Shown within the view, and never part of what is typed after it.
+    doc->documentLayout()->blockBoundingRect(block); // lays it out
+    const QTextLine pictureLine = block.layout()->lineForTextPosition(atPicture.position() - 1 - block.position());
+    EXPECT_TRUE(pictureLine.isValid() && pictureLine.height() < view->getTextView()->viewport()->height());
+    QTest::keyClicks(view->getTextView(), QStringLiteral("x"));
+    QTest::keyClick(view->getTextView(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] { return view->text().endsWith(QStringLiteral("after x\n")); }))
+        << view->text().toStdString();
+    EXPECT_EQ(view->text(), QStringLiteral("before\n") + object + QStringLiteral("x\nafter x\n"));
 }
 
 TEST_F(ConsoleScreenTest, ConsoleStartClosesTheExecutePanel)

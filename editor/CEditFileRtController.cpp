@@ -1,0 +1,369 @@
+#include "editor/CEditFileRtController.h"
+
+#include "editor/CCodeDocument.h"
+#include "editor/CDocumentStore.h"
+#include "editor/CImageTextAttachment.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CRtTextManager.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "files/CFileFunc.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
+#include "platform/MainThread.h"
+#include "platform/MenuController.h"
+
+#include <QBuffer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QThreadPool>
+
+namespace {
+
+const QString kRtInsertImageAction = QStringLiteral("doInsertImage");
+// How long one step of putting a file's text in the view may hold the main
+// thread, and the most text one insertion carries.
+constexpr qint64 kRtStepMs = 25;
+constexpr qsizetype kRtTextChunk = 16 * 1024;
+
+QString rtText(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QLatin1String(key));
+}
+
+// The worker's part of opening a file: its bytes, their records, and the
+// size each picture's header gives (a picture whose header is unreadable
+// ends the records as damage does).
+QVariantMap readRtFile(const QString& path)
+{
+    QVariantMap out;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        out.insert(QStringLiteral("error"), int(CDocumentStore::ReadError::Missing));
+        return out;
+    }
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
+        out.insert(QStringLiteral("error"), int(CDocumentStore::ReadError::Unreadable));
+        return out;
+    }
+    const CRtRecords read = CRtTextManager::readRecords(file.readAll());
+    bool damaged = read.damaged;
+    QVariantList records;
+    for (const CRtRecord& record : read.records) {
+        if (!record.isPicture) {
+            records.append(record.text);
+            continue;
+        }
+        QBuffer buffer;
+        buffer.setData(record.picture);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize size = QImageReader(&buffer).size();
+        if (!size.isValid() || size.isEmpty()) {
+            damaged = true;
+            break;
+        }
+        records.append(QVariantMap{{QStringLiteral("jpeg"), record.picture}, {QStringLiteral("size"), size}});
+    }
+    out.insert(QStringLiteral("records"), records);
+    out.insert(QStringLiteral("damaged"), damaged);
+    return out;
+}
+
+} // namespace
+
+struct CEditFileRtController::RtLoad {
+    int serial = 0;
+    QVariantList records;
+    qsizetype next = 0;
+    qsizetype textOffset = 0;
+    bool textDone = false;
+    // Pictures waiting for a decoder, and decodes under way.
+    QList<QPair<int, QByteArray>> toDecode;
+    int decoding = 0;
+};
+
+CEditFileRtController* CEditFileRtController::createEditFileRtController(bool isEdit, const QString& andFilePath)
+{
+    auto* page = new CEditFileRtController();
+    page->setEditAndPath(isEdit, andFilePath);
+    page->createTimer();
+    setEditFileController(page);
+    return page;
+}
+
+CEditFileRtController::CEditFileRtController(QObject* parent)
+    : CEditFileController(QStringLiteral("CEditFileController"), parent)
+{
+}
+
+CEditFileRtController::~CEditFileRtController()
+{
+    stopLoad();
+}
+
+bool CEditFileRtController::isFullyLoaded() const
+{
+    return !m_Load && document() && document()->isLoaded();
+}
+
+void CEditFileRtController::viewDidLoad()
+{
+    CEditFileController::viewDidLoad();
+    setFrameToView();
+}
+
+void CEditFileRtController::viewDidAppear(bool animated)
+{
+    CEditFileController::viewDidAppear(animated);
+    // The picture item follows the page's own items of the shared menu.
+    platform::MenuController* menu = platform::MenuController::sharedMenuController();
+    QList<platform::MenuItem> items = menu->menuItems();
+    items.removeIf([](const platform::MenuItem& item) { return item.action == kRtInsertImageAction; });
+    if (m_IsEdit())
+        items.append({rtText("insertImage"), kRtInsertImageAction});
+    menu->setMenuItems(items);
+}
+
+void CEditFileRtController::viewWillLayoutSubviews()
+{
+    CEditFileController::viewWillLayoutSubviews();
+    setFrameToView();
+}
+
+void CEditFileRtController::setFrameToView()
+{
+    CLineNumTextView* view = m_EnterTextView();
+    if (!view)
+        return;
+    CUITextViewHighlighting* text = view->getTextView();
+    const double margin = 2 * text->document()->documentMargin() + 8;
+    const QSize viewport = text->viewport()->size();
+    if (viewport.width() > margin && viewport.height() > margin)
+        CImageTextAttachment::attachmentOf(text->document())
+            ->setFrame(QSizeF(viewport.width() - margin, viewport.height() - margin));
+}
+
+bool CEditFileRtController::canPerformAction(const QString& action, QObject* sender)
+{
+    if (action == kRtInsertImageAction)
+        return m_IsEdit();
+    return CEditFileController::canPerformAction(action, sender);
+}
+
+void CEditFileRtController::performAction(const QString& action, QObject* sender)
+{
+    if (action == kRtInsertImageAction) {
+        doInsertImage();
+        return;
+    }
+    CEditFileController::performAction(action, sender);
+}
+
+QStringList CEditFileRtController::theFileNames() const
+{
+    return CFileFunc::getOneFullPathFiles(getTitlePath(), QStringList{QStringLiteral(".fwrt")}).value_or(QStringList());
+}
+
+// ---- loading -------------------------------------------------------------------
+
+void CEditFileRtController::stopLoad()
+{
+    m_Load.reset();
+    ++m_LoadSerial;
+}
+
+void CEditFileRtController::loadDocument(CCodeDocument* document)
+{
+    stopLoad();
+    m_Damaged = false;
+    QTextDocument* text = document->textDocument();
+    CImageTextAttachment::attachmentOf(text)->forgetPictures();
+    QPointer<QTextDocument> guard = text;
+    document->setFileBytes([guard] { return guard ? CRtTextManager::saveAttrText(guard) : QByteArray(); });
+    document->beginLoad();
+    m_Load = std::make_shared<RtLoad>();
+    m_Load->serial = m_LoadSerial;
+    const int serial = m_LoadSerial;
+    const QString path = document->fullPath();
+    QPointer<CEditFileRtController> self = this;
+    QThreadPool::globalInstance()->start([self, serial, path] {
+        QVariantMap read = readRtFile(path);
+        platform::MainThread::post([self, serial, read = std::move(read)] {
+            if (self)
+                self->fileRead(serial, read);
+        });
+    });
+}
+
+void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
+{
+    if (!m_Load || serial != m_LoadSerial || !document())
+        return;
+    if (read.contains(QStringLiteral("error"))) {
+        m_Load.reset();
+        document()->cancelLoad();
+        CNotify::notifyWithOk(
+            CDocumentStore::loadFailureText(m_FullPath(),
+                                            CDocumentStore::ReadError(read.value(QStringLiteral("error")).toInt())),
+            nullptr);
+        changeIsEdit();
+        return;
+    }
+    m_Load->records = read.value(QStringLiteral("records")).toList();
+    m_Damaged = read.value(QStringLiteral("damaged")).toBool();
+    // Loading is no edit the user could undo.
+    document()->textDocument()->setUndoRedoEnabled(false);
+    insertStep();
+}
+
+void CEditFileRtController::insertStep()
+{
+    const std::shared_ptr<RtLoad> load = m_Load;
+    if (!load || !document())
+        return;
+    QTextDocument* text = document()->textDocument();
+    QTextCursor cursor(text);
+    cursor.movePosition(QTextCursor::End);
+    QElapsedTimer clock;
+    clock.start();
+    while (load->next < load->records.size() && clock.elapsed() < kRtStepMs) {
+        const QVariant& record = load->records.at(load->next);
+        if (record.typeId() == QMetaType::QString) {
+            const QString all = record.toString();
+            const QString chunk = all.mid(load->textOffset, kRtTextChunk);
+            cursor.insertText(chunk, QTextCharFormat());
+            load->textOffset += chunk.size();
+            if (load->textOffset < all.size())
+                continue;
+        } else {
+            const QVariantMap picture = record.toMap();
+            CImageTextAttachment::Picture placeholder;
+            placeholder.jpeg = picture.value(QStringLiteral("jpeg")).toByteArray();
+            placeholder.size = picture.value(QStringLiteral("size")).toSize();
+            CImageTextAttachment* attachment = CImageTextAttachment::attachmentOf(text);
+            const QTextCharFormat format = attachment->addPicture(placeholder);
+            cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+            load->toDecode.append({format.intProperty(CImageTextAttachment::kPictureIdProperty), placeholder.jpeg});
+        }
+        ++load->next;
+        load->textOffset = 0;
+    }
+    decodePictures();
+    if (load->next < load->records.size()) {
+        if (load->next > 0 || load->textOffset > 0)
+            m_EnterTextView()->getTextView()->verticalScrollBar()->setValue(0);
+        platform::MainThread::after(this, 0, [this] { insertStep(); });
+        return;
+    }
+    load->textDone = true;
+    m_EnterTextView()->getTextView()->moveCursor(QTextCursor::Start);
+    emit textShown();
+    finishIfDone();
+}
+
+void CEditFileRtController::decodePictures()
+{
+    const std::shared_ptr<RtLoad> load = m_Load;
+    if (!load)
+        return;
+    QPointer<CEditFileRtController> self = this;
+    const int serial = load->serial;
+    for (const auto& [id, jpeg] : std::as_const(load->toDecode)) {
+        ++load->decoding;
+        std::weak_ptr<RtLoad> alive = load;
+        QThreadPool::globalInstance()->start([self, serial, id = id, jpeg = jpeg, alive] {
+            // A page that went, or opened another file, needs no picture.
+            if (alive.expired())
+                return;
+            QImage image = QImage::fromData(jpeg);
+            platform::MainThread::post([self, serial, id, image = std::move(image)] {
+                if (self)
+                    self->pictureDecoded(serial, id, image);
+            });
+        });
+    }
+    load->toDecode.clear();
+}
+
+void CEditFileRtController::pictureDecoded(int serial, int pictureId, const QImage& image)
+{
+    if (!m_Load || serial != m_LoadSerial || !document())
+        return;
+    --m_Load->decoding;
+    if (image.isNull())
+        m_Damaged = true;
+    else
+        CImageTextAttachment::attachmentOf(document()->textDocument())->setImage(pictureId, image);
+    finishIfDone();
+}
+
+void CEditFileRtController::finishIfDone()
+{
+    if (!m_Load || !m_Load->textDone || m_Load->decoding > 0 || !document())
+        return;
+    m_Load.reset();
+    document()->textDocument()->setUndoRedoEnabled(true);
+    // A damaged file is never written back: what could not be read would go.
+    document()->markLoaded(!m_Damaged);
+    changeIsEdit();
+    if (m_Damaged)
+        CNotify::notifyWithOk(rtText("fileDamaged").arg(getTitleName()), nullptr);
+}
+
+void CEditFileRtController::gotoBackDoSomething()
+{
+    stopLoad();
+    CEditFileController::gotoBackDoSomething();
+}
+
+// ---- pictures from image files ---------------------------------------------------
+
+void CEditFileRtController::doInsertImage()
+{
+    if (!m_IsEdit() || !document() || !document()->isLoaded() || !document()->isWriteBackSafe())
+        return;
+    CPhpickImageBase::showPhpickImageBase(this, this);
+}
+
+void CEditFileRtController::picker(CPhpickImageBase*, const QStringList& didFinishPicking)
+{
+    QPointer<CEditFileRtController> self = this;
+    for (const QString& path : didFinishPicking) {
+        QThreadPool::globalInstance()->start([self, path] {
+            QImageReader reader(path);
+            reader.setAutoTransform(true);
+            QImage image = reader.read();
+            platform::MainThread::post([self, image = std::move(image), path] {
+                if (!self)
+                    return;
+                if (image.isNull())
+                    CNotify::notifyWithOk(rtText("fileNotImage").arg(QFileInfo(path).fileName()), nullptr);
+                else
+                    self->insertImage(image);
+            });
+        });
+    }
+}
+
+void CEditFileRtController::insertImage(const QImage& image)
+{
+    if (!m_IsEdit() || !document() || !document()->isLoaded() || !document()->isWriteBackSafe() || image.isNull())
+        return;
+    CUITextViewHighlighting* view = m_EnterTextView()->getTextView();
+    QTextCursor cursor = view->textCursor();
+    cursor.beginEditBlock();
+    if (cursor.hasSelection())
+        cursor.removeSelectedText();
+    // Encoded once here, so that saving does not encode it again.
+    CRtTextManager::insertPicture(cursor, {image, CRtTextManager::jpegOf(image), image.size()});
+    cursor.endEditBlock();
+    cursor.clearSelection();
+    view->setTextCursor(cursor);
+    doChangeText();
+}

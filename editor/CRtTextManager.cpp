@@ -1,0 +1,144 @@
+#include "editor/CRtTextManager.h"
+
+#include "editor/CDataPacket.h"
+
+#include <QBuffer>
+#include <QPainter>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+CRtRecords CRtTextManager::readRecords(const QByteArray& bytes)
+{
+    CRtRecords result;
+    CDataAnalysis reader(bytes);
+    while (reader.remaining() > 0) {
+        const quint32 kind = reader.analysisInt(1);
+        if ((kind != kTextKind && kind != kPictureKind) || reader.checkPacketErr(4)) {
+            result.damaged = true;
+            break;
+        }
+        const qint32 length = qint32(reader.analysisInt(4));
+        if (length == 0)
+            continue;
+        const std::optional<QByteArray> payload = reader.analysisBytes(length);
+        if (!payload) {
+            result.damaged = true;
+            break;
+        }
+        CRtRecord record;
+        if (kind == kPictureKind) {
+            record.isPicture = true;
+            record.picture = *payload;
+        } else {
+            std::optional<QString> text = dataPacketUtf8(*payload);
+            if (!text) {
+                result.damaged = true;
+                break;
+            }
+            record.text = std::move(*text);
+        }
+        result.records.append(std::move(record));
+    }
+    return result;
+}
+
+void CRtTextManager::insertPicture(QTextCursor& cursor, const CImageTextAttachment::Picture& picture)
+{
+    CImageTextAttachment* attachment = CImageTextAttachment::attachmentOf(cursor.document());
+    cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachment->addPicture(picture));
+}
+
+bool CRtTextManager::loadText(const QByteArray& bytes, QTextDocument* document)
+{
+    const CRtRecords read = readRecords(bytes);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End);
+    cursor.beginEditBlock();
+    bool intact = !read.damaged;
+    for (const CRtRecord& record : read.records) {
+        if (!record.isPicture) {
+            cursor.insertText(record.text, QTextCharFormat());
+            continue;
+        }
+        const QImage image = QImage::fromData(record.picture);
+        if (image.isNull()) {
+            intact = false;
+            break;
+        }
+        insertPicture(cursor, {image, record.picture, image.size()});
+    }
+    cursor.endEditBlock();
+    return intact;
+}
+
+QByteArray CRtTextManager::jpegOf(const QImage& image)
+{
+    QByteArray bytes;
+    if (image.isNull())
+        return bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    // JPEG has no alpha: transparent parts go white, not black.
+    QImage flat(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    {
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+    }
+    if (!flat.save(&buffer, "JPG", 100))
+        return QByteArray();
+    return bytes;
+}
+
+QByteArray CRtTextManager::saveAttrText(const QTextDocument* document, int from, int to)
+{
+    CDataPacket packet;
+    if (!document)
+        return packet.getData();
+    const int end = document->characterCount() - 1; // without the final paragraph separator
+    if (to < 0 || to > end)
+        to = end;
+    from = qBound(0, from, to);
+    const CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(document);
+    QString pending;
+    auto flushText = [&] {
+        if (pending.isEmpty())
+            return;
+        packet.packetAddI(kTextKind, 1);
+        packet.packetAddString(pending);
+        pending.clear();
+    };
+    for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to;
+         block = block.next()) {
+        if (block.position() > from)
+            pending += QLatin1Char('\n');
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = qMax(from, fragment.position());
+            const int stop = qMin(to, fragment.position() + fragment.length());
+            if (start >= stop)
+                continue;
+            const QTextCharFormat format = fragment.charFormat();
+            if (!CImageTextAttachment::isAttachment(format)) {
+                pending += fragment.text().mid(start - fragment.position(), stop - start);
+                continue;
+            }
+            const CImageTextAttachment::Picture* picture = attachment ? attachment->pictureOf(format) : nullptr;
+            for (int i = start; i < stop; ++i) {
+                if (!picture)
+                    continue;
+                // Bytes read from a file are written again as they are when they are JPEG.
+                const bool kept = picture->jpeg.startsWith(QByteArrayLiteral("\xff\xd8"));
+                const QByteArray jpeg = kept ? picture->jpeg : jpegOf(picture->image);
+                if (jpeg.isEmpty())
+                    continue;
+                flushText();
+                packet.packetAddI(kPictureKind, 1);
+                packet.packetAddS(jpeg);
+            }
+        }
+    }
+    flushText();
+    return packet.getData();
+}

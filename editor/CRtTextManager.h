@@ -1,0 +1,47 @@
+#pragma once
+#include "editor/CImageTextAttachment.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+class QTextCursor;
+class QTextDocument;
+
+// One record of a rich-text file: a text, or a picture's bytes.
+struct CRtRecord {
+    bool isPicture = false;
+    QString text;
+    QByteArray picture;
+};
+
+// The records of a file up to the first damage.
+struct CRtRecords {
+    QList<CRtRecord> records;
+    // The bytes stopped making sense: a length below zero or past the end,
+    // a record cut short, an unknown kind, or text that is no UTF-8.
+    bool damaged = false;
+};
+
+// Rich-text files ("fwrt"): records of a kind byte (1 text, 2 picture), a
+// 4-byte little-endian length and the payload (UTF-8 text, JPEG picture).
+// Text attributes are not kept; characters and pictures are.
+class CRtTextManager {
+public:
+    // Reads the records without decoding pictures; never trusts a length.
+    static CRtRecords readRecords(const QByteArray& bytes);
+    // Appends the file's text and pictures to the end of the document.
+    // False when the file is damaged (a picture that does not decode
+    // included): what came before the damage stays.
+    static bool loadText(const QByteArray& bytes, QTextDocument* document);
+    // The file's bytes for the document's characters from..to (all by
+    // default). Pictures without bytes or image are dropped.
+    static QByteArray saveAttrText(const QTextDocument* document, int from = 0, int to = -1);
+    // A picture as the file keeps it: JPEG at full quality.
+    static QByteArray jpegOf(const QImage& image);
+    // Inserts a picture at the cursor as one object character.
+    static void insertPicture(QTextCursor& cursor, const CImageTextAttachment::Picture& picture);
+
+    static constexpr int kTextKind = 1;
+    static constexpr int kPictureKind = 2;
+};

@@ -1,0 +1,242 @@
+// The rich-text page on real notes: text and pictures shown again, saving
+// rich text atomically, damaged notes kept read-only and untouched, the
+// picture insert and the folder's notes.
+#include "editor/CCodeDocument.h"
+#include "editor/CEditFileRtController.h"
+#include "editor/CImageTextAttachment.h"
+#include "editor/CLineNumTextView.h"
+#include "editor/CRtTextManager.h"
+#include "editor/CUITextViewHighlighting.h"
+#include "foundation/CAppScreens.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CUseOpForPubFuncs.h"
+#include "platform/AlertController.h"
+#include "platform/Button.h"
+#include "platform/MenuController.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+#include "tests/editor/RtNoteTestSupport.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+// Note bytes from a pattern: '#' is the next picture of the list.
+QByteArray rtPageNote(const QString& pattern, const QList<QImage>& pictures)
+{
+    return CRtTextManager::saveAttrText(rtnotetest::documentOf(pattern, pictures).get());
+}
+
+// The page's text with '#' for each picture that has decoded.
+QString rtPageShown(CEditFileRtController* page)
+{
+    return rtnotetest::shownOf(page->m_EnterTextView()->getTextView()->document()).text;
+}
+
+class EditFileRtPage : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::UserDefaults::standard().reset();
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CAppScreens::registerAll();
+        const bool phone = qEnvironmentVariable("TARNVEL_DEVICE") == QLatin1String("phone");
+        window = std::make_unique<testsupport::ScreenWindow>(phone ? platform::Device::Idiom::Phone
+                                                                   : platform::Device::Idiom::Pad);
+        folder = dir.path() + QStringLiteral("/notes");
+        ASSERT_TRUE(QDir().mkpath(folder));
+    }
+    void TearDown() override { window.reset(); }
+
+    QString note(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = folder + QLatin1Char('/') + name;
+        EXPECT_TRUE(testsupport::writeFile(path, bytes));
+        return path;
+    }
+    // Opens the page as the file manager does and waits until it has read
+    // the whole note.
+    CEditFileRtController* open(const QString& path, bool editable)
+    {
+        CUseOpForPubFuncs::showEditFileRtController(editable, path, window->root);
+        CEditFileRtController* page = nullptr;
+        const bool shown = testsupport::waitFor([&] {
+            page = dynamic_cast<CEditFileRtController*>(window->root->presentedViewController());
+            return page && page->isViewLoaded() && page->isFullyLoaded();
+        });
+        EXPECT_TRUE(shown) << "the page did not read the note";
+        return shown ? page : nullptr;
+    }
+    static void typeAtEnd(CEditFileRtController* page, const QString& more)
+    {
+        QTextCursor cursor = page->m_EnterTextView()->getTextView()->textCursor();
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(more);
+    }
+    bool gone() const
+    {
+        return testsupport::waitFor([&] { return window->root->presentedViewController() == nullptr; });
+    }
+
+    QTemporaryDir dir;
+    QString folder;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+} // namespace
+
+TEST_F(EditFileRtPage, ShowsTheNoteAndSavesItAsRichText)
+{
+    const QString path = note(QString::fromUtf8("笔记.fwrt"),
+                              rtPageNote(QString::fromUtf8("标题 😀\n#\nafter"), {rtnotetest::picture(1600, 1000, Qt::red)}));
+    CEditFileRtController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(rtPageShown(page), QString::fromUtf8("标题 😀\n#\nafter"));
+    EXPECT_FALSE(page->m_EnterTextView()->getTextView()->isReadOnly());
+    // The picture is scaled down to fit the view.
+    CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+    const QTextBlock pictureLine = view->document()->findBlockByNumber(1);
+    view->document()->documentLayout()->blockBoundingRect(pictureLine); // lays it out
+    ASSERT_GT(pictureLine.layout()->lineCount(), 0);
+    const double shownWidth = pictureLine.layout()->lineAt(0).naturalTextWidth();
+    EXPECT_LT(shownWidth, view->viewport()->width());
+    EXPECT_GT(shownWidth, view->viewport()->width() / 2);
+    window->shot(QStringLiteral("richTextPage"));
+
+    EXPECT_FALSE(page->doAutoSave()) << "an unchanged note is not written";
+    typeAtEnd(page, QStringLiteral(" more"));
+    EXPECT_TRUE(page->doAutoSave());
+    QTextDocument read;
+    EXPECT_TRUE(CRtTextManager::loadText(testsupport::readFile(path), &read));
+    EXPECT_EQ(read.toRawText().count(QChar::ObjectReplacementCharacter), 1);
+    EXPECT_TRUE(read.toPlainText().endsWith(QStringLiteral("after more")));
+    EXPECT_TRUE(QDir(folder).entryList(QDir::Files | QDir::Hidden).size() == 1) << "no temporary file is left";
+
+    // The folder goes: the save fails, is told, and the note stays changed.
+    typeAtEnd(page, QStringLiteral("!"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    EXPECT_FALSE(page->doAutoSave());
+    EXPECT_TRUE(page->document()->canSave());
+    EXPECT_TRUE(testsupport::waitFor([] {
+        platform::AlertController* top = platform::AlertController::topAlert();
+        return top && top->message().startsWith(testsupport::text("saveFailed"));
+    }));
+    for (platform::AlertController* a : platform::AlertController::visibleAlerts())
+        a->pressAction(0);
+    ASSERT_TRUE(QDir().mkpath(folder));
+    EXPECT_TRUE(page->doAutoSave());
+    QTextDocument again;
+    EXPECT_TRUE(CRtTextManager::loadText(testsupport::readFile(path), &again));
+    EXPECT_TRUE(again.toPlainText().endsWith(QStringLiteral("after more!")));
+}
+
+TEST_F(EditFileRtPage, DamagedNoteShowsWhatWasReadAndIsNeverWritten)
+{
+    const QByteArray intact = rtPageNote(QStringLiteral("kept\n#"), {rtnotetest::picture(20, 20, Qt::blue)});
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+    };
+    const Case cases[] = {
+        {"length past the end", intact + QByteArray("\x01\xff\x00\x00\x00lost", 9)},
+        {"unknown kind", intact + QByteArray("\x07\x04\x00\x00\x00lost", 9)},
+        {"picture that does not decode", intact + QByteArray("\x02\x04\x00\x00\x00lost", 9)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = note(QStringLiteral("bad.fwrt"), c.bytes);
+        CEditFileRtController* page = open(path, true);
+        ASSERT_NE(page, nullptr);
+        EXPECT_TRUE(page->isDamaged());
+        EXPECT_EQ(rtPageShown(page), QStringLiteral("kept\n#"));
+        EXPECT_TRUE(page->m_EnterTextView()->getTextView()->isReadOnly());
+        EXPECT_TRUE(testsupport::waitFor([] {
+            platform::AlertController* top = platform::AlertController::topAlert();
+            return top && top->message() == testsupport::text("fileDamaged").arg(QStringLiteral("bad.fwrt"));
+        }));
+        for (platform::AlertController* a : platform::AlertController::visibleAlerts())
+            a->pressAction(0);
+        typeAtEnd(page, QStringLiteral("typed anyway"));
+        page->insertImage(rtnotetest::picture(5, 5, Qt::green));
+        EXPECT_FALSE(page->doAutoSave());
+        page->gotoBack();
+        EXPECT_TRUE(gone()) << "nothing to save, so no question";
+        EXPECT_EQ(testsupport::readFile(path), c.bytes);
+    }
+}
+
+TEST_F(EditFileRtPage, InsertedPicturesReplaceTheSelectionAndAreSaved)
+{
+    const QString path = note(QStringLiteral("a.fwrt"), rtPageNote(QStringLiteral("abcdef"), {}));
+    CEditFileRtController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    EXPECT_TRUE(page->canPerformAction(QStringLiteral("doInsertImage"), nullptr));
+    const QList<platform::MenuItem> items = platform::MenuController::sharedMenuController()->menuItems();
+    EXPECT_TRUE(std::any_of(items.begin(), items.end(), [](const platform::MenuItem& item) {
+        return item.action == QLatin1String("doInsertImage") && item.title == testsupport::text("insertImage");
+    }));
+
+    CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(2);
+    cursor.setPosition(4, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    page->insertImage(rtnotetest::picture(40, 30, Qt::red));
+    EXPECT_EQ(rtPageShown(page), QStringLiteral("ab#ef"));
+    EXPECT_EQ(view->textCursor().position(), 3);
+    EXPECT_FALSE(view->textCursor().hasSelection());
+    EXPECT_TRUE(page->document()->canSave());
+
+    // Picked image files load behind and go in at the caret; a file that
+    // is no picture is told.
+    const QString png = dir.path() + QStringLiteral("/p.png");
+    ASSERT_TRUE(rtnotetest::picture(16, 8, Qt::yellow).save(png));
+    const QString broken = dir.path() + QStringLiteral("/broken.png");
+    ASSERT_TRUE(testsupport::writeFile(broken, "not a picture"));
+    page->picker(nullptr, {png, broken});
+    EXPECT_TRUE(testsupport::waitFor([&] { return rtPageShown(page) == QStringLiteral("ab##ef"); }));
+    EXPECT_TRUE(testsupport::waitFor([] {
+        platform::AlertController* top = platform::AlertController::topAlert();
+        return top && top->message() == testsupport::text("fileNotImage").arg(QStringLiteral("broken.png"));
+    }));
+    for (platform::AlertController* a : platform::AlertController::visibleAlerts())
+        a->pressAction(0);
+
+    EXPECT_TRUE(page->doAutoSave());
+    const CRtRecords records = CRtTextManager::readRecords(testsupport::readFile(path));
+    ASSERT_EQ(records.records.size(), 4);
+    EXPECT_TRUE(records.records.at(1).isPicture && records.records.at(2).isPicture);
+    EXPECT_EQ(QImage::fromData(records.records.at(2).picture).size(), QSize(16, 8));
+}
+
+TEST_F(EditFileRtPage, ReadOnlyPageOffersNoPictureAndListsOnlyNotes)
+{
+    note(QStringLiteral("b.fwrt"), rtPageNote(QStringLiteral("b"), {}));
+    note(QStringLiteral("c.py"), "print(1)\n");
+    note(QStringLiteral("d.fwrt"), QByteArray());
+    const QString path = note(QStringLiteral("a.fwrt"), rtPageNote(QStringLiteral("a"), {}));
+    CEditFileRtController* page = open(path, false);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->canPerformAction(QStringLiteral("doInsertImage"), nullptr));
+    const QList<platform::MenuItem> items = platform::MenuController::sharedMenuController()->menuItems();
+    EXPECT_TRUE(std::none_of(items.begin(), items.end(),
+                             [](const platform::MenuItem& item) { return item.action == "doInsertImage"; }));
+    EXPECT_EQ(page->theFileNames(), (QStringList{"a.fwrt", "b.fwrt", "d.fwrt"}));
+
+    page->gotoNext();
+    EXPECT_TRUE(testsupport::waitFor([&] { return page->isFullyLoaded() && rtPageShown(page) == "b"; }));
+    EXPECT_EQ(page->m_TitleButton()->title(), QStringLiteral("b.fwrt"));
+}
