@@ -25,6 +25,7 @@
 #include "platform/Switch.h"
 #include "platform/TableView.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/support/ShellPages.h"
 #include "tests/support/Texts.h"
 
 #include <QFile>
@@ -81,15 +82,7 @@ protected:
     }
 };
 
-void chooseMenu(CSetKeyWordBaseController* page, const char* key)
-{
-    page->startOperation();
-    CPopupPanelRightView* menu = page->m_PopupPanelRightView();
-    ASSERT_TRUE(menu);
-    const int index = int(page->menuKeys().indexOf(QLatin1String(key)));
-    ASSERT_GE(index, 0) << key;
-    menu->buttons().at(index)->click();
-}
+using testsupport::chooseMenu;
 
 void answerAlert(const QString& typed, const char* button)
 {

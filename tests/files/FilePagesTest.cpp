@@ -20,6 +20,7 @@
 #include "platform/NavigationBar.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/support/ShellPages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
@@ -83,9 +84,7 @@ protected:
     {
         if (!m_Window)
             show();
-        m_Window->root->presentViewController(page, false);
-        EXPECT_TRUE(testsupport::waitFor([&] { return page->isOnScreen(); }));
-        return page;
+        return m_Window->present(page);
     }
     bool closed(platform::ViewController* page)
     {
@@ -394,16 +393,7 @@ TEST_F(FilePages, SettingsSwitchShowsAndSavesTheSetting)
 }
 
 namespace {
-// Chooses a menu item of the list page by its text key.
-void chooseMenu(CSetKeyWordBaseController* page, const char* key)
-{
-    page->startOperation();
-    CPopupPanelRightView* menu = page->m_PopupPanelRightView();
-    ASSERT_TRUE(menu);
-    const int index = int(page->menuKeys().indexOf(QLatin1String(key)));
-    ASSERT_GE(index, 0) << key;
-    menu->buttons().at(index)->click();
-}
+using testsupport::chooseMenu;
 
 QString storedList(const QString& name)
 {

@@ -6,12 +6,15 @@
 #include "platform/Device.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QImage>
 
 #include <memory>
+
+#include <gtest/gtest.h>
 
 namespace testsupport {
 
@@ -42,6 +45,14 @@ public:
     ScreenWindow& operator=(const ScreenWindow&) = delete;
 
     QWidget* view() { return root->view(); }
+
+    // Presents a page over the root and waits until it shows.
+    template <class Page> Page* present(Page* page)
+    {
+        root->presentViewController(page, false);
+        EXPECT_TRUE(waitFor([&] { return page->isOnScreen(); }));
+        return page;
+    }
 
     // The window as an image, also saved as NAME.png when
     // TARNVEL_SCREENSHOT_DIR names a folder.

@@ -105,9 +105,7 @@ protected:
     {
         if (!m_Window)
             show();
-        m_Window->root->presentViewController(page, false);
-        EXPECT_TRUE(testsupport::waitFor([&] { return page->isOnScreen(); }));
-        return page;
+        return m_Window->present(page);
     }
     static QString hudText()
     {
