@@ -171,8 +171,9 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
         CEditFileController* page = open(path, true);
         ASSERT_NE(page, nullptr);
         type(page, QStringLiteral("new\n"));
-        if (!c.folderWritable)
+        if (!c.folderWritable) {
             ASSERT_TRUE(QDir(folder).removeRecursively());
+        }
         page->gotoBack();
         platform::AlertController* alert = question();
         ASSERT_NE(alert, nullptr);

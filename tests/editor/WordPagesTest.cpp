@@ -12,6 +12,7 @@
 #include "editor/CSetKeyWordColorController.h"
 #include "editor/CWordColorController.h"
 #include "editor/CWordColorManager.h"
+#include "editor/CYRTextStorage.h"
 #include "editor/KOKeyboardRow.h"
 #include "editor/KOSwipeButtonForLabels.h"
 #include "foundation/CChooseColorController.h"
