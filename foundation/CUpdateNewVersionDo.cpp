@@ -55,7 +55,6 @@ void CUpdateNewVersionDo::checkUpdateNewVersionDo()
     const int v = g->getNewVersionUpdateData();
     if (v >= kDataVersion)
         return;
-    g->setNewVersionUpdateData(kDataVersion);
     if (v <= 2) {
         g->setEffectType(4, 0);
         CDoChangeTheme::changeToBeginTheme();
@@ -65,4 +64,6 @@ void CUpdateNewVersionDo::checkUpdateNewVersionDo()
     if (v != 7)
         g->setTabbarNames(CGlobals::defaultTabbarNames(), true);
     moveOldOtherFiles();
+    // Marked done last: a launch cut short before this point does it again.
+    g->setNewVersionUpdateData(kDataVersion);
 }

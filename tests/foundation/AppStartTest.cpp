@@ -1,3 +1,5 @@
+#include "foundation/CUpdateNewVersionDo.h"
+#include "platform/PropertyList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -29,7 +31,11 @@ TEST(AppStart, CreatesSettingsAndQuitsCleanlyOnSigterm)
     QProcess app;
     ASSERT_TRUE(startApp(app, home.path()));
     const QString global = home.path() + "/Documents/global.plist";
-    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(global); })) << app.readAllStandardError().constData();
+    // The first launch's work is done once the settings carry its version mark.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const std::optional<QVariant> settings = platform::PropertyList::readFile(global);
+        return settings && settings->toMap().value("newVersionUpdate").toInt() == CUpdateNewVersionDo::kDataVersion;
+    })) << app.readAllStandardError().constData();
     const auto r = testsupport::python("import plistlib,sys;d=plistlib.load(open(sys.argv[1],'rb'));print(d['textFont'],d['consoleType'])",
                                        {global});
     // A new installation starts in the built-in theme: code font 15 on a phone.
