@@ -5,6 +5,7 @@
 // the editor opens a file and timed the same way, then closed. The two
 // alternate, the page first in even rounds.
 #include "bench/BenchSupport.h"
+#include "bench/IdeLaunch.h"
 #include "bench/PaintWatch.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CEditFileController.h"
@@ -114,18 +115,9 @@ int main(int argc, char** argv)
     out.close();
 
     TarnvelAppDelegate delegate;
-    delegate.didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    const bool up = waitFor([&] {
-        CMainController* main = CControllerManager::getMainController();
-        editor = CControllerManager::getTextEditController();
-        return main && main->isOnScreen() && editor && editor->isOnScreen() && editor->selectedTab()
-            && editor->selectedTab()->isLoaded();
-    }, 20000);
-    if (!up) {
-        std::printf("the IDE screen did not come up\n");
+    CTextEditController* editor = benchsupport::launchIde(delegate);
+    if (!editor)
         return 1;
-    }
     // Warm both ways once (fonts, highlighter, the file in the page cache).
     openInPage(editor, path);
     openInTab(editor, path);

@@ -4,6 +4,7 @@
 // console view has put it on screen. Beside /usr/bin/python3 -c printing the
 // same into /dev/null in the same run.
 #include "bench/BenchSupport.h"
+#include "bench/IdeLaunch.h"
 #include "bench/PaintWatch.h"
 #include "bench/PythonPeer.h"
 #include "console/CConsoleController.h"
@@ -74,18 +75,9 @@ int main(int argc, char** argv)
     const benchsupport::PadScreens screens;
 
     TarnvelAppDelegate delegate;
-    delegate.didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    const bool up = waitFor([&] {
-        CMainController* main = CControllerManager::getMainController();
-        editor = CControllerManager::getTextEditController();
-        return main && main->isOnScreen() && editor && editor->isOnScreen() && editor->selectedTab()
-            && editor->selectedTab()->isLoaded();
-    }, 20000);
-    if (!up) {
-        std::printf("the IDE screen did not come up\n");
+    CTextEditController* editor = benchsupport::launchIde(delegate);
+    if (!editor)
         return 1;
-    }
     editor->selectedTab()->lineNumTextView()->setText(QStringLiteral("print(\"hello\")\n"));
     // The first Run makes the console pane; it is not measured.
     editor->showTextDo();

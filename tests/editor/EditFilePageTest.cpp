@@ -297,10 +297,7 @@ TEST_F(EditFilePage, OutlineListsClassesAndFunctionsAndSelectsOne)
     ASSERT_TRUE(popover);
     auto* list = qobject_cast<DemoTableControllerForOutLine*>(popover->viewController());
     ASSERT_NE(list, nullptr);
-    QStringList names;
-    for (const QVariant& v : list->m_ArrayDatas)
-        names << v.value<CParserUnit>().value();
-    EXPECT_EQ(names, QStringList({"Shape", "area", "main"}));
+    EXPECT_EQ(outlineNames(list), QStringList({"Shape", "area", "main"}));
     list->didSelectRowAtIndexPath(list->tableView(), {0, 2});
     const QTextCursor c = page->m_EnterTextView()->getTextView()->textCursor();
     EXPECT_EQ(c.selectedText(), "main");

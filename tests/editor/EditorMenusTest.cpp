@@ -535,10 +535,7 @@ TEST_F(EditorMenusTest, OutlineListsClassesAndFunctionsAndSelectsOne)
     ASSERT_TRUE(popover);
     auto* list = qobject_cast<DemoTableControllerForOutLine*>(popover->viewController());
     ASSERT_NE(list, nullptr);
-    QStringList names;
-    for (const QVariant& v : list->m_ArrayDatas)
-        names << v.value<CParserUnit>().value();
-    EXPECT_EQ(names, QStringList({"Shape", "area", "main"}));
+    EXPECT_EQ(outlineNames(list), QStringList({"Shape", "area", "main"}));
     platform::TableViewCell cell;
     list->cellForRowAtIndexPath(list->tableView(), {0, 1}, cell);
     EXPECT_EQ(cell.text, "area");

@@ -3,6 +3,8 @@
 // after the test. A test runs on a pad, or on the device TARNVEL_DEVICE
 // names; one whose screen differs by device runs on both (OnEachDevice).
 #include "editor/CIDEViewController.h"
+#include "editor/CParserUnit.h"
+#include "editor/DemoTableControllerForOutLine.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
 #include "editor/CReadBookMarkData.h"
@@ -58,6 +60,15 @@ inline void confirmNewFileIn(platform::Window* window, const QString& name)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !dialog;
     }));
+}
+
+// The names an outline list shows, in order.
+inline QStringList outlineNames(const DemoTableControllerForOutLine* list)
+{
+    QStringList names;
+    for (const QVariant& v : list->m_ArrayDatas)
+        names << v.value<CParserUnit>().value();
+    return names;
 }
 
 class EditorScreenFixture : public ::testing::Test {
