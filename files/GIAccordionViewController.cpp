@@ -24,6 +24,7 @@
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
+#include "platform/ScrollIndicators.h"
 #include "platform/AlertController.h"
 
 #include <QCoreApplication>
@@ -192,6 +193,12 @@ void GIAccordionViewController::viewWillAppear(bool animated)
         changeMenuView(false);
     checkAndDoFlush();
     scrollToOneNameFile();
+}
+
+void GIAccordionViewController::viewDidAppear(bool animated)
+{
+    CBaseViewControllerForTableViewSearch::viewDidAppear(animated);
+    platform::flashScrollIndicators(m_MenuBarNormalView);
 }
 
 void GIAccordionViewController::viewWillLayoutSubviews()

@@ -20,6 +20,7 @@
 
 class CMBProgressHUD;
 class CRefreshTableHeadView;
+class CTableJumpButtons;
 class QScrollArea;
 class QThreadPool;
 class QTimer;
@@ -63,6 +64,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void gotoBackDoSomething() override;
 
@@ -120,8 +122,8 @@ public:
     void delayDoCheckUpOrDownButtonShow();
     void onUp();
     void onDown();
-    platform::Button* btUp() const { return _btUp; }
-    platform::Button* btDown() const { return _btDown; }
+    platform::Button* btUp() const;
+    platform::Button* btDown() const;
 
     // Pull to refresh: a forced re-sync 0.6 s after the pull.
     void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override;
@@ -329,8 +331,7 @@ private:
     int m_NotifyType = 0;
     int m_CopyOrMoveFileType = 0;
     QPointer<CMBProgressHUD> m_Hud;
-    platform::Button* _btUp = nullptr;
-    platform::Button* _btDown = nullptr;
+    CTableJumpButtons* m_JumpButtons = nullptr;
     void createUpDownButtons();
     void layoutUpDownButtons();
 };

@@ -25,6 +25,7 @@
 #include "platform/ImageView.h"
 #include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
+#include "platform/ScrollIndicators.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -455,6 +456,7 @@ void CImageSelectController::viewDidAppear(bool animated)
         m_MenuBar->raise();
         m_Slider->raise();
     }
+    platform::flashScrollIndicators(m_MenuBar);
 }
 
 void CImageSelectController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,

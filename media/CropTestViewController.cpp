@@ -10,6 +10,8 @@
 #include "media/CImageEditBar.h"
 #include "platform/AlertController.h"
 #include "platform/Button.h"
+#include "platform/LayerShadow.h"
+#include "platform/ScrollIndicators.h"
 
 #include <QLineEdit>
 
@@ -59,6 +61,12 @@ void CropTestViewController::loadView()
     }
 }
 
+void CropTestViewController::viewDidAppear(bool animated)
+{
+    CBaseViewController::viewDidAppear(animated);
+    platform::flashScrollIndicators(m_Menu);
+}
+
 void CropTestViewController::viewDidLoad()
 {
     CBaseViewController::viewDidLoad();
@@ -89,6 +97,7 @@ void CropTestViewController::placeCropper()
     m_Cropper->move((area.width() - m_Cropper->width()) / 2, (area.height() - m_Cropper->height()) / 2);
     m_Cropper->lower();
     m_Cropper->show();
+    platform::LayerShadow::attach(m_Cropper, Qt::black, 0.8, 3, QPointF(1, 1));
     m_Cropper->setWidthHeightRate(ratioButtons().first().ratio);
 }
 

@@ -33,6 +33,7 @@ public:
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
 
     // The ratio buttons: their titles and ratios, in row order; the last

@@ -583,6 +583,7 @@ QPointF TableView::contentOffset() const
 
 void TableView::setContentOffset(const QPointF& offset)
 {
+    executeDelayedItemsLayout();
     const int value = qBound(0, int(std::lround(offset.y())), verticalScrollBar()->maximum());
     m_SettingOffset = true;
     verticalScrollBar()->setValue(value);
@@ -600,6 +601,8 @@ qreal TableView::visibleHeight() const
 
 qreal TableView::contentHeight() const
 {
+    // Rows reloaded but not yet laid out count already.
+    const_cast<TableView*>(this)->executeDelayedItemsLayout();
     return verticalScrollBar()->maximum() + visibleHeight();
 }
 

@@ -5,6 +5,7 @@
 #include "appearance/CRefreshTableHeadView.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/CTableJumpButtons.h"
 #include "appearance/HSCButton.h"
 #include "appearance/MyNavigationBar.h"
 #include "foundation/CFunction.h"
@@ -13,6 +14,8 @@
 #include "platform/BarButtonItem.h"
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
+#include "platform/SearchBar.h"
+#include "platform/TableView.h"
 #include "themes/COneColorData.h"
 #include "themes/CThemePageSupport.h"
 #include "themes/CThemeServer.h"
@@ -55,6 +58,17 @@ void CSystemThemeController::loadView()
     m_RefreshHead->followScrollView(table);
     m_RefreshHead->refreshLastUpdatedDate();
     m_OperationItem = new platform::BarButtonItem(this);
+    m_JumpButtons = new CTableJumpButtons(table, m_ContentViewForAllInterface(),
+                                          CSkinManager::getSkinManager()->textEdgeColor(),
+                                          [this] { return int(m_Rows.size()); });
+    connect(table, &platform::TableView::didScroll, this, [this] { m_SearchBar()->resignFirstResponder(); });
+}
+
+void CSystemThemeController::viewWillLayoutSubviews()
+{
+    CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
+    m_JumpButtons->placeFromRight(10);
+    m_JumpButtons->delayCheck();
 }
 
 void CSystemThemeController::viewDidLoad()
@@ -111,6 +125,7 @@ void CSystemThemeController::changeTextColor()
 {
     changeTheBackOrCloseButton();
     HSCButton::changeHscButtonColor();
+    m_JumpButtons->restyle(CSkinManager::getSkinManager()->textEdgeColor());
     m_TableView()->reloadData();
     m_TableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     CReInterface::changeNavigationBarTitleNormal(sharedThemeText("systheme"), m_NavigationItem());
@@ -162,6 +177,7 @@ void CSystemThemeController::doneLoading()
 {
     m_Loading = false;
     m_RefreshHead->egoRefreshScrollViewDataSourceDidFinishedLoading(m_TableView());
+    m_JumpButtons->delayCheck();
 }
 
 void CSystemThemeController::pageArrived(const QByteArray& body)

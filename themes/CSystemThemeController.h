@@ -9,6 +9,7 @@
 #include <memory>
 
 class COneColorData;
+class CTableJumpButtons;
 class CRefreshTableHeadView;
 namespace platform {
 class BarButtonItem;
@@ -41,9 +42,12 @@ public:
     CRefreshTableHeadView* m_RefreshHeadView() const { return m_RefreshHead; }
     platform::BarButtonItem* m_OperationBarButtonItem() const { return m_OperationItem; }
     CSysThemeControllerDelegate* m_Delegate = nullptr;
+    // The floating buttons to the first and the last row.
+    CTableJumpButtons* jumpButtons() const { return m_JumpButtons; }
 
     void loadView() override;
     void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
 
     int numberOfRowsInSection(platform::TableView* tableView, int section) override;
     void cellForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath,
@@ -73,6 +77,7 @@ private:
     QList<std::shared_ptr<COneColorData>> m_Rows;
     QHash<QString, QImage> m_Previews;
     CRefreshTableHeadView* m_RefreshHead = nullptr;
+    CTableJumpButtons* m_JumpButtons = nullptr;
     platform::BarButtonItem* m_OperationItem = nullptr;
     int m_Page = 1;
     bool m_NoData = false;

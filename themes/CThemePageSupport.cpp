@@ -179,13 +179,18 @@ void CThemePageSupport::addSwatch(platform::TableViewCell& cell, const QColor& c
         if (previous)
             previous(p, rect, highlighted);
         const int side = std::min(36, rect.height() - 16);
-        const QRect swatch(rect.right() - 15 - 2 * side, rect.center().y() - side / 2, 2 * side, side);
+        const QRect swatch(rect.right() - swatchWidth(rect.height()), rect.center().y() - side / 2, 2 * side, side);
         p.save();
         p.fillRect(swatch, color);
         p.setPen(QPen(border, 1));
         p.drawRect(QRectF(swatch).adjusted(0.5, 0.5, -0.5, -0.5));
         p.restore();
     };
+}
+
+int CThemePageSupport::swatchWidth(int rowHeight)
+{
+    return 15 + 2 * std::min(36, rowHeight - 16);
 }
 
 platform::Switch* CThemeRowWidgets::addSwitch(const QString& key, QWidget* parent)
@@ -197,9 +202,9 @@ platform::Switch* CThemeRowWidgets::addSwitch(const QString& key, QWidget* paren
     return s;
 }
 
-void CThemeRowWidgets::add(const QString& key, QWidget* widget, bool fillsRow)
+void CThemeRowWidgets::add(const QString& key, QWidget* widget, bool fillsRow, bool besideSwatch)
 {
-    m_Widgets.append({key, widget, fillsRow, false});
+    m_Widgets.append({key, widget, fillsRow, false, besideSwatch});
 }
 
 QWidget* CThemeRowWidgets::forKey(const QString& key) const
@@ -237,8 +242,11 @@ void CThemeRowWidgets::place(platform::TableView* table, const QList<QStringList
         if (w.fillsRow) {
             w.widget->setGeometry(row.adjusted(15, 4, -15, -4));
         } else {
-            const QSize size = w.widget->sizeHint();
-            w.widget->setGeometry(row.right() - 15 - size.width(), row.center().y() - size.height() / 2,
+            const bool fixed = w.widget->minimumSize() == w.widget->maximumSize();
+            const QSize size = fixed ? w.widget->minimumSize() : w.widget->sizeHint();
+            const int right = w.besideSwatch ? row.right() - CThemePageSupport::swatchWidth(row.height()) - 10
+                                             : row.right() - 15;
+            w.widget->setGeometry(right - size.width(), row.center().y() - size.height() / 2,
                                   size.width(), size.height());
         }
         w.widget->show();

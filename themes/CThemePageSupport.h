@@ -48,6 +48,8 @@ public:
     // A colour swatch at the end of a row (1-point border in the skin's
     // border colour).
     static void addSwatch(platform::TableViewCell& cell, const QColor& color);
+    // The width a swatch takes at the end of a row of that height, margin included.
+    static int swatchWidth(int rowHeight);
 };
 
 // Widgets over table rows, found by row key: switches and buttons at the
@@ -55,7 +57,8 @@ public:
 class CThemeRowWidgets {
 public:
     platform::Switch* addSwitch(const QString& key, QWidget* parent);
-    void add(const QString& key, QWidget* widget, bool fillsRow = false);
+    // besideSwatch places the widget left of the row's colour swatch.
+    void add(const QString& key, QWidget* widget, bool fillsRow = false, bool besideSwatch = false);
     QWidget* forKey(const QString& key) const;
     platform::Switch* switchForKey(const QString& key) const;
     // Places each widget over its row, hiding those scrolled out.
@@ -68,6 +71,7 @@ private:
         QWidget* widget = nullptr;
         bool fillsRow = false;
         bool isSwitch = false;
+        bool besideSwatch = false;
     };
     QList<Placed> m_Widgets;
 };

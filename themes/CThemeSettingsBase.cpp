@@ -10,11 +10,15 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
+#include "platform/ColorWheel.h"
 #include "platform/Device.h"
 #include "platform/NavigationBar.h"
 #include "platform/Switch.h"
 
 #include <QPointer>
+#include <QSignalBlocker>
+
+#include <utility>
 
 namespace {
 
@@ -63,7 +67,51 @@ void CThemeSettingsBase::loadView()
             [this](bool on) { changeShadowSwitch(on); });
     connect(m_RowWidgets.addSwitch(QStringLiteral("statusBarStyle"), over), &QAbstractButton::toggled, this,
             [this](bool on) { changeStatusBarSwitch(on); });
+    m_BackWheel = addWheel(QStringLiteral("backColor"), over);
+    m_WordWheel = addWheel(QStringLiteral("zhiColor"), over);
+    m_EdgeWheel = addWheel(QStringLiteral("zhiEdgeColor"), over);
+    refreshWheels();
     connect(m_TableView(), &platform::TableView::didScroll, this, [this] { placeRowWidgets(); });
+}
+
+platform::ColorWheel* CThemeSettingsBase::addWheel(const QString& key, QWidget* over)
+{
+    auto* wheel = new platform::ColorWheel(over);
+    wheel->setObjectName(key + QStringLiteral("Wheel"));
+    wheel->setFixedSize(kInlineWheelSize, kInlineWheelSize);
+    wheel->setToolTip(themeSettingText(key));
+    connect(wheel, &platform::ColorWheel::colorPickerTouchEndChangeSelection, this,
+            [this, wheel] { colorPickerTouchEndChangeSelection(wheel); });
+    m_RowWidgets.add(key, wheel, false, true);
+    return wheel;
+}
+
+void CThemeSettingsBase::refreshWheels()
+{
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    for (auto [wheel, color] : {std::pair{m_BackWheel, skin->backColor()}, std::pair{m_WordWheel, skin->textColor()},
+                                std::pair{m_EdgeWheel, skin->textEdgeColor()}}) {
+        if (!wheel)
+            continue;
+        // The small wheels have no brightness slider: they show full
+        // brightness, the marker at the colour's hue and saturation.
+        const QSignalBlocker quiet(wheel);
+        wheel->setSelectionColor(color);
+        wheel->setBrightness(1);
+    }
+}
+
+void CThemeSettingsBase::colorPickerTouchEndChangeSelection(platform::ColorWheel* wheel)
+{
+    if (wheel == m_BackWheel)
+        m_EditColorType = kEditBackColor;
+    else if (wheel == m_EdgeWheel)
+        m_EditColorType = kEditEdgeColor;
+    else if (wheel == m_WordWheel)
+        m_EditColorType = kEditTextColor;
+    else
+        return;
+    sureChooseColor(wheel->selectionColor().toRgb());
 }
 
 void CThemeSettingsBase::viewDidLoad()
@@ -81,6 +129,7 @@ void CThemeSettingsBase::viewWillAppear(bool animated)
     CBaseViewControllerForGroupTableView::viewWillAppear(animated);
     setSwitchesFromSettings();
     m_TableView()->reloadData();
+    refreshWheels();
     placeRowWidgets();
 }
 
@@ -204,6 +253,7 @@ void CThemeSettingsBase::sureChooseColor(const QColor& color)
         backColorChanged();
         skin->changeBackColor(color, true);
         m_TableView()->reloadData();
+        refreshWheels();
         redrawBackground();
         return;
     }
@@ -232,6 +282,7 @@ void CThemeSettingsBase::changeTextColor()
     CSkinManager::changeTableSeparatorLineAndColor(m_TableView());
     CReInterface::changeNavigationBarTitleNormal(themeSettingText(m_TitleKey), m_NavigationItem());
     m_RowWidgets.setSwitchTint(CSkinManager::getSkinManager()->textEdgeColor());
+    refreshWheels();
     restyleOwnControls();
     placeRowWidgets();
     CUserOpToFlush::flushTextColor();

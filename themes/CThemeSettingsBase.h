@@ -6,6 +6,10 @@
 #include <QColor>
 #include <QStringList>
 
+namespace platform {
+class ColorWheel;
+}
+
 // What the theme settings page and the theme editor share: rows by key with
 // section headers, colour swatches and the shadow and status-bar switches,
 // choosing colours and the interface font, and restyling after a change.
@@ -16,6 +20,7 @@ public:
     enum EditColorType { kEditTextColor = 1, kEditEdgeColor = 2, kEditBackColor = 3 };
     // The font an open font page edits.
     enum TextFontType { kInterfaceFont = 1, kCodeFont = 2 };
+    static constexpr int kInlineWheelSize = 54;
 
     explicit CThemeSettingsBase(const QString& nibName, const QString& titleKey, QObject* parent = nullptr);
 
@@ -27,6 +32,10 @@ public:
 
     platform::Switch* m_IsNeedShadow() const { return m_RowWidgets.switchForKey(QStringLiteral("shadow")); }
     platform::Switch* m_StatusBarStyle() const { return m_RowWidgets.switchForKey(QStringLiteral("statusBarStyle")); }
+    // The small wheels beside the colour swatches.
+    platform::ColorWheel* m_BackColorPickerColor() const { return m_BackWheel; }
+    platform::ColorWheel* m_WordColorPicker() const { return m_WordWheel; }
+    platform::ColorWheel* m_EdgeColorPicker() const { return m_EdgeWheel; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -46,6 +55,10 @@ public:
     void chooseColor(int editColorType);
     // Opens the chooser when the row key is a colour row; false otherwise.
     bool openColorRow(const QString& key);
+    // A wheel's touch ended: its colour becomes the colour of its kind.
+    void colorPickerTouchEndChangeSelection(platform::ColorWheel* wheel);
+    // The wheels' markers follow the current colours.
+    void refreshWheels();
     // A colour was chosen for the kind in m_EditColorType.
     virtual void sureChooseColor(const QColor& color);
     // The switches follow the settings.
@@ -82,6 +95,11 @@ protected:
     CThemeRowWidgets m_RowWidgets;
 
 private:
+    platform::ColorWheel* addWheel(const QString& key, QWidget* over);
+
     QList<QStringList> m_Rows;
     QString m_TitleKey;
+    platform::ColorWheel* m_BackWheel = nullptr;
+    platform::ColorWheel* m_WordWheel = nullptr;
+    platform::ColorWheel* m_EdgeWheel = nullptr;
 };

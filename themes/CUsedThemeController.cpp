@@ -2,6 +2,7 @@
 
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/CTableJumpButtons.h"
 #include "appearance/HSCButton.h"
 #include "appearance/MyNavigationBar.h"
 #include "foundation/CFunction.h"
@@ -11,6 +12,7 @@
 #include "platform/Button.h"
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
+#include "platform/TableView.h"
 #include "themes/COneColorData.h"
 #include "themes/CThemePageSupport.h"
 #include "themes/CUsedThemeDatas.h"
@@ -58,6 +60,10 @@ void CUsedThemeController::loadView()
     connect(m_Delete, &QAbstractButton::clicked, this, [this] { deleteSelected(); });
     m_EditBar->hide();
     m_EditBarItem = new platform::BarButtonItem(this);
+    m_JumpButtons = new CTableJumpButtons(m_TableView(), m_ContentViewForAllInterface(),
+                                          CSkinManager::getSkinManager()->textEdgeColor(),
+                                          [this] { return int(m_Rows.size()); });
+    connect(m_TableView(), &platform::TableView::didScroll, this, [this] { m_SearchBar()->resignFirstResponder(); });
 }
 
 void CUsedThemeController::viewDidLoad()
@@ -71,6 +77,8 @@ void CUsedThemeController::viewWillLayoutSubviews()
 {
     CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
     layoutEditBar();
+    m_JumpButtons->placeFromRight(10);
+    m_JumpButtons->delayCheck();
 }
 
 // In editing mode the bar sits at the top of the content and the table
@@ -109,6 +117,8 @@ void CUsedThemeController::setEditing(bool editing)
     }
     refreshEditBar();
     m_TableView()->reloadData();
+    m_JumpButtons->placeFromRight(10);
+    m_JumpButtons->delayCheck();
 }
 
 void CUsedThemeController::refreshEditBar()
@@ -206,6 +216,7 @@ void CUsedThemeController::changeTextColor()
 {
     changeTheBackOrCloseButton();
     HSCButton::changeHscButtonColor();
+    m_JumpButtons->restyle(CSkinManager::getSkinManager()->textEdgeColor());
     m_TableView()->reloadData();
     m_TableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     CReInterface::changeNavigationBarTitleNormal(usedThemeText("usedTheme"), m_NavigationItem());

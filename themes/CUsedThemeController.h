@@ -8,6 +8,7 @@
 #include <memory>
 
 class COneColorData;
+class CTableJumpButtons;
 namespace platform {
 class BarButtonItem;
 class Button;
@@ -39,6 +40,8 @@ public:
     platform::BarButtonItem* m_EditItem() const { return m_EditBarItem; }
     bool isEditing() const { return m_Editing; }
     CUsedThemeControllerDelegate* m_Delegate = nullptr;
+    // The floating buttons to the first and the last row.
+    CTableJumpButtons* jumpButtons() const { return m_JumpButtons; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -65,6 +68,7 @@ private:
     QStringList m_Selected;
     QHash<QString, QImage> m_Previews;
     QWidget* m_EditBar = nullptr;
+    CTableJumpButtons* m_JumpButtons = nullptr;
     platform::Button* m_SelectAll = nullptr;
     platform::Button* m_Invert = nullptr;
     platform::Button* m_Delete = nullptr;

@@ -15,6 +15,7 @@
 #include "foundation/CThreadForDoThingsManager.h"
 #include "platform/AlertController.h"
 #include "platform/Label.h"
+#include "platform/ScrollIndicators.h"
 #include "platform/SearchBar.h"
 #include "platform/UserDefaults.h"
 #include "tests/files/FileScreenHome.h"
@@ -599,6 +600,8 @@ TEST_F(FileManagerScreenTest, ScrollButtonsShowForLongListsAndJumpToTheEnds)
 {
     show(root);
     ASSERT_TRUE(screen->btUp() && screen->btDown());
+    EXPECT_EQ(platform::scrollIndicatorFlashes(screen->shownMenuView()),
+              screen->shownMenuView()->widget()->width() > screen->shownMenuView()->viewport()->width() ? 1 : 0);
     screen->checkUpOrDownButtonShow();
     EXPECT_FALSE(screen->btUp()->isVisible());
     EXPECT_FALSE(screen->btDown()->isVisible());

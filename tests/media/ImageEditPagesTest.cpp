@@ -18,6 +18,8 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
+#include "platform/LayerShadow.h"
+#include "platform/ScrollIndicators.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -97,6 +99,13 @@ TEST_P(CropPageOnEachDevice, RatioButtonsMouseDragsAndTheCutPicture)
     EXPECT_EQ(cropper->pos(), QPoint((content->width() - cropper->width()) / 2,
                                      (int(free.height()) - cropper->height()) / 2));
     EXPECT_EQ(page->m_MenuBarView()->geometry().bottom(), content->height() - 1);
+    const platform::LayerShadow* shadow = platform::LayerShadow::of(cropper);
+    ASSERT_TRUE(shadow);
+    EXPECT_EQ(shadow->radius(), 3);
+    EXPECT_EQ(shadow->offset(), QPointF(1, 1));
+    // The ratio row scrolls, and says so, where the screen is narrower than it.
+    EXPECT_EQ(platform::scrollIndicatorFlashes(page->m_MenuBarView()),
+              page->m_MenuBarView()->width() < 620 ? 1 : 0);
 
     // Each ratio button sets the largest centred rectangle; it starts at the
     // screen's.

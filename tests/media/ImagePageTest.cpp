@@ -17,6 +17,7 @@
 #include "platform/Button.h"
 #include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
+#include "platform/ScrollIndicators.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -525,6 +526,8 @@ TEST_F(ImagePage, ToolRowScrollsOnEveryPhoneAndThePagesLookRight)
             CRemoveSuperGestureScrollView* row = page->m_MenuBarView();
             EXPECT_GE(row->widget()->width(), 1060);
             EXPECT_EQ(row->widget()->width() > row->viewport()->width(), row->horizontalScrollBar()->maximum() > 0);
+            EXPECT_EQ(platform::scrollIndicatorFlashes(row), row->horizontalScrollBar()->maximum() > 0 ? 1 : 0)
+                << "a scrolling row says so when the page comes on screen";
             if (idiom == platform::Device::Idiom::Phone) {
                 // The mouse wheel scrolls the row sideways.
                 EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);

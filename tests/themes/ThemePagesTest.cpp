@@ -4,6 +4,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CRefreshTableHeadView.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/CTableJumpButtons.h"
 #include "editor/CLineNumTextViewForTheme.h"
 #include "editor/CWordColorManager.h"
 #include "foundation/CFunction.h"
@@ -12,12 +13,15 @@
 #include "foundation/CChooseColorControllerDelegate.h"
 #include "foundation/CScreenRegistry.h"
 #include "platform/AlertController.h"
+#include "platform/ColorWheel.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/ImageView.h"
 #include "platform/PlatformPaths.h"
 #include "platform/Switch.h"
+#include "platform/TableView.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -405,6 +409,26 @@ TEST_F(ThemePages, SettingsPageColoursSwitchesAndFonts)
     page->m_TableView()->tapRow(page->indexPathOfKey("zhiEdgeColor"));
     EXPECT_EQ(skin->textEdgeColor(), chosenColor);
 
+    // The small wheel left of the swatch: a drag ending on its right rim
+    // makes the text colour full red; the other colours stay.
+    platform::ColorWheel* wheel = page->m_WordColorPicker();
+    ASSERT_TRUE(wheel && wheel->isVisible());
+    const QRect row = page->m_TableView()->rectForRowAtIndexPath(page->indexPathOfKey("zhiColor"));
+    const QRect placed = wheel->geometry();
+    EXPECT_TRUE(row.contains(placed)) << "the wheel sits inside its row";
+    EXPECT_LT(placed.right(), row.right() - CThemePageSupport::swatchWidth(row.height())) << "left of the swatch";
+    {
+        testsupport::Finger finger(wheel, wheel->wheelCenter().toPoint());
+        finger.moveBy(wheel->wheelRadius() + 10, 0);
+        EXPECT_NE(skin->textColor().rgb(), qRgb(255, 0, 0)) << "nothing is applied while the finger moves";
+        finger.lift();
+    }
+    EXPECT_EQ(skin->textColor(), QColor(255, 0, 0).toRgb());
+    EXPECT_EQ(skin->textEdgeColor(), chosenColor);
+    EXPECT_EQ(plistValue("skin.plist", "[round(x*255) for x in d['textColor']]"), "[255, 0, 0]");
+    // The edge wheel's marker follows a colour chosen elsewhere.
+    EXPECT_NEAR(page->m_EdgeColorPicker()->hue(), chosenColor.hsvHueF(), 0.01);
+
     CGlobals* g = CGlobals::getGlobals();
     g->setTheStatusBarStyle(1, true);
     page->viewWillAppear(false);
@@ -471,6 +495,51 @@ TEST_F(ThemePages, UsedListSelectsInvertsAndDeletes)
     EXPECT_EQ(CSkinManager::getSkinManager()->backColor(), QColor(2, 2, 2));
     EXPECT_EQ(opener.refreshed, 1);
     EXPECT_EQ(CUsedThemeDatas::allUsedThemes().first(), records[1]) << "the used list stays as it was";
+}
+
+// A long list gets the floating buttons: down while the end is out of sight,
+// up once the list left its top; each jumps to its end of the list.
+TEST_F(ThemePages, LongListsJumpToTheirEnds)
+{
+    QStringList records;
+    for (int i = 1; i <= 15; ++i)
+        records << themeRecordText(100 + i, QStringLiteral("T%1").arg(i), "1,1,1");
+    testsupport::ThemeTestServer server([&](const testsupport::ThemeTestServer::Request&) -> std::optional<QByteArray> {
+        return records.join(";;;").toUtf8();
+    });
+    CGlobals::getGlobals()->setThemeServerUrl(server.baseUrl(), true);
+    CUsedThemeDatas::getUsedThemeDatas()->usedThemeDatas = records;
+    ThemeOpenerProbe opener;
+    auto shown = [](CTableJumpButtons* jump, bool up, bool down) {
+        return testsupport::waitFor(
+            [&] { return jump->up()->isVisible() == up && jump->down()->isVisible() == down; });
+    };
+    auto jumpsBothWays = [&](CTableJumpButtons* jump, platform::TableView* table) {
+        const int last = table->numberOfRowsInSection(0) - 1;
+        EXPECT_EQ(jump->down()->parentWidget(), table->parentWidget());
+        EXPECT_TRUE(shown(jump, table->contentOffset().y() > 50, true));
+        if (jump->up()->isVisible()) {
+            jump->up()->click();
+            EXPECT_TRUE(shown(jump, false, true));
+            EXPECT_LE(table->contentOffset().y(), 0) << "at the top";
+        }
+        jump->down()->click();
+        EXPECT_TRUE(shown(jump, true, false));
+        EXPECT_GE(table->contentOffset().y() + table->visibleHeight(), table->rectForRowAtIndexPath({0, last}).bottom());
+        jump->up()->click();
+        EXPECT_TRUE(shown(jump, false, true));
+        EXPECT_LE(table->contentOffset().y(), 0) << "at the top";
+    };
+
+    auto* shared = present(CSystemThemeController::createSystemThemeController(&opener));
+    pull(shared);
+    ASSERT_EQ(shared->m_TableValues().size(), 20);
+    EXPECT_GE(shared->m_TableView()->contentOffset().y(), 0) << "the new rows keep the list in its bounds";
+    jumpsBothWays(shared->jumpButtons(), shared->m_TableView());
+
+    auto* used = present(CUsedThemeController::createUsedThemeController(&opener));
+    ASSERT_EQ(used->m_TableValues().size(), 15);
+    jumpsBothWays(used->jumpButtons(), used->m_TableView());
 }
 
 // The pages in both languages on both devices, for the eye.
