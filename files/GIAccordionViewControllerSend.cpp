@@ -6,6 +6,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "foundation/CUseOpForSendMail.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -106,9 +107,10 @@ void GIAccordionViewController::mailSelection(bool toAuthor)
         CMBProgressHUD::showHudAutoHideWithText(sendText("pleaseChooseFiles"));
         return;
     }
-    Q_UNUSED(toAuthor);
-    // The mail composer comes with the mail page.
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageMail"), this);
+    QStringList to;
+    if (toAuthor)
+        to << CUseOpForSendMail::authorMailAddress();
+    CUseOpForSendMail::showMailCompose(sendText("share"), to, {}, {}, QString(), attachments, false, this);
 }
 
 void GIAccordionViewController::sendMail()

@@ -15,6 +15,7 @@
 #include "foundation/CNotify.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "foundation/CUseOpForSendMail.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Bundle.h"
@@ -296,8 +297,8 @@ void CSetControllerBase::openRow(const QString& key)
     } else if (key == QLatin1String("Shortcutsymbols")) {
         CUseOpForPubFuncs::showKoKeyEditController(this);
     } else if (key == QLatin1String("propose")) {
-        if (!CFunction::appOpenTheUrl(proposeMailUrl()))
-            CNotifyController::notify(setText("shareOpenFailed"));
+        CUseOpForSendMail::showMailCompose(setText("propose"), {CUseOpForSendMail::authorMailAddress()}, {}, {},
+                                           QString(), false, this);
     } else if (key == QLatin1String("recommend")) {
         CUseOpForPubFuncs::showMyAppController(this);
     } else if (key == QLatin1String("persongo")) {
@@ -316,14 +317,6 @@ void CSetControllerBase::openRow(const QString& key)
         // The review page and the about page: the notice names the row.
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
     }
-}
-
-QUrl CSetControllerBase::proposeMailUrl()
-{
-    const QString address = platform::Bundle::infoValue(QStringLiteral("TarnvelSupportEmail")).toString();
-    return QUrl::fromEncoded(QByteArrayLiteral("mailto:") + QUrl::toPercentEncoding(address, "@")
-                                 + QByteArrayLiteral("?subject=") + QUrl::toPercentEncoding(setText("propose")),
-                             QUrl::StrictMode);
 }
 
 QString CSetControllerBase::vedioHelpUrl()

@@ -82,9 +82,6 @@ public:
     void allSetChangeToNormal();
     void changeSetLockButton();
 
-    // The mail link of the suggestion row: the support address, the
-    // subject "propose", no body.
-    static QUrl proposeMailUrl();
     // The address of the help videos.
     static QString vedioHelpUrl();
 

@@ -8,6 +8,7 @@
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "platform/Label.h"
+#include "platform/MailComposer.h"
 #include "platform/MediaPicker.h"
 #include "platform/ShareSheet.h"
 #include "platform/UserDefaults.h"
@@ -405,8 +406,27 @@ TEST_F(ImportsTest, SendsHandOverEachFileOnceUnderTheSendingFolder)
     screen->phoneToPhoneSendFiles();
     EXPECT_EQ(screen->m_PhoneToPhoneSendFileType, 2);
     EXPECT_EQ(takeNotice(), text("pagePeerTransfer") + ": " + text("pageNotReady"));
+    auto recorder = std::make_unique<platform::RecordingComposeDesktop>();
+    platform::RecordingComposeDesktop* mail = recorder.get();
+    mail->installed = {"xdg-email"};
+    platform::ComposeDesktop::install(std::move(recorder));
     screen->sendMail();
-    EXPECT_EQ(takeNotice(), text("pageMail") + ": " + text("pageNotReady"));
+    screen->shareToAuthor();
+    ASSERT_EQ(mail->started.size(), 2);
+    for (const auto& run : mail->started) {
+        QStringList attached;
+        for (int i = 0; i + 1 < run.arguments.size(); ++i)
+            if (run.arguments[i] == "--attach")
+                attached << QFileInfo(run.arguments[i + 1]).fileName();
+        attached.sort();
+        EXPECT_EQ(attached, (QStringList{"one.txt", "two.txt"}));
+        EXPECT_EQ(run.arguments.mid(run.arguments.indexOf("--subject"), 2), (QStringList{"--subject", text("share")}));
+    }
+    const QStringList& first = mail->started[0].arguments;
+    EXPECT_EQ(first.value(first.size() - 2), "--attach") << "no recipient after the files";
+    EXPECT_EQ(mail->started[1].arguments.last(), "support@tarnvel.org") << "to the author";
+    platform::ComposeDesktop::install(nullptr);
+    EXPECT_EQ(takeNotice(), text("mailOpened"));
 
     // Mail with only empty folders chosen asks for files.
     screen->m_Accordion()->selectedNodes().clear();

@@ -29,6 +29,7 @@
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/Label.h"
+#include "platform/MailComposer.h"
 #include "platform/NavigationBar.h"
 #include "platform/PlatformPaths.h"
 #include "platform/Switch.h"
@@ -42,7 +43,6 @@
 #include "themes/CThemeController.h"
 
 #include <QApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFile>
 #include <QJsonDocument>
@@ -50,7 +50,6 @@
 #include <QPointer>
 #include <QTest>
 #include <QUrl>
-#include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
@@ -62,17 +61,6 @@ QString settingsDocuments()
 {
     return platform::PlatformPaths::documents();
 }
-
-// Takes the links the app hands to the desktop's mail program.
-class SettingsMailCatcher : public QObject {
-    Q_OBJECT
-public:
-    SettingsMailCatcher() { QDesktopServices::setUrlHandler(QStringLiteral("mailto"), this, "open"); }
-    ~SettingsMailCatcher() override { QDesktopServices::unsetUrlHandler(QStringLiteral("mailto")); }
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls << url; }
-};
 
 class SettingsScreen : public ::testing::Test {
 protected:
@@ -246,14 +234,16 @@ TEST_F(SettingsScreen, EntriesOpenTheLanguagePageTheArticlesAndAMailToSupport)
     EXPECT_FALSE(files->m_IsEditText);
     closeShownPage(settings);
 
-    SettingsMailCatcher mail;
+    auto recorder = std::make_unique<platform::RecordingComposeDesktop>();
+    platform::RecordingComposeDesktop* mail = recorder.get();
+    mail->installed = {"xdg-email"};
+    platform::ComposeDesktop::install(std::move(recorder));
     tap(settings, "propose");
-    ASSERT_EQ(mail.urls.size(), 1);
-    const QUrl url = mail.urls.first();
-    EXPECT_EQ(url.scheme(), "mailto");
-    EXPECT_EQ(url.path(), "support@tarnvel.org");
-    EXPECT_EQ(QUrlQuery(url).queryItemValue("subject", QUrl::FullyDecoded), text("propose"));
-    EXPECT_FALSE(QUrlQuery(url).hasQueryItem("body"));
+    ASSERT_EQ(mail->started.size(), 1);
+    const QStringList args = mail->started.first().arguments;
+    platform::ComposeDesktop::install(nullptr);
+    EXPECT_EQ(args.last(), "support@tarnvel.org");
+    EXPECT_EQ(args.mid(args.indexOf("--subject"), 2), (QStringList{"--subject", text("propose")}));
 }
 
 // Each switch shows the stored setting, stores a click at once (in
@@ -440,4 +430,3 @@ TEST_F(SettingsScreen, Pictures)
 
 } // namespace
 
-#include "SettingsScreenTest.moc"

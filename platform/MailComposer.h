@@ -1,0 +1,79 @@
+#pragma once
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUrl>
+
+#include <memory>
+
+namespace platform {
+
+// What the mail and message composers hand to the desktop: a program
+// started with its own arguments (never through a shell) and links opened
+// by the desktop's handler. The real one is used unless a test installs
+// another.
+class ComposeDesktop {
+public:
+    virtual ~ComposeDesktop() = default;
+    // The program's full path; empty when it is not installed.
+    virtual QString findProgram(const QString& name);
+    virtual bool startDetached(const QString& program, const QStringList& arguments);
+    virtual bool openUrl(const QUrl& url);
+
+    static ComposeDesktop* current();
+    // Null restores the real desktop.
+    static void install(std::unique_ptr<ComposeDesktop> desktop);
+};
+
+// Records what was asked (tests). Programs listed in `installed` are found.
+class RecordingComposeDesktop : public ComposeDesktop {
+public:
+    struct Started {
+        QString program;
+        QStringList arguments;
+    };
+    QString findProgram(const QString& name) override;
+    bool startDetached(const QString& program, const QStringList& arguments) override;
+    bool openUrl(const QUrl& url) override;
+
+    QStringList installed;
+    QList<Started> started;
+    QList<QUrl> opened;
+    bool startAnswer = true;
+    bool openAnswer = true;
+};
+
+// A plain-text mail handed to the desktop's mail program, which the user
+// then sends.
+struct MailMessage {
+    QString subject;
+    QStringList to;
+    QStringList cc;
+    QStringList bcc;
+    QString body;
+    QStringList attachments; // file paths
+};
+
+class MailComposer {
+public:
+    enum class Outcome { Opened, NoHandler, BadRecipient };
+    // Through xdg-email when installed (each part its own argument), else a
+    // mailto link. Recipients must be plain addresses.
+    static Outcome compose(const MailMessage& message);
+    // Whether an address can be handed over: name@host, no spaces, no
+    // leading dash, none of the characters a link or a command treats apart.
+    static bool isPlainAddress(const QString& address);
+    static QStringList xdgEmailArguments(const MailMessage& message);
+    // The link when xdg-email is missing (no attachments).
+    static QUrl mailtoUrl(const MailMessage& message);
+};
+
+class MessageComposer {
+public:
+    // An sms: link with the recipients and the body, opened by the desktop;
+    // false when nothing handles it.
+    static bool compose(const QStringList& recipients, const QString& body);
+    static QUrl smsUrl(const QStringList& recipients, const QString& body);
+};
+
+} // namespace platform

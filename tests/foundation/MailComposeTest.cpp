@@ -1,0 +1,191 @@
+// Mail and messages handed to the desktop: every part its own argument, a
+// link with every part encoded, hostile texts and addresses, attachments.
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CNotifyController.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CUseOpForSendMail.h"
+#include "foundation/CUserOpForSendSms.h"
+#include "platform/Device.h"
+#include "platform/Label.h"
+#include "platform/MailComposer.h"
+#include "platform/PlatformPaths.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::text;
+
+class MailCompose : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::resetHome();
+        CLanguageManager::setGlobalLanguageType(2);
+        auto d = std::make_unique<platform::RecordingComposeDesktop>();
+        desktop = d.get();
+        platform::ComposeDesktop::install(std::move(d));
+        window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Phone);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        platform::ComposeDesktop::install(nullptr);
+    }
+
+    // The shown notice or toast, taken away.
+    static QString takeNotice()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && !hud->isHiding()
+                && !hud->labelText().isEmpty()) {
+                const QString t = hud->labelText();
+                hud->hide(false);
+                return t;
+            }
+        CNotifyController* toast = CNotifyController::getNotifyController();
+        if (toast->isShowing()) {
+            const QString t = toast->m_NotifyLabel()->text();
+            toast->m_NotifyLabel()->setText(QString());
+            return t;
+        }
+        return {};
+    }
+
+    platform::RecordingComposeDesktop* desktop = nullptr;
+    std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+TEST_F(MailCompose, HostileTextsStaySeparateArgumentsAndEncodedLinkParts)
+{
+    struct Case {
+        const char* what;
+        QString subject;
+        QString body;
+        QStringList attachments;
+    };
+    const QList<Case> cases = {
+        {"quotes and a shell", "a \"b\" 'c' $(rm -rf ~) `x`; echo", "line one\nline two", {}},
+        {"link syntax", "x?cc=evil@example.org&bcc=y@example.org#z", "%0A&body=other", {}},
+        {"options", "--attach=/etc/passwd", "--bcc spy@example.org", {}},
+        {"names with spaces", "Report", "", {"/tmp/my file \"1\".txt", "/tmp/-dash.py"}},
+        {"unicode", "代码 🐍", "第一行\n第二行", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::MailMessage m{c.subject, {"me@example.org"}, {"cc@example.org"}, {}, c.body, c.attachments};
+        const QStringList args = platform::MailComposer::xdgEmailArguments(m);
+        EXPECT_EQ(args.mid(args.indexOf("--subject"), 2), (QStringList{"--subject", c.subject}));
+        if (!c.body.isEmpty())
+            EXPECT_EQ(args.mid(args.indexOf("--body"), 2), (QStringList{"--body", c.body}));
+        for (const QString& file : c.attachments)
+            EXPECT_EQ(args.at(args.indexOf(file) - 1), "--attach");
+        EXPECT_EQ(args.last(), "me@example.org") << "the address comes after every option";
+
+        const QUrl link = platform::MailComposer::mailtoUrl(m);
+        ASSERT_TRUE(link.isValid());
+        EXPECT_EQ(link.scheme(), "mailto");
+        EXPECT_EQ(link.path(), "me@example.org");
+        const QUrlQuery q(link);
+        EXPECT_EQ(q.queryItemValue("subject", QUrl::FullyDecoded), c.subject);
+        EXPECT_EQ(q.queryItemValue("cc", QUrl::FullyDecoded), "cc@example.org");
+        EXPECT_EQ(q.queryItemValue("body", QUrl::FullyDecoded), c.body);
+        EXPECT_FALSE(q.hasQueryItem("bcc"));
+    }
+}
+
+TEST_F(MailCompose, OnlyPlainAddressesAreHandedOver)
+{
+    for (const char* good : {"a@example.org", "first.last+tag@mail.example.org", "用户@example.org"})
+        EXPECT_TRUE(platform::MailComposer::isPlainAddress(QString::fromUtf8(good))) << good;
+    for (const char* bad : {"", "example.org", "-x@example.org", "--attach=/etc/passwd", "a b@example.org",
+                            "a@example.org?cc=b@example.org", "a@example.org\nBcc: b@example.org",
+                            "\"x\"@example.org", "a@b@example.org", "a@exa mple.org", "a@example.org,b@example.org"})
+        EXPECT_FALSE(platform::MailComposer::isPlainAddress(QString::fromUtf8(bad))) << bad;
+
+    desktop->installed = {"xdg-email"};
+    CUseOpForSendMail::showMailCompose("s", {"--bcc=spy@example.org"}, {}, {}, "b", false, nullptr);
+    EXPECT_TRUE(desktop->started.isEmpty());
+    EXPECT_TRUE(desktop->opened.isEmpty());
+    EXPECT_EQ(takeNotice(), text("mailBadAddress"));
+}
+
+TEST_F(MailCompose, XdgEmailGetsTheBodyWithItsFooterAndTheFilesThatFit)
+{
+    const QString dir = platform::PlatformPaths::documents();
+    const QString small = dir + "/notes \"1\".txt";
+    const QString big = dir + "/big.bin";
+    ASSERT_TRUE(testsupport::writeFile(small, "hello"));
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(20 * 1024 * 1024)); // sparse
+    }
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+
+    desktop->installed = {"xdg-email"};
+    CUseOpForSendMail::showMailCompose("Share", {}, {}, {}, "a b\nc", {small, big, dir + "/missing.txt"}, true,
+                                       nullptr, picture);
+    ASSERT_EQ(desktop->started.size(), 1);
+    const auto& run = desktop->started.first();
+    EXPECT_EQ(run.program, "/usr/bin/xdg-email");
+    const QStringList& args = run.arguments;
+    const QString body = args.value(args.indexOf("--body") + 1);
+    EXPECT_TRUE(body.startsWith("a b\nc\n\n" + text("myBestLove") + ": ")) << body.toStdString();
+    EXPECT_FALSE(body.contains("<br>") || body.contains("&nbsp;")) << "plain text";
+    QStringList attached;
+    for (int i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--attach")
+            attached << args[i + 1];
+    ASSERT_EQ(attached.size(), 2) << attached.join('|').toStdString();
+    EXPECT_TRUE(attached[0].endsWith("/image.png"));
+    EXPECT_EQ(QImage(attached[0]).pixelColor(0, 0), QColor(Qt::red));
+    EXPECT_EQ(attached[1], small);
+    EXPECT_EQ(args.mid(args.size() - 2), (QStringList{"--attach", small})) << "no recipients after the options";
+    EXPECT_EQ(takeNotice(), text("mailOpened")) << "handed over, not sent";
+}
+
+TEST_F(MailCompose, WithoutXdgEmailALinkAndWithoutAHandlerANotice)
+{
+    CUseOpForSendMail::showMailCompose(text("propose"), {"support@example.org"}, {}, {}, QString(), false, nullptr);
+    ASSERT_EQ(desktop->opened.size(), 1);
+    const QUrl link = desktop->opened.first();
+    EXPECT_EQ(link.path(), "support@example.org");
+    EXPECT_EQ(QUrlQuery(link).queryItemValue("subject", QUrl::FullyDecoded), text("propose"));
+    EXPECT_EQ(QUrlQuery(link).queryItemValue("body", QUrl::FullyDecoded),
+              CUseOpForSendMail::getSelfAppAdStr().mid(2));
+    EXPECT_EQ(takeNotice(), text("mailOpened"));
+
+    desktop->openAnswer = false;
+    CUseOpForSendMail::showMailCompose("s", {}, {}, {}, "b", false, nullptr);
+    EXPECT_EQ(takeNotice(), text("cannotSendMail"));
+    desktop->installed = {"xdg-email"};
+    desktop->startAnswer = false;
+    CUseOpForSendMail::showMailCompose("s", {}, {}, {}, "b", false, nullptr);
+    EXPECT_EQ(takeNotice(), text("cannotSendMail"));
+}
+
+TEST_F(MailCompose, MessagesGoAsAnSmsLink)
+{
+    CUserOpForSendSms::showMesageCompose({"+49 170 1234567"}, "hi & bye\n?", nullptr);
+    ASSERT_EQ(desktop->opened.size(), 1);
+    const QUrl link = desktop->opened.first();
+    EXPECT_EQ(link.scheme(), "sms");
+    EXPECT_EQ(link.path(QUrl::FullyDecoded), "+49 170 1234567");
+    EXPECT_EQ(QUrlQuery(link).queryItemValue("body", QUrl::FullyDecoded), "hi & bye\n?");
+    EXPECT_EQ(takeNotice(), text("smsOpened"));
+    desktop->openAnswer = false;
+    CUserOpForSendSms::showMesageCompose({}, "x", nullptr);
+    EXPECT_EQ(takeNotice(), text("cannotSendSms"));
+}
+
+} // namespace
