@@ -8,7 +8,7 @@
 
 namespace {
 
-bool isRegionalIndicator(char32_t c)
+bool emojiIsRegionalIndicator(char32_t c)
 {
     return c >= 0x1F1E6 && c <= 0x1F1FF;
 }
@@ -33,9 +33,9 @@ QString replaceEmojiForms(const QString& text, const QHash<QString, QString>& ta
     while (i < text.size()) {
         const auto [cp, len] = emojiCodePointAt(text, i);
         int take = len;
-        if (isRegionalIndicator(cp) && i + len < text.size()) {
+        if (emojiIsRegionalIndicator(cp) && i + len < text.size()) {
             const auto [next, nextLen] = emojiCodePointAt(text, i + len);
-            if (isRegionalIndicator(next))
+            if (emojiIsRegionalIndicator(next))
                 take = len + nextLen;
         }
         const QString piece = text.mid(i, take);

@@ -30,7 +30,7 @@ QPointer<WUEmoticonsKeyboardKeyPopupView>& pressedKeyPopupHolder()
     return popup;
 }
 
-QImage keyboardImage(const QString& name)
+QImage emojiKeyboardImage(const QString& name)
 {
     return CImageManager::getOrCreatePubImage(name, true);
 }
@@ -80,26 +80,26 @@ WUEmoticonsKeyboard* WUDemoKeyboardBuilder::sharedEmoticonsKeyboard()
     auto* keyboard = new WUEmoticonsKeyboard;
     WUEmoticonsKeyboardKeyItemGroup text = createEmoticonsKeyBoardKeyItemGroup(
         emotionTextKeys(), textKeysLayout(width, pad), WUEmoticonsKeyboardKeyCell::Kind::Text,
-        keyboardImage(QStringLiteral("keyboard_text.png")));
+        emojiKeyboardImage(QStringLiteral("keyboard_text.png")));
     const QString grid = textKeysGridImageName(width, pad);
     if (!grid.isEmpty())
-        text.backgroundPattern = keyboardImage(grid + QStringLiteral(".png"));
+        text.backgroundPattern = emojiKeyboardImage(grid + QStringLiteral(".png"));
     keyboard->setKeyItemGroups({
         createEmoticonsKeyBoardKeyItemGroup(EmojiEmoticons::allEmoticons(), std::nullopt, std::nullopt,
-                                            keyboardImage(QStringLiteral("keyboard_emotion.png"))),
+                                            emojiKeyboardImage(QStringLiteral("keyboard_emotion.png"))),
         text,
         createEmoticonsKeyBoardKeyItemGroup(EmojiMapSymbols::allMapSymbols(), std::nullopt, std::nullopt,
-                                            keyboardImage(QStringLiteral("keyboard_emotion_map.png"))),
+                                            emojiKeyboardImage(QStringLiteral("keyboard_emotion_map.png"))),
         createEmoticonsKeyBoardKeyItemGroup(EmojiTransport::allTransport(), std::nullopt, std::nullopt,
-                                            keyboardImage(QStringLiteral("keyboard_emotion_trans.png"))),
+                                            emojiKeyboardImage(QStringLiteral("keyboard_emotion_trans.png"))),
         createEmoticonsKeyBoardKeyItemGroup(EmojiPictographs::allPictographs(), std::nullopt, std::nullopt,
-                                            keyboardImage(QStringLiteral("keyboard_emotion_pictographs.png"))),
+                                            emojiKeyboardImage(QStringLiteral("keyboard_emotion_pictographs.png"))),
     });
     keyboard->setKeyItemGroupPressedKeyCellChangedCallback(&WUDemoKeyboardBuilder::sharedEmotionsKeyboardKeyItemGroup);
-    keyboard->setInputModeSwitchKeyItemImages(keyboardImage(QStringLiteral("keyboard_switch_pressed.png")),
-                                              keyboardImage(QStringLiteral("keyboard_switch.png")));
-    keyboard->setBackspaceKeyItemImages(keyboardImage(QStringLiteral("keyboard_del_pressed.png")),
-                                        keyboardImage(QStringLiteral("keyboard_del.png")));
+    keyboard->setInputModeSwitchKeyItemImages(emojiKeyboardImage(QStringLiteral("keyboard_switch_pressed.png")),
+                                              emojiKeyboardImage(QStringLiteral("keyboard_switch.png")));
+    keyboard->setBackspaceKeyItemImages(emojiKeyboardImage(QStringLiteral("keyboard_del_pressed.png")),
+                                        emojiKeyboardImage(QStringLiteral("keyboard_del.png")));
     keyboard->setBackgroundColor(pad ? QColor(191, 219, 230) : QColor(206, 219, 226));
     sharedKeyboardHolder() = keyboard;
     return keyboard;
