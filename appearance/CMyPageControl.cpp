@@ -8,9 +8,9 @@
 namespace {
 constexpr int kDot = 7;
 constexpr int kSpacing = 9;
+} // namespace
 
-// The plain dots the control shows until pictures are set.
-QImage plainDot(const QColor& colour)
+QImage CMyPageControl::plainDot(const QColor& colour)
 {
     QImage image(kDot * 2, kDot * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
@@ -22,7 +22,6 @@ QImage plainDot(const QColor& colour)
     p.drawEllipse(QRectF(0, 0, kDot, kDot));
     return image;
 }
-} // namespace
 
 CMyPageControl::CMyPageControl(QWidget* parent) : QWidget(parent)
 {

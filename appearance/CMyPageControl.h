@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QWidget>
@@ -14,6 +15,8 @@ class CMyPageControl : public QWidget {
     Q_OBJECT
 public:
     explicit CMyPageControl(QWidget* parent = nullptr);
+    // A plain dot of the colour, as the control shows until pictures are set.
+    static QImage plainDot(const QColor& colour);
 
     int numberOfPages() const { return m_Pages; }
     void setNumberOfPages(int pages);

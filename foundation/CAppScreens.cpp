@@ -33,6 +33,7 @@
 #include "themes/CInterfaceSetController.h"
 #include "themes/CThemeController.h"
 #include "themes/CThemePageSupport.h"
+#include "tools/CClockController.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "tools/CalculatorViewController.h"
@@ -115,6 +116,7 @@ void CAppScreens::registerAll()
     };
     pages.md5Page = [] { return CNameController::createNameController(); };
     pages.counterPage = [] { return CalculatorViewController::createCalculatorViewController(); };
+    pages.clockPage = [] { return CClockController::createClockController(); };
     pages.fileSystemForFileTran = [](const QString& fullPath, bool isEdit, bool isEditText,
                                      platform::ViewController* over, const QString& scrollToFileName) {
         CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(

@@ -122,6 +122,8 @@ public:
         std::function<platform::ViewController*()> effectEditPage;
         // Opens a rich-text note on its page over a screen.
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
+        // Makes the clock page.
+        std::function<platform::ViewController*()> clockPage;
     };
     static Pages& pages();
 

@@ -259,7 +259,10 @@ void CUseOpForPubFuncs::showCounterController(platform::ViewController* controll
 
 void CUseOpForPubFuncs::showClockController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageClock"), controller);
+    if (const auto& make = CScreenRegistry::pages().clockPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageClock"), controller);
 }
 
 void CUseOpForPubFuncs::showInterfaceChangeEffectController(platform::ViewController* controller)
