@@ -122,6 +122,8 @@ public:
         std::function<platform::ViewController*()> effectEditPage;
         // Opens a rich-text note on its page over a screen.
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
+        // Makes the CHM reader on a file (it opens as the current document).
+        std::function<platform::ViewController*(const QString& fullPath)> chmReader;
     };
     static Pages& pages();
 

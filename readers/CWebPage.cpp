@@ -98,7 +98,9 @@ bool CWebPage::isAllowedUrl(const QUrl& url)
            || isInsideFolder(target, canonicalFolder(platform::PlatformPaths::resources()));
 }
 
-CWebPage::CWebPage(QObject* parent) : QWebEnginePage(browserProfile(), parent)
+CWebPage::CWebPage(QObject* parent) : CWebPage(browserProfile(), parent) {}
+
+CWebPage::CWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
 {
     // A new page, or the user going somewhere, starts the count again.
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_DialogsInRow = 0; });

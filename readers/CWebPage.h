@@ -29,6 +29,8 @@ public:
     static QString applicationName();
 
     explicit CWebPage(QObject* parent = nullptr);
+    // A page of another profile (the readers' own).
+    CWebPage(QWebEngineProfile* profile, QObject* parent);
     ~CWebPage() override;
 
     // The screen the page's dialogs are shown over.
