@@ -262,6 +262,8 @@ void CHMBrowserController::lookupCurrentItem(const QString& path)
 
 void CHMBrowserController::updateToolbarButtons()
 {
+    if (!m_Back)
+        return; // the view is not made yet
     CHMDocument* doc = document();
     QWebEngineHistory* history = m_WebView ? m_WebView->history() : nullptr;
     m_Back->setEnabled(history && history->canGoBack());
@@ -291,7 +293,7 @@ void CHMBrowserController::setupTOCSegmentedControl()
 void CHMBrowserController::updateTOCSegmentedControl()
 {
     CHMDocument* doc = document();
-    if (!doc || !m_NavigationItem())
+    if (!doc || !m_ToolBar)
         return;
     if (doc->isTocIdxReady())
         setupTOCSegmentedControl();

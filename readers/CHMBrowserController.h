@@ -96,8 +96,8 @@ private:
     void placeViews();
 
     QPointer<QWidget> m_WebBackView;
-    QPointer<IMTWebView> m_WebView;
-    QPointer<QProgressBar> m_LoadIndicatorView;
+    IMTWebView* m_WebView = nullptr;
+    QProgressBar* m_LoadIndicatorView = nullptr;
     QPointer<QWidget> m_ToolBar;
     platform::Button* m_Back = nullptr;
     platform::Button* m_Home = nullptr;

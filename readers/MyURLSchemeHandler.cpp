@@ -53,13 +53,8 @@ QWebEngineProfile* MyURLSchemeHandler::chmProfile()
         QWebEngineProfile* browser = CWebPage::browserProfile();
         profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->setHttpUserAgent(browser->httpUserAgent());
-        QWebEngineSettings* s = profile->settings();
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
-        s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
-        s->setFontSize(QWebEngineSettings::MinimumFontSize, 0);
+        CWebPage::applyPageSettings(profile->settings());
+        profile->settings()->setFontSize(QWebEngineSettings::MinimumFontSize, 0);
         profile->installUrlSchemeHandler(kScheme, new MyURLSchemeHandler(profile));
         profile->setUrlRequestInterceptor(new CHMRequestGuard(profile));
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,

@@ -1,4 +1,5 @@
 #include "tests/readers/ChmFixture.h"
+#include "tests/readers/WebEval.h"
 
 #include "appearance/CustomSegmentedControl.h"
 #include "files/COpenFile.h"
@@ -34,23 +35,12 @@ namespace {
 
 using testsupport::waitFor;
 
-QVariant chmEval(IMTWebView* view, const QString& script)
-{
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    EXPECT_TRUE(waitFor([&] { return done; })) << script.toStdString();
-    return result;
-}
 
 // Clicks an element of the page with the mouse, as a user does (a click by
 // script leaves no user activation, and back then skips its page).
 void chmClick(IMTWebView* view, const char* id)
 {
-    const QVariantList box = chmEval(view, QStringLiteral("(function(){const r = document.getElementById('%1')"
+    const QVariantList box = testsupport::evalJs(view, QStringLiteral("(function(){const r = document.getElementById('%1')"
                                                           ".getBoundingClientRect(); return [r.x + r.width / 2,"
                                                           " r.y + r.height / 2];})()")
                                                .arg(QString::fromLatin1(id)))
@@ -102,7 +92,7 @@ protected:
     bool m_Loading()
     {
         return !reader->webView()->url().isValid()
-               || chmEval(reader->webView(), QStringLiteral("document.readyState")).toString() != QLatin1String("complete");
+               || testsupport::evalJs(reader->webView(), QStringLiteral("document.readyState")).toString() != QLatin1String("complete");
     }
     // The path after the host of the page shown.
     QString shownPath() { return reader->webView()->url().toString().mid(11); }
@@ -113,7 +103,7 @@ protected:
         EXPECT_TRUE(shown) << "shown: " << shownPath().toStdString();
         return shown;
     }
-    QString pageText(const char* script) { return chmEval(reader->webView(), QString::fromLatin1(script)).toString(); }
+    QString pageText(const char* script) { return testsupport::evalJs(reader->webView(), QString::fromLatin1(script)).toString(); }
 
     QTemporaryDir dir;
     std::unique_ptr<testsupport::ScreenWindow> window;
@@ -162,6 +152,13 @@ TEST_F(ChmReaderTest, PagesLinksHistoryAndContentsOrder)
     reader->goNextPage();
     ASSERT_TRUE(waitForPath(QStringLiteral("html/three.htm")));
     EXPECT_FALSE(reader->pagedownButton()->isEnabled());
+
+    // Zoom: kept for the file and applied to the page.
+    reader->touchUpInsideSegmentIndex(1, 1);
+    reader->touchUpInsideSegmentIndex(1, 1);
+    reader->touchUpInsideSegmentIndex(0, 1);
+    EXPECT_FLOAT_EQ(reader->document()->zoomFactor(), 1.2f);
+    EXPECT_NEAR(reader->webView()->zoomFactor(), 1.2, 1e-6);
 
     // A missing page fails without a crash and moves nothing.
     reader->loadPath(QStringLiteral("html/missing.htm"));
@@ -218,7 +215,15 @@ TEST_F(ChmReaderTest, PagesStayInsideTheFile)
 // index and search; choosing an entry loads it and returns to the reader.
 TEST_F(ChmReaderTest, ContentsAndIndexLists)
 {
-    openReader(chmfixture::build(dir.path(), QStringLiteral("sample.chm"), chmfixture::sample()));
+    // The contents may be ready before the reader's view is made.
+    const QString path = chmfixture::build(dir.path(), QStringLiteral("sample.chm"), chmfixture::sample());
+    auto* early = CHMBrowserController::createHMBrowserController(path);
+    ASSERT_TRUE(waitFor([&] { return early->document()->isTocIdxReady(); }));
+    ASSERT_TRUE(testsupport::drainPosted());
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
+    reader = window->present(early);
+    ASSERT_TRUE(reader->rightBarControl());
+    ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
     reader->touchUpInsideSegmentIndex(0, 2);
     auto* toc = dynamic_cast<TableOfContentController*>(topScreen(window->root));
     ASSERT_TRUE(toc);
@@ -361,7 +366,7 @@ TEST_F(ChmReaderTest, OpenedFromFilesAndSelectedText)
     ASSERT_TRUE(waitFor([&] { return reader->isOnScreen(); }));
     ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
 
-    chmEval(reader->webView(), QStringLiteral("document.getElementById('head').innerHTML = 'print(1)&nbsp;# x';"
+    testsupport::evalJs(reader->webView(), QStringLiteral("document.getElementById('head').innerHTML = 'print(1)&nbsp;# x';"
                                               "getSelection().selectAllChildren(document.getElementById('head'))"));
     reader->showTheTextToSomeWhere();
     EXPECT_TRUE(waitFor([&] { return !ran.isEmpty(); }));
@@ -395,9 +400,7 @@ TEST_P(ChmReaderShots, ReaderAndContents)
     EXPECT_TRUE(waitFor([&] { return pageText("String(document.getElementById('pic').complete)") == "true"; }));
     const QString tag = QStringLiteral("%1-%2").arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone",
                                                    language == 1 ? "zh" : "en");
-    // The page's picture is blue; the heading red.
-    const QImage page = testsupport::ScreenWindow::shotOf(reader->webView(), QStringLiteral("chm-reader-") + tag);
-    EXPECT_FALSE(page.isNull());
+    window->shot(QStringLiteral("chm-reader-") + tag);
     reader->navToTOC();
     auto* toc = dynamic_cast<TableOfContentController*>(topScreen(window->root));
     ASSERT_TRUE(toc);
