@@ -284,10 +284,18 @@ void CHMBrowserController::setupTOCSegmentedControl()
     m_RightBarControl = new CustomSegmentedControl(
         2, QSize(40, 30), {chmImage("chmreadertoc.png"), chmImage("chmreaderidx.png")}, this, 2);
     m_RightBarControl->setObjectName(QStringLiteral("rightBarControl"));
-    if (!m_RightItem)
-        m_RightItem = new platform::BarButtonItem(this);
+    // The bar keeps a custom view at its fixed size.
+    m_RightBarControl->setFixedSize(m_RightBarControl->size());
+    // The control takes the spinner's place for good.
+    platform::BarButtonItem* spinner = m_RightItem;
+    m_RightItem = new platform::BarButtonItem(this);
     m_RightItem->setCustomView(m_RightBarControl);
     m_NavigationItem()->setRightBarButtonItem(m_RightItem);
+    if (spinner) {
+        if (QWidget* view = spinner->customView())
+            view->deleteLater();
+        spinner->deleteLater();
+    }
 }
 
 void CHMBrowserController::updateTOCSegmentedControl()

@@ -123,6 +123,8 @@ TEST_F(ChmReaderTest, PagesLinksHistoryAndContentsOrder)
     EXPECT_FALSE(reader->pageupButton()->isEnabled());
     EXPECT_TRUE(reader->pagedownButton()->isEnabled());
     ASSERT_TRUE(reader->rightBarControl());
+    EXPECT_TRUE(reader->rightBarControl()->isVisible());
+    EXPECT_EQ(reader->rightBarControl()->size(), QSize(80, 30));
     EXPECT_TRUE(reader->rightBarControl()->buttons().at(0)->isEnabled());
     EXPECT_TRUE(reader->rightBarControl()->buttons().at(1)->isEnabled());
 
