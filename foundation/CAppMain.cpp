@@ -7,6 +7,7 @@
 #include "platform/Application.h"
 #include "platform/Device.h"
 #include "platform/PlatformPaths.h"
+#include "readers/MyURLSchemeHandler.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -53,6 +54,8 @@ int CAppMain::run(int argc, char** argv)
     platform::Application::chooseMediaBackend();
     // The web views share their GL contexts with the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The help files' pages come through a scheme of their own.
+    MyURLSchemeHandler::registerScheme();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarnvel"));
     QApplication::setOrganizationName(QStringLiteral("Tarnvel"));

@@ -26,6 +26,7 @@
 #include "media/CImageEditPages.h"
 #include "media/CImageSelectController.h"
 #include "media/CPlaySysSoundManager.h"
+#include "readers/CHMBrowserController.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
 #include "themes/CChooseEffectIconController.h"
@@ -173,4 +174,7 @@ void CAppScreens::registerAll()
     pages.interfaceSetPage = [] { return CInterfaceSetController::createInterfaceSetController(); };
     pages.effectIconPage = [] { return CChooseEffectIconController::createChooseEffectIconController(); };
     pages.effectEditPage = [] { return CEffectEditController::createEffectEditController(); };
+    pages.chmReader = [](const QString& fullPath) -> platform::ViewController* {
+        return CHMBrowserController::createHMBrowserController(fullPath);
+    };
 }

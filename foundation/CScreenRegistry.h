@@ -124,6 +124,8 @@ public:
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
         // Makes the clock page.
         std::function<platform::ViewController*()> clockPage;
+        // Makes the CHM reader on a file (it opens as the current document).
+        std::function<platform::ViewController*(const QString& fullPath)> chmReader;
     };
     static Pages& pages();
 

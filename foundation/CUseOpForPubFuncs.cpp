@@ -236,9 +236,12 @@ void CUseOpForPubFuncs::checkStartOrStopPlayer(platform::ViewController* control
     }
 }
 
-void CUseOpForPubFuncs::showChmBrowserController(const QString&, platform::ViewController* controller)
+void CUseOpForPubFuncs::showChmBrowserController(const QString& fullPath, platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageChmReader"), controller);
+    if (const auto& make = CScreenRegistry::pages().chmReader)
+        CEffectManager::presentViewControllerEffect(make(fullPath), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageChmReader"), controller);
 }
 
 void CUseOpForPubFuncs::showChooseEffectIconController(platform::ViewController* controller)

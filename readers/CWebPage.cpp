@@ -66,12 +66,7 @@ QWebEngineProfile* CWebPage::browserProfile()
         }
         profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->setHttpUserAgent(profile->httpUserAgent() + QLatin1Char(' ') + applicationName());
-        QWebEngineSettings* s = profile->settings();
-        s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
-        s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
-        s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
-        s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
+        applyPageSettings(profile->settings());
         // The browser has no downloads: nothing a page offers is written.
         QObject::connect(profile, &QWebEngineProfile::downloadRequested, profile,
                          [](QWebEngineDownloadRequest* download) {
@@ -80,6 +75,15 @@ QWebEngineProfile* CWebPage::browserProfile()
                          });
     }
     return profile;
+}
+
+void CWebPage::applyPageSettings(QWebEngineSettings* s)
+{
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, true);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::PlaybackRequiresUserGesture, true);
+    s->setAttribute(QWebEngineSettings::FullScreenSupportEnabled, false);
 }
 
 bool CWebPage::isAllowedUrl(const QUrl& url)
@@ -98,7 +102,9 @@ bool CWebPage::isAllowedUrl(const QUrl& url)
            || isInsideFolder(target, canonicalFolder(platform::PlatformPaths::resources()));
 }
 
-CWebPage::CWebPage(QObject* parent) : QWebEnginePage(browserProfile(), parent)
+CWebPage::CWebPage(QObject* parent) : CWebPage(browserProfile(), parent) {}
+
+CWebPage::CWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage(profile, parent)
 {
     // A new page, or the user going somewhere, starts the count again.
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_DialogsInRow = 0; });

@@ -7,6 +7,7 @@
 
 class QEventLoop;
 class QWebEngineProfile;
+class QWebEngineSettings;
 namespace platform {
 class AlertController;
 class ViewController;
@@ -22,6 +23,10 @@ public:
     // The one profile of the browser: nothing kept on disk, downloads
     // declined, the app's name in the user agent.
     static QWebEngineProfile* browserProfile();
+    // The settings the app's pages share: windows by script, no reach from
+    // local content to files or the web, sound only after a user action,
+    // no full screen.
+    static void applyPageSettings(QWebEngineSettings* settings);
     // http, https, file inside the document folder or the resources
     // (followed through links), and an empty page.
     static bool isAllowedUrl(const QUrl& url);
@@ -29,6 +34,8 @@ public:
     static QString applicationName();
 
     explicit CWebPage(QObject* parent = nullptr);
+    // A page of another profile (the readers' own).
+    CWebPage(QWebEngineProfile* profile, QObject* parent);
     ~CWebPage() override;
 
     // The screen the page's dialogs are shown over.

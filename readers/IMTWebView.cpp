@@ -6,9 +6,12 @@
 #include <QMenu>
 #include <QPointer>
 
-IMTWebView::IMTWebView(QWidget* parent) : QWebEngineView(parent)
+IMTWebView::IMTWebView(QWidget* parent) : IMTWebView(nullptr, parent) {}
+
+IMTWebView::IMTWebView(CWebPage* page, QWidget* parent) : QWebEngineView(parent)
 {
-    m_Page = new CWebPage(this);
+    m_Page = page ? page : new CWebPage(this);
+    m_Page->setParent(this);
     setPage(m_Page);
 }
 

@@ -11,6 +11,8 @@ class IMTWebView : public QWebEngineView {
     Q_OBJECT
 public:
     explicit IMTWebView(QWidget* parent = nullptr);
+    // A view showing a page of its own kind (the view takes it).
+    IMTWebView(CWebPage* page, QWidget* parent);
 
     CWebPage* webPage() const { return m_Page; }
 

@@ -1,3 +1,4 @@
+#include "tests/readers/WebEval.h"
 #include "tests/readers/WebTestServer.h"
 
 #include "foundation/CFunction.h"
@@ -51,18 +52,7 @@ namespace {
 using testsupport::waitFor;
 using testsupport::WebTestServer;
 
-// Runs script in the view's page and waits for its value.
-QVariant evalJs(IMTWebView* view, const QString& script)
-{
-    bool done = false;
-    QVariant result;
-    view->page()->runJavaScript(script, [&](const QVariant& v) {
-        result = v;
-        done = true;
-    });
-    EXPECT_TRUE(waitFor([&] { return done; })) << script.toStdString();
-    return result;
-}
+using testsupport::evalJs;
 
 // Answers the alerts a page shows: a page waits for its dialog inside the
 // event loop of the test's wait, so the answers come from a timer.

@@ -1,0 +1,262 @@
+#include "tests/readers/ChmFixture.h"
+
+#include "platform/UserDefaults.h"
+#include "readers/CHMDocument.h"
+#include "readers/MyURLSchemeHandler.h"
+#include "tests/support/TestSupport.h"
+
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::waitFor;
+
+class ChmDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::UserDefaults::standard().remove(QString::fromLatin1(CHMDocument::kFilePreferences));
+        ASSERT_TRUE(dir.isValid());
+    }
+    void TearDown() override { CHMDocument::CloseDocument(); }
+
+    CHMDocument* open(const QString& path)
+    {
+        CHMDocument* doc = CHMDocument::OpenDocument(QFileInfo(path).fileName(), path);
+        EXPECT_TRUE(waitFor([doc] { return doc->isTocIdxReady(); }));
+        return doc;
+    }
+    QString sample(const QString& name = QStringLiteral("sample.chm"))
+    {
+        return chmfixture::build(dir.path(), name, chmfixture::sample());
+    }
+
+    QTemporaryDir dir;
+};
+
+QStringList names(const CHMLinkItem* item)
+{
+    QStringList out;
+    for (const auto& child : item->children())
+        out << child->name();
+    return out;
+}
+
+TEST_F(ChmDocumentTest, ObjectsContentsAndPageOrder)
+{
+    CHMDocument* doc = open(sample());
+    ASSERT_TRUE(doc->isReadable());
+    EXPECT_EQ(doc->homePath(), QStringLiteral("html/index.htm"));
+    EXPECT_TRUE(doc->content(QStringLiteral("html/index.htm")).contains("Home page"));
+    EXPECT_TRUE(doc->content(QStringLiteral("/img/pic.png")).startsWith("\x89PNG"));
+    EXPECT_TRUE(doc->exist(QStringLiteral("html/a b.htm")));
+    EXPECT_FALSE(doc->exist(QStringLiteral("html/missing.htm")));
+    EXPECT_TRUE(doc->content(QStringLiteral("html/missing.htm")).isEmpty());
+
+    // The contents tree: a heading without a page holds two pages.
+    ASSERT_TRUE(doc->hasToc());
+    EXPECT_EQ(names(doc->tocItems().get()),
+              (QStringList{"Start", "Chapter", "Three"}));
+    const CHMLinkItem* chapter = doc->tocItems()->childAtIndex(1);
+    EXPECT_TRUE(chapter->path().isEmpty());
+    EXPECT_EQ(names(chapter), (QStringList{"Space page", "Two"}));
+
+    // Found by path whatever its escapes, case or leading slash; the heading
+    // is skipped in the page order.
+    QList<CHMLinkItem*> ancestors;
+    CHMLinkItem* space = doc->itemForPath(QStringLiteral("/HTML/a%20b.htm"), &ancestors);
+    ASSERT_NE(space, nullptr);
+    EXPECT_EQ(space->name(), QStringLiteral("Space page"));
+    ASSERT_EQ(ancestors.size(), 1);
+    EXPECT_EQ(ancestors.first()->name(), QStringLiteral("Chapter"));
+    EXPECT_EQ(doc->prevPage(space)->name(), QStringLiteral("Start"));
+    EXPECT_EQ(doc->nextPage(space)->name(), QStringLiteral("Two"));
+    CHMLinkItem* start = doc->itemForPath(QStringLiteral("html/index.htm"));
+    CHMLinkItem* three = doc->itemForPath(QStringLiteral("html/three.htm"));
+    EXPECT_FALSE(doc->hasPrevPage(start));
+    EXPECT_FALSE(doc->hasNextPage(three));
+    EXPECT_EQ(doc->itemForPath(QStringLiteral("html/two.htm#part")), nullptr);
+
+    // The index: letter groups in order, "#" first, sub-entries after their
+    // parent in its group.
+    ASSERT_TRUE(doc->hasIndexItems());
+    EXPECT_EQ(names(doc->indexItems().get()), (QStringList{"#", "A", "B", "T"}));
+    EXPECT_EQ(names(doc->indexItems()->childAtIndex(1)), (QStringList{"alpha", "ABC"}));
+    EXPECT_EQ(names(doc->indexItems()->childAtIndex(2)), (QStringList{"beta", "sub"}));
+    EXPECT_EQ(doc->indexItems()->childAtIndex(3)->childAtIndex(0)->path(), QStringLiteral("html/two.htm"));
+}
+
+// What the itss handler serves: only objects inside the open file, each with
+// the type of its extension; and which requests the pages may make at all.
+TEST_F(ChmDocumentTest, SchemeConfinementAndTypes)
+{
+    CHMDocument* doc = open(sample());
+    struct Case {
+        const char* url;
+        bool ok;
+        const char* mime;
+    };
+    const Case cases[] = {
+        {"itss://chm/html/index.htm", true, "text/html"},
+        {"itss://chm/html/style.css", true, "text/css"},
+        {"itss://chm/img/pic.png", true, "image/png"},
+        {"itss://chm/html/a%20b.htm", true, "text/html"},
+        {"itss://chm/html/a%2520b.htm", true, "text/html"}, // encoded twice
+        {"itss://CHM/HTML/TWO.HTM", true, "text/html"},
+        {"itss://chm/html/missing.htm", false, ""},
+        {"itss://chm/", false, ""},
+        {"itss://chm/../../../../etc/passwd", false, ""},
+        {"itss://chm/%2e%2e/%2e%2e/etc/passwd", false, ""},
+        {"itss://chm/::DataSpace/NameList", false, ""},
+        {"itss://other/html/index.htm", false, ""},
+        {"file:///etc/passwd", false, ""},
+        {"http://127.0.0.1/html/index.htm", false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.url);
+        const MyURLSchemeHandler::Reply r = MyURLSchemeHandler::replyForUrl(QUrl(QString::fromUtf8(c.url)), doc);
+        EXPECT_EQ(r.ok, c.ok);
+        if (c.ok)
+            EXPECT_EQ(r.mimeType, QByteArray(c.mime));
+        else
+            EXPECT_TRUE(r.data.isEmpty());
+    }
+    EXPECT_FALSE(MyURLSchemeHandler::replyForUrl(QUrl("itss://chm/html/index.htm"), nullptr).ok);
+
+    const std::pair<const char*, bool> requests[] = {
+        {"itss://chm/html/index.htm", true}, {"itss://evil/x.htm", false},    {"file:///etc/passwd", false},
+        {"FILE:///home", false},              {"qrc:/x.html", false},           {"ftp://127.0.0.1/x", false},
+        {"http://127.0.0.1/x", true},         {"https://127.0.0.1/x", true},    {"about:blank", true},
+    };
+    for (const auto& [url, allowed] : requests)
+        EXPECT_EQ(MyURLSchemeHandler::isAllowedRequest(QUrl(QString::fromLatin1(url))), allowed) << url;
+
+    // Paths are encoded only where they need it, and the handler finds both.
+    EXPECT_EQ(MyURLSchemeHandler::composeURL(QStringLiteral("html/two.htm")).toString(),
+              QStringLiteral("itss://chm/html/two.htm"));
+    const QUrl mixed = MyURLSchemeHandler::composeURL(QStringLiteral("html/a%20b x.htm"));
+    EXPECT_TRUE(mixed.isValid());
+    EXPECT_EQ(MyURLSchemeHandler::pathFromUrl(mixed), QStringLiteral("html/a%20b x.htm"));
+    const struct {
+        const char* path;
+        const char* mime;
+    } types[] = {{"a/b.GIF", "image/gif"},   {"x.jpg", "image/jpeg"},     {"s.js", "text/javascript"},
+                 {"p.HTML", "text/html"},    {"noext", "application/octet-stream"}, {"f.svg", "image/svg+xml"}};
+    for (const auto& t : types)
+        EXPECT_EQ(MyURLSchemeHandler::mimeTypeForPath(QString::fromLatin1(t.path)), QByteArray(t.mime)) << t.path;
+}
+
+TEST_F(ChmDocumentTest, SitemapEncodings)
+{
+    const QString chinese = QStringLiteral("中文目录");
+    QStringEncoder toGb("GB18030");
+    const QByteArray gbName = toGb.encode(chinese);
+    const QByteArray body = "<UL>" + chmfixture::entry(gbName, "a.htm") + "</UL>";
+    const QByteArray utf8Body = "<UL>" + chmfixture::entry(chinese.toUtf8(), "a.htm") + "</UL>";
+    const QByteArray meta = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">";
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        QString chosen;
+        QString fallback;
+        bool readsChinese;
+    };
+    const Case cases[] = {
+        {"chosen", chmfixture::sitemap(body), QStringLiteral("GB18030"), QStringLiteral("WINDOWS-1252"), true},
+        {"declared", chmfixture::sitemap(body, meta), QString(), QStringLiteral("WINDOWS-1252"), true},
+        {"language", chmfixture::sitemap(body), QString(), QStringLiteral("GB18030"), true},
+        {"utf-8", chmfixture::sitemap(utf8Body), QString(), QStringLiteral("GB18030"), true},
+        {"chosen wins", chmfixture::sitemap(body, meta), QStringLiteral("WINDOWS-1252"), QString(), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::shared_ptr<CHMLinkItem> root = CHMDocument::parseSitemap(c.bytes, c.chosen, c.fallback);
+        ASSERT_EQ(root->numberOfChildren(), 1);
+        EXPECT_EQ(root->childAtIndex(0)->name() == chinese, c.readsChinese) << root->childAtIndex(0)->name().toStdString();
+        EXPECT_EQ(root->childAtIndex(0)->path(), QStringLiteral("a.htm"));
+    }
+    EXPECT_EQ(CHMDocument::encodingForLcid(0x0804), QStringLiteral("GB18030"));
+    EXPECT_EQ(CHMDocument::encodingForLcid(0x0404), QStringLiteral("BIG5"));
+    EXPECT_EQ(CHMDocument::encodingForLcid(0x0419), QStringLiteral("WINDOWS-1251"));
+    EXPECT_EQ(CHMDocument::encodingForLcid(0x0409), QStringLiteral("WINDOWS-1252"));
+}
+
+// The encoding chosen for a file is kept under its name, applies to the
+// next parse, and a parse started before is dropped.
+TEST_F(ChmDocumentTest, EncodingChoiceAndPreferencesPerFileName)
+{
+    chmfixture::Project p = chmfixture::sample();
+    QStringEncoder toGb("GB18030");
+    p.toc = chmfixture::sitemap("<UL>" + chmfixture::entry(toGb.encode(QStringLiteral("首页")), "html/index.htm") + "</UL>");
+    const QString first = chmfixture::build(dir.path(), QStringLiteral("book.chm"), p);
+    QDir().mkpath(dir.path() + QStringLiteral("/other"));
+    const QString second = chmfixture::build(dir.path() + QStringLiteral("/other"), QStringLiteral("book.chm"), p);
+
+    CHMDocument* doc = open(first);
+    EXPECT_NE(doc->tocItems()->childAtIndex(0)->name(), QStringLiteral("首页")); // read as the language's Latin-1
+    doc->setPreference(QStringLiteral("WINDOWS-1251"), QString::fromLatin1(CHMDocument::kTextEncoding));
+    doc->reloadTocIdx();
+    EXPECT_FALSE(doc->isTocIdxReady());
+    EXPECT_EQ(doc->tocItems(), nullptr);
+    doc->setPreference(QStringLiteral("GB18030"), QString::fromLatin1(CHMDocument::kTextEncoding));
+    doc->reloadTocIdx();
+    ASSERT_TRUE(waitFor([doc] { return doc->isTocIdxReady(); }));
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(doc->tocItems()->childAtIndex(0)->name(), QStringLiteral("首页"));
+
+    doc->zoomIn();
+    doc->zoomIn();
+    EXPECT_FLOAT_EQ(doc->zoomFactor(), 1.44f);
+    doc->setPreference(QStringLiteral("html/two.htm"), QString::fromLatin1(CHMDocument::kLastPath));
+
+    // Another file of the same name shares them; the document is new.
+    CHMDocument* other = open(second);
+    EXPECT_NE(other->filePath(), first);
+    EXPECT_EQ(other->currentEncodingName(), QStringLiteral("GB18030"));
+    EXPECT_EQ(other->tocItems()->childAtIndex(0)->name(), QStringLiteral("首页"));
+    EXPECT_FLOAT_EQ(other->zoomFactor(), 1.44f);
+    other->zoomOut();
+    EXPECT_FLOAT_EQ(other->zoomFactor(), 1.2f);
+    const QVariantMap stored =
+        platform::UserDefaults::standard().value(QString::fromLatin1(CHMDocument::kFilePreferences)).toMap();
+    EXPECT_EQ(stored.value(QStringLiteral("book.chm")).toMap().value(QStringLiteral("last path")).toString(),
+              QStringLiteral("html/two.htm"));
+}
+
+// Files that are not CHM files, or cut short: no crash, no content, empty
+// contents and index that still report ready.
+TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
+{
+    const QByteArray whole = testsupport::readFile(sample());
+    ASSERT_GT(whole.size(), 4000);
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"empty", QByteArray()},
+        {"text", QByteArray("this is not a help file\n").repeated(50)},
+        {"header only", whole.left(0x60)},
+        {"cut early", whole.left(whole.size() / 4)},
+        {"cut late", whole.left(whole.size() - 100)},
+        {"scrambled body", whole.left(0x60) + QByteArray(whole.size() - 0x60, '\xA5')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString path = dir.path() + QStringLiteral("/damaged-%1.chm").arg(QString::fromLatin1(c.what));
+        ASSERT_TRUE(testsupport::writeFile(path, c.bytes));
+        CHMDocument* doc = open(path);
+        ASSERT_TRUE(doc->isTocIdxReady());
+        (void)doc->content(QStringLiteral("html/index.htm"));
+        EXPECT_FALSE(MyURLSchemeHandler::replyForUrl(QUrl("itss://chm/html/missing.htm"), doc).ok);
+        if (!doc->isReadable()) {
+            EXPECT_FALSE(doc->hasToc());
+            EXPECT_FALSE(doc->hasIndexItems());
+        }
+    }
+}
+
+} // namespace
