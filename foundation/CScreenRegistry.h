@@ -9,6 +9,8 @@
 class CAnimationViewController;
 class CChooseColorControllerDelegate;
 class QColor;
+class QPoint;
+class QWidget;
 namespace platform {
 class ViewController;
 }
@@ -122,6 +124,10 @@ public:
         std::function<platform::ViewController*()> effectEditPage;
         // Opens a rich-text note on its page over a screen.
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
+        // Pops up the quick-action tiles around a point of a view, over a screen.
+        std::function<void(QWidget* view, const QPoint& point, platform::ViewController* over)> tileMenu;
+        // Makes the what's-new page.
+        std::function<platform::ViewController*()> newFuncsPage;
     };
     static Pages& pages();
 
