@@ -37,7 +37,9 @@
 #include "tools/CClockController.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
+#include "tools/CNewFunctionInVersionController.h"
 #include "tools/CalculatorViewController.h"
+#include "tools/MLGViewController.h"
 #include "transfer/CBluetoothFriend.h"
 #include "transfer/CFtpStartController.h"
 
@@ -118,6 +120,10 @@ void CAppScreens::registerAll()
     pages.md5Page = [] { return CNameController::createNameController(); };
     pages.counterPage = [] { return CalculatorViewController::createCalculatorViewController(); };
     pages.clockPage = [] { return CClockController::createClockController(); };
+    pages.newFuncsPage = [] { return CNewFunctionInVersionController::createNewFunctionInVersionController(); };
+    pages.tileMenu = [](QWidget* view, const QPoint& point, platform::ViewController* over) {
+        MLGViewController::showMLGViewController(view, point, over);
+    };
     pages.fileSystemForFileTran = [](const QString& fullPath, bool isEdit, bool isEditText,
                                      platform::ViewController* over, const QString& scrollToFileName) {
         CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(

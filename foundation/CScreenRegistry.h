@@ -9,6 +9,8 @@
 class CAnimationViewController;
 class CChooseColorControllerDelegate;
 class QColor;
+class QPoint;
+class QWidget;
 namespace platform {
 class ViewController;
 }
@@ -126,6 +128,10 @@ public:
         std::function<platform::ViewController*()> clockPage;
         // Makes the CHM reader on a file (it opens as the current document).
         std::function<platform::ViewController*(const QString& fullPath)> chmReader;
+        // Pops up the quick-action tiles around a point of a view, over a screen.
+        std::function<void(QWidget* view, const QPoint& point, platform::ViewController* over)> tileMenu;
+        // Makes the what's-new page.
+        std::function<platform::ViewController*()> newFuncsPage;
     };
     static Pages& pages();
 

@@ -3,9 +3,13 @@
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
 
-void CUseOpForBaseAll::doOpenMLGViewController(QWidget*, const QPoint&, platform::ViewController* andViewController)
+void CUseOpForBaseAll::doOpenMLGViewController(QWidget* view, const QPoint& andPoint,
+                                               platform::ViewController* andViewController)
 {
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageTileMenu"), andViewController);
+    if (const auto& open = CScreenRegistry::pages().tileMenu)
+        open(view, andPoint, andViewController);
+    else
+        CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageTileMenu"), andViewController);
 }
 
 void CUseOpForBaseAll::clearLockData()

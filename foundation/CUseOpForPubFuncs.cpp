@@ -418,7 +418,10 @@ void CUseOpForPubFuncs::showEditFileRtController(bool isEdit, const QString& ful
 
 void CUseOpForPubFuncs::showNewFuncsController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageWhatsNew"), controller);
+    if (const auto& make = CScreenRegistry::pages().newFuncsPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageWhatsNew"), controller);
 }
 
 void CUseOpForPubFuncs::openFileUseSysBrowser(const QString& fullPath, platform::ViewController* controller)

@@ -23,6 +23,7 @@
 #include "foundation/CUseOpForCheckControlDatas.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/UncaughtExceptionHandler.h"
+#include "media/THCapture.h"
 #include "platform/Device.h"
 #include "platform/MainThread.h"
 #include "platform/UserNotificationCenter.h"
@@ -191,6 +192,11 @@ void TarnvelAppDelegate::willResignActive()
 
 void TarnvelAppDelegate::didEnterBackground()
 {
+    // A recording stops; under the lock of the return nobody is told.
+    if (CLockUseOp::isShowEnterLockControllerForEnter())
+        THCapture::checkAndDoStopRecordingClearDelegate();
+    else
+        THCapture::checkAndDoStopRecording();
     // Under the lock of the return nothing that must not outlive it stays:
     // alerts go, and the screens close what they keep open.
     if (CLockUseOp::isShowEnterLockControllerForEnter()) {
@@ -206,6 +212,10 @@ void TarnvelAppDelegate::didEnterBackground()
 
 void TarnvelAppDelegate::willTerminate()
 {
+    // A running recording becomes a complete movie before the app ends.
+    THCapture::checkAndDoStopRecording();
+    if (THCapture* capture = THCapture::getCapture())
+        capture->waitForFinished();
     rememberEditorTabs();
 }
 
