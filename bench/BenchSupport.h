@@ -49,6 +49,15 @@ inline int serveUntilInputCloses(QCoreApplication& app, quint16 port)
     return app.exec();
 }
 
+// One turn of the event loop. Outside exec() processEvents leaves objects
+// let go with deleteLater alone; they go here as under the app's loop (a
+// transition's overlay would otherwise cover the screen it brought in).
+inline void runEventsOnce(int maxMs)
+{
+    QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // Runs the event loop until the condition holds; false after the timeout.
 inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)
 {
@@ -57,7 +66,7 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)
     while (!pred()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+        runEventsOnce(1);
     }
     return true;
 }
@@ -68,7 +77,7 @@ inline void settle(int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        runEventsOnce(5);
 }
 
 struct TimedRun {
@@ -101,6 +110,8 @@ inline TimedRun runWatchingMainThread(const std::function<void()>& start, const 
     start();
     run.ok = waitFor(done, timeoutMs);
     run.ms = double(t.nsecsElapsed()) / 1e6;
+    // A stall that ends the work is a gap too, though no tick follows it.
+    worst = std::max(worst, double(sinceTick.nsecsElapsed()) / 1e6);
     ticker.stop();
     run.worstGapMs = worst;
     return run;
