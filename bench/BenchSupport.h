@@ -49,15 +49,6 @@ inline int serveUntilInputCloses(QCoreApplication& app, quint16 port)
     return app.exec();
 }
 
-// One turn of the event loop. Outside exec() processEvents leaves objects
-// let go with deleteLater alone; they go here as under the app's loop (a
-// transition's overlay would otherwise cover the screen it brought in).
-inline void runEventsOnce(int maxMs)
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents, maxMs);
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-}
-
 // Runs the event loop until the condition holds; false after the timeout.
 inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)
 {
@@ -66,7 +57,7 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)
     while (!pred()) {
         if (t.elapsed() > timeoutMs)
             return false;
-        runEventsOnce(1);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     }
     return true;
 }
@@ -77,7 +68,7 @@ inline void settle(int ms)
     QElapsedTimer t;
     t.start();
     while (t.elapsed() < ms)
-        runEventsOnce(5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 struct TimedRun {
