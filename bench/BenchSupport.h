@@ -101,6 +101,8 @@ inline TimedRun runWatchingMainThread(const std::function<void()>& start, const 
     start();
     run.ok = waitFor(done, timeoutMs);
     run.ms = double(t.nsecsElapsed()) / 1e6;
+    // A stall that ends the work is a gap too, though no tick follows it.
+    worst = std::max(worst, double(sinceTick.nsecsElapsed()) / 1e6);
     ticker.stop();
     run.worstGapMs = worst;
     return run;

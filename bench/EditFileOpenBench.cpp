@@ -53,6 +53,15 @@ QByteArray pythonMegabyte()
     return out;
 }
 
+// Outside exec() the event loop leaves objects let go with deleteLater
+// alone; they go here as under the app's loop (the page's transition
+// overlay would otherwise cover it for good).
+bool deletingLater(bool condition)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return condition;
+}
+
 // Runs the event loop until the view shows the text and has painted it; the
 // time since start in ms, or -1.
 double untilPainted(QPlainTextEdit* view, const std::function<bool()>& loaded, const QElapsedTimer& t)
@@ -62,7 +71,7 @@ double untilPainted(QPlainTextEdit* view, const std::function<bool()>& loaded, c
     PaintWatch watch([view] { return !view->document()->isEmpty(); });
     view->viewport()->installEventFilter(&watch);
     view->viewport()->update();
-    const bool painted = waitFor([&] { return watch.painted; }, kTimeoutMs);
+    const bool painted = waitFor([&] { return deletingLater(watch.painted); }, kTimeoutMs);
     view->viewport()->removeEventFilter(&watch);
     return painted ? double(t.nsecsElapsed()) / 1e6 : -1;
 }

@@ -132,7 +132,7 @@ public:
     bool canPerformAction(const QString& action, QObject* sender) override;
     void performAction(const QString& action, QObject* sender) override;
     void showTheTextToSomeWhere();
-    void doSaveTheSelectStrs();
+    virtual void doSaveTheSelectStrs();
     void doSearchSelectText();
     void shiftLeftAction();
     void shiftRightAction();
@@ -142,7 +142,7 @@ public:
     // Saving a text (a selection or a code block) as a new file: editable
     // pages offer the file's folder, read-only ones the script folder.
     void doSaveTextToNewFile(const QString& text);
-    void doSaveTextToNewFile2();
+    virtual void doSaveTextToNewFile2();
     void createFileWithFullPath(const QString& fullPath) override;
 
     // Learning buttons of a read-only page: copy (tag % 3 == 0), save as a

@@ -6,9 +6,16 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CRtTextManager.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 #include "files/CFileFunc.h"
+#include "files/CFileOperation.h"
+#include "files/GIAccordionViewControllerForCreateFile.h"
+#include "appearance/CEffectManager.h"
+#include "appearance/CNotifyController.h"
+#include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
+#include "foundation/CUseOpForPubFuncs.h"
 #include "platform/MainThread.h"
 #include "platform/MenuController.h"
 
@@ -55,9 +62,11 @@ QVariantMap readRtFile(const QString& path)
     const CRtRecords read = CRtTextManager::readRecords(file.readAll());
     bool damaged = read.damaged;
     QVariantList records;
+    qint64 lines = 1;
     for (const CRtRecord& record : read.records) {
         if (!record.isPicture) {
             records.append(record.text);
+            lines += record.text.count(QLatin1Char('\n'));
             continue;
         }
         QBuffer buffer;
@@ -71,6 +80,7 @@ QVariantMap readRtFile(const QString& path)
         records.append(QVariantMap{{QStringLiteral("jpeg"), record.picture}, {QStringLiteral("size"), size}});
     }
     out.insert(QStringLiteral("records"), records);
+    out.insert(QStringLiteral("lines"), lines);
     out.insert(QStringLiteral("damaged"), damaged);
     return out;
 }
@@ -181,6 +191,7 @@ void CEditFileRtController::stopLoad()
 void CEditFileRtController::loadDocument(CCodeDocument* document)
 {
     stopLoad();
+    m_EnterTextView()->getTextView()->reserveGutterForLines(0);
     m_Damaged = false;
     QTextDocument* text = document->textDocument();
     CImageTextAttachment::attachmentOf(text)->forgetPictures();
@@ -219,6 +230,8 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
     m_Damaged = read.value(QStringLiteral("damaged")).toBool();
     // Loading is no edit the user could undo.
     document()->textDocument()->setUndoRedoEnabled(false);
+    // The gutter is as wide as the whole note needs before the first line.
+    m_EnterTextView()->getTextView()->reserveGutterForLines(read.value(QStringLiteral("lines")).toLongLong());
     insertStep();
 }
 
@@ -228,8 +241,9 @@ void CEditFileRtController::insertStep()
     if (!load || !document())
         return;
     QTextDocument* text = document()->textDocument();
-    QTextCursor cursor(text);
-    cursor.movePosition(QTextCursor::End);
+    // Appended as a file's text: coloured where it is shown, parsed behind.
+    CYRTextStorage* storage = m_EnterTextView()->getTextView()->syntaxTextStorage();
+    const QTextCharFormat plain;
     QElapsedTimer clock;
     clock.start();
     while (load->next < load->records.size() && clock.elapsed() < kRtStepMs) {
@@ -237,7 +251,7 @@ void CEditFileRtController::insertStep()
         if (record.typeId() == QMetaType::QString) {
             const QString all = record.toString();
             const QString chunk = all.mid(load->textOffset, kRtTextChunk);
-            cursor.insertText(chunk, QTextCharFormat());
+            storage->appendFileText(chunk, &plain);
             load->textOffset += chunk.size();
             if (load->textOffset < all.size())
                 continue;
@@ -248,7 +262,7 @@ void CEditFileRtController::insertStep()
             placeholder.size = picture.value(QStringLiteral("size")).toSize();
             CImageTextAttachment* attachment = CImageTextAttachment::attachmentOf(text);
             const QTextCharFormat format = attachment->addPicture(placeholder);
-            cursor.insertText(QString(QChar::ObjectReplacementCharacter), format);
+            storage->appendFileText(QString(QChar::ObjectReplacementCharacter), &format);
             load->toDecode.append({format.intProperty(CImageTextAttachment::kPictureIdProperty), placeholder.jpeg});
         }
         ++load->next;
@@ -308,6 +322,7 @@ void CEditFileRtController::finishIfDone()
     if (!m_Load || !m_Load->textDone || m_Load->decoding > 0 || !document())
         return;
     m_Load.reset();
+    m_EnterTextView()->getTextView()->reserveGutterForLines(0);
     document()->textDocument()->setUndoRedoEnabled(true);
     // A damaged file is never written back: what could not be read would go.
     document()->markLoaded(!m_Damaged);
@@ -320,6 +335,62 @@ void CEditFileRtController::gotoBackDoSomething()
 {
     stopLoad();
     CEditFileController::gotoBackDoSomething();
+}
+
+// ---- a selection as a new note -----------------------------------------------------
+
+bool CEditFileRtController::copyTheSelectStrs()
+{
+    CLineNumTextView* view = m_EnterTextView();
+    const qint64 from = view->selectedLocation();
+    const qint64 length = view->selectedLength();
+    if (length <= 0 || !document()) {
+        m_CopyRichText.clear();
+        return false;
+    }
+    m_CopyRichText = CRtTextManager::saveAttrText(document()->textDocument(), int(from), int(from + length));
+    return !m_CopyRichText.isEmpty();
+}
+
+void CEditFileRtController::doSaveTheSelectStrs()
+{
+    if (copyTheSelectStrs())
+        doSaveTextToNewFile2();
+}
+
+void CEditFileRtController::doSaveTextToNewFile2()
+{
+    // A code block of a read-only note is saved as plain text.
+    if (m_CopyRichText.isEmpty()) {
+        CEditFileController::doSaveTextToNewFile2();
+        return;
+    }
+    m_EnterTextView()->resignFirstResponder();
+    const QString folder = m_IsEdit() ? getTitlePath() : CFunction::getSaveGroupPath(QStringLiteral("script"));
+    const QString extension = QStringLiteral(".fwrt");
+    CEffectManager::presentViewControllerEffect(
+        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(
+            folder, this, rtText("untitled") + extension, extension),
+        this);
+}
+
+void CEditFileRtController::createFileWithFullPath(const QString& fullPath)
+{
+    if (m_CopyRichText.isEmpty()) {
+        CEditFileController::createFileWithFullPath(fullPath);
+        return;
+    }
+    // Nothing that is there is replaced; the selection stays for another name.
+    const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, m_CopyRichText);
+    if (!written.ok()) {
+        CNotifyController::notify(CFileOperation::noticeText(written));
+        return;
+    }
+    m_CopyRichText.clear();
+    if (m_IsEdit())
+        chooseOneFullPath(fullPath, true);
+    else
+        CUseOpForPubFuncs::showEditFileRtController(true, fullPath, this);
 }
 
 // ---- pictures from image files ---------------------------------------------------

@@ -40,6 +40,14 @@ public:
     // Puts a picture in place of the selection, the caret behind it.
     void insertImage(const QImage& image);
 
+    // Saving the selection, its pictures with it, as a new note.
+    void doSaveTheSelectStrs() override;
+    bool copyTheSelectStrs();
+    void doSaveTextToNewFile2() override;
+    void createFileWithFullPath(const QString& fullPath) override;
+    // The kept selection as the new note's bytes; empty when none waits.
+    const QByteArray& m_CopyAttributedString() const { return m_CopyRichText; }
+
     // The file read so far is damaged: the page stays read-only.
     bool isDamaged() const { return m_Damaged; }
     // Text and pictures of the file are all in the view.
@@ -65,4 +73,5 @@ private:
     std::shared_ptr<RtLoad> m_Load;
     int m_LoadSerial = 0;
     bool m_Damaged = false;
+    QByteArray m_CopyRichText;
 };

@@ -29,6 +29,18 @@ qint64 countNewlines(QStringView text)
     return std::count(text.begin(), text.end(), QLatin1Char('\n'));
 }
 
+// The document turns these into paragraph breaks: text holding one is read
+// back from the document instead of copied.
+bool documentKeepsText(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 CYRTextStorage::CYRTextStorage(QObject* parent) : QObject(parent), m_ParseTimer(new QTimer(this))
@@ -259,16 +271,7 @@ void CYRTextStorage::appendText(const QString& text)
 {
     if (!m_Document || text.isEmpty())
         return;
-    // The document turns these into paragraph breaks: such text is read back
-    // from the document instead.
-    bool plain = true;
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1) {
-            plain = false;
-            break;
-        }
-    }
+    const bool plain = documentKeepsText(text);
     // Lines already in the last paragraph (the plain copy has a newline for
     // each line separator of the document).
     const QTextBlock last = m_Document->lastBlock();
@@ -329,16 +332,37 @@ void CYRTextStorage::appendText(const QString& text)
         lastSpace = at < i && ch == QLatin1Char(' ') ? i : -1;
         m_JoinsLines = true;
     }
+    appendDeferred(shown, plain ? &text : nullptr, nullptr);
+    setUnlaidLineCounts(last.blockNumber());
+}
+
+void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* format)
+{
+    if (!m_Document || text.isEmpty())
+        return;
+    appendDeferred(text, documentKeepsText(text) ? &text : nullptr, format);
+    // The start of a file is what is shown first: it gets its colours at
+    // its first paint.
+    if (m_ParsedTo < m_Text.size() && m_ParsedTo < kParseStepUnits)
+        parseStep(kParseStepUnits);
+}
+
+// Inserts at the end with the highlighter deaf: the new paragraphs wait for
+// their colours (colourBlock) and a long text for its parse.
+void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format)
+{
     m_Deferring = true;
-    m_AppendedText = plain ? &text : nullptr;
+    m_AppendedText = plain;
     setHighlighterFollows(false);
     QTextCursor c(m_Document);
     c.movePosition(QTextCursor::End);
-    c.insertText(shown);
+    if (format)
+        c.insertText(shown, *format);
+    else
+        c.insertText(shown);
     setHighlighterFollows(true);
     m_AppendedText = nullptr;
     m_Deferring = false;
-    setUnlaidLineCounts(last.blockNumber());
 }
 
 // A paragraph not laid out yet counts as one line; one of joined lines

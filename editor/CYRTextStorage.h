@@ -58,6 +58,12 @@ public:
     // copy keeps that character, so positions, the text, copies and searches
     // still see one line.
     void appendText(const QString& text);
+    // Appends text as a file's content: like appendText, parsed and coloured
+    // behind the display when it is long, but its lines stay paragraphs.
+    // With a format the characters take it (a picture's placeholder).
+    void appendFileText(const QString& text, const QTextCharFormat* format = nullptr);
+    // A text given to a view whole is coloured at once up to this length.
+    static constexpr qsizetype kColourAtOnceUnits = 8 * 1024;
     static constexpr int kLinesPerOutputParagraph = 32;
     static constexpr qsizetype kUnitsPerOutputParagraph = 4096;
     static constexpr qsizetype kUnitsPerLongLineParagraph = 8192;
@@ -111,6 +117,7 @@ private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     QString documentText(int from, int length) const;
     void setHighlighterFollows(bool follows);
+    void appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format);
     void markUncoloured(int fromBlock, int toBlock);
     void followBlockCount(int from);
     void setUnlaidLineCounts(int fromBlock);

@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -145,7 +146,8 @@ void CYRTextView::doAllTextRefresh()
 
 void CYRTextView::checkAndChangeGutterWidth(bool force)
 {
-    const qint64 lines = m_Storage->joinsLines() ? m_Storage->lineCount() : document()->blockCount();
+    const qint64 lines = std::max(m_GutterReservedLines,
+                                  m_Storage->joinsLines() ? m_Storage->lineCount() : qint64(document()->blockCount()));
     const QString number = QString::number(lines);
     qsizetype digits = number.size();
     if (m_GutterGrowsAhead && digits >= kGrowAheadFrom) {
@@ -167,6 +169,12 @@ void CYRTextView::checkAndChangeGutterWidth(bool force)
     const QRect cr = contentsRect();
     m_Gutter->setGeometry(cr.left(), cr.top(), int(width) + 1, cr.height());
     m_Gutter->update();
+}
+
+void CYRTextView::reserveGutterForLines(qint64 lines)
+{
+    m_GutterReservedLines = std::max<qint64>(0, lines);
+    checkAndChangeGutterWidth(false);
 }
 
 void CYRTextView::resizeEvent(QResizeEvent* event)
@@ -288,7 +296,15 @@ void CYRTextView::setText(const QString& text)
 {
     QTextCursor c(document());
     c.select(QTextCursor::Document);
-    c.insertText(text);
+    if (text.size() <= CYRTextStorage::kColourAtOnceUnits) {
+        c.insertText(text);
+    } else {
+        // A long text is coloured where it is shown and parsed behind.
+        c.removeSelectedText();
+        reserveGutterForLines(text.count(QLatin1Char('\n')) + 1);
+        m_Storage->appendFileText(text);
+        m_GutterReservedLines = 0;
+    }
     checkAndChangeGutterWidth(false);
 }
 

@@ -28,8 +28,14 @@ public:
     void checkAndChangeGutterWidth(bool force);
     // A gutter that grows ahead of the line count (views taking long outputs).
     void setGutterGrowsAhead(bool on) { m_GutterGrowsAhead = on; }
+    // Keeps the gutter wide enough for this many lines (0: as the text
+    // needs). A new width lays every paragraph out again, which costs
+    // nothing while the document is still empty: a long text about to be
+    // put in sizes the gutter first.
+    void reserveGutterForLines(qint64 lines);
     void changeLayoutManagerSelectRage();
-    // Replaces the whole text (one undoable edit); it is parsed and coloured.
+    // Replaces the whole text; it is parsed and coloured (a long text
+    // where it is shown, see CYRTextStorage::appendFileText).
     void setText(const QString& text);
     void setTextFullPath(const QString& path);
     QString plainText() const override;
@@ -72,6 +78,7 @@ private:
     qint64 m_LineNumLengs = 0;
     bool m_LineCursorEnabled = true;
     bool m_GutterGrowsAhead = false;
+    qint64 m_GutterReservedLines = 0;
     QElapsedTimer m_DoubleClick;
     QPoint m_DoubleClickAt;
     static constexpr qsizetype kGrowAheadFrom = 4;

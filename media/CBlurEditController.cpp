@@ -23,9 +23,12 @@ QString blurJobKey()
 
 // The render job; a picture the blur would convert on every render is
 // converted once here and handed back with the result for the next renders.
+// A render larger than the view's pixels (the last parameter) comes with a
+// copy of the view's size, so that the main thread never paints it whole.
 QVariant blurPageJob(CThreadForDoThings& job, const QVariant& parameters, const QString& key)
 {
     QVariantList list = parameters.toList();
+    const QSize shownSize = list.takeLast().toSize();
     QImage source = list.value(0).value<QImage>();
     QImage converted;
     if (!source.isNull() && source.format() != QImage::Format_RGB32
@@ -34,14 +37,20 @@ QVariant blurPageJob(CThreadForDoThings& job, const QVariant& parameters, const 
         list[0] = converted;
     }
     const QVariant out = CBlurEditRender::blurImage(job, list, key);
-    return QVariantList{out, converted.isNull() ? QVariant() : QVariant(converted)};
+    const QImage full = out.value<QImage>();
+    QImage shown;
+    if (!full.isNull() && shownSize.isValid() && !shownSize.isEmpty()
+        && (full.width() > shownSize.width() || full.height() > shownSize.height()))
+        shown = full.scaled(shownSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return QVariantList{out, converted.isNull() ? QVariant() : QVariant(converted),
+                        shown.isNull() ? QVariant() : QVariant(shown)};
 }
 
 } // namespace
 
 CBlurEditController::CBlurEditController(CBlurEditControllerDelegate* delegate, const QImage& image)
     : CBaseViewController(CFunction::changeNibName(QStringLiteral("CBlurEditController"))), m_Delegate(delegate),
-      m_Current(image)
+      m_Current(image), m_Rendered(image)
 {
     m_IsAddGestureForClose = false;
     m_IsAddPanForClose = false;
@@ -151,8 +160,9 @@ void CBlurEditController::changeImage(bool force)
     m_InChange = true;
     m_Started << m_Strength;
     // A job still running under the key is stopped; its result never shows.
-    CThreadForDoThingsManager::createNewThreadForDoThings(CBlurEditRender::parametersFor(m_Current, m_Tint, m_Strength),
-                                                          blurJobKey(), this, blurPageJob);
+    QVariantList parameters = CBlurEditRender::parametersFor(m_Current, m_Tint, m_Strength).toList();
+    parameters.append(m_Root ? QSize(m_Root->size() * m_Root->devicePixelRatioF()) : QSize());
+    CThreadForDoThingsManager::createNewThreadForDoThings(parameters, blurJobKey(), this, blurPageJob);
 }
 
 void CBlurEditController::finishDoThings(const DoThingsResult& result)
@@ -161,8 +171,11 @@ void CBlurEditController::finishDoThings(const DoThingsResult& result)
         return;
     const QVariantList list = result.data.toList();
     const QImage image = list.value(0).value<QImage>();
-    if (!image.isNull())
-        m_Root->setImage(image);
+    if (!image.isNull()) {
+        m_Rendered = image;
+        const QImage shown = list.value(2).value<QImage>();
+        m_Root->setImage(shown.isNull() ? image : shown);
+    }
     const QImage converted = list.value(1).value<QImage>();
     if (!converted.isNull() && converted.size() == m_Current.size())
         m_Current = converted;
@@ -172,6 +185,6 @@ void CBlurEditController::finishDoThings(const DoThingsResult& result)
 void CBlurEditController::fitlerDone()
 {
     if (m_Delegate)
-        m_Delegate->imageBlurEditDone(m_Root->image());
+        m_Delegate->imageBlurEditDone(m_Rendered);
     gotoBack();
 }

@@ -52,6 +52,9 @@ public:
     void finishDoThings(const DoThingsResult& result) override;
 
     QImage currentImage() const { return m_Current; }
+    // The last rendered picture in full size (the view may show a smaller
+    // copy); the received picture before any render.
+    QImage renderedImage() const { return m_Rendered; }
     QColor m_UseColor() const { return m_Tint; }
     int m_SliderValue() const { return m_Strength; }
     bool m_IsInChangeImage() const { return m_InChange; }
@@ -67,6 +70,7 @@ private:
 
     CBlurEditControllerDelegate* m_Delegate = nullptr;
     QImage m_Current;
+    QImage m_Rendered;
     QColor m_Tint = Qt::transparent;
     int m_Strength = 0;
     bool m_InChange = false;

@@ -161,6 +161,48 @@ TEST_F(CodeView, AppendedTextIsColouredWhenShownAsAWholeParseColoursIt)
     EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
 }
 
+TEST_F(CodeView, ALongTextKeepsItsLinesAndIsColouredWhereShown)
+{
+    // A string opened near the start and closed near the end, so that the
+    // colours of the last lines depend on the first.
+    QString text = QStringLiteral("import os\ns = '''open\n");
+    for (int i = 0; i < 3000; ++i)
+        text += QStringLiteral("line %1 = 'x' # c\n").arg(i);
+    text += QStringLiteral("closed''' 7\ndef f(x=1):\n    return 0x1F\n");
+    ASSERT_GT(text.size(), CYRTextStorage::kColourAtOnceUnits);
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    CYRTextStorage* storage = tv->syntaxTextStorage();
+    shown.view->setText(QStringLiteral("old"));
+    shown.view->setText(text);
+    QTextDocument* doc = tv->document();
+    EXPECT_EQ(shown.view->text(), text);
+    EXPECT_EQ(doc->toPlainText(), text);
+    EXPECT_EQ(doc->blockCount(), storage->lineCount());
+    EXPECT_TRUE(storage->hasUncolouredBlocks());
+
+    // A paint colours the first paragraphs, not the last.
+    tv->viewport()->grab();
+    EXPECT_FALSE(doc->firstBlock().layout()->formats().isEmpty());
+    EXPECT_TRUE(doc->lastBlock().previous().layout()->formats().isEmpty());
+
+    // An edit before the parse has gone through the text: the string now
+    // closes at once and the rest changes colour.
+    const int at = int(text.indexOf(QStringLiteral("open")));
+    QTextCursor c(doc);
+    c.setPosition(at);
+    c.insertText(QStringLiteral("'''"));
+    text.insert(at, QStringLiteral("'''"));
+    EXPECT_EQ(shown.view->text(), text);
+    storage->ensureColoured();
+    EXPECT_FALSE(storage->hasUncolouredBlocks());
+
+    CLineNumTextView whole;
+    whole.setText(text);
+    whole.getTextView()->syntaxTextStorage()->ensureColoured();
+    EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
+}
+
 TEST_F(CodeView, OutputLinesShareParagraphsButKeepTheirLines)
 {
     ShownView shown;

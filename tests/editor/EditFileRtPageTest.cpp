@@ -7,8 +7,11 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CRtTextManager.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CAppScreens.h"
+#include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AlertController.h"
 #include "platform/Button.h"
@@ -17,6 +20,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/RtNoteTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -239,4 +243,80 @@ TEST_F(EditFileRtPage, ReadOnlyPageOffersNoPictureAndListsOnlyNotes)
     page->gotoNext();
     EXPECT_TRUE(testsupport::waitFor([&] { return page->isFullyLoaded() && rtPageShown(page) == "b"; }));
     EXPECT_EQ(page->m_TitleButton()->title(), QStringLiteral("b.fwrt"));
+}
+
+TEST_F(EditFileRtPage, ASelectionIsSavedWithItsPictureAsANewNote)
+{
+    const QString path = note(QStringLiteral("whole.fwrt"),
+                              rtPageNote(QStringLiteral("first\n#\nlast"), {rtnotetest::picture(40, 30, Qt::blue)}));
+    note(QStringLiteral("taken.fwrt"), "keep");
+    CEditFileRtController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    page->m_EnterTextView()->getTextView()->setFocus();
+    page->m_EnterTextView()->setSelectedRange(3, 7); // "st\n#\nla"
+    ASSERT_TRUE(page->canPerformAction(QStringLiteral("doSaveTheSelectStrs"), nullptr));
+    page->performAction(QStringLiteral("doSaveTheSelectStrs"), nullptr);
+    GIAccordionViewControllerForCreateFile* dialog = newFileDialogIn(window->window.get());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->m_ChoosePath(), folder);
+    EXPECT_EQ(dialog->m_PlaceHoldText(), testsupport::text("untitled") + QStringLiteral(".fwrt"));
+    EXPECT_EQ(dialog->m_FileExternText(), QStringLiteral(".fwrt"));
+    // An existing name is refused and the selection kept for another try.
+    page->createFileWithFullPath(folder + QStringLiteral("/taken.fwrt"));
+    EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/taken.fwrt")), "keep");
+    EXPECT_FALSE(page->m_CopyAttributedString().isEmpty());
+    confirmNewFileIn(window->window.get(), QStringLiteral("part"));
+
+    const QString part = folder + QStringLiteral("/part.fwrt");
+    QTextDocument saved;
+    EXPECT_TRUE(CRtTextManager::loadText(testsupport::readFile(part), &saved));
+    EXPECT_EQ(rtnotetest::shownOf(&saved).text, QStringLiteral("st\n#\nla"));
+    EXPECT_EQ(rtnotetest::shownOf(&saved).pictures, QList<QSize>({QSize(40, 30)}));
+    EXPECT_TRUE(page->m_CopyAttributedString().isEmpty());
+    // An editable page goes on with the new note.
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->m_FullPath() == part && page->isFullyLoaded(); }));
+    EXPECT_EQ(rtPageShown(page), QStringLiteral("st\n#\nla"));
+}
+
+TEST_F(EditFileRtPage, AReadOnlySelectionGoesToTheScriptsAndOpensEditable)
+{
+    const QString path = note(QStringLiteral("lesson.fwrt"), rtPageNote(QStringLiteral("ab#cd"), {rtnotetest::picture(20, 10, Qt::red)}));
+    CEditFileRtController* page = open(path, false);
+    ASSERT_NE(page, nullptr);
+    page->m_EnterTextView()->setSelectedRange(1, 3); // "b#c"
+    page->doSaveTheSelectStrs();
+    GIAccordionViewControllerForCreateFile* dialog = newFileDialogIn(window->window.get());
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->m_ChoosePath(), CFunction::getSaveGroupPath(QStringLiteral("script")));
+    confirmNewFileIn(window->window.get(), QStringLiteral("kept"));
+    const QString saved = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/kept.fwrt");
+    CEditFileRtController* opened = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        opened = dynamic_cast<CEditFileRtController*>(CEditFileController::getEditFileController());
+        return opened && opened != page && opened->isViewLoaded() && opened->isFullyLoaded();
+    }));
+    EXPECT_EQ(opened->m_FullPath(), saved);
+    EXPECT_TRUE(opened->m_IsEdit());
+    EXPECT_EQ(rtPageShown(opened), QStringLiteral("b#c"));
+    EXPECT_EQ(page->m_FullPath(), path);
+}
+
+TEST_F(EditFileRtPage, TheNotePageSpeaksTheLanguage)
+{
+    const QString path = note(QString::fromUtf8("图.fwrt"),
+                              rtPageNote(QString::fromUtf8("看这张图:\n#\n第二张 second\n#\nend"),
+                                         {rtnotetest::picture(900, 500, QColor(40, 120, 200)),
+                                          rtnotetest::picture(300, 200, QColor(220, 140, 30))}));
+    for (int language : {1, 2}) {
+        SCOPED_TRACE(language);
+        CLanguageManager::setGlobalLanguageType(language);
+        CEditFileRtController* page = open(path, true);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->m_ShowTextButton()->title(), testsupport::text("go"));
+        EXPECT_EQ(rtPageShown(page), QString::fromUtf8("看这张图:\n#\n第二张 second\n#\nend"));
+        window->shot(QStringLiteral("richTextPage-") + (language == 1 ? QStringLiteral("zh") : QStringLiteral("en")));
+        page->gotoBack();
+        ASSERT_TRUE(gone());
+    }
+    CLanguageManager::setGlobalLanguageType(2);
 }

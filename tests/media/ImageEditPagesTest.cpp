@@ -335,6 +335,28 @@ TEST_F(BlurPageTest, TheTintShowsOnlyAsTheStrengthGrows)
     EXPECT_EQ(s.returned.front().convertToFormat(QImage::Format_RGB32), expected(picture, QColor(200, 30, 40), 8));
 }
 
+TEST_F(BlurPageTest, ALargePictureShowsAViewSizedCopyAndConfirmsInFullSize)
+{
+    EditPageScreen s;
+    const QImage picture = editPicture(1600, 1200);
+    auto* page = s.open<CBlurEditController>(&CImageEditPages::openBlurPage, picture);
+    ASSERT_TRUE(page);
+    page->m_BlurSlider()->setValue(3);
+    const QImage shown = shownWhenDone(page);
+    const QSize pixels = page->rootImageView()->size() * page->rootImageView()->devicePixelRatioF();
+    EXPECT_TRUE(shown.width() == pixels.width() || shown.height() == pixels.height()) << shown.size().width();
+    EXPECT_LE(shown.width(), pixels.width());
+    EXPECT_LE(shown.height(), pixels.height());
+    const QImage full = CBlurEditRender::rendered(CBlurEditRender::parametersFor(picture, Qt::transparent, 3));
+    EXPECT_EQ(shown, full.scaled(shown.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                         .convertToFormat(QImage::Format_RGB32));
+
+    page->fitlerDone();
+    ASSERT_TRUE(s.closed());
+    ASSERT_EQ(s.returned.size(), 1u);
+    EXPECT_EQ(s.returned.front().convertToFormat(QImage::Format_RGB32), expected(picture, Qt::transparent, 3));
+}
+
 TEST_F(BlurPageTest, ConfirmingBeforeAnyRenderGivesThePictureAndLeavingStopsTheJob)
 {
     {
