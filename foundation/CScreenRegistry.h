@@ -122,6 +122,11 @@ public:
         std::function<platform::ViewController*()> effectEditPage;
         // Opens a rich-text note on its page over a screen.
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
+        // Makes the tip-sound page.
+        std::function<platform::ViewController*()> voicePage;
+        // Presents the audio player on a file's folder over a screen: the
+        // live player that plays on after closing, or a page of its own.
+        std::function<void(const QString& fullPath, platform::ViewController* over, bool live)> audioPlayer;
     };
     static Pages& pages();
 
