@@ -69,9 +69,13 @@ QStringList MDAudioPlayerController::playlistFor(const QString& fullPath)
     const QString folder = QFileInfo(fullPath).path();
     if (!QFileInfo(folder).isDir())
         return {fullPath};
-    return CFileFunc::getOneFullPathFullFiles(folder, QStringList{QStringLiteral("mp3"), QStringLiteral("wav"),
-                                                                  QStringLiteral("aif")})
-        .value_or(QStringList());
+    QStringList files = CFileFunc::getOneFullPathFullFiles(folder, QStringList{QStringLiteral("mp3"),
+                                                                               QStringLiteral("wav"),
+                                                                               QStringLiteral("aif")})
+                            .value_or(QStringList());
+    // In name order, as the file manager lists them.
+    std::sort(files.begin(), files.end());
+    return files;
 }
 
 void MDAudioPlayerController::setRandomForTesting(std::function<quint32()> random)
@@ -275,7 +279,8 @@ void MDAudioPlayerController::trackCannotPlay(QMediaPlayer* broken)
     if (broken != player)
         return;
     const MDAudioFile* track = currentTrack();
-    CMBProgressHUD::showHudAutoHideWithText(playerText("audioCannotPlay") + (track ? track->title() : QString()));
+    m_LastNotice = playerText("audioCannotPlay") + (track ? track->title() : QString());
+    CMBProgressHUD::showHudAutoHideWithText(m_LastNotice);
     stopPlayer();
     ++m_FailedInRow;
     // Skip to the following track; stop after the last one (unless the
@@ -412,11 +417,16 @@ void MDAudioPlayerController::volumeSliderMoved(int value)
 
 void MDAudioPlayerController::progressSliderMoved(int seconds)
 {
-    if (player)
-        player->setPosition(qint64(seconds) * 1000);
-    if (progressSlider)
-        progressSlider->setValue(seconds);
-    updateCurrentTime();
+    if (!player)
+        return;
+    // The player seeks on its own time: the labels show the new place now.
+    player->setPosition(qint64(seconds) * 1000);
+    if (!isViewLoaded())
+        return;
+    progressSlider->setValue(seconds);
+    currentTimeLable->setText(minutesText(seconds));
+    if (const qint64 durationMs = player->duration(); durationMs > 0)
+        durationLabel->setText(QStringLiteral("-") + minutesText(int(durationMs / 1000) - seconds));
 }
 
 void MDAudioPlayerController::updateViewForPlayerInfo()

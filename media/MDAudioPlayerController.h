@@ -120,6 +120,8 @@ public:
     QSlider* volumeSlider = nullptr;
     QSlider* progressSlider = nullptr;
     QWidget* controlBar = nullptr;
+    // The last notice of a track that could not be played.
+    QString m_LastNotice;
 
 private:
     void trackCannotPlay(QMediaPlayer* broken);
