@@ -21,7 +21,6 @@ QString hudText(const char* key) { return CLanguageManager::getGlobalValueByKey(
 POVoiceHUD::POVoiceHUD(QWidget* parentView) : QWidget(parentView)
 {
     setObjectName(QStringLiteral("POVoiceHUD"));
-    setAttribute(Qt::WA_TranslucentBackground);
     stopButton = new platform::Button(this);
     stopButton->setObjectName(QStringLiteral("stopButton"));
     cancelButton = new platform::Button(this);
@@ -179,7 +178,9 @@ void POVoiceHUD::paintEvent(QPaintEvent*)
     font.setPixelSize(42);
     p.setFont(font);
     p.setPen(QColor::fromRgbF(1, 1, 1, 0.8f));
-    p.drawText(hudRect.adjusted(0, 25, 0, -25), Qt::AlignCenter, QString::asprintf("%.2f", recordTimer));
+    // Above the pause button, which holds the square's middle.
+    p.drawText(QRectF(hudRect.x(), hudRect.y() + 25, hudRect.width(), 70), Qt::AlignCenter,
+               QString::asprintf("%.2f", recordTimer));
 
     p.setPen(QPen(wave, 3));
     p.drawLine(QPointF(x, hudRect.y() + 220), QPointF(x + kHudSide, hudRect.y() + 220));
