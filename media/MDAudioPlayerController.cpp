@@ -672,8 +672,10 @@ void MDAudioPlayerController::gotoBackDoSomething()
 void MDAudioPlayerController::showSongFiles()
 {
     m_IsListShown = !m_IsListShown;
+    // The list takes the place of the cover and its overlay.
     songTableView->setVisible(m_IsListShown);
     artworkView->setVisible(!m_IsListShown);
+    overlayView->setVisible(!m_IsListShown);
     toggleItem->setImage(CImageManager::getOrCreatePubImage(
         m_IsListShown ? QStringLiteral("AudioPlayerPlayInfo.png") : QStringLiteral("AudioPlayerAlbumInfo.png"), true));
     if (m_IsListShown)

@@ -2,6 +2,7 @@
 // PulseAudio server: the playlist, the play modes, seeking, volume, files
 // that cannot be played, and the desktop's remote controls over D-Bus.
 #include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "media/MDAudioPlayerController.h"
 #include "platform/Button.h"
@@ -274,6 +275,37 @@ TEST_F(AudioPlayer, RemoteControlsOnTheSessionBus)
     EXPECT_TRUE(testsupport::waitFor([&] { return !platform::RemoteCommandCenter::shared()->isReceiving(); }));
     bus.kill();
     bus.waitForFinished(testsupport::kHangGuardMs);
+}
+
+} // namespace
+
+namespace {
+
+// The player with its cover and with its track list, on both devices and in
+// both languages (to look at).
+TEST(AudioPlayerLook, Screenshots)
+{
+    testsupport::PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.ok());
+    QDir().mkpath(musicFolder());
+    for (const char* n : {"a.mp3", "b.wav", "c.aif"})
+        makeTone(QString::fromLatin1(n), 30);
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        for (int language : {1, 2}) {
+            CGlobals::getGlobals()->setLanguageType(language, false);
+            testsupport::ScreenWindow screen(idiom);
+            MDAudioPlayerController* page =
+                screen.present(MDAudioPlayerController::createAudioPlayerController(musicFolder() + "/b.wav"));
+            ASSERT_TRUE(testsupport::waitFor([&] { return page->isPlaying(); }));
+            const QString tag = QStringLiteral("%1-%2").arg(language == 1 ? "zh" : "en",
+                                                            idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+            screen.shot(QStringLiteral("audio-player-") + tag);
+            page->showSongFiles();
+            EXPECT_TRUE(page->songTableView->isVisible());
+            screen.shot(QStringLiteral("audio-player-list-") + tag);
+            page->gotoBack();
+        }
+    }
 }
 
 } // namespace
