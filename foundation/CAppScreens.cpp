@@ -25,8 +25,11 @@
 #include "media/CDrawPages.h"
 #include "media/CImageEditPages.h"
 #include "media/CImageSelectController.h"
+#include "media/CAvAudioManager.h"
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CHMBrowserController.h"
+#include "media/CVoiceController.h"
+#include "media/MDAudioPlayerController.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
 #include "themes/CChooseEffectIconController.h"
@@ -99,6 +102,18 @@ void CAppScreens::registerAll()
     pages.runCodeOnce = [](const QString& code, CAnimationViewController* over, const QString& localPath,
                            bool isInDebuger) { CUseTextPopView::showTextTo(code, localPath, over, isInDebuger); };
     pages.playSysSound = [](const QString& name) { CPlaySysSoundManager::playSysSound(name); };
+    pages.voicePage = [] { return CVoiceController::createVoiceController(); };
+    pages.audioPlayer = [](const QString& fullPath, platform::ViewController* over, bool live) {
+        MDAudioPlayerController* page = live ? MDAudioPlayerController::getAudioPlayerController(fullPath)
+                                             : MDAudioPlayerController::createAudioPlayerController(fullPath);
+        if (!page->isOnScreen())
+            CEffectManager::presentViewControllerEffect(page, over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.isAudioInPlay = [] { return MDAudioPlayerController::isAudioInPlay(); };
+    pages.stopAudioPlay = [] { MDAudioPlayerController::stopAudioPlay(); };
+    pages.startAudioPlay = [](platform::ViewController*) { MDAudioPlayerController::startAudioPlay(); };
+    // A recording the app did not stop last time gets a valid header.
+    CAvAudioManager::repairLeftRecording();
     pages.isEnterFromBackGroundOnce = [] {
         TarnvelAppDelegate* app = TarnvelAppDelegate::shared();
         return app && app->isEnterFromBackGroundOnce();

@@ -132,6 +132,11 @@ public:
         std::function<void(QWidget* view, const QPoint& point, platform::ViewController* over)> tileMenu;
         // Makes the what's-new page.
         std::function<platform::ViewController*()> newFuncsPage;
+        // Makes the tip-sound page.
+        std::function<platform::ViewController*()> voicePage;
+        // Presents the audio player on a file's folder over a screen: the
+        // live player that plays on after closing, or a page of its own.
+        std::function<void(const QString& fullPath, platform::ViewController* over, bool live)> audioPlayer;
     };
     static Pages& pages();
 

@@ -207,14 +207,21 @@ void CUseOpForPubFuncs::showFileSystemForFileTran(const QString& fullPath, bool 
     showFileSystemForFileTran(fullPath, isEdit, isEditText, controller, QString());
 }
 
-void CUseOpForPubFuncs::showAudioPlayerController(const QString&, platform::ViewController* controller)
+void CUseOpForPubFuncs::showAudioPlayerController(const QString& fullPath, platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageAudioPlayer"), controller);
+    if (const auto& open = CScreenRegistry::pages().audioPlayer)
+        open(fullPath, controller, false);
+    else
+        showPagePlaceholder(QStringLiteral("pageAudioPlayer"), controller);
 }
 
-void CUseOpForPubFuncs::showAudioPlayerControllerNoClose(const QString&, platform::ViewController* controller)
+void CUseOpForPubFuncs::showAudioPlayerControllerNoClose(const QString& fullPath,
+                                                         platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageAudioPlayer"), controller);
+    if (const auto& open = CScreenRegistry::pages().audioPlayer)
+        open(fullPath, controller, true);
+    else
+        showPagePlaceholder(QStringLiteral("pageAudioPlayer"), controller);
 }
 
 bool CUseOpForPubFuncs::isAudioPlayerPlaying()
@@ -358,7 +365,10 @@ void CUseOpForPubFuncs::showGeneralQrCodeController(const QString&, platform::Vi
 
 void CUseOpForPubFuncs::showVoiceController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageVoice"), controller);
+    if (const auto& make = CScreenRegistry::pages().voicePage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageVoice"), controller);
 }
 
 void CUseOpForPubFuncs::showKoKeyEditController(platform::ViewController* controller)

@@ -116,16 +116,48 @@ void CPlaySysSoundManager::playSysSound(const QString& name)
 {
     if (!CGlobals::getGlobals()->isPlayVoice() || name.isEmpty())
         return;
+    // The name comes from the settings file: it must not lead out of the
+    // sound folder.
+    if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
+        return;
     getManager()->play(name);
 }
 
-void CPlaySysSoundManager::play(const QString& name)
+void CPlaySysSoundManager::playSysSoundAndAlarm(const QString& name)
+{
+    if (!CGlobals::getGlobals()->isPlayVoice())
+        return;
+    playSysSound(name);
+    onlyAlarm();
+}
+
+void CPlaySysSoundManager::onlyAlarm() { ++getManager()->m_AlarmCount; }
+
+const std::optional<CPlaySysSoundManager::Sound>& CPlaySysSoundManager::getOrCreateSysSound(const QString& name)
 {
     if (!m_Sounds.contains(name)) {
         QFile f(CFunction::getSoundFullPath(name));
-        m_Sounds.insert(name, f.open(QIODevice::ReadOnly) ? decodeSound(f.read(4 << 20)) : std::nullopt);
+        addPlaySysSound(name, f.open(QIODevice::ReadOnly) ? decodeSound(f.read(4 << 20)) : std::nullopt);
     }
-    const std::optional<Sound>& sound = m_Sounds[name];
+    return m_Sounds[name];
+}
+
+void CPlaySysSoundManager::addPlaySysSound(const QString& name, const std::optional<Sound>& sound)
+{
+    m_Sounds.insert(name, sound);
+}
+
+const std::optional<CPlaySysSoundManager::Sound>* CPlaySysSoundManager::getPlaySysSound(const QString& name) const
+{
+    const auto it = m_Sounds.constFind(name);
+    return it == m_Sounds.constEnd() ? nullptr : &it.value();
+}
+
+void CPlaySysSoundManager::removePlaySysSound(const QString& name) { m_Sounds.remove(name); }
+
+void CPlaySysSoundManager::play(const QString& name)
+{
+    const std::optional<Sound>& sound = getOrCreateSysSound(name);
     if (!sound)
         return;
     ++m_PlayCount;

@@ -21,8 +21,22 @@ public:
     };
 
     static CPlaySysSoundManager* getManager();
-    // Plays the named sound unless the setting "isPlayVoice" is off.
+    static CPlaySysSoundManager* getPlaySysSoundManager() { return getManager(); }
+    // Plays the named sound unless the setting "isPlayVoice" is off. Names
+    // are plain file names of the sound folder; any other plays nothing.
     static void playSysSound(const QString& name);
+    // The same followed by the alert (the desktop has no vibration: the
+    // alert only counts).
+    static void playSysSoundAndAlarm(const QString& name);
+    static void onlyAlarm();
+    int alarmCount() const { return m_AlarmCount; }
+
+    // The cached sounds by name: a name read once keeps its sound (null
+    // when the file could not be read) for the life of the process.
+    const std::optional<Sound>& getOrCreateSysSound(const QString& name);
+    void addPlaySysSound(const QString& name, const std::optional<Sound>& sound);
+    const std::optional<Sound>* getPlaySysSound(const QString& name) const;
+    void removePlaySysSound(const QString& name);
     // Decodes a WAV or AIFF file's bytes; empty for anything else.
     static std::optional<Sound> decodeSound(const QByteArray& bytes);
 
@@ -38,5 +52,6 @@ private:
     QPointer<QAudioSink> m_Sink;
     QPointer<QBuffer> m_Buffer;
     int m_PlayCount = 0;
+    int m_AlarmCount = 0;
     QString m_LastName;
 };

@@ -23,6 +23,7 @@
 #include "foundation/CUserOpToFlush.h"
 #include "foundation/DrawPatternLockViewController.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "media/CVoiceController.h"
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/BarButtonItem.h"
@@ -124,7 +125,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         const char* row;
         const char* page;
     } cases[] = {
-        {"voice", "pageVoice"}, {"makeScore", "makeScore"},
+        {"makeScore", "makeScore"},
         {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
         {"about", "about"},
     };
@@ -143,6 +144,15 @@ TEST_F(SettingsScreen, ThemesRowOpensTheThemePage)
     ASSERT_TRUE(settings);
     tap(settings, "dressPersonality");
     ASSERT_TRUE(shownPage<CThemeController>());
+    closeShownPage(settings);
+}
+
+TEST_F(SettingsScreen, VoiceRowOpensTheTipSoundPage)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    tap(settings, "voice");
+    ASSERT_TRUE(shownPage<CVoiceController>());
     closeShownPage(settings);
 }
 

@@ -3,8 +3,10 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "media/CPlaySysSoundManager.h"
+#include "media/CWaveFileWriter.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
@@ -84,6 +86,54 @@ TEST(TipSound, PlaysOnlyWhileSoundsAreOn)
     // A missing sound plays nothing and is not an error.
     CPlaySysSoundManager::playSysSound("missing.aif");
     EXPECT_EQ(m->playCount(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TipSound, KeepsOneSoundPerNameInsideTheSoundFolder)
+{
+    testsupport::resetHome();
+    CGlobals::resetForTesting();
+    CGlobals::getGlobals()->setIsPlayVoice(true, true);
+    CPlaySysSoundManager* m = CPlaySysSoundManager::getPlaySysSoundManager();
+    QAudioFormat mono;
+    mono.setSampleRate(8000);
+    mono.setChannelCount(1);
+    mono.setSampleFormat(QAudioFormat::Int16);
+    const QByteArray wave = CWaveFileWriter::header(mono, 800) + QByteArray(800, '\x10');
+    ASSERT_TRUE(testsupport::writeFile(CFunction::getSaveSoundPath(QStringLiteral("mine.wav")), wave));
+    ASSERT_TRUE(testsupport::writeFile(CFunction::getSaveSoundPath() + QStringLiteral("/../evil.wav"), wave));
+
+    int plays = m->playCount();
+    CPlaySysSoundManager::playSysSound(QStringLiteral("mine.wav"));
+    EXPECT_EQ(m->playCount(), ++plays);
+    ASSERT_NE(m->getPlaySysSound(QStringLiteral("mine.wav")), nullptr);
+    // Re-recorded under the same name: the sound made first still plays.
+    ASSERT_TRUE(QFile::remove(CFunction::getSaveSoundPath(QStringLiteral("mine.wav"))));
+    CPlaySysSoundManager::playSysSound(QStringLiteral("mine.wav"));
+    EXPECT_EQ(m->playCount(), ++plays);
+
+    for (const char* name : {"../evil.wav", "./../evil.wav", "..\\evil.wav", ".hidden.wav"}) {
+        CPlaySysSoundManager::playSysSound(QString::fromLatin1(name));
+        EXPECT_EQ(m->playCount(), plays) << name;
+        EXPECT_EQ(m->getPlaySysSound(QString::fromLatin1(name)), nullptr) << name;
+    }
+
+    const int alarms = m->alarmCount();
+    CPlaySysSoundManager::playSysSoundAndAlarm(QStringLiteral("mine.wav"));
+    EXPECT_EQ(m->playCount(), ++plays);
+    EXPECT_EQ(m->alarmCount(), alarms + 1);
+
+    // Switched off: nothing is made or played.
+    CGlobals::getGlobals()->setIsPlayVoice(false, true);
+    CPlaySysSoundManager::playSysSoundAndAlarm(QStringLiteral("tips.aif"));
+    EXPECT_EQ(m->getPlaySysSound(QStringLiteral("tips.aif")), nullptr);
+    EXPECT_EQ(m->playCount(), plays);
+    EXPECT_EQ(m->alarmCount(), alarms + 1);
+    m->removePlaySysSound(QStringLiteral("mine.wav"));
+    EXPECT_EQ(m->getPlaySysSound(QStringLiteral("mine.wav")), nullptr);
 }
 
 } // namespace

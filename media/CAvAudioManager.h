@@ -1,0 +1,80 @@
+#pragma once
+#include "media/CWaveFileWriter.h"
+#include "media/POVoiceHUD.h"
+
+#include <QAudioFormat>
+#include <QObject>
+#include <QPointer>
+#include <QVariantMap>
+
+class QAudioOutput;
+class QAudioSource;
+class QMediaPlayer;
+
+// Told when a recording has stopped, with the recorded file's full path.
+class CAvAudioManagerDelegate {
+public:
+    virtual ~CAvAudioManagerDelegate() = default;
+    virtual void finishRecorder(const QString& fullPath) { Q_UNUSED(fullPath); }
+};
+
+// The app's one recorder and one short-sound player. Recordings are linear
+// PCM WAVE files (44.1 kHz, 2 channels, 16 bits) made from the default
+// input device; while one runs the recording HUD may cover a view.
+class CAvAudioManager : public QObject, public POVoiceHUDDelegate {
+    Q_OBJECT
+public:
+    static void setAudioSession();
+    static void setAudioSessionForPlay();
+    static bool isAudioSessionForRecord();
+    // The instance (made on the first call) with its delegate replaced.
+    static CAvAudioManager* getAvAudioManagerInstance(CAvAudioManagerDelegate* delegate);
+    // The instance or null; the delegate stays.
+    static CAvAudioManager* getAvAudioManagerInstance();
+    // Fixes the header of a recording the app did not stop (it ended while
+    // recording); run at launch.
+    static void repairLeftRecording();
+
+    void showHud(QWidget* view);
+    void hideHud();
+    static QVariantMap setAudioRecorderLinePCM();
+    static QVariantMap setAudioRecorderOtherFormat(const QString& format);
+    // The recorder's sample format made from the settings.
+    static QAudioFormat recorderFormat(const QVariantMap& settings);
+
+    bool setAVAudioRecorderWithFullPath(const QString& path);
+    bool setAVAudioRecorder(const QString& fileName);
+    void startRecorderFullPath(const QString& path, QWidget* hudView);
+    void startRecorder(const QString& fileName, QWidget* hudView);
+    void restartRecorder();
+    void pauseRecorder();
+    void stopRecorder();
+    // Deletes the file being recorded (the HUD's cancel); the recording
+    // then stops as usual.
+    void cancelRecorderFile();
+    QString getRecorderFullPath() const;
+    void doCloseInterface();
+    bool isInRecording() const;
+    bool hasRecorder() const { return m_AudioRecorder; }
+    float averagePowerForChannel() override;
+
+    bool setAvAudioPlayer(const QString& fileName);
+    void startPlay(const QString& fileName);
+    void pausePlay();
+    void stopPlay();
+    bool isPlaying() const;
+
+    QPointer<CWaveFileWriter> m_AudioRecorder;
+    QPointer<QMediaPlayer> m_AudioPlayer;
+    QVariantMap m_RecorderSetting;
+    QPointer<POVoiceHUD> m_PoVoiceHud;
+    CAvAudioManagerDelegate* m_Delegate = nullptr;
+
+private:
+    CAvAudioManager();
+    void closeRecorder();
+    void forgetPlayer();
+
+    QPointer<QAudioSource> m_Source;
+    QPointer<QAudioOutput> m_PlayerOutput;
+};

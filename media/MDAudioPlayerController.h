@@ -1,0 +1,134 @@
+#pragma once
+#include "foundation/CBaseViewControllerForAdShow.h"
+#include "media/MDAudioFile.h"
+#include "platform/RemoteCommandCenter.h"
+#include "platform/TableView.h"
+
+#include <QList>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+class QAudioOutput;
+class QMediaPlayer;
+class QSlider;
+namespace platform {
+class BarButtonItem;
+class Button;
+class Label;
+}
+
+// The audio player: the MP3, WAV and AIFF files of one folder as a
+// playlist, play/pause, previous and next, shuffle, three repeat modes,
+// seeking, volume and the track list. One live player plays on after its
+// page closes; other pages stop when they close. A file that cannot be
+// played is skipped with a notice.
+class MDAudioPlayerController : public CBaseViewControllerForAdShow,
+                                public platform::TableViewDataSource,
+                                public platform::TableViewDelegate {
+    Q_OBJECT
+public:
+    static MDAudioPlayerController* createAudioPlayerController(const QString& fullPath);
+    static MDAudioPlayerController* getAudioPlayerController(const QString& fullPath);
+    // The live player, or null before the first.
+    static MDAudioPlayerController* livePlayer();
+    // The desktop has no system music player: this is the app's own.
+    static bool isIpodAudioInPlay() { return false; }
+    static bool isAudioInPlay();
+    static void stopAudioPlay();
+    static void startAudioPlay();
+    static void refreshAudioPlayerColor();
+    static void refreshAudioPlayerLanguage();
+
+    // The files of the path's folder with the suffixes "mp3", "wav" and
+    // "aif", in listing order; the path alone when the folder is missing.
+    static QStringList playlistFor(const QString& fullPath);
+    // The pseudo-random numbers of shuffle (tests; null: the default).
+    static void setRandomForTesting(std::function<quint32()> random);
+
+    MDAudioPlayerController(const QList<MDAudioFile>& soundFiles, const QString& path, quint64 selectedIndex,
+                            QObject* parent = nullptr);
+    ~MDAudioPlayerController() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    void gotoBackDoSomething() override;
+
+    void doInit(const QList<MDAudioFile>& soundFiles, const QString& path, quint64 selectedIndex);
+    void createAudioPlayer();
+    void startPlayerAudio();
+    void stopPlayer();
+    void play();
+    void next();
+    void previous();
+    bool canGoToNextTrack() const;
+    bool canGoToPreviousTrack() const;
+    void toggleShuffle();
+    void toggleRepeat();
+    void changeRepeatButtonImage();
+    void showSongFiles();
+    void volumeSliderMoved(int value);
+    void progressSliderMoved(int seconds);
+    void updateViewForPlayerInfo();
+    void updateViewForPlayerState();
+    void updateCurrentTime();
+    void stopUpdateTimer();
+    QString getNowPlayFullPath() const;
+    void changeTextColor();
+    void changeLanguage();
+    void remoteControlReceivedWithEvent(platform::RemoteCommandCenter::Command command);
+
+    bool isPlaying() const;
+    const MDAudioFile* currentTrack() const;
+
+    int numberOfRowsInSection(platform::TableView* tableView, int section) override;
+    void cellForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath,
+                               platform::TableViewCell& cell) override;
+    bool canEditRowAtIndexPath(platform::TableView*, const platform::IndexPath&) override { return false; }
+    qreal heightForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+
+    QList<MDAudioFile> soundFiles;
+    QString soundFilesPath;
+    quint64 selectedIndex = 0;
+    QPointer<QMediaPlayer> player;
+    QPointer<QAudioOutput> output;
+    bool shuffle = false;
+    bool repeatAll = false;
+    bool repeatOne = false;
+    bool isStopPlay = true;
+    QTimer updateTimer;
+
+    QWidget* containerView = nullptr;
+    platform::Button* artworkView = nullptr;
+    QWidget* overlayView = nullptr;
+    platform::TableView* songTableView = nullptr;
+    platform::Button* playButton = nullptr;
+    platform::Button* pauseButton = nullptr;
+    platform::Button* nextButton = nullptr;
+    platform::Button* previousButton = nullptr;
+    platform::BarButtonItem* toggleItem = nullptr;
+    platform::Button* repeatButton = nullptr;
+    platform::Button* shuffleButton = nullptr;
+    platform::Label* currentTimeLable = nullptr;
+    platform::Label* durationLabel = nullptr;
+    platform::Label* indexLabel = nullptr;
+    platform::Label* noDeviceLabel = nullptr;
+    QSlider* volumeSlider = nullptr;
+    QSlider* progressSlider = nullptr;
+    QWidget* controlBar = nullptr;
+    // The last notice of a track that could not be played.
+    QString m_LastNotice;
+
+private:
+    void trackCannotPlay(QMediaPlayer* broken);
+    void playerStatusChanged(QMediaPlayer* from, int status);
+    void setButtonImage(platform::Button* button, const QString& name);
+    // Tracks in a row that could not be played; the playlist stops once
+    // every track failed.
+    int m_FailedInRow = 0;
+    bool m_IsListShown = false;
+};

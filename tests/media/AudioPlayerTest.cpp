@@ -1,0 +1,311 @@
+// The audio player on real files made with ffmpeg, played through a private
+// PulseAudio server: the playlist, the play modes, seeking, volume, files
+// that cannot be played, and the desktop's remote controls over D-Bus.
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "media/MDAudioPlayerController.h"
+#include "platform/Button.h"
+#include "platform/Label.h"
+#include "platform/RemoteCommandCenter.h"
+#include "platform/UserDefaults.h"
+#include "tests/media/PulseAudioServer.h"
+#include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
+
+#include <QAudioOutput>
+#include <QDir>
+#include <QMediaPlayer>
+#include <QProcess>
+#include <QSlider>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString musicFolder() { return testsupport::home() + QStringLiteral("/music"); }
+
+// A short tone in the format the name's suffix asks for.
+void makeTone(const QString& name, double seconds = 0.4)
+{
+    const auto r = testsupport::run(
+        QStringLiteral("ffmpeg"),
+        {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-y"), QStringLiteral("-f"),
+         QStringLiteral("lavfi"), QStringLiteral("-i"),
+         QStringLiteral("sine=frequency=440:sample_rate=44100:duration=%1").arg(seconds), QStringLiteral("-f"),
+         name.endsWith(QLatin1String(".aif")) ? QStringLiteral("aiff")
+         : name.endsWith(QLatin1String(".wav")) ? QStringLiteral("wav")
+                                                 : QStringLiteral("mp3"),
+         musicFolder() + QLatin1Char('/') + name});
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+}
+
+QStringList names(const MDAudioPlayerController* page)
+{
+    QStringList out;
+    for (const MDAudioFile& f : page->soundFiles)
+        out << QFileInfo(f.filePath).fileName();
+    return out;
+}
+
+class AudioPlayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_Pulse.ok());
+        QDir().mkpath(musicFolder());
+        platform::UserDefaults::standard().remove(QStringLiteral("PlayerVolume"));
+    }
+    MDAudioPlayerController* show(MDAudioPlayerController* page) { return m_Screen.present(page); }
+    static bool playingTrack(MDAudioPlayerController* page, quint64 index)
+    {
+        return testsupport::waitFor([&] { return page->selectedIndex == index && page->isPlaying(); });
+    }
+
+    testsupport::PulseAudioServer m_Pulse;
+    testsupport::ScreenWindow m_Screen;
+};
+
+TEST_F(AudioPlayer, PlaylistIsTheFolderAndPagesStartWhereTheyShould)
+{
+    for (const char* n : {"b.wav", "a.mp3", "c.aif"})
+        makeTone(QString::fromLatin1(n));
+    // Only the three suffixes, compared exactly.
+    for (const char* n : {"notes.txt", "d.MP3", "e.aiff", "f.ogg"})
+        ASSERT_TRUE(testsupport::writeFile(musicFolder() + QLatin1Char('/') + QString::fromLatin1(n), "x"));
+    const QString b = musicFolder() + QStringLiteral("/b.wav");
+    const QStringList listed = MDAudioPlayerController::playlistFor(b);
+    QStringList shortNames;
+    for (const QString& p : listed)
+        shortNames << QFileInfo(p).fileName();
+    EXPECT_EQ(shortNames, (QStringList{"a.mp3", "b.wav", "c.aif"}));
+    EXPECT_EQ(MDAudioPlayerController::playlistFor(QStringLiteral("/no/such/dir/x.mp3")),
+              QStringList{"/no/such/dir/x.mp3"});
+
+    // A page of its own starts at the first track and stops when closed.
+    MDAudioPlayerController* page = show(MDAudioPlayerController::createAudioPlayerController(b));
+    EXPECT_EQ(page->selectedIndex, 0u);
+    EXPECT_TRUE(page->isStopPlay);
+    EXPECT_FALSE(page->repeatAll || page->repeatOne || page->shuffle);
+    ASSERT_TRUE(playingTrack(page, 0));
+    EXPECT_EQ(page->soundFiles.at(0).title(), "a.mp3");
+    EXPECT_GT(page->soundFiles.at(2).duration(), 0.3);
+    QPointer<MDAudioPlayerController> closing = page;
+    page->gotoBack();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !closing || !closing->isPlaying(); }));
+
+    // The live player starts at the opened file and plays on after closing.
+    MDAudioPlayerController* live = show(MDAudioPlayerController::getAudioPlayerController(b));
+    EXPECT_EQ(live, MDAudioPlayerController::livePlayer());
+    EXPECT_TRUE(live->repeatAll);
+    EXPECT_FALSE(live->isStopPlay);
+    ASSERT_TRUE(playingTrack(live, 1));
+    EXPECT_TRUE(MDAudioPlayerController::isAudioInPlay());
+    live->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !live->isOnScreen(); }));
+    EXPECT_EQ(MDAudioPlayerController::livePlayer(), live);
+    EXPECT_TRUE(live->repeatAll);
+    MDAudioPlayerController::stopAudioPlay();
+    EXPECT_FALSE(MDAudioPlayerController::isAudioInPlay());
+}
+
+TEST_F(AudioPlayer, NextPreviousShuffleAndRepeat)
+{
+    for (const char* n : {"a.mp3", "b.wav", "c.aif"})
+        makeTone(QString::fromLatin1(n), 5);
+    quint32 random = 0;
+    MDAudioPlayerController::setRandomForTesting([&] { return random; });
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.mp3")));
+    const struct {
+        const char* name;
+        bool shuffle, repeatAll, repeatOne;
+        quint64 from;
+        quint32 random;
+        quint64 to;
+        bool plays;
+    } cases[] = {
+        {"plain", false, false, false, 0, 0, 1, true},
+        {"plain at the end stops", false, false, false, 2, 0, 2, false},
+        {"repeat all wraps", false, true, false, 2, 0, 0, true},
+        {"repeat one stays", false, false, true, 1, 0, 1, true},
+        {"shuffle", true, false, false, 0, 7, 1, true},
+        {"shuffle may pick the same track", true, true, false, 2, 5, 2, true},
+        {"shuffle wins over repeat one", true, false, true, 1, 3, 0, true},
+    };
+    for (const auto& c : cases) {
+        page->shuffle = c.shuffle;
+        page->repeatAll = c.repeatAll;
+        page->repeatOne = c.repeatOne;
+        page->selectedIndex = c.from;
+        page->createAudioPlayer();
+        page->startPlayerAudio();
+        ASSERT_TRUE(playingTrack(page, c.from)) << c.name;
+        random = c.random;
+        page->nextButton->setEnabled(true);
+        page->next();
+        EXPECT_EQ(page->selectedIndex, c.to) << c.name;
+        if (c.plays)
+            EXPECT_TRUE(playingTrack(page, c.to)) << c.name;
+        else
+            EXPECT_TRUE(testsupport::waitFor([&] { return !page->isPlaying(); })) << c.name;
+    }
+    MDAudioPlayerController::setRandomForTesting(nullptr);
+
+    // The buttons follow the position only, whatever the modes.
+    page->repeatAll = true;
+    page->shuffle = true;
+    page->selectedIndex = 2;
+    page->updateViewForPlayerState();
+    EXPECT_FALSE(page->nextButton->isEnabled());
+    EXPECT_TRUE(page->previousButton->isEnabled());
+    page->previous();
+    EXPECT_TRUE(playingTrack(page, 1));
+    page->selectedIndex = 0;
+    page->previous();
+    EXPECT_EQ(page->selectedIndex, 0u);
+    page->updateViewForPlayerState();
+    EXPECT_FALSE(page->previousButton->isEnabled());
+
+    // Repeat cycles off, all, one, off with its image.
+    page->repeatAll = page->repeatOne = false;
+    const char* images[] = {"AudioPlayerRepeatOn.png", "AudioPlayerRepeatOneOn.png", "AudioPlayerRepeatOff.png"};
+    for (const char* image : images) {
+        page->repeatButton->click();
+        EXPECT_EQ(page->repeatButton->property("imageName").toString(), image);
+    }
+    EXPECT_FALSE(page->repeatAll || page->repeatOne);
+    page->shuffle = false;
+    page->shuffleButton->click();
+    EXPECT_EQ(page->shuffleButton->property("imageName").toString(), "AudioPlayerShuffleOn.png");
+    m_Screen.shot(QStringLiteral("audio-player"));
+}
+
+TEST_F(AudioPlayer, EndOfTrackSeekingAndVolume)
+{
+    makeTone(QStringLiteral("a.wav"), 0.3);
+    makeTone(QStringLiteral("b.wav"), 4);
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+    // The short first track ends and the second starts by itself.
+    ASSERT_TRUE(playingTrack(page, 1));
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->progressSlider->maximum() >= 3; }));
+    page->progressSliderMoved(2);
+    EXPECT_EQ(page->progressSlider->value(), 2);
+    EXPECT_EQ(page->currentTimeLable->text(), "0:02");
+    EXPECT_TRUE(testsupport::waitFor([&] { return page->player->position() >= 2000; }));
+
+    page->volumeSlider->setValue(40);
+    EXPECT_NEAR(page->output->volume(), 0.4, 1e-6);
+    EXPECT_NEAR(platform::UserDefaults::standard().value(QStringLiteral("PlayerVolume")).toFloat(), 0.4f, 1e-6);
+    // A new page shows and uses the kept volume.
+    page->gotoBack();
+    MDAudioPlayerController* again =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+    EXPECT_EQ(again->volumeSlider->value(), 40);
+    EXPECT_NEAR(again->output->volume(), 0.4, 1e-6);
+}
+
+TEST_F(AudioPlayer, FilesThatCannotBePlayedAreSkippedWithANotice)
+{
+    makeTone(QStringLiteral("a.mp3"));
+    makeTone(QStringLiteral("c.aif"), 5);
+    ASSERT_TRUE(testsupport::writeFile(musicFolder() + QStringLiteral("/b.mp3"), QByteArray(4000, '\x42')));
+    // Opened on the broken file: a notice, then the next track plays.
+    MDAudioPlayerController* live =
+        show(MDAudioPlayerController::getAudioPlayerController(musicFolder() + QStringLiteral("/b.mp3")));
+    ASSERT_TRUE(playingTrack(live, 2));
+    EXPECT_EQ(live->m_LastNotice, CLanguageManager::getGlobalValueByKey(QStringLiteral("audioCannotPlay")) + "b.mp3");
+    MDAudioPlayerController::stopAudioPlay();
+    live->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !live->isOnScreen(); }));
+
+    // A playlist of one broken file stops with the notice.
+    const QString alone = testsupport::home() + QStringLiteral("/alone");
+    QDir().mkpath(alone);
+    ASSERT_TRUE(testsupport::writeFile(alone + QStringLiteral("/only.wav"), "RIFF...."));
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(alone + QStringLiteral("/only.wav")));
+    page->repeatAll = true;
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->m_LastNotice.isEmpty(); }));
+    EXPECT_TRUE(page->m_LastNotice.endsWith(QStringLiteral("only.wav")));
+    EXPECT_FALSE(page->isPlaying());
+    EXPECT_EQ(page->selectedIndex, 0u);
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_FALSE(page->player) << "no endless retry";
+}
+
+TEST_F(AudioPlayer, RemoteControlsOnTheSessionBus)
+{
+    QProcess bus;
+    bus.start(QStringLiteral("dbus-daemon"), {QStringLiteral("--session"), QStringLiteral("--nofork"),
+                                              QStringLiteral("--print-address=1")});
+    ASSERT_TRUE(bus.waitForStarted(testsupport::kHangGuardMs));
+    ASSERT_TRUE(testsupport::waitFor([&] { return bus.canReadLine(); }));
+    const QByteArray address = bus.readLine().trimmed();
+    qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+    // Long enough that no track ends by itself meanwhile.
+    for (const char* n : {"a.mp3", "b.wav", "c.aif"})
+        makeTone(QString::fromLatin1(n), 60);
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.mp3")));
+    ASSERT_TRUE(playingTrack(page, 0));
+    ASSERT_TRUE(platform::RemoteCommandCenter::shared()->isReceiving());
+    auto send = [&](const char* method) {
+        // No reply is asked for; the app answers on this thread meanwhile.
+        QProcess call;
+        call.start(QStringLiteral("dbus-send"),
+                   {QStringLiteral("--session"), QStringLiteral("--type=method_call"),
+                    QStringLiteral("--dest=") + platform::RemoteCommandCenter::serviceName(),
+                    QStringLiteral("/org/mpris/MediaPlayer2"),
+                    QStringLiteral("org.mpris.MediaPlayer2.Player.") + QString::fromLatin1(method)});
+        EXPECT_TRUE(testsupport::waitFor([&] { return call.state() == QProcess::NotRunning; }));
+        EXPECT_EQ(call.exitCode(), 0) << call.readAllStandardError().toStdString();
+    };
+    send("Next");
+    EXPECT_TRUE(playingTrack(page, 1));
+    send("PlayPause");
+    EXPECT_TRUE(testsupport::waitFor([&] { return !page->isPlaying(); }));
+    EXPECT_EQ(platform::RemoteCommandCenter::shared()->playbackStatus(), "Paused");
+    send("Play");
+    EXPECT_TRUE(playingTrack(page, 1));
+    send("Previous");
+    EXPECT_TRUE(playingTrack(page, 0));
+    page->gotoBack();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !platform::RemoteCommandCenter::shared()->isReceiving(); }));
+    bus.kill();
+    bus.waitForFinished(testsupport::kHangGuardMs);
+}
+
+} // namespace
+
+namespace {
+
+// The player with its cover and with its track list, on both devices and in
+// both languages (to look at).
+TEST(AudioPlayerLook, Screenshots)
+{
+    testsupport::PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.ok());
+    QDir().mkpath(musicFolder());
+    for (const char* n : {"a.mp3", "b.wav", "c.aif"})
+        makeTone(QString::fromLatin1(n), 30);
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        for (int language : {1, 2}) {
+            CGlobals::getGlobals()->setLanguageType(language, false);
+            testsupport::ScreenWindow screen(idiom);
+            MDAudioPlayerController* page =
+                screen.present(MDAudioPlayerController::createAudioPlayerController(musicFolder() + "/b.wav"));
+            ASSERT_TRUE(testsupport::waitFor([&] { return page->isPlaying(); }));
+            const QString tag = QStringLiteral("%1-%2").arg(language == 1 ? "zh" : "en",
+                                                            idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+            screen.shot(QStringLiteral("audio-player-") + tag);
+            page->showSongFiles();
+            EXPECT_TRUE(page->songTableView->isVisible());
+            screen.shot(QStringLiteral("audio-player-list-") + tag);
+            page->gotoBack();
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,67 @@
+#pragma once
+// A private PulseAudio server for one test process: a null sink and a null
+// source, so recording and playback really run without a sound card. It
+// must start before the process first asks for audio devices.
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace testsupport {
+
+class PulseAudioServer {
+public:
+    PulseAudioServer()
+    {
+        const QString dir = m_Dir.path();
+        m_Socket = dir + QStringLiteral("/native");
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"HOME", "XDG_RUNTIME_DIR", "XDG_CONFIG_HOME", "XDG_STATE_HOME"})
+            env.insert(QString::fromLatin1(name), dir);
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), dir + QStringLiteral("/run"));
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), dir + QStringLiteral("/state"));
+        m_Server.setProcessEnvironment(env);
+        m_Server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Server.setStandardOutputFile(QProcess::nullDevice());
+        m_Server.start(QStringLiteral("pulseaudio"),
+                       {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
+                        QStringLiteral("--log-level=error"), QStringLiteral("--use-pid-file=no"),
+                        QStringLiteral("-L"),
+                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + m_Socket,
+                        QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=test_sink"),
+                        QStringLiteral("-L"), QStringLiteral("module-null-source source_name=test_source")});
+        EXPECT_TRUE(m_Server.waitForStarted(kHangGuardMs)) << "pulseaudio did not start";
+        // The socket appears once the modules are loaded.
+        m_Ok = waitFor([&] {
+            return QFileInfo(m_Socket).exists() || m_Server.state() == QProcess::NotRunning;
+        }) && m_Server.state() == QProcess::Running;
+        EXPECT_TRUE(m_Ok) << "pulseaudio did not open its socket";
+        qputenv("PULSE_SERVER", ("unix:" + m_Socket).toLocal8Bit());
+    }
+    ~PulseAudioServer()
+    {
+        m_Server.kill();
+        m_Server.waitForFinished(kHangGuardMs);
+    }
+    PulseAudioServer(const PulseAudioServer&) = delete;
+    PulseAudioServer& operator=(const PulseAudioServer&) = delete;
+
+    bool ok() const { return m_Ok; }
+    // Audio of this process goes nowhere: no server, so no device at all.
+    static void useNoServer(const QString& missingSocket)
+    {
+        qputenv("PULSE_SERVER", ("unix:" + missingSocket).toLocal8Bit());
+    }
+
+private:
+    QTemporaryDir m_Dir{QDir::tempPath() + QStringLiteral("/tarnvel-pulse-XXXXXX")};
+    QProcess m_Server;
+    QString m_Socket;
+    bool m_Ok = false;
+};
+
+} // namespace testsupport
