@@ -84,8 +84,9 @@ TEST_F(MailCompose, HostileTextsStaySeparateArgumentsAndEncodedLinkParts)
         platform::MailMessage m{c.subject, {"me@example.org"}, {"cc@example.org"}, {}, c.body, c.attachments};
         const QStringList args = platform::MailComposer::xdgEmailArguments(m);
         EXPECT_EQ(args.mid(args.indexOf("--subject"), 2), (QStringList{"--subject", c.subject}));
-        if (!c.body.isEmpty())
+        if (!c.body.isEmpty()) {
             EXPECT_EQ(args.mid(args.indexOf("--body"), 2), (QStringList{"--body", c.body}));
+        }
         for (const QString& file : c.attachments)
             EXPECT_EQ(args.at(args.indexOf(file) - 1), "--attach");
         EXPECT_EQ(args.last(), "me@example.org") << "the address comes after every option";
