@@ -15,6 +15,7 @@
 #include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/KOKeyboardRow.h"
+#include "foundation/CBaseViewController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -532,6 +533,21 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
         CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this);
     else
         CUseOpForPubFuncs::showCodeLookPage(key, this, this);
+}
+
+void CConsoleController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
+{
+    // A trailing line end would hand the line over to the run.
+    QString text = didScanResult;
+    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+        text.chop(1);
+    if (m_TextViewField && !text.isEmpty()) {
+        CUITextView* view = m_TextViewField->getTextView();
+        const qint64 end = view->document()->characterCount() - 1;
+        view->setSelectedRange(end, 0);
+        view->userChange(end, 0, text);
+    }
+    scanner->gotoBack();
 }
 
 void CConsoleController::showAllViews()

@@ -26,6 +26,8 @@
 #include "media/CImageEditPages.h"
 #include "media/CImageSelectController.h"
 #include "media/CPlaySysSoundManager.h"
+#include "media/CQrCodeTestViewController.h"
+#include "media/CUseOpForScanCode.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
 #include "themes/CChooseEffectIconController.h"
@@ -36,6 +38,7 @@
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
 #include "tools/CalculatorViewController.h"
+#include "tools/LightViewController.h"
 #include "transfer/CBluetoothFriend.h"
 #include "transfer/CFtpStartController.h"
 
@@ -114,6 +117,11 @@ void CAppScreens::registerAll()
             CEffectManager::presentViewControllerEffect(screen, over);
     };
     pages.md5Page = [] { return CNameController::createNameController(); };
+    pages.scanCode = [](platform::ViewController* over) { CUseOpForScanCode::scanCodeIos7(over); };
+    pages.qrCodePage = [](const QString& text) -> platform::ViewController* {
+        return CQrCodeTestViewController::createQRCodeTestViewController(text);
+    };
+    pages.lightPage = [] { return LightViewController::createLightViewController(); };
     pages.counterPage = [] { return CalculatorViewController::createCalculatorViewController(); };
     pages.fileSystemForFileTran = [](const QString& fullPath, bool isEdit, bool isEditText,
                                      platform::ViewController* over, const QString& scrollToFileName) {

@@ -122,6 +122,13 @@ public:
         std::function<platform::ViewController*()> effectEditPage;
         // Opens a rich-text note on its page over a screen.
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
+        // Opens the code scanner over a screen (the screen takes the result
+        // when it is a scanner delegate, else the result page shows it).
+        std::function<void(platform::ViewController* over)> scanCode;
+        // Makes the QR maker on a text (empty: nothing to encode yet).
+        std::function<platform::ViewController*(const QString& text)> qrCodePage;
+        // Makes the torch page.
+        std::function<platform::ViewController*()> lightPage;
     };
     static Pages& pages();
 
