@@ -537,10 +537,15 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
 
 void CConsoleController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
 {
-    // A trailing line end would hand the line over to the run.
+    // A line end would hand what stands before it over to the run: the
+    // text joins the input as one line, and the user ends it.
     QString text = didScanResult;
-    while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-        text.chop(1);
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char(' '));
+    text = text.trimmed();
     if (m_TextViewField && !text.isEmpty()) {
         CUITextView* view = m_TextViewField->getTextView();
         const qint64 end = view->document()->characterCount() - 1;

@@ -97,8 +97,8 @@ public:
     QString m_TheCopyPdfUrl;
     // The menu panel.
     void buttonClickIndex(int index, platform::Button* button) override;
-    // A scanned text joins the input as if typed (never ending a line, so
-    // nothing runs), then the scanner closes.
+    // A scanned text joins the input as if typed, as one line the user
+    // still has to end (so nothing runs by itself), then the scanner closes.
     void sysScanController(CBaseViewController* scanner, const QString& didScanResult) override;
     void sysScanControllerDidCancel(CBaseViewController*) override {}
     void closePopupPanelView() override;

@@ -48,6 +48,9 @@ void CQrCodeTestViewController::loadView()
     m_ScrollView->setObjectName(QStringLiteral("m_ScrollView"));
     m_ScrollView->setFrameShape(QFrame::NoFrame);
     m_ScrollView->setWidgetResizable(false);
+    // It scrolls by wheel and drag, without bars, as a phone's does.
+    m_ScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_ScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_ScrollView->viewport()->setAutoFillBackground(false);
     m_ScrollContent = new QWidget;
     m_ScrollContent->setAutoFillBackground(false);

@@ -6,8 +6,8 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CSysScanControllerDelegate.h"
-#include "media/CImageFile.h"
 #include "media/CLightOperation.h"
+#include "media/CScanSweepLine.h"
 #include "media/Decoder.h"
 #include "platform/Button.h"
 #include "platform/CodeCamera.h"
@@ -17,9 +17,7 @@
 #include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
 
-#include <QLinearGradient>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -28,34 +26,12 @@ QString scanText(const char* key)
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
 }
 
-// The 3-point sweep line: the text colour fading out to both ends.
-class ScanLineStrip : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QColor c = CSkinManager::getSkinManager()->textColor();
-        QLinearGradient gradient(0, 0, width(), 0);
-        c.setAlphaF(0.1);
-        gradient.setColorAt(0, c);
-        c.setAlphaF(0.8);
-        gradient.setColorAt(0.5, c);
-        c.setAlphaF(0.1);
-        gradient.setColorAt(1, c);
-        QPainter(this).fillRect(rect(), gradient);
-    }
-};
-
 } // namespace
 
 CSysScanController::CSysScanController(QObject* parent) : CBaseViewController(QString(), parent) {}
 
 CSysScanController::~CSysScanController()
 {
-    if (m_LineAnimation)
-        m_LineAnimation->stop();
     stopCamera();
 }
 
@@ -80,9 +56,8 @@ void CSysScanController::loadView()
     m_PhotoOnlyNote = new platform::Label(content);
     m_PhotoOnlyNote->setObjectName(QStringLiteral("photoOnlyNote"));
     m_PhotoOnlyNote->setVisible(!m_Live);
-    m_Line = new ScanLineStrip(content);
+    m_Line = new CScanSweepLine(CSkinManager::getSkinManager()->textColor(), content);
     m_Line->setObjectName(QStringLiteral("gradientLayer"));
-    m_Line->hide();
     m_CancelButton = new platform::Button(content);
     m_CancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_PhotoButton = new platform::Button(content);
@@ -156,12 +131,7 @@ void CSysScanController::changeInterfaceFrame()
     m_BackImageView->setGeometry(m_BackImageRect);
     m_PhotoOnlyNote->setGeometry(m_BackImageRect.adjusted(e, e, -e, -e));
     m_Preview->setGeometry(m_BackImageRect.adjusted(1, 1, -1, -1));
-    m_Line->setGeometry(m_BackImageRect.x(), m_Line->isVisible() ? m_Line->y() : m_BackImageRect.y(), side, 3);
-    if (m_LineAnimation) {
-        m_LineAnimation->setKeyValueAt(0, m_BackImageRect.y());
-        m_LineAnimation->setKeyValueAt(0.5, m_BackImageRect.y() + side);
-        m_LineAnimation->setKeyValueAt(1, m_BackImageRect.y());
-    }
+    m_Line->setArea(m_BackImageRect);
 }
 
 QImage CSysScanController::generalBackImage(int side)
@@ -233,10 +203,8 @@ void CSysScanController::toSelectPhoto()
 
 bool CSysScanController::scanPhotoFile(const QString& fullPath)
 {
-    const CImageFile::Loaded loaded = CImageFile::load(fullPath);
-    const std::optional<QString> text =
-        loaded.image.isNull() ? std::nullopt : Decoder::decodeImage(loaded.image, Decoder::Readers::QRCode);
-    if (!text || text->isEmpty()) {
+    const std::optional<QString> text = Decoder::decodePictureFile(fullPath);
+    if (!text) {
         CMBProgressHUD::showHudAutoHideWithText(scanText("noResult"));
         return false;
     }
@@ -275,34 +243,19 @@ void CSysScanController::cancel()
 
 void CSysScanController::moveLine()
 {
-    if (!m_Line || m_BackImageRect.isEmpty())
-        return;
-    stopMoveLine();
-    m_Line->show();
-    m_Line->raise();
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(3000);
-    animation->setKeyValueAt(0, m_BackImageRect.y());
-    animation->setKeyValueAt(0.5, m_BackImageRect.y() + m_BackImageRect.height());
-    animation->setKeyValueAt(1, m_BackImageRect.y());
-    animation->setLoopCount(-1);
-    connect(animation, &QVariantAnimation::valueChanged, m_Line,
-            [this](const QVariant& y) { m_Line->move(m_BackImageRect.x(), y.toInt()); });
-    m_LineAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    if (m_Line)
+        m_Line->sweep(m_BackImageRect);
 }
 
 void CSysScanController::stopMoveLine()
 {
-    if (m_LineAnimation)
-        m_LineAnimation->stop();
     if (m_Line)
-        m_Line->hide();
+        m_Line->stop();
 }
 
 bool CSysScanController::isMovingLine() const
 {
-    return m_LineAnimation && m_LineAnimation->state() == QAbstractAnimation::Running;
+    return m_Line && m_Line->isSweeping();
 }
 
 void CSysScanController::viewWillDisappear(bool animated)

@@ -4,8 +4,8 @@
 #include <QPointer>
 #include <QRect>
 
+class CScanSweepLine;
 class CSysScanControllerDelegate;
-class QVariantAnimation;
 namespace platform {
 class Button;
 class Label;
@@ -51,7 +51,6 @@ public:
     QRect backImageRect() const { return m_BackImageRect; }
     platform::ImageView* backImageView() const { return m_BackImageView; }
     platform::ImageView* preview() const { return m_Preview; }
-    QWidget* lineView() const { return m_Line; }
     platform::Button* cancelButton() const { return m_CancelButton; }
     platform::Button* photoButton() const { return m_PhotoButton; }
     platform::Button* lightButton() const { return m_LightButton; }
@@ -74,8 +73,7 @@ private:
     platform::ImageView* m_BackImageView = nullptr;
     platform::ImageView* m_Preview = nullptr;
     platform::Label* m_PhotoOnlyNote = nullptr;
-    QWidget* m_Line = nullptr;
-    QPointer<QVariantAnimation> m_LineAnimation;
+    QPointer<CScanSweepLine> m_Line;
     platform::Button* m_CancelButton = nullptr;
     platform::Button* m_PhotoButton = nullptr;
     platform::Button* m_LightButton = nullptr;

@@ -4,6 +4,8 @@
 #endif
 #include "media/Decoder.h"
 
+#include "media/CImageFile.h"
+
 #include <QPainter>
 
 #include <ZXing/BarcodeFormat.h>
@@ -40,4 +42,13 @@ std::optional<QString> Decoder::decodeImage(const QImage& image, Readers readers
     if (!result.isValid())
         return std::nullopt;
     return QString::fromStdString(result.text());
+}
+
+std::optional<QString> Decoder::decodePictureFile(const QString& fullPath)
+{
+    const QImage image = CImageFile::load(fullPath).image;
+    const std::optional<QString> text = image.isNull() ? std::nullopt : decodeImage(image, Readers::QRCode);
+    if (!text || text->isEmpty())
+        return std::nullopt;
+    return text;
 }

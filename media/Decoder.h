@@ -17,4 +17,7 @@ public:
     };
     // The text of the first code found (UTF-8 bytes read as text), or none.
     static std::optional<QString> decodeImage(const QImage& image, Readers readers);
+    // The QR code of a picture file (a photo); none also for a file that
+    // is no picture, or one too large to read.
+    static std::optional<QString> decodePictureFile(const QString& fullPath);
 };

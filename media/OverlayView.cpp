@@ -4,12 +4,11 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/CLanguageManager.h"
 #include "media/CLightOperation.h"
+#include "media/CScanSweepLine.h"
 #include "media/CSysScanController.h"
 #include "platform/Button.h"
 
-#include <QLinearGradient>
 #include <QPainter>
-#include <QVariantAnimation>
 
 namespace {
 
@@ -17,29 +16,6 @@ QString overlayText(const char* key)
 {
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
 }
-
-// The overlay's sweep line: the draw colour fading out to both ends.
-class OverlaySweepLine : public QWidget {
-public:
-    OverlaySweepLine(const QColor& color, QWidget* parent) : QWidget(parent), m_Color(color) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QColor c = m_Color;
-        QLinearGradient gradient(0, 0, width(), 0);
-        c.setAlphaF(0.1);
-        gradient.setColorAt(0, c);
-        c.setAlphaF(0.8);
-        gradient.setColorAt(0.5, c);
-        c.setAlphaF(0.1);
-        gradient.setColorAt(1, c);
-        QPainter(this).fillRect(rect(), gradient);
-    }
-
-private:
-    QColor m_Color;
-};
 
 } // namespace
 
@@ -49,8 +25,7 @@ OverlayView::OverlayView(const QRect& frame, bool cancelEnabled, bool oneDMode, 
     setGeometry(frame);
     m_DisplayedMessage = overlayText("scanMessage");
     m_DrawColor = CSkinManager::getSkinManager()->textColor();
-    m_Line = new OverlaySweepLine(m_DrawColor, this);
-    m_Line->hide();
+    m_Line = new CScanSweepLine(m_DrawColor, this);
     m_PhotoButton = new platform::Button(this);
     m_PhotoButton->setObjectName(QStringLiteral("photoButton"));
     CSkinManager::changeButtonToNormalBorderAndText(m_PhotoButton, overlayText("photo"));
@@ -98,7 +73,7 @@ void OverlayView::layoutParts()
     if (m_FlushButton)
         m_FlushButton->setGeometry(w / 2 + 100, below, 50, 50);
     m_BackImage = paintBackImage();
-    m_Line->setGeometry(m_CropRect.x(), m_CropRect.y(), m_CropRect.width(), 3);
+    m_Line->setArea(m_CropRect);
 }
 
 QImage OverlayView::paintBackImage() const
@@ -167,31 +142,17 @@ void OverlayView::setPoint(const QPointF& point)
 
 void OverlayView::moveLine()
 {
-    stopMoveLine();
-    m_Line->show();
-    m_Line->raise();
-    auto* animation = new QVariantAnimation(this);
-    animation->setDuration(3000);
-    animation->setKeyValueAt(0, m_CropRect.y());
-    animation->setKeyValueAt(0.5, m_CropRect.bottom() + 1);
-    animation->setKeyValueAt(1, m_CropRect.y());
-    animation->setLoopCount(-1);
-    connect(animation, &QVariantAnimation::valueChanged, m_Line,
-            [this](const QVariant& y) { m_Line->move(m_CropRect.x(), y.toInt()); });
-    m_LineAnimation = animation;
-    animation->start(QAbstractAnimation::DeleteWhenStopped);
+    m_Line->sweep(m_CropRect);
 }
 
 void OverlayView::stopMoveLine()
 {
-    if (m_LineAnimation)
-        m_LineAnimation->stop();
-    m_Line->hide();
+    m_Line->stop();
 }
 
 bool OverlayView::isMovingLine() const
 {
-    return m_LineAnimation && m_LineAnimation->state() == QAbstractAnimation::Running;
+    return m_Line->isSweeping();
 }
 
 void OverlayView::changeLightButtonIcon(bool isOn)

@@ -5,7 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
-class QVariantAnimation;
+class CScanSweepLine;
 namespace platform {
 class Button;
 }
@@ -59,8 +59,7 @@ private:
     QColor m_DrawColor;
     QImage m_BackImage;
     QList<QPointF> m_Points;
-    QWidget* m_Line = nullptr;
-    QPointer<QVariantAnimation> m_LineAnimation;
+    CScanSweepLine* m_Line = nullptr;
     platform::Button* m_CancelButton = nullptr;
     platform::Button* m_FlushButton = nullptr;
     platform::Button* m_PhotoButton = nullptr;

@@ -4,7 +4,6 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/CLanguageManager.h"
-#include "media/CImageFile.h"
 #include "media/CLightOperation.h"
 #include "media/Decoder.h"
 #include "platform/CodeCamera.h"
@@ -153,9 +152,7 @@ void ZXingWidgetController::captureFrame(const QImage& frame)
 
 bool ZXingWidgetController::scanPhotoFile(const QString& fullPath)
 {
-    const CImageFile::Loaded loaded = CImageFile::load(fullPath);
-    const std::optional<QString> text =
-        loaded.image.isNull() ? std::nullopt : Decoder::decodeImage(loaded.image, Decoder::Readers::QRCode);
+    const std::optional<QString> text = Decoder::decodePictureFile(fullPath);
     if (!text) {
         CMBProgressHUD::showHudAutoHideWithText(widgetText("noResult"));
         return false;
