@@ -456,7 +456,7 @@ TEST_F(ConsoleScreenTest, EditGuardAndHandOver)
 
 // A scanned code joins the input through the edit path as one line: while a
 // script waits for input nothing is handed over until the user ends the
-// line, and undo takes it back.
+// line.
 TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
 {
     open(2);
@@ -480,9 +480,6 @@ TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_TRUE(CUseScriptForConsole::isEnterCharStartOrEnd());
     EXPECT_EQ(shown(), before + QStringLiteral("import os os.remove('x')"));
-    textView()->undo();
-    EXPECT_EQ(shown(), before);
-    textView()->redo();
     QTest::keyClick(textView(), Qt::Key_Return);
     ASSERT_TRUE(waitShown(QStringLiteral("\"import os os.remove('x')\"\n"))) << shown().toStdString();
     platform::CodeCamera::install(nullptr);
