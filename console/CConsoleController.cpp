@@ -15,6 +15,7 @@
 #include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/KOKeyboardRow.h"
+#include "foundation/CBaseViewController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -532,6 +533,26 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
         CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this);
     else
         CUseOpForPubFuncs::showCodeLookPage(key, this, this);
+}
+
+void CConsoleController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
+{
+    // A line end would hand what stands before it over to the run: the
+    // text joins the input as one line, and the user ends it.
+    QString text = didScanResult;
+    text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    text.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
+    text.replace(QChar::LineSeparator, QLatin1Char(' '));
+    text = text.trimmed();
+    if (m_TextViewField && !text.isEmpty()) {
+        CUITextView* view = m_TextViewField->getTextView();
+        const qint64 end = view->document()->characterCount() - 1;
+        view->setSelectedRange(end, 0);
+        view->userChange(end, 0, text);
+    }
+    scanner->gotoBack();
 }
 
 void CConsoleController::showAllViews()

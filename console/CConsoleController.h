@@ -10,6 +10,7 @@
 #include "foundation/CCodeFontDelegate.h"
 #include "foundation/CNotifyDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
+#include "foundation/CSysScanControllerDelegate.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QLineEdit>
@@ -34,7 +35,8 @@ class CConsoleController : public CBaseMainController,
                            public CPopupPanelViewDelegate,
                            public CTextSearchBarDelegate,
                            public CThreadForDoThingsDelegate,
-                           public KOKeyboardRawConDelegate {
+                           public KOKeyboardRawConDelegate,
+                           public CSysScanControllerDelegate {
     Q_OBJECT
 public:
     // The screen the app makes; registered as the console controller.
@@ -95,6 +97,10 @@ public:
     QString m_TheCopyPdfUrl;
     // The menu panel.
     void buttonClickIndex(int index, platform::Button* button) override;
+    // A scanned text joins the input as if typed, as one line the user
+    // still has to end (so nothing runs by itself), then the scanner closes.
+    void sysScanController(CBaseViewController* scanner, const QString& didScanResult) override;
+    void sysScanControllerDidCancel(CBaseViewController*) override {}
     void closePopupPanelView() override;
     CPopupPanelRightView* m_PopupPanelRightView() const { return m_Menu; }
     // Saves text under the name in the user's script folder; answers the

@@ -21,6 +21,7 @@
 #include "files/CFileOperation.h"
 #include "files/COpenFile.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
+#include "foundation/CBaseViewController.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
@@ -554,6 +555,17 @@ void CEditFileController::buttonClickIndex(int index, platform::Button*)
         CUseOpForPubFuncs::showScanBarCodeController(this);
     else if (!key.isEmpty())
         CUseOpForPubFuncs::showCodeLookPage(key, this, this);
+}
+
+void CEditFileController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
+{
+    if (m_TextView) {
+        CUITextView* view = m_TextView->getTextView();
+        const qint64 end = view->document()->characterCount() - 1;
+        view->setSelectedRange(end, 0);
+        view->userChange(end, 0, didScanResult);
+    }
+    scanner->gotoBack();
 }
 
 void CEditFileController::txtToPdf()

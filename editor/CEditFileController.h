@@ -10,6 +10,7 @@
 #include "foundation/CBaseViewControllerForAdShow.h"
 #include "foundation/CCodeFontDelegate.h"
 #include "foundation/CNotifyDelegate.h"
+#include "foundation/CSysScanControllerDelegate.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QMap>
@@ -45,7 +46,8 @@ class CEditFileController : public CBaseViewControllerForAdShow,
                             public CTextSearchBarDelegate,
                             public GIAccordionViewControllerForCreateFileDelegate,
                             public CThreadForDoThingsDelegate,
-                            public CCodeFontDelegate {
+                            public CCodeFontDelegate,
+                            public CSysScanControllerDelegate {
     Q_OBJECT
 public:
     static constexpr int kAutoSaveMs = 30000;
@@ -102,6 +104,10 @@ public:
     void closePopMenuRightView();
     void gotoSet();
     void buttonClickIndex(int index, platform::Button* button) override;
+    // A scanned text goes at the end of the text as an undoable edit; then
+    // the scanner closes.
+    void sysScanController(CBaseViewController* scanner, const QString& didScanResult) override;
+    void sysScanControllerDidCancel(CBaseViewController*) override {}
     void closePopupPanelView() override;
     // Writes the text as a PDF on a worker job, then opens it.
     void txtToPdf();

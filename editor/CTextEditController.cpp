@@ -25,6 +25,7 @@
 #include "files/CFileOperation.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "files/COpenFile.h"
+#include "foundation/CBaseViewController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -996,6 +997,17 @@ void CTextEditController::buttonClickIndex(int index, platform::Button*)
         CUseOpForPubFuncs::showScanBarCodeController(this);
     else if (!CUseOpForPubFuncs::showCodeLookPage(key, this, this) && m_SelectedTab)
         shareOrShowTab(key);
+}
+
+void CTextEditController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
+{
+    if (m_SelectedTab && m_SelectedTab->lineNumTextView()) {
+        CUITextView* view = m_SelectedTab->lineNumTextView()->getTextView();
+        const qint64 end = view->document()->characterCount() - 1;
+        view->setSelectedRange(end, 0);
+        view->userChange(end, 0, QLatin1Char('\n') + didScanResult);
+    }
+    scanner->gotoBack();
 }
 
 void CTextEditController::shareOrShowTab(const QString& key)

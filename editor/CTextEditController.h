@@ -11,6 +11,7 @@
 #include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CCodeFontDelegate.h"
+#include "foundation/CSysScanControllerDelegate.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QList>
@@ -47,7 +48,8 @@ class CTextEditController : public CBaseMainController,
                            public FPPopoverControllerDelegate,
                            public CUseTextPopViewDelegate,
                            public KOKeyboardRawConDelegate,
-                           public GIAccordionViewControllerForCreateFileDelegate {
+                           public GIAccordionViewControllerForCreateFileDelegate,
+                           public CSysScanControllerDelegate {
     Q_OBJECT
 public:
     static CTextEditController* createTextEditController();
@@ -167,6 +169,10 @@ public:
     void afterScoreViewCloseDo();
     void closePopupPanelView() override;
     void buttonClickIndex(int index, platform::Button* button) override;
+    // A scanned text goes after a line break at the end of the selected
+    // tab, as an undoable edit; then the scanner closes.
+    void sysScanController(CBaseViewController* scanner, const QString& didScanResult) override;
+    void sysScanControllerDidCancel(CBaseViewController*) override {}
     // Menu "saveCode": saves the selected tab now; on the scratch tab also
     // saves its text as a new script in the script folder and opens it.
     void saveCode();

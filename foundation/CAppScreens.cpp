@@ -30,6 +30,8 @@
 #include "readers/CHMBrowserController.h"
 #include "media/CVoiceController.h"
 #include "media/MDAudioPlayerController.h"
+#include "media/CQrCodeTestViewController.h"
+#include "media/CUseOpForScanCode.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
 #include "themes/CChooseEffectIconController.h"
@@ -43,6 +45,7 @@
 #include "tools/CNewFunctionInVersionController.h"
 #include "tools/CalculatorViewController.h"
 #include "tools/MLGViewController.h"
+#include "tools/LightViewController.h"
 #include "transfer/CBluetoothFriend.h"
 #include "transfer/CFtpStartController.h"
 
@@ -133,6 +136,11 @@ void CAppScreens::registerAll()
             CEffectManager::presentViewControllerEffect(screen, over);
     };
     pages.md5Page = [] { return CNameController::createNameController(); };
+    pages.scanCode = [](platform::ViewController* over) { CUseOpForScanCode::scanCodeIos7(over); };
+    pages.qrCodePage = [](const QString& text) -> platform::ViewController* {
+        return CQrCodeTestViewController::createQRCodeTestViewController(text);
+    };
+    pages.lightPage = [] { return LightViewController::createLightViewController(); };
     pages.counterPage = [] { return CalculatorViewController::createCalculatorViewController(); };
     pages.clockPage = [] { return CClockController::createClockController(); };
     pages.newFuncsPage = [] { return CNewFunctionInVersionController::createNewFunctionInVersionController(); };

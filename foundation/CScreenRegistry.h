@@ -137,6 +137,13 @@ public:
         // Presents the audio player on a file's folder over a screen: the
         // live player that plays on after closing, or a page of its own.
         std::function<void(const QString& fullPath, platform::ViewController* over, bool live)> audioPlayer;
+        // Opens the code scanner over a screen (the screen takes the result
+        // when it is a scanner delegate, else the result page shows it).
+        std::function<void(platform::ViewController* over)> scanCode;
+        // Makes the QR maker on a text (empty: nothing to encode yet).
+        std::function<platform::ViewController*(const QString& text)> qrCodePage;
+        // Makes the torch page.
+        std::function<platform::ViewController*()> lightPage;
     };
     static Pages& pages();
 

@@ -317,7 +317,10 @@ void CUseOpForPubFuncs::showLanguangController(platform::ViewController* control
 
 void CUseOpForPubFuncs::showLightController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageFlashlight"), controller);
+    if (const auto& make = CScreenRegistry::pages().lightPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("pageFlashlight"), controller);
 }
 
 void CUseOpForPubFuncs::showSetPassWordController(platform::ViewController* controller)
@@ -355,12 +358,18 @@ void CUseOpForPubFuncs::showPdfController(platform::ViewController* controller, 
 
 void CUseOpForPubFuncs::showScanBarCodeController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("scanBarCode"), controller);
+    if (const auto& open = CScreenRegistry::pages().scanCode)
+        open(controller);
+    else
+        showPagePlaceholder(QStringLiteral("scanBarCode"), controller);
 }
 
-void CUseOpForPubFuncs::showGeneralQrCodeController(const QString&, platform::ViewController* controller)
+void CUseOpForPubFuncs::showGeneralQrCodeController(const QString& text, platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("generalBarCode"), controller);
+    if (const auto& make = CScreenRegistry::pages().qrCodePage)
+        CEffectManager::presentViewControllerEffect(make(text), controller);
+    else
+        showPagePlaceholder(QStringLiteral("generalBarCode"), controller);
 }
 
 void CUseOpForPubFuncs::showVoiceController(platform::ViewController* controller)

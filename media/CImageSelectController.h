@@ -145,7 +145,7 @@ public:
     // Saving.
     QImage pageSnapshot();
     // Writes a new PNG into the user's Pictures folder; its path, or empty.
-    QString saveImageToAlbum(const QImage& image);
+    static QString saveImageToAlbum(const QImage& image);
     // Writes a new PNG "save_<time>.png" into the picture's folder; its path,
     // or empty.
     QString saveImageToFolder(const QImage& image);

@@ -27,12 +27,18 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CSysScanControllerDelegate.h"
+#include "media/CQrCodeTestViewController.h"
+#include "media/CSysScanController.h"
+#include "media/CUseOpForScanCode.h"
+#include "media/QRCodeGenerator.h"
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/Label.h"
 #include "platform/NavigationBar.h"
 #include "platform/MenuController.h"
 #include "platform/Button.h"
+#include "platform/CodeCamera.h"
 #include "platform/ShareSheet.h"
 #include "platform/Device.h"
 #include "platform/Window.h"
@@ -448,6 +454,37 @@ TEST_F(ConsoleScreenTest, EditGuardAndHandOver)
     Q_UNUSED(prompt);
 }
 
+// A scanned code joins the input through the edit path as one line: while a
+// script waits for input nothing is handed over until the user ends the
+// line.
+TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
+{
+    open(2);
+    platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
+    console->askMeToShowText(QStringLiteral("print(repr(input('> ')))"), QString());
+    ASSERT_TRUE(waitArmed());
+    const QString before = shown();
+    CUseOpForScanCode::scanCodeIos7(console);
+    CSysScanController* scanner = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+            if ((scanner = qobject_cast<CSysScanController*>(c)) && scanner->isOnScreen())
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(scanner->delegate(), static_cast<CSysScanControllerDelegate*>(console));
+    const QString code = QDir(testsupport::home()).filePath(QStringLiteral("code.png"));
+    ASSERT_TRUE(QRCodeGenerator::qrImageForString(QStringLiteral("import os\r\nos.remove('x')\n"), 400).save(code));
+    ASSERT_TRUE(scanner->scanPhotoFile(code));
+    EXPECT_EQ(shown(), before + QStringLiteral("import os os.remove('x')"));
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_TRUE(CUseScriptForConsole::isEnterCharStartOrEnd());
+    EXPECT_EQ(shown(), before + QStringLiteral("import os os.remove('x')"));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("\"import os os.remove('x')\"\n"))) << shown().toStdString();
+    platform::CodeCamera::install(nullptr);
+}
+
 TEST_F(ConsoleScreenTest, TypingWhileNoInputIsRequestedHandsNothingOver)
 {
     open(2);
@@ -749,7 +786,19 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
             sheet->cancel();
             ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
         } else if (key == "generalBarCode") {
-            EXPECT_EQ(notice(), placeholder(keys[i]));
+            // The QR maker on the console's text.
+            CQrCodeTestViewController* qr = nullptr;
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+                    if ((qr = qobject_cast<CQrCodeTestViewController*>(c)) && qr->isOnScreen())
+                        return true;
+                return false;
+            }));
+            EXPECT_EQ(qr->m_TextView()->text(), QStringLiteral("menu text\n"));
+            EXPECT_NE(notice(), placeholder(keys[i]));
+            QPointer<CQrCodeTestViewController> shownQr = qr;
+            qr->gotoBack();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !shownQr || !shownQr->isOnScreen(); }));
         } else {
             // The look pages open over the console.
             CBaseViewController* page = nullptr;

@@ -18,7 +18,11 @@
 #include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
+#include "media/CQrCodeTestViewController.h"
+#include "media/CSysScanController.h"
+#include "media/QRCodeGenerator.h"
 #include "platform/Button.h"
+#include "platform/CodeCamera.h"
 #include "platform/Label.h"
 #include "platform/ShareSheet.h"
 
@@ -61,6 +65,19 @@ protected:
         ASSERT_GE(i, 0);
         menu->buttons().at(i)->click();
         EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
+    }
+    // The page of type Page shown over the editor's window, once it shows.
+    template <class Page> static Page* shownPage(CTextEditController* editor)
+    {
+        Page* page = nullptr;
+        const bool shown = testsupport::waitFor([&] {
+            for (platform::ViewController* c : platform::ViewController::presentationChain(
+                     dynamic_cast<platform::Window*>(editor->view()->window())))
+                if ((page = qobject_cast<Page*>(c)) && page->isOnScreen())
+                    return true;
+            return false;
+        });
+        return shown ? page : nullptr;
     }
     CProgramTab* open(CTextEditController* editor, const QString& path, const QByteArray& bytes)
     {
@@ -223,9 +240,23 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     EXPECT_EQ(editor->tabs().size(), before + 1);
     EXPECT_EQ(testsupport::readFile(a), QByteArray("# top\nx = 1\n"));
 
-    // Pages still to come say so by name.
+    // The scanner: a read code goes after a line break at the end of the
+    // tab as one edit, which undo takes back.
+    platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    CUITextViewHighlighting* scanned = editor->selectedTab()->lineNumTextView()->getTextView();
+    const QString beforeScan = scanned->toPlainText();
     tapMenu(editor, "scanBarCode");
-    EXPECT_TRUE(notice().startsWith("Scan code: ")) << notice().toStdString();
+    CSysScanController* scanner = shownPage<CSysScanController>(editor);
+    ASSERT_TRUE(scanner);
+    const QString code = QDir(testsupport::home()).filePath("scanned.png");
+    ASSERT_TRUE(QRCodeGenerator::qrImageForString("print('scanned')", 400).save(code));
+    ASSERT_TRUE(scanner->scanPhotoFile(code));
+    EXPECT_EQ(scanned->toPlainText(), beforeScan + "\nprint('scanned')");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage<CSysScanController>(editor); }));
+    scanned->undo();
+    EXPECT_EQ(scanned->toPlainText(), beforeScan);
+    platform::CodeCamera::install(nullptr);
     // The pressed index decides, whatever the button shows.
     ASSERT_TRUE(loaded(editor->selectedTab()));
     editor->selectedTab()->lineNumTextView()->setText("z = 2\n");
@@ -280,13 +311,22 @@ TEST_P(EditorMenusOnEachDevice, ShareAndPageEntriesGoThroughTheOpeners)
     shoot("share-file-zh");
     close(file);
 
-    for (const char* key : {"generalBarCode", "scanBarCode"}) {
-        SCOPED_TRACE(key);
-        CNotifyController::notify("-");
-        tapMenu(editor, key);
-        EXPECT_EQ(notice(), CLanguageManager::getGlobalValueByKey(key) + ": "
-                                + CLanguageManager::getGlobalValueByKey("pageNotReady"));
-    }
+    // The QR maker on the tab's text, and the scanner, open over the editor.
+    platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
+    tapMenu(editor, "generalBarCode");
+    CQrCodeTestViewController* qr = shownPage<CQrCodeTestViewController>(editor);
+    ASSERT_TRUE(qr);
+    EXPECT_EQ(qr->m_TextView()->text(), tab->lineNumTextView()->text());
+    shoot("qr-maker-zh");
+    qr->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage<CQrCodeTestViewController>(editor); }));
+    tapMenu(editor, "scanBarCode");
+    CSysScanController* scanner = shownPage<CSysScanController>(editor);
+    ASSERT_TRUE(scanner);
+    EXPECT_EQ(scanner->delegate(), static_cast<CSysScanControllerDelegate*>(editor));
+    scanner->cancel();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage<CSysScanController>(editor); }));
+    platform::CodeCamera::install(nullptr);
     CGlobals::getGlobals()->setLanguageType(2, true);
     CUserOpToFlush::flushLanguage();
 }

@@ -14,11 +14,13 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageChooseController.h"
+#include "foundation/CBaseViewController.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CLockUseOp.h"
 #include "foundation/CMainController.h"
 #include "foundation/CPassWordSetController.h"
 #include "foundation/CScreenRegistry.h"
+#include "platform/CodeCamera.h"
 #include "foundation/CSetController.h"
 #include "foundation/CUserOpToFlush.h"
 #include "foundation/DrawPatternLockViewController.h"
@@ -126,7 +128,7 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         const char* page;
     } cases[] = {
         {"makeScore", "makeScore"},
-        {"recommend", "pageMyApps"},       {"light", "pageFlashlight"},
+        {"recommend", "pageMyApps"},
         {"about", "about"},
     };
     for (const auto& c : cases) {
@@ -136,6 +138,20 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         EXPECT_FALSE(settings->presentedViewController()) << c.row;
         EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid()) << c.row;
     }
+    // The torch page is built: it opens, titled by its row.
+    platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
+    CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
+    tap(settings, "light");
+    CBaseViewController* torch = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        torch = dynamic_cast<CBaseViewController*>(settings->presentedViewController());
+        return torch && torch->isOnScreen();
+    }));
+    EXPECT_EQ(torch->m_NavigationItem()->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("light")));
+    EXPECT_NE(notice(), placeholder("pageFlashlight"));
+    torch->gotoBack();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !settings->presentedViewController(); }));
+    platform::CodeCamera::install(nullptr);
 }
 
 TEST_F(SettingsScreen, ThemesRowOpensTheThemePage)
