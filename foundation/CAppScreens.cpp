@@ -28,6 +28,7 @@
 #include "media/CPlaySysSoundManager.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
+#include "readers/ReaderViewController.h"
 #include "themes/CChooseEffectIconController.h"
 #include "themes/CEffectEditController.h"
 #include "themes/CInterfaceSetController.h"
@@ -120,6 +121,9 @@ void CAppScreens::registerAll()
         CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(
                                                         fullPath, isEdit, isEditText, scrollToFileName),
                                                     over);
+    };
+    pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
+        return ReaderViewController::createReader(fullPath);
     };
     pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
         CEffectManager::presentViewControllerEffect(CQLPreviewController::createPreviewController(fullPath), over);
