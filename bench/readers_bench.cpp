@@ -97,6 +97,7 @@ int main(int argc, char** argv)
     std::vector<double> ours;
     std::vector<double> openGaps;
     std::vector<double> turnGaps;
+    std::vector<double> turnCalls;
     for (int i = 0; i < 3; ++i) {
         // Each opening starts without a record or cached thumbnails.
         QDir(platform::PlatformPaths::library()).removeRecursively();
@@ -125,19 +126,28 @@ int main(int argc, char** argv)
         openGaps.push_back(run.worstGapMs);
         reader->contentView()->removeEventFilter(watch.get());
 
-        // Twenty page turns, each until the page is drawn.
+        // Twenty page turns, each until the page is drawn; the turn itself
+        // (the call on the main thread) is timed too.
         int turns = 0;
+        double longestTurn = 0;
+        auto turn = [&] {
+            QElapsedTimer t;
+            t.start();
+            reader->incrementPageNumber();
+            longestTurn = std::max(longestTurn, double(t.nsecsElapsed()) / 1e6);
+        };
         const benchsupport::TimedRun turning = benchsupport::runWatchingMainThread(
-            [&] { reader->incrementPageNumber(); },
+            turn,
             [&] {
                 if (!reader->isPageDrawn(reader->currentPage()))
                     return false;
                 if (++turns >= 20)
                     return true;
-                reader->incrementPageNumber();
+                turn();
                 return false;
             },
             120000);
+        turnCalls.push_back(longestTurn);
         if (!turning.ok) {
             std::fprintf(stderr, "the pages were not turned\n");
             return 1;
@@ -173,6 +183,7 @@ int main(int argc, char** argv)
     std::printf("| reader: open until page 1 is drawn | %.1f |\n", oursMs);
     std::printf("| longest main-thread gap while opening | %.1f |\n", benchsupport::median(openGaps));
     std::printf("| longest main-thread gap over 20 page turns | %.1f |\n", benchsupport::median(turnGaps));
+    std::printf("| longest page-turn call on the main thread | %.1f |\n", benchsupport::median(turnCalls));
     std::printf("| thumbnails of all %d pages (320 px, background) | %.1f (longest gap %.1f) |\n", kBenchPages,
                 thumbRun.ms, thumbRun.worstGapMs);
     if (peer.empty())
