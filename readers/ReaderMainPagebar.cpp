@@ -1,7 +1,5 @@
 #include "readers/ReaderMainPagebar.h"
 
-#include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
@@ -20,7 +18,7 @@ constexpr QSize kReaderPageThumb(32, 42);
 
 ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderDocument> document,
                                      ReaderMainPagebarDelegate* delegate, QWidget* parent)
-    : QWidget(parent), m_Document(std::move(document)), m_Delegate(delegate)
+    : UIXToolbarView(parent), m_Document(std::move(document)), m_Delegate(delegate)
 {
     setObjectName(QStringLiteral("readerMainPagebar"));
     setGeometry(frame);
@@ -53,16 +51,7 @@ ReaderMainPagebar::~ReaderMainPagebar()
 
 void ReaderMainPagebar::changeBackGround()
 {
-    CSkinManager* skin = CSkinManager::getSkinManager();
-    const QImage picture = skin->getBackGroundUseImage() ? skin->backImage() : QImage();
-    if (!picture.isNull()) {
-        m_Contents = CFunction::getTheFrameImageDirect(picture, QRectF(geometry()), 1.0);
-        m_Background = QColor();
-    } else {
-        m_Contents = QImage();
-        m_Background = skin->backColor();
-    }
-    update();
+    changeTheBackGround();
 }
 
 QString ReaderMainPagebar::pageNumberText() const
@@ -192,13 +181,10 @@ void ReaderMainPagebar::placeNumberBox()
     m_NumberBox->raise();
 }
 
-void ReaderMainPagebar::paintEvent(QPaintEvent*)
+void ReaderMainPagebar::paintEvent(QPaintEvent* event)
 {
+    UIXToolbarView::paintEvent(event);
     QPainter p(this);
-    if (!m_Contents.isNull())
-        p.drawImage(QRectF(rect()), m_Contents);
-    else if (m_Background.isValid())
-        p.fillRect(rect(), m_Background);
     p.fillRect(QRect(0, 0, width(), 1), QColor(0, 0, 0, 50));
 }
 

@@ -1,4 +1,7 @@
 #pragma once
+#include "appearance/UIXToolbarShadow.h"
+#include "appearance/UIXToolbarView.h"
+
 #include <QHash>
 #include <QPointer>
 #include <QWidget>
@@ -21,7 +24,7 @@ public:
 // one at the record's page, and the page number in a box above the bar.
 // Pressing or dragging along the bar shows the page under the finger;
 // letting go turns the reader there.
-class ReaderMainPagebar : public QWidget {
+class ReaderMainPagebar : public UIXToolbarView {
     Q_OBJECT
 public:
     ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderDocument> document,
@@ -60,8 +63,6 @@ private:
 
     std::shared_ptr<ReaderDocument> m_Document;
     ReaderMainPagebarDelegate* m_Delegate = nullptr;
-    QImage m_Contents;
-    QColor m_Background;
     QPointer<QWidget> m_NumberBox;
     platform::Label* m_PageNumberLabel = nullptr;
     int m_ShownPage = 0;

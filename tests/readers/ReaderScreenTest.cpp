@@ -3,12 +3,15 @@
 // after reopening; the thumbnails grid; a locked file; strokes kept in the
 // file after leaving; and the note view.
 #include "foundation/CAppScreens.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AlertController.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/PlatformPaths.h"
+#include "platform/UserDefaults.h"
 #include "readers/NoteView.h"
 #include "readers/ReaderContentView.h"
 #include "readers/ReaderDocument.h"
@@ -16,7 +19,6 @@
 #include "readers/ReaderThumbsView.h"
 #include "readers/ReaderViewController.h"
 #include "readers/ThumbsViewController.h"
-#include "tests/files/FileScreenHome.h"
 #include "tests/readers/PdfFixtures.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
@@ -40,7 +42,12 @@ class ReaderScreenTest : public ::testing::TestWithParam<Idiom> {
 protected:
     void SetUp() override
     {
-        testsupport::freshFileScreenHome();
+        // An empty home with default settings, English texts and no pages.
+        platform::UserDefaults::standard().reset();
+        testsupport::resetHome();
+        CGlobals::resetForTesting();
+        CLanguageManager::setGlobalLanguageType(2);
+        CScreenRegistry::clearForTesting();
         folder = platform::PlatformPaths::documents() + "/books";
         ASSERT_TRUE(QDir().mkpath(folder));
         pdf = folder + "/guide.pdf";
