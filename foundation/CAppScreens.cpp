@@ -34,6 +34,7 @@
 #include "media/CUseOpForScanCode.h"
 #include "readers/CWebViewController.h"
 #include "readers/CWebViewControllerPopForRRRSSS.h"
+#include "readers/ReaderViewController.h"
 #include "themes/CChooseEffectIconController.h"
 #include "themes/CEffectEditController.h"
 #include "themes/CInterfaceSetController.h"
@@ -152,6 +153,9 @@ void CAppScreens::registerAll()
         CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(
                                                         fullPath, isEdit, isEditText, scrollToFileName),
                                                     over);
+    };
+    pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
+        return ReaderViewController::createReader(fullPath);
     };
     pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
         CEffectManager::presentViewControllerEffect(CQLPreviewController::createPreviewController(fullPath), over);

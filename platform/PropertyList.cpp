@@ -128,7 +128,8 @@ QVariant fromNode(plist_t node)
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
         plist_get_date_val(node, &sec, &usec);
-        const qint64 ms = (static_cast<qint64>(sec) + kPlistEpoch) * 1000 + usec / 1000;
+        // The stored double may come back a hair under the millisecond.
+        const qint64 ms = (static_cast<qint64>(sec) + kPlistEpoch) * 1000 + (usec + 500) / 1000;
         return QVariant(QDateTime::fromMSecsSinceEpoch(ms, QTimeZone::utc()));
     }
     case PLIST_DICT: {

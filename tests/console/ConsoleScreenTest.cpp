@@ -777,7 +777,16 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
                 << pdf.toStdString();
             EXPECT_TRUE(pdf.endsWith(".pdf"));
             EXPECT_TRUE(testsupport::run("pdftotext", {pdf, "-"}).out.contains("menu text"));
-            EXPECT_TRUE(notice().contains(pdf));
+            // The reader shows it (titled with its name); closed for the next entry.
+            auto top = [this] { return platform::ViewController::presentationChain(window).last(); };
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                return top()->metaObject()->className() == QByteArray("ReaderViewController")
+                       && top()->title() == QFileInfo(pdf).completeBaseName() && top()->isOnScreen();
+            }));
+            const auto chain = platform::ViewController::presentationChain(window);
+            platform::ViewController* below = chain.at(chain.size() - 2);
+            qobject_cast<CBaseViewController*>(top())->gotoBack();
+            ASSERT_TRUE(testsupport::waitFor([&] { return top() == below && below->isOnScreen(); }));
         } else if (key == "shareCode") {
             // The desktop's share sheet with the text and the promotion line.
             ASSERT_TRUE(testsupport::waitFor([] { return platform::ShareSheet::visibleSheet() != nullptr; }));

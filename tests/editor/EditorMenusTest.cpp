@@ -433,7 +433,12 @@ TEST_F(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
     open(editor, a, code);
     const QString pdf = exportPdf(editor);
     EXPECT_EQ(pdf, scriptFolder() + "/a.pdf");
-    EXPECT_TRUE(notice().contains(pdf)) << notice().toStdString();
+    // The reader shows it, titled with its name.
+    auto top = [this] { return platform::ViewController::presentationChain(m_App->m_Window()).last(); };
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return top()->metaObject()->className() == QByteArray("ReaderViewController")
+               && top()->title() == QFileInfo(pdf).completeBaseName() && top()->isOnScreen();
+    }));
 
     const auto info = pdfInfo(pdf);
     EXPECT_TRUE(info.value("Page size").startsWith("595 x 842 pts")) << info.value("Page size").toStdString();

@@ -87,3 +87,17 @@ TEST(PropertyList, UnserialisableObjectWritesNothing)
     EXPECT_FALSE(PropertyList::writeFile(QVariantList{QVariant(QPoint(1, 2))}, path));
     EXPECT_EQ(testsupport::readFile(path), before);
 }
+
+// Binary dates are seconds as a double: the milliseconds survive.
+TEST(PropertyList, BinaryDatesKeepTheirMilliseconds)
+{
+    const QDateTime base(QDate(2026, 12, 15), QTime(12, 0), QTimeZone::utc());
+    for (int ms = 0; ms < 1000; ms += 7) {
+        const QDateTime when = base.addMSecs(ms);
+        const auto bytes = PropertyList::serialize(QVariantMap{{"when", when}});
+        ASSERT_TRUE(bytes);
+        const auto back = PropertyList::parse(*bytes);
+        ASSERT_TRUE(back);
+        EXPECT_EQ(back->toMap()["when"].toDateTime().toMSecsSinceEpoch(), when.toMSecsSinceEpoch()) << ms;
+    }
+}
