@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -122,6 +123,14 @@ public:
         std::function<platform::ViewController*()> effectEditPage;
         // Opens a rich-text note on its page over a screen.
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFileRt;
+        // Presents the nearby-transfer state page over a screen (on the
+        // received files or on the sent ones).
+        std::function<void(platform::ViewController* over, bool showRecv)> peerFileState;
+        // Presents the chooser of connected nearby devices over a screen; it
+        // sends the files there, each named newFolderName + its path below basePath.
+        std::function<void(const QStringList& files, const QString& basePath, const QString& newFolderName,
+                           platform::ViewController* over)>
+            sendToNearFriends;
     };
     static Pages& pages();
 
