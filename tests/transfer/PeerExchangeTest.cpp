@@ -1,6 +1,7 @@
 // Two peer objects in one process on 127.0.0.1: the process-wide receiving
 // one (the app's) and a second one that sends.
 #include "foundation/CFunction.h"
+#include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
 #include "platform/AlertController.h"
 #include "platform/IdleTimer.h"
@@ -56,6 +57,7 @@ protected:
     void SetUp() override
     {
         testsupport::resetHome();
+        CLanguageManager::setGlobalLanguageType(qEnvironmentVariable("TARNVEL_SHOT_LANGUAGE") == "zh" ? 1 : 2);
         qputenv("TARNVEL_PEER_LOOPBACK", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
         auto idle = std::make_unique<platform::RecordingIdleTimer>();
         idleTimer = idle.get();
@@ -106,11 +108,15 @@ protected:
         if (accept) {
             ASSERT_TRUE(waitFor([&] { return sender->connectedPeers().size() == 1 && receiver->connectedPeers().size() == 1; }));
             EXPECT_EQ(list->peerStateText(list->foundPeers().at(0)), text("nearConnected"));
+            window.shot("peer-list");
         }
         list->gotoBack();
     }
 
-    testsupport::ScreenWindow window{platform::Device::Idiom::Phone};
+    // TARNVEL_SHOT_DEVICE=pad and TARNVEL_SHOT_LANGUAGE=zh change the
+    // screenshots taken with TARNVEL_SCREENSHOT_DIR.
+    testsupport::ScreenWindow window{qEnvironmentVariable("TARNVEL_SHOT_DEVICE") == "pad" ? platform::Device::Idiom::Pad
+                                                                                          : platform::Device::Idiom::Phone};
     platform::RecordingIdleTimer* idleTimer = nullptr;
     CPeerConnectivityWithOpIns* receiver = nullptr;
     std::unique_ptr<CPeerConnectivityBase> sender;
