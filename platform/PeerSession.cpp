@@ -538,26 +538,29 @@ private:
         }
     }
 
+    // Frames are read straight from the socket's buffer once whole.
     void readFrames()
     {
-        m_In.append(m_Socket->readAll());
-        qsizetype at = 0;
-        while (m_Phase != Phase::Closed && m_In.size() - at >= 5) {
-            const quint8 type = quint8(m_In[at]);
-            const qint64 length = qFromBigEndian<quint32>(m_In.constData() + at + 1);
+        while (m_Phase != Phase::Closed && m_Socket->bytesAvailable() >= 5) {
+            char head[5];
+            if (m_Socket->peek(head, 5) != 5)
+                return;
+            const quint8 type = quint8(head[0]);
+            const qint64 length = qFromBigEndian<quint32>(head + 1);
             if (length > kPeerFrameMax) {
                 close(QStringLiteral("the peer sent a message over the limit"));
                 return;
             }
-            if (m_In.size() - at - 5 < length)
-                break;
-            const QByteArray payload = m_In.mid(at + 5, length);
-            at += 5 + length;
+            if (m_Socket->bytesAvailable() < 5 + length)
+                return;
+            m_Socket->skip(5);
+            QByteArray payload(length, Qt::Uninitialized);
+            if (length > 0 && m_Socket->read(payload.data(), length) != length) {
+                close(QStringLiteral("the connection was lost"));
+                return;
+            }
             handleFrame(type, payload);
         }
-        if (m_Phase == Phase::Closed)
-            return;
-        m_In.remove(0, at);
     }
 
     void protocolError() { close(QStringLiteral("the peer broke the protocol")); }
@@ -767,7 +770,6 @@ private:
     QTcpSocket* m_Socket;
     Phase m_Phase;
     PeerID m_Peer;
-    QByteArray m_In;
     quint32 m_NextId = 0;
     std::deque<std::unique_ptr<Outgoing>> m_Queue;
     std::map<quint32, std::unique_ptr<Outgoing>> m_AwaitingDone;
