@@ -284,8 +284,8 @@ enum PeerFrame : quint8 {
 };
 
 constexpr qint64 kPeerFrameMax = PeerSession::kMaxMessageBytes + 64;
-constexpr qint64 kPeerChunkBytes = 256 * 1024;
-constexpr qint64 kPeerBacklogBytes = 4 * 1024 * 1024;
+constexpr qint64 kPeerChunkBytes = 1024 * 1024 - 64;
+constexpr qint64 kPeerBacklogBytes = 8 * 1024 * 1024;
 
 void putPeerU16(QByteArray& out, quint16 v)
 {
