@@ -5,6 +5,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUseOpForSendMail.h"
 
@@ -81,8 +82,20 @@ void GIAccordionViewController::showTheController()
 void GIAccordionViewController::showNearFriend(int sendType)
 {
     m_PhoneToPhoneSendFileType = sendType;
-    // The nearby-device chooser and its transfers come with the peer page.
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pagePeerTransfer"), this);
+    const auto& sendToNear = CScreenRegistry::pages().sendToNearFriends;
+    if (!sendToNear) {
+        CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pagePeerTransfer"), this);
+        return;
+    }
+    const QString folderName = sendingFolderName();
+    QStringList files;
+    for (const SendItem& item : filesToSend(sendType, folderName))
+        files << item.path;
+    if (files.isEmpty()) {
+        CMBProgressHUD::showHudAutoHideWithText(sendText("pleaseChooseFiles"));
+        return;
+    }
+    sendToNear(files, m_Path, folderName, this);
 }
 
 void GIAccordionViewController::phoneToPhoneSendAllFiles()

@@ -48,6 +48,9 @@
 #include "tools/MLGViewController.h"
 #include "tools/LightViewController.h"
 #include "transfer/CBluetoothFriend.h"
+#include "transfer/CPeerFileStateController.h"
+#include "transfer/CProtocolDistribution.h"
+#include "transfer/CSelectNearFriend.h"
 #include "transfer/CFtpStartController.h"
 
 namespace {
@@ -167,6 +170,17 @@ void CAppScreens::registerAll()
     pages.pubHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
         CEffectManager::presentViewControllerEffect(
             CPubHttpStartController::createPubHttpStateController(isShowFileSystem, path), over);
+    };
+    pages.protocolDistribution = [](const QVariant& peer) { CProtocolDistribution::ns2cProtocolDistribution(peer); };
+    pages.peerFileState = [](platform::ViewController* over, bool showRecv) {
+        CEffectManager::presentViewControllerEffect(showRecv ? CPeerFileStateController::createPeerFileStateControllerShowRecv()
+                                                             : CPeerFileStateController::createPeerFileStateController(),
+                                                    over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.sendToNearFriends = [](const QStringList& files, const QString& basePath, const QString& newFolderName,
+                                 platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(
+            CSelectNearFriend::createSelectNearFriendForFiles(files, basePath, newFolderName), over);
     };
     pages.webViewPop = [](const QString& url) -> platform::ViewController* {
         return CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(url);

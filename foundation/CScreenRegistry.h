@@ -2,6 +2,7 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <functional>
@@ -144,6 +145,14 @@ public:
         std::function<platform::ViewController*(const QString& text)> qrCodePage;
         // Makes the torch page.
         std::function<platform::ViewController*()> lightPage;
+        // Presents the nearby-transfer state page over a screen (on the
+        // received files or on the sent ones).
+        std::function<void(platform::ViewController* over, bool showRecv)> peerFileState;
+        // Presents the chooser of connected nearby devices over a screen; it
+        // sends the files there, each named newFolderName + its path below basePath.
+        std::function<void(const QStringList& files, const QString& basePath, const QString& newFolderName,
+                           platform::ViewController* over)>
+            sendToNearFriends;
     };
     static Pages& pages();
 

@@ -453,12 +453,18 @@ void CUseOpForPubFuncs::openFileUseSysBrowser(const QString& fullPath, platform:
 
 void CUseOpForPubFuncs::openPeerFileStateController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pagePeerTransfer"), controller);
+    if (const auto& open = CScreenRegistry::pages().peerFileState)
+        open(controller, false);
+    else
+        showPagePlaceholder(QStringLiteral("pagePeerTransfer"), controller);
 }
 
 void CUseOpForPubFuncs::openPeerFileStateControllerForRecv(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pagePeerTransfer"), controller);
+    if (const auto& open = CScreenRegistry::pages().peerFileState)
+        open(controller, true);
+    else
+        showPagePlaceholder(QStringLiteral("pagePeerTransfer"), controller);
 }
 
 void CUseOpForPubFuncs::showLineSpacingController(platform::ViewController* controller)

@@ -1,0 +1,109 @@
+#!/usr/bin/python3
+"""Nearby-device transfer benchmark, in one run on 127.0.0.1: one file
+(default 1 GiB) sent between two separate peer processes with their own
+homes (tarnvel-peer-bench) against curl fetching the same file from the
+Wi-Fi transfer HTTP server (tarnvel-http-bench-server) into the same folder.
+Both write the file to disk; the runs take turns, best of N. The received
+copy is checked with sha256.
+
+usage: bench/peers_bench.py [--build build] [--size-mb 1024] [--runs 3] [--out FILE]
+"""
+import argparse
+import hashlib
+import os
+import platform
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import uuid
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, HERE)
+from http_bench import write_file, sha256_file  # noqa: E402
+
+
+def run_peers(build, src, work):
+    env = dict(os.environ, QT_QPA_PLATFORM="offscreen", TARNVEL_PEER_LOOPBACK=str(uuid.uuid4()))
+    homes = [os.path.join(work, "recv"), os.path.join(work, "send")]
+    for h in homes:
+        shutil.rmtree(h, ignore_errors=True)
+        os.makedirs(h)
+    peer = os.path.join(build, "bin", "tarnvel-peer-bench")
+    recv = subprocess.Popen([peer, "receive", homes[0]], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    assert recv.stdout.readline().strip() == "ready"
+    out = subprocess.run([peer, "send", homes[1], src], env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                         text=True, timeout=600).stdout.strip()
+    stored = recv.stdout.readline().strip()
+    recv.wait(timeout=60)
+    if not out.startswith("sent ") or not stored.startswith("stored "):
+        raise RuntimeError("peer transfer failed: %r %r" % (out, stored))
+    return float(out.split()[1]), stored[len("stored "):]
+
+
+def run_curl(build, folder, name, work):
+    server = subprocess.Popen([os.path.join(build, "bin", "tarnvel-http-bench-server"), folder],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    port = int(server.stdout.readline())
+    dest = os.path.join(work, "curl.bin")
+    t0 = time.perf_counter()
+    subprocess.run(["curl", "-s", "-f", "-o", dest, "http://127.0.0.1:%d/%s" % (port, name)], check=True, timeout=600)
+    seconds = time.perf_counter() - t0
+    server.stdin.close()
+    server.wait(timeout=30)
+    return seconds, dest
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--size-mb", type=int, default=1024)
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--out")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    size = args.size_mb << 20
+    with tempfile.TemporaryDirectory(dir=os.path.join(build)) as work:
+        folder = os.path.join(work, "served")
+        os.makedirs(folder)
+        src = os.path.join(folder, "big.bin")
+        write_file(src, size, "peers")
+        want = sha256_file(src)
+        peers, curls, ok = [], [], True
+        for _ in range(args.runs):
+            seconds, stored = run_peers(build, src, work)
+            ok = ok and sha256_file(stored) == want
+            peers.append(seconds)
+            os.remove(stored)
+            seconds, dest = run_curl(build, folder, "big.bin", work)
+            ok = ok and sha256_file(dest) == want
+            curls.append(seconds)
+            os.remove(dest)
+    p, c = min(peers), min(curls)
+    mb = size / 1e6
+    lines = [
+        "# Nearby-device transfer benchmark",
+        "",
+        "Run: %s, %s, %d cores. Loopback; best of %d runs, taking turns; both write the file to the same disk."
+        % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs),
+        "",
+        "| transfer of %d MiB | best (s) | MB/s | all runs (s) |" % args.size_mb,
+        "|---|---|---|---|",
+        "| two peer processes (tarnvel-peer-bench) | %.3f | %.0f | %s |" % (p, mb / p, " ".join("%.2f" % x for x in peers)),
+        "| curl from the HTTP transfer server | %.3f | %.0f | %s |" % (c, mb / c, " ".join("%.2f" % x for x in curls)),
+        "",
+        "- peer time against curl time: %.2fx (target: within 1.5x)" % (p / c),
+        "- received copies with the right sha256: %s" % ("all" if ok else "NOT ALL"),
+        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % x for x in os.getloadavg()),
+    ]
+    text = "\n".join(lines) + "\n"
+    print(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+    return 0 if ok else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,307 @@
+#include "platform/PeerSession.h"
+#include "tests/support/TestSupport.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QRandomGenerator>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+using platform::PeerBrowser;
+using platform::PeerID;
+using platform::PeerNetwork;
+using platform::PeerSession;
+using testsupport::waitFor;
+
+namespace {
+
+const QString kService = QStringLiteral("TarnvelServer");
+
+PeerNetwork loopbackNetwork()
+{
+    PeerNetwork network;
+    network.loopbackOnly = true;
+    network.domain = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return network;
+}
+
+// What one session reported.
+struct SessionLog {
+    QList<QPair<QString, PeerSession::State>> states;
+    QList<QByteArray> data;
+    QList<QPair<QString, QString>> finished; // name, stored path or "error: ..."
+    QStringList invitations;
+    QStringList started;
+
+    void watch(PeerSession& session)
+    {
+        QObject::connect(&session, &PeerSession::peerChangedState, &session,
+                         [this](const PeerID& peer, PeerSession::State state) { states.append({peer.displayName, state}); });
+        QObject::connect(&session, &PeerSession::didReceiveData, &session,
+                         [this](const QByteArray& bytes, const PeerID&) { data.append(bytes); });
+        QObject::connect(&session, &PeerSession::didStartReceivingResource, &session,
+                         [this](const QString& name, const PeerID&, platform::PeerProgress*) { started.append(name); });
+        QObject::connect(&session, &PeerSession::didFinishReceivingResource, &session,
+                         [this](const QString& name, const PeerID&, const QString& path, const QString& error) {
+                             finished.append({name, error.isEmpty() ? path : QStringLiteral("error: ") + error});
+                         });
+    }
+    bool has(const QString& peer, PeerSession::State state) const { return states.contains(qMakePair(peer, state)); }
+};
+
+// Two sessions in one loopback domain: "pad" advertises, "phone" browses.
+struct PeerPair {
+    PeerNetwork network = loopbackNetwork();
+    PeerSession pad{QStringLiteral("pad"), network};
+    PeerSession phone{QStringLiteral("phone"), network};
+    SessionLog padLog, phoneLog;
+    bool acceptInvitations = true;
+    QTemporaryDir inbox;
+
+    PeerPair()
+    {
+        padLog.watch(pad);
+        phoneLog.watch(phone);
+        pad.setInvitationHandler([this](const PeerID& from, const std::function<void(bool)>& answer) {
+            padLog.invitations << from.displayName;
+            answer(acceptInvitations);
+        });
+        pad.setResourceTarget([this](const QString& name, qint64, const PeerID&, QString*) {
+            return inbox.filePath(name);
+        });
+    }
+
+    PeerID findPad()
+    {
+        EXPECT_TRUE(pad.startAdvertisingPeer(kService));
+        PeerBrowser browser(phone.myPeerID(), kService, network);
+        EXPECT_TRUE(browser.startBrowsingForPeers());
+        EXPECT_TRUE(waitFor([&] { return !browser.foundPeers().isEmpty(); }));
+        return browser.foundPeers().value(0);
+    }
+
+    bool join()
+    {
+        const PeerID found = findPad();
+        return phone.invitePeer(found) && waitFor([&] {
+                   return phone.connectedPeers().size() == 1 && pad.connectedPeers().size() == 1;
+               });
+    }
+};
+
+QByteArray randomBytes(qint64 n, quint32 seed)
+{
+    QByteArray bytes(n, 0);
+    QRandomGenerator gen(seed);
+    gen.fillRange(reinterpret_cast<quint32*>(bytes.data()), n / 4);
+    return bytes;
+}
+
+} // namespace
+
+TEST(PeerSession, DiscoveryInviteAcceptAndMessagesBothWays)
+{
+    PeerPair p;
+    const PeerID found = p.findPad();
+    EXPECT_EQ(found.displayName, "pad");
+    EXPECT_TRUE(found.host.isLoopback());
+    EXPECT_EQ(found.port, p.pad.listeningPort());
+
+    ASSERT_TRUE(p.phone.invitePeer(found));
+    ASSERT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
+    EXPECT_EQ(p.padLog.invitations, QStringList{"phone"});
+    EXPECT_EQ(p.phone.connectedPeers().at(0).displayName, "pad");
+    EXPECT_EQ(p.pad.connectedPeers().at(0).displayName, "phone");
+    EXPECT_TRUE(p.padLog.has("phone", PeerSession::State::Connected));
+
+    EXPECT_TRUE(p.phone.sendData("to pad", p.phone.connectedPeers()));
+    EXPECT_TRUE(p.pad.sendData("to phone", p.pad.connectedPeers()));
+    EXPECT_FALSE(p.pad.sendData(QByteArray(PeerSession::kMaxMessageBytes + 1, 'x'), p.pad.connectedPeers()));
+    ASSERT_TRUE(waitFor([&] { return !p.padLog.data.isEmpty() && !p.phoneLog.data.isEmpty(); }));
+    EXPECT_EQ(p.padLog.data, QList<QByteArray>{"to pad"});
+    EXPECT_EQ(p.phoneLog.data, QList<QByteArray>{"to phone"});
+
+    // Leaving is seen on the other side.
+    p.phone.disconnect();
+    ASSERT_TRUE(waitFor([&] { return p.pad.connectedPeers().isEmpty(); }));
+    EXPECT_TRUE(p.padLog.has("phone", PeerSession::State::NotConnected));
+}
+
+TEST(PeerSession, DeclinedInvitationJoinsNobody)
+{
+    PeerPair p;
+    p.acceptInvitations = false;
+    const PeerID found = p.findPad();
+    ASSERT_TRUE(p.phone.invitePeer(found));
+    ASSERT_TRUE(waitFor([&] { return p.phoneLog.has("pad", PeerSession::State::NotConnected); }));
+    EXPECT_EQ(p.padLog.invitations, QStringList{"phone"});
+    EXPECT_TRUE(p.phone.connectedPeers().isEmpty());
+    EXPECT_TRUE(p.pad.connectedPeers().isEmpty());
+    EXPECT_FALSE(p.phone.sendData("x", {found}));
+}
+
+TEST(PeerSession, StoppedAdvertiserIsLostByTheBrowser)
+{
+    PeerPair p;
+    p.findPad();
+    PeerBrowser browser(p.phone.myPeerID(), kService, p.network);
+    ASSERT_TRUE(browser.startBrowsingForPeers());
+    ASSERT_TRUE(waitFor([&] { return browser.foundPeers().size() == 1; }));
+    // Another domain is never seen.
+    PeerNetwork otherDomain = loopbackNetwork();
+    otherDomain.discoveryPort = p.network.discoveryPort;
+    PeerSession stranger(QStringLiteral("stranger"), otherDomain);
+    ASSERT_TRUE(stranger.startAdvertisingPeer(kService));
+    p.pad.stopAdvertisingPeer();
+    ASSERT_TRUE(waitFor([&] { return browser.foundPeers().isEmpty(); }));
+}
+
+TEST(PeerSession, ResourcesArriveWholeUnderFreeNames)
+{
+    PeerPair p;
+    ASSERT_TRUE(p.join());
+    QTemporaryDir outbox;
+    const QByteArray big = randomBytes(3 * 1024 * 1024 + 17, 7);
+    ASSERT_TRUE(testsupport::writeFile(outbox.filePath("big.bin"), big));
+    ASSERT_TRUE(testsupport::writeFile(outbox.filePath("empty.txt"), {}));
+    ASSERT_TRUE(testsupport::writeFile(p.inbox.filePath("big.bin"), "already here"));
+
+    QStringList results;
+    const PeerID pad = p.phone.connectedPeers().at(0);
+    for (const QString name : {"big.bin", "empty.txt", "big.bin"}) {
+        platform::PeerProgress* progress = p.phone.sendResourceAtURL(
+            outbox.filePath(name), name, pad, [&results](const QString& error) { results << (error.isEmpty() ? "ok" : error); });
+        ASSERT_NE(progress, nullptr);
+    }
+    ASSERT_TRUE(waitFor([&] { return results.size() == 3; }));
+    EXPECT_EQ(results, (QStringList{"ok", "ok", "ok"}));
+    EXPECT_EQ(testsupport::readFile(p.inbox.filePath("big.bin")), "already here") << "never replaced";
+    EXPECT_EQ(testsupport::readFile(p.inbox.filePath("big (1).bin")), big);
+    EXPECT_EQ(testsupport::readFile(p.inbox.filePath("big (2).bin")), big);
+    EXPECT_TRUE(QFileInfo(p.inbox.filePath("empty.txt")).isFile());
+    EXPECT_EQ(QDir(p.inbox.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file is left";
+
+    // A missing file fails at once; a refused one is reported to the sender.
+    QString missing;
+    EXPECT_EQ(p.phone.sendResourceAtURL(outbox.filePath("nope"), "nope", pad, [&](const QString& e) { missing = e; }), nullptr);
+    EXPECT_FALSE(missing.isEmpty());
+    p.pad.setResourceTarget([](const QString&, qint64, const PeerID&, QString* error) {
+        *error = QStringLiteral("no room");
+        return QString();
+    });
+    QString refused;
+    p.phone.sendResourceAtURL(outbox.filePath("big.bin"), "big.bin", pad, [&](const QString& e) { refused = e; });
+    ASSERT_TRUE(waitFor([&] { return !refused.isEmpty(); }));
+    EXPECT_EQ(refused, "no room");
+}
+
+// A peer that speaks raw frames.
+namespace {
+
+QByteArray peerFrame(quint8 type, const QByteArray& payload)
+{
+    QByteArray out(5, 0);
+    out[0] = char(type);
+    qToBigEndian(quint32(payload.size()), out.data() + 1);
+    return out + payload;
+}
+
+QByteArray peerText(const QByteArray& utf8)
+{
+    QByteArray out(2, 0);
+    qToBigEndian(quint16(utf8.size()), out.data());
+    return out + utf8;
+}
+
+QByteArray peerNum(quint64 v, int width)
+{
+    QByteArray out;
+    for (int i = width - 1; i >= 0; --i)
+        out.append(char((v >> (8 * i)) & 0xff));
+    return out;
+}
+
+QByteArray startFrame(quint32 id, quint64 size, const QByteArray& name)
+{
+    return peerFrame(5, peerNum(id, 4) + peerNum(size, 8) + peerText(name));
+}
+
+QByteArray chunkFrame(quint32 id, const QByteArray& bytes)
+{
+    return peerFrame(6, peerNum(id, 4) + bytes);
+}
+
+const QByteArray kInvite = peerFrame(1, peerText("raw-uid") + peerText("raw"));
+
+} // namespace
+
+TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
+{
+    struct HostileCase {
+        const char* what;
+        bool invited;        // the invitation is accepted before the bytes go
+        QByteArray bytes;
+        bool dropAfter;      // the connection is cut after the bytes
+        bool closedBySession;
+    };
+    QByteArray overLimit(5, 0);
+    overLimit[0] = 4;
+    qToBigEndian(quint32(PeerSession::kMaxMessageBytes + 1024), overLimit.data() + 1);
+    const HostileCase cases[] = {
+        {"a message before any invitation", false, peerFrame(4, "hello"), false, true},
+        {"a resource before any invitation", false, startFrame(1, 3, "a.txt") + chunkFrame(1, "abc") + peerFrame(7, peerNum(1, 4)), false, true},
+        {"an invitation without a name", false, peerFrame(1, peerText("")), false, true},
+        {"an invitation whose length lies", false, peerFrame(1, QByteArray::fromHex("ffff41")), false, true},
+        {"a message over the limit", true, overLimit + QByteArray(64, 'x'), false, true},
+        {"more bytes than announced", true, startFrame(1, 3, "a.txt") + chunkFrame(1, "abcdef") + peerFrame(7, peerNum(1, 4)), false, false},
+        {"fewer bytes than announced", true, startFrame(1, 10, "a.txt") + chunkFrame(1, "abc") + peerFrame(7, peerNum(1, 4)), false, false},
+        {"a session dropped mid-file", true, startFrame(1, 10, "a.txt") + chunkFrame(1, "abc"), true, false},
+        {"a start frame cut short", true, peerFrame(5, peerNum(1, 4) + peerNum(3, 8) + QByteArray::fromHex("0009") + "a"), false, true},
+        {"a chunk of nothing known, an unknown frame", true, chunkFrame(9, "zzz") + peerFrame(77, "??"), false, false},
+    };
+    for (const HostileCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PeerNetwork network = loopbackNetwork();
+        PeerSession pad(QStringLiteral("pad"), network);
+        SessionLog log;
+        log.watch(pad);
+        QTemporaryDir inbox;
+        bool asked = false;
+        pad.setInvitationHandler([&](const PeerID&, const std::function<void(bool)>& answer) {
+            asked = true;
+            answer(true);
+        });
+        pad.setResourceTarget([&](const QString& name, qint64, const PeerID&, QString*) { return inbox.filePath(name); });
+        ASSERT_TRUE(pad.startAdvertisingPeer(kService));
+
+        QTcpSocket raw;
+        raw.connectToHost(QHostAddress::LocalHost, pad.listeningPort());
+        ASSERT_TRUE(waitFor([&] { return raw.state() == QAbstractSocket::ConnectedState; }));
+        if (c.invited) {
+            raw.write(kInvite);
+            ASSERT_TRUE(waitFor([&] { return raw.bytesAvailable() > 0 && pad.connectedPeers().size() == 1; }));
+            raw.readAll();
+        }
+        raw.write(c.bytes);
+        if (c.dropAfter) {
+            ASSERT_TRUE(waitFor([&] { return raw.bytesToWrite() == 0; }));
+            ASSERT_TRUE(waitFor([&] { return log.started.size() == 1; })) << "the file is being received";
+            raw.abort();
+        }
+        if (c.closedBySession || c.dropAfter) {
+            ASSERT_TRUE(waitFor([&] { return raw.state() == QAbstractSocket::UnconnectedState || c.dropAfter; }));
+            ASSERT_TRUE(waitFor([&] { return pad.connectedPeers().isEmpty(); }));
+        } else {
+            // The link stays up: a message after the bad bytes still arrives.
+            raw.write(peerFrame(4, "still here"));
+            ASSERT_TRUE(waitFor([&] { return log.data.contains("still here"); }));
+        }
+        EXPECT_EQ(asked, c.invited);
+        EXPECT_EQ(log.data.contains("hello"), false);
+        EXPECT_TRUE(QDir(inbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
+            << "nothing stored, no temporary file left";
+    }
+}
