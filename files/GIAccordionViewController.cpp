@@ -345,6 +345,11 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
         openZipArchive(path);
         return;
     }
+    // Songs go to the live player, which plays on after its page closes.
+    if (COpenFile::isFileAudio(COpenFile::fileExtension(path))) {
+        CUseOpForPubFuncs::showAudioPlayerControllerNoClose(path, this);
+        return;
+    }
     COpenFile::openFile(path, this, m_IsEditText, m_IsEditText);
 }
 

@@ -220,15 +220,26 @@ TEST_F(FileManagerScreenTest, RowTapsOpenByKindOrDropVanishedEntries)
     EXPECT_EQ(screen->m_FullPath(), root + "/lib");
     EXPECT_EQ(rows(), (QStringList{"deep", "util.py"}));
 
+    // A song goes to the live player.
+    QStringList played;
+    CScreenRegistry::pages().audioPlayer = [&](const QString& path, platform::ViewController*, bool live) {
+        played << path + (live ? " live" : " page");
+    };
+    file("lib/song.mp3", "x", 1000);
+    screen->viewWillAppear(false);
+    table->tapRow({0, int(rows().indexOf("song.mp3"))});
+    CScreenRegistry::pages().audioPlayer = {};
+    EXPECT_EQ(played, QStringList{root + "/lib/song.mp3 live"});
+
     // Removed behind the screen's back: the tap drops the row, opens nothing.
     ASSERT_TRUE(QFile::remove(root + "/lib/util.py"));
-    table->tapRow({0, 1});
-    EXPECT_EQ(rows(), QStringList{"deep"});
+    table->tapRow({0, int(rows().indexOf("util.py"))});
+    EXPECT_EQ(rows(), (QStringList{"deep", "song.mp3"}));
     EXPECT_EQ(edited.size(), 1);
     // So does the detail button of a vanished folder.
     ASSERT_TRUE(QDir(root + "/lib/deep").removeRecursively());
     screen->accessoryButtonTappedForRowWithIndexPath(table, {0, 0});
-    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_EQ(rows(), QStringList{"song.mp3"});
 }
 
 TEST_F(FileManagerScreenTest, FirstAppearanceKeepsRowsLaterOnesResync)

@@ -37,7 +37,7 @@ protected:
 
 TEST_F(Reminder, TheTenNotesAreDistinctInBothLanguagesAndPickedByTheNumber)
 {
-    for (const QString tag : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
+    for (const QString& tag : {QStringLiteral("en"), QStringLiteral("zh-Hans")}) {
         CLanguageManager::setGlobalLanguageType(CLanguageManager::languageTypeForLanguage(tag));
         QSet<QString> notes;
         for (int n = 1; n <= 10; ++n) {

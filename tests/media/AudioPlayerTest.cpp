@@ -40,14 +40,6 @@ void makeTone(const QString& name, double seconds = 0.4)
     ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
 }
 
-QStringList names(const MDAudioPlayerController* page)
-{
-    QStringList out;
-    for (const MDAudioFile& f : page->soundFiles)
-        out << QFileInfo(f.filePath).fileName();
-    return out;
-}
-
 class AudioPlayer : public ::testing::Test {
 protected:
     void SetUp() override

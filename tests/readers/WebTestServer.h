@@ -31,7 +31,12 @@ public:
     }
 
     void addPage(const QByteArray& path, const Page& page) { m_Pages.insert(path, page); }
-    void addHtml(const QByteArray& path, const QByteArray& html) { m_Pages.insert(path, Page{html}); }
+    void addHtml(const QByteArray& path, const QByteArray& html)
+    {
+        Page page;
+        page.body = html;
+        m_Pages.insert(path, page);
+    }
     QString url(const QString& path) const
     {
         return QStringLiteral("http://127.0.0.1:%1%2").arg(m_Server.serverPort()).arg(path);
