@@ -169,6 +169,11 @@ bool CLineNumTextViewForRunner::textView_shouldChangeTextInRange_replacementText
     return false;
 }
 
+qint64 CLineNumTextViewForRunner::pendingInputLength() const
+{
+    return std::max<qint64>(0, textLength() - runnerBoundary());
+}
+
 void CLineNumTextViewForRunner::textViewDidChange(CUITextView* view)
 {
     const qint64 n = textLength();

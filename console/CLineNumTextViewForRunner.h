@@ -43,6 +43,8 @@ public:
     bool textView_shouldChangeTextInRange_replacementText(CUITextView* view, qint64 location, qint64 length,
                                                           const QString& text) override;
     void textViewDidChange(CUITextView* view) override;
+    // The length of the line typed after the prompt, not yet handed over.
+    qint64 pendingInputLength() const;
 
 protected:
     // The runner the view is bound to, asked at each use (null before it

@@ -482,6 +482,26 @@ TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
     EXPECT_EQ(shown(), before + QStringLiteral("import os os.remove('x')"));
     QTest::keyClick(textView(), Qt::Key_Return);
     ASSERT_TRUE(waitShown(QStringLiteral("\"import os os.remove('x')\"\n"))) << shown().toStdString();
+
+    // A text long enough to be handed over by its length alone is copied
+    // instead of typed.
+    console->askMeToShowText(QStringLiteral("print(repr(input('> ')))"), QString());
+    ASSERT_TRUE(waitArmed());
+    const QString waiting = shown();
+    const QString longText = QStringLiteral("print('x')#") + QString(1200, QLatin1Char('a'));
+    ASSERT_TRUE(QRCodeGenerator::qrImageForString(longText, 800).save(code));
+    CUseOpForScanCode::scanCodeIos7(console);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+            if ((scanner = qobject_cast<CSysScanController*>(c)) && scanner->isOnScreen())
+                return true;
+        return false;
+    }));
+    ASSERT_TRUE(scanner->scanPhotoFile(code));
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(shown(), waiting) << "nothing typed, nothing handed over";
+    EXPECT_TRUE(CUseScriptForConsole::isEnterCharStartOrEnd()) << "the script still waits";
+    EXPECT_EQ(QApplication::clipboard()->text(), longText);
     platform::CodeCamera::install(nullptr);
 }
 
