@@ -14,6 +14,7 @@
 #include "platform/UserDefaults.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/support/ShellPages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
@@ -112,23 +113,7 @@ protected:
         return out;
     }
     // The notice on screen (the short one of the HUD or the page notice).
-    static QString takeNotice()
-    {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && !hud->isHiding()
-                && !hud->labelText().isEmpty()) {
-                const QString t = hud->labelText();
-                hud->hide(false);
-                return t;
-            }
-        CNotifyController* notice = CNotifyController::getNotifyController();
-        if (notice->isShowing()) {
-            const QString t = notice->m_NotifyLabel()->text();
-            notice->m_NotifyLabel()->setText(QString());
-            return t;
-        }
-        return {};
-    }
+    static QString takeNotice() { return testsupport::takeNoticeOrToast(); }
     QString outsideFile(const QString& name, const QByteArray& bytes)
     {
         const QString path = outside.filePath(name);

@@ -10,6 +10,7 @@
 #include "platform/MailComposer.h"
 #include "platform/PlatformPaths.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/support/ShellPages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
@@ -41,24 +42,7 @@ protected:
         platform::ComposeDesktop::install(nullptr);
     }
 
-    // The shown notice or toast, taken away.
-    static QString takeNotice()
-    {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && !hud->isHiding()
-                && !hud->labelText().isEmpty()) {
-                const QString t = hud->labelText();
-                hud->hide(false);
-                return t;
-            }
-        CNotifyController* toast = CNotifyController::getNotifyController();
-        if (toast->isShowing()) {
-            const QString t = toast->m_NotifyLabel()->text();
-            toast->m_NotifyLabel()->setText(QString());
-            return t;
-        }
-        return {};
-    }
+    static QString takeNotice() { return testsupport::takeNoticeOrToast(); }
 
     platform::RecordingComposeDesktop* desktop = nullptr;
     std::unique_ptr<testsupport::ScreenWindow> window;

@@ -1,8 +1,13 @@
 #pragma once
 // Driving pages of the shell's shared kinds, for tests.
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
 #include "foundation/CSetKeyWordBaseController.h"
 #include "platform/Button.h"
+#include "platform/Label.h"
+
+#include <QApplication>
 
 #include <QLatin1String>
 
@@ -19,6 +24,26 @@ inline void chooseMenu(CSetKeyWordBaseController* page, const char* key)
     const int index = int(page->menuKeys().indexOf(QLatin1String(key)));
     ASSERT_GE(index, 0) << key;
     menu->buttons().at(index)->click();
+}
+
+// The text of the shown notice (a progress box with a text first, else the
+// timed toast), taken away; empty when none shows.
+inline QString takeNoticeOrToast()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && !hud->isHiding()
+            && !hud->labelText().isEmpty()) {
+            const QString t = hud->labelText();
+            hud->hide(false);
+            return t;
+        }
+    CNotifyController* toast = CNotifyController::getNotifyController();
+    if (toast->isShowing()) {
+        const QString t = toast->m_NotifyLabel()->text();
+        toast->m_NotifyLabel()->setText(QString());
+        return t;
+    }
+    return {};
 }
 
 } // namespace testsupport
