@@ -262,6 +262,26 @@ TEST_F(Scanner, WithoutACameraItOpensForPhotosWithoutTorchAndKeepsTheLayout)
     }
 }
 
+// The result page on both devices in both languages, for the eye: the text
+// box fills the page under its bar.
+TEST_F(Scanner, ResultPagePictures)
+{
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        for (int language : {2, 1}) {
+            CGlobals::getGlobals()->setLanguageType(language, false);
+            testsupport::ScreenWindow screen(idiom);
+            CScanBarCode* page = screen.present(CScanBarCode::createScanBarCode());
+            page->setResultsToDisplay(QStringLiteral("https://example.org/扫描?q=1\nline two"));
+            QPlainTextEdit* box = page->m_ResultTextView();
+            EXPECT_TRUE(box->isVisible());
+            EXPECT_GT(box->height(), page->view()->height() / 2);
+            screen.shot(QStringLiteral("scan-result-%1-%2")
+                            .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone", language == 2 ? "en" : "zh"));
+        }
+    }
+    CGlobals::getGlobals()->setLanguageType(2, false);
+}
+
 TEST_F(Scanner, StandardResultPageShowsTheTextPlainAndItsMenuCopies)
 {
     CScreenRegistry::pages().scanCode = [](platform::ViewController* over) { CUseOpForScanCode::scanCodeIos7(over); };
