@@ -47,6 +47,7 @@
 #include "tools/CalculatorViewController.h"
 #include "tools/MLGViewController.h"
 #include "tools/LightViewController.h"
+#include "tools/CShareController.h"
 #include "transfer/CBluetoothFriend.h"
 #include "transfer/CPeerFileStateController.h"
 #include "transfer/CProtocolDistribution.h"
@@ -147,6 +148,9 @@ void CAppScreens::registerAll()
     pages.lightPage = [] { return LightViewController::createLightViewController(); };
     pages.counterPage = [] { return CalculatorViewController::createCalculatorViewController(); };
     pages.clockPage = [] { return CClockController::createClockController(); };
+    pages.sharePage = [](const QString& text, const QImage& image) {
+        return CShareController::createShareController(text, image);
+    };
     pages.newFuncsPage = [] { return CNewFunctionInVersionController::createNewFunctionInVersionController(); };
     pages.tileMenu = [](QWidget* view, const QPoint& point, platform::ViewController* over) {
         MLGViewController::showMLGViewController(view, point, over);

@@ -153,6 +153,8 @@ public:
         std::function<void(const QStringList& files, const QString& basePath, const QString& newFolderName,
                            platform::ViewController* over)>
             sendToNearFriends;
+        // Makes the app's share page on a text and a picture (either may be empty).
+        std::function<platform::ViewController*(const QString& text, const QImage& image)> sharePage;
     };
     static Pages& pages();
 

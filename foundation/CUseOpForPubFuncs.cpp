@@ -133,8 +133,10 @@ void CUseOpForPubFuncs::shareImage(const QImage& image, const QString& text, pla
 
 void CUseOpForPubFuncs::shareImage(const QImage& image, const QString& text, platform::ViewController* controller)
 {
-    // The desktop's sheet stands for the app's own share page.
-    shareImage(image, text, controller, nullptr, true);
+    if (const auto& make = CScreenRegistry::pages().sharePage)
+        CEffectManager::presentViewControllerEffect(make(text, image), controller);
+    else
+        shareImage(image, text, controller, nullptr, true);
 }
 
 // ---- pages -----------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "media/CQrCodeTestViewController.h"
 #include "media/CSysScanController.h"
 #include "media/CUseOpForScanCode.h"
+#include "tools/CShareController.h"
 #include "media/QRCodeGenerator.h"
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
@@ -808,12 +809,18 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
             qobject_cast<CBaseViewController*>(top())->gotoBack();
             ASSERT_TRUE(testsupport::waitFor([&] { return top() == below && below->isOnScreen(); }));
         } else if (key == "shareCode") {
-            // The desktop's share sheet with the text and the promotion line.
-            ASSERT_TRUE(testsupport::waitFor([] { return platform::ShareSheet::visibleSheet() != nullptr; }));
-            platform::ShareSheet* sheet = platform::ShareSheet::visibleSheet();
-            EXPECT_EQ(sheet->content().text, "menu text\n\n\n" + CUseOpForPubFuncs::promotionLine());
-            sheet->cancel();
-            ASSERT_TRUE(testsupport::waitFor([] { return !platform::ShareSheet::visibleSheet(); }));
+            // The app's share page on the console's text.
+            CShareController* share = nullptr;
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+                    if ((share = qobject_cast<CShareController*>(c)) && share->isOnScreen())
+                        return true;
+                return false;
+            }));
+            EXPECT_EQ(share->m_CopyContents, QStringLiteral("menu text\n"));
+            QPointer<CShareController> shown = share;
+            share->gotoBack();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !shown || !shown->isOnScreen(); }));
         } else if (key == "generalBarCode") {
             // The QR maker on the console's text.
             CQrCodeTestViewController* qr = nullptr;
