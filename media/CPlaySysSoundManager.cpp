@@ -142,6 +142,32 @@ const std::optional<CPlaySysSoundManager::Sound>& CPlaySysSoundManager::getOrCre
     return m_Sounds[name];
 }
 
+namespace {
+// Sounds named by path are kept apart from the sound folder's names.
+QString soundFileKey(const QString& path)
+{
+    return QStringLiteral("file:") + path;
+}
+} // namespace
+
+bool CPlaySysSoundManager::loadSoundFile(const QString& path)
+{
+    const QString key = soundFileKey(path);
+    if (!m_Sounds.contains(key)) {
+        QFile f(path);
+        addPlaySysSound(key, f.open(QIODevice::ReadOnly) ? decodeSound(f.read(4 << 20)) : std::nullopt);
+    }
+    return m_Sounds[key].has_value();
+}
+
+bool CPlaySysSoundManager::playSoundFile(const QString& path)
+{
+    if (!loadSoundFile(path))
+        return false;
+    play(soundFileKey(path));
+    return true;
+}
+
 void CPlaySysSoundManager::addPlaySysSound(const QString& name, const std::optional<Sound>& sound)
 {
     m_Sounds.insert(name, sound);

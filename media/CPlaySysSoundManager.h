@@ -37,6 +37,11 @@ public:
     void addPlaySysSound(const QString& name, const std::optional<Sound>& sound);
     const std::optional<Sound>* getPlaySysSound(const QString& name) const;
     void removePlaySysSound(const QString& name);
+    // A sound file the app itself names by its path (not a user's name):
+    // read once and kept. loadSoundFile tells whether it is a sound;
+    // playSoundFile plays it (false when it is none).
+    bool loadSoundFile(const QString& path);
+    bool playSoundFile(const QString& path);
     // Decodes a WAV or AIFF file's bytes; empty for anything else.
     static std::optional<Sound> decodeSound(const QByteArray& bytes);
 

@@ -4,6 +4,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/CLanguageManager.h"
+#include "media/CPlaySysSoundManager.h"
 #include "media/CLightOperation.h"
 #include "media/Decoder.h"
 #include "platform/CodeCamera.h"
@@ -66,6 +67,11 @@ void ZXingWidgetController::viewDidAppear(bool animated)
     CBaseViewController::viewDidAppear(animated);
     if (m_Capturing || m_Overlay)
         return;
+    if (!soundToPlay.isEmpty()) {
+        m_SoundLoaded = CPlaySysSoundManager::getManager()->loadSoundFile(soundToPlay.toLocalFile());
+        if (!m_SoundLoaded)
+            qWarning("Problem loading nearSound.caf");
+    }
     // A wait view while the camera starts.
     m_WaitView = new QWidget(m_ContentViewForAllInterface());
     m_WaitView->setObjectName(QStringLiteral("waitView"));
@@ -164,6 +170,8 @@ bool ZXingWidgetController::scanPhotoFile(const QString& fullPath)
 void ZXingWidgetController::deliver(const QString& text, const QList<QPointF>& points)
 {
     m_Result = text;
+    if (m_SoundLoaded)
+        CPlaySysSoundManager::getManager()->playSoundFile(soundToPlay.toLocalFile());
     if (m_Overlay)
         m_Overlay->setPoints(points);
     // The owner hears of it on the next turn of the loop.

@@ -3,6 +3,7 @@
 #include "media/OverlayView.h"
 
 #include <QPointer>
+#include <QUrl>
 
 class ZXingWidgetController;
 namespace platform {
@@ -33,6 +34,9 @@ public:
     bool isLightOn() const { return m_IsLightOn; }
     bool wasCancelled() const { return m_WasCancelled; }
     QString result() const { return m_Result; }
+    // A beep played on each result (a local file; none by default).
+    QUrl soundToPlay;
+    bool isSoundLoaded() const { return m_SoundLoaded; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -57,6 +61,7 @@ private:
     void deliver(const QString& text, const QList<QPointF>& points);
 
     ZXingDelegate* m_Delegate = nullptr;
+    bool m_SoundLoaded = false;
     bool m_ShowCancel = true;
     bool m_OneDMode = false;
     bool m_Decoding = false;

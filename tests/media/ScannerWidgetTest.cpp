@@ -4,6 +4,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "media/OpenUrlAction.h"
+#include "media/CPlaySysSoundManager.h"
 #include "media/OverlayView.h"
 #include "media/ZXingWidgetController.h"
 #include "platform/AlertController.h"
@@ -13,6 +14,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QUrl>
 #include <QPainter>
 
 #include <ZXing/BarcodeFormat.h>
@@ -103,6 +106,43 @@ TEST(ScannerWidget, ReadsInsideTheRectangleOrTheStripAndCancels)
         EXPECT_EQ(taker.cancels, 1);
         EXPECT_TRUE(widget->wasCancelled());
         EXPECT_FALSE(camera->running);
+        screen.root->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return screen.root->presentedViewController() == nullptr; }));
+    }
+    platform::CodeCamera::install(nullptr);
+}
+
+// The beep plays on each result when one is set and readable; an unreadable
+// one is only logged.
+TEST(ScannerWidget, TheBeepPlaysOnAResult)
+{
+    testsupport::resetHome();
+    const QString beep = QDir(testsupport::home()).filePath(QStringLiteral("beep.wav"));
+    const auto made = testsupport::python(
+        "import wave,sys\nw=wave.open(sys.argv[1],'wb')\nw.setnchannels(1);w.setsampwidth(2);w.setframerate(8000)\n"
+        "w.writeframes(b'\\x00\\x10'*800);w.close()",
+        {beep});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString broken = QDir(testsupport::home()).filePath(QStringLiteral("broken.wav"));
+    ASSERT_TRUE(testsupport::writeFile(broken, "not a sound"));
+    auto installed = std::make_unique<platform::RecordingCodeCamera>();
+    platform::RecordingCodeCamera* camera = installed.get();
+    camera->camera = true;
+    platform::CodeCamera::install(std::move(installed));
+    testsupport::ScreenWindow screen;
+    CPlaySysSoundManager* sounds = CPlaySysSoundManager::getManager();
+    for (const QString& file : {beep, broken}) {
+        WidgetTaker taker;
+        auto* widget = new ZXingWidgetController(&taker, true, false);
+        widget->soundToPlay = QUrl::fromLocalFile(file);
+        screen.present(widget);
+        ASSERT_TRUE(testsupport::waitFor([&] { return widget->overlayView() && camera->running; }));
+        EXPECT_EQ(widget->isSoundLoaded(), file == beep);
+        const int before = sounds->playCount();
+        camera->feed(widgetFrame(ZXing::BarcodeFormat::QRCode, "beep", {240, 240}, 0));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !taker.results.isEmpty(); }));
+        EXPECT_EQ(sounds->playCount(), before + (file == beep ? 1 : 0));
+        widget->overlayView()->cancelButton()->click();
         screen.root->dismissViewControllerAnimated(false);
         ASSERT_TRUE(testsupport::waitFor([&] { return screen.root->presentedViewController() == nullptr; }));
     }
