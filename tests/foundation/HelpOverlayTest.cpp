@@ -9,6 +9,7 @@
 #include "foundation/CHelpNoteOneRect.h"
 #include "foundation/CPassWordSetController.h"
 #include "foundation/CScreenRegistry.h"
+#include "platform/Device.h"
 #include "platform/Label.h"
 #include "platform/Switch.h"
 #include "tests/support/PatternLock.h"
@@ -80,6 +81,25 @@ TEST_F(HelpOverlay, OnlyWhileHelpIsOn)
     ASSERT_TRUE(picture);
     EXPECT_EQ(CHelpView::addHelpViewTo(screen->view(), "node/lock.png"), nullptr) << "one picture at a time";
     EXPECT_EQ(CHelpView::addHelpViewTo(screen->view(), "no/such/picture.png"), nullptr);
+}
+
+// A note over a control, on both devices in both languages, for the eye.
+TEST_F(HelpOverlay, Pictures)
+{
+    CGlobals::getGlobals()->setIsNeedHelp(true, true);
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        for (int language : {2, 1}) {
+            CGlobals::getGlobals()->setLanguageType(language, false);
+            testsupport::ScreenWindow window(idiom);
+            CHelpNoteOneRect* note = CHelpNoteOneRect::addHelpViewTo(window.view(), QRect(20, 60, 60, 36),
+                                                                     text("execute"), text("closeHelp"), QString());
+            ASSERT_TRUE(note);
+            EXPECT_EQ(note->geometry(), window.view()->rect());
+            window.shot(QStringLiteral("help-note-%1-%2")
+                            .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone", language == 2 ? "en" : "zh"));
+        }
+    }
+    CGlobals::getGlobals()->setLanguageType(2, false);
 }
 
 TEST_F(HelpOverlay, TheSwitchTurnsHelpOffEverywhereAClickElsewhereRemovesOne)

@@ -11,6 +11,7 @@
 #include "media/THCapture.h"
 #include "platform/AlertController.h"
 #include "platform/Button.h"
+#include "platform/Device.h"
 #include "platform/ShareSheet.h"
 #include "platform/TileMenu.h"
 #include "tests/support/ScreenWindow.h"
@@ -210,6 +211,24 @@ TEST_F(TileMenuTest, UnderTheLockScreenTheMenuStaysClosedAndTilesDoNothing)
     menu()->tileController()->dismiss(false);
     open();
     EXPECT_FALSE(menu()->tileController()->isShowing());
+}
+
+// The open menu on both devices in both languages, for the eye.
+TEST_F(TileMenuTest, Pictures)
+{
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        for (int language : {2, 1}) {
+            CGlobals::getGlobals()->setLanguageType(language, false);
+            testsupport::ScreenWindow window(idiom);
+            MLGViewController::showMLGViewController(window.view(), QPointF(window.view()->width() / 2, 300),
+                                                     window.root);
+            ASSERT_TRUE(menu()->tileController()->isShowing());
+            window.shot(QStringLiteral("tile-menu-%1-%2")
+                            .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone", language == 2 ? "en" : "zh"));
+            MLGViewController::clearMLGViewController();
+        }
+    }
+    CGlobals::getGlobals()->setLanguageType(2, false);
 }
 
 TEST(TileMenuLayout, TilesStayInsideTheViewAndDoNotOverlap)
