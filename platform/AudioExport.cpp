@@ -1,5 +1,7 @@
 #include "platform/AudioExport.h"
 
+#include "platform/FfmpegError.h"
+
 #include <QFile>
 
 extern "C" {
@@ -14,13 +16,6 @@ extern "C" {
 namespace platform {
 
 namespace {
-
-QString avText(int code)
-{
-    char buf[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buf, sizeof buf);
-    return QString::fromUtf8(buf);
-}
 
 // Everything one export holds; freed in any case.
 struct M4aExportState {
@@ -58,7 +53,7 @@ struct M4aExportState {
 
     bool fail(const QString& what, int code = 0)
     {
-        error = code ? what + QStringLiteral(": ") + avText(code) : what;
+        error = code ? what + QStringLiteral(": ") + ffmpegErrorText(code) : what;
         return false;
     }
 

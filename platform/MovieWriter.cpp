@@ -1,5 +1,7 @@
 #include "platform/MovieWriter.h"
 
+#include "platform/FfmpegError.h"
+
 #include <QFile>
 
 extern "C" {
@@ -12,17 +14,6 @@ extern "C" {
 }
 
 namespace platform {
-
-namespace {
-
-QString movieAvError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return QString::fromUtf8(text);
-}
-
-} // namespace
 
 struct MovieWriter::State {
     QString path;
@@ -40,7 +31,7 @@ struct MovieWriter::State {
 
     bool fail(const QString& what, int code)
     {
-        error = code ? what + QStringLiteral(": ") + movieAvError(code) : what;
+        error = code ? what + QStringLiteral(": ") + ffmpegErrorText(code) : what;
         failed = true;
         return false;
     }
