@@ -4,7 +4,6 @@
 #include "appearance/CNotifyController.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CSelfSettingData.h"
-#include "foundation/CUserOpForSendSms.h"
 #include "platform/Bundle.h"
 #include "platform/MailComposer.h"
 #include "platform/PlatformPaths.h"
@@ -116,21 +115,5 @@ void CUseOpForSendMail::showMailSendResult(int result)
 {
     static const char* const keys[] = {"mailCanCel", "mailSaved", "mailSendSuccess", "mailSendFail"};
     if (result >= 0 && result < 4)
-        CNotifyController::notify(mailText(QString::fromLatin1(keys[result])));
-}
-
-void CUserOpForSendSms::showMesageCompose(const QStringList& recipients, const QString& content,
-                                          platform::ViewController*)
-{
-    if (platform::MessageComposer::compose(recipients, content))
-        CNotifyController::notify(mailText(QStringLiteral("smsOpened")));
-    else
-        CMBProgressHUD::showHudAutoHideWithText(mailText(QStringLiteral("cannotSendSms")));
-}
-
-void CUserOpForSendSms::showMessageSendResult(int result)
-{
-    static const char* const keys[] = {"smsCancel", "smsSendSuccess", "smsSendFail"};
-    if (result >= 0 && result < 3)
         CNotifyController::notify(mailText(QString::fromLatin1(keys[result])));
 }
