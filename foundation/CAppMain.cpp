@@ -57,6 +57,7 @@ int CAppMain::run(int argc, char** argv)
     // The help files' pages come through a scheme of their own.
     MyURLSchemeHandler::registerScheme();
     QApplication app(argc, argv);
+    platform::Application::useTouchStyle();
     QApplication::setApplicationName(QStringLiteral("Tarnvel"));
     QApplication::setOrganizationName(QStringLiteral("Tarnvel"));
     const QStringList args = QApplication::arguments();

@@ -1,6 +1,9 @@
 #include "platform/Application.h"
 
+#include <QApplication>
 #include <QGuiApplication>
+#include <QProxyStyle>
+#include <QStyleFactory>
 
 #include <cstdio>
 #include <cstdlib>
@@ -82,6 +85,27 @@ void Application::chooseMediaBackend()
 {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))
         qputenv("QT_MEDIA_BACKEND", "ffmpeg");
+}
+
+namespace {
+
+class TouchScrollStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_ScrollBar_Transient)
+            return 1;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+} // namespace
+
+void Application::useTouchStyle()
+{
+    QApplication::setStyle(new TouchScrollStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
 }
 
 void Application::exitProcess(int code)

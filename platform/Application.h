@@ -50,6 +50,9 @@ public:
     // environment names one (the GStreamer one ends the process where
     // GStreamer's base plugins are missing).
     static void chooseMediaBackend();
+    // After the QApplication exists: the touch look of scrolling views
+    // (thin bars over the content, shown while it moves, no arrows).
+    static void useTouchStyle();
 
     // Signals for the platform layer's own observers.
 Q_SIGNALS:

@@ -24,6 +24,7 @@ int main(int argc, char** argv)
     int result = 2;
     {
         QApplication app(argc, argv);
+        platform::Application::useTouchStyle();
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnvel-test-XXXXXX"));
         if (home.isValid()) {
             platform::PlatformPaths::setHome(home.path());
