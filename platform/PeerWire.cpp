@@ -25,6 +25,9 @@ namespace {
 constexpr qint64 kWireProgressMs = 33;
 // The read buffer: a frame of the largest size fits more than once.
 constexpr size_t kWireReadBytes = 4 * 1024 * 1024;
+// Bytes moved per read or write stay small enough to still be in the
+// processor's cache when they are copied on.
+constexpr size_t kWireStepBytes = 128 * 1024;
 
 void closeWireFd(int fd)
 {
@@ -238,7 +241,7 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
             end -= begin;
             begin = 0;
         }
-        const ssize_t got = ::recv(s.fd, buf.data() + end, buf.size() - end, 0);
+        const ssize_t got = ::recv(s.fd, buf.data() + end, qMin(kWireStepBytes, buf.size() - end), 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -252,7 +255,7 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
 void PeerWire::State::writeLoop(const std::shared_ptr<State>& self)
 {
     State& s = *self;
-    std::vector<char> buf(size_t(9 + kPeerChunkBytes));
+    std::vector<char> buf(9 + kWireStepBytes);
     QElapsedTimer sinceProgress;
     sinceProgress.start();
     for (;;) {
@@ -289,7 +292,7 @@ void PeerWire::State::writeLoop(const std::shared_ptr<State>& self)
             ok = sendWholeToSocket(s.fd, frame.constData(), size_t(frame.size()));
             out->started = true;
         } else if (out->sent < out->size) {
-            const qint64 want = qMin(kPeerChunkBytes, out->size - out->sent);
+            const qint64 want = qMin(qint64(kWireStepBytes), out->size - out->sent);
             qint64 got = 0;
             while (got < want) {
                 const ssize_t r = ::pread(out->fd, buf.data() + 9 + got, size_t(want - got), off_t(out->sent + got));

@@ -25,7 +25,6 @@ enum PeerFrame : quint8 {
 
 constexpr qint64 kPeerMessageMax = 1 << 20;
 constexpr qint64 kPeerFrameMax = kPeerMessageMax + 64;
-constexpr qint64 kPeerChunkBytes = kPeerMessageMax - 64;
 
 // What a wire tells its owner, always on the owner's thread.
 class PeerWireEvents {
