@@ -58,10 +58,11 @@ QByteArray wireText(const QString& text)
     return out + bytes;
 }
 
-bool writeWholeToFd(int fd, const char* data, size_t n)
+// Writes all of `data` to a file or, with `toSocket`, a socket.
+bool writeWholeTo(int fd, const char* data, size_t n, bool toSocket)
 {
     while (n > 0) {
-        const ssize_t w = ::write(fd, data, n);
+        const ssize_t w = toSocket ? ::send(fd, data, n, MSG_NOSIGNAL) : ::write(fd, data, n);
         if (w < 0 && errno == EINTR)
             continue;
         if (w <= 0)
@@ -74,16 +75,7 @@ bool writeWholeToFd(int fd, const char* data, size_t n)
 
 bool sendWholeToSocket(int fd, const char* data, size_t n)
 {
-    while (n > 0) {
-        const ssize_t w = ::send(fd, data, n, MSG_NOSIGNAL);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
+    return writeWholeTo(fd, data, n, true);
 }
 
 struct WireOutgoing {
@@ -178,7 +170,7 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
         if (chunkLeft > 0 && have > 0) {
             const size_t n = size_t(qMin<qint64>(chunkLeft, qint64(have)));
             if (sink) {
-                if (writeWholeToFd(sink->fd, buf.data() + begin, n)) {
+                if (writeWholeTo(sink->fd, buf.data() + begin, n, false)) {
                     const qint64 written = sink->written.fetch_add(qint64(n)) + qint64(n);
                     if (sinceProgress.elapsed() >= kWireProgressMs || written == sink->size) {
                         sinceProgress.restart();
