@@ -1,5 +1,7 @@
 #include "platform/PeerSession.h"
 
+#include "platform/PeerWire.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -13,8 +15,8 @@
 #include <QUuid>
 #include <QtEndian>
 
-#include <deque>
 #include <map>
+#include <unistd.h>
 
 namespace platform {
 
@@ -267,25 +269,10 @@ void PeerBrowser::expire()
 
 // ---- links ----------------------------------------------------------------
 //
-// A frame: one type byte, a 32-bit big-endian payload length, the payload.
+// Frames are read on this thread only until the link is joined (the
+// invitation and its answer); then the socket goes to a PeerWire.
 
 namespace {
-
-enum PeerFrame : quint8 {
-    kFrameInvite = 1,  // uid, name (16-bit lengths, UTF-8)
-    kFrameAccept = 2,  // uid, name
-    kFrameDecline = 3, // nothing
-    kFrameData = 4,    // the message
-    kFrameStart = 5,   // resource id (32), size (64), name (16-bit length, UTF-8)
-    kFrameChunk = 6,   // resource id, bytes
-    kFrameEnd = 7,     // resource id
-    kFrameDone = 8,    // resource id: stored whole (receiver to sender)
-    kFrameFail = 9,    // resource id, reason (either way)
-};
-
-constexpr qint64 kPeerFrameMax = PeerSession::kMaxMessageBytes + 64;
-constexpr qint64 kPeerChunkBytes = 1024 * 1024 - 64;
-constexpr qint64 kPeerBacklogBytes = 8 * 1024 * 1024;
 
 void putPeerU16(QByteArray& out, quint16 v)
 {
@@ -298,12 +285,6 @@ void putPeerU32(QByteArray& out, quint32 v)
     char b[4];
     qToBigEndian(v, b);
     out.append(b, 4);
-}
-void putPeerU64(QByteArray& out, quint64 v)
-{
-    char b[8];
-    qToBigEndian(v, b);
-    out.append(b, 8);
 }
 void putPeerText(QByteArray& out, const QString& text)
 {
@@ -346,9 +327,11 @@ struct PeerFrameReader {
     bool atEnd() const { return ok && pos == bytes.size(); }
 };
 
+static_assert(kPeerMessageMax == PeerSession::kMaxMessageBytes);
+
 } // namespace
 
-class PeerLink : public QObject {
+class PeerLink : public QObject, private PeerWireEvents {
 public:
     enum class Phase { Inviting, AwaitingInvite, AwaitingAnswer, Joined, Closed };
 
@@ -357,7 +340,6 @@ public:
     {
         socket->setParent(this);
         connect(socket, &QTcpSocket::readyRead, this, &PeerLink::readFrames);
-        connect(socket, &QTcpSocket::bytesWritten, this, &PeerLink::pump);
         connect(socket, &QTcpSocket::disconnected, this, [this] { close(QStringLiteral("the connection was lost")); });
         connect(socket, &QTcpSocket::errorOccurred, this, [this] { close(QStringLiteral("the connection was lost")); });
         if (phase == Phase::Inviting)
@@ -379,25 +361,29 @@ public:
     void detach()
     {
         m_Phase = Phase::Closed;
-        m_Socket->disconnect(this);
-        for (auto& out : m_Queue)
-            out->done = nullptr;
-        for (auto& [id, out] : m_AwaitingDone)
+        dropConnection();
+        for (auto& [id, out] : m_Outgoing)
             out->done = nullptr;
     }
 
     PeerProgress* sendResource(std::unique_ptr<QFile> file, const QString& name, PeerSession::SendCompletion done)
     {
+        const int fd = ::dup(file->handle());
+        if (!m_Wire || fd < 0) {
+            if (fd >= 0)
+                ::close(fd);
+            if (done)
+                done(QStringLiteral("the file could not be read"));
+            return nullptr;
+        }
         auto out = std::make_unique<Outgoing>();
-        out->id = ++m_NextId;
         out->size = file->size();
-        out->name = name;
-        out->file = std::move(file);
         out->progress = new PeerProgress(out->size, m_Session);
         out->done = std::move(done);
+        const quint32 id = ++m_NextId;
         PeerProgress* progress = out->progress;
-        m_Queue.push_back(std::move(out));
-        pump();
+        m_Outgoing[id] = std::move(out);
+        m_Wire->sendResource(id, file->size(), name, fd);
         return progress;
     }
 
@@ -408,9 +394,11 @@ public:
             return;
         const bool wasJoined = m_Phase == Phase::Joined;
         m_Phase = Phase::Closed;
-        m_Socket->disconnect(this);
-        m_Socket->abort();
-        failAllOutgoing(why);
+        dropConnection();
+        auto outgoing = std::move(m_Outgoing);
+        m_Outgoing.clear();
+        for (auto& [id, out] : outgoing)
+            finishOutgoing(std::move(out), why);
         auto incoming = std::move(m_Incoming);
         m_Incoming.clear();
         for (auto& [id, in] : incoming) {
@@ -435,6 +423,8 @@ public:
             emit m_Session->peerChangedState(m_Peer, PeerSession::State::NotConnected);
             return;
         }
+        if (!handOver())
+            return;
         QByteArray payload;
         putPeerText(payload, m_Session->myPeerID().uid);
         putPeerText(payload, m_Session->myPeerID().displayName);
@@ -445,31 +435,62 @@ public:
 
 private:
     struct Outgoing {
-        quint32 id = 0;
         qint64 size = 0;
-        qint64 sent = 0;
-        QString name;
-        std::unique_ptr<QFile> file;
         PeerProgress* progress = nullptr;
         PeerSession::SendCompletion done;
-        bool started = false;
     };
     struct Incoming {
         QString name;
         qint64 size = 0;
-        qint64 written = 0;
         QString target;
         std::unique_ptr<QTemporaryFile> file;
+        std::shared_ptr<PeerWire::Sink> sink;
         PeerProgress* progress = nullptr;
     };
 
     void writeFrame(quint8 type, const QByteArray& payload)
     {
+        if (m_Wire) {
+            m_Wire->sendFrame(type, payload);
+            return;
+        }
+        if (!m_Socket)
+            return;
         QByteArray head(5, 0);
         head[0] = char(type);
         qToBigEndian(quint32(payload.size()), head.data() + 1);
         m_Socket->write(head);
         m_Socket->write(payload);
+    }
+
+    // The joined link's bytes move to a wire: the socket's descriptor and
+    // whatever it has read already.
+    bool handOver()
+    {
+        const int fd = ::dup(int(m_Socket->socketDescriptor()));
+        if (fd < 0) {
+            close(QStringLiteral("the connection was lost"));
+            return false;
+        }
+        const QByteArray pending = m_Socket->readAll();
+        m_Socket->disconnect(this);
+        m_Socket->abort();
+        m_Socket->deleteLater();
+        m_Socket = nullptr;
+        m_Wire = PeerWire::start(fd, pending, this, this);
+        return true;
+    }
+
+    void dropConnection()
+    {
+        if (m_Wire) {
+            m_Wire->stop();
+            m_Wire.reset();
+        }
+        if (m_Socket) {
+            m_Socket->disconnect(this);
+            m_Socket->abort();
+        }
     }
 
     void finishOutgoing(std::unique_ptr<Outgoing> out, const QString& error)
@@ -480,68 +501,10 @@ private:
             out->done(error);
     }
 
-    void failAllOutgoing(const QString& why)
-    {
-        std::deque<std::unique_ptr<Outgoing>> queue;
-        queue.swap(m_Queue);
-        auto waiting = std::move(m_AwaitingDone);
-        m_AwaitingDone.clear();
-        for (auto& out : queue)
-            finishOutgoing(std::move(out), why);
-        for (auto& [id, out] : waiting)
-            finishOutgoing(std::move(out), why);
-    }
-
-    // Writes chunks of the resource at the head of the queue while the
-    // socket's backlog is small.
-    void pump()
-    {
-        while (m_Phase == Phase::Joined && !m_Queue.empty() && m_Socket->bytesToWrite() < kPeerBacklogBytes) {
-            Outgoing& out = *m_Queue.front();
-            if (!out.started) {
-                QByteArray payload;
-                putPeerU32(payload, out.id);
-                putPeerU64(payload, quint64(out.size));
-                putPeerText(payload, out.name);
-                writeFrame(kFrameStart, payload);
-                out.started = true;
-            }
-            if (out.sent < out.size) {
-                QByteArray payload;
-                putPeerU32(payload, out.id);
-                const qint64 want = qMin(kPeerChunkBytes, out.size - out.sent);
-                payload.resize(4 + want);
-                const qint64 got = out.file->read(payload.data() + 4, want);
-                if (got <= 0) {
-                    QByteArray fail;
-                    putPeerU32(fail, out.id);
-                    putPeerText(fail, QStringLiteral("the file could not be read"));
-                    writeFrame(kFrameFail, fail);
-                    std::unique_ptr<Outgoing> gone = std::move(m_Queue.front());
-                    m_Queue.pop_front();
-                    finishOutgoing(std::move(gone), QStringLiteral("the file could not be read"));
-                    continue;
-                }
-                payload.resize(4 + got);
-                writeFrame(kFrameChunk, payload);
-                out.sent += got;
-                out.progress->setCompletedUnitCount(out.sent);
-                continue;
-            }
-            QByteArray payload;
-            putPeerU32(payload, out.id);
-            writeFrame(kFrameEnd, payload);
-            out.file.reset();
-            const quint32 id = out.id;
-            m_AwaitingDone[id] = std::move(m_Queue.front());
-            m_Queue.pop_front();
-        }
-    }
-
-    // Frames are read straight from the socket's buffer once whole.
+    // Frames before the link is joined, read whole from the socket.
     void readFrames()
     {
-        while (m_Phase != Phase::Closed && m_Socket->bytesAvailable() >= 5) {
+        while (m_Socket && m_Phase != Phase::Closed && m_Phase != Phase::Joined && m_Socket->bytesAvailable() >= 5) {
             char head[5];
             if (m_Socket->peek(head, 5) != 5)
                 return;
@@ -602,11 +565,12 @@ private:
             const QString name = r.text();
             if (!r.atEnd() || uid.isEmpty())
                 return protocolError();
+            if (!handOver())
+                return;
             m_Peer.uid = uid;
             m_Peer.displayName = name;
             m_Phase = Phase::Joined;
             m_Session->linkJoined(this);
-            pump();
             return;
         }
         case Phase::Joined:
@@ -615,6 +579,49 @@ private:
             return;
         }
     }
+
+    // ---- what the wire reports
+    void wireFrame(quint8 type, const QByteArray& payload) override
+    {
+        if (m_Phase != Phase::Joined)
+            return;
+        handleFrame(type, payload);
+        if (type == kFrameStart && m_Wire)
+            m_Wire->resume();
+    }
+
+    void wireReceived(quint32 id, qint64 bytes) override
+    {
+        if (const auto it = m_Incoming.find(id); it != m_Incoming.end())
+            it->second->progress->setCompletedUnitCount(bytes);
+    }
+
+    void wireIncomingFailed(quint32 id, const QString& why) override
+    {
+        if (m_Incoming.count(id))
+            failIncoming(id, why, true);
+    }
+
+    void wireSent(quint32 id, qint64 bytes) override
+    {
+        if (const auto it = m_Outgoing.find(id); it != m_Outgoing.end())
+            it->second->progress->setCompletedUnitCount(bytes);
+    }
+
+    void wireStreamed(quint32 id, const QString& error) override
+    {
+        // A whole resource waits for the receiver's word; one that could
+        // not be read has failed (the receiver was told).
+        if (error.isEmpty())
+            return;
+        if (const auto it = m_Outgoing.find(id); it != m_Outgoing.end()) {
+            std::unique_ptr<Outgoing> out = std::move(it->second);
+            m_Outgoing.erase(it);
+            finishOutgoing(std::move(out), error);
+        }
+    }
+
+    void wireClosed(const QString& why) override { close(why); }
 
     void handleJoinedFrame(quint8 type, PeerFrameReader& r)
     {
@@ -632,23 +639,9 @@ private:
                 return protocolError();
             return startIncoming(id, size, name);
         }
-        case kFrameChunk: {
-            const quint32 id = quint32(r.num(4));
-            if (!r.ok)
-                return protocolError();
-            const auto it = m_Incoming.find(id);
-            if (it == m_Incoming.end())
-                return; // a refused or failed resource
-            Incoming& in = *it->second;
-            const qint64 n = r.bytes.size() - 4;
-            if (in.written + n > in.size)
-                return failIncoming(id, QStringLiteral("more bytes than announced"), true);
-            if (in.file->write(r.bytes.constData() + 4, n) != n)
-                return failIncoming(id, QStringLiteral("the file could not be written"), true);
-            in.written += n;
-            in.progress->setCompletedUnitCount(in.written);
-            return;
-        }
+        case kFrameChunk:
+            // The wire stores chunks; a shorter one has no id.
+            return protocolError();
         case kFrameEnd: {
             const quint32 id = quint32(r.num(4));
             if (!r.atEnd())
@@ -665,20 +658,13 @@ private:
                 return protocolError();
             if (type == kFrameFail && m_Incoming.count(id))
                 return failIncoming(id, why.isEmpty() ? QStringLiteral("the sender stopped") : why, false);
-            for (auto qi = m_Queue.begin(); qi != m_Queue.end(); ++qi) {
-                if ((*qi)->id == id && type == kFrameFail) {
-                    std::unique_ptr<Outgoing> out = std::move(*qi);
-                    m_Queue.erase(qi);
-                    finishOutgoing(std::move(out), why.isEmpty() ? QStringLiteral("refused") : why);
-                    pump();
-                    return;
-                }
-            }
-            const auto it = m_AwaitingDone.find(id);
-            if (it == m_AwaitingDone.end())
+            const auto it = m_Outgoing.find(id);
+            if (it == m_Outgoing.end())
                 return;
+            if (type == kFrameFail && m_Wire)
+                m_Wire->cancelResource(id);
             std::unique_ptr<Outgoing> out = std::move(it->second);
-            m_AwaitingDone.erase(it);
+            m_Outgoing.erase(it);
             finishOutgoing(std::move(out), type == kFrameDone ? QString() : (why.isEmpty() ? QStringLiteral("refused") : why));
             return;
         }
@@ -710,7 +696,12 @@ private:
         in->size = size;
         in->target = target;
         in->file = std::make_unique<QTemporaryFile>(QFileInfo(target).absolutePath() + QStringLiteral("/.tarnvel-XXXXXX.part"));
-        if (!in->file->open()) {
+        const int fd = in->file->open() ? ::dup(in->file->handle()) : -1;
+        if (fd >= 0)
+            in->sink = m_Wire ? m_Wire->receiveResource(id, size, fd) : nullptr;
+        if (!in->sink) {
+            if (fd >= 0 && !m_Wire)
+                ::close(fd);
             refuse(id, QStringLiteral("the file could not be written"));
             emit m_Session->didFinishReceivingResource(name, m_Peer, QString(), QStringLiteral("the file could not be written"));
             return;
@@ -726,6 +717,8 @@ private:
         const auto it = m_Incoming.find(id);
         std::unique_ptr<Incoming> in = std::move(it->second);
         m_Incoming.erase(it);
+        if (m_Wire)
+            m_Wire->dropResource(id);
         in->file->remove();
         if (tellSender)
             refuse(id, why);
@@ -735,11 +728,9 @@ private:
     void finishIncoming(quint32 id)
     {
         Incoming& in = *m_Incoming[id];
-        if (in.written != in.size)
+        if (in.sink->written.load() != in.size)
             return failIncoming(id, QStringLiteral("fewer bytes than announced"), true);
-        if (!in.file->flush())
-            return failIncoming(id, QStringLiteral("the file could not be written"), true);
-        in.file->close();
+        in.progress->setCompletedUnitCount(in.size);
         // Never replaces a file: the first free name of "x", "x (1)", ...
         const QFileInfo target(in.target);
         const QString dir = target.absolutePath() + QLatin1Char('/');
@@ -768,11 +759,11 @@ private:
 
     PeerSession* m_Session;
     QTcpSocket* m_Socket;
+    std::shared_ptr<PeerWire> m_Wire;
     Phase m_Phase;
     PeerID m_Peer;
     quint32 m_NextId = 0;
-    std::deque<std::unique_ptr<Outgoing>> m_Queue;
-    std::map<quint32, std::unique_ptr<Outgoing>> m_AwaitingDone;
+    std::map<quint32, std::unique_ptr<Outgoing>> m_Outgoing;
     std::map<quint32, std::unique_ptr<Incoming>> m_Incoming;
 };
 

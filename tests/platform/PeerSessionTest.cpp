@@ -110,6 +110,12 @@ TEST(PeerSession, DiscoveryInviteAcceptAndMessagesBothWays)
     EXPECT_TRUE(found.host.isLoopback());
     EXPECT_EQ(found.port, p.pad.listeningPort());
 
+    // A message sent as soon as the link is joined follows the acceptance
+    // closely; it arrives all the same.
+    QObject::connect(&p.pad, &PeerSession::peerChangedState, &p.pad, [&](const PeerID& peer, PeerSession::State state) {
+        if (state == PeerSession::State::Connected)
+            p.pad.sendData("at once", {peer});
+    });
     ASSERT_TRUE(p.phone.invitePeer(found));
     ASSERT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
     EXPECT_EQ(p.padLog.invitations, QStringList{"phone"});
@@ -120,9 +126,9 @@ TEST(PeerSession, DiscoveryInviteAcceptAndMessagesBothWays)
     EXPECT_TRUE(p.phone.sendData("to pad", p.phone.connectedPeers()));
     EXPECT_TRUE(p.pad.sendData("to phone", p.pad.connectedPeers()));
     EXPECT_FALSE(p.pad.sendData(QByteArray(PeerSession::kMaxMessageBytes + 1, 'x'), p.pad.connectedPeers()));
-    ASSERT_TRUE(waitFor([&] { return !p.padLog.data.isEmpty() && !p.phoneLog.data.isEmpty(); }));
+    ASSERT_TRUE(waitFor([&] { return !p.padLog.data.isEmpty() && p.phoneLog.data.size() == 2; }));
     EXPECT_EQ(p.padLog.data, QList<QByteArray>{"to pad"});
-    EXPECT_EQ(p.phoneLog.data, QList<QByteArray>{"to phone"});
+    EXPECT_EQ(p.phoneLog.data, (QList<QByteArray>{"at once", "to phone"}));
 
     // Leaving is seen on the other side.
     p.phone.disconnect();
