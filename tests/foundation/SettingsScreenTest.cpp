@@ -18,11 +18,13 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CLockUseOp.h"
 #include "foundation/CMainController.h"
+#include "foundation/CMyAppController.h"
 #include "foundation/CPassWordSetController.h"
 #include "foundation/CScreenRegistry.h"
 #include "platform/CodeCamera.h"
 #include "foundation/CSetController.h"
 #include "foundation/CUserOpToFlush.h"
+#include "foundation/CGADAndIAdViews.h"
 #include "foundation/DrawPatternLockViewController.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "media/CVoiceController.h"
@@ -127,8 +129,6 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         const char* row;
         const char* page;
     } cases[] = {
-        {"makeScore", "makeScore"},
-        {"recommend", "pageMyApps"},
         {"about", "about"},
     };
     for (const auto& c : cases) {
@@ -152,6 +152,48 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
     torch->gotoBack();
     ASSERT_TRUE(testsupport::waitFor([&] { return !settings->presentedViewController(); }));
     platform::CodeCamera::install(nullptr);
+}
+
+TEST_F(SettingsScreen, RatingRowOpensTheReviewPageAndOtherAppsRowItsPage)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    QStringList popped;
+    const auto savedPop = CScreenRegistry::pages().webViewPop;
+    CScreenRegistry::pages().webViewPop = [&popped](const QString& url) -> platform::ViewController* {
+        popped << url;
+        return nullptr;
+    };
+    tap(settings, "makeScore");
+    CScreenRegistry::pages().webViewPop = savedPop;
+    EXPECT_EQ(popped, QStringList{"https://store.tarnvel.org/app/id6400000001?action=write-review"});
+    EXPECT_FALSE(settings->presentedViewController());
+
+    tap(settings, "recommend");
+    CMyAppController* apps = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        apps = qobject_cast<CMyAppController*>(settings->presentedViewController());
+        return apps && apps->isOnScreen();
+    }));
+    EXPECT_EQ(apps->m_NavigationItem()->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("recommend")));
+    // The shipped list is empty.
+    EXPECT_TRUE(apps->m_EmptyLabel()->isVisible());
+    closeShownPage(settings);
+}
+
+TEST_F(SettingsScreen, BannerSwitchReachesTheMainScreens)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->m_IsShowAds());
+    CUserOpToFlush::clearOrShowAds(true);
+    EXPECT_TRUE(settings->m_IsShowAds());
+    ASSERT_TRUE(settings->m_GadAndIadViews());
+    // Nothing to show: the strip stays hidden.
+    EXPECT_FALSE(settings->m_GadAndIadViews()->m_SelfIdView()->isVisible());
+    CUserOpToFlush::clearOrShowAds(false);
+    EXPECT_FALSE(settings->m_IsShowAds());
+    EXPECT_FALSE(settings->m_GadAndIadViews());
 }
 
 TEST_F(SettingsScreen, ThemesRowOpensTheThemePage)
