@@ -496,5 +496,49 @@ TEST_F(SettingsScreen, Pictures)
     }
 }
 
+// For the eye: the banner on the settings and the other-apps page over it,
+// with a two-app list, phone and pad, English and Chinese.
+TEST_F(SettingsScreen, PromotionPictures)
+{
+    const QString list = testsupport::home() + QStringLiteral("/two-apps.plist");
+    ASSERT_TRUE(testsupport::writeFile(list, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>a</key><dict><key>enname</key><string>Tarnvel Sketch</string><key>cnname</key><string>Tarnvel 速写</string>
+  <key>endesc</key><string>Draw with Python in a minute</string><key>cndesc</key><string>一分钟用 Python 画图</string>
+  <key>icon</key><string>tarnvel.png</string><key>id</key><string>111</string></dict>
+<key>b</key><dict><key>enname</key><string>Tarnvel Notes</string><key>cnname</key><string>Tarnvel 笔记</string>
+  <key>endesc</key><string>Notes that run their code</string><key>cndesc</key><string>能运行代码的笔记</string>
+  <key>icon</key><string>tarnvel.png</string><key>id</key><string>222</string></dict>
+</dict></plist>)"));
+    CMyAppController::setAppSetPathForTesting(list);
+    CGADAndIAdViews::setRandomForTesting([] { return 1u; });
+    for (const int language : {2, 1}) {
+        for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+            CGlobals::getGlobals()->setLanguageType(language, true);
+            CSetController* settings = launch(idiom);
+            ASSERT_TRUE(settings);
+            const QString name = QStringLiteral("promo-%1-%2")
+                                     .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone",
+                                          language == 1 ? "zh" : "en");
+            CUserOpToFlush::clearOrShowAds(true);
+            ASSERT_TRUE(settings->m_GadAndIadViews());
+            QWidget* strip = settings->m_GadAndIadViews()->m_SelfIdView();
+            EXPECT_TRUE(strip->isVisible());
+            EXPECT_EQ(strip->geometry().bottom(), settings->view()->rect().bottom());
+            testsupport::ScreenWindow::shotOf(settings->view(), name + "-banner");
+            CUserOpToFlush::clearOrShowAds(false);
+            tap(settings, "recommend");
+            auto* apps = testsupport::shownPage<CMyAppController>(m_App.get());
+            ASSERT_TRUE(apps);
+            EXPECT_EQ(apps->numberOfRowsInSection(apps->m_TableView(), 0), 2);
+            testsupport::ScreenWindow::shotOf(m_App->m_Window(), name + "-recommend");
+            closeShownPage(settings);
+            closeApp();
+        }
+    }
+    CMyAppController::setAppSetPathForTesting(QString());
+    CGADAndIAdViews::setRandomForTesting({});
+}
+
 } // namespace
 
