@@ -10,11 +10,13 @@
 #include "appearance/HSCButton.h"
 #include "foundation/CBaseViewController.h"
 #include "foundation/CFunction.h"
+#include "foundation/CGADAndIAdViews.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CHardWare.h"
 #include "foundation/CLockUseOp.h"
 #include "platform/NavigationBar.h"
 #include "platform/Button.h"
+#include "platform/Device.h"
 #include "platform/GestureRecognizer.h"
 #include "platform/MainThread.h"
 #include "platform/Window.h"
@@ -187,12 +189,81 @@ void CAnimationViewController::viewDidAppear(bool animated)
         m_IsShowHelpNote = false;
         platform::MainThread::after(this, 100, [this] { createCHelpNoteOneRect(); });
     }
+    if (m_ShowAds) {
+        createOrRestartAds();
+        applyAdShowState();
+    }
 }
 
 void CAnimationViewController::viewDidDisappear(bool animated)
 {
     if (auto* back = qobject_cast<CBackView*>(view()))
         back->closeTimer();
+    if (m_Ads)
+        m_Ads->closeTimer();
+}
+
+// ---- banner -----------------------------------------------------------------------
+
+CGADAndIAdViews* CAnimationViewController::m_GadAndIadViews() const
+{
+    return m_Ads.data();
+}
+
+void CAnimationViewController::setIsShowAds(bool isShow)
+{
+    m_ShowAds = isShow;
+    if (!isShow)
+        closeAds();
+    else if (isOnScreen())
+        createOrRestartAds();
+}
+
+void CAnimationViewController::changeAdsPoint()
+{
+    if (isViewLoaded())
+        m_GAdStartPoint = QPoint(0, view()->height() - CGADAndIAdViews::bannerHeight());
+}
+
+void CAnimationViewController::createOrRestartAds()
+{
+    if (m_Ads) {
+        m_Ads->startTimer();
+        return;
+    }
+    changeAdsPoint();
+    m_Ads = CGADAndIAdViews::createGAdOrSelfView(this, QString(), QString(), m_GAdStartPoint);
+}
+
+void CAnimationViewController::applyAdShowState()
+{
+    switch (platform::Device::isPad() ? m_IpadAdShowState : m_IphoneAdShowState) {
+    case 1: hideAds(); break;
+    case 2: closeAds(); break;
+    case 3: platform::MainThread::after(this, 2000, [this] { closeAds(); }, QStringLiteral("closeAds")); break;
+    default: break;
+    }
+}
+
+void CAnimationViewController::hideAds()
+{
+    if (m_Ads)
+        m_Ads->hideAds();
+}
+
+void CAnimationViewController::showAds()
+{
+    if (m_Ads)
+        m_Ads->showAds();
+}
+
+void CAnimationViewController::closeAds()
+{
+    platform::MainThread::cancelDelayed(this, QStringLiteral("closeAds"));
+    if (!m_Ads)
+        return;
+    m_Ads->destroyAds();
+    delete m_Ads.data();
 }
 
 // ---- gestures ---------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "platform/ViewController.h"
 
 #include <QImage>
+#include <QPoint>
 #include <QPointer>
 
 namespace platform {
@@ -18,6 +19,8 @@ class GestureRecognizer;
 // The base of every screen: status bar and rotation rules, the rotation-lock
 // button, transitions and swipe gestures, the help-note slot. Its root view
 // is the skin's background view (CBackView).
+class CGADAndIAdViews;
+
 class CAnimationViewController : public platform::ViewController,
                                  public platform::TransitioningDelegate,
                                  public CEffectScreenHooks,
@@ -103,6 +106,22 @@ public:
     // Rebuilds a help note that is on screen (turn, resize, language, colour).
     void doChangeCHelpNoteOnerect();
 
+    // The app's own banner: off at creation. When on, the screen makes it
+    // (at m_GAdStartPoint) as it appears, or restarts its timer, then applies
+    // the banner state of its device kind (0 nothing, 1 hide, 2 close,
+    // 3 close after 2 s).
+    bool m_IsShowAds() const { return m_ShowAds; }
+    void setIsShowAds(bool isShow);
+    QPoint m_GAdStartPoint;
+    int m_IphoneAdShowState = 0;
+    int m_IpadAdShowState = 0;
+    CGADAndIAdViews* m_GadAndIadViews() const;
+    void hideAds();
+    void showAds();
+    void closeAds();
+    // Places the banner at the bottom of the view; screens move it.
+    virtual void changeAdsPoint();
+
 protected:
     // The interface pages and main screens share: a navigation bar with its
     // item at the top (below the safe area) and the content area under it.
@@ -119,4 +138,9 @@ private:
     QSize m_LaidOutSize;
     QPointer<QWidget> m_Content;
     QPointer<QWidget> m_HelpNote;
+    bool m_ShowAds = false;
+    QPointer<CGADAndIAdViews> m_Ads;
+
+    void createOrRestartAds();
+    void applyAdShowState();
 };

@@ -30,7 +30,7 @@ const char* const kEnTutorialHost = "docs.python.org";
 const char* const kCnTutorialPage = "www.runoob.com/python3/python3-tutorial.html";
 const char* const kMainSiteHost = "tarnvel.org";
 const char* const kControlHosts[] = {"tarnvel.org", "www.tarnvel.org"};
-const char* const kReviewUrl = "itms-apps://store.tarnvel.org/app/id%@?action=write-review";
+const char* const kReviewUrl = "https://store.tarnvel.org/app/id%@?action=write-review";
 const char* const kAppPageUrl = "https://store.tarnvel.org/app/id%@?mt=8";
 
 int truncatedTimes(double v, int factor)

@@ -7,6 +7,7 @@
 #include "appearance/CSkinManager.h"
 #include "appearance/MyNavigationBar.h"
 #include "foundation/CFunction.h"
+#include "foundation/CGADAndIAdViews.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CHardWare.h"
 #include "platform/Button.h"
@@ -100,6 +101,8 @@ void CBaseMainController::changeTextColor()
 {
     if (m_LockButton())
         m_LockButton()->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
+    if (m_GadAndIadViews())
+        m_GadAndIadViews()->changeSkinDoForSelfView();
     doChangeCHelpNoteOnerect();
 }
 

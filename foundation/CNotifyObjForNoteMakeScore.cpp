@@ -1,8 +1,7 @@
 #include "foundation/CNotifyObjForNoteMakeScore.h"
 
-#include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
-#include "foundation/CSelfSettingData.h"
+#include "foundation/CUseOpForDoSomeThing.h"
 
 CNotifyObjForNoteMakeScore* CNotifyObjForNoteMakeScore::createNotifyObjIns()
 {
@@ -15,7 +14,7 @@ void CNotifyObjForNoteMakeScore::alertAction(platform::AlertController*, qint64 
 {
     if (clickedButtonAtIndex != 0)
         return;
-    CFunction::appOpenTheUrl(CSelfSettingData().getUrl());
+    CUseOpForDoSomeThing::useToMakeScore();
     CGlobals* g = CGlobals::getGlobals();
     g->setIsThisVersionNeedToScore(false, true);
     g->changeOpenNumNoNoteRate();

@@ -14,6 +14,7 @@
 #include "foundation/CMainController.h"
 #include "foundation/CNotify.h"
 #include "foundation/CScreenRegistry.h"
+#include "foundation/CUseOpForDoSomeThing.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUseOpForSendMail.h"
 #include "foundation/CUserOpToFlush.h"
@@ -299,6 +300,8 @@ void CSetControllerBase::openRow(const QString& key)
     } else if (key == QLatin1String("propose")) {
         CUseOpForSendMail::showMailCompose(setText("propose"), {CUseOpForSendMail::authorMailAddress()}, {}, {},
                                            QString(), false, this);
+    } else if (key == QLatin1String("makeScore")) {
+        CUseOpForDoSomeThing::useToMakeScore(this);
     } else if (key == QLatin1String("recommend")) {
         CUseOpForPubFuncs::showMyAppController(this);
     } else if (key == QLatin1String("persongo")) {
@@ -314,7 +317,7 @@ void CSetControllerBase::openRow(const QString& key)
     } else if (key == QLatin1String("moreApps")) {
         CUseOpForPubFuncs::showWebViewPopController(this, CGlobals::getGlobals()->getMainUrl());
     } else {
-        // The review page and the about page: the notice names the row.
+        // The about page: the notice names the row.
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
     }
 }

@@ -9,6 +9,7 @@
 #include "foundation/CLanguageChooseController.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CLineSpaceController.h"
+#include "foundation/CMyAppController.h"
 #include "foundation/CPassWordSetController.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CSelfSettingData.h"
@@ -332,7 +333,7 @@ void CUseOpForPubFuncs::showSetPassWordController(platform::ViewController* cont
 
 void CUseOpForPubFuncs::showMyAppController(platform::ViewController* controller)
 {
-    showPagePlaceholder(QStringLiteral("pageMyApps"), controller);
+    CEffectManager::presentViewControllerEffect(CMyAppController::createMyAppController(), controller);
 }
 
 void CUseOpForPubFuncs::showYourNameController(platform::ViewController* controller)

@@ -190,3 +190,17 @@ void CUserOpToFlush::flushCloseHelp()
 {
     each({Slot::SetController}, [](CBaseMainController* c) { c->changeIsNeedHelp(); });
 }
+
+void CUserOpToFlush::clearOrShowAds(bool isShow)
+{
+    for (Slot slot : {Slot::LearnController, Slot::WebViewController, Slot::SetController, Slot::StartController,
+                      Slot::BluetoothFriend, Slot::ConsoleController}) {
+        if (auto* c = qobject_cast<CAnimationViewController*>(CControllerManager::getScreen(slot)))
+            c->setIsShowAds(isShow);
+    }
+    const PageEntry& editFile = entry(Page::EditFile);
+    if (editFile.registered) {
+        if (auto* c = qobject_cast<CAnimationViewController*>(editFile.owner.data()))
+            c->setIsShowAds(isShow);
+    }
+}

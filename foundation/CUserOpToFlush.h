@@ -24,6 +24,9 @@ public:
     static void flushUseCreateTheKOKeyBoard();
     static void flushTheKOKeyBoardIsShow();
     static void flushCloseHelp();
+    // Switches the app's banner on or off on the main screens that exist and
+    // on the single-file editor page; nothing in the app switches it on.
+    static void clearOrShowAds(bool isShow);
 
     // The long-lived pages outside the main-screen registry.
     enum class Page { EditFile, FileBrowser, AudioPlayer };

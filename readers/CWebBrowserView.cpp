@@ -11,6 +11,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNavigationController.h"
+#include "foundation/CUseOpForCheckWebMain.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -101,6 +102,11 @@ QUrl CWebBrowserView::urlForAddress(const QString& text)
 
 QUrl CWebBrowserView::productPageUrl()
 {
+    // The web site's page when the remote settings allow it, else the copy
+    // shipped with the app.
+    const QString web = CUseOpForCheckWebMain::getTheWebUrl();
+    if (!web.isEmpty())
+        return QUrl(web);
     return QUrl::fromLocalFile(CFunction::getAllAppFullPath(browserText("myproductsname")));
 }
 

@@ -215,7 +215,6 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"color", [c] { CUseOpForPubFuncs::showChooseColorController(c, nullptr, Qt::red); }},
         {"tarbarsetting", [c] { CUseOpForPubFuncs::showInterfaceSetController(c); }},
         {"pageFlashlight", [c] { CUseOpForPubFuncs::showLightController(c); }},
-        {"pageMyApps", [c] { CUseOpForPubFuncs::showMyAppController(c); }},
         {"pageMd5", [c] { CUseOpForPubFuncs::showYourNameController(c); }},
         {"scanBarCode", [c] { CUseOpForPubFuncs::showScanBarCodeController(c); }},
         {"generalBarCode", [c] { CUseOpForPubFuncs::showGeneralQrCodeController("x", c); }},

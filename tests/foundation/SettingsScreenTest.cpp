@@ -18,11 +18,13 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CLockUseOp.h"
 #include "foundation/CMainController.h"
+#include "foundation/CMyAppController.h"
 #include "foundation/CPassWordSetController.h"
 #include "foundation/CScreenRegistry.h"
 #include "platform/CodeCamera.h"
 #include "foundation/CSetController.h"
 #include "foundation/CUserOpToFlush.h"
+#include "foundation/CGADAndIAdViews.h"
 #include "foundation/DrawPatternLockViewController.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "media/CVoiceController.h"
@@ -127,8 +129,6 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
         const char* row;
         const char* page;
     } cases[] = {
-        {"makeScore", "makeScore"},
-        {"recommend", "pageMyApps"},
         {"about", "about"},
     };
     for (const auto& c : cases) {
@@ -152,6 +152,48 @@ TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
     torch->gotoBack();
     ASSERT_TRUE(testsupport::waitFor([&] { return !settings->presentedViewController(); }));
     platform::CodeCamera::install(nullptr);
+}
+
+TEST_F(SettingsScreen, RatingRowOpensTheReviewPageAndOtherAppsRowItsPage)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    QStringList popped;
+    const auto savedPop = CScreenRegistry::pages().webViewPop;
+    CScreenRegistry::pages().webViewPop = [&popped](const QString& url) -> platform::ViewController* {
+        popped << url;
+        return nullptr;
+    };
+    tap(settings, "makeScore");
+    CScreenRegistry::pages().webViewPop = savedPop;
+    EXPECT_EQ(popped, QStringList{"https://store.tarnvel.org/app/id6400000001?action=write-review"});
+    EXPECT_FALSE(settings->presentedViewController());
+
+    tap(settings, "recommend");
+    CMyAppController* apps = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        apps = qobject_cast<CMyAppController*>(settings->presentedViewController());
+        return apps && apps->isOnScreen();
+    }));
+    EXPECT_EQ(apps->m_NavigationItem()->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("recommend")));
+    // The shipped list is empty.
+    EXPECT_TRUE(apps->m_EmptyLabel()->isVisible());
+    closeShownPage(settings);
+}
+
+TEST_F(SettingsScreen, BannerSwitchReachesTheMainScreens)
+{
+    CSetController* settings = launch();
+    ASSERT_TRUE(settings);
+    EXPECT_FALSE(settings->m_IsShowAds());
+    CUserOpToFlush::clearOrShowAds(true);
+    EXPECT_TRUE(settings->m_IsShowAds());
+    ASSERT_TRUE(settings->m_GadAndIadViews());
+    // Nothing to show: the strip stays hidden.
+    EXPECT_FALSE(settings->m_GadAndIadViews()->m_SelfIdView()->isVisible());
+    CUserOpToFlush::clearOrShowAds(false);
+    EXPECT_FALSE(settings->m_IsShowAds());
+    EXPECT_FALSE(settings->m_GadAndIadViews());
 }
 
 TEST_F(SettingsScreen, ThemesRowOpensTheThemePage)
@@ -452,6 +494,50 @@ TEST_F(SettingsScreen, Pictures)
             closeApp();
         }
     }
+}
+
+// For the eye: the banner on the settings and the other-apps page over it,
+// with a two-app list, phone and pad, English and Chinese.
+TEST_F(SettingsScreen, PromotionPictures)
+{
+    const QString list = testsupport::home() + QStringLiteral("/two-apps.plist");
+    ASSERT_TRUE(testsupport::writeFile(list, R"(<?xml version="1.0" encoding="UTF-8"?>
+<plist version="1.0"><dict>
+<key>a</key><dict><key>enname</key><string>Tarnvel Sketch</string><key>cnname</key><string>Tarnvel 速写</string>
+  <key>endesc</key><string>Draw with Python in a minute</string><key>cndesc</key><string>一分钟用 Python 画图</string>
+  <key>icon</key><string>tarnvel.png</string><key>id</key><string>111</string></dict>
+<key>b</key><dict><key>enname</key><string>Tarnvel Notes</string><key>cnname</key><string>Tarnvel 笔记</string>
+  <key>endesc</key><string>Notes that run their code</string><key>cndesc</key><string>能运行代码的笔记</string>
+  <key>icon</key><string>tarnvel.png</string><key>id</key><string>222</string></dict>
+</dict></plist>)"));
+    CMyAppController::setAppSetPathForTesting(list);
+    CGADAndIAdViews::setRandomForTesting([] { return 1u; });
+    for (const int language : {2, 1}) {
+        for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+            CGlobals::getGlobals()->setLanguageType(language, true);
+            CSetController* settings = launch(idiom);
+            ASSERT_TRUE(settings);
+            const QString name = QStringLiteral("promo-%1-%2")
+                                     .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone",
+                                          language == 1 ? "zh" : "en");
+            CUserOpToFlush::clearOrShowAds(true);
+            ASSERT_TRUE(settings->m_GadAndIadViews());
+            QWidget* strip = settings->m_GadAndIadViews()->m_SelfIdView();
+            EXPECT_TRUE(strip->isVisible());
+            EXPECT_EQ(strip->geometry().bottom(), settings->view()->rect().bottom());
+            testsupport::ScreenWindow::shotOf(settings->view(), name + "-banner");
+            CUserOpToFlush::clearOrShowAds(false);
+            tap(settings, "recommend");
+            auto* apps = testsupport::shownPage<CMyAppController>(m_App.get());
+            ASSERT_TRUE(apps);
+            EXPECT_EQ(apps->numberOfRowsInSection(apps->m_TableView(), 0), 2);
+            testsupport::ScreenWindow::shotOf(m_App->m_Window(), name + "-recommend");
+            closeShownPage(settings);
+            closeApp();
+        }
+    }
+    CMyAppController::setAppSetPathForTesting(QString());
+    CGADAndIAdViews::setRandomForTesting({});
 }
 
 } // namespace

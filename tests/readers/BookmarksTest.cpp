@@ -1,3 +1,7 @@
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/CUseOpForCheckWebMain.h"
 #include "platform/PlatformPaths.h"
 #include "platform/UserDefaults.h"
 #include "readers/BookmarkObject.h"
@@ -9,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +96,52 @@ TEST(AddressRulesTest, OnlyWebAddressesAndLocalFilesOfTheAppAreLoaded)
     for (const auto& c : cases)
         EXPECT_EQ(CWebPage::isAllowedUrl(c.url), c.allowed) << c.url.toString().toStdString();
     QFile::remove(outside);
+}
+
+TEST(AddressRulesTest, NewTabsOpenTheWebProductsPageOnlyWhenTheRemoteSettingsAllowIt)
+{
+    CGlobals* g = CGlobals::getGlobals();
+    const int language = g->languageType();
+    const struct {
+        int useWebApp;
+        int languageType; // 1 Chinese, 2 English
+        int pick;         // the host the random pick gives
+        const char* expected; // empty: the page shipped with the app
+    } cases[] = {
+        {0, 2, 0, ""},
+        {0, 1, 1, ""},
+        {1, 2, 0, "https://tarnvel.org/allapps/myproductsen.html"},
+        {1, 1, 1, "https://www.tarnvel.org/allapps/myproductscn.html"},
+        {2, 2, 1, "https://www.tarnvel.org/allapps/myproductsen.html"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.useWebApp << "/" << c.languageType << "/" << c.pick);
+        g->setIsUseWebApp(c.useWebApp);
+        g->setLanguageType(c.languageType, false);
+        CUseOpForCheckWebMain::setPickForTesting([&c](int count) {
+            EXPECT_EQ(count, 2);
+            return c.pick;
+        });
+        if (*c.expected == 0) {
+            EXPECT_TRUE(CUseOpForCheckWebMain::getTheWebUrl().isNull());
+            const QUrl shipped = QUrl::fromLocalFile(CFunction::getAllAppFullPath(
+                CLanguageManager::getGlobalValueByKey(QStringLiteral("myproductsname"))));
+            EXPECT_EQ(CWebBrowserView::productPageUrl(), shipped);
+            EXPECT_TRUE(CWebPage::isAllowedUrl(shipped));
+        } else {
+            EXPECT_EQ(CUseOpForCheckWebMain::getTheWebUrl(), QString::fromLatin1(c.expected));
+            EXPECT_EQ(CWebBrowserView::productPageUrl(), QUrl(QString::fromLatin1(c.expected)));
+        }
+    }
+    // Both hosts are picked by the random source.
+    CUseOpForCheckWebMain::setPickForTesting({});
+    g->setIsUseWebApp(1);
+    QSet<QString> hosts;
+    for (int i = 0; i < 200 && hosts.size() < 2; ++i)
+        hosts.insert(QUrl(CUseOpForCheckWebMain::getTheWebUrl()).host());
+    EXPECT_EQ(hosts, QSet<QString>({QStringLiteral("tarnvel.org"), QStringLiteral("www.tarnvel.org")}));
+    g->setIsUseWebApp(0);
+    g->setLanguageType(language, false);
 }
 
 TEST(AddressRulesTest, PdfFileNamesStayInTheirFolder)
