@@ -1,7 +1,7 @@
 #include "media/CAudioUnitBase.h"
 
 #include "foundation/CFunction.h"
-#include "media/CPlaySysSoundManager.h"
+#include "media/CPlaySysSound.h"
 #include "media/CWaveFileWriter.h"
 
 #include <QAudioDevice>
@@ -126,7 +126,7 @@ void CAudioUnitUse::initPlayDescription()
 bool CAudioUnitUse::open(const QString& path)
 {
     QFile f(path);
-    const auto sound = f.open(QIODevice::ReadOnly) ? CPlaySysSoundManager::decodeSound(f.readAll()) : std::nullopt;
+    const auto sound = f.open(QIODevice::ReadOnly) ? CPlaySysSound::decodeSound(f.readAll()) : std::nullopt;
     m_Packets.clear();
     m_NextPacket = 0;
     m_PacketCount = -1;

@@ -1,115 +1,16 @@
 #include "media/CPlaySysSoundManager.h"
 
-#include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 
-#include <QAudioDevice>
-#include <QAudioSink>
-#include <QBuffer>
-#include <QFile>
-#include <QMediaDevices>
-#include <QtEndian>
-#include <cmath>
-
 namespace {
-// Chunks of a RIFF (little-endian) or IFF (big-endian) file after its
-// 12-byte header: id -> body.
-QHash<QByteArray, QByteArray> chunks(const QByteArray& bytes, bool bigEndian)
-{
-    QHash<QByteArray, QByteArray> out;
-    qsizetype at = 12;
-    while (at + 8 <= bytes.size()) {
-        const QByteArray id = bytes.mid(at, 4);
-        const uchar* p = reinterpret_cast<const uchar*>(bytes.constData() + at + 4);
-        const quint32 size = bigEndian ? qFromBigEndian<quint32>(p) : qFromLittleEndian<quint32>(p);
-        if (size > quint32(bytes.size() - at - 8))
-            break;
-        out.insert(id, bytes.mid(at + 8, size));
-        at += 8 + size + (size & 1);
-    }
-    return out;
-}
-
-// The 80-bit extended float of an AIFF sample rate.
-double extendedToDouble(const uchar* p)
-{
-    const int exponent = ((p[0] & 0x7f) << 8) | p[1];
-    const quint64 mantissa = qFromBigEndian<quint64>(p + 2);
-    if (exponent == 0 && mantissa == 0)
-        return 0;
-    const double v = std::ldexp(double(mantissa), exponent - 16383 - 63);
-    return (p[0] & 0x80) ? -v : v;
-}
-
-std::optional<CPlaySysSoundManager::Sound> makeSound(int channels, int rate, int bits, QByteArray pcm, bool bigEndian)
-{
-    if (channels < 1 || channels > 8 || rate < 1000 || rate > 192000 || (bits != 8 && bits != 16) || pcm.isEmpty())
-        return std::nullopt;
-    CPlaySysSoundManager::Sound s;
-    s.format.setChannelCount(channels);
-    s.format.setSampleRate(rate);
-    if (bits == 16) {
-        s.format.setSampleFormat(QAudioFormat::Int16);
-        pcm.truncate(pcm.size() - pcm.size() % (2 * channels));
-        if (bigEndian) {
-            for (qsizetype i = 0; i + 1 < pcm.size(); i += 2)
-                std::swap(pcm[i], pcm[i + 1]);
-        }
-    } else {
-        s.format.setSampleFormat(QAudioFormat::UInt8);
-        // AIFF keeps 8-bit samples signed; the sink wants them unsigned.
-        if (bigEndian) {
-            for (char& c : pcm)
-                c = char(uchar(c) ^ 0x80);
-        }
-    }
-    s.pcm = pcm;
-    return s;
-}
+// Sounds named by path are kept apart from the sound folder's names.
+QString soundFileKey(const QString& path) { return QStringLiteral("file:") + path; }
 } // namespace
 
 CPlaySysSoundManager* CPlaySysSoundManager::getManager()
 {
     static CPlaySysSoundManager* manager = new CPlaySysSoundManager;
     return manager;
-}
-
-std::optional<CPlaySysSoundManager::Sound> CPlaySysSoundManager::decodeSound(const QByteArray& bytes)
-{
-    if (bytes.size() < 12)
-        return std::nullopt;
-    if (bytes.startsWith("RIFF") && bytes.mid(8, 4) == "WAVE") {
-        const auto c = chunks(bytes, false);
-        const QByteArray fmt = c.value("fmt ");
-        if (fmt.size() < 16 || !c.contains("data"))
-            return std::nullopt;
-        const uchar* p = reinterpret_cast<const uchar*>(fmt.constData());
-        if (qFromLittleEndian<quint16>(p) != 1) // PCM only
-            return std::nullopt;
-        return makeSound(qFromLittleEndian<quint16>(p + 2), int(qFromLittleEndian<quint32>(p + 4)),
-                         qFromLittleEndian<quint16>(p + 14), c.value("data"), false);
-    }
-    if (bytes.startsWith("FORM") && bytes.mid(8, 4) == "AIFF") {
-        const auto c = chunks(bytes, true);
-        const QByteArray comm = c.value("COMM");
-        const QByteArray ssnd = c.value("SSND");
-        if (comm.size() < 18 || ssnd.size() < 8)
-            return std::nullopt;
-        const uchar* p = reinterpret_cast<const uchar*>(comm.constData());
-        const int channels = qFromBigEndian<qint16>(p);
-        const quint32 frames = qFromBigEndian<quint32>(p + 2);
-        const int bits = qFromBigEndian<qint16>(p + 6);
-        const double rate = extendedToDouble(p + 8);
-        const quint32 offset = qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(ssnd.constData()));
-        if (rate < 1000 || rate > 192000 || offset > quint32(ssnd.size() - 8))
-            return std::nullopt;
-        QByteArray pcm = ssnd.mid(8 + offset);
-        const qint64 want = qint64(frames) * qMax(1, channels) * (bits / 8);
-        if (want < pcm.size())
-            pcm.truncate(want);
-        return makeSound(channels, int(std::lround(rate)), bits, pcm, true);
-    }
-    return std::nullopt;
 }
 
 void CPlaySysSoundManager::playSysSound(const QString& name)
@@ -120,93 +21,73 @@ void CPlaySysSoundManager::playSysSound(const QString& name)
     // sound folder.
     if (name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')))
         return;
-    getManager()->play(name);
+    getManager()->play(name, false);
 }
 
 void CPlaySysSoundManager::playSysSoundAndAlarm(const QString& name)
 {
     if (!CGlobals::getGlobals()->isPlayVoice())
         return;
-    playSysSound(name);
-    onlyAlarm();
-}
-
-void CPlaySysSoundManager::onlyAlarm() { ++getManager()->m_AlarmCount; }
-
-const std::optional<CPlaySysSoundManager::Sound>& CPlaySysSoundManager::getOrCreateSysSound(const QString& name)
-{
-    if (!m_Sounds.contains(name)) {
-        QFile f(CFunction::getSoundFullPath(name));
-        addPlaySysSound(name, f.open(QIODevice::ReadOnly) ? decodeSound(f.read(4 << 20)) : std::nullopt);
+    if (name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.contains(QLatin1Char('/'))
+        || name.contains(QLatin1Char('\\'))) {
+        onlyAlarm();
+        return;
     }
-    return m_Sounds[name];
+    getManager()->play(name, true);
 }
 
-namespace {
-// Sounds named by path are kept apart from the sound folder's names.
-QString soundFileKey(const QString& path)
+void CPlaySysSoundManager::onlyAlarm() { CPlaySysSound::alert(); }
+
+CPlaySysSound* CPlaySysSoundManager::getOrCreateSysSound(const QString& name)
 {
-    return QStringLiteral("file:") + path;
+    if (CPlaySysSound* sound = getPlaySysSound(name))
+        return sound;
+    CPlaySysSound* sound = CPlaySysSound::createPlaySysSound(name);
+    addPlaySysSound(name, sound);
+    return sound;
 }
-} // namespace
 
 bool CPlaySysSoundManager::loadSoundFile(const QString& path)
 {
     const QString key = soundFileKey(path);
-    if (!m_Sounds.contains(key)) {
-        QFile f(path);
-        addPlaySysSound(key, f.open(QIODevice::ReadOnly) ? decodeSound(f.read(4 << 20)) : std::nullopt);
+    CPlaySysSound* sound = getPlaySysSound(key);
+    if (!sound) {
+        sound = CPlaySysSound::createPlaySysSoundFromPath(path);
+        addPlaySysSound(key, sound);
     }
-    return m_Sounds[key].has_value();
+    return sound->isLoaded();
 }
 
 bool CPlaySysSoundManager::playSoundFile(const QString& path)
 {
     if (!loadSoundFile(path))
         return false;
-    play(soundFileKey(path));
+    play(soundFileKey(path), false);
     return true;
 }
 
-void CPlaySysSoundManager::addPlaySysSound(const QString& name, const std::optional<Sound>& sound)
+void CPlaySysSoundManager::addPlaySysSound(const QString& name, CPlaySysSound* sound)
 {
-    m_Sounds.insert(name, sound);
+    CPlaySysSound* old = m_SysSoundManager.value(name);
+    if (old == sound)
+        return;
+    delete old;
+    sound->setParent(this);
+    m_SysSoundManager.insert(name, sound);
 }
 
-const std::optional<CPlaySysSoundManager::Sound>* CPlaySysSoundManager::getPlaySysSound(const QString& name) const
+CPlaySysSound* CPlaySysSoundManager::getPlaySysSound(const QString& name) const
 {
-    const auto it = m_Sounds.constFind(name);
-    return it == m_Sounds.constEnd() ? nullptr : &it.value();
+    return m_SysSoundManager.value(name);
 }
 
-void CPlaySysSoundManager::removePlaySysSound(const QString& name) { m_Sounds.remove(name); }
+void CPlaySysSoundManager::removePlaySysSound(const QString& name) { delete m_SysSoundManager.take(name); }
 
-void CPlaySysSoundManager::play(const QString& name)
+void CPlaySysSoundManager::play(const QString& name, bool andAlert)
 {
-    const std::optional<Sound>& sound = getOrCreateSysSound(name);
-    if (!sound)
+    CPlaySysSound* sound = getOrCreateSysSound(name);
+    if (!(andAlert ? sound->playAndAlert() : sound->play()))
         return;
     ++m_PlayCount;
     m_LastName = name;
-    // A sound still playing gives way to the new one.
-    if (m_Sink) {
-        m_Sink->stop();
-        m_Sink->deleteLater();
-    }
-    if (m_Buffer)
-        m_Buffer->deleteLater();
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull() || !device.isFormatSupported(sound->format))
-        return;
-    m_Buffer = new QBuffer(this);
-    m_Buffer->setData(sound->pcm);
-    m_Buffer->open(QIODevice::ReadOnly);
-    m_Sink = new QAudioSink(device, sound->format, this);
-    // The stream closes once the sound has been played out.
-    QAudioSink* sink = m_Sink;
-    connect(sink, &QAudioSink::stateChanged, this, [sink](QAudio::State state) {
-        if (state == QAudio::IdleState)
-            sink->stop();
-    });
-    m_Sink->start(m_Buffer);
 }

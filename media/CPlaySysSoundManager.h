@@ -1,49 +1,36 @@
 #pragma once
-#include <QAudioFormat>
-#include <QByteArray>
+#include "media/CPlaySysSound.h"
+
 #include <QHash>
 #include <QObject>
-#include <QPointer>
-#include <optional>
-
-class QAudioSink;
-class QBuffer;
 
 // Plays the app's short sounds (the tip sound of the settings) from the
-// sound folder when sounds are on. A sound is read and decoded on its first
-// use and kept; PCM in WAV or AIFF files, 8 or 16 bits.
+// sound folder when sounds are on. Each name's sound is made on its first
+// use and kept for the life of the process.
 class CPlaySysSoundManager : public QObject {
     Q_OBJECT
 public:
-    struct Sound {
-        QAudioFormat format;
-        QByteArray pcm; // interleaved, the format's sample type
-    };
-
     static CPlaySysSoundManager* getManager();
     static CPlaySysSoundManager* getPlaySysSoundManager() { return getManager(); }
     // Plays the named sound unless the setting "isPlayVoice" is off. Names
     // are plain file names of the sound folder; any other plays nothing.
     static void playSysSound(const QString& name);
-    // The same followed by the alert (the desktop has no vibration: the
-    // alert only counts).
+    // The same with the alert.
     static void playSysSoundAndAlarm(const QString& name);
     static void onlyAlarm();
-    int alarmCount() const { return m_AlarmCount; }
+    int alarmCount() const { return CPlaySysSound::alertCount(); }
 
-    // The cached sounds by name: a name read once keeps its sound (null
-    // when the file could not be read) for the life of the process.
-    const std::optional<Sound>& getOrCreateSysSound(const QString& name);
-    void addPlaySysSound(const QString& name, const std::optional<Sound>& sound);
-    const std::optional<Sound>* getPlaySysSound(const QString& name) const;
+    // The cached sounds by name (the manager owns them): a name read once
+    // keeps its sound, even one that plays nothing, until removed.
+    CPlaySysSound* getOrCreateSysSound(const QString& name);
+    void addPlaySysSound(const QString& name, CPlaySysSound* sound);
+    CPlaySysSound* getPlaySysSound(const QString& name) const;
     void removePlaySysSound(const QString& name);
     // A sound file the app itself names by its path (not a user's name):
     // read once and kept. loadSoundFile tells whether it is a sound;
     // playSoundFile plays it (false when it is none).
     bool loadSoundFile(const QString& path);
     bool playSoundFile(const QString& path);
-    // Decodes a WAV or AIFF file's bytes; empty for anything else.
-    static std::optional<Sound> decodeSound(const QByteArray& bytes);
 
     // How many sounds were started (test hook), and the last one's name.
     int playCount() const { return m_PlayCount; }
@@ -51,12 +38,9 @@ public:
 
 private:
     CPlaySysSoundManager() = default;
-    void play(const QString& name);
+    void play(const QString& name, bool andAlert);
 
-    QHash<QString, std::optional<Sound>> m_Sounds;
-    QPointer<QAudioSink> m_Sink;
-    QPointer<QBuffer> m_Buffer;
+    QHash<QString, CPlaySysSound*> m_SysSoundManager;
     int m_PlayCount = 0;
-    int m_AlarmCount = 0;
     QString m_LastName;
 };

@@ -14,8 +14,10 @@
 #include "platform/NavigationBar.h"
 #include "platform/PickerView.h"
 #include "platform/Switch.h"
+#include "platform/SystemVolume.h"
 
 #include <QAudioDevice>
+#include <QEvent>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMediaDevices>
@@ -91,6 +93,8 @@ void CVoiceController::loadView()
     m_VoiceFileButton = button("m_VoiceFileButton");
     m_NoDeviceLabel = new platform::Label(content);
     m_NoDeviceLabel->setObjectName(QStringLiteral("m_NoDeviceLabel"));
+    m_VoiceSizeView = new QWidget(content);
+    m_VoiceSizeView->setObjectName(QStringLiteral("m_VoiceSizeView"));
     connect(m_SoundSwitch, &QAbstractButton::toggled, this, &CVoiceController::openVoice);
     connect(m_PlayChooseSoundButton, &QAbstractButton::clicked, this, &CVoiceController::playVoice);
     connect(m_ChooseSoundButton, &QAbstractButton::clicked, this, &CVoiceController::useVoice);
@@ -119,6 +123,12 @@ void CVoiceController::viewDidLoad()
     m_SoundSwitch->setOn(CGlobals::getGlobals()->isPlayVoice());
     m_RecorderSoundNameTextField->setText(proposeName());
     m_NoDeviceLabel->setNumberOfLines(0);
+    if (!m_pVolumeView) {
+        m_pVolumeView = new platform::VolumeView(m_VoiceSizeView);
+        m_pVolumeView->setObjectName(QStringLiteral("m_pVolumeView"));
+        m_pVolumeView->setGeometry(m_VoiceSizeView->rect());
+        m_VoiceSizeView->installEventFilter(this);
+    }
     CSkinManager::changeAllNormalTextLabel(m_NoDeviceLabel, QString());
 }
 
@@ -160,7 +170,9 @@ void CVoiceController::viewWillLayoutSubviews()
     y += 170;
     m_PlayChooseSoundButton->setGeometry(x, y, half, 40);
     m_ChooseSoundButton->setGeometry(x + w - half, y, half, 40);
-    y += 60;
+    y += 50;
+    m_VoiceSizeView->setGeometry(x, y, w, 30);
+    y += 40;
     m_RecorderSoundLabel->setGeometry(x, y, w, 30);
     y += 36;
     m_RecorderSoundNameTextField->setGeometry(x, y, w - 110, 40);
@@ -173,6 +185,14 @@ void CVoiceController::viewWillLayoutSubviews()
     y += 60;
     // As tall as the longer side, so the page scrolls in landscape.
     m_ScrollView->widget()->resize(page->width(), qMax(y, qMax(page->width(), page->height())));
+}
+
+bool CVoiceController::eventFilter(QObject* watched, QEvent* event)
+{
+    // The volume slider fills its area whatever its size.
+    if (watched == m_VoiceSizeView && event->type() == QEvent::Resize && m_pVolumeView)
+        m_pVolumeView->setGeometry(m_VoiceSizeView->rect());
+    return CBaseViewController::eventFilter(watched, event);
 }
 
 void CVoiceController::gotoBackDoSomething()

@@ -9,6 +9,7 @@
 class QLineEdit;
 class QScrollArea;
 namespace platform {
+class VolumeView;
 class Button;
 class Label;
 class PickerView;
@@ -65,10 +66,16 @@ public:
     platform::Button* m_DeleteAllButton = nullptr;
     platform::Button* m_VoiceFileButton = nullptr;
     platform::Label* m_NoDeviceLabel = nullptr;
+    // The area of the system volume slider, and the slider filling it.
+    QWidget* m_VoiceSizeView = nullptr;
+    platform::VolumeView* m_pVolumeView = nullptr;
     QScrollArea* m_ScrollView = nullptr;
     QStringList m_AllVoices;
     quint8 m_DeleteType = 0;
     QTimer m_EndSpeakTimer;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void doStartSpeak();

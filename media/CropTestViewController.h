@@ -1,13 +1,13 @@
 #pragma once
 #include "foundation/CBaseViewController.h"
 #include "foundation/CNotifyDelegate.h"
+#include "media/BJImageCropper.h"
 
 #include <QImage>
 #include <QList>
 #include <QPointer>
 #include <QSize>
 
-class BJImageCropper;
 class QScrollArea;
 namespace platform {
 class BarButtonItem;

@@ -7,11 +7,14 @@
 #include "files/CFileFunc.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CUserOpToFlush.h"
 #include "media/CVoiceManager.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/Device.h"
+#include "platform/ImageView.h"
+#include "platform/ImageRendering.h"
 #include "platform/NavigationBar.h"
 #include "platform/UserDefaults.h"
 
@@ -23,6 +26,9 @@
 #include <QMediaPlayer>
 #include <QPainter>
 #include <QPainterPath>
+#include <QLinearGradient>
+#include <QProxyStyle>
+#include <QStyleOptionSlider>
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QUrl>
@@ -61,6 +67,127 @@ QList<MDAudioFile> audioFilesFor(const QStringList& paths)
     return files;
 }
 
+// The two images of the list toggle, drawn as templates: a list of lines
+// (the list is hidden) and a framed play sign (the list shows).
+QImage audioPlayerToggleIcon(const QString& name)
+{
+    const qreal scale = 2;
+    QImage image(int(20 * scale), int(20 * scale), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Qt::black, 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p.setBrush(Qt::black);
+    if (name == QLatin1String("AudioPlayerAlbumInfo.png")) {
+        for (int i = 0; i < 3; ++i) {
+            const qreal y = 4 + i * 6;
+            p.drawEllipse(QPointF(3, y), 1.2, 1.2);
+            p.drawLine(QPointF(7, y), QPointF(18, y));
+        }
+    } else {
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(QRectF(2, 2, 16, 16), 3, 3);
+        QPainterPath sign;
+        sign.moveTo(8, 6);
+        sign.lineTo(8, 14);
+        sign.lineTo(14, 10);
+        sign.closeSubpath();
+        p.fillPath(sign, Qt::black);
+    }
+    return image;
+}
+
+// The control bar's background: a dark glass band, lighter at its top edge.
+class AudioPlayerControlBar : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0, QColor(60, 60, 60, 200));
+        shade.setColorAt(0.5, QColor(20, 20, 20, 215));
+        shade.setColorAt(1, QColor(0, 0, 0, 235));
+        p.fillRect(rect(), shade);
+        p.setPen(QColor(255, 255, 255, 70));
+        p.drawLine(0, 0, width(), 0);
+    }
+};
+
+// The list's lower shade: clear, black at half, black, black.
+class AudioPlayerListShade : public QWidget {
+public:
+    explicit AudioPlayerListShade(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        QLinearGradient shade(0, 0, 0, height());
+        shade.setColorAt(0, Qt::transparent);
+        shade.setColorAt(1.0 / 3, QColor(0, 0, 0, 128));
+        shade.setColorAt(2.0 / 3, Qt::black);
+        shade.setColorAt(1, Qt::black);
+        p.fillRect(rect(), shade);
+    }
+};
+
+// The sliders' tracks and knobs, drawn: the part before the knob in the
+// skin's click colour, the rest in grey; a white knob, round for the
+// volume and a narrow bar for the progress.
+class AudioPlayerSliderStyle : public QProxyStyle {
+public:
+    explicit AudioPlayerSliderStyle(bool roundKnob) : m_RoundKnob(roundKnob) {}
+
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_SliderLength)
+            return m_RoundKnob ? 18 : 10;
+        if (metric == PM_SliderThickness)
+            return 18;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* p,
+                            const QWidget* widget) const override
+    {
+        const auto* slider = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_Slider || !slider) {
+            QProxyStyle::drawComplexControl(control, option, p, widget);
+            return;
+        }
+        const QRect knob = subControlRect(CC_Slider, slider, SC_SliderHandle, widget);
+        const QRect r = slider->rect;
+        const qreal cy = r.center().y() + 0.5;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        const QColor done = CSkinManager::getSkinManager()->clickTextColor();
+        const QRectF track(r.left() + 2, cy - 2.5, r.width() - 4, 5);
+        QPainterPath whole;
+        whole.addRoundedRect(track, 2.5, 2.5);
+        p->fillPath(whole, QColor(150, 150, 150, 200));
+        p->setClipRect(QRectF(r.left(), r.top(), knob.center().x() - r.left(), r.height()));
+        p->fillPath(whole, slider->state & State_Enabled ? done : QColor(110, 110, 110));
+        p->setClipping(false);
+        p->setPen(QPen(QColor(0, 0, 0, 90), 1));
+        p->setBrush(QColor(250, 250, 250));
+        if (m_RoundKnob)
+            p->drawEllipse(QRectF(knob).adjusted(1, 1, -1, -1));
+        else
+            p->drawRoundedRect(QRectF(knob.center().x() - 4, cy - 8, 8, 16), 2, 2);
+        p->restore();
+    }
+
+private:
+    bool m_RoundKnob;
+};
+
 float savedPlayerVolume() { return platform::UserDefaults::standard().value(kPlayerVolumeKey).toFloat(); }
 } // namespace
 
@@ -76,6 +203,26 @@ QStringList MDAudioPlayerController::playlistFor(const QString& fullPath)
     // In name order, as the file manager lists them.
     std::sort(files.begin(), files.end());
     return files;
+}
+
+QImage MDAudioPlayerController::reflectedImage(const QImage& image, int height)
+{
+    if (image.isNull() || height <= 0)
+        return {};
+    // `height` is in points; the image may hold more pixels per point.
+    const qreal scale = image.devicePixelRatio();
+    const int h = qMin(int(std::lround(height * scale)), image.height());
+    QImage mirrored = image.copy(0, image.height() - h, image.width(), h)
+                          .mirrored(false, true)
+                          .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    mirrored.setDevicePixelRatio(scale);
+    QPainter p(&mirrored);
+    p.setCompositionMode(QPainter::CompositionMode_DestinationIn);
+    QLinearGradient fade(0, 0, 0, h);
+    fade.setColorAt(0, QColor(0, 0, 0, 255));
+    fade.setColorAt(1, QColor(0, 0, 0, 0));
+    p.fillRect(mirrored.rect(), fade);
+    return mirrored;
 }
 
 void MDAudioPlayerController::setRandomForTesting(std::function<quint32()> random)
@@ -107,6 +254,13 @@ MDAudioPlayerController* MDAudioPlayerController::getAudioPlayerController(const
     page->repeatOne = false;
     page->isStopPlay = false;
     liveAudioPlayer() = page;
+    // Changed settings reach the live page while it exists.
+    CUserOpToFlush::Hooks hooks;
+    hooks.textColor = [] { refreshAudioPlayerColor(); };
+    hooks.language = [] { refreshAudioPlayerLanguage(); };
+    hooks.clearGestures = [] { clearChangeInterfaceGestures(); };
+    hooks.interfaceAnimation = [] { refreshChangeInterfaceAnimation(); };
+    CUserOpToFlush::registerPage(CUserOpToFlush::Page::AudioPlayer, page, hooks);
     // Recording or a tip sound pauses the live player and plays it on after.
     CVoiceManager::setLivePlayer({[] { return liveAudioPlayer() && liveAudioPlayer()->isPlaying(); },
                                   [] {
@@ -160,6 +314,18 @@ void MDAudioPlayerController::refreshAudioPlayerLanguage()
 {
     if (MDAudioPlayerController* live = liveAudioPlayer())
         live->changeLanguage();
+}
+
+void MDAudioPlayerController::clearChangeInterfaceGestures()
+{
+    if (MDAudioPlayerController* live = liveAudioPlayer())
+        live->removeTheBackViewAllGestures();
+}
+
+void MDAudioPlayerController::refreshChangeInterfaceAnimation()
+{
+    if (MDAudioPlayerController* live = liveAudioPlayer())
+        live->changeEffectTypeAndSectionDoIsCreate(false, false, false);
 }
 
 MDAudioPlayerController::MDAudioPlayerController(const QList<MDAudioFile>& files, const QString& path, quint64 index,
@@ -543,18 +709,21 @@ void MDAudioPlayerController::loadView()
     songTableView->setDataSource(this);
     songTableView->setTableDelegate(this);
     songTableView->hide();
+    reflectionView = new platform::ImageView(containerView);
+    reflectionView->setObjectName(QStringLiteral("reflectionView"));
+    reflectionView->setContentMode(platform::ImageView::ContentMode::ScaleToFill);
+    reflectionView->setAttribute(Qt::WA_TransparentForMouseEvents);
+    gradientLayer = new AudioPlayerListShade(containerView);
+    gradientLayer->setObjectName(QStringLiteral("gradientLayer"));
+    gradientLayer->hide();
     overlayView = new QWidget(containerView);
     overlayView->setObjectName(QStringLiteral("overlayView"));
     overlayView->setAutoFillBackground(true);
     QPalette shade = overlayView->palette();
     shade.setColor(QPalette::Window, QColor(0, 0, 0, 77));
     overlayView->setPalette(shade);
-    controlBar = new QWidget(page);
+    controlBar = new AudioPlayerControlBar(page);
     controlBar->setObjectName(QStringLiteral("controlBar"));
-    controlBar->setAutoFillBackground(true);
-    QPalette bar = controlBar->palette();
-    bar.setColor(QPalette::Window, QColor(20, 20, 20, 230));
-    controlBar->setPalette(bar);
 
     auto button = [this](QWidget* in, const char* name, const QString& image, void (MDAudioPlayerController::*slot)()) {
         auto* b = new platform::Button(in);
@@ -578,9 +747,15 @@ void MDAudioPlayerController::loadView()
     volumeSlider = new QSlider(Qt::Horizontal, controlBar);
     volumeSlider->setObjectName(QStringLiteral("volumeSlider"));
     volumeSlider->setRange(0, 100);
+    auto* volumeStyle = new AudioPlayerSliderStyle(true);
+    volumeStyle->setParent(volumeSlider);
+    volumeSlider->setStyle(volumeStyle);
     connect(volumeSlider, &QSlider::valueChanged, this, &MDAudioPlayerController::volumeSliderMoved);
     progressSlider = new QSlider(Qt::Horizontal, overlayView);
     progressSlider->setObjectName(QStringLiteral("progressSlider"));
+    auto* progressStyle = new AudioPlayerSliderStyle(false);
+    progressStyle->setParent(progressSlider);
+    progressSlider->setStyle(progressStyle);
     connect(progressSlider, &QSlider::sliderMoved, this, &MDAudioPlayerController::progressSliderMoved);
     connect(progressSlider, &QSlider::actionTriggered, this, [this](int action) {
         if (action != QAbstractSlider::SliderMove && action != QAbstractSlider::SliderNoAction)
@@ -625,9 +800,11 @@ void MDAudioPlayerController::viewWillLayoutSubviews()
     QWidget* page = m_ContentViewForAllInterface();
     const int w = page->width();
     const int h = page->height();
-    containerView->setGeometry(0, 0, w, h - 96);
-    artworkView->setGeometry(containerView->rect());
+    containerView->setGeometry(0, 0, w, h);
+    artworkView->setGeometry(0, 0, w, h - 96);
     songTableView->setGeometry(0, 0, w, h - 96);
+    gradientLayer->setGeometry(0, h - 96 - 48, w, 48);
+    gradientLayer->raise();
     overlayView->setGeometry(0, 0, w, 76);
     overlayView->raise();
     progressSlider->setGeometry(54, 20, w - 108, 23);
@@ -643,6 +820,39 @@ void MDAudioPlayerController::viewWillLayoutSubviews()
     nextButton->setGeometry(2 * (w - 40) / 3, 6, 40, 40);
     volumeSlider->setGeometry(25, 56, w - 50, 20);
     noDeviceLabel->setGeometry(0, 76, w, 18);
+    controlBar->raise();
+    // Drawn once this layout is done.
+    QMetaObject::invokeMethod(this, &MDAudioPlayerController::updateReflection, Qt::QueuedConnection);
+}
+
+void MDAudioPlayerController::updateReflection()
+{
+    if (!isViewLoaded() || m_IsListShown || artworkView->width() <= 0) {
+        reflectionView->setImage(QImage());
+        return;
+    }
+    // The cover sits in the middle of its button: its mirror image hangs
+    // under it, within the strip above the control bar.
+    const QSizeF cover = platform::ImageRendering::pointSize(artworkView->image());
+    const QRect at(QPoint(int((artworkView->width() - cover.width()) / 2),
+                          int((artworkView->height() - cover.height()) / 2)),
+                   cover.toSize());
+    const int height = qMin(96, controlBar->y() - at.bottom() - 1);
+    if (cover.isEmpty() || height <= 0) {
+        reflectionView->setImage(QImage());
+        return;
+    }
+    reflectionView->setGeometry(at.x(), at.bottom() + 1, at.width(), height);
+    const QImage shown = artworkView->grab(at).toImage();
+    const QImage mirrored = reflectedImage(shown, int(height / 0.65));
+    QImage faint(mirrored.size(), QImage::Format_ARGB32_Premultiplied);
+    faint.setDevicePixelRatio(mirrored.devicePixelRatio());
+    faint.fill(Qt::transparent);
+    QPainter p(&faint);
+    p.setOpacity(0.65);
+    p.drawImage(0, 0, mirrored);
+    p.end();
+    reflectionView->setImage(faint);
 }
 
 void MDAudioPlayerController::viewDidAppear(bool animated)
@@ -676,18 +886,33 @@ void MDAudioPlayerController::showSongFiles()
     songTableView->setVisible(m_IsListShown);
     artworkView->setVisible(!m_IsListShown);
     overlayView->setVisible(!m_IsListShown);
-    toggleItem->setImage(CImageManager::getOrCreatePubImage(
-        m_IsListShown ? QStringLiteral("AudioPlayerPlayInfo.png") : QStringLiteral("AudioPlayerAlbumInfo.png"), true));
+    reflectionView->setVisible(!m_IsListShown);
+    gradientLayer->setVisible(m_IsListShown);
+    gradientLayer->raise();
+    changeToggleItem();
     if (m_IsListShown)
         songTableView->reloadData();
     overlayView->raise();
+    updateReflection();
+}
+
+void MDAudioPlayerController::changeToggleItem()
+{
+    CReInterface::changeBarBorderButtonItemWithImage(
+        toggleItem, audioPlayerToggleIcon(m_IsListShown ? QStringLiteral("AudioPlayerPlayInfo.png")
+                                                        : QStringLiteral("AudioPlayerAlbumInfo.png")),
+        [this] { showSongFiles(); });
+    if (QWidget* b = toggleItem->customView())
+        b->setToolTip(playerText("playList"));
+    m_NavigationItem()->setRightBarButtonItem(toggleItem);
 }
 
 void MDAudioPlayerController::changeTextColor()
 {
     if (!isViewLoaded())
         return;
-    changeLanguage();
+    changeTheBackOrCloseButton();
+    changeToggleItem();
     songTableView->reloadData();
 }
 
@@ -695,9 +920,8 @@ void MDAudioPlayerController::changeLanguage()
 {
     if (!isViewLoaded())
         return;
-    CReInterface::changeInterfaceBarBorderButtonItemNormal(toggleItem, playerText("playList"),
-                                                           [this] { showSongFiles(); });
-    m_NavigationItem()->setRightBarButtonItem(toggleItem);
+    changeTheBackOrCloseButton();
+    changeToggleItem();
     noDeviceLabel->setText(playerText("noAudioOutput"));
     updateViewForPlayerInfo();
 }

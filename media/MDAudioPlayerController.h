@@ -13,6 +13,7 @@ class QAudioOutput;
 class QMediaPlayer;
 class QSlider;
 namespace platform {
+class ImageView;
 class BarButtonItem;
 class Button;
 class Label;
@@ -39,10 +40,15 @@ public:
     static void startAudioPlay();
     static void refreshAudioPlayerColor();
     static void refreshAudioPlayerLanguage();
+    static void clearChangeInterfaceGestures();
+    static void refreshChangeInterfaceAnimation();
 
     // The files of the path's folder with the suffixes "mp3", "wav" and
     // "aif", in listing order; the path alone when the folder is missing.
     static QStringList playlistFor(const QString& fullPath);
+    // The mirror image of the lowest `height` rows of `image`, fading from
+    // opaque at its top to clear at its bottom.
+    static QImage reflectedImage(const QImage& image, int height);
     // The pseudo-random numbers of shuffle (tests; null: the default).
     static void setRandomForTesting(std::function<quint32()> random);
 
@@ -105,6 +111,9 @@ public:
     QWidget* containerView = nullptr;
     platform::Button* artworkView = nullptr;
     QWidget* overlayView = nullptr;
+    platform::ImageView* reflectionView = nullptr;
+    // The shade over the list's lower end, while the list shows.
+    QWidget* gradientLayer = nullptr;
     platform::TableView* songTableView = nullptr;
     platform::Button* playButton = nullptr;
     platform::Button* pauseButton = nullptr;
@@ -127,6 +136,10 @@ private:
     void trackCannotPlay(QMediaPlayer* broken);
     void playerStatusChanged(QMediaPlayer* from, int status);
     void setButtonImage(platform::Button* button, const QString& name);
+    // The list toggle in the bar, drawn in the skin's click colour.
+    void changeToggleItem();
+    // Draws the cover's reflection again.
+    void updateReflection();
     // Tracks in a row that could not be played; the playlist stops once
     // every track failed.
     int m_FailedInRow = 0;

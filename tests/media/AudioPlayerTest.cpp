@@ -4,6 +4,12 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CUserOpToFlush.h"
+#include "appearance/CSkinManager.h"
+#include "platform/BarButtonItem.h"
+#include "platform/GestureRecognizer.h"
+#include "platform/ImageView.h"
+#include "platform/NavigationBar.h"
 #include "media/MDAudioPlayerController.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
@@ -227,6 +233,73 @@ TEST_F(AudioPlayer, FilesThatCannotBePlayedAreSkippedWithANotice)
     EXPECT_FALSE(page->player) << "no endless retry";
 }
 
+// The settings' broadcasts reach the open live player: its texts follow
+// the language, its bar button the colours, its back gestures the gesture
+// settings.
+TEST_F(AudioPlayer, LivePageFollowsLanguageColoursAndGestures)
+{
+    makeTone(QStringLiteral("a.wav"), 30);
+    CGlobals* g = CGlobals::getGlobals();
+    g->setLanguageType(2, false);
+    g->setIsUseGestureForEffect(true, false);
+    g->setIsSliderToClose(false, false);
+    // The swipe-back gestures of the older transition effects.
+    const int effectType = g->getEffectType();
+    const int effectSection = g->getEffectSection();
+    g->setEffectType(effectType, 1);
+    MDAudioPlayerController* live =
+        show(MDAudioPlayerController::getAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+    ASSERT_TRUE(playingTrack(live, 0));
+    auto toggle = [&] { return qobject_cast<platform::Button*>(live->toggleItem->customView()); };
+    auto backText = [&] {
+        auto* b = qobject_cast<platform::Button*>(live->m_NavigationItem()->leftBarButtonItem()->customView());
+        return b ? b->title() : QString();
+    };
+    const QString englishBack = backText();
+    ASSERT_FALSE(englishBack.isEmpty());
+    ASSERT_TRUE(toggle());
+    EXPECT_EQ(toggle()->toolTip(), "Tracks");
+    EXPECT_EQ(live->indexLabel->text(), "1 of 1");
+
+    g->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    EXPECT_EQ(toggle()->toolTip(), CLanguageManager::getGlobalValueByKey(QStringLiteral("playList")));
+    EXPECT_EQ(toggle()->toolTip(), "曲目");
+    EXPECT_EQ(live->indexLabel->text(),
+              QStringLiteral("1 %1 1").arg(CLanguageManager::getGlobalValueByKey(QStringLiteral("of"))));
+    EXPECT_NE(backText(), englishBack);
+    g->setLanguageType(2, true);
+    CUserOpToFlush::flushLanguage();
+    EXPECT_EQ(backText(), englishBack);
+
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    const QColor before = skin->clickTextColor();
+    const QColor changed(200, 30, 40);
+    skin->changeTextEdgeColor(changed, false);
+    CUserOpToFlush::flushTextColor();
+    EXPECT_EQ(toggle()->tintColor(), changed);
+    // The list side keeps its toggle colour too.
+    live->showSongFiles();
+    EXPECT_EQ(toggle()->tintColor(), changed);
+    live->showSongFiles();
+    skin->changeTextEdgeColor(before, false);
+    CUserOpToFlush::flushTextColor();
+    EXPECT_EQ(toggle()->tintColor(), before);
+
+    // Gestures off and on again through the two broadcasts.
+    platform::SwipeGestureRecognizer* swipe = live->m_LeftGestureRecognizer();
+    ASSERT_TRUE(swipe);
+    EXPECT_EQ(swipe->view(), live->view());
+    CUserOpToFlush::clearChangeInterfaceGestures(nullptr);
+    EXPECT_EQ(swipe->view(), nullptr);
+    CUserOpToFlush::flushChangeInterfaceAnimation(false, nullptr);
+    ASSERT_TRUE(live->m_LeftGestureRecognizer());
+    EXPECT_EQ(live->m_LeftGestureRecognizer()->view(), live->view());
+    MDAudioPlayerController::stopAudioPlay();
+    g->setIsSliderToClose(true, false);
+    g->setEffectType(effectType, effectSection);
+}
+
 TEST_F(AudioPlayer, RemoteControlsOnTheSessionBus)
 {
     QProcess bus;
@@ -273,6 +346,30 @@ TEST_F(AudioPlayer, RemoteControlsOnTheSessionBus)
 
 namespace {
 
+// The reflection is the lowest rows upside down, opaque at its top and
+// clear at its bottom.
+TEST(AudioPlayerLook, ReflectionMirrorsTheLowestRowsAndFades)
+{
+    QImage cover(40, 100, QImage::Format_ARGB32_Premultiplied);
+    cover.fill(Qt::red);
+    for (int y = 90; y < 100; ++y)
+        for (int x = 0; x < 40; ++x)
+            cover.setPixelColor(x, y, y == 99 ? QColor(Qt::green) : QColor(Qt::blue));
+    const QImage r = MDAudioPlayerController::reflectedImage(cover, 20);
+    ASSERT_EQ(r.size(), QSize(40, 20));
+    EXPECT_EQ(r.pixelColor(5, 0).rgb(), QColor(Qt::green).rgb());
+    EXPECT_GT(r.pixelColor(5, 0).alpha(), 240);
+    EXPECT_GT(r.pixelColor(5, 5).blue(), 240);
+    EXPECT_EQ(r.pixelColor(5, 5).red(), 0);
+    EXPECT_GT(r.pixelColor(5, 12).red(), 240) << "rows above the blue band follow";
+    EXPECT_GT(r.pixelColor(5, 5).alpha(), r.pixelColor(5, 12).alpha());
+    EXPECT_LT(r.pixelColor(5, 19).alpha(), 20);
+    // Two pixels per point: the height counts points.
+    cover.setDevicePixelRatio(2);
+    EXPECT_EQ(MDAudioPlayerController::reflectedImage(cover, 20).height(), 40);
+    EXPECT_TRUE(MDAudioPlayerController::reflectedImage(QImage(), 20).isNull());
+}
+
 // The player with its cover and with its track list, on both devices and in
 // both languages (to look at).
 TEST(AudioPlayerLook, Screenshots)
@@ -292,8 +389,12 @@ TEST(AudioPlayerLook, Screenshots)
             const QString tag = QStringLiteral("%1-%2").arg(language == 1 ? "zh" : "en",
                                                             idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
             screen.shot(QStringLiteral("audio-player-") + tag);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !page->reflectionView->image().isNull(); }));
+            EXPECT_FALSE(page->gradientLayer->isVisible());
             page->showSongFiles();
             EXPECT_TRUE(page->songTableView->isVisible());
+            EXPECT_TRUE(page->gradientLayer->isVisible());
+            EXPECT_FALSE(page->reflectionView->isVisible());
             screen.shot(QStringLiteral("audio-player-list-") + tag);
             page->gotoBack();
         }

@@ -2,6 +2,7 @@
 // (ffprobe) reads it, and the sound setting.
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "media/CPlaySysSound.h"
 #include "media/CPlaySysSoundManager.h"
 #include "media/CWaveFileWriter.h"
 #include "tests/support/TestSupport.h"
@@ -37,19 +38,19 @@ QByteArray wav(int channels, int rate, int bits, const QByteArray& data, int for
 TEST(TipSound, DecodesPcmInWavAndAiffAndRefusesTheRest)
 {
     const QByteArray pcm("\x01\x02\x03\x04", 4);
-    auto s16 = CPlaySysSoundManager::decodeSound(wav(2, 44100, 16, pcm));
+    auto s16 = CPlaySysSound::decodeSound(wav(2, 44100, 16, pcm));
     ASSERT_TRUE(s16);
     EXPECT_EQ(s16->format.sampleRate(), 44100);
     EXPECT_EQ(s16->format.channelCount(), 2);
     EXPECT_EQ(s16->format.sampleFormat(), QAudioFormat::Int16);
     EXPECT_EQ(s16->pcm, pcm);
-    auto u8 = CPlaySysSoundManager::decodeSound(wav(1, 8000, 8, pcm));
+    auto u8 = CPlaySysSound::decodeSound(wav(1, 8000, 8, pcm));
     ASSERT_TRUE(u8);
     EXPECT_EQ(u8->format.sampleFormat(), QAudioFormat::UInt8);
     for (const QByteArray& bad : {wav(1, 8000, 16, pcm, 3), wav(1, 8000, 24, pcm), wav(1, 10, 16, pcm),
                                   wav(1, 8000, 16, QByteArray()), QByteArray("RIFF\x10\0\0\0WAVEfmt ", 16),
                                   QByteArray("not a sound at all")})
-        EXPECT_FALSE(CPlaySysSoundManager::decodeSound(bad)) << bad.left(24).toHex().toStdString();
+        EXPECT_FALSE(CPlaySysSound::decodeSound(bad)) << bad.left(24).toHex().toStdString();
 }
 
 TEST(TipSound, TheShippedSoundDecodesAsFfprobeReadsIt)
@@ -57,7 +58,7 @@ TEST(TipSound, TheShippedSoundDecodesAsFfprobeReadsIt)
     testsupport::resetHome();
     const QString path = CFunction::getSoundFullPath(CGlobals::getGlobals()->getUseVoiceName());
     ASSERT_TRUE(path.endsWith("/tips.aif")) << path.toStdString();
-    const auto sound = CPlaySysSoundManager::decodeSound(testsupport::readFile(path));
+    const auto sound = CPlaySysSound::decodeSound(testsupport::readFile(path));
     ASSERT_TRUE(sound);
     const auto probe = testsupport::run("ffprobe", {"-v", "error", "-show_entries",
                                                     "stream=codec_name,sample_rate,channels,duration_ts", "-of",
@@ -109,11 +110,27 @@ TEST(TipSound, KeepsOneSoundPerNameInsideTheSoundFolder)
     int plays = m->playCount();
     CPlaySysSoundManager::playSysSound(QStringLiteral("mine.wav"));
     EXPECT_EQ(m->playCount(), ++plays);
-    ASSERT_NE(m->getPlaySysSound(QStringLiteral("mine.wav")), nullptr);
+    CPlaySysSound* mine = m->getPlaySysSound(QStringLiteral("mine.wav"));
+    ASSERT_NE(mine, nullptr);
+    EXPECT_TRUE(mine->isLoaded());
     // Re-recorded under the same name: the sound made first still plays.
     ASSERT_TRUE(QFile::remove(CFunction::getSaveSoundPath(QStringLiteral("mine.wav"))));
     CPlaySysSoundManager::playSysSound(QStringLiteral("mine.wav"));
     EXPECT_EQ(m->playCount(), ++plays);
+    EXPECT_EQ(m->getPlaySysSound(QStringLiteral("mine.wav")), mine);
+    // Another tip makes one more sound; the first stays.
+    CPlaySysSoundManager::playSysSound(QStringLiteral("tips.aif"));
+    EXPECT_EQ(m->playCount(), ++plays);
+    CPlaySysSound* tips = m->getPlaySysSound(QStringLiteral("tips.aif"));
+    ASSERT_NE(tips, nullptr);
+    EXPECT_NE(tips, mine);
+    EXPECT_EQ(m->getPlaySysSound(QStringLiteral("mine.wav")), mine);
+    m->removePlaySysSound(QStringLiteral("tips.aif"));
+    // A missing file gives a sound that plays nothing, kept all the same.
+    CPlaySysSoundManager::playSysSound(QStringLiteral("gone.wav"));
+    EXPECT_EQ(m->playCount(), plays);
+    ASSERT_NE(m->getPlaySysSound(QStringLiteral("gone.wav")), nullptr);
+    EXPECT_FALSE(m->getPlaySysSound(QStringLiteral("gone.wav"))->play());
 
     for (const char* name : {"../evil.wav", "./../evil.wav", "..\\evil.wav", ".hidden.wav"}) {
         CPlaySysSoundManager::playSysSound(QString::fromLatin1(name));

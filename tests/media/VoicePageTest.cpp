@@ -12,6 +12,7 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/PickerView.h"
+#include "platform/SystemVolume.h"
 #include "tests/media/PulseAudioServer.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -145,6 +146,46 @@ TEST(VoicePage, NamesStayInsideTheSoundFolder)
     page->gotoBack();
 }
 
+// The system volume as the sound server itself reports it.
+int serverVolume()
+{
+    const auto r = testsupport::run(QStringLiteral("pactl"),
+                                    {QStringLiteral("get-sink-volume"), QStringLiteral("@DEFAULT_SINK@")});
+    EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+    return platform::SystemVolume::parseVolume(r.out);
+}
+
+TEST(VoicePage, VolumeViewShowsAndSetsTheSystemVolume)
+{
+    testsupport::PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.ok());
+    ASSERT_EQ(testsupport::run(QStringLiteral("pactl"), {QStringLiteral("set-sink-volume"),
+                                                         QStringLiteral("@DEFAULT_SINK@"), QStringLiteral("62%")})
+                  .exitCode,
+              0);
+    testsupport::ScreenWindow screen;
+    CVoiceController* page = openVoicePage(screen);
+    ASSERT_NE(page, nullptr);
+    platform::VolumeView* view = page->m_pVolumeView;
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->geometry(), page->m_VoiceSizeView->rect());
+    EXPECT_GT(view->width(), 100);
+    ASSERT_TRUE(testsupport::waitFor([&] { return view->isEnabled(); }));
+    EXPECT_EQ(view->value(), 62);
+
+    // Moves in a row: the server ends at the last one.
+    for (int percent : {10, 20, 35})
+        view->setValue(percent);
+    platform::SystemVolume* volume = platform::SystemVolume::shared();
+    ASSERT_TRUE(testsupport::waitFor([&] { return volume->isIdle(); }));
+    EXPECT_EQ(serverVolume(), 35);
+
+    // The area keeps its slider whatever its size.
+    page->m_VoiceSizeView->resize(180, 30);
+    EXPECT_EQ(view->geometry(), QRect(0, 0, 180, 30));
+    page->gotoBack();
+}
+
 TEST(VoicePage, WithoutAnySoundDeviceThePageSaysSo)
 {
     testsupport::PulseAudioServer::useNoServer(testsupport::home() + QStringLiteral("/no-server"));
@@ -159,6 +200,10 @@ TEST(VoicePage, WithoutAnySoundDeviceThePageSaysSo)
     EXPECT_FALSE(page->m_EndSpeakTimer.isActive());
     page->playVoice();
     EXPECT_FALSE(CAvAudioManager::getAvAudioManagerInstance()->isPlaying());
+    // No server: the volume cannot be read and its slider stays off.
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::SystemVolume::shared()->isIdle(); }));
+    EXPECT_EQ(platform::SystemVolume::shared()->volume(), -1);
+    EXPECT_FALSE(page->m_pVolumeView->isEnabled());
     page->gotoBack();
 }
 
@@ -175,6 +220,7 @@ TEST(VoicePage, Screenshots)
             ASSERT_NE(page, nullptr);
             const QString tag = QStringLiteral("%1-%2").arg(language == 1 ? "zh" : "en",
                                                             idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+            ASSERT_TRUE(testsupport::waitFor([&] { return page->m_pVolumeView->isEnabled(); }));
             screen.shot(QStringLiteral("voice-page-") + tag);
             page->startSpeak();
             CAvAudioManager* manager = CAvAudioManager::getAvAudioManagerInstance();
