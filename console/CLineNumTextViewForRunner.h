@@ -47,6 +47,7 @@ public:
     qint64 pendingInputLength() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The runner the view is bound to, asked at each use (null before it
     // exists).
     using RunnerQuery = CUseTextPopBase* (*)();
@@ -56,6 +57,7 @@ private:
     qint64 runnerBoundary() const;
     bool runnerArmed() const;
     void dropOldestOutput();
+    void fitPicturesToView();
     void giveMemoryBackWhenQuiet(int ms);
 
     const RunnerQuery m_Runner;

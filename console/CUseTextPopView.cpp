@@ -218,3 +218,14 @@ void CUseTextPopView::showPicture(const QImage& image)
     // Like output, the picture is never part of what the user types.
     setEnterStartCopyTextLeng(shownTextLength());
 }
+
+void CUseTextPopView::showRunPicture(const QImage& image)
+{
+    if (!m_Panel) {
+        CUseTextPopBase::showRunPicture(image);
+        return;
+    }
+    showPicture(image);
+    // What the run prints next starts below the picture.
+    printStrOnMainThread(QStringLiteral("\n"));
+}

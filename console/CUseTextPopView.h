@@ -50,6 +50,7 @@ public:
 protected:
     void showOutput(const QString& text) override;
     qint64 shownTextLength() const override;
+    void showRunPicture(const QImage& image) override;
 
 private:
     static QRect showViewFrameOf(CAnimationViewController* controller);
