@@ -66,7 +66,7 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
         dropOldestOutput();
 }
 
-void CLineNumTextViewForRunner::appendPicture(const QImage& image)
+void CLineNumTextViewForRunner::appendPicture(const QImage& image, QSize size)
 {
     if (image.isNull())
         return;
@@ -75,7 +75,7 @@ void CLineNumTextViewForRunner::appendPicture(const QImage& image)
     fitPicturesToView();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
-    CRtTextManager::insertPicture(cursor, {image, {}, image.size()});
+    CRtTextManager::insertPicture(cursor, {image, {}, size.isValid() ? size : image.size()});
     m_SinceOutput.start();
 }
 

@@ -33,10 +33,13 @@ CRunPicture CRunPicture::fromFrame(std::string_view body)
         out.verdict = Verdict::TooLarge;
         return out;
     }
+    if (size.isValid() && qMax(size.width(), size.height()) > kMaxKeptSide)
+        picture.setScaledSize(size.scaled(kMaxKeptSide, kMaxKeptSide, Qt::KeepAspectRatio));
     QImage image = picture.read();
     if (image.isNull())
         return out;
     out.verdict = Verdict::Shown;
+    out.size = size.isValid() ? size : image.size();
     out.image = std::move(image);
     return out;
 }
@@ -46,8 +49,8 @@ QString CRunPicture::line() const
     switch (verdict) {
     case Verdict::Shown:
         return CLanguageManager::getGlobalValueByKey(QStringLiteral("pictureInOutput"))
-            .arg(image.width())
-            .arg(image.height());
+            .arg(size.width())
+            .arg(size.height());
     case Verdict::TooLarge:
         return CLanguageManager::getGlobalValueByKey(QStringLiteral("pictureTooLarge"))
             .arg(pyhost::kMaxPicture >> 20)

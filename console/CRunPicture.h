@@ -15,9 +15,13 @@ struct CRunPicture {
 
     // Pictures with more pixels than this are not decoded.
     static constexpr qint64 kMaxPixels = 40'000'000;
+    // A larger picture is decoded at this size along its longer side: it is
+    // shown scaled into the view anyway.
+    static constexpr int kMaxKeptSide = 2048;
 
     Verdict verdict = Verdict::Damaged;
     QImage image;
+    QSize size; // the picture's own size (image may be smaller)
 
     static CRunPicture fromFrame(std::string_view body);
     // The line the output shows for a picture that is not shown; for a

@@ -363,21 +363,21 @@ void CUseTextPopBase::printChar(const QByteArray& utf8)
     });
 }
 
-void CUseTextPopBase::printPicture(const QImage& image)
+void CUseTextPopBase::printPicture(const QImage& image, QSize size)
 {
     if (image.isNull() || !m_ThreadId.load())
         return;
     const NamedThread* caller = NamedThread::current();
     QPointer<CUseTextPopBase> self(this);
-    MainThread::postAndWait([self, caller, &image] {
+    MainThread::postAndWait([self, caller, &image, size] {
         if (self && !self->isStopFor(caller))
-            self->showRunPicture(image);
+            self->showRunPicture(image, size);
     });
 }
 
-void CUseTextPopBase::showRunPicture(const QImage& image)
+void CUseTextPopBase::showRunPicture(const QImage& image, QSize size)
 {
-    printStrOnMainThread(CRunPicture{CRunPicture::Verdict::Shown, image}.line() + QLatin1Char('\n'));
+    printStrOnMainThread(CRunPicture{CRunPicture::Verdict::Shown, image, size}.line() + QLatin1Char('\n'));
 }
 
 // ---- input arming ----

@@ -65,7 +65,8 @@ public:
     void printStrOnMainThread(const QString& text);
     void printChar(const QByteArray& utf8);
     // Script thread: a picture the run sent, shown after the output before it.
-    void printPicture(const QImage& image);
+    // The image may be smaller than the picture's own size.
+    void printPicture(const QImage& image, QSize size);
 
     // Input arming: the prompt boundary goes to the end of the shown text.
     virtual void changeStartCopyText();
@@ -115,7 +116,7 @@ protected:
     virtual qint64 shownTextLength() const { return 0; }
     // Main thread: shows a picture the run sent; here as a line naming its
     // size, for views that show no pictures.
-    virtual void showRunPicture(const QImage& image);
+    virtual void showRunPicture(const QImage& image, QSize size);
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
     // Sets the prompt boundary at the end of the text and arms input.

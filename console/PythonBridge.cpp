@@ -299,7 +299,7 @@ void HostRun::showPicture(const std::string& body)
     if (getStopExTextForPython())
         return;
     if (picture.verdict == CRunPicture::Verdict::Shown)
-        printPictureToConsole(picture.image);
+        printPictureToConsole(picture.image, picture.size);
     else
         printChatToConsole((picture.line() + QLatin1Char('\n')).toUtf8());
     m_host.send(FrameWriter(kPictureShown).bytes());
@@ -549,10 +549,10 @@ void printChatToConsole(const QByteArray& utf8)
         runner->printChar(utf8);
 }
 
-void printPictureToConsole(const QImage& image)
+void printPictureToConsole(const QImage& image, QSize size)
 {
     if (CUseTextPopBase* runner = activeRunner())
-        runner->printPicture(image);
+        runner->printPicture(image, size);
 }
 
 void initForEnterShowKeyboard()

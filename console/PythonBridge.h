@@ -36,7 +36,7 @@ void setPanelRunnerQuery(std::function<CUseTextPopBase*()> query);
 
 void printChatToConsole(const QByteArray& utf8);
 // A picture the run sent: the panel shows it, the console a line naming it.
-void printPictureToConsole(const QImage& image);
+void printPictureToConsole(const QImage& image, QSize size);
 void initForEnterShowKeyboard();
 void initForEnterNoKeyboard();
 // Input armed for a prompt that is no longer waiting.

@@ -751,7 +751,8 @@ class ExecutePanelPictureTest : public ConsoleScreenTest,
 TEST_P(ExecutePanelPictureTest, ShowsAPictureTheRunSends)
 {
     open(2, GetParam());
-    QImage image(2000, 1000, QImage::Format_RGB32);
+    // Larger than the panel keeps it: shown from a smaller copy at its own size.
+    QImage image(3000, 1500, QImage::Format_RGB32);
     image.fill(Qt::blue);
     const QString file = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/wide.png");
     ASSERT_TRUE(image.save(file));
@@ -779,7 +780,8 @@ TEST_P(ExecutePanelPictureTest, ShowsAPictureTheRunSends)
     atPicture.setPosition(at + 1);
     const CImageTextAttachment::Picture* shownPicture = attachment->pictureOf(atPicture.charFormat());
     ASSERT_TRUE(shownPicture);
-    EXPECT_EQ(shownPicture->image.size(), QSize(2000, 1000));
+    EXPECT_EQ(shownPicture->size, QSize(3000, 1500));
+    EXPECT_EQ(shownPicture->image.size(), QSize(2048, 1024));
     EXPECT_EQ(shownPicture->image.pixel(0, 0), QColor(Qt::blue).rgb());
     // Scaled into the view, with its shape kept.
     auto pictureWidth = [&] {

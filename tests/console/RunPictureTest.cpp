@@ -56,6 +56,15 @@ TEST(RunPicture, LengthLimitsAndDecodingDecide)
         {"png cut after its header", frameBody(40, png.left(40)), V::Damaged},
         {"another format", frameBody(uint32_t(svg.size()), svg), V::Damaged},
     };
+    // A large picture is kept as a smaller copy; its own size is known.
+    QImage large(3000, 1200, QImage::Format_RGB32);
+    large.fill(Qt::red);
+    const QByteArray largePng = encoded(large, "PNG");
+    const CRunPicture kept = CRunPicture::fromFrame(frameBody(uint32_t(largePng.size()), largePng));
+    EXPECT_EQ(kept.verdict, V::Shown);
+    EXPECT_EQ(kept.size, QSize(3000, 1200));
+    EXPECT_EQ(kept.image.size(), QSize(2048, 819));
+
     for (const Case& c : cases) {
         const CRunPicture picture = CRunPicture::fromFrame(c.body);
         EXPECT_EQ(picture.verdict, c.verdict) << c.name;
