@@ -1,12 +1,14 @@
 #include "console/CLineNumTextViewForRunner.h"
 
 #include "console/CUseTextPopBase.h"
+#include "editor/CImageTextAttachment.h"
 #include "editor/CRtTextManager.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
 #include "foundation/CLanguageManager.h"
 #include "platform/MainThread.h"
 
+#include <QEvent>
 #include <QLocale>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -32,6 +34,7 @@ CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuer
     m_TextView->document()->setUndoRedoEnabled(false);
     m_TextView->setCenterOnScroll(false);
     m_TextView->setGutterGrowsAhead(true);
+    m_TextView->viewport()->installEventFilter(this);
 }
 
 qint64 CLineNumTextViewForRunner::runnerBoundary() const
@@ -63,16 +66,36 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
         dropOldestOutput();
 }
 
-void CLineNumTextViewForRunner::appendPicture(const QImage& image)
+void CLineNumTextViewForRunner::appendPicture(const QImage& image, QSize size)
 {
     if (image.isNull())
         return;
     QTextDocument* doc = m_TextView->document();
-    CImageTextAttachment::attachmentOf(doc)->setFrame(QSizeF(m_TextView->viewport()->size()) * 0.9);
+    CImageTextAttachment::attachmentOf(doc);
+    fitPicturesToView();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
-    CRtTextManager::insertPicture(cursor, {image, {}, image.size()});
+    CRtTextManager::insertPicture(cursor, {image, {}, size.isValid() ? size : image.size()});
     m_SinceOutput.start();
+}
+
+// Pictures fit the view's text area, as in a rich-text note, also after the
+// view changed its size.
+void CLineNumTextViewForRunner::fitPicturesToView()
+{
+    QTextDocument* doc = m_TextView->document();
+    CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(doc);
+    const double margin = 2 * doc->documentMargin() + 8;
+    const QSize viewport = m_TextView->viewport()->size();
+    if (attachment && viewport.width() > margin && viewport.height() > margin)
+        attachment->setFrame(QSizeF(viewport.width() - margin, viewport.height() - margin));
+}
+
+bool CLineNumTextViewForRunner::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == m_TextView->viewport())
+        fitPicturesToView();
+    return CLineNumTextView::eventFilter(watched, event);
 }
 
 // Replaces the oldest paragraphs by one line naming how many lines are gone
@@ -125,6 +148,8 @@ void CLineNumTextViewForRunner::clearText()
 {
     m_TextView->clearSearch();
     m_TextView->document()->clear();
+    if (CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(m_TextView->document()))
+        attachment->forgetPictures();
     m_TextView->checkAndChangeGutterWidth(true);
     m_DroppedLines = 0;
     giveMemoryBackWhenQuiet(kGiveBackMs);

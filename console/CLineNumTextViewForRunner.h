@@ -29,8 +29,9 @@ public:
     qint64 textLength() const;
     // Appends output at the end of the text (no undo, no caret move).
     void appendOutput(const QString& text);
-    // Appends a picture, scaled to fit the view, at the end of the text.
-    void appendPicture(const QImage& image);
+    // Appends a picture, scaled to fit the view, at the end of the text; laid
+    // out at size when given (the image may be a smaller copy).
+    void appendPicture(const QImage& image, QSize size = QSize());
     // Removes the whole text and gives its memory back.
     void clearText();
     // Lines dropped from the start since the text was last cleared.
@@ -47,6 +48,7 @@ public:
     qint64 pendingInputLength() const;
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // The runner the view is bound to, asked at each use (null before it
     // exists).
     using RunnerQuery = CUseTextPopBase* (*)();
@@ -56,6 +58,7 @@ private:
     qint64 runnerBoundary() const;
     bool runnerArmed() const;
     void dropOldestOutput();
+    void fitPicturesToView();
     void giveMemoryBackWhenQuiet(int ms);
 
     const RunnerQuery m_Runner;

@@ -1,5 +1,6 @@
 #include "console/CUseTextPopBase.h"
 
+#include "console/CRunPicture.h"
 #include "console/CRunSignal.h"
 #include "console/PythonBridge.h"
 #include "platform/MainThread.h"
@@ -360,6 +361,23 @@ void CUseTextPopBase::printChar(const QByteArray& utf8)
         if (self && !self->isStopFor(caller))
             self->printStrOnMainThread(text);
     });
+}
+
+void CUseTextPopBase::printPicture(const QImage& image, QSize size)
+{
+    if (image.isNull() || !m_ThreadId.load())
+        return;
+    const NamedThread* caller = NamedThread::current();
+    QPointer<CUseTextPopBase> self(this);
+    MainThread::postAndWait([self, caller, &image, size] {
+        if (self && !self->isStopFor(caller))
+            self->showRunPicture(image, size);
+    });
+}
+
+void CUseTextPopBase::showRunPicture(const QImage& image, QSize size)
+{
+    printStrOnMainThread(CRunPicture{CRunPicture::Verdict::Shown, image, size}.line() + QLatin1Char('\n'));
 }
 
 // ---- input arming ----

@@ -1,4 +1,5 @@
 #pragma once
+#include <QImage>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -63,6 +64,9 @@ public:
     void showPendingOutput(bool all);
     void printStrOnMainThread(const QString& text);
     void printChar(const QByteArray& utf8);
+    // Script thread: a picture the run sent, shown after the output before it.
+    // The image may be smaller than the picture's own size.
+    void printPicture(const QImage& image, QSize size);
 
     // Input arming: the prompt boundary goes to the end of the shown text.
     virtual void changeStartCopyText();
@@ -110,6 +114,9 @@ protected:
     // length in UTF-16 units (nothing and 0 without a view).
     virtual void showOutput(const QString&) {}
     virtual qint64 shownTextLength() const { return 0; }
+    // Main thread: shows a picture the run sent; here as a line naming its
+    // size, for views that show no pictures.
+    virtual void showRunPicture(const QImage& image, QSize size);
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
     // Sets the prompt boundary at the end of the text and arms input.

@@ -209,12 +209,23 @@ void CUseTextPopView::showOutput(const QString& text)
         m_Panel->m_View()->appendOutput(text);
 }
 
-void CUseTextPopView::showPicture(const QImage& image)
+void CUseTextPopView::showPicture(const QImage& image, QSize size)
 {
     if (!m_Panel || image.isNull())
         return;
     showPendingOutput(true);
-    m_Panel->m_View()->appendPicture(image);
+    m_Panel->m_View()->appendPicture(image, size);
     // Like output, the picture is never part of what the user types.
     setEnterStartCopyTextLeng(shownTextLength());
+}
+
+void CUseTextPopView::showRunPicture(const QImage& image, QSize size)
+{
+    if (!m_Panel) {
+        CUseTextPopBase::showRunPicture(image, size);
+        return;
+    }
+    showPicture(image, size);
+    // What the run prints next starts below the picture.
+    printStrOnMainThread(QStringLiteral("\n"));
 }

@@ -41,8 +41,9 @@ public:
     void checkAndCreateAndShowPanel(CAnimationViewController* controller);
     void changeFrame(const QRect& frame);
 
-    // Shows a picture in the output, after the output printed before it.
-    void showPicture(const QImage& image);
+    // Shows a picture in the output, after the output printed before it; laid
+    // out at size when given (the image may be a smaller copy).
+    void showPicture(const QImage& image, QSize size = QSize());
 
     void didCloseModalPanel(UAModalPanel* modalPanel) override;
     void shareTheText(UAModalPanel* modalPanel) override;
@@ -50,6 +51,7 @@ public:
 protected:
     void showOutput(const QString& text) override;
     qint64 shownTextLength() const override;
+    void showRunPicture(const QImage& image, QSize size) override;
 
 private:
     static QRect showViewFrameOf(CAnimationViewController* controller);

@@ -15,6 +15,9 @@ namespace pyhost {
 
 constexpr int kControlFd = 3;
 constexpr uint32_t kMaxFrame = 256u << 20;
+// A picture a run shows is at most this many bytes; a larger one is only
+// announced (its length without its bytes) and never shown.
+constexpr uint32_t kMaxPicture = 32u << 20;
 
 enum FrameType : uint8_t {
     // app -> host
@@ -22,11 +25,15 @@ enum FrameType : uint8_t {
                // and the path of the code's file (empty or absent: the code has none)
     kLine = 2, // u8 end-of-input flag, then the line's bytes
     kStop = 3, // unwind the run and end
+    kPictureShown = 4, // the last kPicture was handled: the run goes on
     // host -> app
     kReady = 10, // the interpreter is initialised and waits for kRun; strings: the
                  // system's package folders, which later hosts are given as arguments
     kInput = 11, // u8 kind: the run waits for a kLine
     kDone = 12,  // i32 exit status; every output byte was written before
+    kPicture = 13, // u32 length of the picture, then its bytes (none when the
+                   // length is over kMaxPicture); output written before it comes
+                   // first, and the run waits for kPictureShown
 };
 
 enum RunMode : uint8_t {

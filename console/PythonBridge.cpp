@@ -1,8 +1,10 @@
 #include "console/PythonBridge.h"
 
 #include "console/CPyHostProcess.h"
+#include "console/CRunPicture.h"
 #include "console/CRunSignal.h"
 #include "console/CUseScriptForConsole.h"
+#include "console/CUseTextPopBase.h"
 #include "console/PyHostProtocol.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
@@ -84,6 +86,7 @@ private:
     void forward(QByteArray bytes, bool final);
     void readFrames();
     void handleInput(const std::string& body);
+    void showPicture(const std::string& body);
     void sendLine(const QByteArray& line, bool eof = false);
     void stop();
     void finish();
@@ -120,6 +123,8 @@ void HostRun::serve()
                 m_done = true;
             else if (type == kReady)
                 ready(body);
+            else if (type == kPicture)
+                showPicture(body);
             if (getStopExTextForPython())
                 break;
         }
@@ -282,6 +287,22 @@ void HostRun::handleInput(const std::string& body)
         if (!m_controlOpen)
             return;
     }
+}
+
+// A picture comes after the output written before it, and the run waits
+// until it is shown; one that is not shown leaves a line saying why, and the
+// run goes on.
+void HostRun::showPicture(const std::string& body)
+{
+    drainOutput();
+    const CRunPicture picture = CRunPicture::fromFrame(body);
+    if (getStopExTextForPython())
+        return;
+    if (picture.verdict == CRunPicture::Verdict::Shown)
+        printPictureToConsole(picture.image, picture.size);
+    else
+        printChatToConsole((picture.line() + QLatin1Char('\n')).toUtf8());
+    m_host.send(FrameWriter(kPictureShown).bytes());
 }
 
 // Waits up to timeoutMs for output or the host's end (polling the end in
@@ -526,6 +547,12 @@ void printChatToConsole(const QByteArray& utf8)
 {
     if (CUseTextPopBase* runner = activeRunner())
         runner->printChar(utf8);
+}
+
+void printPictureToConsole(const QImage& image, QSize size)
+{
+    if (CUseTextPopBase* runner = activeRunner())
+        runner->printPicture(image, size);
 }
 
 void initForEnterShowKeyboard()

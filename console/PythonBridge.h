@@ -4,6 +4,7 @@
 // tarnvel-pyhost and serve it until it ends; the glue functions are what the
 // host's requests (output, input, stop tests) reach in the active runner.
 #include <QByteArray>
+#include <QImage>
 #include <QString>
 #include <functional>
 
@@ -34,6 +35,8 @@ CUseTextPopBase* activeRunner();
 void setPanelRunnerQuery(std::function<CUseTextPopBase*()> query);
 
 void printChatToConsole(const QByteArray& utf8);
+// A picture the run sent: the panel shows it, the console a line naming it.
+void printPictureToConsole(const QImage& image, QSize size);
 void initForEnterShowKeyboard();
 void initForEnterNoKeyboard();
 // Input armed for a prompt that is no longer waiting.

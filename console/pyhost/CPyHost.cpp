@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
@@ -315,6 +316,40 @@ PyObject* hostReadLine(PyObject*, PyObject* args)
     return PyUnicode_DecodeUTF8(next.data(), Py_ssize_t(next.size()), "replace");
 }
 
+// _showpic.send(data): the picture's bytes go to the app, after the output
+// written before them; returns once the app has shown them.
+PyObject* hostSendPicture(PyObject*, PyObject* data)
+{
+    Py_buffer view;
+    if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) != 0)
+        return nullptr;
+    flushStream("stdout");
+    flushStream("stderr");
+    bool sent = false;
+    Py_BEGIN_ALLOW_THREADS
+    sent = CPyHost::instance()->sendPicture(static_cast<const char*>(view.buf), size_t(view.len));
+    Py_END_ALLOW_THREADS
+    PyBuffer_Release(&view);
+    if (!sent || CPyHost::instance()->isStopped())
+        return raiseStopped();
+    Py_RETURN_NONE;
+}
+
+PyMethodDef g_showPicMethods[] = {
+    {"send", hostSendPicture, METH_O, "Hands a picture's bytes to the app."},
+    {nullptr, nullptr, 0, nullptr},
+};
+PyModuleDef g_showPicModule = {PyModuleDef_HEAD_INIT, "_showpic", "The app's side of the showpic module.", -1,
+                               g_showPicMethods, nullptr, nullptr, nullptr, nullptr};
+
+// The module _showpic, importable by the run.
+bool installPictureModule()
+{
+    Ref module(PyModule_Create(&g_showPicModule));
+    return module && PyModule_AddIntConstant(module.get(), "MAX_BYTES", long(kMaxPicture)) == 0
+        && PyDict_SetItemString(PyImport_GetModuleDict(), "_showpic", module.get()) == 0;
+}
+
 PyMethodDef g_openDef = {"open", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(hostOpen)),
                          METH_VARARGS | METH_KEYWORDS, nullptr};
 PyMethodDef g_systemDef = {"system", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)(void)>(hostSystem)),
@@ -612,7 +647,7 @@ bool CPyHost::installGlue()
     // os takes system from posix when it is imported: it need not be imported
     // for a run that does not use it.
     PyObject* os = PyDict_GetItemString(PyImport_GetModuleDict(), "os"); // borrowed
-    return setAttr("builtins", "open", open.get()) && setAttr("io", "open", open.get())
+    return installPictureModule() && setAttr("builtins", "open", open.get()) && setAttr("io", "open", open.get())
         && setAttr("builtins", "input", input.get()) && setAttr("posix", "system", system.get())
         && (!os || PyObject_SetAttrString(os, "system", system.get()) == 0);
 }
@@ -781,6 +816,10 @@ void CPyHost::controlLoop()
             std::lock_guard<std::mutex> lock(m_mutex);
             m_lines.push_back(std::move(line));
             m_cond.notify_all();
+        } else if (type == kPictureShown) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            ++m_picturesShown;
+            m_cond.notify_all();
         } else if (type == kStop) {
             break;
         }
@@ -807,6 +846,23 @@ bool CPyHost::isStopped()
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_stopped;
+}
+
+bool CPyHost::sendPicture(const char* data, size_t size)
+{
+    std::lock_guard<std::mutex> one(m_pictureMutex);
+    FrameWriter frame(kPicture);
+    frame.u32(uint32_t(std::min<size_t>(size, UINT32_MAX)));
+    if (size <= kMaxPicture)
+        frame.raw(std::string_view(data, size));
+    if (!send(frame.bytes()))
+        return false;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_cond.wait(lock, [this] { return m_stopped || m_picturesShown > 0; });
+    if (m_stopped)
+        return false;
+    --m_picturesShown;
+    return true;
 }
 
 bool CPyHost::requestLine(InputKind kind, Line& line)

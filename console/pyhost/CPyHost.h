@@ -39,6 +39,11 @@ public:
     bool requestLine(pyhost::InputKind kind, Line& line);
     const std::string& scriptFolder() const { return m_scriptFolder; }
     bool isStopped();
+    // Hands a picture's bytes to the app (only its length when it is over
+    // the limit) and waits until the app has handled it, so that later output
+    // comes after it. Called without the interpreter lock. False when the
+    // run was stopped or the app is gone.
+    bool sendPicture(const char* data, size_t size);
     // Lines of a pasted block not yet read by the interactive loop.
     std::deque<std::string>& pendingLines() { return m_pendingLines; }
 
@@ -76,9 +81,11 @@ private:
     std::mutex m_mutex; // guards the fields below
     std::condition_variable m_cond;
     std::deque<Line> m_lines;
+    int m_picturesShown = 0;
     bool m_stopped = false;
     bool m_pythonLive = false; // pending calls may be added
     std::mutex m_inputMutex;   // one line request at a time
+    std::mutex m_pictureMutex; // one picture at a time
 
     std::deque<std::string> m_pendingLines;
 

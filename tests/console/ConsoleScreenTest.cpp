@@ -68,7 +68,7 @@ namespace {
 
 class ConsoleScreenTest : public ::testing::Test {
 protected:
-    void open(int consoleType)
+    void open(int consoleType, platform::Device::Idiom idiom = platform::Device::Idiom::Pad)
     {
         // The previous test's interpreter has ended (a command-line console
         // starts its own as soon as it appears).
@@ -79,7 +79,8 @@ protected:
         CAppScreens::registerAll();
         console = static_cast<CConsoleControllerForRunOnceCode*>(
             CConsoleController::createConsoleControllerForRunOnceCode());
-        screen = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, console, QSize(900, 700));
+        screen = std::make_unique<testsupport::ScreenWindow>(
+            idiom, console, idiom == platform::Device::Idiom::Pad ? QSize(900, 700) : QSize());
         window = screen->window.get();
         ASSERT_TRUE(testsupport::waitFor([this] { return console->isViewLoaded() && console->m_EnterTextView(); }));
     }
@@ -740,6 +741,71 @@ TEST_F(ConsoleScreenTest, ExecutePanelShowsPicturesInItsOutput)
         << view->text().toStdString();
     EXPECT_EQ(view->text(), QStringLiteral("before\n") + object + QStringLiteral("x\nafter x\n"));
 }
+
+// A picture a script shows goes into the panel's output after what was
+// printed before it, fits the panel also after the panel shrinks, and a
+// picture that cannot be shown leaves a line while the run goes on.
+class ExecutePanelPictureTest : public ConsoleScreenTest,
+                                public ::testing::WithParamInterface<platform::Device::Idiom> {};
+
+TEST_P(ExecutePanelPictureTest, ShowsAPictureTheRunSends)
+{
+    open(2, GetParam());
+    // Larger than the panel keeps it: shown from a smaller copy at its own size.
+    QImage image(3000, 1500, QImage::Format_RGB32);
+    image.fill(Qt::blue);
+    const QString file = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/wide.png");
+    ASSERT_TRUE(image.save(file));
+    CUseOpForPubFuncs::showTheTextToSomeWhere(
+        QStringLiteral("import showpic\nprint('before')\nshowpic.show('wide.png')\nprint('after')\n"
+                       "showpic.show(b'junk')\nprint('end')"),
+        console, QString());
+    UAExampleModalPanel* panel = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+        return panel && panel->m_View()->text().endsWith(QStringLiteral("end\n"));
+    }));
+    CLineNumTextViewForShowText* view = panel->m_View();
+    const QString object(QChar::ObjectReplacementCharacter);
+    EXPECT_EQ(view->text(), QStringLiteral("before\n") + object + QStringLiteral("\nafter\n")
+                                + CLanguageManager::getGlobalValueByKey(QStringLiteral("pictureNotReadable"))
+                                + QStringLiteral("\nend\n"));
+
+    QTextDocument* doc = view->getTextView()->document();
+    const CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(doc);
+    ASSERT_TRUE(attachment);
+    const int at = int(doc->toPlainText().indexOf(object));
+    const QTextBlock block = doc->findBlock(at);
+    QTextCursor atPicture(doc);
+    atPicture.setPosition(at + 1);
+    const CImageTextAttachment::Picture* shownPicture = attachment->pictureOf(atPicture.charFormat());
+    ASSERT_TRUE(shownPicture);
+    EXPECT_EQ(shownPicture->size, QSize(3000, 1500));
+    EXPECT_EQ(shownPicture->image.size(), QSize(2048, 1024));
+    EXPECT_EQ(shownPicture->image.pixel(0, 0), QColor(Qt::blue).rgb());
+    // Scaled into the view, with its shape kept.
+    auto pictureWidth = [&] {
+        doc->documentLayout()->blockBoundingRect(block);
+        return block.layout()->lineForTextPosition(at - block.position()).naturalTextWidth();
+    };
+    const QWidget* viewport = view->getTextView()->viewport();
+    EXPECT_LT(pictureWidth(), viewport->width());
+    EXPECT_GT(pictureWidth(), viewport->width() / 2);
+    screen->shot(GetParam() == platform::Device::Idiom::Pad ? QStringLiteral("execute-picture-pad")
+                                                             : QStringLiteral("execute-picture-phone"));
+    const QRect frame = panel->frame();
+    CUseTextPopView::getUsePopViewFunc()->changeFrame(frame.adjusted(0, 0, -frame.width() / 2, 0));
+    panel->layoutSubviews();
+    ASSERT_TRUE(testsupport::waitFor([&] { return viewport->width() < frame.width() / 2; }));
+    EXPECT_LT(pictureWidth(), viewport->width());
+}
+
+INSTANTIATE_TEST_SUITE_P(Idioms, ExecutePanelPictureTest,
+                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
+                         [](const auto& info) {
+                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
+                                                                               : std::string("Phone");
+                         });
 
 TEST_F(ConsoleScreenTest, ConsoleStartClosesTheExecutePanel)
 {

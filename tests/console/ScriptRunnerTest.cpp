@@ -12,6 +12,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
+#include <QImage>
 #include <QTimer>
 #include <QThread>
 
@@ -464,6 +465,64 @@ TEST_F(ScriptRunnerTest, MissingHostIsReported)
     qunsetenv("TARNVEL_PYHOST");
     CUseScriptForConsole::startConsole(QStringLiteral("print('back')"), QString());
     EXPECT_TRUE(waitShown(QStringLiteral("back\n")));
+}
+
+// A picture a script shows: the console names it in a line, after the output
+// before it, whatever form the script gives it in; a picture that cannot be
+// shown leaves a line saying why and the run goes on.
+TEST_F(ScriptRunnerTest, PicturesShowAsALineInTheConsole)
+{
+    QImage image(64, 48, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    const QString file = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/dot.png");
+    ASSERT_TRUE(image.save(file));
+    const QByteArray prelude = "import showpic, pathlib, struct, tempfile, zlib, os\n"
+                               "def chunk(kind, data):\n"
+                               "    return struct.pack('>I', len(data)) + kind + data + struct.pack('>I', zlib.crc32(kind + data))\n"
+                               "class Drawing:\n"
+                               "    def save(self, fp, format):\n"
+                               "        print(format)\n"
+                               "        fp.write(open('dot.png', 'rb').read())\n";
+    const QString shown = QStringLiteral("[picture 64×48]\n");
+    const QString notReadable = CLanguageManager::getGlobalValueByKey(QStringLiteral("pictureNotReadable")) + '\n';
+    const QString tooLarge = CLanguageManager::getGlobalValueByKey(QStringLiteral("pictureTooLarge"))
+                                 .arg(32)
+                                 .arg(40)
+        + '\n';
+    struct Case {
+        QByteArray code;
+        QString output; // before the line "end"
+    };
+    const Case cases[] = {
+        {"print('a')\nshowpic.show('dot.png')\nprint('b')", "a\n" + shown + "b\n"},
+        {"showpic.show(pathlib.Path(os.path.abspath('dot.png')))", shown},
+        {"data = open('dot.png', 'rb').read()\n"
+         "showpic.show(data)\nshowpic.show(bytearray(data))\nshowpic.show(memoryview(data))",
+         shown + shown + shown},
+        {"showpic.show(Drawing())", "PNG\n" + shown},
+        {"showpic.show(b'not a picture')", notReadable},
+        {"showpic.show(bytes(32 * 1024 * 1024 + 1))", tooLarge},
+        {"path = os.path.join(tempfile.mkdtemp(), 'big.png')\n"
+         "with open(path, 'wb') as f: f.truncate(33 * 1024 * 1024)\n"
+         "showpic.show(path)",
+         tooLarge},
+        // A small file that claims a huge picture is not decoded.
+        {"showpic.show(b'\\x89PNG\\r\\n\\x1a\\n' + chunk(b'IHDR', struct.pack('>IIBBBBB', 30000, 30000, 8, 2, 0, 0, 0))\n"
+         "             + chunk(b'IDAT', zlib.compress(b'')) + chunk(b'IEND', b''))",
+         tooLarge},
+    };
+    for (const Case& c : cases) {
+        m_screen.shown.clear();
+        CUseScriptForConsole::startConsole(QString::fromUtf8(prelude + c.code + "\nprint('end')"), QString());
+        EXPECT_TRUE(waitShown(QStringLiteral("end\n"))) << c.code.constData() << "\n" << m_screen.shown.toStdString();
+        EXPECT_EQ(m_screen.shown, c.output + QStringLiteral("end\n")) << c.code.constData();
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    }
+
+    // Anything else is the script's error.
+    m_screen.shown.clear();
+    CUseScriptForConsole::startConsole(QString::fromUtf8(prelude + "showpic.show(42)"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("TypeError: show() takes a file path"))) << m_screen.shown.toStdString();
 }
 
 } // namespace
