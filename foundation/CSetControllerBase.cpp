@@ -313,8 +313,10 @@ void CSetControllerBase::openRow(const QString& key)
         CUseOpForPubFuncs::showWebViewPopController(this, vedioHelpUrl());
     } else if (key == QLatin1String("moreApps")) {
         CUseOpForPubFuncs::showWebViewPopController(this, CGlobals::getGlobals()->getMainUrl());
+    } else if (key == QLatin1String("about")) {
+        CUseOpForPubFuncs::showAboutController(this);
     } else {
-        // The review page and the about page: the notice names the row.
+        // The review page: the notice names the row.
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
     }
 }

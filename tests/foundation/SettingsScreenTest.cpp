@@ -38,10 +38,12 @@
 #include "platform/Switch.h"
 #include "platform/TabBar.h"
 #include "platform/Window.h"
+#include "tests/foundation/MenuWalk.h"
 #include "tests/support/LaunchedApp.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tools/CAboutController.h"
 #include "tools/CalculatorViewController.h"
 #include "themes/CThemeController.h"
 
@@ -119,25 +121,30 @@ protected:
     std::unique_ptr<TarnvelAppDelegate> m_App;
 };
 
-TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
+// Rows whose pages are still being built show the notice of a missing page
+// until those pages land; this list empties then.
+const QStringList kRowsStillShowingTheNotice = {QStringLiteral("makeScore"), QStringLiteral("recommend")};
+
+TEST_F(SettingsScreen, EveryRowOpensWhatItNamesNotTheNoticeOfAMissingPage)
 {
+    testsupport::MenuWalkDesktop desktop;
     CSetController* settings = launch();
     ASSERT_TRUE(settings);
-    const struct {
-        const char* row;
-        const char* page;
-    } cases[] = {
-        {"makeScore", "makeScore"},
-        {"recommend", "pageMyApps"},
-        {"about", "about"},
-    };
-    for (const auto& c : cases) {
-        CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
-        tap(settings, c.row);
-        EXPECT_EQ(notice(), placeholder(c.page)) << c.row;
-        EXPECT_FALSE(settings->presentedViewController()) << c.row;
-        EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid()) << c.row;
+    testsupport::MenuWalkDesktop::blankWebPages();
+    platform::Window* window = m_App->m_Window();
+    for (const QStringList& section : CSetControllerBase::rowKeys()) {
+        for (const QString& key : section) {
+            SCOPED_TRACE(key.toStdString());
+            const QString shown = testsupport::noticeAfter(window, [&] { tap(settings, key.toLatin1().constData()); });
+            EXPECT_EQ(testsupport::isPageNotReadyNotice(shown), kRowsStillShowingTheNotice.contains(key))
+                << shown.toStdString();
+            EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid());
+            ASSERT_TRUE(testsupport::closeAllOverTheMain(window));
+        }
     }
+    tap(settings, "about");
+    ASSERT_TRUE(shownPage<CAboutController>());
+    closeShownPage(settings);
     // The torch page is built: it opens, titled by its row.
     platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
     CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
