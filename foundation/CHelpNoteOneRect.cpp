@@ -117,6 +117,8 @@ void CHelpNoteOneRect::addOneRect(const QRect& rect, const QString& noteText)
     if (!roomRight)
         label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setNumberOfLines(0);
+    // A note longer than a line grows downwards instead of being cut.
+    label->setGeometry(noteFrame.adjusted(0, 0, 0, qMax(0, label->heightForWidth(kNoteWidth) - rect.height())));
     label->show();
     m_Notes << label;
 }
