@@ -15,6 +15,7 @@
 #include "platform/PlatformPaths.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "tools/CAboutController.h"
 #include "tools/CShareController.h"
 
@@ -27,10 +28,7 @@
 
 namespace {
 
-QString aboutTestText(const char* key)
-{
-    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
-}
+using testsupport::text;
 
 class AboutPage : public ::testing::Test {
 protected:
@@ -68,10 +66,10 @@ TEST_F(AboutPage, ShowsTheBuildValuesAndHidesTheEmptyOnes)
 {
     testsupport::ScreenWindow screen;
     CAboutController* page = open(screen);
-    EXPECT_EQ(page->m_NavigationItem()->title(), aboutTestText("about"));
+    EXPECT_EQ(page->m_NavigationItem()->title(), text("about"));
     EXPECT_EQ(page->m_VersionLabel()->text(),
-              aboutTestText("version") + ":" + CFunction::getVersion() + "(" + CFunction::getSubVersion() + ")");
-    EXPECT_EQ(page->m_AuthorLabel()->text(), aboutTestText("author"));
+              text("version") + ":" + CFunction::getVersion() + "(" + CFunction::getSubVersion() + ")");
+    EXPECT_EQ(page->m_AuthorLabel()->text(), text("author"));
     // The description's "\n" sequences are line breaks.
     EXPECT_TRUE(page->m_DescLabel()->text().contains('\n'));
     EXPECT_FALSE(page->m_DescLabel()->text().contains("\\n"));
@@ -124,11 +122,11 @@ TEST_F(AboutPage, TheQrViewShowsThePictureOrTheStorePageOrNothing)
         }
         // The store page as a code in the skin's text colour.
         EXPECT_EQ(Decoder::decodeImage(qr->image(), Decoder::Readers::QRCode).value_or(QString()), store);
-        const QColor text = CSkinManager::getSkinManager()->textColor();
+        const QColor ink = CSkinManager::getSkinManager()->textColor();
         bool inTextColour = false;
         for (int y = 0; y < qr->image().height() && !inTextColour; ++y)
             for (int x = 0; x < qr->image().width() && !inTextColour; ++x)
-                inTextColour = qr->image().pixelColor(x, y) == text;
+                inTextColour = qr->image().pixelColor(x, y) == ink;
         EXPECT_TRUE(inTextColour);
         screen.shot("about-store-qr");
         // A tap offers the code image for sharing, with no text.
