@@ -29,6 +29,7 @@
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CHelpNoteOneRect.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
 #include "foundation/CThreadForDoThingsManager.h"
@@ -77,6 +78,7 @@ CTextEditController::CTextEditController(const QString& nibName, QObject* parent
 {
     m_IsShowButton = false;
     m_IsAddGestureForClose = false;
+    m_IsShowHelpNote = true;
     m_DocumentStore = new CDocumentStore(this, this);
 }
 
@@ -1186,6 +1188,27 @@ void CTextEditController::showAllViews()
 {
     CIDEViewController::getIDEController()->changeShowAllViews();
     changeShowAllButtonImage();
+}
+
+void CTextEditController::createCHelpNoteOneRect()
+{
+    CBaseMainController::createCHelpNoteOneRect();
+    if (!m_ShowTextButtonPtr || !isViewLoaded())
+        return;
+    QWidget* screen = view();
+    auto areaOf = [screen](const QWidget* w) {
+        return QRect(screen->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
+    };
+    const bool pad = CIDEViewController::canIDEShowAll();
+    const bool allInScreen = CGlobals::getGlobals()->getIpadAllInScreen();
+    const QString drag = pad && allInScreen ? QString() : text("noteUseDraw");
+    CHelpNoteOneRect* note =
+        CHelpNoteOneRect::addHelpViewTo(screen, areaOf(m_ShowTextButtonPtr), text("noteUseRun"), drag, QString());
+    if (!note)
+        return;
+    if (pad)
+        note->addOneRect(areaOf(m_AllInScreenButtonPtr), text("noteUseModel"));
+    setM_CHelpNoteOneRect(note);
 }
 
 void CTextEditController::showSomeFuncs()

@@ -150,6 +150,8 @@ public:
     void showShowTextButton();
     void changeTextColorBase();
     void showAllViews();
+    // The one-time help over the Run button (and the three-pane button on a pad).
+    void createCHelpNoteOneRect() override;
     void changeIsChangeTextParserUnitListYes() override { m_IsChangeTextParserUnitList = true; }
     void changeIsChangeLineTextColorOrFontYes() override { m_IsChangeLineTextColorOrFont = true; }
     void showSomeFuncs() override;

@@ -40,6 +40,7 @@
 #include "themes/CInterfaceSetController.h"
 #include "themes/CThemeController.h"
 #include "themes/CThemePageSupport.h"
+#include "tools/CAboutController.h"
 #include "tools/CClockController.h"
 #include "tools/CLearnController.h"
 #include "tools/CNameController.h"
@@ -152,6 +153,7 @@ void CAppScreens::registerAll()
         return CShareController::createShareController(text, image);
     };
     pages.newFuncsPage = [] { return CNewFunctionInVersionController::createNewFunctionInVersionController(); };
+    pages.aboutPage = [] { return CAboutController::createAboutController(); };
     pages.tileMenu = [](QWidget* view, const QPoint& point, platform::ViewController* over) {
         MLGViewController::showMLGViewController(view, point, over);
     };

@@ -108,9 +108,17 @@ void CHelpNoteOneRect::addOneRect(const QRect& rect, const QString& noteText)
                              .arg(skin->textColor().name(QColor::HexArgb)));
     frame->show();
     m_Frames << frame;
-    platform::Label* label = makeHelpLabel(this, QRect(rect.right() + 1, rect.y(), 100, rect.height()), noteText,
-                                           skin->textColor(), helpNoteSize());
+    // The note goes to the right of the area; where the overlay ends
+    // there, to its left.
+    constexpr int kNoteWidth = 100;
+    const bool roomRight = rect.right() + 1 + kNoteWidth <= width();
+    const QRect noteFrame(roomRight ? rect.right() + 1 : rect.left() - kNoteWidth, rect.y(), kNoteWidth, rect.height());
+    platform::Label* label = makeHelpLabel(this, noteFrame, noteText, skin->textColor(), helpNoteSize());
+    if (!roomRight)
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     label->setNumberOfLines(0);
+    // A note longer than a line grows downwards instead of being cut.
+    label->setGeometry(noteFrame.adjusted(0, 0, 0, qMax(0, label->heightForWidth(kNoteWidth) - rect.height())));
     label->show();
     m_Notes << label;
 }

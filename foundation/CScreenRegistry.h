@@ -155,6 +155,8 @@ public:
             sendToNearFriends;
         // Makes the app's share page on a text and a picture (either may be empty).
         std::function<platform::ViewController*(const QString& text, const QImage& image)> sharePage;
+        // Makes the about page.
+        std::function<platform::ViewController*()> aboutPage;
     };
     static Pages& pages();
 

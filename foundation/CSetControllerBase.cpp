@@ -316,8 +316,10 @@ void CSetControllerBase::openRow(const QString& key)
         CUseOpForPubFuncs::showWebViewPopController(this, vedioHelpUrl());
     } else if (key == QLatin1String("moreApps")) {
         CUseOpForPubFuncs::showWebViewPopController(this, CGlobals::getGlobals()->getMainUrl());
+    } else if (key == QLatin1String("about")) {
+        CUseOpForPubFuncs::showAboutController(this);
     } else {
-        // The about page: the notice names the row.
+        // A row without a page: the notice names it.
         CUseOpForPubFuncs::showPagePlaceholder(key, this);
     }
 }

@@ -336,6 +336,14 @@ void CUseOpForPubFuncs::showMyAppController(platform::ViewController* controller
     CEffectManager::presentViewControllerEffect(CMyAppController::createMyAppController(), controller);
 }
 
+void CUseOpForPubFuncs::showAboutController(platform::ViewController* controller)
+{
+    if (const auto& make = CScreenRegistry::pages().aboutPage)
+        CEffectManager::presentViewControllerEffect(make(), controller);
+    else
+        showPagePlaceholder(QStringLiteral("about"), controller);
+}
+
 void CUseOpForPubFuncs::showYourNameController(platform::ViewController* controller)
 {
     if (const auto& make = CScreenRegistry::pages().md5Page)

@@ -77,6 +77,7 @@ public:
     static void showLightController(platform::ViewController* controller);
     static void showSetPassWordController(platform::ViewController* controller);
     static void showMyAppController(platform::ViewController* controller);
+    static void showAboutController(platform::ViewController* controller);
     static void showYourNameController(platform::ViewController* controller);
     // The PDF reader on a file; a file that holds no readable PDF goes to
     // the quick preview.

@@ -20,6 +20,8 @@ protected:
     void SetUp() override
     {
         testsupport::resetHome();
+        // The app's own first start: no settings file at all.
+        QFile::remove(globalPath());
         CGlobals::resetForTesting();
     }
     // The record as Python's plistlib reads the file: "key=type:value" lines.

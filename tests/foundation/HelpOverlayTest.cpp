@@ -72,6 +72,15 @@ TEST_F(HelpOverlay, OnlyWhileHelpIsOn)
     note->addOneRect(QRect(200, 40, 40, 30), QString());
     note->addOneRect(QRect(200, 40, 40, 30), "more");
     EXPECT_EQ(note->frames().size(), 2);
+    // An area at the right edge has its note on its left, on the screen;
+    // a note of several lines is as high as its lines.
+    const QRect edge(note->width() - 44, 40, 44, 30);
+    note->addOneRect(edge, "a note at the edge of the screen");
+    platform::Label* edgeNote = note->notes().last();
+    EXPECT_TRUE(note->rect().contains(edgeNote->geometry()));
+    EXPECT_LT(edgeNote->geometry().right(), edge.left());
+    EXPECT_GT(edgeNote->heightForWidth(edgeNote->width()), edge.height());
+    EXPECT_GE(edgeNote->height(), edgeNote->heightForWidth(edgeNote->width()));
     // Without middle texts there are no middle lines.
     CHelpNoteOneRect* bare = CHelpNoteOneRect::addHelpViewTo(screen->view(), run, "note", "", "");
     EXPECT_EQ(bare->m_ViewLable(), nullptr);

@@ -40,10 +40,12 @@
 #include "platform/Switch.h"
 #include "platform/TabBar.h"
 #include "platform/Window.h"
+#include "tests/foundation/MenuWalk.h"
 #include "tests/support/LaunchedApp.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tools/CAboutController.h"
 #include "tools/CalculatorViewController.h"
 #include "themes/CThemeController.h"
 
@@ -121,23 +123,25 @@ protected:
     std::unique_ptr<TarnvelAppDelegate> m_App;
 };
 
-TEST_F(SettingsScreen, EntriesWhosePagesAreMissingNameThemInANotice)
+TEST_F(SettingsScreen, EveryRowOpensWhatItNamesNotTheNoticeOfAMissingPage)
 {
+    testsupport::MenuWalkDesktop desktop;
     CSetController* settings = launch();
     ASSERT_TRUE(settings);
-    const struct {
-        const char* row;
-        const char* page;
-    } cases[] = {
-        {"about", "about"},
-    };
-    for (const auto& c : cases) {
-        CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
-        tap(settings, c.row);
-        EXPECT_EQ(notice(), placeholder(c.page)) << c.row;
-        EXPECT_FALSE(settings->presentedViewController()) << c.row;
-        EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid()) << c.row;
+    testsupport::MenuWalkDesktop::blankWebPages();
+    platform::Window* window = m_App->m_Window();
+    for (const QStringList& section : CSetControllerBase::rowKeys()) {
+        for (const QString& key : section) {
+            SCOPED_TRACE(key.toStdString());
+            const QString shown = testsupport::noticeAfter(window, [&] { tap(settings, key.toLatin1().constData()); });
+            EXPECT_FALSE(testsupport::isPageNotReadyNotice(shown)) << shown.toStdString();
+            EXPECT_FALSE(settings->m_TableView()->indexPathForSelectedRow().isValid());
+            ASSERT_TRUE(testsupport::closeAllOverTheMain(window));
+        }
     }
+    tap(settings, "about");
+    ASSERT_TRUE(shownPage<CAboutController>());
+    closeShownPage(settings);
     // The torch page is built: it opens, titled by its row.
     platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
     CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());

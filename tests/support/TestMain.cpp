@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/PlatformPaths.h"
 #include "platform/Reachability.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnvel-test-XXXXXX"));
         if (home.isValid()) {
             platform::PlatformPaths::setHome(home.path());
+            testsupport::seedHome();
             result = RUN_ALL_TESTS();
         }
     }

@@ -23,11 +23,27 @@ QString home()
     return platform::PlatformPaths::home();
 }
 
+void seedHome()
+{
+    // Help is on for a user's first start; a test asks for it where it is
+    // what the test is about, so no help overlay covers the screens.
+    const QString documents = platform::PlatformPaths::documents();
+    QDir().mkpath(documents);
+    QFile settings(documents + QStringLiteral("/global.plist"));
+    if (settings.exists() || !settings.open(QIODevice::WriteOnly))
+        return;
+    settings.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                   "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                   "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                   "<plist version=\"1.0\">\n<dict>\n\t<key>isHelp</key>\n\t<integer>0</integer>\n</dict>\n</plist>\n");
+}
+
 void resetHome()
 {
     const QString h = home();
     QDir(h).removeRecursively();
     platform::PlatformPaths::setHome(h);
+    seedHome();
 }
 
 QString sourceDir()

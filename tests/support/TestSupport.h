@@ -14,6 +14,9 @@ namespace testsupport {
 QString home();
 // Deletes and recreates the home folder's contents.
 void resetHome();
+// Writes the settings a fresh test home starts with (help off), unless the
+// home has settings already.
+void seedHome();
 
 struct ProcessResult {
     int exitCode = -1;

@@ -1,0 +1,136 @@
+// The editor's one-time help: shortly after the editor first shows, while
+// help is on, a note frames the Run button (and on a pad the three-pane
+// button); it follows the language and goes with a tap.
+#include "editor/CTextEditController.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CHelpNoteOneRect.h"
+#include "foundation/CUserOpToFlush.h"
+#include "platform/Button.h"
+#include "platform/Label.h"
+#include "tests/editor/EditorScreenFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QCoreApplication>
+#include <QEvent>
+#include <QPointer>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using testsupport::text;
+
+class EditorHelpNote : public EditorScreenFixture {
+protected:
+    void TearDown() override
+    {
+        CGlobals::getGlobals()->setLanguageType(2, true);
+        EditorScreenFixture::TearDown();
+    }
+    // Starts the app with the help and three-pane settings.
+    CTextEditController* launchWith(bool help, bool allInScreen)
+    {
+        CGlobals::getGlobals()->setIpadAllInScreen(allInScreen);
+        CGlobals::getGlobals()->setIsNeedHelp(help, true);
+        return launch();
+    }
+    static CHelpNoteOneRect* shownNote(CTextEditController* editor)
+    {
+        CHelpNoteOneRect* note = nullptr;
+        testsupport::waitFor([&] {
+            note = qobject_cast<CHelpNoteOneRect*>(editor->m_CHelpNoteOneRect());
+            return note && note->isVisible();
+        });
+        return note;
+    }
+    // A button's place in the editor's view.
+    static QRect areaOf(CTextEditController* editor, QWidget* button)
+    {
+        return QRect(editor->view()->mapFromGlobal(button->mapToGlobal(QPoint(0, 0))), button->size());
+    }
+    static QStringList noteTexts(CHelpNoteOneRect* note)
+    {
+        QStringList out;
+        for (platform::Label* l : note->notes())
+            out << l->text();
+        return out;
+    }
+};
+
+using EditorHelpNoteOnEachDevice = OnEachDevice<EditorHelpNote>;
+
+TEST_P(EditorHelpNoteOnEachDevice, FramesTheRunButtonFollowsTheLanguageAndGoesWithATap)
+{
+    CTextEditController* editor = launchWith(true, false);
+    ASSERT_TRUE(editor);
+    CHelpNoteOneRect* note = shownNote(editor);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->parentWidget(), editor->view());
+    EXPECT_EQ(note->geometry(), editor->view()->rect());
+    ASSERT_EQ(note->frames().size(), isPad() ? 2 : 1);
+    EXPECT_EQ(note->frames().at(0)->geometry(), areaOf(editor, editor->m_ShowTextButton()));
+    if (isPad())
+        EXPECT_EQ(note->frames().at(1)->geometry(), areaOf(editor, editor->m_AllInScreenButton()));
+    const QStringList english = isPad() ? QStringList{text("noteUseRun"), text("noteUseModel")}
+                                        : QStringList{text("noteUseRun")};
+    EXPECT_EQ(noteTexts(note), english);
+    ASSERT_TRUE(note->m_ViewLable());
+    EXPECT_EQ(note->m_ViewLable()->text(), text("noteUseDraw"));
+    // Every note stays on the screen.
+    for (platform::Label* l : note->notes())
+        EXPECT_TRUE(note->rect().contains(l->geometry())) << l->text().toStdString();
+    shoot("editor-help-en");
+
+    // Another language: the note is made again in its texts.
+    QPointer<CHelpNoteOneRect> before = note;
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    note = shownNote(editor);
+    ASSERT_TRUE(note);
+    EXPECT_NE(note, before.data());
+    EXPECT_NE(noteTexts(note), english);
+    EXPECT_EQ(note->notes().at(0)->text(), text("noteUseRun"));
+    EXPECT_EQ(note->m_ViewLable()->text(), text("noteUseDraw"));
+    shoot("editor-help-zh");
+
+    // A tap takes it away for good; help stays on for other screens.
+    QPointer<CHelpNoteOneRect> tapped = note;
+    QTest::mouseClick(note, Qt::LeftButton, {}, note->rect().center());
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !tapped;
+    }));
+    EXPECT_FALSE(editor->m_CHelpNoteOneRect());
+    CUserOpToFlush::flushLanguage();
+    EXPECT_FALSE(editor->m_CHelpNoteOneRect());
+    EXPECT_TRUE(CGlobals::getGlobals()->getIsHelp());
+}
+
+TARNVEL_ON_EACH_DEVICE(EditorHelpNoteOnEachDevice);
+
+class EditorHelpNoteOnPad : public EditorHelpNote {
+protected:
+    platform::Device::Idiom idiom() const override { return platform::Device::Idiom::Pad; }
+};
+
+// On a pad with the three panes side by side there is nothing to drag to;
+// with help off there is no note at all.
+TEST_F(EditorHelpNoteOnPad, ThreePanesLeaveOutTheDragTextAndHelpOffShowsNothing)
+{
+    CTextEditController* editor = launchWith(true, true);
+    ASSERT_TRUE(editor);
+    CHelpNoteOneRect* note = shownNote(editor);
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->frames().size(), 2);
+    EXPECT_FALSE(note->m_ViewLable());
+
+    CGlobals::getGlobals()->setIsNeedHelp(false, true);
+    editor->createCHelpNoteOneRect();
+    EXPECT_FALSE(editor->m_CHelpNoteOneRect());
+    for (CHelpNoteOneRect* left : editor->view()->findChildren<CHelpNoteOneRect*>(Qt::FindDirectChildrenOnly))
+        EXPECT_FALSE(left->isVisible());
+}
+
+} // namespace

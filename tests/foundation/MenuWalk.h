@@ -1,0 +1,97 @@
+#pragma once
+// Walking the launched app's menus entry by entry: what an entry leaves as
+// the notice, and closing whatever it opened before the next one. Desktop
+// services (mail, the share sheet's hand-off, pickers, the camera) are
+// recorders while a MenuWalkDesktop lives, and the pop-up web page is a
+// blank page, so no entry reaches outside the test.
+#include "appearance/CNotifyController.h"
+#include "foundation/CBaseViewController.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CMainController.h"
+#include "foundation/CScreenRegistry.h"
+#include "platform/CodeCamera.h"
+#include "platform/Label.h"
+#include "platform/MailComposer.h"
+#include "platform/MediaPicker.h"
+#include "platform/NavigationController.h"
+#include "platform/ShareSheet.h"
+#include "platform/ViewController.h"
+#include "platform/Window.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
+
+#include <QApplication>
+
+#include <functional>
+#include <memory>
+
+namespace testsupport {
+
+class MenuWalkDesktop {
+public:
+    MenuWalkDesktop()
+    {
+        auto compose = std::make_unique<platform::RecordingComposeDesktop>();
+        compose->installed = {QStringLiteral("xdg-email")};
+        platform::ComposeDesktop::install(std::move(compose));
+        platform::ShareDesktop::install(std::make_unique<platform::RecordingShareDesktop>());
+        platform::MediaPicker::install(std::make_unique<platform::RecordingMediaPicker>());
+        platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
+    }
+    ~MenuWalkDesktop()
+    {
+        platform::ComposeDesktop::install(nullptr);
+        platform::ShareDesktop::install(nullptr);
+        platform::MediaPicker::install(nullptr);
+        platform::CodeCamera::install(nullptr);
+    }
+    // Once the app has filled the registry: web pages open blank.
+    static void blankWebPages()
+    {
+        CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+        pages.webViewPop = [](const QString&) -> platform::ViewController* { return new CBaseViewController; };
+        pages.webViewPopHtml = [](const QString&, const QString&) -> platform::ViewController* {
+            return new CBaseViewController;
+        };
+    }
+};
+
+// The notice "<page>: <not ready>" that an opener of a page still to come shows.
+inline bool isPageNotReadyNotice(const QString& notice)
+{
+    return notice.contains(text("pageNotReady"));
+}
+
+// Runs the tap, lets what it opened come up, and answers the notice it left.
+inline QString noticeAfter(platform::Window* window, const std::function<void()>& tapEntry)
+{
+    CNotifyController::getNotifyController()->m_NotifyLabel()->setText(QString());
+    tapEntry();
+    QApplication::processEvents();
+    waitFor([window] { return !window->isInTransition(); });
+    return CNotifyController::getNotifyController()->m_NotifyLabel()->text();
+}
+
+// Closes the share sheet and every page over the main tab bar, one at a
+// time from the top, and pops the given tab's stack to its root; false
+// when something does not go.
+inline bool closeAllOverTheMain(platform::Window* window, platform::ViewController* tab = nullptr)
+{
+    if (platform::ShareSheet* sheet = platform::ShareSheet::visibleSheet())
+        sheet->cancel();
+    platform::ViewController* main = CControllerManager::getMainController();
+    auto top = [window] { return platform::ViewController::presentationChain(window).last(); };
+    while (top() != main) {
+        platform::ViewController* shown = top();
+        if (!shown->presentingViewController())
+            return false;
+        shown->presentingViewController()->dismissViewControllerAnimated(false);
+        if (!waitFor([&] { return top() != shown && !window->isInTransition(); }))
+            return false;
+    }
+    if (tab && tab->navigationController())
+        tab->navigationController()->popToRootViewControllerAnimated(false);
+    return waitFor([window] { return !window->isInTransition() && !platform::ShareSheet::visibleSheet(); });
+}
+
+} // namespace testsupport

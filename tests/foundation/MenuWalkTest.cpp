@@ -1,0 +1,171 @@
+// The menus a user reaches in the launched app, walked entry by entry: the
+// learn tab's rows and tools menu, the editor's and the console's menus, the
+// file manager's tool rows and the quick-action tiles. No entry may answer
+// with the notice of a page still to come.
+#include "appearance/CPopupPanelRightView.h"
+#include "console/CConsoleController.h"
+#include "editor/CTextEditController.h"
+#include "files/GIAccordionViewController2.h"
+#include "foundation/CControllerManager.h"
+#include "foundation/CLanguageManager.h"
+#include "foundation/TarnvelAppDelegate.h"
+#include "platform/Button.h"
+#include "platform/NavigationController.h"
+#include "platform/TableView.h"
+#include "platform/TileMenu.h"
+#include "tests/foundation/MenuWalk.h"
+#include "tests/support/LaunchedApp.h"
+#include "tests/support/TestSupport.h"
+#include "tools/CLearnController.h"
+#include "tools/MLGViewController.h"
+#include "transfer/CUseFtpServer.h"
+#include "transfer/CUseHttpServer.h"
+
+#include <QDesktopServices>
+#include <QScrollArea>
+#include <QTest>
+#include <QUrl>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Links handed to the desktop, kept instead of opened.
+class MenuWalkLinks : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+const char* const kMenuWalkSchemes[] = {"http", "https", "mailto", "sms", "file", "itms-apps"};
+
+class MenuWalk : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+        CLanguageManager::setGlobalLanguageType(2);
+        // The transfer entries listen where no other test does.
+        CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+        CUseHttpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+        qputenv("TARNVEL_PEER_LOOPBACK", QUuid::createUuid().toByteArray(QUuid::WithoutBraces));
+        for (const char* scheme : kMenuWalkSchemes)
+            QDesktopServices::setUrlHandler(QString::fromLatin1(scheme), &links, "open");
+    }
+    void TearDown() override
+    {
+        MLGViewController::clearMLGViewController();
+        testsupport::quitLaunchedApp(m_App);
+        CUseFtpServer::stopFtpServer();
+        CUseHttpServer::stopHttpServer();
+        CUseHttpServer::stopHttpServerForDis();
+        CUseFtpServer::setListenForTesting({}, CUseFtpServer::kFtpPort);
+        CUseHttpServer::setListenForTesting({}, CUseHttpServer::kHttpPort);
+        qunsetenv("TARNVEL_PEER_LOOPBACK");
+        for (const char* scheme : kMenuWalkSchemes)
+            QDesktopServices::unsetUrlHandler(QString::fromLatin1(scheme));
+        platform::Animation::setEnabled(true);
+    }
+    platform::Window* window() const { return m_App->m_Window(); }
+
+    // Taps entry after entry (opening the menu anew for each through
+    // `buttons`), and fails on the notice of a missing page.
+    void walk(const char* menu, const std::function<QList<platform::Button*>()>& buttons,
+              platform::ViewController* tab)
+    {
+        const qsizetype count = buttons().size();
+        EXPECT_GT(count, 0) << menu;
+        for (qsizetype i = 0; i < count; ++i) {
+            const QList<platform::Button*> shown = buttons();
+            ASSERT_EQ(shown.size(), count) << menu;
+            const QString title = shown.at(i)->title().isEmpty() ? shown.at(i)->toolTip() : shown.at(i)->title();
+            SCOPED_TRACE(std::string(menu) + " #" + std::to_string(i) + " " + title.toStdString());
+            const QString notice = testsupport::noticeAfter(window(), [&] { shown.at(i)->click(); });
+            EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
+            ASSERT_TRUE(testsupport::closeAllOverTheMain(window(), tab));
+        }
+    }
+
+    std::unique_ptr<TarnvelAppDelegate> m_App;
+    MenuWalkLinks links;
+};
+
+TEST_F(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPage)
+{
+    testsupport::MenuWalkDesktop desktop;
+    m_App = std::make_unique<TarnvelAppDelegate>();
+    m_App->didFinishLaunching({});
+    CTextEditController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        editor = CControllerManager::getTextEditController();
+        return editor && editor->isOnScreen() && !window()->isInTransition();
+    }));
+    testsupport::MenuWalkDesktop::blankWebPages();
+    CLearnController* learn = CControllerManager::getLearnController();
+    CConsoleController* console = CControllerManager::getConsoleController();
+    ASSERT_TRUE(learn && console);
+
+    // The learn tab's rows, each a menu entry of its own.
+    for (int row = 0; row < int(CLearnController::rowKeys().size()); ++row) {
+        SCOPED_TRACE(CLearnController::rowKeys().at(row).toStdString());
+        const QString notice = testsupport::noticeAfter(window(), [&] {
+            learn->m_TableView()->scrollToRowAtIndexPath({row, 0});
+            learn->m_TableView()->tapRow({row, 0});
+        });
+        EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
+        ASSERT_TRUE(testsupport::closeAllOverTheMain(window(), learn));
+    }
+    walk("learn tools", [&] {
+        learn->startOperation();
+        return learn->m_PopupPanelRightView()->buttons();
+    }, learn);
+    walk("editor", [&] {
+        editor->gotoSet();
+        return editor->m_PopupPanelRightView()->buttons();
+    }, editor);
+    walk("console", [&] {
+        console->gotoSet();
+        return console->m_PopupPanelRightView()->buttons();
+    }, console);
+
+    // The file manager on the user's scripts, as the learn tab opens it:
+    // its tool row, and the row it shows while choosing.
+    const int myCode = int(CLearnController::rowKeys().indexOf(QStringLiteral("myCode")));
+    learn->m_TableView()->tapRow({myCode, 0});
+    GIAccordionViewController* files = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        files = dynamic_cast<GIAccordionViewController*>(learn->navigationController()->topViewController());
+        return files && files->isOnScreen() && !window()->isInTransition();
+    }));
+    auto rowButtons = [&](bool editing) {
+        files->setEditing(editing, false);
+        QScrollArea* row = editing ? files->getEditMenuView() : files->getNormalMenuView();
+        return row ? row->widget()->findChildren<platform::Button*>() : QList<platform::Button*>();
+    };
+    walk("file manager", [&] { return rowButtons(false); }, nullptr);
+    walk("file manager choosing", [&] { return rowButtons(true); }, nullptr);
+    files->setEditing(false, false);
+    learn->navigationController()->popToRootViewControllerAnimated(false);
+
+    // The quick-action tiles, but for screen recording (it starts a
+    // recording rather than a page).
+    for (int tile = 0; tile < MLGViewController::kTileCount; ++tile) {
+        if (tile == MLGViewController::Recording)
+            continue;
+        SCOPED_TRACE("tile " + std::to_string(tile));
+        const QString notice = testsupport::noticeAfter(window(), [&] {
+            MLGViewController::showMLGViewController(editor->view(), QPointF(200, 200), editor);
+            QTest::mouseClick(MLGViewController::getMLGViewController()->tileController()->tiles().at(tile),
+                              Qt::LeftButton);
+        });
+        EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
+        ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
+    }
+}
+
+} // namespace
+
+#include "MenuWalkTest.moc"
