@@ -67,7 +67,6 @@ struct CEditFileController::TextLoad {
     bool writeBack = false;
 };
 
-
 CEditFileController* CEditFileController::getEditFileController()
 {
     return g_EditFilePage.data();

@@ -144,7 +144,10 @@ TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
 {
     QByteArray bytes;
     const QByteArray line = "total = total + 1  # 中文 line of a long file\r\n";
-    while (bytes.size() < 2 * CEditFileController::kTextStepUnits)
+    // Longer than a text put in at once and than one step.
+    const qsizetype lines = (CEditFileController::kTextAtOnceUnits + CEditFileController::kTextStepUnits)
+            / QString::fromUtf8(line).size() + 1;
+    for (qsizetype i = 0; i < lines; ++i)
         bytes += line;
     bytes += "def last_one():\n    return 'end'\n";
     const QString path = file(QStringLiteral("long.py"), bytes);
