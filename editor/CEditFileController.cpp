@@ -32,11 +32,18 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace {
 QPointer<CEditFileController> g_EditFilePage;
@@ -46,9 +53,19 @@ QString editFileText(const char* key)
     return CLanguageManager::getGlobalValueByKey(QLatin1String(key));
 }
 
+// The most text one insertion of a stepped load carries.
+constexpr qsizetype kTextPieceUnits = 128 * 1024;
+
 // Which question the page asks before its text may go.
 enum EditFileAlert { kEditFileNoAlert = 0, kEditFileAlertBack = 1, kEditFileAlertChoose = 2 };
 } // namespace
+
+// A loaded text going into the view step by step.
+struct CEditFileController::TextLoad {
+    QString text;
+    qsizetype offset = 0;
+    bool writeBack = false;
+};
 
 CEditFileController* CEditFileController::getEditFileController()
 {
@@ -213,6 +230,7 @@ void CEditFileController::openDocument(const QString& fullPath)
     // The file left keeps where it was read.
     if (m_Document && m_Document->isLoaded())
         m_TextView->keepReadingPosition(getTitleName());
+    stopTextLoad();
     if (m_Document) {
         m_Store->forget(m_Document);
         m_Document->deleteLater();
@@ -247,7 +265,73 @@ void CEditFileController::documentDidLoad(CCodeDocument* document, const QString
 {
     if (document != m_Document)
         return;
-    m_TextView->setText(text);
+    stopTextLoad();
+    if (text.size() <= kTextAtOnceUnits) {
+        m_TextView->setText(text);
+        textLoaded(document, writeBack);
+        return;
+    }
+    // Until the last step the text is not the file's: nothing may save it.
+    if (document->isLoaded())
+        document->beginLoad();
+    m_TextView->setText(QString());
+    auto load = std::make_unique<TextLoad>();
+    load->text = text;
+    load->text.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    load->writeBack = writeBack;
+    CYRTextView* view = m_TextView->getTextView();
+    // The gutter is as wide as the whole text needs before the first line,
+    // the plain copy grows once, and the parse waits until all is shown.
+    view->reserveGutterForLines(load->text.count(QLatin1Char('\n')) + 1);
+    view->syntaxTextStorage()->reserveText(load->text.size());
+    view->syntaxTextStorage()->holdParse(true);
+    // Loading is no edit the user could undo.
+    document->textDocument()->setUndoRedoEnabled(false);
+    m_TextLoad = std::move(load);
+    textLoadStep(m_TextLoadSerial);
+}
+
+void CEditFileController::textLoadStep(int serial)
+{
+    if (!m_TextLoad || serial != m_TextLoadSerial || !m_Document || !m_TextView)
+        return;
+    TextLoad& load = *m_TextLoad;
+    CYRTextView* view = m_TextView->getTextView();
+    CYRTextStorage* storage = view->syntaxTextStorage();
+    const qsizetype stepEnd = load.offset + kTextStepUnits;
+    QElapsedTimer clock;
+    clock.start();
+    while (load.offset < load.text.size() && load.offset < stepEnd && clock.elapsed() < kTextStepMs)
+        load.offset = storage->appendFileTextPiece(load.text, load.offset,
+                                                   std::min(kTextPieceUnits, stepEnd - load.offset));
+    if (load.offset < load.text.size()) {
+        view->verticalScrollBar()->setValue(0);
+        platform::MainThread::after(this, 0, [this, serial] { textLoadStep(serial); });
+        return;
+    }
+    const bool writeBack = load.writeBack;
+    stopTextLoad();
+    view->moveCursor(QTextCursor::Start);
+    textLoaded(m_Document, writeBack);
+}
+
+// Ends a stepped insert where it is (what is in the view stays unsaved).
+void CEditFileController::stopTextLoad()
+{
+    ++m_TextLoadSerial;
+    if (!m_TextLoad)
+        return;
+    m_TextLoad.reset();
+    if (!m_TextView)
+        return;
+    CYRTextView* view = m_TextView->getTextView();
+    view->reserveGutterForLines(0);
+    view->syntaxTextStorage()->holdParse(false);
+    view->document()->setUndoRedoEnabled(true);
+}
+
+void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
+{
     document->markLoaded(writeBack);
     changeIsEdit();
     m_TextView->showReadingPosition(getTitleName());
@@ -337,6 +421,7 @@ void CEditFileController::gotoBackDoSomething()
         m_TextView->keepReadingPosition(getTitleName());
     CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf));
     closePopMenuRightView();
+    stopTextLoad();
     timerStop();
     if (m_Document)
         m_Store->forget(m_Document);

@@ -18,6 +18,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class CCodeDocument;
 class CDocumentStore;
 class CPopupPanelRightView;
@@ -164,6 +166,15 @@ public:
     void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
 
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
+    // A text longer than this goes into the view in steps (the page stays
+    // read-only and unsaved until the last one); each step takes at most
+    // kTextStepMs and kTextStepUnits. A shorter one goes in at once, as in
+    // an editor tab (about 80 ms on a quiet machine).
+    static constexpr qsizetype kTextAtOnceUnits = 1536 * 1024;
+    static constexpr qsizetype kTextStepUnits = 1024 * 1024;
+    static constexpr qint64 kTextStepMs = 25;
+    // Whether a loaded text is still going into the view.
+    bool isInsertingText() const { return m_TextLoad != nullptr; }
     void documentLoadFailed(CCodeDocument* document) override;
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
@@ -199,7 +210,11 @@ protected:
     virtual void loadDocument(CCodeDocument* document);
 
 private:
+    struct TextLoad;
     void openDocument(const QString& fullPath);
+    void textLoadStep(int serial);
+    void textLoaded(CCodeDocument* document, bool writeBack);
+    void stopTextLoad();
     void doGotoBack();
     void askIsSave(int alertType);
     void showFileList();
@@ -231,4 +246,6 @@ private:
     QPointer<FPPopoverController> m_Popover;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
+    std::unique_ptr<TextLoad> m_TextLoad;
+    int m_TextLoadSerial = 0;
 };

@@ -36,7 +36,7 @@ const QString kRtInsertImageAction = QStringLiteral("doInsertImage");
 // How long one step of putting a file's text in the view may hold the main
 // thread, and the most text one insertion carries.
 constexpr qint64 kRtStepMs = 25;
-constexpr qsizetype kRtTextChunk = 16 * 1024;
+constexpr qsizetype kRtTextChunk = 128 * 1024;
 
 QString rtText(const char* key)
 {
@@ -63,7 +63,9 @@ QVariantMap readRtFile(const QString& path)
     bool damaged = read.damaged;
     QVariantList records;
     qint64 lines = 1;
+    qint64 units = 0;
     for (const CRtRecord& record : read.records) {
+        units += record.isPicture ? 1 : record.text.size();
         if (!record.isPicture) {
             records.append(record.text);
             lines += record.text.count(QLatin1Char('\n'));
@@ -81,6 +83,7 @@ QVariantMap readRtFile(const QString& path)
     }
     out.insert(QStringLiteral("records"), records);
     out.insert(QStringLiteral("lines"), lines);
+    out.insert(QStringLiteral("units"), units);
     out.insert(QStringLiteral("damaged"), damaged);
     return out;
 }
@@ -184,6 +187,8 @@ QStringList CEditFileRtController::theFileNames() const
 
 void CEditFileRtController::stopLoad()
 {
+    if (m_Load && !m_Load->textDone && m_EnterTextView())
+        m_EnterTextView()->getTextView()->syntaxTextStorage()->holdParse(false);
     m_Load.reset();
     ++m_LoadSerial;
 }
@@ -232,6 +237,10 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
     document()->textDocument()->setUndoRedoEnabled(false);
     // The gutter is as wide as the whole note needs before the first line.
     m_EnterTextView()->getTextView()->reserveGutterForLines(read.value(QStringLiteral("lines")).toLongLong());
+    // The text is shown first; its parse goes on behind it afterwards.
+    CYRTextStorage* storage = m_EnterTextView()->getTextView()->syntaxTextStorage();
+    storage->reserveText(read.value(QStringLiteral("units")).toLongLong());
+    storage->holdParse(true);
     insertStep();
 }
 
@@ -250,9 +259,7 @@ void CEditFileRtController::insertStep()
         const QVariant& record = load->records.at(load->next);
         if (record.typeId() == QMetaType::QString) {
             const QString all = record.toString();
-            const QString chunk = all.mid(load->textOffset, kRtTextChunk);
-            storage->appendFileText(chunk, &plain);
-            load->textOffset += chunk.size();
+            load->textOffset = storage->appendFileTextPiece(all, load->textOffset, kRtTextChunk, &plain);
             if (load->textOffset < all.size())
                 continue;
         } else {
@@ -276,6 +283,7 @@ void CEditFileRtController::insertStep()
         return;
     }
     load->textDone = true;
+    storage->holdParse(false);
     m_EnterTextView()->getTextView()->moveCursor(QTextCursor::Start);
     emit textShown();
     finishIfDone();

@@ -128,7 +128,7 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
         // A long output: shown now, parsed and coloured behind.
         markUncoloured(m_Document->findBlock(from).blockNumber(), m_Document->blockCount() - 1);
         m_AppendedSinceParse = true;
-        if (!m_ParseTimer->isActive())
+        if (!m_ParseTimer->isActive() && !m_ParseHeld)
             m_ParseTimer->start(kParseDelayMs);
         return;
     }
@@ -207,9 +207,18 @@ void CYRTextStorage::parseStep(qint64 units)
     emit parsedBehind(location, m_ParsedTo);
 }
 
+void CYRTextStorage::holdParse(bool hold)
+{
+    m_ParseHeld = hold;
+    if (hold)
+        m_ParseTimer->stop();
+    else if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive())
+        m_ParseTimer->start(0);
+}
+
 void CYRTextStorage::onParseTimer()
 {
-    if (m_ParsedTo >= m_Text.size())
+    if (m_ParsedTo >= m_Text.size() || m_ParseHeld)
         return;
     const bool outputGoesOn = m_AppendedSinceParse;
     m_AppendedSinceParse = false;
@@ -345,6 +354,23 @@ void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* 
     // its first paint.
     if (m_ParsedTo < m_Text.size() && m_ParsedTo < kParseStepUnits)
         parseStep(kParseStepUnits);
+}
+
+qsizetype CYRTextStorage::appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
+                                              const QTextCharFormat* format)
+{
+    from = qBound<qsizetype>(0, from, text.size());
+    qsizetype end = std::min(text.size(), from + std::max<qsizetype>(1, maxUnits));
+    if (end < text.size()) {
+        // A CR LF split between pieces would break the paragraph twice.
+        const qsizetype newline = QStringView(text).mid(from, end - from).lastIndexOf(QLatin1Char('\n'));
+        if (newline >= 0)
+            end = from + newline + 1;
+        else if ((text.at(end - 1).isHighSurrogate() || text.at(end - 1) == QLatin1Char('\r')) && end - 1 > from)
+            --end;
+    }
+    appendFileText(text.mid(from, end - from), format);
+    return end;
 }
 
 // Inserts at the end with the highlighter deaf: the new paragraphs wait for

@@ -62,6 +62,20 @@ public:
     // behind the display when it is long, but its lines stay paragraphs.
     // With a format the characters take it (a picture's placeholder).
     void appendFileText(const QString& text, const QTextCharFormat* format = nullptr);
+    // Appends the next piece of a long text, text[from, ...), of at most
+    // maxUnits: up to the last line end in it, or (a line longer than
+    // maxUnits) never between the two halves of a pair; answers where the
+    // next piece starts. A long text goes in piece by piece, so no step
+    // holds the main thread long.
+    qsizetype appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
+                                  const QTextCharFormat* format = nullptr);
+    // Makes room for this many more units of the plain copy (a text that
+    // goes in piece by piece is copied once).
+    void reserveText(qsizetype units) { m_Text.reserve(m_Text.size() + units); }
+    // While held, text waiting for its parse waits on: the parse goes on
+    // behind once the release comes (a text going in piece by piece is shown
+    // first). Edits and the units' readers still parse what they need.
+    void holdParse(bool hold);
     // A text given to a view whole is coloured at once up to this length.
     static constexpr qsizetype kColourAtOnceUnits = 8 * 1024;
     static constexpr int kLinesPerOutputParagraph = 32;
@@ -150,6 +164,7 @@ private:
     qint64 m_ParseRestsAt = -1;
     QTimer* m_ParseTimer = nullptr;
     bool m_AppendedSinceParse = false;
+    bool m_ParseHeld = false;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
     // Lines before each paragraph, valid for the first m_FirstLinesValid.

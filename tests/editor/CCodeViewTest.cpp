@@ -203,6 +203,41 @@ TEST_F(CodeView, ALongTextKeepsItsLinesAndIsColouredWhereShown)
     EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
 }
 
+// A long file's text goes in piece by piece: a piece ends after a line end,
+// and a line longer than a piece is never cut between CR and LF or between
+// the halves of a pair, so the view holds the lines of a text put in whole.
+TEST_F(CodeView, ATextPutInByPiecesKeepsTheLinesOfTheWholeText)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        qsizetype maxUnits;
+    };
+    const Case cases[] = {
+        {"lines", QStringLiteral("ab\ncd\nef\n"), 4},
+        {"CR LF at a cut", QStringLiteral("abc\r\ndef\r\n"), 4},
+        {"CR LF in a long line", QStringLiteral("abcdefgh\r\nij"), 9},
+        {"a pair at a cut", QStringLiteral("ab😀cd😀\n"), 3},
+        {"one long line", QStringLiteral("x").repeated(50), 7},
+    };
+    for (const Case& c : cases) {
+        CLineNumTextView pieces;
+        CYRTextStorage* storage = pieces.getTextView()->syntaxTextStorage();
+        for (qsizetype at = 0; at < c.text.size();) {
+            const qsizetype next = storage->appendFileTextPiece(c.text, at, c.maxUnits);
+            ASSERT_GT(next, at) << c.name;
+            EXPECT_LE(next - at, c.maxUnits) << c.name;
+            EXPECT_FALSE(c.text.at(next - 1).isHighSurrogate()) << c.name;
+            at = next;
+        }
+        CLineNumTextView whole;
+        whole.setText(c.text);
+        EXPECT_EQ(pieces.text(), whole.text()) << c.name;
+        EXPECT_EQ(pieces.getTextView()->document()->blockCount(), whole.getTextView()->document()->blockCount())
+            << c.name;
+    }
+}
+
 TEST_F(CodeView, OutputLinesShareParagraphsButKeepTheirLines)
 {
     ShownView shown;

@@ -13,6 +13,7 @@
 #include "editor/CSelectTextBar.h"
 #include "editor/CTextSearchBar.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 #include "editor/DemoTableControllerForOutLine.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CAppScreens.h"
@@ -134,6 +135,51 @@ TEST_F(EditFilePage, AutosaveWritesAChangedTextOnceAndRetriesAFailedWrite)
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(page->doAutoSave());
     EXPECT_EQ(testsupport::readFile(path), QStringLiteral("print(1)\n# 中文 😀\nx = 2\n").toUtf8());
+}
+
+// A long text goes into the view in steps. Until the last one the page is
+// read-only and no save of any kind writes the part shown so far; then
+// editing, saving and the outline see the whole text.
+TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
+{
+    QByteArray bytes;
+    const QByteArray line = "total = total + 1  # 中文 line of a long file\r\n";
+    // Longer than a text put in at once and than one step.
+    const qsizetype lines = (CEditFileController::kTextAtOnceUnits + CEditFileController::kTextStepUnits)
+            / QString::fromUtf8(line).size() + 1;
+    for (qsizetype i = 0; i < lines; ++i)
+        bytes += line;
+    bytes += "def last_one():\n    return 'end'\n";
+    const QString path = file(QStringLiteral("long.py"), bytes);
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    const QString whole = QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(page->m_EnterTextView()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), whole);
+    EXPECT_EQ(page->m_EnterTextView()->getTextView()->document()->blockCount(), whole.count(QLatin1Char('\n')) + 1)
+        << "a CR LF split between two steps would make two lines";
+
+    // The store hands the text over again (the file was written elsewhere):
+    // the first step is in, the rest is still to come.
+    page->documentDidLoad(page->document(), QString::fromUtf8(bytes), true);
+    ASSERT_TRUE(page->isInsertingText());
+    EXPECT_LT(page->m_EnterTextView()->text().size(), whole.size());
+    EXPECT_TRUE(page->m_EnterTextView()->getTextView()->isReadOnly());
+    page->document()->setModified(true);
+    EXPECT_FALSE(page->doAutoSave());
+    EXPECT_FALSE(page->doSave());
+    page->saveTextToFile();
+    EXPECT_EQ(testsupport::readFile(path), bytes) << "a part of the text was written over the file";
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->isInsertingText() && page->document()->isLoaded(); }));
+    EXPECT_EQ(page->m_EnterTextView()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), whole);
+    QStringList outline;
+    for (const CParserUnit& unit : page->m_EnterTextView()->getTextView()->syntaxTextStorage()->getClassMethonList())
+        outline << unit.value();
+    EXPECT_EQ(outline, QStringList({"last_one"}));
+    EXPECT_FALSE(page->m_EnterTextView()->getTextView()->isReadOnly());
+    type(page, QStringLiteral("last_one()\n"));
+    EXPECT_TRUE(page->doAutoSave());
+    EXPECT_EQ(testsupport::readFile(path), (whole + QStringLiteral("last_one()\n")).toUtf8());
 }
 
 TEST_F(EditFilePage, ReadOnlyPageNeitherEditsNorSaves)
