@@ -139,7 +139,7 @@ void CBluetoothFriend::placeControls()
     if (second.isValid()) {
         const QSize s = m_ClientControllerView->sizeHint();
         const int width = qMin(s.width(), second.width() - 30);
-        m_ClientControllerView->setGeometry(second.right() - 15 - width, second.bottom() - 12 - s.height(), width,
+        m_ClientControllerView->setGeometry(second.right() - 15 - width, second.center().y() - s.height() / 2, width,
                                             s.height());
         m_ClientControllerView->raise();
     }
@@ -175,6 +175,7 @@ void CBluetoothFriend::cellForRowAtIndexPath(platform::TableView*, const platfor
     CMyUseCell row;
     row.flushMyCellDo();
     row.accessory = platform::TableViewCell::Accessory::None;
+    row.checkGeneralOrRemoveAccessoryView();
     if (indexPath.section == 0) {
         row.setSwitchRow();
         row.text = m_ControllerCellValues.value(indexPath.row);
