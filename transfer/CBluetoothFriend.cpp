@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalBlocker>
 
 namespace {
@@ -180,6 +181,15 @@ void CBluetoothFriend::cellForRowAtIndexPath(platform::TableView*, const platfor
         row.setSwitchRow();
         row.text = m_ControllerCellValues.value(indexPath.row);
         row.selectable = false;
+        // The text wraps beside the row's controls instead of running under them.
+        QWidget* controls = indexPath.row == 0 ? static_cast<QWidget*>(m_ServerSwitch) : m_ClientControllerView;
+        const int reserve = controls ? controls->sizeHint().width() + 15 + 8 : 0;
+        row.replaceContent = true;
+        row.paint = [text = row.text, font = row.font, color = row.textColor, reserve](QPainter& p, const QRect& r, bool) {
+            p.setFont(font);
+            p.setPen(color);
+            p.drawText(r.adjusted(15, 0, -reserve, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        };
     } else if (CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns()) {
         row.text = connection->connectedPeers().value(indexPath.row).displayName;
         row.setMarker(CSkinManager::getSkinManager()->cellPointcolor(indexPath.row));

@@ -4,13 +4,11 @@
 // test remote (TARNVEL_TEST_CONTROL).
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
+#include "tests/support/FileHashes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
-#include <QFile>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QProcess>
@@ -20,31 +18,11 @@
 
 #include <memory>
 
+using testsupport::hashesBelow;
 using testsupport::text;
 using testsupport::waitFor;
 
 namespace {
-
-QByteArray sha256OfFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-QMap<QString, QByteArray> hashesOfTree(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out.insert(QDir(folder).relativeFilePath(path), sha256OfFile(path));
-    }
-    return out;
-}
 
 // One app process in a home of its own, answering the test's commands.
 class RemoteApp {
@@ -175,14 +153,14 @@ TEST(PeerApps, TwoAppsInTheirOwnHomesExchangeAFolder)
     // Everything arrives under one "send"+date folder of the receiver's
     // other files.
     const QString otherFiles = receiver.inHome(CFunction::getSaveOtherFilesPath());
-    const QMap<QString, QByteArray> expected = hashesOfTree(folder);
+    const QMap<QString, QByteArray> expected = hashesBelow(folder);
     QString arrivedIn;
     ASSERT_TRUE(waitFor([&] {
         const QStringList found = QDir(otherFiles).entryList({text("send") + "*"}, QDir::Dirs | QDir::NoDotAndDotDot);
         arrivedIn = found.size() == 1 ? otherFiles + "/" + found.first() : QString();
-        return !arrivedIn.isEmpty() && hashesOfTree(arrivedIn).size() == expected.size();
+        return !arrivedIn.isEmpty() && hashesBelow(arrivedIn).size() == expected.size();
     }));
-    EXPECT_EQ(hashesOfTree(arrivedIn), expected);
+    EXPECT_EQ(hashesBelow(arrivedIn), expected);
     EXPECT_EQ(expected.size(), files.size());
 
     EXPECT_TRUE(sender.quit());

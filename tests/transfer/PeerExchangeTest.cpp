@@ -6,6 +6,7 @@
 #include "platform/AlertController.h"
 #include "platform/IdleTimer.h"
 #include "platform/ShareSheet.h"
+#include "tests/support/FileHashes.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/Texts.h"
@@ -19,9 +20,7 @@
 #include "transfer/CProtocolDistribution.h"
 #include "transfer/CSelectNearFriend.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -29,32 +28,11 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+using testsupport::hashesBelow;
 using testsupport::text;
 using testsupport::waitFor;
 
 namespace {
-
-QByteArray sha256Of(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-// Relative path -> sha256 of every file below a folder.
-QMap<QString, QByteArray> hashesBelow(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out.insert(QDir(folder).relativeFilePath(path), sha256Of(path));
-    }
-    return out;
-}
 
 class PeerExchange : public ::testing::Test {
 protected:
