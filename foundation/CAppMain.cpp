@@ -1,6 +1,7 @@
 #include "foundation/CAppMain.h"
 
 #include "foundation/CAppInstance.h"
+#include "foundation/CTestControl.h"
 #include "foundation/TarnvelAppDelegate.h"
 #include "foundation/UncaughtExceptionHandler.h"
 #include "platform/Window.h"
@@ -84,6 +85,7 @@ int CAppMain::run(int argc, char** argv)
     for (const QString& f : files)
         delegate.openUrl(f);
     UncaughtExceptionHandler::crashForTesting(args);
+    CTestControl::startFromEnvironment(&app);
     const int code = app.exec();
     platform::Application::shared().setDelegate(nullptr);
     return code;

@@ -1,5 +1,6 @@
 #include "platform/PeerSession.h"
 
+#include "platform/PeerDnsSd.h"
 #include "platform/PeerWire.h"
 
 #include <QDateTime>
@@ -26,6 +27,8 @@ PeerNetwork PeerNetwork::fromEnvironment()
     if (qEnvironmentVariableIsSet("TARNVEL_PEER_LOOPBACK")) {
         network.loopbackOnly = true;
         network.domain = qEnvironmentVariable("TARNVEL_PEER_LOOPBACK");
+    } else {
+        network.dnsSdBus = QStringLiteral("system");
     }
     return network;
 }
@@ -217,6 +220,12 @@ bool PeerBrowser::startBrowsingForPeers()
     connect(m_Expiry, &QTimer::timeout, this, &PeerBrowser::expire);
     m_Expiry->start(kPeerAnnounceMs);
     broadcastPeerDatagram(m_Socket, m_Network, makePeerDatagram(m_ServiceType, m_Network, QStringLiteral("query"), m_Me, 0));
+    if (!m_Network.dnsSdBus.isEmpty()) {
+        m_DnsSd = new PeerDnsSd(m_ServiceType, m_Network.dnsSdBus, this);
+        connect(m_DnsSd, &PeerDnsSd::found, this, &PeerBrowser::dnsSdFound);
+        connect(m_DnsSd, &PeerDnsSd::lost, this, &PeerBrowser::dnsSdLost);
+        m_DnsSd->browse();
+    }
     return true;
 }
 
@@ -226,8 +235,39 @@ void PeerBrowser::stopBrowsingForPeers()
     m_Socket = nullptr;
     delete m_Expiry;
     m_Expiry = nullptr;
+    delete m_DnsSd;
+    m_DnsSd = nullptr;
     m_Found.clear();
     m_LastSeen.clear();
+    m_FromDnsSd.clear();
+}
+
+void PeerBrowser::dnsSdFound(const PeerID& peer, const QString& domain)
+{
+    if (domain != m_Network.domain || peer.uid == m_Me.uid || !acceptsPeerSender(m_Network, peer.host))
+        return;
+    m_FromDnsSd.insert(peer.uid);
+    const qsizetype index = m_Found.indexOf(peer);
+    if (index >= 0) {
+        m_Found[index] = peer;
+        return;
+    }
+    m_Found.append(peer);
+    emit foundPeer(peer);
+}
+
+void PeerBrowser::dnsSdLost(const QString& uid)
+{
+    if (!m_FromDnsSd.remove(uid))
+        return;
+    PeerID gone;
+    gone.uid = uid;
+    const qsizetype index = m_Found.indexOf(gone);
+    if (index < 0)
+        return;
+    gone = m_Found.takeAt(index);
+    m_LastSeen.remove(uid);
+    emit lostPeer(gone);
 }
 
 void PeerBrowser::datagram(const QByteArray& bytes, const QHostAddress& from)
@@ -241,6 +281,7 @@ void PeerBrowser::datagram(const QByteArray& bytes, const QHostAddress& from)
         if (index >= 0) {
             const PeerID gone = m_Found.takeAt(index);
             m_LastSeen.remove(gone.uid);
+            m_FromDnsSd.remove(gone.uid);
             emit lostPeer(gone);
         }
         return;
@@ -259,7 +300,7 @@ void PeerBrowser::expire()
 {
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     for (qsizetype i = m_Found.size() - 1; i >= 0; --i) {
-        if (now - m_LastSeen.value(m_Found[i].uid) > kPeerExpireMs) {
+        if (!m_FromDnsSd.contains(m_Found[i].uid) && now - m_LastSeen.value(m_Found[i].uid) > kPeerExpireMs) {
             const PeerID gone = m_Found.takeAt(i);
             m_LastSeen.remove(gone.uid);
             emit lostPeer(gone);
@@ -818,6 +859,10 @@ bool PeerSession::startAdvertisingPeer(const QString& serviceType)
         }
     });
     m_Announcer = new PeerAnnouncer(m_Me, serviceType, m_Network, m_Server->serverPort(), this);
+    if (!m_Network.dnsSdBus.isEmpty()) {
+        m_DnsSd = new PeerDnsSd(serviceType, m_Network.dnsSdBus, this);
+        m_DnsSd->advertise(m_Me, m_Network.domain, m_Server->serverPort());
+    }
     return true;
 }
 
@@ -825,6 +870,8 @@ void PeerSession::stopAdvertisingPeer()
 {
     delete m_Announcer;
     m_Announcer = nullptr;
+    delete m_DnsSd;
+    m_DnsSd = nullptr;
     delete m_Server;
     m_Server = nullptr;
 }

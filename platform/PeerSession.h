@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -36,7 +37,12 @@ struct PeerNetwork {
     bool loopbackOnly = false;
     quint16 discoveryPort = 45872;
     QString domain;
-    // TARNVEL_PEER_LOOPBACK=<domain> selects the loopback mode in that domain.
+    // Where avahi-daemon is asked for DNS-SD besides the broadcasts:
+    // "system" (the system bus), another D-Bus address, or empty for no
+    // DNS-SD.
+    QString dnsSdBus;
+    // TARNVEL_PEER_LOOPBACK=<domain> selects the loopback mode in that
+    // domain, without DNS-SD; otherwise DNS-SD goes through the system bus.
     static PeerNetwork fromEnvironment();
 };
 
@@ -135,6 +141,7 @@ private:
     QString m_ServiceType;
     QTcpServer* m_Server = nullptr;
     class PeerAnnouncer* m_Announcer = nullptr;
+    class PeerDnsSd* m_DnsSd = nullptr;
     QList<QPointer<PeerLink>> m_Links;
     InvitationHandler m_InvitationHandler;
     ResourceTarget m_ResourceTarget;
@@ -157,14 +164,18 @@ signals:
 private:
     void datagram(const QByteArray& bytes, const QHostAddress& from);
     void expire();
+    void dnsSdFound(const PeerID& peer, const QString& domain);
+    void dnsSdLost(const QString& uid);
 
     PeerID m_Me;
     QString m_ServiceType;
     PeerNetwork m_Network;
     QUdpSocket* m_Socket = nullptr;
     QTimer* m_Expiry = nullptr;
+    class PeerDnsSd* m_DnsSd = nullptr;
     QList<PeerID> m_Found;
     QHash<QString, qint64> m_LastSeen;
+    QSet<QString> m_FromDnsSd; // found there: kept until the daemon drops them
 };
 
 } // namespace platform

@@ -26,6 +26,21 @@ struct TableEntry {
     int section;
     int row;
 };
+
+// Where a row's image is drawn: after the indentation, centred in height.
+QRectF tableCellImageRect(const TableViewCell& cell, const QRect& r)
+{
+    if (cell.image.isNull())
+        return {};
+    QSizeF s = ImageRendering::pointSize(cell.image);
+    const qreal maxSide = cell.imageSide > 0 ? cell.imageSide : qMax<qreal>(10, r.height() - 12);
+    if (s.width() > maxSide || s.height() > maxSide || cell.imageSide > 0) {
+        const qreal k = qMin(maxSide / s.width(), maxSide / s.height());
+        s *= k;
+    }
+    const qreal x = r.left() + 15 + cell.indentationLevel * cell.indentationWidth;
+    return QRectF(x, r.top() + (r.height() - s.height()) / 2, s.width(), s.height());
+}
 } // namespace
 
 // Flat list of the table's entries: optional table header, then per section
@@ -248,15 +263,9 @@ private:
         }
         // Image.
         if (!cell.image.isNull()) {
-            QSizeF s = ImageRendering::pointSize(cell.image);
-            const qreal maxSide = cell.imageSide > 0 ? cell.imageSide : qMax<qreal>(10, r.height() - 12);
-            if (s.width() > maxSide || s.height() > maxSide || cell.imageSide > 0) {
-                const qreal k = qMin(maxSide / s.width(), maxSide / s.height());
-                s *= k;
-            }
-            const QRectF ir(x, r.top() + (r.height() - s.height()) / 2, s.width(), s.height());
+            const QRectF ir = tableCellImageRect(cell, r);
             ImageRendering::draw(p, ir, cell.image, cell.imageTint.isValid() ? cell.imageTint : tint);
-            x += s.width() + 12;
+            x += ir.width() + 12;
         }
         QFont f = cell.font.pixelSize() > 0 || cell.font.pointSizeF() > 0 ? cell.font : m_Table->m_CellFont;
         QColor tc = cell.textColor.isValid() ? cell.textColor : m_Table->m_TextColor;
@@ -550,6 +559,12 @@ QRect TableView::rectForRowAtIndexPath(const IndexPath& path) const
 {
     const QModelIndex i = modelIndexForIndexPath(path);
     return i.isValid() ? visualRect(i) : QRect();
+}
+
+QRect TableView::imageRectForRowAtIndexPath(const IndexPath& path) const
+{
+    const QRect r = rectForRowAtIndexPath(path);
+    return r.isValid() ? tableCellImageRect(cellForRowAtIndexPath(path), r).toAlignedRect() : QRect();
 }
 
 IndexPath TableView::indexPathForRowAtPoint(const QPoint& p) const

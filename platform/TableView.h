@@ -141,6 +141,8 @@ public:
     void deselectRowAtIndexPath(const IndexPath& path);
     void scrollToRowAtIndexPath(const IndexPath& path);
     QRect rectForRowAtIndexPath(const IndexPath& path) const;
+    // Where the row's image is drawn (viewport coordinates); empty without one.
+    QRect imageRectForRowAtIndexPath(const IndexPath& path) const;
     IndexPath indexPathForRowAtPoint(const QPoint& viewportPoint) const;
     // The cell value of a row as the data source gives it.
     TableViewCell cellForRowAtIndexPath(const IndexPath& path) const;

@@ -17,6 +17,7 @@
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QSignalBlocker>
 
 namespace {
@@ -139,7 +140,7 @@ void CBluetoothFriend::placeControls()
     if (second.isValid()) {
         const QSize s = m_ClientControllerView->sizeHint();
         const int width = qMin(s.width(), second.width() - 30);
-        m_ClientControllerView->setGeometry(second.right() - 15 - width, second.bottom() - 12 - s.height(), width,
+        m_ClientControllerView->setGeometry(second.right() - 15 - width, second.center().y() - s.height() / 2, width,
                                             s.height());
         m_ClientControllerView->raise();
     }
@@ -175,10 +176,20 @@ void CBluetoothFriend::cellForRowAtIndexPath(platform::TableView*, const platfor
     CMyUseCell row;
     row.flushMyCellDo();
     row.accessory = platform::TableViewCell::Accessory::None;
+    row.checkGeneralOrRemoveAccessoryView();
     if (indexPath.section == 0) {
         row.setSwitchRow();
         row.text = m_ControllerCellValues.value(indexPath.row);
         row.selectable = false;
+        // The text wraps beside the row's controls instead of running under them.
+        QWidget* controls = indexPath.row == 0 ? static_cast<QWidget*>(m_ServerSwitch) : m_ClientControllerView;
+        const int reserve = controls ? controls->sizeHint().width() + 15 + 8 : 0;
+        row.replaceContent = true;
+        row.paint = [text = row.text, font = row.font, color = row.textColor, reserve](QPainter& p, const QRect& r, bool) {
+            p.setFont(font);
+            p.setPen(color);
+            p.drawText(r.adjusted(15, 0, -reserve, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap, text);
+        };
     } else if (CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns()) {
         row.text = connection->connectedPeers().value(indexPath.row).displayName;
         row.setMarker(CSkinManager::getSkinManager()->cellPointcolor(indexPath.row));

@@ -89,6 +89,7 @@ void CPeerBrowserController::cellForRowAtIndexPath(platform::TableView*, const p
     row.flushMyCellDo();
     row.style = platform::TableViewCell::Style::Value1;
     row.accessory = platform::TableViewCell::Accessory::None;
+    row.checkGeneralOrRemoveAccessoryView();
     const platform::PeerID peer = foundPeers().value(indexPath.row);
     row.text = peer.displayName;
     row.detailText = peerStateText(peer);

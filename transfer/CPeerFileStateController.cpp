@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QTabBar>
 #include <QTimer>
 
@@ -94,6 +95,8 @@ void CPeerFileStateController::viewDidLoad()
     m_DeleteAllSelectButton = makeButton("deleteName", [this] { deleteAllSelect(); });
     m_InvertSelecting = makeButton("invertSelect", [this] { invertSelect(); });
     m_TableBottomView->hide();
+    m_IconViewport = m_TableView()->viewport();
+    m_IconViewport->installEventFilter(this);
     doReloadTable();
 }
 
@@ -184,6 +187,7 @@ void CPeerFileStateController::cellForRowAtIndexPath(platform::TableView*, const
         if (m_Editing && obj->isSelect)
             row.accessory = platform::TableViewCell::Accessory::Checkmark;
     }
+    row.checkGeneralOrRemoveAccessoryView();
     cell = row;
 }
 
@@ -233,15 +237,69 @@ void CPeerFileStateController::didSelectRowAtIndexPath(platform::TableView* tabl
         isBarButtonEnable();
         return;
     }
+    const QString path = openableFile(obj);
+    if (!path.isEmpty())
+        COpenFile::openFile(path, this);
+}
+
+QString CPeerFileStateController::openableFile(const COneFileObj* obj)
+{
     if (m_Segment == 1 && !obj->isFinishTrans()) {
         CMBProgressHUD::showHudAutoHideWithText(stateText(obj->state == COneFileObj::kFailed ? "transFailed" : "fileIsInTran"));
-        return;
+        return {};
     }
     if (!QFileInfo(obj->sFullPath).isFile()) {
         CMBProgressHUD::showHudAutoHideWithText(stateText("noFile"));
-        return;
+        return {};
     }
-    COpenFile::openFile(obj->sFullPath, this);
+    return obj->sFullPath;
+}
+
+void CPeerFileStateController::handleTapPress(const platform::IndexPath& indexPath)
+{
+    const COneFileObj* obj = record(indexPath);
+    if (!obj)
+        return;
+    const QString path = openableFile(obj);
+    if (path.isEmpty())
+        return;
+    platform::TableView* table = m_TableView();
+    if (!m_MenuAnchor) {
+        m_MenuAnchor = new QWidget(table->viewport());
+        m_MenuAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    m_MenuAnchor->setGeometry(table->imageRectForRowAtIndexPath(indexPath));
+    m_MenuAnchor->show();
+    CUseOpForPubFuncs::shareFile(path, m_MenuAnchor);
+}
+
+bool CPeerFileStateController::eventFilter(QObject* watched, QEvent* event)
+{
+    // Only mouse presses and releases on the rows: other events also come
+    // while the table is being torn down.
+    const QEvent::Type type = event->type();
+    platform::TableView* table = nullptr;
+    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease) && watched == m_IconViewport)
+        table = m_TableView();
+    if (table) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        const QPoint pos = mouse->position().toPoint();
+        const platform::IndexPath path = table->indexPathForRowAtPoint(pos);
+        const bool onIcon = !m_Editing && mouse->button() == Qt::LeftButton && path.isValid()
+            && table->imageRectForRowAtIndexPath(path).contains(pos);
+        if (type == QEvent::MouseButtonPress) {
+            m_PressedIcon = onIcon ? path : platform::IndexPath{-1, -1};
+            if (onIcon)
+                return true;
+        } else if (m_PressedIcon.isValid()) {
+            const platform::IndexPath pressed = m_PressedIcon;
+            m_PressedIcon = {-1, -1};
+            if (onIcon && path == pressed)
+                handleTapPress(pressed);
+            return true;
+        }
+    }
+    return CBaseViewControllerForTableView::eventFilter(watched, event);
 }
 
 void CPeerFileStateController::accessoryButtonTappedForRowWithIndexPath(platform::TableView*,

@@ -57,6 +57,11 @@ public:
     bool isTimerRunning() const;
     // Recomputes the devices, reloads and starts or stops the timer.
     void doReloadTable();
+    // A tap on a record's icon: the open-in menu for its file, from the icon.
+    void handleTapPress(const platform::IndexPath& indexPath);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QList<COnePeerDatas>* shownDatas();
@@ -66,6 +71,8 @@ private:
     void checkTimer();
     void isBarButtonEnable();
     void setEditing(bool editing);
+    // The record's stored file, or empty after telling why it cannot open.
+    QString openableFile(const class COneFileObj* obj);
 
     int m_Segment = 0;
     QTabBar* m_SegmentedControl = nullptr;
@@ -77,4 +84,7 @@ private:
     bool m_IsSendToRefresh = false;
     bool m_Editing = false;
     QTimer* m_Timer = nullptr;
+    platform::IndexPath m_PressedIcon{-1, -1};
+    QWidget* m_MenuAnchor = nullptr;
+    QPointer<QWidget> m_IconViewport;
 };

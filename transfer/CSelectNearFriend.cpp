@@ -142,6 +142,7 @@ void CSelectNearFriend::cellForRowAtIndexPath(platform::TableView*, const platfo
     row.text = peer.displayName;
     row.accessory = isOnePeerSelect(peer) ? platform::TableViewCell::Accessory::Checkmark
                                           : platform::TableViewCell::Accessory::None;
+    row.checkGeneralOrRemoveAccessoryView();
     cell = row;
 }
 

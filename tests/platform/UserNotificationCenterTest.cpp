@@ -1,6 +1,7 @@
 // When a daily note falls due, and the note reaching a notification service
 // on a private session bus (a dbus-daemon of the test's own).
 #include "platform/UserNotificationCenter.h"
+#include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDBusConnection>
@@ -9,7 +10,6 @@
 #include <QDBusVirtualObject>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -102,22 +102,7 @@ class PrivateBus : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        const QString config = dir.filePath(QStringLiteral("bus.conf"));
-        // No service folders: nothing on this bus but what the test puts there.
-        const QString xml = QStringLiteral("<busconfig><type>session</type><listen>unix:dir=%1</listen>"
-                                           "<auth>EXTERNAL</auth><policy context=\"default\">"
-                                           "<allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                                           "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n")
-                                .arg(dir.path());
-        ASSERT_TRUE(testsupport::writeFile(config, xml.toUtf8()));
-        daemon.setProgram(QStringLiteral("dbus-daemon"));
-        daemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
-                             QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        daemon.start();
-        ASSERT_TRUE(daemon.waitForStarted(testsupport::kHangGuardMs)) << daemon.errorString().toStdString();
-        ASSERT_TRUE(testsupport::waitFor([&] { return daemon.canReadLine(); }));
-        address = QString::fromUtf8(daemon.readLine()).trimmed();
+        address = bus.start();
         ASSERT_FALSE(address.isEmpty());
 
         QDBusConnection peer = QDBusConnection::connectToBus(address, kPeer);
@@ -130,13 +115,10 @@ protected:
     void TearDown() override
     {
         QDBusConnection::disconnectFromBus(kPeer);
-        daemon.kill();
-        daemon.waitForFinished(testsupport::kHangGuardMs);
     }
 
     const QString kPeer = QStringLiteral("test-notification-service");
-    QTemporaryDir dir;
-    QProcess daemon;
+    testsupport::PrivateBusDaemon bus;
     QString address;
     FakeNotificationService service;
 };

@@ -5,8 +5,12 @@
 #include "foundation/CScreenRegistry.h"
 #include "platform/AlertController.h"
 #include "platform/IdleTimer.h"
+#include "platform/ShareSheet.h"
+#include "tests/support/FileHashes.h"
+#include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/Texts.h"
+#include "transfer/CBluetoothFriend.h"
 #include "transfer/CNetFileTran.h"
 #include "transfer/CPeerBrowserController.h"
 #include "transfer/CPeerConConstants.h"
@@ -14,10 +18,9 @@
 #include "transfer/CPeerConnectivityWithOpInsUse.h"
 #include "transfer/CPeerFileStateController.h"
 #include "transfer/CProtocolDistribution.h"
+#include "transfer/CSelectNearFriend.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QPointer>
 #include <QRandomGenerator>
@@ -25,32 +28,11 @@
 #include <QUuid>
 #include <gtest/gtest.h>
 
+using testsupport::hashesBelow;
 using testsupport::text;
 using testsupport::waitFor;
 
 namespace {
-
-QByteArray sha256Of(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    hash.addData(&file);
-    return hash.result().toHex();
-}
-
-// Relative path -> sha256 of every file below a folder.
-QMap<QString, QByteArray> hashesBelow(const QString& folder)
-{
-    QMap<QString, QByteArray> out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        out.insert(QDir(folder).relativeFilePath(path), sha256Of(path));
-    }
-    return out;
-}
 
 class PeerExchange : public ::testing::Test {
 protected:
@@ -284,4 +266,58 @@ TEST_F(PeerExchange, ADroppedSessionLeavesNoFileAndFailsOnBothSides)
     EXPECT_EQ(sent.getOneFileObj("/big.bin")->getStateName(), text("transFailed"));
     EXPECT_TRUE(QDir(CFunction::getSaveOtherFilesPath("S")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(idleTimer->isIdleTimerDisabled());
+}
+
+TEST_F(PeerExchange, RowsShowTheirOwnAccessoryAndARecordsIconOffersItsOpenInMenu)
+{
+    connectPeers();
+    QTemporaryDir source;
+    ASSERT_TRUE(testsupport::writeFile(source.filePath("说明.txt"), "hello"));
+    const platform::PeerID pad = sender->connectedPeers().at(0);
+    ASSERT_TRUE(sender->sendOneFile(source.filePath("说明.txt"), source.path(), "S", {pad}));
+    ASSERT_TRUE(waitFor([&] { return sender->getOnePeerSendData(pad).getFileCompleteNum() == 1; }));
+
+    CPeerFileStateController* state = window.present(CPeerFileStateController::createPeerFileStateController(1));
+    ASSERT_TRUE(waitFor([&] { return state->isOnScreen(); }));
+    if (state->numberOfRowsInSection(state->m_TableView(), 0) == 0)
+        state->sectionHeaderView_sectionClosed(nullptr, 0);
+    ASSERT_EQ(state->numberOfRowsInSection(state->m_TableView(), 0), 1);
+
+    // A row's arrow shows only where the row has that accessory.
+    CPeerBrowserController list(sender.get());
+    CBluetoothFriend tab;
+    std::unique_ptr<CSelectNearFriend> picker(CSelectNearFriend::createSelectNearFriend(nullptr, sender.get()));
+    using Accessory = platform::TableViewCell::Accessory;
+    struct AccessoryCase {
+        const char* screen;
+        platform::TableViewDataSource* rows;
+        platform::IndexPath path;
+        Accessory expected;
+    };
+    const AccessoryCase cases[] = {
+        {"peer list", &list, {0, 0}, Accessory::None},
+        {"nearby tab", &tab, {1, 0}, Accessory::None},
+        {"device picker", picker.get(), {0, 0}, Accessory::Checkmark},
+        {"transfer states", state, {0, 0}, Accessory::DetailButton},
+    };
+    for (const AccessoryCase& c : cases) {
+        SCOPED_TRACE(c.screen);
+        platform::TableViewCell cell;
+        c.rows->cellForRowAtIndexPath(nullptr, c.path, cell);
+        EXPECT_EQ(cell.accessory, c.expected);
+        EXPECT_TRUE(cell.accessoryImage.isNull());
+    }
+
+    // A tap on the record's icon offers the stored file to other apps.
+    platform::TableView* table = state->m_TableView();
+    const QRect icon = table->imageRectForRowAtIndexPath({0, 0});
+    ASSERT_FALSE(icon.isEmpty());
+    testsupport::Finger finger(table->viewport(), icon.center());
+    finger.lift();
+    ASSERT_TRUE(waitFor([] { return platform::ShareSheet::visibleSheet(); }));
+    platform::ShareSheet* sheet = platform::ShareSheet::visibleSheet();
+    EXPECT_EQ(sheet->content().filePath, CFunction::getSaveOtherFilesPath("S") + "/说明.txt");
+    window.shot("peer-open-in");
+    sheet->cancel();
+    EXPECT_FALSE(table->indexPathForSelectedRow().isValid());
 }

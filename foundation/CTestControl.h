@@ -1,0 +1,29 @@
+#pragma once
+#include <QObject>
+
+class QLocalSocket;
+
+// A test-only remote for an app a test starts as its own process: with
+// TARNVEL_TEST_CONTROL=<local server name> set, the app connects to the
+// test's local server and answers one command per line, "ok" or "no":
+//   tap <label>    presses the first thing on screen shown as <label>: an
+//                  alert's action, a button (by text or object name), a tab,
+//                  a table row (by its text)
+//   shown <label>  whether such a thing (or a label with that text) is on
+//                  screen
+//   labels         what `tap` could find now, separated by " | "
+// Nothing is pressed while a screen transition runs. Without the variable
+// nothing is opened.
+class CTestControl : public QObject {
+    Q_OBJECT
+public:
+    // Connects when the variable is set; null otherwise.
+    static CTestControl* startFromEnvironment(QObject* parent);
+
+    // One command line; the answer without its newline.
+    static QByteArray answer(const QByteArray& line);
+
+private:
+    explicit CTestControl(QObject* parent);
+    QLocalSocket* m_Socket = nullptr;
+};
