@@ -5,12 +5,16 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/MyToolBar.h"
+#include "console/CUseTextPopView.h"
+#include "editor/CInputAccessoryDock.h"
+#include "foundation/CGlobals.h"
 #include "foundation/CFunction.h"
 #include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
+#include "platform/Keyboard.h"
 #include "platform/Label.h"
 #include "platform/NavigationBar.h"
 #include "platform/NotificationCenter.h"
@@ -170,6 +174,51 @@ void CHMBrowserController::viewDidLoad()
         m_NavigationItem()->setRightBarButtonItem(m_RightItem);
     }
     placeViews();
+}
+
+void CHMBrowserController::viewWillAppear(bool animated)
+{
+    CBaseViewController::viewWillAppear(animated);
+    // Until a keyboard says otherwise, the panel keeps the toolbar clear.
+    m_KeyBoardHeight = kChmToolBarHeight;
+    auto follow = [this](const QVariantMap& info) {
+        m_KeyBoardHeight = CInputAccessoryDock::coveredHeight(info, view());
+        CUseTextPopView::changeFrameforUseText(this);
+    };
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.addObserver(this, platform::Keyboard::kWillShowNotification, follow);
+    center.addObserver(this, platform::Keyboard::kWillHideNotification, follow);
+}
+
+void CHMBrowserController::viewWillDisappear(bool animated)
+{
+    CBaseViewController::viewWillDisappear(animated);
+    platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
+    center.removeObserver(this, platform::Keyboard::kWillShowNotification);
+    center.removeObserver(this, platform::Keyboard::kWillHideNotification);
+}
+
+QRect CHMBrowserController::getShowViewFrame()
+{
+    QRect frame = CGlobals::getGlobals()->getIOs7FullScreen();
+    frame.setHeight(qMax(0, frame.height() - m_KeyBoardHeight));
+    return frame;
+}
+
+void CHMBrowserController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                                                     double duration)
+{
+    CBaseViewController::willAnimateRotationToInterfaceOrientation(orientation, duration);
+    skinToolBar();
+    placeViews();
+}
+
+void CHMBrowserController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from)
+{
+    CBaseViewController::didRotateFromInterfaceOrientation(from);
+    // The page lays itself out again for the new width.
+    if (m_WebView && document() && document()->isReadable())
+        m_WebView->reload();
 }
 
 void CHMBrowserController::viewWillLayoutSubviews()

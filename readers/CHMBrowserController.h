@@ -1,5 +1,6 @@
 #pragma once
 #include "appearance/CustomSegmentedControl.h"
+#include "console/CUseTextPopViewDelegate.h"
 #include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseViewController.h"
 
@@ -20,9 +21,11 @@ class Label;
 // served through the "itss" scheme; back, forward and home; the previous
 // and next page in the contents' order; the contents and the index; the
 // document settings; zoom; the reading position kept per file. Selected
-// text runs in the execute panel or becomes a new script.
+// text runs in the execute panel or becomes a new script; while the screen
+// shows, that panel keeps clear of the keyboard. A rotation reloads the page.
 class CHMBrowserController : public CBaseViewController,
                              public CustomSegmentedControlDelegate,
+                             public CUseTextPopViewDelegate,
                              public GIAccordionViewControllerForCreateFileDelegate {
     Q_OBJECT
 public:
@@ -37,6 +40,11 @@ public:
     // The settings page changed the text encoding.
     void settingSaved();
     void createFileWithFullPath(const QString& fullPath) override;
+
+    // The execute panel's frame: the screen below the top inset, less what
+    // the keyboard covers.
+    QRect getShowViewFrame() override;
+    int m_KeyBoradHeight() const { return m_KeyBoardHeight; }
 
     void touchUpInsideSegmentIndex(long index, long andTag) override;
     void touchDownAtSegmentIndex(long index, long andTag) override {}
@@ -79,6 +87,11 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
+    void viewWillDisappear(bool animated) override;
+    void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                                   double duration) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
     void gotoBackDoSomething() override;
 
 Q_SIGNALS:
@@ -115,4 +128,5 @@ private:
     std::shared_ptr<CHMLinkItem> m_CurrentTree; // keeps m_CurrentItem alive
     QString m_SaveText;
     QString m_LastLoadedPath;
+    int m_KeyBoardHeight = 0;
 };

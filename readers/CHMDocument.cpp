@@ -9,6 +9,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPointer>
+#include <QSet>
 #include <QStringDecoder>
 #include <QThreadPool>
 #include <QUrl>
@@ -19,12 +20,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 
 // The open file, shared with the parsing worker; CHMLib is used by one
 // thread at a time.
 struct CHMDocument::Handle {
     QMutex mutex;
     chmFile* file = nullptr;
+    // Whether the compressed section's parameters are sound enough for
+    // CHMLib to unpack it (it divides by some of them unchecked).
+    bool compressedReadable = false;
     ~Handle()
     {
         if (file)
@@ -58,10 +64,12 @@ bool chmResolve(chmFile* file, const QByteArray& name, chmUnitInfo* info)
     return chm_resolve_object(file, name.constData(), info) == CHM_RESOLVE_SUCCESS;
 }
 
-QByteArray chmRead(chmFile* file, const QByteArray& name)
+QByteArray chmRead(chmFile* file, const QByteArray& name, bool compressedReadable)
 {
     chmUnitInfo info{};
     if (!chmResolve(file, name, &info))
+        return {};
+    if (info.space == CHM_COMPRESSED && !compressedReadable)
         return {};
     if (info.length == 0 || info.length > quint64(CHMDocument::kMaxObjectSize))
         return {};
@@ -72,6 +80,164 @@ QByteArray chmRead(chmFile* file, const QByteArray& name)
         return {};
     bytes.truncate(qsizetype(got));
     return bytes;
+}
+
+quint64 chmLittleEndian(const QByteArray& bytes, qsizetype at, int size)
+{
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | quint8(bytes.at(at + i));
+    return value;
+}
+
+// The LZX parameters of the compressed section, from its control data and
+// reset table: CHMLib divides by some of them unchecked (the window, the
+// blocks between resets, the block length), so they must not be zero.
+bool chmLzxParametersSound(const QByteArray& control, const QByteArray& reset)
+{
+    if (control.size() < 24 || control.mid(4, 4) != "LZXC")
+        return false;
+    const quint32 version = quint32(chmLittleEndian(control, 8, 4));
+    quint32 resetInterval = quint32(chmLittleEndian(control, 12, 4));
+    quint32 windowSize = quint32(chmLittleEndian(control, 16, 4));
+    const quint32 windowsPerReset = quint32(chmLittleEndian(control, 20, 4));
+    if (version == 2) {
+        resetInterval *= 0x8000;
+        windowSize *= 0x8000;
+    }
+    if (windowSize / 2 == 0 || resetInterval == 0 || resetInterval % (windowSize / 2) != 0)
+        return false;
+    if ((resetInterval / (windowSize / 2)) * windowsPerReset == 0)
+        return false;
+    return reset.size() >= 40 && chmLittleEndian(reset, 32, 8) != 0;
+}
+
+// CHMLib walks the directory's chunks by the links stored in them: a damaged
+// file whose links run in a circle keeps it walking for ever; and it divides
+// by parameters of the compressed section unchecked, while opening too. The
+// walks it makes are made here first on the raw bytes (the chain of listing
+// chunks from the first one, the index chunks down from the root) and the
+// parameters read: false when CHMLib must not open the file. Whether the
+// compressed section can be unpacked goes to `compressedSound`.
+bool chmDirectorySound(const QString& path, bool* compressedSound)
+{
+    *compressedSound = false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray itsf = file.read(0x60);
+    if (itsf.size() < 0x58 || !itsf.startsWith("ITSF"))
+        return true; // CHMLib refuses it by itself
+    const qint64 dirOffset = qint64(chmLittleEndian(itsf, 72, 8));
+    if (dirOffset < 0 || !file.seek(dirOffset))
+        return false;
+    const QByteArray itsp = file.read(0x54);
+    if (itsp.size() < 0x54 || !itsp.startsWith("ITSP"))
+        return true;
+    const qint64 headerLength = qint64(quint32(chmLittleEndian(itsp, 8, 4)));
+    const qint64 blockLength = qint64(quint32(chmLittleEndian(itsp, 16, 4)));
+    qint32 root = qint32(chmLittleEndian(itsp, 28, 4));
+    const qint32 head = qint32(chmLittleEndian(itsp, 32, 4));
+    if (root <= -1)
+        root = head;
+    if (blockLength < 0x14 || blockLength > (1 << 20))
+        return false;
+    // Where CHMLib reads a chunk, inside the directory or not.
+    auto chunk = [&](qint32 block) -> QByteArray {
+        if (block < 0 || !file.seek(dirOffset + headerLength + qint64(block) * blockLength))
+            return {};
+        return file.read(blockLength);
+    };
+    auto encint = [](const QByteArray& bytes, qsizetype& at, qsizetype end, quint64& value) {
+        value = 0;
+        for (int i = 0; i < 10 && at < end; ++i) {
+            const quint8 b = quint8(bytes.at(at++));
+            value = (value << 7) | (b & 0x7f);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    };
+    // The listing chunks in their chain, and the two objects that hold the
+    // compressed section's parameters (stored uncompressed).
+    const QByteArray controlName("::DataSpace/Storage/MSCompressed/ControlData");
+    const QByteArray resetName(
+        "::DataSpace/Storage/MSCompressed/Transform/{7FC28940-9D31-11D0-9B27-00A0C91E9C7C}/InstanceData/ResetTable");
+    const qint64 dataOffset = itsf.size() >= 0x60 ? qint64(chmLittleEndian(itsf, 88, 8))
+                                                  : dirOffset + qint64(chmLittleEndian(itsf, 80, 8));
+    QByteArray control;
+    QByteArray reset;
+    bool haveControl = false;
+    QSet<qint32> seen;
+    for (qint32 block = head; block != -1;) {
+        if (seen.contains(block))
+            return false;
+        seen.insert(block);
+        const QByteArray bytes = chunk(block);
+        if (bytes.size() < 0x14 || !bytes.startsWith("PMGL"))
+            break; // CHMLib stops there
+        const qsizetype end = bytes.size() - qsizetype(quint32(chmLittleEndian(bytes, 4, 4)));
+        for (qsizetype at = 0x14; at < end;) {
+            quint64 nameLength = 0;
+            quint64 space = 0;
+            quint64 start = 0;
+            quint64 length = 0;
+            if (!encint(bytes, at, end, nameLength) || nameLength > quint64(end - at))
+                break;
+            const QByteArray name = bytes.mid(at, qsizetype(nameLength));
+            at += qsizetype(nameLength);
+            if (!encint(bytes, at, end, space) || !encint(bytes, at, end, start) || !encint(bytes, at, end, length))
+                break;
+            if ((name == controlName || name == resetName) && space == 0 && length <= 4096
+                && start <= quint64(std::numeric_limits<qint64>::max() / 2)) {
+                QByteArray value;
+                if (file.seek(dataOffset + qint64(start)))
+                    value = file.read(qint64(length));
+                if (name == controlName && !haveControl) {
+                    haveControl = true;
+                    control = value;
+                } else if (name == resetName && reset.isEmpty()) {
+                    reset = value;
+                }
+            }
+        }
+        block = qint32(chmLittleEndian(bytes, 16, 4));
+    }
+    // Without control data CHMLib leaves the compressed section alone.
+    *compressedSound = haveControl && chmLzxParametersSound(control, reset);
+    if (haveControl && !*compressedSound)
+        return false;
+    // The index chunks from the root: no chunk may lead back to one above it.
+    QSet<qint32> onPath;
+    QSet<qint32> done;
+    std::function<bool(qint32, int)> descend = [&](qint32 block, int depth) {
+        if (onPath.contains(block) || depth > 64)
+            return false;
+        if (done.contains(block))
+            return true;
+        const QByteArray bytes = chunk(block);
+        if (bytes.size() < 8 || !bytes.startsWith("PMGI")) {
+            done.insert(block);
+            return true; // a listing chunk, or one CHMLib refuses
+        }
+        const qsizetype end = bytes.size() - qsizetype(quint32(chmLittleEndian(bytes, 4, 4)));
+        onPath.insert(block);
+        for (qsizetype at = 8; at < end;) {
+            quint64 nameLength = 0;
+            quint64 child = 0;
+            if (!encint(bytes, at, end, nameLength) || nameLength > quint64(end - at))
+                break;
+            at += qsizetype(nameLength);
+            if (!encint(bytes, at, end, child))
+                break;
+            if (child > quint64(std::numeric_limits<qint32>::max()) || !descend(qint32(child), depth + 1))
+                return false;
+        }
+        onPath.remove(block);
+        done.insert(block);
+        return true;
+    };
+    return root == -1 || descend(root, 0);
 }
 
 // The first object whose name ends in the suffix, ignoring case.
@@ -234,7 +400,10 @@ void CHMDocument::CloseDocument()
 CHMDocument::CHMDocument(const QString& fileName, const QString& fullPath)
     : m_FileName(fileName), m_FilePath(fullPath), m_Handle(std::make_shared<Handle>())
 {
-    m_Handle->file = chm_open(QFile::encodeName(fullPath).constData());
+    bool compressedSound = false;
+    if (chmDirectorySound(fullPath, &compressedSound))
+        m_Handle->file = chm_open(QFile::encodeName(fullPath).constData());
+    m_Handle->compressedReadable = compressedSound;
     readSystemInfo();
 }
 
@@ -252,7 +421,7 @@ void CHMDocument::readSystemInfo()
     if (!file)
         return;
     // #SYSTEM: a version, then records of (code, length, data).
-    const QByteArray system = chmRead(file, "/#SYSTEM");
+    const QByteArray system = chmRead(file, "/#SYSTEM", m_Handle->compressedReadable);
     auto text = [](const QByteArray& data) { return QString::fromUtf8(data.left(data.indexOf('\0'))); };
     for (qsizetype pos = 4; pos + 4 <= system.size();) {
         const auto* p = reinterpret_cast<const uchar*>(system.constData() + pos);
@@ -309,7 +478,7 @@ bool CHMDocument::exist(const QString& path) const
 QByteArray CHMDocument::content(const QString& path) const
 {
     QMutexLocker lock(&m_Handle->mutex);
-    return chmRead(m_Handle->file, chmObjectName(path));
+    return chmRead(m_Handle->file, chmObjectName(path), m_Handle->compressedReadable);
 }
 
 void CHMDocument::reloadTocIdx()
@@ -336,9 +505,9 @@ void CHMDocument::reloadTocIdx()
             QMutexLocker lock(&handle->mutex);
             if (handle->file) {
                 if (!tocPath.isEmpty())
-                    tocBytes = chmRead(handle->file, chmObjectName(tocPath));
+                    tocBytes = chmRead(handle->file, chmObjectName(tocPath), handle->compressedReadable);
                 if (!indexPath.isEmpty())
-                    indexBytes = chmRead(handle->file, chmObjectName(indexPath));
+                    indexBytes = chmRead(handle->file, chmObjectName(indexPath), handle->compressedReadable);
             }
         }
         std::shared_ptr<CHMLinkItem> toc = parseSitemap(tocBytes, encoding, fallback);

@@ -3,6 +3,7 @@
 #include "foundation/CLanguageManager.h"
 #include "platform/ImageView.h"
 #include "platform/Label.h"
+#include "platform/MainThread.h"
 #include "readers/ReaderDocument.h"
 #include "readers/ReaderThumbCache.h"
 
@@ -42,6 +43,7 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
     m_PageThumbView->setObjectName(QStringLiteral("readerPageThumb"));
     placeNumberBox();
     updatePageNumberText(m_Document->pageNumber());
+    m_Fade = ReaderBarFade({this, m_NumberBox.data()});
 }
 
 ReaderMainPagebar::~ReaderMainPagebar()
@@ -161,15 +163,25 @@ void ReaderMainPagebar::updatePagebar()
 
 void ReaderMainPagebar::hidePagebar()
 {
-    hide();
+    m_Fade.fadeOut();
 }
 
 void ReaderMainPagebar::showPagebar()
 {
+    if (m_Fade.isShown())
+        return;
     updatePagebarViews();
     updatePagebar();
-    show();
+    m_Fade.fadeIn();
     raise();
+    if (m_NumberBox)
+        m_NumberBox->raise();
+}
+
+void ReaderMainPagebar::cancelTimers()
+{
+    platform::MainThread::cancelDelayed(this);
+    m_TrackEnabled = true;
 }
 
 void ReaderMainPagebar::placeNumberBox()
@@ -214,29 +226,65 @@ void ReaderMainPagebar::showEvent(QShowEvent*)
     }
 }
 
+void ReaderMainPagebar::showTracked(int page)
+{
+    updatePageNumberText(page);
+    updatePageThumbView(page);
+}
+
+void ReaderMainPagebar::restartTrackTimer()
+{
+    const QString key = QStringLiteral("trackTimer");
+    platform::MainThread::cancelDelayed(this, key);
+    platform::MainThread::after(
+        this, kTrackMs,
+        [this] {
+            if (m_TrackedPage > 0 && m_TrackedPage != m_Document->pageNumber())
+                m_Delegate->pagebar_gotoPage(this, m_TrackedPage);
+        },
+        key);
+}
+
 void ReaderMainPagebar::mousePressEvent(QMouseEvent* event)
 {
-    m_TrackedPage = pageAtX(int(event->position().x()));
-    updatePageNumberText(m_TrackedPage);
-    updatePageThumbView(m_TrackedPage);
+    if (!m_TrackEnabled || event->button() != Qt::LeftButton)
+        return;
+    m_Tracking = true;
+    const int page = pageAtX(int(event->position().x()));
+    if (page != m_Document->pageNumber()) {
+        showTracked(page);
+        restartTrackTimer();
+    }
+    m_TrackedPage = page;
 }
 
 void ReaderMainPagebar::mouseMoveEvent(QMouseEvent* event)
 {
+    if (!m_Tracking)
+        return;
     const int page = pageAtX(int(event->position().x()));
     if (page != m_TrackedPage) {
+        showTracked(page);
         m_TrackedPage = page;
-        updatePageNumberText(page);
-        updatePageThumbView(page);
+        restartTrackTimer();
     }
 }
 
 void ReaderMainPagebar::mouseReleaseEvent(QMouseEvent*)
 {
+    if (!m_Tracking)
+        return;
+    m_Tracking = false;
+    platform::MainThread::cancelDelayed(this, QStringLiteral("trackTimer"));
     const int page = m_TrackedPage;
     m_TrackedPage = 0;
-    if (page > 0 && page != m_Document->pageNumber())
+    if (page > 0 && page != m_Document->pageNumber()) {
+        // A moment without touches keeps a second turn from a bouncing finger.
+        m_TrackEnabled = false;
         m_Delegate->pagebar_gotoPage(this, page);
-    else
+        platform::MainThread::after(
+            this, kEnableMs, [this] { m_TrackEnabled = true; }, QStringLiteral("enableTimer"));
+    } else {
         updatePagebar();
+    }
 }

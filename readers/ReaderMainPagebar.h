@@ -1,6 +1,7 @@
 #pragma once
 #include "appearance/UIXToolbarShadow.h"
 #include "appearance/UIXToolbarView.h"
+#include "readers/ReaderBarFade.h"
 
 #include <QHash>
 #include <QPointer>
@@ -22,8 +23,10 @@ public:
 
 // The reader's bottom bar: small thumbnails spread over the pages, a larger
 // one at the record's page, and the page number in a box above the bar.
-// Pressing or dragging along the bar shows the page under the finger;
-// letting go turns the reader there.
+// Pressing or dragging along the bar shows the page under the finger; the
+// reader turns there once the finger rests kTrackMs on it, or is lifted.
+// After a turn by lifting, the bar takes no touch for kEnableMs. The timers
+// are delayed calls of the bar named "trackTimer" and "enableTimer".
 class ReaderMainPagebar : public UIXToolbarView {
     Q_OBJECT
 public:
@@ -39,6 +42,13 @@ public:
     void updatePageThumbView(int page);
     void hidePagebar();
     void showPagebar();
+    bool isBarShown() const { return m_Fade.isShown(); }
+    QVariantAnimation* fadeAnimation() const { return m_Fade.animation(); }
+    // Stops both timers (the reader is left).
+    void cancelTimers();
+    bool isTrackEnabled() const { return m_TrackEnabled; }
+    static constexpr int kTrackMs = 200;
+    static constexpr int kEnableMs = 200;
 
     QString pageNumberText() const;
     // The page under an x of the bar.
@@ -60,6 +70,8 @@ private:
     QRect trackRect() const;
     void placeNumberBox();
     QWidget* thumbView(int page, const QSize& size, bool high);
+    void showTracked(int page);
+    void restartTrackTimer();
 
     std::shared_ptr<ReaderDocument> m_Document;
     ReaderMainPagebarDelegate* m_Delegate = nullptr;
@@ -70,4 +82,7 @@ private:
     QWidget* m_PageThumbView = nullptr;
     int m_PageThumbPage = 0;
     QHash<int, QWidget*> m_MiniThumbViews;
+    bool m_TrackEnabled = true;
+    bool m_Tracking = false;
+    ReaderBarFade m_Fade{QList<QWidget*>{}};
 };

@@ -154,17 +154,17 @@ void ReaderMainToolbar::updateBookmarkImage()
 
 void ReaderMainToolbar::hideToolbar()
 {
-    if (isHidden())
+    if (!m_Fade.isShown())
         return;
+    m_Fade.fadeOut();
     m_TextField->clearFocus();
-    hide();
 }
 
 void ReaderMainToolbar::showToolbar()
 {
-    if (!isHidden())
+    if (m_Fade.isShown())
         return;
     updateBookmarkImage();
-    show();
+    m_Fade.fadeIn();
     raise();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "appearance/UIXToolbarShadow.h"
 #include "appearance/UIXToolbarView.h"
+#include "readers/ReaderBarFade.h"
 
 #include <QImage>
 #include <QPointer>
@@ -37,8 +38,11 @@ public:
 
     void setBookmarkState(bool state);
     void updateBookmarkImage();
+    // Fade out and hide, or show and fade in.
     void hideToolbar();
     void showToolbar();
+    bool isBarShown() const { return m_Fade.isShown(); }
+    QVariantAnimation* fadeAnimation() const { return m_Fade.animation(); }
     bool bookmarkState() const { return m_MarkState == 1; }
 
     platform::Button* backButton() const { return m_Back; }
@@ -54,6 +58,7 @@ protected:
 private:
     void layoutControls();
     ReaderMainToolbarDelegate* m_Delegate = nullptr;
+    ReaderBarFade m_Fade{QList<QWidget*>{this}};
     platform::Button* m_Back = nullptr;
     platform::Button* m_Thumbs = nullptr;
     platform::Button* m_Mark = nullptr;

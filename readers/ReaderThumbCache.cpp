@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QSaveFile>
 #include <QThreadPool>
 
 #include <poppler-qt6.h>
@@ -21,13 +22,15 @@ namespace {
 struct ReaderRenderJob {
     int page = 0;
     QSize size;
+    QRect clip;
+    QString savePath;
     // A job made with a context is delivered only while it lives.
     QPointer<QObject> context;
     bool bound = false;
     std::function<void(const QImage&)> done;
 };
 
-QImage readerDraw(Poppler::Document& pdf, int page, const QSize& size)
+QImage readerDraw(Poppler::Document& pdf, int page, const QSize& size, const QRect& clip)
 {
     std::unique_ptr<Poppler::Page> p = pdf.page(page - 1);
     if (!p || size.isEmpty())
@@ -37,7 +40,8 @@ QImage readerDraw(Poppler::Document& pdf, int page, const QSize& size)
         return {};
     const double scale = qMin(size.width() / points.width(), size.height() / points.height());
     const double dpi = 72.0 * scale;
-    QImage image = p->renderToImage(dpi, dpi);
+    QImage image = clip.isValid() ? p->renderToImage(dpi, dpi, clip.x(), clip.y(), clip.width(), clip.height())
+                                  : p->renderToImage(dpi, dpi);
     if (image.isNull())
         return {};
     if (image.hasAlphaChannel()) {
@@ -58,6 +62,15 @@ std::unique_ptr<Poppler::Document> readerOpenForDrawing(const QString& path, con
         pdf->setRenderHint(Poppler::Document::TextAntialiasing);
     }
     return pdf;
+}
+
+// A whole file or none: a reader never sees half a thumbnail.
+void readerSavePng(const QImage& image, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
+        file.commit();
 }
 
 } // namespace
@@ -87,7 +100,9 @@ struct ReaderRenderQueue::Shared {
                 jobs.pop_front();
                 gen = generation;
             }
-            const QImage image = pdf ? readerDraw(*pdf, job.page, job.size) : QImage();
+            const QImage image = pdf ? readerDraw(*pdf, job.page, job.size, job.clip) : QImage();
+            if (!image.isNull() && !job.savePath.isEmpty())
+                readerSavePng(image, job.savePath);
             std::lock_guard<std::mutex> hold(lock);
             if (gen != generation || !job.done)
                 continue;
@@ -114,9 +129,10 @@ ReaderRenderQueue::~ReaderRenderQueue()
 }
 
 void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, QObject* context,
-                                std::function<void(const QImage&)> done)
+                                std::function<void(const QImage&)> done, const QRect& clip,
+                                const QString& savePath)
 {
-    ReaderRenderJob job{page, size, context, context != nullptr, std::move(done)};
+    ReaderRenderJob job{page, size, clip, savePath, context, context != nullptr, std::move(done)};
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     if (highPriority)
         m_Shared->jobs.push_front(std::move(job));
@@ -136,11 +152,14 @@ void ReaderRenderQueue::cancelAll()
     ++m_Shared->generation;
 }
 
-QImage ReaderRenderQueue::renderPage(const QString& path, const QString& password, int page, const QSize& size)
+QImage ReaderRenderQueue::renderPage(const QString& path, const QString& password, int page, const QSize& size,
+                                     const QRect& clip)
 {
     std::unique_ptr<Poppler::Document> pdf = readerOpenForDrawing(path, password);
-    return pdf ? readerDraw(*pdf, page, size) : QImage();
+    return pdf ? readerDraw(*pdf, page, size, clip) : QImage();
 }
+
+ReaderThumbCache::ReaderThumbCache() : m_Images(kMemoryKB) {}
 
 ReaderThumbCache* ReaderThumbCache::sharedInstance()
 {
@@ -167,28 +186,26 @@ QImage ReaderThumbCache::thumbRequest(const QString& path, const QString& passwo
                                       std::function<void(const QImage&)> done)
 {
     const QString file = thumbFolder(guid) + QStringLiteral("/%1-%2x%3.png").arg(page).arg(size.width()).arg(size.height());
-    auto it = m_Images.constFind(file);
-    if (it != m_Images.constEnd())
-        return *it;
+    if (const QImage* kept = m_Images.object(file))
+        return *kept;
     QImage stored;
     if (QFileInfo::exists(file) && stored.load(file, "PNG")) {
-        m_Images.insert(file, stored);
+        keep(file, stored);
         return stored;
     }
     std::shared_ptr<ReaderRenderQueue>& queue = m_Queues[guid];
     if (!queue)
         queue = std::make_shared<ReaderRenderQueue>(path, password);
     // The worker stores the file; the main thread keeps the picture.
-    queue->request(page, size, highPriority, context,
-                   [this, file, done = std::move(done)](const QImage& image) {
-                       if (!image.isNull()) {
-                           m_Images.insert(file, image);
-                           QDir().mkpath(QFileInfo(file).absolutePath());
-                           image.save(file, "PNG");
-                       }
-                       if (done)
-                           done(image);
-                   });
+    queue->request(
+        page, size, highPriority, context,
+        [this, file, done = std::move(done)](const QImage& image) {
+            if (!image.isNull())
+                keep(file, image);
+            if (done)
+                done(image);
+        },
+        QRect(), file);
     return {};
 }
 
@@ -196,6 +213,11 @@ void ReaderThumbCache::cancelOperationsWithGUID(const QString& guid)
 {
     if (auto queue = m_Queues.take(guid))
         queue->cancelAll();
+}
+
+void ReaderThumbCache::keep(const QString& file, const QImage& image)
+{
+    m_Images.insert(file, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
 }
 
 void ReaderThumbCache::removeAllObjects()

@@ -1,6 +1,8 @@
 #pragma once
+#include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QRect>
 #include <QObject>
 #include <QPointer>
 #include <QSize>
@@ -21,12 +23,16 @@ public:
     ReaderRenderQueue& operator=(const ReaderRenderQueue&) = delete;
 
     // The page (from 1) drawn to fit into the size in pixels, white behind.
+    // A valid clip draws only that part of it (in the pixels of that size);
+    // a save path gets the picture as a PNG file, written on the worker.
     void request(int page, const QSize& size, bool highPriority, QObject* context,
-                 std::function<void(const QImage&)> done);
+                 std::function<void(const QImage&)> done, const QRect& clip = QRect(),
+                 const QString& savePath = QString());
     // Drops what waits; what is being drawn is not delivered.
     void cancelAll();
     // Draws a page now on the calling thread (for the worker and tests).
-    static QImage renderPage(const QString& path, const QString& password, int page, const QSize& size);
+    static QImage renderPage(const QString& path, const QString& password, int page, const QSize& size,
+                             const QRect& clip = QRect());
 
     struct Shared;
 
@@ -35,8 +41,9 @@ private:
 };
 
 // Page thumbnails of the records, kept on disk under each record's
-// identifier (Library/Caches/Thumbs/GUID/PAGE-WxH.png) and in memory while
-// the reader is open. Main thread only.
+// identifier (Library/Caches/Thumbs/GUID/PAGE-WxH.png), written by the
+// worker that draws them, and in a bounded memory cache while the reader is
+// open. Main thread only.
 class ReaderThumbCache {
 public:
     static ReaderThumbCache* sharedInstance();
@@ -55,8 +62,12 @@ public:
     // Empties the memory cache (the files stay).
     void removeAllObjects();
 
+    // The memory cache's bound, in kilobytes of pixels.
+    static constexpr int kMemoryKB = 64 * 1024;
+
 private:
-    ReaderThumbCache() = default;
-    QHash<QString, QImage> m_Images;
+    ReaderThumbCache();
+    void keep(const QString& file, const QImage& image);
+    QCache<QString, QImage> m_Images;
     QHash<QString, std::shared_ptr<ReaderRenderQueue>> m_Queues;
 };

@@ -15,12 +15,17 @@
 #include "readers/ReaderDocument.h"
 #include "readers/ReaderThumbCache.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QStyleHints>
+#include <QTouchEvent>
 #include <QUrl>
+#include <QWheelEvent>
 
 #include <poppler-qt6.h>
 
@@ -29,6 +34,13 @@ namespace {
 constexpr int kReaderStrip = 48;
 // A drag at least this long sideways turns the page.
 constexpr int kReaderSwipe = 40;
+// A finger that moves less than this taps; more, it moves a zoomed page.
+constexpr int kReaderTapSlop = 10;
+// The two taps of a double tap lie within this distance.
+constexpr int kReaderDoubleTapReach = 40;
+// The zoom tile reaches this much of the view's size past each side of it,
+// so that small moves need no new drawing.
+constexpr double kReaderTileMargin = 0.5;
 
 QString readerText(const char* key)
 {
@@ -93,7 +105,10 @@ void ReaderViewController::buildReader()
     setTitle(QFileInfo(m_Document->fileName()).completeBaseName());
     QWidget* root = view();
     m_ContentView = new ReaderContentView(root);
+    m_ContentView->setAttribute(Qt::WA_AcceptTouchEvents);
     m_ContentView->installEventFilter(this);
+    connect(m_ContentView, &ReaderContentView::zoomChanged, this, &ReaderViewController::requestZoomTile);
+    m_LastHideTime = now();
     const int w = root->width();
     m_Toolbar = new ReaderMainToolbar(QRect(0, 0, w, countMainToolBarHeight()), m_Document->fileSize(), this, root);
     const int bottom = int(CHardWare::safeAreaBottom());
@@ -304,6 +319,21 @@ QList<platform::KeyCommand> ReaderViewController::keyCommands()
     add(Qt::Key_PageUp, [this] { decrementPageNumber(); });
     add(Qt::Key_Home, [this] { showDocumentPage(1); });
     add(Qt::Key_End, [this] { showDocumentPage(m_Document ? m_Document->pageCount() : 0); });
+    auto zoom = [this, &keys](const QKeySequence& seq, void (ReaderContentView::*step)(std::optional<QPointF>)) {
+        keys.append(platform::KeyCommand{seq, [this, step] {
+                                             if (m_ContentView)
+                                                 (m_ContentView->*step)(std::nullopt);
+                                         },
+                                         {}});
+    };
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_Plus), &ReaderContentView::zoomIncrement);
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_Equal), &ReaderContentView::zoomIncrement);
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_Minus), &ReaderContentView::zoomDecrement);
+    keys.append(platform::KeyCommand{QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
+                                         if (m_ContentView)
+                                             m_ContentView->zoomReset();
+                                     },
+                                     {}});
     return keys;
 }
 
@@ -312,34 +342,236 @@ bool ReaderViewController::eventFilter(QObject* watched, QEvent* event)
     if (watched != m_ContentView)
         return CBaseViewController::eventFilter(watched, event);
     switch (event->type()) {
-    case QEvent::MouseButtonPress: {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (mouse->button() == Qt::LeftButton) {
-            m_Pressed = true;
-            m_PressAt = mouse->position();
-        }
+        // The second press of a double click is a press like the first;
+        // the taps' own clock tells single from double.
+        if (mouse->button() == Qt::LeftButton && !m_Touching)
+            touchDown({mouse->position()}, true);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_Touching && (mouse->buttons() & Qt::LeftButton))
+            touchMoved(mouse->position());
         return true;
     }
     case QEvent::MouseButtonRelease: {
         auto* mouse = static_cast<QMouseEvent*>(event);
-        if (!m_Pressed || mouse->button() != Qt::LeftButton)
+        if (m_Touching && mouse->button() == Qt::LeftButton)
+            touchUp(mouse->position());
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        event->accept();
+        if (event->type() == QEvent::TouchCancel || touch->points().isEmpty()) {
+            m_Touching = false;
             return true;
-        m_Pressed = false;
-        const QPointF d = mouse->position() - m_PressAt;
-        if (qAbs(d.x()) >= kReaderSwipe && qAbs(d.x()) > qAbs(d.y())) {
-            // Dragging the page to the left brings the next one.
-            if (d.x() < 0)
-                incrementPageNumber();
-            else
-                decrementPageNumber();
-        } else if (d.manhattanLength() < kReaderSwipe) {
-            handleSingleTap(mouse->position());
+        }
+        // Places from the screen's position: right for events made by hand
+        // too, which carry no position in the view.
+        QList<QPointF> down;
+        bool pressed = false;
+        for (const QEventPoint& p : touch->points()) {
+            if (p.state() != QEventPoint::Released)
+                down.append(m_ContentView->mapFromGlobal(p.globalPosition()));
+            pressed = pressed || p.state() == QEventPoint::Pressed;
+        }
+        const QPointF first = m_ContentView->mapFromGlobal(touch->points().first().globalPosition());
+        if (event->type() == QEvent::TouchBegin || !m_Touching)
+            touchDown(down.isEmpty() ? QList<QPointF>{first} : down, true);
+        else if (pressed)
+            touchDown(down, false);
+        if (event->type() == QEvent::TouchEnd)
+            touchUp(first);
+        else
+            touchMoved(first);
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y() / 120;
+            for (int i = 0; i < qAbs(steps); ++i) {
+                if (steps > 0)
+                    m_ContentView->zoomIncrement(wheel->position());
+                else
+                    m_ContentView->zoomDecrement(wheel->position());
+            }
+        } else if (m_ContentView->isZoomed()) {
+            const QPoint by = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+            m_ContentView->panBy(QPointF(by));
         }
         return true;
     }
     default:
         return CBaseViewController::eventFilter(watched, event);
     }
+}
+
+qint64 ReaderViewController::now() const
+{
+    if (m_Clock)
+        return m_Clock();
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return steady.elapsed();
+}
+
+int ReaderViewController::doubleTapMs()
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+void ReaderViewController::touchDown(const QList<QPointF>& points, bool first)
+{
+    if (first) {
+        m_Touching = true;
+        m_TouchFingers = int(points.size());
+        m_TouchStart = points.value(0);
+        m_TouchLast = m_TouchStart;
+        m_TouchTravel = 0;
+        m_TouchPanned = false;
+    } else {
+        m_TouchFingers = qMax(m_TouchFingers, int(points.size()));
+    }
+    contentView_touchesBegan(points);
+}
+
+void ReaderViewController::touchMoved(const QPointF& point)
+{
+    m_TouchTravel = qMax(m_TouchTravel, (point - m_TouchStart).manhattanLength());
+    // One finger moves a zoomed page.
+    if (m_TouchFingers == 1 && m_ContentView->isZoomed() && m_TouchTravel >= kReaderTapSlop) {
+        m_ContentView->panBy(point - m_TouchLast);
+        m_TouchPanned = true;
+    }
+    m_TouchLast = point;
+}
+
+void ReaderViewController::touchUp(const QPointF& point)
+{
+    touchMoved(point);
+    m_Touching = false;
+    if (m_TouchPanned)
+        return;
+    const QPointF d = point - m_TouchStart;
+    if (m_TouchFingers == 1 && !m_ContentView->isZoomed() && qAbs(d.x()) >= kReaderSwipe
+        && qAbs(d.x()) > qAbs(d.y())) {
+        // Dragging the page to the left brings the next one.
+        if (d.x() < 0)
+            incrementPageNumber();
+        else
+            decrementPageNumber();
+    } else if (m_TouchTravel < kReaderTapSlop && m_TouchFingers <= 2) {
+        tapped(m_TouchFingers == 1 ? point : m_TouchStart, m_TouchFingers);
+    }
+}
+
+void ReaderViewController::tapped(const QPointF& point, int fingers)
+{
+    const qint64 at = now();
+    const bool second = fingers == m_LastTapFingers && at - m_LastTapAt <= doubleTapMs()
+                        && (point - m_LastTapPoint).manhattanLength() <= kReaderDoubleTapReach;
+    if (second) {
+        m_LastTapFingers = 0;
+        platform::MainThread::cancelDelayed(this, QStringLiteral("singleTap"));
+        handleDoubleTap(point, fingers);
+        return;
+    }
+    m_LastTapFingers = fingers;
+    m_LastTapAt = at;
+    m_LastTapPoint = point;
+    // A single tap counts once no second tap has come in time.
+    if (fingers == 1) {
+        platform::MainThread::cancelDelayed(this, QStringLiteral("singleTap"));
+        platform::MainThread::after(this, doubleTapMs(), [this, point] { handleSingleTap(point); },
+                                    QStringLiteral("singleTap"));
+    }
+}
+
+void ReaderViewController::contentView_touchesBegan(const QList<QPointF>& points)
+{
+    if (!m_Toolbar || (!m_Toolbar->isBarShown() && !m_Pagebar->isBarShown()))
+        return;
+    // One finger near an edge is a page turn, not a touch on the page.
+    const QRectF inner = QRectF(m_ContentView->rect()).adjusted(kReaderStrip, kReaderStrip, -kReaderStrip,
+                                                                 -kReaderStrip);
+    if (points.size() == 1 && !inner.contains(points.first()))
+        return;
+    showBars(false);
+    m_LastHideTime = now();
+}
+
+void ReaderViewController::handleDoubleTap(const QPointF& point, int fingers)
+{
+    if (!m_Document || !m_ContentView)
+        return;
+    const QRectF inner = QRectF(m_ContentView->rect()).adjusted(kReaderStrip, kReaderStrip, -kReaderStrip,
+                                                                 -kReaderStrip);
+    if (inner.contains(point)) {
+        if (fingers == 2)
+            m_ContentView->zoomDecrement(point);
+        else
+            m_ContentView->zoomIncrement(point);
+    } else if (point.x() < kReaderStrip) {
+        decrementPageNumber();
+    } else if (point.x() > m_ContentView->width() - kReaderStrip) {
+        incrementPageNumber();
+    }
+}
+
+QSize ReaderViewController::zoomedPageSize() const
+{
+    return (m_ContentView->pageRect().size() * m_ContentView->devicePixelRatioF()).toSize();
+}
+
+void ReaderViewController::requestZoomTile()
+{
+    if (!m_Render || !m_ContentView->isZoomed() || m_CurrentPage < 1) {
+        m_TileAskedSize = {};
+        m_TileShownSize = {};
+        return;
+    }
+    const QSize full = zoomedPageSize();
+    const QRectF seen = m_ContentView->visiblePageRect();
+    auto covers = [&seen](const QRectF& part) { return part.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(seen); };
+    if ((full == m_TileShownSize && covers(m_ContentView->zoomTilePart()))
+        || (full == m_TileAskedSize && covers(m_TileAskedPart)))
+        return;
+    // The part in view and a margin around it, in whole pixels of the
+    // zoomed page.
+    const QRectF wide = seen.adjusted(-seen.width() * kReaderTileMargin, -seen.height() * kReaderTileMargin,
+                                      seen.width() * kReaderTileMargin, seen.height() * kReaderTileMargin)
+                            .intersected(QRectF(0, 0, 1, 1));
+    const QRect clip = QRectF(wide.x() * full.width(), wide.y() * full.height(), wide.width() * full.width(),
+                              wide.height() * full.height())
+                           .toAlignedRect()
+                           .intersected(QRect(QPoint(0, 0), full));
+    if (clip.isEmpty())
+        return;
+    const QRectF part(double(clip.x()) / full.width(), double(clip.y()) / full.height(),
+                      double(clip.width()) / full.width(), double(clip.height()) / full.height());
+    m_TileAskedSize = full;
+    m_TileAskedPart = part;
+    const int page = m_CurrentPage;
+    m_Render->request(
+        page, full, true, this,
+        [this, page, full, part](const QImage& image) {
+            if (image.isNull() || page != m_CurrentPage || full != zoomedPageSize())
+                return;
+            m_TileShownSize = full;
+            m_ContentView->setZoomTile(image, part);
+        },
+        clip);
 }
 
 void ReaderViewController::handleSingleTap(const QPointF& point)
@@ -379,12 +611,14 @@ void ReaderViewController::handleSingleTap(const QPointF& point)
             }
         }
     }
-    showBars(!barsShown());
+    // The tap that follows the touch which hid the bars leaves them hidden.
+    if (now() - m_LastHideTime > kBarsShowGuardMs && (!m_Toolbar->isBarShown() || !m_Pagebar->isBarShown()))
+        showBars(true);
 }
 
 bool ReaderViewController::barsShown() const
 {
-    return m_Toolbar && !m_Toolbar->isHidden();
+    return m_Toolbar && m_Toolbar->isBarShown();
 }
 
 void ReaderViewController::showBars(bool shown)
@@ -520,6 +754,7 @@ void ReaderViewController::gotoBackDoSomething()
     if (!m_Document)
         return;
     platform::MainThread::cancelDelayed(this);
+    m_Pagebar->cancelTimers();
     if (m_Render)
         m_Render->cancelAll();
     m_Document->saveReaderDocument();

@@ -20,7 +20,11 @@ class Document;
 
 // The PDF reader: one page at a time fitted into the screen, turned by a
 // sideways drag, a tap in the 48-point strips at the sides, the arrow and
-// page keys, the page bar and the thumbnails page. The top bar holds back,
+// page keys, the page bar and the thumbnails page. A double tap zooms in, a
+// two-finger double tap out (also Ctrl with the wheel or plus and minus);
+// the zoomed part in view is drawn anew at its scale on the worker, and a
+// drag moves the zoomed page. A touch on the page hides the bars, a later
+// tap brings them back. The top bar holds back,
 // thumbnails, the keyword field, share, draw and bookmark. Pages are drawn
 // on a worker, the neighbours of the shown page ahead of time. The reading
 // position and bookmarks live in the record; strokes drawn on pages are
@@ -63,6 +67,16 @@ public:
     void updateToolbarBookmarkIcon();
     // A tap on the page at a point of the content view.
     void handleSingleTap(const QPointF& point);
+    // A double tap with one finger (zoom in) or two (zoom out).
+    void handleDoubleTap(const QPointF& point, int fingers);
+    // Fingers put down on the page: the bars hide.
+    void contentView_touchesBegan(const QList<QPointF>& points);
+    // A tap waits this long for a second one before it counts as single.
+    static int doubleTapMs();
+    // A tap closer than this to the hiding of the bars leaves them hidden.
+    static constexpr qint64 kBarsShowGuardMs = 750;
+    // Milliseconds of a steady clock (the taps' and the bars' times).
+    void setClockForTesting(std::function<qint64()> clock) { m_Clock = std::move(clock); }
     void showEditImageViewType(int type);
     int countMainToolBarHeight() const;
     void showBars(bool shown);
@@ -95,6 +109,13 @@ private:
     QSize drawSize(int page) const;
     QList<QRectF> hitsOnPage(int page, const QString& key) const;
     void layoutReader();
+    qint64 now() const;
+    void requestZoomTile();
+    QSize zoomedPageSize() const;
+    void touchDown(const QList<QPointF>& points, bool first);
+    void touchMoved(const QPointF& point);
+    void touchUp(const QPointF& point);
+    void tapped(const QPointF& point, int fingers);
 
     QString m_Path;
     std::shared_ptr<ReaderDocument> m_Document;
@@ -106,8 +127,24 @@ private:
     int m_CurrentPage = 0;
     QHash<int, QImage> m_Pages;
     QString m_SearchKey;
-    QPointF m_PressAt;
-    bool m_Pressed = false;
+    // The touch on the page: mouse or fingers.
+    bool m_Touching = false;
+    int m_TouchFingers = 0;
+    QPointF m_TouchStart;
+    QPointF m_TouchLast;
+    qreal m_TouchTravel = 0;
+    bool m_TouchPanned = false;
+    // The last tap, waiting for a second one.
+    int m_LastTapFingers = 0;
+    qint64 m_LastTapAt = 0;
+    QPointF m_LastTapPoint;
+    qint64 m_LastHideTime = 0;
+    std::function<qint64()> m_Clock;
+    // The zoom tile asked of the worker: the zoomed page's size in pixels
+    // and the part; and the same of the tile shown.
+    QSize m_TileAskedSize;
+    QRectF m_TileAskedPart;
+    QSize m_TileShownSize;
     int m_EditOnePagePdfType = 0;
     QPointer<ACEViewController> m_DrawPage;
     QPointer<ThumbsViewController> m_Thumbs;

@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <random>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -257,6 +259,76 @@ TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
             EXPECT_FALSE(doc->hasIndexItems());
         }
     }
+}
+
+// Thousands of damaged copies of a real file, made from a fixed seed: bytes
+// changed anywhere or in the headers and directory, runs copied over other
+// places, cuts. Each is opened, its contents and index listed and walked,
+// and every object of the original read, directly and through the itss
+// scheme: nothing may crash (the sanitizer build checks memory as well).
+TEST_F(ChmDocumentTest, RandomlyDamagedFilesNeverCrash)
+{
+    const QByteArray whole = testsupport::readFile(sample());
+    ASSERT_GT(whole.size(), 4000);
+    QStringList objects{QStringLiteral("#SYSTEM"), QStringLiteral("toc.hhc"), QStringLiteral("idx.hhk")};
+    for (const chmfixture::File& f : chmfixture::sample().files)
+        objects << f.path;
+    std::mt19937 random(20261215);
+    auto below = [&random](qsizetype n) { return qsizetype(random() % quint32(qMax<qsizetype>(1, n))); };
+    const int runs = 3000;
+    int readable = 0;
+    for (int run = 0; run < runs; ++run) {
+        QByteArray bytes = whole;
+        switch (run % 4) {
+        case 0: // a few bytes anywhere
+            for (int i = 0, n = 1 + int(below(8)); i < n; ++i)
+                bytes[below(bytes.size())] = char(random());
+            break;
+        case 1: // bytes of the headers and the directory
+            for (int i = 0, n = 1 + int(below(4)); i < n; ++i)
+                bytes[below(qMin<qsizetype>(bytes.size(), 0x2000))] = char(random());
+            break;
+        case 2: { // a run copied over another place
+            const qsizetype length = 1 + below(256);
+            const qsizetype from = below(bytes.size() - length);
+            bytes.replace(below(bytes.size() - length), length, whole.mid(from, length));
+            break;
+        }
+        default: // cut, and maybe a byte changed before the cut
+            bytes.truncate(below(bytes.size()));
+            if (!bytes.isEmpty() && random() % 2)
+                bytes[below(bytes.size())] = char(random());
+            break;
+        }
+        SCOPED_TRACE(run);
+        const QString path = dir.path() + QStringLiteral("/damaged.chm");
+        ASSERT_TRUE(testsupport::writeFile(path, bytes));
+        CHMDocument::CloseDocument();
+        CHMDocument* doc = open(path);
+        ASSERT_TRUE(doc->isTocIdxReady());
+        readable += doc->isReadable();
+        QList<CHMLinkItem*> entries;
+        for (const auto& tree : {doc->tocItems(), doc->indexItems()})
+            if (tree)
+                tree->collectDescendants(entries);
+        for (CHMLinkItem* item : std::as_const(entries)) {
+            QList<CHMLinkItem*> ancestors;
+            if (CHMLinkItem* found = doc->itemForPath(item->path(), &ancestors)) {
+                (void)doc->prevPage(found);
+                (void)doc->nextPage(found);
+            }
+            (void)doc->content(item->path());
+        }
+        for (const QString& object : std::as_const(objects)) {
+            (void)doc->exist(object);
+            (void)doc->content(object);
+            (void)MyURLSchemeHandler::replyForUrl(MyURLSchemeHandler::composeURL(object), doc);
+        }
+        (void)doc->content(doc->homePath());
+    }
+    // The damage must not have made every copy unreadable, or the run
+    // would only try the refusal at the door.
+    EXPECT_GT(readable, runs / 4);
 }
 
 } // namespace

@@ -2,10 +2,13 @@
 #include "tests/readers/WebEval.h"
 
 #include "appearance/CustomSegmentedControl.h"
+#include "console/CUseTextPopView.h"
 #include "files/COpenFile.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CScreenRegistry.h"
 #include "platform/Button.h"
+#include "platform/Keyboard.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Label.h"
 #include "platform/SearchBar.h"
 #include "platform/TableView.h"
@@ -386,6 +389,60 @@ TEST_F(ChmReaderTest, OpenedFromFilesAndSelectedText)
     EXPECT_EQ(testsupport::readFile(fresh), QByteArray("print(1) # x"));
     EXPECT_EQ(edited, fresh);
     EXPECT_TRUE(reader->m_CopySaveText().isEmpty());
+}
+
+// The execute panel over the reader keeps clear of the keyboard, and a
+// rotation lays the page out again by reloading it (pictures of both).
+TEST_F(ChmReaderTest, TheExecutePanelFollowsTheKeyboardAndRotationReloads)
+{
+    const QString path = chmfixture::build(dir.path(), QStringLiteral("sample.chm"), chmfixture::sample());
+    for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        const QString tag = idiom == platform::Device::Idiom::Pad ? QStringLiteral("pad") : QStringLiteral("phone");
+        SCOPED_TRACE(tag.toStdString());
+        openReader(path, idiom);
+        ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
+        CUseTextPopView* runner = CUseTextPopView::getUsePopViewFunc();
+        runner->createAndShowPanel(reader);
+        ASSERT_TRUE(runner->m_ExampleModalPanel());
+        const QRect full = CGlobals::getGlobals()->getIOs7FullScreen();
+        // At first it leaves the toolbar free.
+        EXPECT_EQ(runner->m_ExampleModalPanel()->frame(), full.adjusted(0, 0, 0, -44));
+        const QSize screen = window->window->size();
+        const struct {
+            const char* what;
+            QString name;
+            QRect covered;
+            int height;
+        } keyboards[] = {
+            {"shown", platform::Keyboard::kWillShowNotification,
+             QRect(0, screen.height() - 300, screen.width(), 300), full.height() - 300},
+            {"taller", platform::Keyboard::kWillShowNotification,
+             QRect(0, screen.height() - 420, screen.width(), 420), full.height() - 420},
+            {"hidden", platform::Keyboard::kWillHideNotification, QRect(0, screen.height(), screen.width(), 0),
+             full.height()},
+        };
+        for (const auto& k : keyboards) {
+            SCOPED_TRACE(k.what);
+            platform::NotificationCenter::defaultCenter().post(
+                k.name, {{platform::Keyboard::kFrameEndKey, k.covered}});
+            ASSERT_TRUE(waitFor([&] { return reader->m_KeyBoradHeight() == full.height() - k.height; }));
+            EXPECT_EQ(runner->m_ExampleModalPanel()->frame(), QRect(full.topLeft(), QSize(full.width(), k.height)));
+        }
+        CUseTextPopView::closeUsePopViewFunc();
+
+        // A mark left in the page is gone once the page has loaded again.
+        testsupport::evalJs(reader->webView(), QStringLiteral("window.chmMark = 1"));
+        window->window->resize(screen.transposed());
+        EXPECT_TRUE(waitFor([&] {
+            return !m_Loading() && pageText("String(window.chmMark)") == QLatin1String("undefined");
+        }));
+        EXPECT_EQ(reader->toolBar()->width(), screen.height());
+        EXPECT_EQ(reader->webView()->width(), screen.height());
+        EXPECT_TRUE(waitFor([&] { return pageText("String(document.getElementById('pic').complete)") == "true"; }));
+        window->shot(QStringLiteral("chm-reader-rotated-") + tag);
+        EXPECT_EQ(shownPath(), QStringLiteral("html/index.htm"));
+        window.reset();
+    }
 }
 
 // Pictures of the reader with its contents, on both devices and in both

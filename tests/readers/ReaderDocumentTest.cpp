@@ -1,13 +1,17 @@
 // The PDF reading record: storing and finding it again, locked and damaged
-// files, and strokes burnt into the file as annotations.
+// files, strokes burnt into the file as annotations, and the thumbnails
+// stored by the worker that draws them.
 #include "platform/PlatformPaths.h"
 #include "readers/ReaderDocument.h"
+#include "readers/ReaderThumbCache.h"
 #include "tests/readers/PdfFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QElapsedTimer>
+#include <QThread>
 
 #include <poppler-annotation.h>
 #include <poppler-qt6.h>
@@ -255,6 +259,43 @@ TEST_F(ReaderDocumentTest, AFailedBurnLeavesTheFileAsItWas)
         EXPECT_EQ(testsupport::readFile(c.path), before);
         EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), files);
     }
+}
+
+// The worker writes each thumbnail's file, whole, before the main thread
+// hears of it: the files appear while the main thread does nothing but
+// look, and the pictures then come from memory, then from disk.
+TEST_F(ReaderDocumentTest, ThumbnailFilesAreWrittenByTheWorker)
+{
+    auto doc = ReaderDocument::withDocumentFilePath(pdf, QString());
+    ASSERT_TRUE(doc);
+    ReaderThumbCache* cache = ReaderThumbCache::sharedInstance();
+    const QSize size(60, 80);
+    QObject receiver;
+    QList<int> delivered;
+    for (int page = 1; page <= 8; ++page)
+        EXPECT_TRUE(cache->thumbRequest(pdf, QString(), doc->guid(), page, size, false, &receiver,
+                                        [&delivered, page](const QImage&) { delivered.append(page); })
+                        .isNull());
+    const QDir folder(ReaderThumbCache::thumbFolder(doc->guid()));
+    QElapsedTimer guard;
+    guard.start();
+    // No event is handled here, so nothing of the main thread's writes.
+    while (folder.entryList({"*-60x80.png"}).size() < 8 && guard.elapsed() < testsupport::kHangGuardMs)
+        QThread::yieldCurrentThread();
+    EXPECT_EQ(folder.entryList({"*-60x80.png"}).size(), 8);
+    EXPECT_TRUE(delivered.isEmpty());
+    EXPECT_TRUE(testsupport::waitFor([&] { return delivered.size() == 8; }));
+    for (int page = 1; page <= 8; ++page) {
+        QImage stored(folder.filePath(QString("%1-60x80.png").arg(page)));
+        ASSERT_FALSE(stored.isNull()) << page;
+        EXPECT_TRUE(stored.width() == size.width() || stored.height() == size.height()) << page;
+        EXPECT_EQ(cache->thumbRequest(pdf, QString(), doc->guid(), page, size, false, &receiver, {}).size(),
+                  stored.size());
+    }
+    cache->removeAllObjects();
+    EXPECT_FALSE(cache->thumbRequest(pdf, QString(), doc->guid(), 3, size, false, &receiver, {}).isNull());
+    // Nothing but the thumbnails: no half-written file is left.
+    EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 8);
 }
 
 } // namespace

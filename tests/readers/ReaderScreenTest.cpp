@@ -1,15 +1,18 @@
 // The PDF reader on a real file: turning pages by drag, strip taps, keys
-// and the page bar; links; keyword hits; bookmarks and the reading position
-// after reopening; the thumbnails grid; a locked file; strokes kept in the
-// file after leaving; and the note view.
+// and the page bar with its timers; zoom drawn anew at its scale; the bars
+// hiding and coming back with their fades; links; keyword hits; bookmarks
+// and the reading position after reopening; the thumbnails grid; a locked
+// file; strokes kept in the file after leaving; and the note view.
 #include "foundation/CAppScreens.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/AlertController.h"
+#include "platform/Animation.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
 #include "platform/UserDefaults.h"
 #include "readers/NoteView.h"
@@ -26,8 +29,11 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QPointingDevice>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
+#include <QVariantAnimation>
 
 #include <poppler-annotation.h>
 #include <poppler-qt6.h>
@@ -69,6 +75,7 @@ protected:
         EXPECT_TRUE(reader);
         if (!reader)
             return nullptr;
+        reader->setClockForTesting([this] { return clockMs; });
         window->present(reader);
         EXPECT_TRUE(waitDrawn(reader));
         return reader;
@@ -97,10 +104,59 @@ protected:
         testsupport::Finger finger(w, at);
         finger.lift();
     }
+    // A tap on the page some time after the last one; the single tap's wait
+    // for a second one is cut short.
+    void tapPage(ReaderViewController* reader, const QPoint& at, qint64 afterMs = 1000)
+    {
+        clockMs += afterMs;
+        tap(reader->contentView(), at);
+        testsupport::runDelayedNow(reader, QStringLiteral("singleTap"));
+    }
+    // Two fingers put on a widget and lifted, as touch events.
+    static void twoFingerTap(QWidget* w, const QPoint& at)
+    {
+        static QPointingDevice* touchScreen = QTest::createTouchDevice();
+        const QPointF left = at - QPoint(20, 0);
+        const QPointF right = at + QPoint(20, 0);
+        auto send = [&](QEvent::Type type, QEventPoint::State state) {
+            QTouchEvent e(type, touchScreen, Qt::NoModifier,
+                          {QEventPoint(0, state, left, w->mapToGlobal(left)),
+                           QEventPoint(1, state, right, w->mapToGlobal(right))});
+            QCoreApplication::sendEvent(w, &e);
+        };
+        send(QEvent::TouchBegin, QEventPoint::Pressed);
+        send(QEvent::TouchEnd, QEventPoint::Released);
+    }
+    // A double tap with one finger (the mouse) or two (touches).
+    void doubleTap(ReaderViewController* reader, const QPoint& at, int fingers)
+    {
+        QWidget* page = reader->contentView();
+        for (int i = 0; i < 2; ++i) {
+            clockMs += i == 0 ? 1000 : 100;
+            if (fingers == 1)
+                tap(page, at);
+            else
+                twoFingerTap(page, at);
+        }
+    }
+    // The zoom tile covers what is in view and has a pixel for each pixel
+    // of the screen there.
+    static bool zoomIsSharp(ReaderViewController* reader)
+    {
+        ReaderContentView* view = reader->contentView();
+        const QImage tile = view->zoomTile();
+        const QRectF part = view->zoomTilePart();
+        const QRectF page = view->pageRect();
+        const qreal dpr = view->devicePixelRatioF();
+        return !tile.isNull() && part.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(view->visiblePageRect())
+               && qAbs(tile.width() - part.width() * page.width() * dpr) <= 1.5
+               && qAbs(tile.height() - part.height() * page.height() * dpr) <= 1.5;
+    }
 
     std::unique_ptr<testsupport::ScreenWindow> window;
     QString folder;
     QString pdf;
+    qint64 clockMs = 100000;
 };
 
 TEST_P(ReaderScreenTest, PagesTurnByDragStripsKeysAndThePageBar)
@@ -124,13 +180,15 @@ TEST_P(ReaderScreenTest, PagesTurnByDragStripsKeysAndThePageBar)
     const Step steps[] = {
         {"drag left", [&] { testsupport::Finger f(page, {w / 2 + 80, midY}); f.moveBy(-160, 10); f.lift(); }, 2},
         {"short drag stays", [&] { testsupport::Finger f(page, {w / 2, midY}); f.moveBy(-20, 0); f.lift(); }, 2},
-        {"right strip", [&] { tap(page, {w - 10, midY}); }, 3},
-        {"left strip", [&] { tap(page, {10, midY}); }, 2},
+        {"right strip", [&] { tapPage(reader, {w - 10, midY}); }, 3},
+        {"left strip", [&] { tapPage(reader, {10, midY}); }, 2},
         {"drag right", [&] { testsupport::Finger f(page, {w / 2 - 80, midY}); f.moveBy(160, -10); f.lift(); }, 1},
-        {"left strip on page 1", [&] { tap(page, {10, midY}); }, 1},
+        {"left strip on page 1", [&] { tapPage(reader, {10, midY}); }, 1},
+        {"double tap in the right strip turns once", [&] { doubleTap(reader, {w - 10, midY}, 1); }, 2},
+        {"left key", [&] { QTest::keyClick(page, Qt::Key_Left); }, 1},
         {"right key", [&] { QTest::keyClick(page, Qt::Key_Right); }, 2},
         {"end key", [&] { QTest::keyClick(page, Qt::Key_End); }, 8},
-        {"right strip on the last page", [&] { tap(page, {w - 10, midY}); }, 8},
+        {"right strip on the last page", [&] { tapPage(reader, {w - 10, midY}); }, 8},
         {"left key", [&] { QTest::keyClick(page, Qt::Key_Left); }, 7},
         {"page bar", [&] {
              ReaderMainPagebar* bar = reader->mainPagebar();
@@ -187,14 +245,8 @@ TEST_P(ReaderScreenTest, LinksKeywordHitsAndBars)
     ReaderContentView* page = reader->contentView();
     // The web link goes outside (the platform's opener is not run here:
     // appOpenTheUrl is checked elsewhere); the page link turns to page 3.
-    tap(page, onPage(reader, testsupport::kPdfPageLinkArea.center()));
+    tapPage(reader, onPage(reader, testsupport::kPdfPageLinkArea.center()));
     EXPECT_EQ(reader->currentPage(), 3);
-    // A tap without a link hides the bars, another brings them back.
-    ASSERT_TRUE(reader->barsShown());
-    tap(page, {page->width() / 2, page->height() / 2});
-    EXPECT_FALSE(reader->barsShown());
-    tap(page, {page->width() / 2, page->height() / 2});
-    EXPECT_TRUE(reader->barsShown());
 
     // The keyword is on even pages only: from page 3 it leads to page 4 and
     // marks the hit there; again, to page 6.
@@ -217,6 +269,174 @@ TEST_P(ReaderScreenTest, LinksKeywordHitsAndBars)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(reader->currentPage(), 6);
     EXPECT_TRUE(page->searchHits().isEmpty());
+    close(reader);
+}
+
+TEST_P(ReaderScreenTest, ZoomDrawsThePartInViewAnewAtItsScale)
+{
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    ReaderContentView* page = reader->contentView();
+    // Zoom about the lines of text on the page.
+    const QPoint centre = onPage(reader, QPointF(120, 280));
+    const double step = ReaderContentView::kZoomStep;
+    struct ZoomStep {
+        const char* name;
+        std::function<void()> act;
+        double zoom;
+    };
+    const ZoomStep steps[] = {
+        {"double tap", [&] { doubleTap(reader, centre, 1); }, step},
+        {"ctrl and the wheel", [&] {
+             QWheelEvent wheel(QPointF(centre), page->mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 240),
+                               Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+             QCoreApplication::sendEvent(page, &wheel);
+         }, step * step * step},
+        {"ctrl and minus", [&] { QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier); }, step * step},
+        {"two-finger double tap", [&] { doubleTap(reader, centre, 2); }, step},
+        {"ctrl and plus", [&] { QTest::keyClick(page, Qt::Key_Equal, Qt::ControlModifier); }, step * step},
+    };
+    for (const ZoomStep& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_NEAR(page->zoomScale(), s.zoom, 1e-9);
+        EXPECT_TRUE(platform::MainThread::pendingDelayed(reader, QStringLiteral("singleTap")).isEmpty());
+        // What shows is drawn at the zoomed scale, not the fitted picture
+        // blown up.
+        EXPECT_TRUE(testsupport::waitFor([&] { return zoomIsSharp(reader); }));
+    }
+    window->shot("pdf-reader-zoomed" + suffix());
+
+    // A drag moves the zoomed page instead of turning it; a move past the
+    // tile's margin brings a new tile.
+    const QRectF before = page->pageRect();
+    const QImage tileBefore = page->zoomTile();
+    {
+        testsupport::Finger f(page, centre);
+        f.moveBy(-page->width() * 0.6, -page->height() * 0.6, 6);
+        f.lift();
+    }
+    EXPECT_EQ(reader->currentPage(), 1);
+    EXPECT_LT(page->pageRect().x(), before.x());
+    EXPECT_LT(page->pageRect().y(), before.y());
+    EXPECT_TRUE(testsupport::waitFor([&] { return zoomIsSharp(reader) && page->zoomTile() != tileBefore; }));
+    window->shot("pdf-reader-zoomed-moved" + suffix());
+
+    // Turning the page fits the next one again; so does Ctrl and 0.
+    QTest::keyClick(page, Qt::Key_Right);
+    EXPECT_EQ(reader->currentPage(), 2);
+    EXPECT_FALSE(page->isZoomed());
+    EXPECT_TRUE(page->zoomTile().isNull());
+    doubleTap(reader, centre, 1);
+    EXPECT_TRUE(page->isZoomed());
+    QTest::keyClick(page, Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(page->isZoomed());
+    // Zoom stops at its bounds.
+    for (int i = 0; i < 10; ++i)
+        page->zoomIncrement();
+    EXPECT_EQ(page->zoomScale(), ReaderContentView::kMaxZoom);
+    for (int i = 0; i < 10; ++i)
+        page->zoomDecrement();
+    EXPECT_EQ(page->zoomScale(), 1.0);
+    close(reader);
+}
+
+TEST_P(ReaderScreenTest, BarsHideOnATouchOfThePageAndComeBackOnALaterTap)
+{
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    ReaderContentView* page = reader->contentView();
+    ReaderMainToolbar* toolbar = reader->mainToolbar();
+    ReaderMainPagebar* pagebar = reader->mainPagebar();
+    const QPoint centre(page->width() / 2, page->height() / 2);
+    const int midY = page->height() / 2;
+    struct BarStep {
+        const char* name;
+        std::function<void()> act;
+        bool shown;
+    };
+    const BarStep steps[] = {
+        {"one finger near an edge leaves them", [&] { tapPage(reader, {10, midY}); }, true},
+        {"a touch on the page hides them, its tap leaves them", [&] { tapPage(reader, centre); }, false},
+        {"a tap soon after", [&] { tapPage(reader, centre, ReaderViewController::kBarsShowGuardMs - 100); }, false},
+        {"a later tap", [&] { tapPage(reader, centre, ReaderViewController::kBarsShowGuardMs + 100); }, true},
+        {"hidden again", [&] { tapPage(reader, centre); }, false},
+        {"a tap in the side strip turns and leaves them", [&] { tapPage(reader, {page->width() - 10, midY}); }, false},
+    };
+    for (const BarStep& s : steps) {
+        SCOPED_TRACE(s.name);
+        s.act();
+        EXPECT_EQ(reader->barsShown(), s.shown);
+        EXPECT_EQ(toolbar->isVisible(), s.shown);
+        EXPECT_EQ(pagebar->isVisible(), s.shown);
+    }
+
+    // The fades: linear, a quarter of a second, driven here by hand.
+    platform::Animation::setEnabled(true);
+    auto checkFade = [](QWidget* bar, QVariantAnimation* fade, bool visibleAfter) {
+        ASSERT_TRUE(fade);
+        EXPECT_EQ(fade->duration(), 250);
+        EXPECT_EQ(fade->easingCurve().type(), QEasingCurve::Linear);
+        fade->setCurrentTime(125);
+        EXPECT_NEAR(platform::viewAlpha(bar), 0.5, 0.01);
+        EXPECT_TRUE(bar->isVisible());
+        fade->setCurrentTime(250);
+        EXPECT_EQ(platform::viewAlpha(bar), visibleAfter ? 1.0 : 0.0);
+        EXPECT_EQ(bar->isVisible(), visibleAfter);
+    };
+    tapPage(reader, centre, ReaderViewController::kBarsShowGuardMs + 100);
+    EXPECT_TRUE(reader->barsShown());
+    checkFade(toolbar, toolbar->fadeAnimation(), true);
+    checkFade(pagebar, pagebar->fadeAnimation(), true);
+    tapPage(reader, centre);
+    EXPECT_FALSE(reader->barsShown());
+    checkFade(toolbar, toolbar->fadeAnimation(), false);
+    checkFade(pagebar, pagebar->fadeAnimation(), false);
+    platform::Animation::setEnabled(false);
+    close(reader);
+}
+
+TEST_P(ReaderScreenTest, ThePageBarTurnsOnceTheFingerRestsAndThenWaits)
+{
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    ReaderMainPagebar* bar = reader->mainPagebar();
+    auto xOf = [bar](int page) {
+        for (int px = 0; px < bar->width(); ++px)
+            if (bar->pageAtX(px) == page)
+                return px + 2;
+        return -1;
+    };
+    auto timer = [bar](const char* key) {
+        const QList<QTimer*> pending = platform::MainThread::pendingDelayed(bar, QString::fromLatin1(key));
+        return pending.size() == 1 ? pending.first()->interval() : -pending.size();
+    };
+    {
+        // Resting on page 4 turns there while the finger stays down.
+        testsupport::Finger f(bar, {xOf(4), 20});
+        EXPECT_EQ(bar->pageNumberText(), "4 of 8");
+        EXPECT_EQ(reader->currentPage(), 1);
+        EXPECT_EQ(timer("trackTimer"), ReaderMainPagebar::kTrackMs);
+        EXPECT_EQ(testsupport::runDelayedNow(bar, QStringLiteral("trackTimer")), 1);
+        EXPECT_EQ(reader->currentPage(), 4);
+        // Sliding on starts the wait again; lifting turns at once.
+        f.moveBy(xOf(6) - xOf(4), 0, 2);
+        EXPECT_EQ(bar->pageNumberText(), "6 of 8");
+        EXPECT_EQ(timer("trackTimer"), ReaderMainPagebar::kTrackMs);
+        f.lift();
+    }
+    EXPECT_EQ(reader->currentPage(), 6);
+    EXPECT_EQ(timer("trackTimer"), 0);
+    // For a moment after, the bar takes no touch.
+    EXPECT_FALSE(bar->isTrackEnabled());
+    EXPECT_EQ(timer("enableTimer"), ReaderMainPagebar::kEnableMs);
+    tap(bar, {xOf(2), 20});
+    EXPECT_EQ(reader->currentPage(), 6);
+    EXPECT_EQ(bar->pageNumberText(), "6 of 8");
+    EXPECT_EQ(testsupport::runDelayedNow(bar, QStringLiteral("enableTimer")), 1);
+    EXPECT_TRUE(bar->isTrackEnabled());
+    tap(bar, {xOf(2), 20});
+    EXPECT_EQ(reader->currentPage(), 2);
     close(reader);
 }
 
