@@ -1,4 +1,5 @@
 #include "foundation/CFunction.h"
+#include "platform/Keyboard.h"
 
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -904,7 +905,7 @@ void CFunction::deleteSearchBarBack(platform::SearchBar* bar, const QColor& text
 
 int CFunction::countKeyBoardHeight(const QVariantMap& userInfo)
 {
-    const QVariant end = userInfo.value(QLatin1String(kKeyboardFrameEndUserInfoKey));
+    const QVariant end = userInfo.value(platform::Keyboard::kFrameEndKey);
     if (!end.canConvert<QRect>())
         return 0;
     return qMax(0, CGlobals::getGlobals()->getScreenFrame().height() - end.toRect().y());

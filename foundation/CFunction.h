@@ -169,10 +169,8 @@ public:
     static void deleteSearchBarBack(platform::SearchBar* bar, const QColor& textColor);
 
     // ---- keyboard -------------------------------------------------------------
-    // The key of a keyboard notification's user info holding the keyboard's
-    // end frame (QRect, in the screen's coordinates).
-    static inline const char* const kKeyboardFrameEndUserInfoKey = "keyboardFrameEnd";
-    // The screen height minus the y of the keyboard's end frame, at least 0.
+    // The screen height minus the y of the keyboard's end frame
+    // (platform::Keyboard::kFrameEndKey of a keyboard notice), at least 0.
     static int countKeyBoardHeight(const QVariantMap& userInfo);
 
     // ---- screens -------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "foundation/CFunction.h"
+#include "platform/Keyboard.h"
 #include "platform/Device.h"
 #include "tests/support/TestSupport.h"
 
@@ -463,7 +464,7 @@ TEST(CFunction, KeyboardOverlapFromTheEndFrame)
         {QRectF(0, screenHeight - 50, 500, 50), 50},
         {QVariant(), 0},                             // no frame in the notice
     };
-    const QString key = QLatin1String(CFunction::kKeyboardFrameEndUserInfoKey);
+    const QString key = platform::Keyboard::kFrameEndKey;
     for (const auto& c : cases) {
         QVariantMap info;
         if (c.endFrame.isValid())
