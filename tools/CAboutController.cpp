@@ -17,7 +17,6 @@
 #include "tools/CShareController.h"
 
 #include <QScrollArea>
-#include <QScrollBar>
 
 namespace {
 
@@ -80,8 +79,7 @@ void CAboutController::loadView()
     m_Scroll->setObjectName(QStringLiteral("m_ScrollView"));
     m_Scroll->setFrameShape(QFrame::NoFrame);
     m_Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The page is always longer than the screen: its bar always shows.
-    m_Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_Scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_Scroll->setWidgetResizable(false);
     m_Scroll->viewport()->setAutoFillBackground(false);
     m_Page = new QWidget;
@@ -173,7 +171,7 @@ void CAboutController::viewWillLayoutSubviews()
         return;
     QWidget* content = m_ContentViewForAllInterface();
     m_Scroll->setGeometry(content->rect());
-    const int w = qMax(0, m_Scroll->width() - m_Scroll->verticalScrollBar()->sizeHint().width());
+    const int w = m_Scroll->maximumViewportSize().width();
     const int textWidth = qMax(0, w - 2 * kAboutMargin);
     int y = kAboutMargin;
     if (m_Picture->isVisibleTo(m_Page)) {
