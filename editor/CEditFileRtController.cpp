@@ -36,7 +36,7 @@ const QString kRtInsertImageAction = QStringLiteral("doInsertImage");
 // How long one step of putting a file's text in the view may hold the main
 // thread, and the most text one insertion carries.
 constexpr qint64 kRtStepMs = 25;
-constexpr qsizetype kRtTextChunk = 128 * 1024;
+constexpr qsizetype kRtTextChunk = 32 * 1024;
 
 QString rtText(const char* key)
 {
