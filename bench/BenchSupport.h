@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSocketNotifier>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -112,6 +113,25 @@ inline double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// Runs a peer program `times` times; the milliseconds of each run, or
+// nothing when a run fails (its error output is printed).
+inline std::vector<double> timePeerRuns(const QString& program, const QStringList& args, int times = 3)
+{
+    std::vector<double> ms;
+    for (int i = 0; i < times; ++i) {
+        QElapsedTimer t;
+        t.start();
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+            return {};
+        }
+        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    }
+    return ms;
 }
 
 // The one-minute load average, as the kernel writes it.

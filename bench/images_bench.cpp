@@ -59,16 +59,10 @@ int main(int argc, char** argv)
     // ImageMagick's own convert.
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"), {QStringLiteral("/usr/bin")});
     std::vector<double> peer;
-    for (int i = 0; i < 3 && !convert.isEmpty(); ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(convert, {photo, QStringLiteral("-resize"), QStringLiteral("1024x1024"), folder + "/small.jpg"});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "convert failed: %s\n", p.readAllStandardError().constData());
+    if (!convert.isEmpty()) {
+        peer = benchsupport::timePeerRuns(convert, {photo, QStringLiteral("-resize"), QStringLiteral("1024x1024"), folder + "/small.jpg"});
+        if (peer.empty())
             return 1;
-        }
-        peer.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
     CScreenRegistry::pages().editImage = [](const QImage& image, platform::ViewController* over,

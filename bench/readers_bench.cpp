@@ -71,17 +71,11 @@ int main(int argc, char** argv)
 
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"), {QStringLiteral("/usr/bin")});
     std::vector<double> peer;
-    for (int i = 0; i < 3 && !pdftoppm.isEmpty(); ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                           QStringLiteral("-r"), QStringLiteral("96"), book, screens.home.path() + "/page"});
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "pdftoppm failed: %s\n", p.readAllStandardError().constData());
+    if (!pdftoppm.isEmpty()) {
+        peer = benchsupport::timePeerRuns(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                       QStringLiteral("-r"), QStringLiteral("96"), book, screens.home.path() + "/page"});
+        if (peer.empty())
             return 1;
-        }
-        peer.push_back(double(t.nsecsElapsed()) / 1e6);
     }
 
     CScreenRegistry::pages().pdfReader = [](const QString& path) -> platform::ViewController* {
