@@ -155,7 +155,9 @@ TEST_F(AboutPage, ScrollsToTheLongerScreenSideInLandscape)
         QScrollArea* scroll = page->m_ScrollView();
         ASSERT_TRUE(testsupport::waitFor([&] { return scroll->widget()->height() >= sideways.width(); }))
             << scroll->widget()->height();
-        EXPECT_LE(scroll->widget()->width(), scroll->viewport()->width());
+        // As wide as the view: the scroll bar lies over the page, not beside it.
+        EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width());
+        EXPECT_EQ(scroll->viewport()->width(), scroll->width());
         QScrollBar* bar = scroll->verticalScrollBar();
         EXPECT_GT(bar->maximum(), 0);
         QWidget* qr = page->m_UrlQrCodeImageView();
