@@ -27,15 +27,8 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
             return false;
         pollfd fds[2] = {{m_outOpen ? m_host->outputFd() : -1, POLLIN, 0}, {m_host->controlFd(), POLLIN, 0}};
         ::poll(fds, 2, 20);
+        readOutput();
         char buf[65536];
-        for (;;) {
-            const ssize_t n = m_outOpen ? ::read(m_host->outputFd(), buf, sizeof buf) : -1;
-            if (n == 0)
-                m_outOpen = false;
-            if (n <= 0)
-                break;
-            output.append(buf, n);
-        }
         bool controlOpen = true;
         for (;;) {
             const ssize_t n = ::read(m_host->controlFd(), buf, sizeof buf);
@@ -53,6 +46,17 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
             } else if (type == kDone) {
                 done = true;
                 status = FrameReader(body).i32();
+            } else if (type == kPicture) {
+                // The output written before the picture is in the pipe by now.
+                readOutput();
+                FrameReader reader(body);
+                Picture picture;
+                picture.at = output.size();
+                picture.declared = reader.u32();
+                const std::string bytes = reader.rest();
+                picture.bytes = QByteArray(bytes.data(), qsizetype(bytes.size()));
+                pictures.push_back(std::move(picture));
+                m_host->send(FrameWriter(kPictureShown).bytes());
             } else if (type == kInput) {
                 inputKinds.push_back(FrameReader(body).u8());
                 if (m_replies.empty()) {
@@ -73,6 +77,19 @@ bool HostDriver::serve(const std::function<bool()>& until, int timeoutMs)
         }
     }
     return true;
+}
+
+void HostDriver::readOutput()
+{
+    char buf[65536];
+    for (;;) {
+        const ssize_t n = m_outOpen ? ::read(m_host->outputFd(), buf, sizeof buf) : -1;
+        if (n == 0)
+            m_outOpen = false;
+        if (n <= 0)
+            break;
+        output.append(buf, n);
+    }
 }
 
 bool HostDriver::finish(int timeoutMs)

@@ -37,12 +37,24 @@ public:
     // Serves until done and the host has exited.
     bool finish(int timeoutMs = 30000);
 
+    // A picture the run showed: where the output stood when it came, the
+    // length it declared and its bytes (none past the limit). Each is
+    // answered as the app does, and the run goes on.
+    struct Picture {
+        qsizetype at = 0;
+        uint32_t declared = 0;
+        QByteArray bytes;
+    };
+
     QByteArray output;
     std::vector<int> inputKinds;
+    std::vector<Picture> pictures;
     bool done = false;
     int status = -1;
 
 private:
+    void readOutput();
+
     std::unique_ptr<CPyHostProcess> m_host;
     pyhost::FrameBuffer m_frames;
     std::deque<QByteArray> m_replies;

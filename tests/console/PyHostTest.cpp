@@ -84,6 +84,35 @@ TEST_F(PyHostTest, OutputExitStatusesAndErrors)
     }
 }
 
+// A picture reaches the app after the output written before it, in any
+// buffer form; past the limit only its length goes. Once answered, the run
+// goes on.
+TEST_F(PyHostTest, PicturesFollowTheirOutputAndTheRunGoesOnWhenAnswered)
+{
+    HostDriver& d = runToEnd("import _showpic, sys\n"
+                             "print('a')\n"
+                             "_showpic.send(b'xyz')\n"
+                             "sys.stderr.write('b\\n')\n"
+                             "_showpic.send(bytearray(b'uv'))\n"
+                             "_showpic.send(memoryview(b'--w--')[2:3])\n"
+                             "_showpic.send(bytes(_showpic.MAX_BYTES + 1))\n"
+                             "print('c')\n");
+    EXPECT_EQ(d.status, 0) << d.output.constData();
+    EXPECT_EQ(d.output, QByteArray("a\nb\nc\n"));
+    ASSERT_EQ(d.pictures.size(), 4u);
+    const HostDriver::Picture expected[] = {
+        {2, 3, "xyz"},
+        {4, 2, "uv"},
+        {4, 1, "w"},
+        {4, kMaxPicture + 1, {}},
+    };
+    for (size_t i = 0; i < d.pictures.size(); ++i) {
+        EXPECT_EQ(d.pictures[i].at, expected[i].at) << i;
+        EXPECT_EQ(d.pictures[i].declared, expected[i].declared) << i;
+        EXPECT_EQ(d.pictures[i].bytes, expected[i].bytes) << i;
+    }
+}
+
 TEST_F(PyHostTest, SearchPathPerConsoleTypeWithoutSourceFromPaths)
 {
     const QStringList lib = platformLibraryDirs();
