@@ -66,17 +66,40 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
         dropOldestOutput();
 }
 
-void CLineNumTextViewForRunner::appendPicture(const QImage& image, QSize size)
+bool CLineNumTextViewForRunner::appendPicture(const QImage& image, QSize size)
 {
-    if (image.isNull())
-        return;
+    const qint64 bytes = image.sizeInBytes();
+    if (image.isNull() || m_PictureBytesTotal + bytes > m_PictureBudget)
+        return false;
     QTextDocument* doc = m_TextView->document();
     CImageTextAttachment::attachmentOf(doc);
     fitPicturesToView();
     QTextCursor cursor(doc);
     cursor.movePosition(QTextCursor::End);
     CRtTextManager::insertPicture(cursor, {image, {}, size.isValid() ? size : image.size()});
+    m_PictureBytes.insert(cursor.charFormat().intProperty(CImageTextAttachment::kPictureIdProperty), bytes);
+    m_PictureBytesTotal += bytes;
     m_SinceOutput.start();
+    return true;
+}
+
+// The pictures of the paragraphs before end leave the text: their images go.
+void CLineNumTextViewForRunner::forgetPicturesBefore(const QTextBlock& end)
+{
+    if (m_PictureBytes.isEmpty())
+        return;
+    CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(m_TextView->document());
+    for (QTextBlock b = m_TextView->document()->firstBlock(); b.isValid() && b != end; b = b.next()) {
+        for (QTextBlock::iterator it = b.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            if (!CImageTextAttachment::isAttachment(format))
+                continue;
+            const int id = format.intProperty(CImageTextAttachment::kPictureIdProperty);
+            m_PictureBytesTotal -= m_PictureBytes.take(id);
+            if (attachment)
+                attachment->forgetPicture(id);
+        }
+    }
 }
 
 // Pictures fit the view's text area, as in a rich-text note, also after the
@@ -138,6 +161,7 @@ void CLineNumTextViewForRunner::dropOldestOutput()
     QScrollBar* bar = m_TextView->verticalScrollBar();
     const int top = bar->value();
     m_TextView->clearSearch();
+    forgetPicturesBefore(b);
     QTextCursor c(doc);
     c.setPosition(b.position(), QTextCursor::KeepAnchor);
     c.insertText(marker);
@@ -150,6 +174,8 @@ void CLineNumTextViewForRunner::clearText()
     m_TextView->document()->clear();
     if (CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(m_TextView->document()))
         attachment->forgetPictures();
+    m_PictureBytes.clear();
+    m_PictureBytesTotal = 0;
     m_TextView->checkAndChangeGutterWidth(true);
     m_DroppedLines = 0;
     giveMemoryBackWhenQuiet(kGiveBackMs);

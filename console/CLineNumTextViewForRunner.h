@@ -3,6 +3,9 @@
 #include "editor/CUITextView.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+
+class QTextBlock;
 
 class CUseTextPopBase;
 
@@ -29,9 +32,18 @@ public:
     qint64 textLength() const;
     // Appends output at the end of the text (no undo, no caret move).
     void appendOutput(const QString& text);
+    // Decoded pixels the output's pictures may hold together: sixteen of the
+    // largest a run keeps (2048 px square), or some 200 photos of 640×480.
+    static constexpr qint64 kMaxPictureBytes = qint64(256) * 1024 * 1024;
+
     // Appends a picture, scaled to fit the view, at the end of the text; laid
-    // out at size when given (the image may be a smaller copy).
-    void appendPicture(const QImage& image, QSize size = QSize());
+    // out at size when given (the image may be a smaller copy). False, with
+    // nothing appended, when the pictures shown would pass the budget with it.
+    bool appendPicture(const QImage& image, QSize size = QSize());
+    // The pictures the text holds, and their decoded bytes.
+    int pictureCount() const { return int(m_PictureBytes.size()); }
+    qint64 pictureBytes() const { return m_PictureBytesTotal; }
+    void setPictureBudgetForTesting(qint64 bytes) { m_PictureBudget = bytes; }
     // Removes the whole text and gives its memory back.
     void clearText();
     // Lines dropped from the start since the text was last cleared.
@@ -58,10 +70,15 @@ private:
     qint64 runnerBoundary() const;
     bool runnerArmed() const;
     void dropOldestOutput();
+    void forgetPicturesBefore(const QTextBlock& end);
     void fitPicturesToView();
     void giveMemoryBackWhenQuiet(int ms);
 
     const RunnerQuery m_Runner;
     qint64 m_DroppedLines = 0;
+    // Decoded bytes of each picture in the text, by its id.
+    QHash<int, qint64> m_PictureBytes;
+    qint64 m_PictureBytesTotal = 0;
+    qint64 m_PictureBudget = kMaxPictureBytes;
     QElapsedTimer m_SinceOutput;
 };

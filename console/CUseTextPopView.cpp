@@ -209,23 +209,25 @@ void CUseTextPopView::showOutput(const QString& text)
         m_Panel->m_View()->appendOutput(text);
 }
 
-void CUseTextPopView::showPicture(const QImage& image, QSize size)
+bool CUseTextPopView::showPicture(const QImage& image, QSize size)
 {
     if (!m_Panel || image.isNull())
-        return;
+        return false;
     showPendingOutput(true);
-    m_Panel->m_View()->appendPicture(image, size);
+    if (!m_Panel->m_View()->appendPicture(image, size))
+        return false;
     // Like output, the picture is never part of what the user types.
     setEnterStartCopyTextLeng(shownTextLength());
+    return true;
 }
 
 void CUseTextPopView::showRunPicture(const QImage& image, QSize size)
 {
-    if (!m_Panel) {
+    // Past the budget the picture is named by its size, as in the console.
+    if (!showPicture(image, size)) {
         CUseTextPopBase::showRunPicture(image, size);
         return;
     }
-    showPicture(image, size);
     // What the run prints next starts below the picture.
     printStrOnMainThread(QStringLiteral("\n"));
 }

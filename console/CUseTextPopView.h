@@ -42,8 +42,9 @@ public:
     void changeFrame(const QRect& frame);
 
     // Shows a picture in the output, after the output printed before it; laid
-    // out at size when given (the image may be a smaller copy).
-    void showPicture(const QImage& image, QSize size = QSize());
+    // out at size when given (the image may be a smaller copy). False when
+    // there is no panel or the panel's pictures are at their budget.
+    bool showPicture(const QImage& image, QSize size = QSize());
 
     void didCloseModalPanel(UAModalPanel* modalPanel) override;
     void shareTheText(UAModalPanel* modalPanel) override;

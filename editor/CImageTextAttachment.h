@@ -42,6 +42,9 @@ public:
     QTextCharFormat addPicture(const Picture& picture);
     // Drops every kept picture (the document's text was replaced).
     void forgetPictures() { m_Pictures.clear(); }
+    // Drops one kept picture (its character left the text).
+    void forgetPicture(int pictureId) { m_Pictures.remove(pictureId); }
+    int pictureCount() const { return int(m_Pictures.size()); }
     // Fills in a picture that was added with its size only.
     void setImage(int pictureId, const QImage& image);
     // The picture a format names; null for other formats.

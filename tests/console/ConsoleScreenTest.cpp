@@ -807,6 +807,70 @@ INSTANTIATE_TEST_SUITE_P(Idioms, ExecutePanelPictureTest,
                                                                                : std::string("Phone");
                          });
 
+// The panel's pictures hold at most their budget of decoded pixels: past it a
+// picture shows the console's size line in its place. Pictures in output
+// dropped past the line bound are freed and their room serves new ones;
+// clearing the output frees the rest.
+TEST_F(ConsoleScreenTest, ExecutePanelPicturesStayWithinTheirBudget)
+{
+    open(2, platform::Device::Idiom::Phone);
+    QImage image(120, 90, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    const QString file = CFunction::getSaveGroupPath(QStringLiteral("script")) + QStringLiteral("/dot.png");
+    ASSERT_TRUE(image.save(file));
+    const qint64 each = QImage(file).sizeInBytes();
+    // A, B; many lines; C, D (past the budget); lines that push A and B out;
+    // E, F in their room; G (past the budget again).
+    CUseOpForPubFuncs::showTheTextToSomeWhere(
+        QStringLiteral("import showpic\ninput()\n"
+                       "showpic.show('dot.png')\nshowpic.show('dot.png')\n"
+                       "print('\\n' * 100000, end='')\n"
+                       "showpic.show('dot.png')\nshowpic.show('dot.png')\n"
+                       "print('\\n' * 110000, end='')\n"
+                       "for i in range(3):\n    showpic.show('dot.png')\n"
+                       "print('end')"),
+        console, QString());
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isEnterCharStartOrEnd(); }));
+    UAExampleModalPanel* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+    CLineNumTextViewForShowText* view = panel->m_View();
+    view->setPictureBudgetForTesting(3 * each);
+    QTest::keyClick(view->getTextView(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] { return view->text().endsWith(QStringLiteral("end\n")); }));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+
+    const QString object(QChar::ObjectReplacementCharacter);
+    const QString sizeLine = QStringLiteral("[picture 120\u00d790]\n");
+    const QString text = view->text();
+    EXPECT_GT(view->droppedLines(), 0);
+    EXPECT_EQ(text.count(object), 3);
+    EXPECT_TRUE(text.contains(object + QStringLiteral("\n") + sizeLine + QStringLiteral("\n\n\n")));
+    EXPECT_TRUE(text.endsWith(object + QStringLiteral("\n") + object + QStringLiteral("\n") + sizeLine
+                              + QStringLiteral("end\n")));
+    // What is held is what is shown.
+    QTextDocument* doc = view->getTextView()->document();
+    const CImageTextAttachment* attachment = CImageTextAttachment::findAttachment(doc);
+    ASSERT_TRUE(attachment);
+    qint64 shownBytes = 0;
+    for (int at = int(text.indexOf(object)); at >= 0; at = int(text.indexOf(object, at + 1))) {
+        QTextCursor atPicture(doc);
+        atPicture.setPosition(at + 1);
+        const CImageTextAttachment::Picture* picture = attachment->pictureOf(atPicture.charFormat());
+        ASSERT_TRUE(picture);
+        shownBytes += picture->image.sizeInBytes();
+    }
+    EXPECT_EQ(shownBytes, 3 * each);
+    EXPECT_EQ(view->pictureBytes(), shownBytes);
+    EXPECT_EQ(view->pictureCount(), 3);
+    EXPECT_EQ(attachment->pictureCount(), 3);
+    view->scrollToEnd();
+    screen->shot(QStringLiteral("execute-picture-budget-phone"));
+
+    view->clearText();
+    EXPECT_EQ(view->pictureCount(), 0);
+    EXPECT_EQ(view->pictureBytes(), 0);
+    EXPECT_EQ(attachment->pictureCount(), 0);
+}
+
 TEST_F(ConsoleScreenTest, ConsoleStartClosesTheExecutePanel)
 {
     open(2);
