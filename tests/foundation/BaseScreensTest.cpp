@@ -433,6 +433,7 @@ TEST_F(BaseScreensTest, SearchDimsTheTableWhileTheTextIsEmpty)
     auto* page = new CBaseViewControllerForTableViewSearch;
     root->presentViewController(page, false);
     platform::SearchBar* bar = page->m_SearchBar();
+    EXPECT_EQ(bar->placeholder(), CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
     bar->textField()->setFocus();
     page->searchBarTextDidBeginEditing();
     EXPECT_TRUE(page->isInSearch());
