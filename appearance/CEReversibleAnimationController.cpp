@@ -101,8 +101,12 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
             }
         },
         [this, overlay, pfrom, pto, pfromVC, beginFrame, area, context](bool) {
-            if (overlay)
+            // Hidden at once: the deletion waits for the event loop, and
+            // until then the layer would cover the screen with its last frame.
+            if (overlay) {
+                overlay->hide();
                 overlay->deleteLater();
+            }
             const bool cancelled = context->transitionWasCancelled();
             if (cancelled) {
                 animationCancelDo(pfrom, pfromVC, beginFrame);

@@ -279,8 +279,11 @@ void CTextEditController::layoutCodeArea()
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
     if (m_ChromeBarPtr->isVisible())
         m_ChromeBarPtr->raise();
+    // The bar narrows the title where its buttons need the room.
     const int titleWidth = qBound(120, w / 3, 360);
-    m_TitleButtonPtr->setFixedSize(titleWidth, 30);
+    m_TitleButtonPtr->setMinimumSize(36, 30);
+    m_TitleButtonPtr->setMaximumSize(titleWidth, 30);
+    m_TitleButtonPtr->resize(titleWidth, 30);
     for (platform::Button* b : {m_LeftViewButtonPtr, m_AllInScreenButtonPtr, m_ShowTextButtonPtr, m_RightViewButtonPtr})
         b->setFixedSize(qMax(36, b->sizeHint().width()), 30);
 }

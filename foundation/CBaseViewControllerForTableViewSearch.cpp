@@ -50,6 +50,7 @@ void CBaseViewControllerForTableViewSearch::viewDidLoad()
 {
     CBaseViewControllerForTableView::viewDidLoad();
     m_Search->setCancelTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("cancel")));
+    m_Search->setPlaceholder(CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
     connect(m_Search, &platform::SearchBar::textDidBeginEditing, this,
             &CBaseViewControllerForTableViewSearch::searchBarTextDidBeginEditing);
     connect(m_Search, &platform::SearchBar::textDidChange, this,

@@ -3,9 +3,19 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 
+#include <QEvent>
 #include <QPainter>
+#include <QVariant>
 
 namespace platform {
+
+namespace {
+
+// On a title view: the size the bar gave it last, and the size it asked for.
+const char* const kNavBarTitleGivenSize = "_navBarGivenSize";
+const char* const kNavBarTitleWantedSize = "_navBarWantedSize";
+
+} // namespace
 
 // ---- NavigationItem ----------------------------------------------------------
 
@@ -207,6 +217,7 @@ void NavigationBar::rebuild()
         show(i->widget());
     if (top->titleView()) {
         show(top->titleView());
+        top->titleView()->installEventFilter(this);
     } else {
         if (!m_TitleLabel) {
             auto* l = new Label(this);
@@ -284,15 +295,41 @@ void NavigationBar::relayout()
     QWidget* title = top && top->titleView() ? top->titleView() : m_TitleLabel.data();
     if (title && !title->isHidden()) {
         const int avail = qMax(0, right - left);
-        QSize s = title == m_TitleLabel ? QSize(avail, h) : title->size();
-        if (title != m_TitleLabel && (s.width() <= 1 || s.height() <= 1))
-            s = title->sizeHint();
+        QSize s(avail, h);
+        if (title != m_TitleLabel) {
+            // The size a title view asks for: its own, unless that is only
+            // what a narrower bar left it, so that it grows back.
+            s = title->size();
+            const QVariant given = title->property(kNavBarTitleGivenSize);
+            const QVariant wanted = title->property(kNavBarTitleWantedSize);
+            if (given.isValid() && wanted.isValid() && given.toSize() == s)
+                s = wanted.toSize();
+            if (s.width() <= 1 || s.height() <= 1)
+                s = title->sizeHint();
+            title->setProperty(kNavBarTitleWantedSize, s);
+        }
         s.setWidth(qMin(s.width(), avail));
         s.setHeight(qMin(s.height(), h));
+        s = s.expandedTo(title->minimumSize()).boundedTo(title->maximumSize());
         int x = (width() - s.width()) / 2;
         x = qBound(left, x, qMax(left, right - s.width()));
+        if (title != m_TitleLabel)
+            title->setProperty(kNavBarTitleGivenSize, s);
         title->setGeometry(x, (h - s.height()) / 2, s.width(), s.height());
     }
+}
+
+bool NavigationBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // A title view its owner resized is placed again.
+    if (event->type() == QEvent::Resize && watched->isWidgetType()) {
+        auto* w = static_cast<QWidget*>(watched);
+        NavigationItem* top = topItem();
+        if (top && top->titleView() == w && w->parentWidget() == this
+            && w->property(kNavBarTitleGivenSize).toSize() != w->size())
+            relayout();
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void NavigationBar::paintEvent(QPaintEvent*)

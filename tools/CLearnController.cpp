@@ -66,11 +66,13 @@ CNavigationController* CLearnController::createLearnController()
     return nav;
 }
 
-const QStringList& CLearnController::rowKeys()
+QStringList CLearnController::rowKeys()
 {
-    static const QStringList keys = {"systemLearn", "englishTutorial", "iCloudFile", "myCode", "copyLearn",
-                                     "other",       "codeModel",       "moreApps",   "jptj",   "aicodes",
-                                     "helpword",    "inbox2",          "standLib"};
+    QStringList keys = {"systemLearn", "englishTutorial", "iCloudFile", "myCode", "copyLearn",
+                        "other",       "codeModel",       "moreApps",   "jptj",   "aicodes",
+                        "helpword",    "inbox2",          "standLib"};
+    if (CFunction::getIcloundPath().isEmpty())
+        keys.removeOne(QStringLiteral("iCloudFile"));
     return keys;
 }
 

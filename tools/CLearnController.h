@@ -28,8 +28,9 @@ public:
     explicit CLearnController(const QString& nibName = {}, QObject* parent = nullptr);
     ~CLearnController() override;
 
-    // The text keys of the rows, one section each, in table order.
-    static const QStringList& rowKeys();
+    // The text keys of the rows, one section each, in table order; the
+    // iCloud row only where this computer has an iCloud folder.
+    static QStringList rowKeys();
     // The rows' texts in the language of the moment.
     void initData();
     const QList<QStringList>& m_TableValues() const { return m_Values; }

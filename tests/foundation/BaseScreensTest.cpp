@@ -28,6 +28,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -84,6 +85,8 @@ TEST_F(BaseScreensTest, GoBackWorkRunsExactlyOnceOnEveryWayAPageCloses)
          [](CountingPage* p, platform::ViewController*) {
              QTest::keyClick(p->view(), Qt::Key_Escape, Qt::ControlModifier);
          }},
+        {"escape", 0, true,
+         [](CountingPage* p, platform::ViewController*) { QTest::keyClick(p->view(), Qt::Key_Escape); }},
         {"swipe", 1, false,
          [](CountingPage* p, platform::ViewController*) {
              platform::GestureRecognizer::simulateDrag(p->view(), QPoint(50, 400), QPoint(200, 405));
@@ -169,20 +172,49 @@ TEST_F(BaseScreensTest, TwoSwipesCloseOnce)
     EXPECT_EQ(page->goBack, 1);
 }
 
-TEST_F(BaseScreensTest, CommandEscapeLeavesAPageThatMayNotBeClosedByGesture)
+// A field that keeps Escape for itself (a search field closing).
+class EscapeTakingField : public QLineEdit {
+public:
+    using QLineEdit::QLineEdit;
+    int taken = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        if (event->key() != Qt::Key_Escape)
+            return QLineEdit::keyPressEvent(event);
+        ++taken;
+        event->accept();
+    }
+};
+
+TEST_F(BaseScreensTest, EscapeLeavesAPageThatMayNotBeClosedByGestureOrWhoseFieldTookIt)
 {
     useSection(0);
     QPointer<CountingPage> page = new CountingPage;
     page->m_IsAddGestureForClose = false;
     root->presentViewController(page, false);
     ASSERT_TRUE(page->becomeFirstResponder());
-    QTest::keyClick(page->view(), Qt::Key_Escape, Qt::ControlModifier);
+    for (const Qt::KeyboardModifiers modifiers : {Qt::ControlModifier, Qt::NoModifier})
+        QTest::keyClick(page->view(), Qt::Key_Escape, modifiers);
     EXPECT_EQ(root->presentedViewController(), page.data());
-    // Escape without Command does nothing on any page.
+
     page->m_IsAddGestureForClose = true;
-    QTest::keyClick(page->view(), Qt::Key_Escape);
+    auto* taker = new EscapeTakingField(page->view());
+    taker->show();
+    taker->setFocus();
+    QTest::keyClick(taker, Qt::Key_Escape);
+    EXPECT_EQ(taker->taken, 1);
     EXPECT_EQ(root->presentedViewController(), page.data());
     EXPECT_EQ(page->goBack, 0);
+
+    // A plain field lets Escape through to the page, which goes back.
+    auto* field = new QLineEdit(page->view());
+    field->show();
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(closed(page));
+    EXPECT_EQ(page->goBack, 1);
 }
 
 TEST(TabTransition, DirectionRule)
@@ -401,6 +433,7 @@ TEST_F(BaseScreensTest, SearchDimsTheTableWhileTheTextIsEmpty)
     auto* page = new CBaseViewControllerForTableViewSearch;
     root->presentViewController(page, false);
     platform::SearchBar* bar = page->m_SearchBar();
+    EXPECT_EQ(bar->placeholder(), CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
     bar->textField()->setFocus();
     page->searchBarTextDidBeginEditing();
     EXPECT_TRUE(page->isInSearch());

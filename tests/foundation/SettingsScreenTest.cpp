@@ -529,6 +529,10 @@ TEST_F(SettingsScreen, PromotionPictures)
             QWidget* strip = settings->m_GadAndIadViews()->m_SelfIdView();
             EXPECT_TRUE(strip->isVisible());
             EXPECT_EQ(strip->geometry().bottom(), settings->view()->rect().bottom());
+            // Nothing left of the tab change covers it in the window.
+            QWidget* window = m_App->m_Window();
+            QWidget* shownThere = window->childAt(strip->mapTo(window, strip->rect().center()));
+            EXPECT_TRUE(shownThere == strip || strip->isAncestorOf(shownThere));
             testsupport::ScreenWindow::shotOf(settings->view(), name + "-banner");
             CUserOpToFlush::clearOrShowAds(false);
             tap(settings, "recommend");

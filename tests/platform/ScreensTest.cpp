@@ -501,6 +501,47 @@ TEST_F(ScreensTest, EditingTableMovesADraggedRowOnRelease)
     }
 }
 
+// A title view gives way to the bar's buttons in a narrow bar, grows back
+// to the size it asked for in a wide one, and is placed again when its owner
+// resizes it.
+TEST(NavigationBarTest, ATitleViewNarrowsWithTheBarAndGrowsBack)
+{
+    QWidget host;
+    host.resize(800, 100);
+    NavigationBar& bar = *new NavigationBar(&host);
+    bar.resize(400, NavigationBar::kHeight);
+    auto* item = new NavigationItem(&bar);
+    auto* side = new QWidget;
+    side->setFixedSize(100, 30);
+    auto* sideItem = new BarButtonItem(item);
+    sideItem->setCustomView(side);
+    item->setLeftBarButtonItem(sideItem);
+    auto* title = new QWidget;
+    title->setMaximumWidth(200);
+    title->resize(160, 30);
+    item->setTitleView(title);
+    bar.setItems({item});
+    host.show();
+    const auto clear = [&] { return !title->geometry().intersects(side->geometry()); };
+    EXPECT_EQ(title->width(), 160);
+
+    struct Step {
+        int barWidth;
+        int titleWidth;
+    } steps[] = {{200, 200 - 8 - 100 - 6 - 8}, {400, 160}, {180, 180 - 8 - 100 - 6 - 8}, {600, 160}};
+    for (const Step& step : steps) {
+        bar.resize(step.barWidth, NavigationBar::kHeight);
+        EXPECT_EQ(title->width(), step.titleWidth) << step.barWidth;
+        EXPECT_TRUE(clear()) << step.barWidth;
+    }
+    bar.resize(200, NavigationBar::kHeight);
+    title->resize(190, 30);
+    EXPECT_EQ(title->width(), 200 - 8 - 100 - 6 - 8);
+    EXPECT_TRUE(clear());
+    bar.resize(600, NavigationBar::kHeight);
+    EXPECT_EQ(title->width(), 190);
+}
+
 TEST(LabelTest, ShowsMarkupAsPlainText)
 {
     Label label;

@@ -6,7 +6,6 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "foundation/CScreenRegistry.h"
 #include "foundation/CSelfSettingData.h"
 #include "media/CShowBarCodeImageView.h"
 #include "media/Decoder.h"
@@ -16,6 +15,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/tools/SharePageFixture.h"
 #include "tools/CAboutController.h"
 #include "tools/CShareController.h"
 
@@ -30,24 +30,16 @@ namespace {
 
 using testsupport::text;
 
-class AboutPage : public ::testing::Test {
+class AboutPage : public testsupport::SharePageFixture {
 protected:
     void SetUp() override
     {
-        testsupport::resetHome();
+        SharePageFixture::SetUp();
         CGlobals::resetForTesting();
-        CScreenRegistry::pages().sharePage = [](const QString& text, const QImage& image) {
-            return CShareController::createShareController(text, image);
-        };
-        CScreenRegistry::pages().webViewPop = [this](const QString& url) -> platform::ViewController* {
-            webPages << url;
-            return nullptr;
-        };
     }
     void TearDown() override
     {
-        CScreenRegistry::pages().sharePage = {};
-        CScreenRegistry::pages().webViewPop = {};
+        SharePageFixture::TearDown();
         CGlobals::getGlobals()->setGZHUrl(QString());
     }
     static CAboutController* open(testsupport::ScreenWindow& screen)
@@ -58,8 +50,6 @@ protected:
     {
         return platform::PlatformPaths::documents() + QStringLiteral("/PathResources/images/heads/") + name;
     }
-
-    QStringList webPages;
 };
 
 TEST_F(AboutPage, ShowsTheBuildValuesAndHidesTheEmptyOnes)

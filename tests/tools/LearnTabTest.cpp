@@ -9,9 +9,7 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CLockUseOp.h"
 #include "foundation/CScreenRegistry.h"
-#include "foundation/CSelfSettingData.h"
 #include "foundation/DrawPatternLockViewController.h"
-#include "platform/AlertController.h"
 #include "platform/Button.h"
 #include "platform/NavigationController.h"
 #include "platform/PlatformPaths.h"
@@ -151,12 +149,10 @@ TEST_F(LearnTab, RowsOpenTheirFoldersAndPages)
     for (int i = 1; i < 4; ++i)
         EXPECT_TRUE(webPages[i].startsWith(QStringLiteral("https://"))) << webPages[i].toStdString();
 
-    // No iCloud folder on this computer: the alert names the app, nothing opens.
-    tap("iCloudFile");
-    platform::AlertController* alert = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()); }));
-    EXPECT_TRUE(alert->message().contains(CSelfSettingData().getName())) << alert->message().toStdString();
-    EXPECT_EQ(learn->navigationController()->topViewController(), learn);
+    // No iCloud folder on this computer: no iCloud row.
+    ASSERT_TRUE(CFunction::getIcloundPath().isEmpty());
+    for (const QStringList& section : learn->m_TableValues())
+        EXPECT_FALSE(section.contains(text("iCloudFile")));
 }
 
 // The user's folders open at once without a lock; behind the lock they open

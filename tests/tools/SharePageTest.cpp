@@ -2,7 +2,6 @@
 // author's buttons, reached through the share opener.
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUseOpForSendMail.h"
 #include "platform/Button.h"
@@ -13,6 +12,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/ShellPages.h"
 #include "tests/support/TestSupport.h"
+#include "tests/tools/SharePageFixture.h"
 #include "tools/CShareController.h"
 
 #include <QImage>
@@ -27,28 +27,20 @@ QString shareTestText(const char* key)
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
 }
 
-class SharePage : public ::testing::Test {
+class SharePage : public testsupport::SharePageFixture {
 protected:
     void SetUp() override
     {
-        testsupport::resetHome();
+        SharePageFixture::SetUp();
         CGlobals::getGlobals()->setLanguageType(2, false);
         auto d = std::make_unique<platform::RecordingComposeDesktop>();
         desktop = d.get();
         desktop->installed = {"xdg-email"};
         platform::ComposeDesktop::install(std::move(d));
-        CScreenRegistry::pages().sharePage = [](const QString& text, const QImage& image) {
-            return CShareController::createShareController(text, image);
-        };
-        CScreenRegistry::pages().webViewPop = [this](const QString& url) -> platform::ViewController* {
-            webPages << url;
-            return nullptr;
-        };
     }
     void TearDown() override
     {
-        CScreenRegistry::pages().sharePage = {};
-        CScreenRegistry::pages().webViewPop = {};
+        SharePageFixture::TearDown();
         platform::ComposeDesktop::install(nullptr);
         platform::Reachability::setForTesting(std::nullopt);
         CGlobals::getGlobals()->setLanguageType(2, false);
@@ -65,7 +57,6 @@ protected:
     }
 
     platform::RecordingComposeDesktop* desktop = nullptr;
-    QStringList webPages;
 };
 
 TEST_F(SharePage, MailNeedsTheNetworkMessagesDoNotAndTheAuthorIsOneClickAway)
