@@ -16,7 +16,6 @@
 #include "platform/NavigationBar.h"
 #include "platform/Window.h"
 
-#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 
@@ -174,27 +173,14 @@ QList<platform::KeyCommand> CBaseViewController::keyCommands()
                                  QStringLiteral("goBack")}};
 }
 
-bool CBaseViewController::handleCommandBack()
+void CBaseViewController::handleCommandBack()
 {
     // A page that may not be closed by gesture (a lock screen) stays.
     if (!m_IsAddGestureForClose)
-        return false;
+        return;
     if (isBeingRemoved() || !presentingViewController())
-        return false;
+        return;
     gotoBack();
-    return true;
-}
-
-bool CBaseViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    // A plain Escape reaches the page's view only when no part of it took
-    // the key (a field, a search bar, an open menu).
-    if (event->type() == QEvent::KeyPress && isViewLoaded() && watched == view()) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier && handleCommandBack())
-            return true;
-    }
-    return CAnimationViewController::eventFilter(watched, event);
 }
 
 // ---- gestures ------------------------------------------------------------------------

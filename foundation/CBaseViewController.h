@@ -11,8 +11,7 @@ class PanGestureRecognizer;
 }
 
 // A pushed or presented page: a navigation bar with a back or Close item,
-// going back by button, swipe, the pan-back gesture, Command-Escape or an
-// Escape that nothing on the page took, and
+// going back by button, swipe, the pan-back gesture or Command-Escape, and
 // the bar and content laid out below the top safe area. The go-back work
 // (gotoBackDoSomething) runs exactly once on every way the page closes.
 class CBaseViewController : public CAnimationViewController {
@@ -44,10 +43,7 @@ public:
     virtual void dismissWithEffect(platform::ViewController* parent);
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
-    // Goes back as the back button does; false when the page may not go
-    // back by key (a lock screen, a page closing or not shown over another).
-    bool handleCommandBack();
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void handleCommandBack();
 
     void createGestureOnly() override;
     void clearGestureOnly() override;

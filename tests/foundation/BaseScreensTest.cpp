@@ -28,7 +28,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -85,8 +84,6 @@ TEST_F(BaseScreensTest, GoBackWorkRunsExactlyOnceOnEveryWayAPageCloses)
          [](CountingPage* p, platform::ViewController*) {
              QTest::keyClick(p->view(), Qt::Key_Escape, Qt::ControlModifier);
          }},
-        {"escape", 0, true,
-         [](CountingPage* p, platform::ViewController*) { QTest::keyClick(p->view(), Qt::Key_Escape); }},
         {"swipe", 1, false,
          [](CountingPage* p, platform::ViewController*) {
              platform::GestureRecognizer::simulateDrag(p->view(), QPoint(50, 400), QPoint(200, 405));
@@ -172,49 +169,20 @@ TEST_F(BaseScreensTest, TwoSwipesCloseOnce)
     EXPECT_EQ(page->goBack, 1);
 }
 
-// A field that keeps Escape for itself (a search field closing).
-class EscapeTakingField : public QLineEdit {
-public:
-    using QLineEdit::QLineEdit;
-    int taken = 0;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override
-    {
-        if (event->key() != Qt::Key_Escape)
-            return QLineEdit::keyPressEvent(event);
-        ++taken;
-        event->accept();
-    }
-};
-
-TEST_F(BaseScreensTest, EscapeLeavesAPageThatMayNotBeClosedByGestureOrWhoseFieldTookIt)
+TEST_F(BaseScreensTest, CommandEscapeLeavesAPageThatMayNotBeClosedByGesture)
 {
     useSection(0);
     QPointer<CountingPage> page = new CountingPage;
     page->m_IsAddGestureForClose = false;
     root->presentViewController(page, false);
     ASSERT_TRUE(page->becomeFirstResponder());
-    for (const Qt::KeyboardModifiers modifiers : {Qt::ControlModifier, Qt::NoModifier})
-        QTest::keyClick(page->view(), Qt::Key_Escape, modifiers);
+    QTest::keyClick(page->view(), Qt::Key_Escape, Qt::ControlModifier);
     EXPECT_EQ(root->presentedViewController(), page.data());
-
+    // Escape without Command does nothing on any page.
     page->m_IsAddGestureForClose = true;
-    auto* taker = new EscapeTakingField(page->view());
-    taker->show();
-    taker->setFocus();
-    QTest::keyClick(taker, Qt::Key_Escape);
-    EXPECT_EQ(taker->taken, 1);
+    QTest::keyClick(page->view(), Qt::Key_Escape);
     EXPECT_EQ(root->presentedViewController(), page.data());
     EXPECT_EQ(page->goBack, 0);
-
-    // A plain field lets Escape through to the page, which goes back.
-    auto* field = new QLineEdit(page->view());
-    field->show();
-    field->setFocus();
-    QTest::keyClick(field, Qt::Key_Escape);
-    ASSERT_TRUE(closed(page));
-    EXPECT_EQ(page->goBack, 1);
 }
 
 TEST(TabTransition, DirectionRule)
