@@ -8,6 +8,7 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CRtTextManager.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CAppScreens.h"
 #include "foundation/CFunction.h"
@@ -182,6 +183,17 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
         const QString path = note(QStringLiteral("same.fwrt"), bytes);
         CEditFileRtController* page = open(path, true);
         ASSERT_NE(page, nullptr);
+        // Each break is one line end, in the view and in its lines.
+        QStringList parts;
+        for (const QByteArray& text : c.texts) {
+            parts.append(QString::fromUtf8(text)
+                             .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                             .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        }
+        const QString shown = parts.join(QLatin1Char('#'));
+        EXPECT_TRUE(rtPageShown(page) == shown);
+        EXPECT_EQ(page->m_EnterTextView()->getTextView()->syntaxTextStorage()->lineCount(),
+                  shown.count(QLatin1Char('\n')) + 1);
         page->document()->setModified(true);
         ASSERT_TRUE(page->doAutoSave());
         EXPECT_TRUE(testsupport::readFile(path) == bytes) << "the saved note differs";
