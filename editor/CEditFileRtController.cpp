@@ -28,6 +28,7 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFormat>
 #include <QThreadPool>
 
 namespace {
@@ -64,13 +65,26 @@ QVariantMap readRtFile(const QString& path)
     QVariantList records;
     qint64 lines = 1;
     qint64 units = 0;
+    // Text goes in as runs of one kind of line break: a string, after a
+    // number where a break of another kind opens it.
+    CRtTextManager::LineBreak lineBreak = CRtTextManager::LineBreak::Lf;
     for (const CRtRecord& record : read.records) {
-        units += record.isPicture ? 1 : record.text.size();
         if (!record.isPicture) {
-            records.append(record.text);
-            lines += record.text.count(QLatin1Char('\n'));
+            for (CRtTextManager::TextRun& run : CRtTextManager::textRuns(record.text, lineBreak)) {
+                if (run.opensWithBreak) {
+                    records.append(int(run.kind));
+                    ++lines;
+                    ++units;
+                }
+                if (run.text.isEmpty())
+                    continue;
+                lines += run.text.count(QLatin1Char('\n'));
+                units += run.text.size();
+                records.append(std::move(run.text));
+            }
             continue;
         }
+        ++units;
         QBuffer buffer;
         buffer.setData(record.picture);
         buffer.open(QIODevice::ReadOnly);
@@ -241,6 +255,9 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
     CYRTextStorage* storage = m_EnterTextView()->getTextView()->syntaxTextStorage();
     storage->reserveText(read.value(QStringLiteral("units")).toLongLong());
     storage->holdParse(true);
+    // The file's runs count their line breaks from a plain first paragraph
+    // (the emptied view may keep the format of a note read before).
+    QTextCursor(document()->textDocument()).setBlockFormat(QTextBlockFormat());
     insertStep();
 }
 
@@ -257,7 +274,10 @@ void CEditFileRtController::insertStep()
     clock.start();
     while (load->next < load->records.size() && clock.elapsed() < kRtStepMs) {
         const QVariant& record = load->records.at(load->next);
-        if (record.typeId() == QMetaType::QString) {
+        if (record.typeId() == QMetaType::Int) {
+            storage->appendFileBreak(
+                CRtTextManager::breakFormat(CRtTextManager::LineBreak(record.toInt())));
+        } else if (record.typeId() == QMetaType::QString) {
             const QString all = record.toString();
             load->textOffset = storage->appendFileTextPiece(all, load->textOffset, kRtTextChunk, &plain);
             if (load->textOffset < all.size())

@@ -49,6 +49,75 @@ void CRtTextManager::insertPicture(QTextCursor& cursor, const CImageTextAttachme
     cursor.insertText(QString(QChar::ObjectReplacementCharacter), attachment->addPicture(picture));
 }
 
+QList<CRtTextManager::TextRun> CRtTextManager::textRuns(const QString& text, LineBreak& current)
+{
+    QList<TextRun> runs;
+    if (current == LineBreak::Lf && !text.contains(QLatin1Char('\r'))) {
+        if (!text.isEmpty())
+            runs.append({false, LineBreak::Lf, text});
+        return runs;
+    }
+    TextRun run{false, current, QString()};
+    run.text.reserve(text.size());
+    const qsizetype n = text.size();
+    qsizetype copied = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
+            continue;
+        run.text += QStringView(text).mid(copied, i - copied);
+        LineBreak kind = LineBreak::Lf;
+        if (ch == QLatin1Char('\r')) {
+            kind = LineBreak::Cr;
+            if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
+                kind = LineBreak::CrLf;
+                ++i;
+            }
+        }
+        copied = i + 1;
+        if (kind == current) {
+            run.text += QLatin1Char('\n');
+            continue;
+        }
+        if (run.opensWithBreak || !run.text.isEmpty())
+            runs.append(std::move(run));
+        run = TextRun{true, kind, QString()};
+        current = kind;
+    }
+    run.text += QStringView(text).mid(copied);
+    if (run.opensWithBreak || !run.text.isEmpty())
+        runs.append(std::move(run));
+    return runs;
+}
+
+QTextBlockFormat CRtTextManager::breakFormat(LineBreak kind)
+{
+    QTextBlockFormat format;
+    if (kind != LineBreak::Lf)
+        format.setProperty(kLineBreakProperty, int(kind));
+    return format;
+}
+
+CRtTextManager::LineBreak CRtTextManager::breakBefore(const QTextBlock& block)
+{
+    switch (block.blockFormat().intProperty(kLineBreakProperty)) {
+    case int(LineBreak::CrLf):
+        return LineBreak::CrLf;
+    case int(LineBreak::Cr):
+        return LineBreak::Cr;
+    default:
+        return LineBreak::Lf;
+    }
+}
+
+void CRtTextManager::insertRun(QTextCursor& cursor, const TextRun& run)
+{
+    if (run.opensWithBreak)
+        cursor.insertBlock(breakFormat(run.kind), QTextCharFormat());
+    if (!run.text.isEmpty())
+        cursor.insertText(run.text, QTextCharFormat());
+}
+
 bool CRtTextManager::loadText(const QByteArray& bytes, QTextDocument* document)
 {
     const CRtRecords read = readRecords(bytes);
@@ -56,9 +125,11 @@ bool CRtTextManager::loadText(const QByteArray& bytes, QTextDocument* document)
     cursor.movePosition(QTextCursor::End);
     cursor.beginEditBlock();
     bool intact = !read.damaged;
+    LineBreak lineBreak = breakBefore(document->lastBlock());
     for (const CRtRecord& record : read.records) {
         if (!record.isPicture) {
-            cursor.insertText(record.text, QTextCharFormat());
+            for (const TextRun& run : textRuns(record.text, lineBreak))
+                insertRun(cursor, run);
             continue;
         }
         const QImage image = QImage::fromData(record.picture);
@@ -111,8 +182,19 @@ QByteArray CRtTextManager::saveAttrText(const QTextDocument* document, int from,
     };
     for (QTextBlock block = document->findBlock(from); block.isValid() && block.position() <= to;
          block = block.next()) {
-        if (block.position() > from)
-            pending += QLatin1Char('\n');
+        if (block.position() > from) {
+            switch (breakBefore(block)) {
+            case LineBreak::CrLf:
+                pending += QLatin1String("\r\n");
+                break;
+            case LineBreak::Cr:
+                pending += QLatin1Char('\r');
+                break;
+            case LineBreak::Lf:
+                pending += QLatin1Char('\n');
+                break;
+            }
+        }
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
             const int start = qMax(from, fragment.position());

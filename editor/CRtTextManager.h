@@ -4,7 +4,9 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTextFormat>
 
+class QTextBlock;
 class QTextCursor;
 class QTextDocument;
 
@@ -41,6 +43,28 @@ public:
     static QByteArray jpegOf(const QImage& image);
     // Inserts a picture at the cursor as one object character.
     static void insertPicture(QTextCursor& cursor, const CImageTextAttachment::Picture& picture);
+
+    // The kind of a line break of the file's text. The document keeps each
+    // on the paragraph after it (a new paragraph copies the one it splits
+    // from), so a note is written back with the breaks it was read with.
+    enum class LineBreak { Lf = 0, CrLf = 1, Cr = 2 };
+    static constexpr int kLineBreakProperty = QTextFormat::UserProperty + 32;
+    // A stretch of a text record whose line breaks are all "\n" and of one
+    // kind; a stretch whose kind differs from the break before it opens
+    // with a break of its kind (not in text).
+    struct TextRun {
+        bool opensWithBreak = false;
+        LineBreak kind = LineBreak::Lf;
+        QString text;
+    };
+    // Cuts a text record into runs; current is the kind of the last break
+    // before it, and is left at the kind of its last break.
+    static QList<TextRun> textRuns(const QString& text, LineBreak& current);
+    // The format of a paragraph that follows a break of this kind.
+    static QTextBlockFormat breakFormat(LineBreak kind);
+    static LineBreak breakBefore(const QTextBlock& block);
+    // Appends a run at the cursor (with a plain character format).
+    static void insertRun(QTextCursor& cursor, const TextRun& run);
 
     static constexpr int kTextKind = 1;
     static constexpr int kPictureKind = 2;

@@ -17,6 +17,15 @@ void CYRLayoutManager::setNormalFontColors(const CNormalAttributes& attributes)
     }
 }
 
+void CYRLayoutManager::documentChanged(int from, int charsRemoved, int charsAdded)
+{
+    QTextDocument* doc = document();
+    if (charsRemoved == 0 && charsAdded > 0 && from + charsAdded < doc->characterCount()
+        && doc->characterAt(from + charsAdded - 1) == QChar::ParagraphSeparator)
+        ++charsAdded;
+    QPlainTextDocumentLayout::documentChanged(from, charsRemoved, charsAdded);
+}
+
 void CYRLayoutManager::spaceLines(const QTextBlock& block) const
 {
     QTextLayout* tl = block.layout();

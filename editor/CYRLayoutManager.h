@@ -39,6 +39,16 @@ public:
     // a line may start at i (0 < i < size).
     static QBitArray codeLineStarts(QStringView text);
 
+protected:
+    // An insert that ends with a paragraph break is given to the plain
+    // layout as ending in the paragraph after it. The plain layout takes the
+    // paragraph of a change's last character for the last new one, so such
+    // an insert moved its record of the widest paragraph from the paragraph
+    // the insert began in onto the new last one; laying that one out then
+    // walked every paragraph of the text to find the widest again (once per
+    // picture while a long note goes in).
+    void documentChanged(int from, int charsRemoved, int charsAdded) override;
+
 private:
     void spaceLines(const QTextBlock& block) const;
     // Lays the paragraph out again when the plain layout broke a line inside

@@ -373,16 +373,27 @@ qsizetype CYRTextStorage::appendFileTextPiece(const QString& text, qsizetype fro
     return end;
 }
 
+void CYRTextStorage::appendFileBreak(const QTextBlockFormat& format)
+{
+    if (!m_Document)
+        return;
+    const QString newline(QLatin1Char('\n'));
+    appendDeferred(newline, &newline, nullptr, &format);
+}
+
 // Inserts at the end with the highlighter deaf: the new paragraphs wait for
 // their colours (colourBlock) and a long text for its parse.
-void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format)
+void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
+                                    const QTextBlockFormat* blockFormat)
 {
     m_Deferring = true;
     m_AppendedText = plain;
     setHighlighterFollows(false);
     QTextCursor c(m_Document);
     c.movePosition(QTextCursor::End);
-    if (format)
+    if (blockFormat)
+        c.insertBlock(*blockFormat, format ? *format : QTextCharFormat());
+    else if (format)
         c.insertText(shown, *format);
     else
         c.insertText(shown);

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QTextCharFormat>
+#include <QTextFormat>
 #include <QTimer>
 
 #include <vector>
@@ -69,6 +70,9 @@ public:
     // holds the main thread long.
     qsizetype appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
                                   const QTextCharFormat* format = nullptr);
+    // Appends a paragraph break as a file's text; the new paragraph takes
+    // the format (and the paragraphs after it copy it).
+    void appendFileBreak(const QTextBlockFormat& format);
     // Makes room for this many more units of the plain copy (a text that
     // goes in piece by piece is copied once).
     void reserveText(qsizetype units) { m_Text.reserve(m_Text.size() + units); }
@@ -131,7 +135,8 @@ private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     QString documentText(int from, int length) const;
     void setHighlighterFollows(bool follows);
-    void appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format);
+    void appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
+                        const QTextBlockFormat* blockFormat = nullptr);
     void markUncoloured(int fromBlock, int toBlock);
     void followBlockCount(int from);
     void setUnlaidLineCounts(int fromBlock);

@@ -15,6 +15,7 @@
 #include <QClipboard>
 #include <QRandomGenerator>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -874,6 +875,35 @@ TEST_F(CodeView, GutterWidthFollowsTheDigitsOfTheLineCount)
     view.getTextView()->checkAndChangeGutterWidth(true);
     EXPECT_GT(lm->gutterWidth(), 25);
     EXPECT_EQ(lm->gutterWidth(), std::floor(lm->gutterWidth()));
+}
+
+TEST(CodeLayout, LinesAddedAfterTheWidestParagraphLeaveItTheWidest)
+{
+    // The layout knows which paragraph is widest; when it loses track it
+    // walks every paragraph to find it again and tells of a new size.
+    for (const QString& added : {QString("\n"), QString("\nshort\n"), QString("\na\nb\n"), QString("\nshort")}) {
+        SCOPED_TRACE(QString(added).replace(QLatin1Char('\n'), QLatin1String("\\n")).toStdString());
+        QTextDocument doc;
+        auto* layout = new CYRLayoutManager(&doc);
+        doc.setDocumentLayout(layout);
+        doc.setPlainText(QString(200, QLatin1Char('w')));
+        layout->blockBoundingRect(doc.firstBlock());
+        const qreal wide = layout->documentSize().width();
+        QSignalSpy sizes(layout, &QAbstractTextDocumentLayout::documentSizeChanged);
+        QTextCursor c(&doc);
+        c.movePosition(QTextCursor::End);
+        c.insertText(added);
+        for (QTextBlock b = doc.firstBlock(); b.isValid(); b = b.next())
+            layout->blockBoundingRect(b);
+        EXPECT_EQ(sizes.count(), 1) << "only the new paragraphs change the size";
+        EXPECT_EQ(layout->documentSize().width(), wide);
+        // The widest paragraph shrinks: the width follows it.
+        c.setPosition(0);
+        c.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        c.insertText(QStringLiteral("w"));
+        layout->blockBoundingRect(doc.firstBlock());
+        EXPECT_LT(layout->documentSize().width(), wide / 10);
+    }
 }
 
 TEST_F(CodeView, LineSpacingChangesThePitchAndHitTesting)

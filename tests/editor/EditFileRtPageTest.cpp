@@ -2,11 +2,13 @@
 // rich text atomically, damaged notes kept read-only and untouched, the
 // picture insert and the folder's notes.
 #include "editor/CCodeDocument.h"
+#include "editor/CDataPacket.h"
 #include "editor/CEditFileRtController.h"
 #include "editor/CImageTextAttachment.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CRtTextManager.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRTextStorage.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CAppScreens.h"
 #include "foundation/CFunction.h"
@@ -145,6 +147,65 @@ TEST_F(EditFileRtPage, ShowsTheNoteAndSavesItAsRichText)
     QTextDocument again;
     EXPECT_TRUE(CRtTextManager::loadText(testsupport::readFile(path), &again));
     EXPECT_TRUE(again.toPlainText().endsWith(QStringLiteral("after more!")));
+}
+
+TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
+{
+    const QByteArray jpeg = CRtTextManager::jpegOf(rtnotetest::picture(30, 20, Qt::darkGreen));
+    QByteArray crlfLines;
+    for (int i = 0; crlfLines.size() < 600 * 1024; ++i)
+        crlfLines += "line " + QByteArray::number(i) + " 笔记 😀 notes\r\n";
+    // Text records and pictures in turn, as the page writes them; a
+    // paragraph that a typed newline splits keeps its kind of break.
+    struct Case {
+        const char* name;
+        QList<QByteArray> texts; // a picture between each two
+        QByteArray typedBreak;
+    };
+    const Case cases[] = {
+        {"long note with CR LF", {crlfLines, "\r\n" + crlfLines + "end 完", crlfLines}, "\r\n"},
+        {"mixed breaks", {"a\r\nb\nc\rd\r\n\r\ne\n", "\r\r\n\n", "\rx\r\n"}, "\r\n"},
+        {"lone CR", {"old\rmac\r"}, "\r"},
+        {"LF", {"first\nsecond\n", "\nthird"}, "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CDataPacket packet;
+        for (qsizetype i = 0; i < c.texts.size(); ++i) {
+            if (i > 0) {
+                packet.packetAddI(CRtTextManager::kPictureKind, 1);
+                packet.packetAddS(jpeg);
+            }
+            packet.packetAddI(CRtTextManager::kTextKind, 1);
+            packet.packetAddS(c.texts.at(i));
+        }
+        const QByteArray bytes = packet.getData();
+        const QString path = note(QStringLiteral("same.fwrt"), bytes);
+        CEditFileRtController* page = open(path, true);
+        ASSERT_NE(page, nullptr);
+        // Each break is one line end, in the view and in its lines.
+        QStringList parts;
+        for (const QByteArray& text : c.texts) {
+            parts.append(QString::fromUtf8(text)
+                             .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                             .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        }
+        const QString shown = parts.join(QLatin1Char('#'));
+        EXPECT_TRUE(rtPageShown(page) == shown);
+        EXPECT_EQ(page->m_EnterTextView()->getTextView()->syntaxTextStorage()->lineCount(),
+                  shown.count(QLatin1Char('\n')) + 1);
+        page->document()->setModified(true);
+        ASSERT_TRUE(page->doAutoSave());
+        EXPECT_TRUE(testsupport::readFile(path) == bytes) << "the saved note differs";
+
+        typeAtEnd(page, QStringLiteral("\nnew"));
+        ASSERT_TRUE(page->doAutoSave());
+        const CRtRecords saved = CRtTextManager::readRecords(testsupport::readFile(path));
+        ASSERT_FALSE(saved.records.isEmpty());
+        EXPECT_EQ(saved.records.last().text, QString::fromUtf8(c.texts.last() + c.typedBreak + "new"));
+        page->gotoBack();
+        ASSERT_TRUE(gone());
+    }
 }
 
 TEST_F(EditFileRtPage, DamagedNoteShowsWhatWasReadAndIsNeverWritten)
