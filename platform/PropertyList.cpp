@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QFile>
+#include <QList>
 #include <QTimeZone>
 
 #include <plist/plist.h>
@@ -106,13 +107,16 @@ QVariant fromNode(plist_t node)
         plist_get_real_val(node, &d);
         return QVariant(d);
     }
-    case PLIST_STRING:
+    case PLIST_STRING: {
+        // By its length: a string may hold a NUL, which the copying getter
+        // refuses with an assertion.
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        return QVariant(QString::fromUtf8(s ? s : "", s ? static_cast<qsizetype>(len) : 0));
+    }
     case PLIST_KEY: {
         char* s = nullptr;
-        if (plist_get_node_type(node) == PLIST_KEY)
-            plist_get_key_val(node, &s);
-        else
-            plist_get_string_val(node, &s);
+        plist_get_key_val(node, &s);
         QString out = QString::fromUtf8(s ? s : "");
         free(s);
         return QVariant(out);
@@ -165,6 +169,145 @@ QVariant fromNode(plist_t node)
     }
 }
 
+// Nesting deeper than this is refused: libplist and fromNode recurse.
+constexpr int kMaxDepth = 512;
+// Objects a binary list may expand to, shared references counted each time
+// (libplist builds a tree, so a few arrays listing each other twice would
+// otherwise grow without bound).
+constexpr quint64 kMaxExpandedObjects = quint64(1) << 20;
+
+quint64 readBigEndian(const uchar* p, int size)
+{
+    quint64 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | p[i];
+    return v;
+}
+
+// Checks the trailer, the offset table and every array and dictionary of a
+// binary list before libplist sees it: references in range, no container
+// holding itself, bounded depth and size.
+bool binaryStructureIsSound(const QByteArray& bytes)
+{
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const quint64 size = quint64(bytes.size());
+    if (size < 8 + 32)
+        return false;
+    const uchar* trailer = data + size - 32;
+    const int offsetSize = trailer[6];
+    const int refSize = trailer[7];
+    const quint64 count = readBigEndian(trailer + 8, 8);
+    const quint64 top = readBigEndian(trailer + 16, 8);
+    const quint64 tableAt = readBigEndian(trailer + 24, 8);
+    const quint64 tableEnd = size - 32;
+    if (offsetSize < 1 || offsetSize > 8 || refSize < 1 || refSize > 8 || count == 0 || top >= count || tableAt < 8
+        || tableAt > tableEnd || count > (tableEnd - tableAt) / quint64(offsetSize))
+        return false;
+    const auto offsetOf = [&](quint64 object) { return readBigEndian(data + tableAt + object * quint64(offsetSize), offsetSize); };
+    // The references of the container at `object`; false when it is not
+    // one (empty list) or its bounds are broken.
+    const auto references = [&](quint64 object, QList<quint64>& refs, bool& ok) {
+        refs.clear();
+        const quint64 at = offsetOf(object);
+        if (at < 8 || at >= tableAt) {
+            ok = false;
+            return;
+        }
+        const int type = data[at] >> 4;
+        if (type != 0xA && type != 0xD && type != 0xB && type != 0xC)
+            return;
+        quint64 n = data[at] & 0xF;
+        quint64 pos = at + 1;
+        if (n == 0xF) {
+            if (pos >= tableAt || (data[pos] >> 4) != 0x1 || (data[pos] & 0xF) > 3) {
+                ok = false;
+                return;
+            }
+            const int lengthSize = 1 << (data[pos] & 0xF);
+            if (pos + 1 + quint64(lengthSize) > tableAt) {
+                ok = false;
+                return;
+            }
+            n = readBigEndian(data + pos + 1, lengthSize);
+            pos += 1 + quint64(lengthSize);
+        }
+        const quint64 refsCount = type == 0xD ? n * 2 : n;
+        if (n > tableAt || refsCount > (tableAt - pos) / quint64(refSize)) {
+            ok = false;
+            return;
+        }
+        for (quint64 i = 0; i < refsCount; ++i) {
+            const quint64 ref = readBigEndian(data + pos + i * quint64(refSize), refSize);
+            if (ref >= count) {
+                ok = false;
+                return;
+            }
+            refs.append(ref);
+        }
+    };
+    // Depth-first over the expanded tree; `path` holds the open containers.
+    struct OpenContainer {
+        quint64 object;
+        QList<quint64> refs;
+        qsizetype next = 0;
+    };
+    QList<OpenContainer> path;
+    quint64 expanded = 1;
+    bool ok = true;
+    path.append(OpenContainer{top, {}});
+    references(top, path.last().refs, ok);
+    while (ok && !path.isEmpty()) {
+        OpenContainer& open = path.last();
+        if (open.next == open.refs.size()) {
+            path.removeLast();
+            continue;
+        }
+        const quint64 child = open.refs[open.next++];
+        if (++expanded > kMaxExpandedObjects)
+            return false;
+        QList<quint64> refs;
+        references(child, refs, ok);
+        if (!ok || refs.isEmpty())
+            continue;
+        for (const OpenContainer& o : std::as_const(path))
+            if (o.object == child)
+                return false;
+        if (path.size() >= kMaxDepth)
+            return false;
+        path.append(OpenContainer{child, std::move(refs)});
+    }
+    return ok;
+}
+
+// The nesting of arrays and dictionaries in an XML list stays bounded.
+bool xmlNestingIsBounded(const QByteArray& bytes)
+{
+    int depth = 0;
+    qsizetype i = 0;
+    while ((i = bytes.indexOf('<', i)) >= 0) {
+        const QByteArrayView rest = QByteArrayView(bytes).sliced(i);
+        qsizetype end = -1;
+        if (rest.startsWith("<!--"))
+            end = bytes.indexOf("-->", i + 4);
+        else if (rest.startsWith("<![CDATA["))
+            end = bytes.indexOf("]]>", i + 9);
+        else
+            end = bytes.indexOf('>', i + 1);
+        if (end < 0)
+            return true; // unterminated: libplist refuses it
+        const QByteArrayView tag = QByteArrayView(bytes).sliced(i, end - i + 1);
+        const bool empty = tag.endsWith("/>");
+        if (!empty && (tag.startsWith("<array") || tag.startsWith("<dict"))) {
+            if (++depth > kMaxDepth)
+                return false;
+        } else if (tag.startsWith("</array") || tag.startsWith("</dict")) {
+            --depth;
+        }
+        i = end + 1;
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<QVariant> PropertyList::parse(const QByteArray& bytes)
@@ -173,8 +316,12 @@ std::optional<QVariant> PropertyList::parse(const QByteArray& bytes)
         return std::nullopt;
     plist_t root = nullptr;
     if (bytes.startsWith("bplist00")) {
+        if (!binaryStructureIsSound(bytes))
+            return std::nullopt;
         plist_from_bin(bytes.constData(), static_cast<uint32_t>(bytes.size()), &root);
     } else {
+        if (!xmlNestingIsBounded(bytes))
+            return std::nullopt;
         // libplist's XML reader wants a terminated buffer.
         const QByteArray z = bytes + '\0';
         plist_from_xml(z.constData(), static_cast<uint32_t>(bytes.size()), &root);

@@ -1,13 +1,16 @@
 // The HTTP connection with real clients: curl and raw sockets on 127.0.0.1.
 #include "tests/transfer/TransferTestServer.h"
+#include "platform/HttpMessage.h"
 #include "transfer/CHttpUseConnection.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTcpSocket>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -224,4 +227,101 @@ TEST_F(HttpConnection, AnswersExpectContinueBeforeTheBody)
     }));
     EXPECT_TRUE(got.contains("HTTP/1.1 200 OK"));
     EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("c.txt"))), "continued");
+}
+
+namespace {
+
+struct HttpDamageRandom {
+    explicit HttpDamageRandom(unsigned seed) : engine(seed) {}
+    qsizetype below(qsizetype n) { return qsizetype(engine() % quint32(qMax<qsizetype>(1, n))); }
+    // One damage of the kinds a broken or hostile peer sends.
+    QByteArray damage(const QByteArray& whole, int kind)
+    {
+        QByteArray bytes = whole;
+        switch (kind % 4) {
+        case 0:
+            for (int i = 0, n = 1 + int(below(6)); i < n; ++i)
+                bytes[below(bytes.size())] = char(engine());
+            break;
+        case 1: {
+            const qsizetype length = 1 + below(qMin<qsizetype>(40, bytes.size() - 1));
+            bytes.insert(below(bytes.size()), whole.mid(below(whole.size() - length), length).repeated(1 + int(below(30))));
+            break;
+        }
+        case 2:
+            bytes.remove(below(bytes.size()), 1 + below(20));
+            break;
+        default:
+            bytes.truncate(below(bytes.size()));
+            break;
+        }
+        return bytes;
+    }
+    std::mt19937 engine;
+};
+
+} // namespace
+
+TEST(HttpDamage, DamagedHeadsAndRangesAreReadOrRefused)
+{
+    const unsigned seed = 20261215;
+    HttpDamageRandom random(seed);
+    const QByteArray head = "GET /folder/a%20b.txt?x=1 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nRange: bytes=0-9,20-,-5\r\n"
+                            "Content-Type: multipart/form-data; boundary=b0undary\r\nContent-Length: 120\r\n\r\n";
+    for (int run = 0; run < 3000; ++run) {
+        const QByteArray bytes = random.damage(head, run);
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " run " << run);
+        platform::HttpMessage message;
+        for (const QByteArray& line : bytes.split('\n')) {
+            if (!message.appendData(line + '\n') || message.isHeaderComplete())
+                break;
+        }
+        for (const QByteArray& field : {message.method(), message.url(), message.version()})
+            EXPECT_FALSE(field.contains('\r') || field.contains('\n') || field.contains('\0'));
+        QList<CHttpUseConnection::Range> ranges;
+        for (qint64 length : {qint64(0), qint64(1), qint64(30), qint64(1) << 40}) {
+            if (!CHttpUseConnection::parseRangeRequest(message.headerField("Range"), length, ranges))
+                continue;
+            for (qsizetype i = 0; i < ranges.size(); ++i) {
+                EXPECT_TRUE(ranges[i].offset >= 0 && ranges[i].length > 0 && ranges[i].offset + ranges[i].length <= length);
+                EXPECT_TRUE(i == 0 || ranges[i].offset >= ranges[i - 1].offset + ranges[i - 1].length);
+            }
+        }
+    }
+}
+
+TEST_F(HttpConnection, DamagedUploadsAreAnsweredAndServingGoesOn)
+{
+    const auto outsideEntries = [this] {
+        QStringList names;
+        QDirIterator it(server.outside(), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (!path.startsWith(server.folder()))
+                names << path;
+        }
+        names.sort();
+        return names;
+    };
+    const QStringList before = outsideEntries();
+    const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=b0undary\r\n";
+    const QByteArray body = multipartBody("b0undary", {{"name", "up.txt"}, {"@file", QByteArray(300, 'u')}});
+    const unsigned seed = 20261215;
+    HttpDamageRandom random(seed);
+    for (int run = 0; run < 120; ++run) {
+        // The declared length matches what is sent, or is one a server must refuse.
+        const bool damageHead = run % 3 == 0;
+        const QByteArray sentHead = damageHead ? random.damage(head, run / 3).replace("\r\n\r\n", "\r\n") : head;
+        const QByteArray sentBody = damageHead ? body : random.damage(body, run);
+        const QByteArray length = run % 10 == 1 ? QByteArray("-5") : run % 10 == 2 ? QByteArray("99999999999999999999999") : run % 10 == 3 ? QByteArray("1e3") : QByteArray::number(sentBody.size());
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " run " << run);
+        bool closed = false;
+        const QByteArray reply = server.raw(sentHead + "Connection: close\r\nContent-Length: " + length + "\r\n\r\n" + sentBody, &closed);
+        if (run % 10 >= 1 && run % 10 <= 3 && !damageHead)
+            EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 ")) << reply.left(80).constData();
+        else
+            EXPECT_TRUE(reply.isEmpty() || reply.startsWith("HTTP/1.")) << reply.left(80).constData();
+        ASSERT_TRUE(server.raw("GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").endsWith("\r\n\r\n" + content));
+    }
+    EXPECT_EQ(outsideEntries(), before);
 }

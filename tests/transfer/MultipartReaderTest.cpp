@@ -3,6 +3,7 @@
 #include <QMap>
 
 #include <gtest/gtest.h>
+#include <random>
 
 namespace {
 
@@ -87,4 +88,39 @@ TEST(MultipartReader, MalformedBodies)
     const Outcome empty = readInPieces("b", "--b--\r\n", {});
     EXPECT_TRUE(empty.finished);
     EXPECT_EQ(empty.fileBegins, 0);
+}
+
+// Damaged bodies read the same wherever they are cut: no piece size turns a
+// broken body into a different result.
+TEST(MultipartReader, DamagedBodiesReadTheSameInAnyPieces)
+{
+    const QByteArray body = "--b0undary\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\nupload.txt\r\n"
+                            "--b0undary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n"
+        + QByteArray(500, 'f') + "\r\n--b0undary\r\nContent-Disposition: form-data; name=\"second\"; filename=\"s\"\r\n\r\nskipped\r\n"
+                                 "--b0undary\r\nContent-Disposition: form-data; name=\"after\"\r\n\r\nx\r\n--b0undary--\r\n";
+    const QList<QByteArray> pieces{"\r\n", "--", "--b0undary", "\r\n--b0undary\r\n", "\r\n\r\n", "\"", ";", "filename=\"g\"",
+                                   QByteArray(3, '\0'), "\xff\xfe"};
+    const unsigned seed = 20261215;
+    std::mt19937 random(seed);
+    auto below = [&random](qsizetype n) { return qsizetype(random() % quint32(qMax<qsizetype>(1, n))); };
+    for (int run = 0; run < 2000; ++run) {
+        QByteArray bytes = body;
+        for (int i = 0, n = 1 + int(below(4)); i < n; ++i) {
+            const qsizetype at = below(bytes.size());
+            switch (random() % 4) {
+            case 0: bytes.insert(at, pieces[below(pieces.size())].repeated(1 + int(below(3)))); break;
+            case 1: bytes[at] = char(random()); break;
+            case 2: bytes.remove(at, 1 + below(12)); break;
+            default: bytes.truncate(at); break;
+            }
+        }
+        QList<qsizetype> cuts;
+        for (qsizetype at = below(40); at < bytes.size(); at += 1 + below(60))
+            cuts << at;
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " run " << run);
+        const Outcome whole = readInPieces("b0undary", bytes, {});
+        ASSERT_EQ(readInPieces("b0undary", bytes, cuts), whole);
+        EXPECT_LE(whole.fileBegins, 1);
+        EXPECT_LE(whole.fileEnds, whole.fileBegins);
+    }
 }
