@@ -327,7 +327,7 @@ TEST_F(AudioPlayer, TrackListFlipsAndAToggleDuringTheFlipEndsSound)
         const bool listShown = toggles % 2 == 1;
         EXPECT_EQ(page->isSongListShown(), listShown);
         if (toggles == 1) {
-            page->flipAnimation()->setCurrentTime(page->flipAnimation()->duration() / 2);
+            page->flipAnimation()->setCurrentTime(page->flipAnimation()->duration() * 3 / 10);
             m_Screen.shot(QStringLiteral("audio-player-mid-flip"));
         }
         // Driven to its end: the flip's drawing goes and the real views show.
