@@ -17,6 +17,8 @@
 #include <QMediaPlayer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace {
 // The recording in progress, so that a launch after the app ended while
 // recording can fix its header.
@@ -40,6 +42,54 @@ void CAvAudioManager::setAudioSession()
 void CAvAudioManager::setAudioSessionForPlay() { g_IsSessionForRecord = false; }
 
 bool CAvAudioManager::isAudioSessionForRecord() { return g_IsSessionForRecord; }
+
+CAudioSessionInterruption* CAvAudioManager::audioSessionInterruption()
+{
+    static CAudioSessionInterruption* interruption = new CAudioSessionInterruption;
+    return interruption;
+}
+
+CAudioSessionInterruption::CAudioSessionInterruption(QObject* parent)
+    : QObject(parent), m_Devices(new QMediaDevices(this)), m_Output(QMediaDevices::defaultAudioOutput().id())
+{
+    connect(m_Devices, &QMediaDevices::audioOutputsChanged, this, &CAudioSessionInterruption::outputsChanged);
+}
+
+void CAudioSessionInterruption::outputsChanged()
+{
+    const QList<QAudioDevice> outputs = QMediaDevices::audioOutputs();
+    auto present = [&outputs](const QByteArray& id) {
+        return std::any_of(outputs.begin(), outputs.end(), [&id](const QAudioDevice& d) { return d.id() == id; });
+    };
+    if (!m_Interrupted && !m_Output.isEmpty() && !present(m_Output)) {
+        const QByteArray lost = m_Output;
+        beginInterruption();
+        m_Lost = lost;
+    } else if (m_Interrupted && !m_Lost.isEmpty() && present(m_Lost)) {
+        endInterruption();
+    }
+    if (!m_Interrupted)
+        m_Output = QMediaDevices::defaultAudioOutput().id();
+}
+
+void CAudioSessionInterruption::beginInterruption()
+{
+    if (m_Interrupted)
+        return;
+    m_Interrupted = true;
+    m_Lost.clear();
+    Q_EMIT interruptionBegan();
+}
+
+void CAudioSessionInterruption::endInterruption()
+{
+    if (!m_Interrupted)
+        return;
+    m_Interrupted = false;
+    m_Lost.clear();
+    m_Output = QMediaDevices::defaultAudioOutput().id();
+    Q_EMIT interruptionEnded();
+}
 
 CAvAudioManager* CAvAudioManager::getAvAudioManagerInstance(CAvAudioManagerDelegate* delegate)
 {

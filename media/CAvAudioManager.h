@@ -9,7 +9,37 @@
 
 class QAudioOutput;
 class QAudioSource;
+class QMediaDevices;
 class QMediaPlayer;
+
+// The audio session's interruptions. A desktop sends no interruption
+// notice, so the default output device going away begins one and that
+// device coming back ends it, as far as Qt reports device changes (Qt 6.4
+// with PulseAudio reports none). Main thread only.
+class CAudioSessionInterruption : public QObject {
+    Q_OBJECT
+public:
+    explicit CAudioSessionInterruption(QObject* parent = nullptr);
+    bool isInterrupted() const { return m_Interrupted; }
+    // Each signal is sent once per interruption: a second begin, or an end
+    // without a begin, does nothing.
+    void beginInterruption();
+    void endInterruption();
+
+Q_SIGNALS:
+    void interruptionBegan();
+    void interruptionEnded();
+
+private:
+    void outputsChanged();
+
+    QMediaDevices* m_Devices = nullptr;
+    // The default output while nothing is interrupted, and the one whose
+    // loss began the interruption.
+    QByteArray m_Output;
+    QByteArray m_Lost;
+    bool m_Interrupted = false;
+};
 
 // Told when a recording has stopped, with the recorded file's full path.
 class CAvAudioManagerDelegate {
@@ -27,6 +57,8 @@ public:
     static void setAudioSession();
     static void setAudioSessionForPlay();
     static bool isAudioSessionForRecord();
+    // The session's interruptions (made on the first call).
+    static CAudioSessionInterruption* audioSessionInterruption();
     // The instance (made on the first call) with its delegate replaced.
     static CAvAudioManager* getAvAudioManagerInstance(CAvAudioManagerDelegate* delegate);
     // The instance or null; the delegate stays.

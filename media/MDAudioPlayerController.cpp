@@ -7,8 +7,11 @@
 #include "files/CFileFunc.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CGADAndIAdViews.h"
 #include "foundation/CUserOpToFlush.h"
+#include "media/CAvAudioManager.h"
 #include "media/CVoiceManager.h"
+#include "platform/Animation.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
@@ -22,6 +25,7 @@
 #include <QAudioOutput>
 #include <QDebug>
 #include <QFileInfo>
+#include <QGraphicsEffect>
 #include <QMediaDevices>
 #include <QMediaPlayer>
 #include <QPainter>
@@ -32,9 +36,13 @@
 #include <QRandomGenerator>
 #include <QSlider>
 #include <QUrl>
+#include <QVariantAnimation>
 
 namespace {
 const QString kPlayerVolumeKey = QStringLiteral("PlayerVolume");
+const QString kInterruptionKey = QStringLiteral("Interruption");
+// The control bar's height, from the bottom of the page.
+constexpr int kAudioPlayerBarHeight = 96;
 
 QPointer<MDAudioPlayerController>& liveAudioPlayer()
 {
@@ -188,6 +196,47 @@ private:
     bool m_RoundKnob;
 };
 
+// One side of a flip: the leaving picture turns away round the vertical
+// centre line and the arriving one turns in, in perspective. It draws only
+// the two pictures, never the widget it is set on.
+class AudioPlayerFlipEffect : public QGraphicsEffect {
+public:
+    AudioPlayerFlipEffect(const QPixmap& leaving, const QPixmap& arriving, bool fromLeft)
+        : m_Leaving(leaving), m_Arriving(arriving), m_FromLeft(fromLeft)
+    {
+    }
+    void setProgress(qreal t)
+    {
+        m_Progress = t;
+        update();
+    }
+
+protected:
+    void draw(QPainter* p) override
+    {
+        const QRectF r = sourceBoundingRect(Qt::LogicalCoordinates);
+        const qreal angle = 180 * m_Progress;
+        const bool leaving = angle < 90;
+        // From the left: the left edge comes towards the viewer.
+        const qreal turned = (m_FromLeft ? -1 : 1) * (leaving ? angle : angle - 180);
+        QTransform turn;
+        turn.translate(r.center().x(), r.center().y());
+        turn.rotate(turned, Qt::YAxis);
+        turn.translate(-r.center().x(), -r.center().y());
+        p->save();
+        p->setRenderHint(QPainter::SmoothPixmapTransform);
+        p->setWorldTransform(turn, true);
+        p->drawPixmap(r.topLeft(), leaving ? m_Leaving : m_Arriving);
+        p->restore();
+    }
+
+private:
+    QPixmap m_Leaving;
+    QPixmap m_Arriving;
+    bool m_FromLeft;
+    qreal m_Progress = 0;
+};
+
 float savedPlayerVolume() { return platform::UserDefaults::standard().value(kPlayerVolumeKey).toFloat(); }
 } // namespace
 
@@ -339,11 +388,21 @@ MDAudioPlayerController::MDAudioPlayerController(const QList<MDAudioFile>& files
                 if (isOnScreen())
                     remoteControlReceivedWithEvent(c);
             });
+    CAudioSessionInterruption* session = CAvAudioManager::audioSessionInterruption();
+    connect(session, &CAudioSessionInterruption::interruptionBegan, this, [this] {
+        if (player)
+            audioPlayerBeginInterruption(player);
+    });
+    connect(session, &CAudioSessionInterruption::interruptionEnded, this, [this] {
+        if (m_IsInterruptionKept)
+            audioPlayerEndInterruption(m_Interrupted);
+    });
     doInit(files, path, index);
 }
 
 MDAudioPlayerController::~MDAudioPlayerController()
 {
+    closeBackGroupTask();
     updateTimer.stop();
     if (player) {
         player->disconnect(this);
@@ -433,11 +492,59 @@ void MDAudioPlayerController::playerStatusChanged(QMediaPlayer* from, int status
         break;
     case QMediaPlayer::EndOfMedia:
         // The end of a track leads to the next one, after this signal.
-        QMetaObject::invokeMethod(this, [this] { next(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, from] { audioPlayerDidFinishPlaying(from, true); }, Qt::QueuedConnection);
         break;
     default:
         break;
     }
+}
+
+void MDAudioPlayerController::audioPlayerDidFinishPlaying(QMediaPlayer*, bool)
+{
+    if (platform::Application::shared().state() != platform::Application::State::Active)
+        beginBackGroundTask();
+    next();
+}
+
+void MDAudioPlayerController::beginBackGroundTask()
+{
+    closeBackGroupTask();
+    m_BackTaskId = platform::Application::shared().beginBackgroundTask();
+}
+
+void MDAudioPlayerController::closeBackGroupTask()
+{
+    if (m_BackTaskId == platform::Application::kInvalidBackgroundTask)
+        return;
+    platform::Application::shared().endBackgroundTask(m_BackTaskId);
+    m_BackTaskId = platform::Application::kInvalidBackgroundTask;
+}
+
+void MDAudioPlayerController::audioPlayerBeginInterruption(QMediaPlayer* interrupted)
+{
+    if (!interrupted || interrupted != player || !isPlaying())
+        return;
+    m_Interrupted = interrupted;
+    m_IsInterruptionKept = true;
+    platform::UserDefaults::standard().setValue(kInterruptionKey, float(interrupted->position() / 1000.0));
+    interrupted->pause();
+    updateViewForPlayerState();
+}
+
+void MDAudioPlayerController::audioPlayerEndInterruption(QMediaPlayer* interrupted)
+{
+    if (!m_IsInterruptionKept)
+        return;
+    m_IsInterruptionKept = false;
+    m_Interrupted = nullptr;
+    platform::UserDefaults::standard().remove(kInterruptionKey);
+    // Another track may have been chosen meanwhile: that one stays as it is.
+    if (!interrupted || interrupted != player)
+        return;
+    interrupted->play();
+    updateViewForPlayerInfo();
+    updateViewForPlayerState();
 }
 
 void MDAudioPlayerController::trackCannotPlay(QMediaPlayer* broken)
@@ -708,6 +815,9 @@ void MDAudioPlayerController::loadView()
     songTableView->setObjectName(QStringLiteral("songTableView"));
     songTableView->setDataSource(this);
     songTableView->setTableDelegate(this);
+    songTableView->setContentInset(QMargins(0, 0, 0, 37));
+    songTableView->setShowsVerticalScrollIndicator(false);
+    CSkinManager::changeTableSeparatorLineAndColor(songTableView);
     songTableView->hide();
     reflectionView = new platform::ImageView(containerView);
     reflectionView->setObjectName(QStringLiteral("reflectionView"));
@@ -782,6 +892,11 @@ void MDAudioPlayerController::loadView()
     noDeviceLabel->setText(playerText("noAudioOutput"));
 
     toggleItem = new platform::BarButtonItem(this);
+    toggleButton = new platform::Button;
+    toggleButton->setObjectName(QStringLiteral("toggleButton"));
+    toggleButton->setFixedSize(30, 30);
+    connect(toggleButton, &QAbstractButton::clicked, this, &MDAudioPlayerController::showSongFiles);
+    toggleItem->setCustomView(toggleButton);
 }
 
 void MDAudioPlayerController::viewDidLoad()
@@ -800,10 +915,18 @@ void MDAudioPlayerController::viewWillLayoutSubviews()
     QWidget* page = m_ContentViewForAllInterface();
     const int w = page->width();
     const int h = page->height();
+    // A flip drawn for the old size ends.
+    if (m_Flip && containerView->size() != QSize(w, h))
+        endFlip();
+    const int barTop = h - kAudioPlayerBarHeight;
+    // The page under the navigation bar holds the cover (or the list), and
+    // the control bar over its lower end.
     containerView->setGeometry(0, 0, w, h);
-    artworkView->setGeometry(0, 0, w, h - 96);
-    songTableView->setGeometry(0, 0, w, h - 96);
-    gradientLayer->setGeometry(0, h - 96 - 48, w, 48);
+    artworkView->setGeometry(0, 0, w, h);
+    // The list ends 20 points above the control bar.
+    const int listHeight = qMax(0, barTop - 20);
+    songTableView->setGeometry(0, 0, w, listHeight);
+    gradientLayer->setGeometry(0, listHeight - 48, w, 48);
     gradientLayer->raise();
     overlayView->setGeometry(0, 0, w, 76);
     overlayView->raise();
@@ -813,12 +936,15 @@ void MDAudioPlayerController::viewWillLayoutSubviews()
     durationLabel->setGeometry(w - 48, 21, 48, 21);
     repeatButton->setGeometry(10, 45, 32, 28);
     shuffleButton->setGeometry(w - 40, 45, 32, 28);
-    controlBar->setGeometry(0, h - 96, w, 96);
-    playButton->setGeometry((w - 40) / 2, 6, 40, 40);
-    pauseButton->setGeometry((w - 40) / 2, 6, 40, 40);
+    controlBar->setGeometry(0, barTop, w, kAudioPlayerBarHeight);
+    if (w > 40 && h > 40) {
+        playButton->setGeometry((w - 40) / 2, 6, 40, 40);
+        pauseButton->setGeometry((w - 40) / 2, 6, 40, 40);
+    }
     previousButton->setGeometry((w - 40) / 3, 6, 40, 40);
     nextButton->setGeometry(2 * (w - 40) / 3, 6, 40, 40);
-    volumeSlider->setGeometry(25, 56, w - 50, 20);
+    // A 9-point track 56 points into the bar, in a taller strip for the knob.
+    volumeSlider->setGeometry(25, 51, w - 50, 20);
     noDeviceLabel->setGeometry(0, 76, w, 18);
     controlBar->raise();
     // Drawn once this layout is done.
@@ -869,6 +995,13 @@ void MDAudioPlayerController::viewDidDisappear(bool animated)
         platform::RemoteCommandCenter::shared()->endReceivingRemoteControlEvents();
 }
 
+void MDAudioPlayerController::changeAdsPoint()
+{
+    CBaseViewControllerForAdShow::changeAdsPoint();
+    if (isViewLoaded())
+        m_GAdStartPoint = QPoint(0, view()->height() - kAudioPlayerBarHeight - CGADAndIAdViews::bannerHeight());
+}
+
 void MDAudioPlayerController::gotoBackDoSomething()
 {
     CBaseViewControllerForAdShow::gotoBackDoSomething();
@@ -881,6 +1014,16 @@ void MDAudioPlayerController::gotoBackDoSomething()
 
 void MDAudioPlayerController::showSongFiles()
 {
+    // A flip under way ends at once; this one starts from where it ended.
+    endFlip();
+    const bool wasShown = m_IsListShown;
+    const bool flip = platform::Animation::enabled() && isOnScreen();
+    QPixmap leavingSide;
+    QPixmap leavingToggle;
+    if (flip) {
+        leavingSide = containerView->grab();
+        leavingToggle = toggleButton->grab();
+    }
     m_IsListShown = !m_IsListShown;
     // The list takes the place of the cover and its overlay.
     songTableView->setVisible(m_IsListShown);
@@ -894,16 +1037,46 @@ void MDAudioPlayerController::showSongFiles()
         songTableView->reloadData();
     overlayView->raise();
     updateReflection();
+    if (!flip)
+        return;
+    // From the left when the list was shown, from the right when it was not.
+    auto* sideFlip = new AudioPlayerFlipEffect(leavingSide, containerView->grab(), wasShown);
+    auto* toggleFlip = new AudioPlayerFlipEffect(leavingToggle, toggleButton->grab(), wasShown);
+    containerView->setGraphicsEffect(sideFlip);
+    toggleButton->setGraphicsEffect(toggleFlip);
+    m_SideFlip = sideFlip;
+    m_ToggleFlip = toggleFlip;
+    m_Flip = platform::Animation::animate(
+        this, 1.0,
+        [this](qreal t) {
+            for (QGraphicsEffect* effect : {m_SideFlip.data(), m_ToggleFlip.data()})
+                if (auto* turning = static_cast<AudioPlayerFlipEffect*>(effect))
+                    turning->setProgress(t);
+        },
+        [this](bool) { endFlip(); }, QEasingCurve::InOutSine);
+}
+
+void MDAudioPlayerController::endFlip()
+{
+    if (QVariantAnimation* running = m_Flip) {
+        m_Flip = nullptr;
+        running->stop();
+    }
+    if (m_SideFlip)
+        containerView->setGraphicsEffect(nullptr);
+    if (m_ToggleFlip)
+        toggleButton->setGraphicsEffect(nullptr);
 }
 
 void MDAudioPlayerController::changeToggleItem()
 {
-    CReInterface::changeBarBorderButtonItemWithImage(
-        toggleItem, audioPlayerToggleIcon(m_IsListShown ? QStringLiteral("AudioPlayerPlayInfo.png")
-                                                        : QStringLiteral("AudioPlayerAlbumInfo.png")),
-        [this] { showSongFiles(); });
-    if (QWidget* b = toggleItem->customView())
-        b->setToolTip(playerText("playList"));
+    const QString name = m_IsListShown ? QStringLiteral("AudioPlayerPlayInfo.png")
+                                       : QStringLiteral("AudioPlayerAlbumInfo.png");
+    toggleButton->setImage(platform::ImageRendering::withMode(audioPlayerToggleIcon(name),
+                                                              platform::ImageRendering::Mode::Template));
+    toggleButton->setProperty("imageName", name);
+    toggleButton->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
+    toggleButton->setToolTip(playerText("playList"));
     m_NavigationItem()->setRightBarButtonItem(toggleItem);
 }
 
@@ -913,6 +1086,7 @@ void MDAudioPlayerController::changeTextColor()
         return;
     changeTheBackOrCloseButton();
     changeToggleItem();
+    CSkinManager::changeTableSeparatorLineAndColor(songTableView);
     songTableView->reloadData();
 }
 

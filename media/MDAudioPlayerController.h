@@ -1,12 +1,15 @@
 #pragma once
 #include "foundation/CBaseViewControllerForAdShow.h"
 #include "media/MDAudioFile.h"
+#include "platform/Application.h"
 #include "platform/RemoteCommandCenter.h"
 #include "platform/TableView.h"
 
+#include <QGraphicsEffect>
 #include <QList>
 #include <QPointer>
 #include <QTimer>
+#include <QVariantAnimation>
 #include <functional>
 
 class QAudioOutput;
@@ -62,6 +65,8 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void gotoBackDoSomething() override;
+    // The banner sits just above the control bar.
+    void changeAdsPoint() override;
 
     void doInit(const QList<MDAudioFile>& soundFiles, const QString& path, quint64 selectedIndex);
     void createAudioPlayer();
@@ -75,7 +80,13 @@ public:
     void toggleShuffle();
     void toggleRepeat();
     void changeRepeatButtonImage();
+    // Shows the track list in place of the cover, or the cover again, with
+    // a 1 s flip of the two sides and of the toggle button.
     void showSongFiles();
+    bool isSongListShown() const { return m_IsListShown; }
+    // The flip under way (null when none); the page is already in its end
+    // state while it runs.
+    QVariantAnimation* flipAnimation() const { return m_Flip; }
     void volumeSliderMoved(int value);
     void progressSliderMoved(int seconds);
     void updateViewForPlayerInfo();
@@ -83,9 +94,19 @@ public:
     void updateCurrentTime();
     void stopUpdateTimer();
     QString getNowPlayFullPath() const;
+    // A background task while the app is not active, ending any earlier one.
+    void beginBackGroundTask();
+    void closeBackGroupTask();
     void changeTextColor();
     void changeLanguage();
     void remoteControlReceivedWithEvent(platform::RemoteCommandCenter::Command command);
+
+    // The player's callbacks: a track played to its end, and the audio
+    // session's interruption (the player pauses, its time is kept under
+    // "Interruption", and it plays on when the interruption ends).
+    void audioPlayerDidFinishPlaying(QMediaPlayer* finished, bool successfully);
+    void audioPlayerBeginInterruption(QMediaPlayer* interrupted);
+    void audioPlayerEndInterruption(QMediaPlayer* interrupted);
 
     bool isPlaying() const;
     const MDAudioFile* currentTrack() const;
@@ -107,6 +128,7 @@ public:
     bool repeatOne = false;
     bool isStopPlay = true;
     QTimer updateTimer;
+    platform::Application::BackgroundTaskId m_BackTaskId = platform::Application::kInvalidBackgroundTask;
 
     QWidget* containerView = nullptr;
     platform::Button* artworkView = nullptr;
@@ -120,6 +142,8 @@ public:
     platform::Button* nextButton = nullptr;
     platform::Button* previousButton = nullptr;
     platform::BarButtonItem* toggleItem = nullptr;
+    // The list toggle, the custom view of toggleItem.
+    platform::Button* toggleButton = nullptr;
     platform::Button* repeatButton = nullptr;
     platform::Button* shuffleButton = nullptr;
     platform::Label* currentTimeLable = nullptr;
@@ -136,12 +160,20 @@ private:
     void trackCannotPlay(QMediaPlayer* broken);
     void playerStatusChanged(QMediaPlayer* from, int status);
     void setButtonImage(platform::Button* button, const QString& name);
-    // The list toggle in the bar, drawn in the skin's click colour.
+    // The list toggle's image for the side shown, in the skin's click colour.
     void changeToggleItem();
+    // Ends a flip under way: the page shows its end state.
+    void endFlip();
     // Draws the cover's reflection again.
     void updateReflection();
     // Tracks in a row that could not be played; the playlist stops once
     // every track failed.
     int m_FailedInRow = 0;
     bool m_IsListShown = false;
+    // The player paused by an interruption, to play on when it ends.
+    QPointer<QMediaPlayer> m_Interrupted;
+    bool m_IsInterruptionKept = false;
+    QPointer<QVariantAnimation> m_Flip;
+    QPointer<QGraphicsEffect> m_SideFlip;
+    QPointer<QGraphicsEffect> m_ToggleFlip;
 };

@@ -81,6 +81,18 @@ void Application::moveTo(State state)
     Q_EMIT stateChanged(m_state);
 }
 
+Application::BackgroundTaskId Application::beginBackgroundTask()
+{
+    const BackgroundTaskId id = ++m_LastBackgroundTask;
+    m_BackgroundTasks.insert(id);
+    return id;
+}
+
+void Application::endBackgroundTask(BackgroundTaskId id)
+{
+    m_BackgroundTasks.remove(id);
+}
+
 void Application::chooseMediaBackend()
 {
     if (qEnvironmentVariableIsEmpty("QT_MEDIA_BACKEND"))

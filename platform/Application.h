@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 namespace platform {
@@ -54,6 +55,16 @@ public:
     // (thin bars over the content, shown while it moves, no arrows).
     static void useTouchStyle();
 
+    // Work that goes on while the app is not active. A desktop never
+    // suspends the app, so a task only marks that work until it is ended;
+    // it never expires.
+    using BackgroundTaskId = quint64;
+    static constexpr BackgroundTaskId kInvalidBackgroundTask = 0;
+    BackgroundTaskId beginBackgroundTask();
+    // Ends a task begun here; the invalid id and ended ids are ignored.
+    void endBackgroundTask(BackgroundTaskId id);
+    int openBackgroundTasks() const { return int(m_BackgroundTasks.size()); }
+
     // Signals for the platform layer's own observers.
 Q_SIGNALS:
     void stateChanged(platform::Application::State state);
@@ -66,6 +77,8 @@ private:
     State m_state = State::NotRunning;
     bool m_terminated = false;
     bool m_windowHidden = false;
+    QSet<BackgroundTaskId> m_BackgroundTasks;
+    BackgroundTaskId m_LastBackgroundTask = kInvalidBackgroundTask;
 };
 
 } // namespace platform

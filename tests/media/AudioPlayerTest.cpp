@@ -2,6 +2,7 @@
 // PulseAudio server: the playlist, the play modes, seeking, volume, files
 // that cannot be played, and the desktop's remote controls over D-Bus.
 #include "foundation/CFunction.h"
+#include "foundation/CGADAndIAdViews.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CUserOpToFlush.h"
@@ -10,7 +11,10 @@
 #include "platform/GestureRecognizer.h"
 #include "platform/ImageView.h"
 #include "platform/NavigationBar.h"
+#include "media/CAvAudioManager.h"
 #include "media/MDAudioPlayerController.h"
+#include "platform/Animation.h"
+#include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/RemoteCommandCenter.h"
@@ -21,9 +25,11 @@
 
 #include <QAudioOutput>
 #include <QDir>
+#include <QGraphicsEffect>
 #include <QMediaPlayer>
 #include <QProcess>
 #include <QSlider>
+#include <QVariantAnimation>
 
 #include <gtest/gtest.h>
 
@@ -298,6 +304,156 @@ TEST_F(AudioPlayer, LivePageFollowsLanguageColoursAndGestures)
     MDAudioPlayerController::stopAudioPlay();
     g->setIsSliderToClose(true, false);
     g->setEffectType(effectType, effectSection);
+}
+
+// The list and the cover trade places in a flip; the page is in its end
+// state while the flip runs, and a toggle during a flip starts from there.
+TEST_F(AudioPlayer, TrackListFlipsAndAToggleDuringTheFlipEndsSound)
+{
+    makeTone(QStringLiteral("a.wav"), 30);
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+    platform::Animation::setEnabled(true);
+    for (int toggles : {1, 2, 3}) {
+        SCOPED_TRACE(toggles);
+        ASSERT_FALSE(page->isSongListShown());
+        for (int i = 0; i < toggles; ++i) {
+            page->toggleButton->click();
+            ASSERT_TRUE(page->flipAnimation());
+            EXPECT_EQ(page->flipAnimation()->state(), QAbstractAnimation::Running);
+            EXPECT_TRUE(page->containerView->graphicsEffect());
+            EXPECT_TRUE(page->toggleButton->graphicsEffect());
+        }
+        const bool listShown = toggles % 2 == 1;
+        EXPECT_EQ(page->isSongListShown(), listShown);
+        if (toggles == 1) {
+            page->flipAnimation()->setCurrentTime(page->flipAnimation()->duration() * 3 / 10);
+            m_Screen.shot(QStringLiteral("audio-player-mid-flip"));
+        }
+        // Driven to its end: the flip's drawing goes and the real views show.
+        QVariantAnimation* flip = page->flipAnimation();
+        flip->setCurrentTime(flip->duration());
+        EXPECT_FALSE(page->flipAnimation());
+        EXPECT_FALSE(page->containerView->graphicsEffect());
+        EXPECT_FALSE(page->toggleButton->graphicsEffect());
+        EXPECT_EQ(page->songTableView->isVisible(), listShown);
+        EXPECT_EQ(page->gradientLayer->isVisible(), listShown);
+        EXPECT_EQ(page->artworkView->isVisible(), !listShown);
+        EXPECT_EQ(page->overlayView->isVisible(), !listShown);
+        EXPECT_EQ(page->reflectionView->isVisible(), !listShown);
+        EXPECT_EQ(page->toggleButton->property("imageName").toString(),
+                  listShown ? "AudioPlayerPlayInfo.png" : "AudioPlayerAlbumInfo.png");
+        if (listShown) {
+            platform::Animation::setEnabled(false);
+            page->showSongFiles();
+            platform::Animation::setEnabled(true);
+        }
+    }
+}
+
+// The banner, once something turns it on, stands on the control bar, also
+// after the window changes its size.
+TEST(AudioPlayerBanner, SitsJustAboveTheControlBar)
+{
+    testsupport::PulseAudioServer pulse;
+    ASSERT_TRUE(pulse.ok());
+    QDir().mkpath(musicFolder());
+    makeTone(QStringLiteral("a.wav"), 30);
+    CGADAndIAdViews::setNoticeForTesting(
+        CGADAndIAdViews::Notice{QStringLiteral("Notice"), QStringLiteral("Text"), QStringLiteral("https://a.org"), 2});
+    // The notice, not one of the other apps, on every pick.
+    CGADAndIAdViews::setRandomForTesting([] { return 0u; });
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        SCOPED_TRACE(int(idiom));
+        testsupport::ScreenWindow screen(idiom);
+        MDAudioPlayerController* page =
+            screen.present(MDAudioPlayerController::createAudioPlayerController(musicFolder() + "/a.wav"));
+        page->setIsShowAds(true);
+        CGADAndIAdViews* banner = page->m_GadAndIadViews();
+        ASSERT_TRUE(banner && banner->m_SelfIdView());
+        QWidget* strip = banner->m_SelfIdView();
+        EXPECT_TRUE(strip->isVisible());
+        const int height = idiom == platform::Device::Idiom::Pad ? 90 : 50;
+        for (QSize size : {screen.window->size(), screen.window->size().transposed()}) {
+            screen.window->resize(size);
+            ASSERT_TRUE(testsupport::waitFor([&] { return page->view()->size() == screen.window->size(); }));
+            ASSERT_TRUE(testsupport::drainPosted());
+            const int barTop = page->controlBar->mapTo(page->view(), QPoint(0, 0)).y();
+            EXPECT_EQ(barTop, page->view()->height() - 96);
+            EXPECT_EQ(strip->geometry(), QRect(0, barTop - height, page->view()->width(), height));
+        }
+        page->setIsShowAds(false);
+        page->gotoBack();
+    }
+    CGADAndIAdViews::setNoticeForTesting(std::nullopt);
+    CGADAndIAdViews::setRandomForTesting({});
+}
+
+// An interruption of the audio session pauses a playing track and keeps its
+// time under "Interruption" until it ends; then the track plays on. A
+// paused track stays paused.
+TEST_F(AudioPlayer, InterruptionPausesKeepsTheTimeAndPlaysOn)
+{
+    makeTone(QStringLiteral("a.wav"), 30);
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+    ASSERT_TRUE(playingTrack(page, 0));
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->progressSlider->maximum() >= 29; }));
+    page->progressSliderMoved(3);
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->player->position() >= 3000; }));
+    CAudioSessionInterruption* session = CAvAudioManager::audioSessionInterruption();
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const QString key = QStringLiteral("Interruption");
+    for (bool playing : {true, false}) {
+        SCOPED_TRACE(playing);
+        if (!playing) {
+            page->play();
+            ASSERT_TRUE(testsupport::waitFor([&] { return !page->isPlaying(); }));
+        }
+        session->beginInterruption();
+        EXPECT_TRUE(testsupport::waitFor([&] { return !page->isPlaying(); }));
+        EXPECT_EQ(defaults.contains(key), playing);
+        if (playing)
+            EXPECT_GE(defaults.value(key).toFloat(), 3.f);
+        session->endInterruption();
+        EXPECT_FALSE(defaults.contains(key));
+        if (playing) {
+            EXPECT_TRUE(playingTrack(page, 0));
+            EXPECT_GE(page->player->position(), 3000) << "it goes on where it was";
+        } else {
+            EXPECT_FALSE(page->isPlaying());
+        }
+    }
+}
+
+// At the end of a track the next one starts whatever the app's state; while
+// the app is not active that happens in a background task.
+TEST_F(AudioPlayer, TrackEndWhileNotActiveGoesOnInABackgroundTask)
+{
+    using State = platform::Application::State;
+    makeTone(QStringLiteral("a.wav"), 0.3);
+    makeTone(QStringLiteral("b.wav"), 30);
+    platform::Application& app = platform::Application::shared();
+    const State before = app.state();
+    for (State state : {State::Active, State::Inactive, State::Background}) {
+        SCOPED_TRACE(int(state));
+        app.simulate(state);
+        QPointer<MDAudioPlayerController> page =
+            show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+        ASSERT_TRUE(playingTrack(page, 1));
+        const bool inTask = state != State::Active;
+        EXPECT_EQ(page->m_BackTaskId != platform::Application::kInvalidBackgroundTask, inTask);
+        EXPECT_EQ(app.openBackgroundTasks(), inTask ? 1 : 0);
+        // Nothing stops the music when the app leaves the front.
+        app.simulate(State::Background);
+        ASSERT_TRUE(testsupport::drainPosted());
+        EXPECT_TRUE(page->isPlaying());
+        page->gotoBack();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !page->isOnScreen(); }));
+        delete page.data();
+        EXPECT_EQ(app.openBackgroundTasks(), 0);
+    }
+    app.simulate(before);
 }
 
 TEST_F(AudioPlayer, RemoteControlsOnTheSessionBus)
