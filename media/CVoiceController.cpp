@@ -67,10 +67,9 @@ void CVoiceController::loadView()
     m_ScrollView->setFrameShape(QFrame::NoFrame);
     m_ScrollView->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget;
-    content->setAttribute(Qt::WA_TranslucentBackground);
     m_ScrollView->setWidget(content);
     m_ScrollView->viewport()->setAutoFillBackground(false);
-    m_ScrollView->setStyleSheet(QStringLiteral("QScrollArea{background:transparent;}"));
+    m_ScrollView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto button = [content](const char* name) {
         auto* b = new platform::Button(content);
         b->setObjectName(QString::fromLatin1(name));

@@ -17,7 +17,9 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
+#include <QColor>
 #include <QDir>
+#include <QImage>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
@@ -221,7 +223,11 @@ TEST(VoicePage, Screenshots)
             const QString tag = QStringLiteral("%1-%2").arg(language == 1 ? "zh" : "en",
                                                             idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
             ASSERT_TRUE(testsupport::waitFor([&] { return page->m_pVolumeView->isEnabled(); }));
-            screen.shot(QStringLiteral("voice-page-") + tag);
+            const QImage shot = screen.shot(QStringLiteral("voice-page-") + tag);
+            // Below its controls the page shows its own colour (white in the default skin),
+            // not what lies behind it.
+            const QPoint empty(shot.width() / 2, shot.height() - 140);
+            EXPECT_EQ(QColor::fromRgba(shot.pixel(empty)), QColor(Qt::white)) << tag.toStdString();
             page->startSpeak();
             CAvAudioManager* manager = CAvAudioManager::getAvAudioManagerInstance();
             ASSERT_TRUE(manager->m_PoVoiceHud);
