@@ -374,10 +374,9 @@ namespace {
 
 const char kPageKeyCommandProperty[] = "tarnvelPageKeyCommand";
 
-// A focused child may claim a key before shortcuts run (a web view claims
-// nearly every key, a text field some). A page's own key commands come
-// first: the claim is refused when the key is one of them on a page that
-// holds the focus.
+// A page's key commands reach it in two cases the shortcut map alone misses:
+// a focused child may claim a key before shortcuts run (a web view claims
+// nearly every key), and the focus may be nowhere.
 class PageKeyCommandGuard : public QObject {
 public:
     static void ensureInstalled()
@@ -394,6 +393,20 @@ protected:
     {
         if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
             return false;
+        if (!QApplication::focusWidget()) {
+            // The window system gives this window the keys while the focus is
+            // nowhere (a web view renews its inner widget on every load and
+            // may leave the window marked inactive): the window and the page
+            // on top take the keys again.
+            Window* win = Window::forWidget(static_cast<QWidget*>(watched));
+            const QList<ViewController*> chain = ViewController::presentationChain(win);
+            if (chain.isEmpty())
+                return false;
+            if (!QApplication::activeWindow())
+                QApplication::setActiveWindow(win);
+            chain.last()->becomeFirstResponder();
+            return false;
+        }
         const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
         for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
             for (QShortcut* sc : w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {

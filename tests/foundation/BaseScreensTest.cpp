@@ -203,23 +203,36 @@ public:
     QList<int> keysPressed;
 };
 
-TEST_F(BaseScreensTest, CommandEscapeClosesAPageWhoseFocusedChildClaimsKeys)
+TEST_F(BaseScreensTest, CommandEscapeClosesAPageWhateverHoldsTheFocus)
 {
-    useSection(0);
-    QPointer<CountingPage> page = new CountingPage;
-    root->presentViewController(page, false);
-    auto* child = new KeyClaimingChild(page->view());
-    child->setFocusPolicy(Qt::StrongFocus);
-    child->show();
-    ASSERT_TRUE(page->becomeFirstResponder());
-    child->setFocus();
-    ASSERT_TRUE(testsupport::waitFor([&] { return child->hasFocus(); }));
-    // Other keys still reach the child.
-    QTest::keyClick(child, Qt::Key_A, Qt::ControlModifier);
-    EXPECT_TRUE(child->keysPressed.contains(Qt::Key_A));
-    QTest::keyClick(child, Qt::Key_Escape, Qt::ControlModifier);
-    ASSERT_TRUE(closed(page));
-    EXPECT_EQ(page->goBack, 1);
+    struct Way {
+        const char* name;
+        bool removeChild; // the focused child goes, the window is marked inactive
+    };
+    for (const Way& way : {Way{"a focused child claims the key", false}, Way{"the focus is nowhere", true}}) {
+        useSection(0);
+        QPointer<CountingPage> page = new CountingPage;
+        root->presentViewController(page, false);
+        auto* child = new KeyClaimingChild(page->view());
+        child->setFocusPolicy(Qt::StrongFocus);
+        child->show();
+        ASSERT_TRUE(page->becomeFirstResponder());
+        child->setFocus();
+        ASSERT_TRUE(testsupport::waitFor([&] { return child->hasFocus(); })) << way.name;
+        if (way.removeChild) {
+            delete child;
+            QApplication::setActiveWindow(nullptr);
+            ASSERT_EQ(QApplication::focusWidget(), nullptr) << way.name;
+        } else {
+            // Other keys still reach the child.
+            QTest::keyClick(child, Qt::Key_A, Qt::ControlModifier);
+            EXPECT_TRUE(child->keysPressed.contains(Qt::Key_A));
+        }
+        QTest::keyClick(page->view(), Qt::Key_Escape, Qt::ControlModifier);
+        ASSERT_TRUE(closed(page)) << way.name;
+        EXPECT_EQ(page->goBack, 1) << way.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
 }
 
 TEST(TabTransition, DirectionRule)
