@@ -381,7 +381,7 @@ class PageKeyCommandGuard : public QObject {
 public:
     static void ensureInstalled()
     {
-        static PageKeyCommandGuard* guard = nullptr;
+        static QPointer<PageKeyCommandGuard> guard;
         if (!guard && qApp) {
             guard = new PageKeyCommandGuard(qApp);
             qApp->installEventFilter(guard);
