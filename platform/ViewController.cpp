@@ -9,6 +9,8 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
 
@@ -368,8 +370,66 @@ bool ViewController::isFirstResponder() const
     return m_View && focus && (focus == m_View || m_View->isAncestorOf(focus));
 }
 
+namespace {
+
+const char kPageKeyCommandProperty[] = "tarnvelPageKeyCommand";
+
+// A page's key commands reach it in two cases the shortcut map alone misses:
+// a focused child may claim a key before shortcuts run (a web view claims
+// nearly every key), and the focus may be nowhere.
+class PageKeyCommandGuard : public QObject {
+public:
+    static void ensureInstalled()
+    {
+        static QPointer<PageKeyCommandGuard> guard;
+        if (!guard && qApp) {
+            guard = new PageKeyCommandGuard(qApp);
+            qApp->installEventFilter(guard);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        if (!QApplication::focusWidget()) {
+            // The window system gives this window the keys while the focus is
+            // nowhere (a web view renews its inner widget on every load and
+            // may leave the window marked inactive): the window and the page
+            // on top take the keys again.
+            Window* win = Window::forWidget(static_cast<QWidget*>(watched));
+            const QList<ViewController*> chain = ViewController::presentationChain(win);
+            if (chain.isEmpty())
+                return false;
+            if (!QApplication::activeWindow())
+                QApplication::setActiveWindow(win);
+            chain.last()->becomeFirstResponder();
+            return false;
+        }
+        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
+        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
+            for (QShortcut* sc : w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
+                if (sc->property(kPageKeyCommandProperty).toBool() && sc->isEnabled() && sc->key() == pressed) {
+                    event->ignore();
+                    return true;
+                }
+            }
+            if (w->isWindow())
+                break;
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+} // namespace
+
 void ViewController::installKeyCommands()
 {
+    PageKeyCommandGuard::ensureInstalled();
     for (auto& sc : m_Shortcuts)
         delete sc.data();
     m_Shortcuts.clear();
@@ -377,6 +437,7 @@ void ViewController::installKeyCommands()
     for (const KeyCommand& cmd : keyCommands()) {
         auto* sc = new QShortcut(cmd.keys, v);
         sc->setContext(Qt::WidgetWithChildrenShortcut);
+        sc->setProperty(kPageKeyCommandProperty, true);
         auto action = cmd.action;
         connect(sc, &QShortcut::activated, this, [action] {
             if (action)
