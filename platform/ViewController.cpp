@@ -9,8 +9,6 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QKeyEvent>
-#include <QKeySequence>
 #include <QShortcut>
 #include <QWidget>
 
@@ -372,18 +370,17 @@ bool ViewController::isFirstResponder() const
 
 namespace {
 
-const char kPageKeyCommandProperty[] = "tarnvelPageKeyCommand";
-
-// A page's key commands reach it in two cases the shortcut map alone misses:
-// a focused child may claim a key before shortcuts run (a web view claims
-// nearly every key), and the focus may be nowhere.
-class PageKeyCommandGuard : public QObject {
+// While the focus is nowhere the window system still gives this window the
+// keys (a web view renews its inner widget on every load and may leave the
+// window marked inactive), but no page's key commands would match: the
+// window and the page on top take the keys again.
+class PageKeyFocusGuard : public QObject {
 public:
     static void ensureInstalled()
     {
-        static QPointer<PageKeyCommandGuard> guard;
+        static QPointer<PageKeyFocusGuard> guard;
         if (!guard && qApp) {
-            guard = new PageKeyCommandGuard(qApp);
+            guard = new PageKeyFocusGuard(qApp);
             qApp->installEventFilter(guard);
         }
     }
@@ -391,33 +388,15 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() || QApplication::focusWidget())
             return false;
-        if (!QApplication::focusWidget()) {
-            // The window system gives this window the keys while the focus is
-            // nowhere (a web view renews its inner widget on every load and
-            // may leave the window marked inactive): the window and the page
-            // on top take the keys again.
-            Window* win = Window::forWidget(static_cast<QWidget*>(watched));
-            const QList<ViewController*> chain = ViewController::presentationChain(win);
-            if (chain.isEmpty())
-                return false;
-            if (!QApplication::activeWindow())
-                QApplication::setActiveWindow(win);
-            chain.last()->becomeFirstResponder();
+        Window* win = Window::forWidget(static_cast<QWidget*>(watched));
+        const QList<ViewController*> chain = ViewController::presentationChain(win);
+        if (chain.isEmpty())
             return false;
-        }
-        const QKeySequence pressed(static_cast<QKeyEvent*>(event)->keyCombination());
-        for (QWidget* w = static_cast<QWidget*>(watched); w; w = w->parentWidget()) {
-            for (QShortcut* sc : w->findChildren<QShortcut*>(Qt::FindDirectChildrenOnly)) {
-                if (sc->property(kPageKeyCommandProperty).toBool() && sc->isEnabled() && sc->key() == pressed) {
-                    event->ignore();
-                    return true;
-                }
-            }
-            if (w->isWindow())
-                break;
-        }
+        if (!QApplication::activeWindow())
+            QApplication::setActiveWindow(win);
+        chain.last()->becomeFirstResponder();
         return false;
     }
 
@@ -429,7 +408,7 @@ private:
 
 void ViewController::installKeyCommands()
 {
-    PageKeyCommandGuard::ensureInstalled();
+    PageKeyFocusGuard::ensureInstalled();
     for (auto& sc : m_Shortcuts)
         delete sc.data();
     m_Shortcuts.clear();
@@ -437,7 +416,6 @@ void ViewController::installKeyCommands()
     for (const KeyCommand& cmd : keyCommands()) {
         auto* sc = new QShortcut(cmd.keys, v);
         sc->setContext(Qt::WidgetWithChildrenShortcut);
-        sc->setProperty(kPageKeyCommandProperty, true);
         auto action = cmd.action;
         connect(sc, &QShortcut::activated, this, [action] {
             if (action)
