@@ -1044,6 +1044,9 @@ void MDAudioPlayerController::showSongFiles()
     auto* toggleFlip = new AudioPlayerFlipEffect(leavingToggle, toggleButton->grab(), wasShown);
     containerView->setGraphicsEffect(sideFlip);
     toggleButton->setGraphicsEffect(toggleFlip);
+    // The turning pictures are drawn over the real views: those take no taps
+    // until the flip ends.
+    containerView->setEnabled(false);
     m_SideFlip = sideFlip;
     m_ToggleFlip = toggleFlip;
     m_Flip = platform::Animation::animate(
@@ -1064,6 +1067,7 @@ void MDAudioPlayerController::endFlip()
     }
     if (m_SideFlip)
         containerView->setGraphicsEffect(nullptr);
+    containerView->setEnabled(true);
     if (m_ToggleFlip)
         toggleButton->setGraphicsEffect(nullptr);
 }

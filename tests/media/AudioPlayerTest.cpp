@@ -323,6 +323,9 @@ TEST_F(AudioPlayer, TrackListFlipsAndAToggleDuringTheFlipEndsSound)
             EXPECT_EQ(page->flipAnimation()->state(), QAbstractAnimation::Running);
             EXPECT_TRUE(page->containerView->graphicsEffect());
             EXPECT_TRUE(page->toggleButton->graphicsEffect());
+            // The turning sides take no taps; the toggle does.
+            EXPECT_FALSE(page->songTableView->isEnabled());
+            EXPECT_TRUE(page->toggleButton->isEnabled());
         }
         const bool listShown = toggles % 2 == 1;
         EXPECT_EQ(page->isSongListShown(), listShown);
@@ -337,6 +340,7 @@ TEST_F(AudioPlayer, TrackListFlipsAndAToggleDuringTheFlipEndsSound)
         EXPECT_FALSE(page->containerView->graphicsEffect());
         EXPECT_FALSE(page->toggleButton->graphicsEffect());
         EXPECT_EQ(page->songTableView->isVisible(), listShown);
+        EXPECT_TRUE(page->songTableView->isEnabled());
         EXPECT_EQ(page->gradientLayer->isVisible(), listShown);
         EXPECT_EQ(page->artworkView->isVisible(), !listShown);
         EXPECT_EQ(page->overlayView->isVisible(), !listShown);
