@@ -92,7 +92,9 @@ quint64 chmLittleEndian(const QByteArray& bytes, qsizetype at, int size)
 
 // The LZX parameters of the compressed section, from its control data and
 // reset table: CHMLib divides by some of them unchecked (the window, the
-// blocks between resets, the block length), so they must not be zero.
+// blocks between resets, the block length), so they must not be zero; and it
+// allocates the block length for every block it reads, so that must not pass
+// the window (at most 2 MiB in LZX; real files use 32 KiB blocks).
 bool chmLzxParametersSound(const QByteArray& control, const QByteArray& reset)
 {
     if (control.size() < 24 || control.mid(4, 4) != "LZXC")
@@ -109,7 +111,10 @@ bool chmLzxParametersSound(const QByteArray& control, const QByteArray& reset)
         return false;
     if ((resetInterval / (windowSize / 2)) * windowsPerReset == 0)
         return false;
-    return reset.size() >= 40 && chmLittleEndian(reset, 32, 8) != 0;
+    if (reset.size() < 40)
+        return false;
+    const quint64 blockLength = chmLittleEndian(reset, 32, 8);
+    return blockLength != 0 && blockLength <= qMin<quint64>(windowSize, quint64(1) << 21);
 }
 
 // CHMLib walks the directory's chunks by the links stored in them: a damaged
