@@ -38,6 +38,9 @@ const QString kRtInsertImageAction = QStringLiteral("doInsertImage");
 // thread, and the most text one insertion carries.
 constexpr qint64 kRtStepMs = 25;
 constexpr qsizetype kRtTextChunk = 32 * 1024;
+// A note with this much text joins its lines into fewer paragraphs (each
+// paragraph costs the document far more than its characters).
+constexpr qint64 kRtJoinLinesFromUnits = 64 * 1024;
 
 QString rtText(const char* key)
 {
@@ -80,7 +83,18 @@ QVariantMap readRtFile(const QString& path)
                     continue;
                 lines += run.text.count(QLatin1Char('\n'));
                 units += run.text.size();
-                records.append(std::move(run.text));
+                // The file's own line separators go in apart, marked as such.
+                qsizetype from = 0;
+                for (qsizetype at = run.text.indexOf(QChar::LineSeparator); at >= 0;
+                     from = at + 1, at = run.text.indexOf(QChar::LineSeparator, from)) {
+                    if (at > from)
+                        records.append(run.text.mid(from, at - from));
+                    records.append(QChar(QChar::LineSeparator));
+                }
+                if (from > 0)
+                    run.text.remove(0, from);
+                if (!run.text.isEmpty())
+                    records.append(std::move(run.text));
             }
             continue;
         }
@@ -110,6 +124,9 @@ struct CEditFileRtController::RtLoad {
     qsizetype next = 0;
     qsizetype textOffset = 0;
     bool textDone = false;
+    bool joinLines = false;
+    // The kind of the line breaks of the text going in.
+    CRtTextManager::LineBreak lineBreak = CRtTextManager::LineBreak::Lf;
     // Pictures waiting for a decoder, and decodes under way.
     QList<QPair<int, QByteArray>> toDecode;
     int decoding = 0;
@@ -246,6 +263,7 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
         return;
     }
     m_Load->records = read.value(QStringLiteral("records")).toList();
+    m_Load->joinLines = read.value(QStringLiteral("units")).toLongLong() >= kRtJoinLinesFromUnits;
     m_Damaged = read.value(QStringLiteral("damaged")).toBool();
     // Loading is no edit the user could undo.
     document()->textDocument()->setUndoRedoEnabled(false);
@@ -275,11 +293,16 @@ void CEditFileRtController::insertStep()
     while (load->next < load->records.size() && clock.elapsed() < kRtStepMs) {
         const QVariant& record = load->records.at(load->next);
         if (record.typeId() == QMetaType::Int) {
-            storage->appendFileBreak(
-                CRtTextManager::breakFormat(CRtTextManager::LineBreak(record.toInt())));
+            load->lineBreak = CRtTextManager::LineBreak(record.toInt());
+            storage->appendFileBreak(CRtTextManager::breakFormat(load->lineBreak));
+        } else if (record.typeId() == QMetaType::QChar) {
+            const QTextCharFormat own = CRtTextManager::ownLineSeparatorFormat();
+            storage->appendFileText(QString(record.toChar()), &own);
         } else if (record.typeId() == QMetaType::QString) {
+            // Joined lines are written back as "\n": only such breaks join.
+            const bool join = load->joinLines && load->lineBreak == CRtTextManager::LineBreak::Lf;
             const QString all = record.toString();
-            load->textOffset = storage->appendFileTextPiece(all, load->textOffset, kRtTextChunk, &plain);
+            load->textOffset = storage->appendFileTextPiece(all, load->textOffset, kRtTextChunk, &plain, join);
             if (load->textOffset < all.size())
                 continue;
         } else {

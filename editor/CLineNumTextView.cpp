@@ -96,7 +96,7 @@ void CLineNumTextView::scrollToLocation(qint64 location)
     const QTextBlock block = m_TextView->document()->findBlock(int(location));
     if (!block.isValid())
         return;
-    int line = 0;
+    int line = CUITextView::lineInParagraph(block, int(location - block.position()));
     for (QTextBlock b = m_TextView->document()->begin(); b.isValid() && b != block; b = b.next())
         line += qMax(1, b.lineCount());
     m_TextView->verticalScrollBar()->setValue(line);
@@ -140,7 +140,7 @@ bool CLineNumTextView::changeSelectedLines(int type, const QString& prefix)
                                                               type, prefix);
     if (!edit || edit->text == old)
         return false;
-    m_TextView->replaceRange_withText(0, old.size(), edit->text);
+    m_TextView->replaceChangedLines(old, edit->text);
     setSelectedRange(edit->start, edit->length);
     setIsChangeText(true);
     return true;

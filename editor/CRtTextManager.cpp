@@ -3,10 +3,13 @@
 #include "editor/CDataPacket.h"
 
 #include <QBuffer>
+#include <QStringView>
 #include <QPainter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 CRtRecords CRtTextManager::readRecords(const QByteArray& bytes)
 {
@@ -110,12 +113,27 @@ CRtTextManager::LineBreak CRtTextManager::breakBefore(const QTextBlock& block)
     }
 }
 
+QTextCharFormat CRtTextManager::ownLineSeparatorFormat()
+{
+    QTextCharFormat format;
+    format.setProperty(kOwnLineSeparatorProperty, true);
+    return format;
+}
+
 void CRtTextManager::insertRun(QTextCursor& cursor, const TextRun& run)
 {
     if (run.opensWithBreak)
         cursor.insertBlock(breakFormat(run.kind), QTextCharFormat());
-    if (!run.text.isEmpty())
-        cursor.insertText(run.text, QTextCharFormat());
+    const QStringView text(run.text);
+    qsizetype from = 0;
+    for (qsizetype at = text.indexOf(QChar::LineSeparator); at >= 0;
+         from = at + 1, at = text.indexOf(QChar::LineSeparator, from)) {
+        if (at > from)
+            cursor.insertText(text.mid(from, at - from).toString(), QTextCharFormat());
+        cursor.insertText(QString(QChar::LineSeparator), ownLineSeparatorFormat());
+    }
+    if (from < text.size())
+        cursor.insertText(text.mid(from).toString(), QTextCharFormat());
 }
 
 bool CRtTextManager::loadText(const QByteArray& bytes, QTextDocument* document)
@@ -203,7 +221,10 @@ QByteArray CRtTextManager::saveAttrText(const QTextDocument* document, int from,
                 continue;
             const QTextCharFormat format = fragment.charFormat();
             if (!CImageTextAttachment::isAttachment(format)) {
-                pending += fragment.text().mid(start - fragment.position(), stop - start);
+                const qsizetype at = pending.size();
+                pending += QStringView(fragment.text()).mid(start - fragment.position(), stop - start);
+                if (!format.boolProperty(kOwnLineSeparatorProperty))
+                    std::replace(pending.begin() + at, pending.end(), QChar(QChar::LineSeparator), QChar(u'\n'));
                 continue;
             }
             const CImageTextAttachment::Picture* picture = attachment ? attachment->pictureOf(format) : nullptr;

@@ -65,6 +65,11 @@ public:
     static LineBreak breakBefore(const QTextBlock& block);
     // Appends a run at the cursor (with a plain character format).
     static void insertRun(QTextCursor& cursor, const TextRun& run);
+    // A long note's lines may share a paragraph, joined by line separators
+    // (U+2028), each written back as "\n". A line separator that is the
+    // file's own character is read with this format and written as it is.
+    static constexpr int kOwnLineSeparatorProperty = QTextFormat::UserProperty + 33;
+    static QTextCharFormat ownLineSeparatorFormat();
 
     static constexpr int kTextKind = 1;
     static constexpr int kPictureKind = 2;

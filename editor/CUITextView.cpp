@@ -17,8 +17,12 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QTextBlock>
+#include <QTextCursor>
+#include <QTextLayout>
 #include <QTextDocumentFragment>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 using platform::MainThread;
 
@@ -128,6 +132,67 @@ void CUITextView::replaceRange_withText(qint64 location, qint64 length, const QS
         m_Delegate->textViewDidChange(this);
 }
 
+void CUITextView::replaceChangedLines(const QString& before, const QString& after)
+{
+    const qsizetype most = std::min(before.size(), after.size());
+    qsizetype head = 0;
+    while (head < most && before.at(head) == after.at(head))
+        ++head;
+    qsizetype tail = 0;
+    while (tail < most - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
+        ++tail;
+    if (head == before.size() && head == after.size())
+        return;
+    // Whole lines: from the start of the first that differs to the end of
+    // the last (the text after the end is the same in both).
+    head = head == 0 ? 0 : before.lastIndexOf(QLatin1Char('\n'), head - 1) + 1;
+    const qsizetype newline = before.indexOf(QLatin1Char('\n'), before.size() - tail);
+    tail = newline < 0 ? 0 : before.size() - newline;
+    const QList<QStringView> was = QStringView(before).mid(head, before.size() - tail - head).split(u'\n');
+    const QList<QStringView> now = QStringView(after).mid(head, after.size() - tail - head).split(u'\n');
+    QTextCursor c(document());
+    c.beginEditBlock();
+    auto replace = [&c](qsizetype at, qsizetype length, QStringView text) {
+        c.setPosition(int(at));
+        c.setPosition(int(at + length), QTextCursor::KeepAnchor);
+        c.insertText(text.toString());
+    };
+    if (was.size() != now.size()) {
+        replace(head, before.size() - tail - head, QStringView(after).mid(head, after.size() - tail - head));
+    } else {
+        // From the last line back, so the positions before stay.
+        qsizetype end = before.size() - tail;
+        for (qsizetype i = was.size() - 1; i >= 0; --i) {
+            const QStringView a = was.at(i);
+            const QStringView b = now.at(i);
+            const qsizetype start = end - a.size();
+            const qsizetype same = std::min(a.size(), b.size());
+            qsizetype front = 0;
+            while (front < same && a.at(front) == b.at(front))
+                ++front;
+            qsizetype back = 0;
+            while (back < same - front && a.at(a.size() - 1 - back) == b.at(b.size() - 1 - back))
+                ++back;
+            if (front < a.size() || front < b.size())
+                replace(start + front, a.size() - front - back, b.mid(front, b.size() - front - back));
+            end = start - 1;
+        }
+    }
+    c.endEditBlock();
+    emit textViewDidChange();
+    if (m_Delegate)
+        m_Delegate->textViewDidChange(this);
+}
+
+int CUITextView::lineInParagraph(const QTextBlock& block, int positionInBlock)
+{
+    const QTextLayout* layout = block.layout();
+    if (layout && layout->lineCount() > 0)
+        return qMax(0, layout->lineForTextPosition(positionInBlock).lineNumber());
+    // Not laid out yet: each line separator before it ends a line.
+    return int(QStringView(block.text()).left(positionInBlock).count(QChar::LineSeparator));
+}
+
 // ---- user edits ------------------------------------------------------------
 
 bool CUITextView::deleteByMove(int moveOperation, bool forward)
@@ -142,6 +207,18 @@ bool CUITextView::deleteByMove(int moveOperation, bool forward)
         return false;
     Q_UNUSED(forward);
     return userChange(qMin(from, to), qAbs(to - from), QString());
+}
+
+void CUITextView::deleteToEndOfLine()
+{
+    // A paragraph may hold joined lines: the line ends at a separator.
+    const QTextCursor c = textCursor();
+    const QTextBlock block = c.block();
+    const qsizetype separator = block.text().indexOf(QChar::LineSeparator, c.positionInBlock());
+    if (c.hasSelection() || separator < 0)
+        deleteByMove(QTextCursor::EndOfBlock, true);
+    else if (separator > c.positionInBlock())
+        userChange(c.position(), block.position() + separator - c.position(), QString());
 }
 
 void CUITextView::cutToClipboard()
@@ -179,7 +256,7 @@ void CUITextView::keyPressEvent(QKeyEvent* event)
     } else if (event->matches(QKeySequence::DeleteEndOfWord)) {
         deleteByMove(QTextCursor::NextWord, true);
     } else if (event->matches(QKeySequence::DeleteEndOfLine)) {
-        deleteByMove(QTextCursor::EndOfBlock, true);
+        deleteToEndOfLine();
     } else if (event->key() == Qt::Key_Backspace) {
         deleteByMove(QTextCursor::PreviousCharacter, false);
     } else if (event->key() == Qt::Key_Delete && !(event->modifiers() & Qt::ShiftModifier)) {

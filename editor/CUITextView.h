@@ -3,6 +3,7 @@
 #include <QPointer>
 
 class QLabel;
+class QTextBlock;
 class QVBoxLayout;
 class CTextViewDelegate;
 
@@ -29,6 +30,13 @@ public:
     // Replaces a range as typing would (undo history, caret after the text)
     // and reports the change; used by the typing rules and completion.
     void replaceRange_withText(qint64 location, qint64 length, const QString& text);
+    // Changes the text (now `before`) to `after` in one step of the undo
+    // history, replacing in each line that differs only what differs:
+    // pictures and formats elsewhere stay. Reports the change.
+    void replaceChangedLines(const QString& before, const QString& after);
+    // The line of the paragraph's layout (joined lines included) that holds
+    // the position, counted from the paragraph's first.
+    static int lineInParagraph(const QTextBlock& block, int positionInBlock);
 
     qint64 selectedLocation() const;
     qint64 selectedLength() const;
@@ -66,6 +74,8 @@ public:
 
     void cutToClipboard();
     void deleteSelection();
+    // The caret's line from the caret on (a selection goes instead).
+    void deleteToEndOfLine();
 
 signals:
     void textViewDidChange();

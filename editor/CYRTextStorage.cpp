@@ -280,6 +280,11 @@ void CYRTextStorage::appendText(const QString& text)
 {
     if (!m_Document || text.isEmpty())
         return;
+    appendJoined(text, true, nullptr);
+}
+
+void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const QTextCharFormat* format)
+{
     const bool plain = documentKeepsText(text);
     // Lines already in the last paragraph (the plain copy has a newline for
     // each line separator of the document).
@@ -314,7 +319,7 @@ void CYRTextStorage::appendText(const QString& text)
             }
             continue;
         }
-        if (!plain || i - paragraphStart < kUnitsPerLongLineParagraph) {
+        if (!cutLongLines || !plain || i - paragraphStart < kUnitsPerLongLineParagraph) {
             if (ch == QLatin1Char(' '))
                 lastSpace = i;
             continue;
@@ -341,15 +346,18 @@ void CYRTextStorage::appendText(const QString& text)
         lastSpace = at < i && ch == QLatin1Char(' ') ? i : -1;
         m_JoinsLines = true;
     }
-    appendDeferred(shown, plain ? &text : nullptr, nullptr);
+    appendDeferred(shown, plain ? &text : nullptr, format);
     setUnlaidLineCounts(last.blockNumber());
 }
 
-void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* format)
+void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* format, bool joinLines)
 {
     if (!m_Document || text.isEmpty())
         return;
-    appendDeferred(text, documentKeepsText(text) ? &text : nullptr, format);
+    if (joinLines && documentKeepsText(text))
+        appendJoined(text, false, format);
+    else
+        appendDeferred(text, documentKeepsText(text) ? &text : nullptr, format);
     // The start of a file is what is shown first: it gets its colours at
     // its first paint.
     if (m_ParsedTo < m_Text.size() && m_ParsedTo < kParseStepUnits)
@@ -357,7 +365,7 @@ void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* 
 }
 
 qsizetype CYRTextStorage::appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
-                                              const QTextCharFormat* format)
+                                              const QTextCharFormat* format, bool joinLines)
 {
     from = qBound<qsizetype>(0, from, text.size());
     qsizetype end = std::min(text.size(), from + std::max<qsizetype>(1, maxUnits));
@@ -369,7 +377,7 @@ qsizetype CYRTextStorage::appendFileTextPiece(const QString& text, qsizetype fro
         else if ((text.at(end - 1).isHighSurrogate() || text.at(end - 1) == QLatin1Char('\r')) && end - 1 > from)
             --end;
     }
-    appendFileText(text.mid(from, end - from), format);
+    appendFileText(text.mid(from, end - from), format, joinLines);
     return end;
 }
 

@@ -60,16 +60,18 @@ public:
     // still see one line.
     void appendText(const QString& text);
     // Appends text as a file's content: like appendText, parsed and coloured
-    // behind the display when it is long, but its lines stay paragraphs.
-    // With a format the characters take it (a picture's placeholder).
-    void appendFileText(const QString& text, const QTextCharFormat* format = nullptr);
+    // behind the display when it is long, but no line is cut, and its lines
+    // stay paragraphs unless joinLines (a long text costs far fewer
+    // paragraphs joined, as appendText joins them). With a format the
+    // characters take it (a picture's placeholder).
+    void appendFileText(const QString& text, const QTextCharFormat* format = nullptr, bool joinLines = false);
     // Appends the next piece of a long text, text[from, ...), of at most
     // maxUnits: up to the last line end in it, or (a line longer than
     // maxUnits) never between the two halves of a pair; answers where the
     // next piece starts. A long text goes in piece by piece, so no step
     // holds the main thread long.
     qsizetype appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
-                                  const QTextCharFormat* format = nullptr);
+                                  const QTextCharFormat* format = nullptr, bool joinLines = false);
     // Appends a paragraph break as a file's text; the new paragraph takes
     // the format (and the paragraphs after it copy it).
     void appendFileBreak(const QTextBlockFormat& format);
@@ -86,7 +88,7 @@ public:
     static constexpr qsizetype kUnitsPerOutputParagraph = 4096;
     static constexpr qsizetype kUnitsPerLongLineParagraph = 8192;
     // Whether paragraphs and lines differ (appended output joins lines and
-    // cuts long ones).
+    // cuts long ones; a long file's text may join lines).
     bool joinsLines() const { return m_JoinsLines; }
     // Whether the paragraph starts inside a line cut before it.
     bool continuesLine(const QTextBlock& block) const;
@@ -135,6 +137,7 @@ private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     QString documentText(int from, int length) const;
     void setHighlighterFollows(bool follows);
+    void appendJoined(const QString& text, bool cutLongLines, const QTextCharFormat* format);
     void appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
                         const QTextBlockFormat* blockFormat = nullptr);
     void markUncoloured(int fromBlock, int toBlock);

@@ -153,7 +153,8 @@ void CYRTextViewForNote::doButtonClick(int tag)
     // view scrolls by lines.
     const QTextBlock block = document()->findBlock(int(target.first));
     const int lines = qMax(1, int(viewport()->height() / qMax(1.0, QFontMetricsF(font()).lineSpacing())));
-    verticalScrollBar()->setValue(qMax(0, block.firstLineNumber() - lines / 2));
+    const int line = block.firstLineNumber() + lineInParagraph(block, int(target.first - block.position()));
+    verticalScrollBar()->setValue(qMax(0, line - lines / 2));
     placeButtons();
 }
 

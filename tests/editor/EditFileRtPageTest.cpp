@@ -208,6 +208,76 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
     }
 }
 
+TEST_F(EditFileRtPage, ALongNoteJoinsItsLinesAndStillEditsThemAsLines)
+{
+    // Long enough that its lines share paragraphs; then a picture, the
+    // file's own line separator and CR LF lines, which stay as they are.
+    QString text;
+    for (int i = 0; i < 4000; ++i)
+        text += QStringLiteral("    line %1 笔记 😀 = %1\n").arg(i);
+    const QString own = QString::fromUtf8("own") + QChar(QChar::LineSeparator) + QStringLiteral("separator\nafter");
+    const QByteArray jpeg = CRtTextManager::jpegOf(rtnotetest::picture(30, 20, Qt::darkGreen));
+    CDataPacket packet;
+    packet.packetAddI(CRtTextManager::kTextKind, 1);
+    packet.packetAddS(text.toUtf8());
+    packet.packetAddI(CRtTextManager::kPictureKind, 1);
+    packet.packetAddS(jpeg);
+    packet.packetAddI(CRtTextManager::kTextKind, 1);
+    packet.packetAddS((own + QStringLiteral("\r\nwindows\r\nlines")).toUtf8());
+    const QByteArray bytes = packet.getData();
+    const QString path = note(QStringLiteral("long.fwrt"), bytes);
+    CEditFileRtController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+    CYRTextStorage* storage = view->syntaxTextStorage();
+    // The view's plain text, '#' standing for the picture.
+    QString expected = text + QStringLiteral("#own\nseparator\nafter\nwindows\nlines");
+    const auto plain = [&] { return QString(storage->string()).replace(QChar::ObjectReplacementCharacter, u'#'); };
+    ASSERT_TRUE(plain() == expected);
+    EXPECT_EQ(storage->lineCount(), 4004 + 1);
+    EXPECT_LT(view->document()->blockCount(), 4000 / 8) << "the lines share paragraphs";
+    page->document()->setModified(true);
+    ASSERT_TRUE(page->doAutoSave());
+    EXPECT_TRUE(testsupport::readFile(path) == bytes) << "the saved note differs";
+
+    const auto lineStart = [&](int line) {
+        qsizetype at = 0;
+        for (int i = 0; i < line; ++i)
+            at = expected.indexOf(QLatin1Char('\n'), at) + 1;
+        return at;
+    };
+    // A reading position inside a paragraph of joined lines shows its line.
+    page->m_EnterTextView()->scrollToLocation(lineStart(1000) + 5);
+    EXPECT_EQ(storage->lineRangeAt(view->cursorForPosition(QPoint(2, 2)).position()).first, lineStart(1000));
+
+    // Delete to the end of the line stops at the line's end.
+    QTextCursor c = view->textCursor();
+    c.setPosition(int(lineStart(1001) + 8));
+    view->setTextCursor(c);
+    view->deleteToEndOfLine();
+    expected.remove(lineStart(1001) + 8, QString::fromUtf8(" 1001 笔记 😀 = 1001").size());
+    EXPECT_TRUE(plain() == expected);
+
+    // Lines shifted and commented from one paragraph into the next, over the
+    // picture and the file's own separator: each gets its prefix, the
+    // picture stays.
+    page->m_EnterTextView()->setSelectedRange(lineStart(3990) + 3, lineStart(4001) - lineStart(3990));
+    page->shiftRightAction();
+    page->AddCommandStrAction();
+    for (int line = 4001; line >= 3990; --line)
+        expected.insert(lineStart(line), QStringLiteral("#    "));
+    EXPECT_TRUE(plain() == expected);
+    EXPECT_EQ(rtnotetest::shownOf(view->document()).pictures, QList<QSize>({QSize(30, 20)}));
+
+    ASSERT_TRUE(page->doAutoSave());
+    const CRtRecords saved = CRtTextManager::readRecords(testsupport::readFile(path));
+    ASSERT_EQ(saved.records.size(), 3);
+    EXPECT_TRUE(saved.records.at(1).isPicture);
+    EXPECT_TRUE(saved.records.at(0).text == expected.left(expected.indexOf(QStringLiteral("#own"))));
+    EXPECT_TRUE(saved.records.at(2).text
+                == QStringLiteral("own") + QChar(QChar::LineSeparator) + QStringLiteral("#    separator\nafter\r\nwindows\r\nlines"));
+}
+
 TEST_F(EditFileRtPage, DamagedNoteShowsWhatWasReadAndIsNeverWritten)
 {
     const QByteArray intact = rtPageNote(QStringLiteral("kept\n#"), {rtnotetest::picture(20, 20, Qt::blue)});
