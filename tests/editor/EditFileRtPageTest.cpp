@@ -269,6 +269,8 @@ TEST_F(EditFileRtPage, ALongNoteJoinsItsLinesAndStillEditsThemAsLines)
     EXPECT_TRUE(plain() == expected);
     EXPECT_EQ(rtnotetest::shownOf(view->document()).pictures, QList<QSize>({QSize(30, 20)}));
 
+    page->m_EnterTextView()->scrollToLocation(lineStart(3988));
+    window->shot(QStringLiteral("longNote"));
     ASSERT_TRUE(page->doAutoSave());
     const CRtRecords saved = CRtTextManager::readRecords(testsupport::readFile(path));
     ASSERT_EQ(saved.records.size(), 3);
