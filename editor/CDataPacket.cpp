@@ -25,7 +25,7 @@ void CDataPacket::packetAddString(const QString& text)
     packetAddS(text.toUtf8());
 }
 
-std::optional<QString> dataPacketUtf8(const QByteArray& bytes)
+std::optional<QString> dataPacketUtf8(QByteArrayView bytes)
 {
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -58,6 +58,15 @@ std::optional<QByteArray> CDataAnalysis::analysisBytes(qint64 n)
     if (checkPacketErr(n))
         return std::nullopt;
     QByteArray bytes = m_Data.mid(m_Pos, n);
+    m_Pos += n;
+    return bytes;
+}
+
+std::optional<QByteArrayView> CDataAnalysis::analysisView(qint64 n)
+{
+    if (checkPacketErr(n))
+        return std::nullopt;
+    const QByteArrayView bytes(m_Data.constData() + m_Pos, n);
     m_Pos += n;
     return bytes;
 }

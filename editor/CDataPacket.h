@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QtGlobal>
 
@@ -46,6 +47,8 @@ public:
     // The n bytes at the position, moving past them; nothing when they do
     // not fit.
     std::optional<QByteArray> analysisBytes(qint64 n);
+    // The same without a copy: valid while the analysed bytes live.
+    std::optional<QByteArrayView> analysisView(qint64 n);
 
     // Whether n more bytes would pass the end.
     bool checkPacketErr(qint64 n) const { return n < 0 || m_Pos + n > m_TotalLeng; }
@@ -60,4 +63,4 @@ private:
 };
 
 // Strict UTF-8: nothing for bytes that are no valid UTF-8.
-std::optional<QString> dataPacketUtf8(const QByteArray& bytes);
+std::optional<QString> dataPacketUtf8(QByteArrayView bytes);

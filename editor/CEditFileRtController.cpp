@@ -1,6 +1,7 @@
 #include "editor/CEditFileRtController.h"
 
 #include "editor/CCodeDocument.h"
+#include "editor/CDataPacket.h"
 #include "editor/CDocumentStore.h"
 #include "editor/CImageTextAttachment.h"
 #include "editor/CLineNumTextView.h"
@@ -31,6 +32,11 @@
 #include <QTextFormat>
 #include <QThreadPool>
 
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <utility>
+
 namespace {
 
 const QString kRtInsertImageAction = QStringLiteral("doInsertImage");
@@ -41,79 +47,107 @@ constexpr qsizetype kRtTextChunk = 32 * 1024;
 // A note with this much text joins its lines into fewer paragraphs (each
 // paragraph costs the document far more than its characters).
 constexpr qint64 kRtJoinLinesFromUnits = 64 * 1024;
+// The text a part of a file read behind carries to the page.
+constexpr qint64 kRtReadPartUnits = 512 * 1024;
 
 QString rtText(const char* key)
 {
     return CLanguageManager::getGlobalValueByKey(QLatin1String(key));
 }
 
-// The worker's part of opening a file: its bytes, their records, and the
-// size each picture's header gives (a picture whose header is unreadable
-// ends the records as damage does).
-QVariantMap readRtFile(const QString& path)
+// Line breaks of a text record's bytes (CR LF, LF and a lone CR each one).
+qint64 rtLineBreaks(QByteArrayView bytes)
 {
-    QVariantMap out;
+    qint64 breaks = std::count(bytes.begin(), bytes.end(), '\n');
+    for (qsizetype at = bytes.indexOf('\r'); at >= 0; at = bytes.indexOf('\r', at + 1)) {
+        if (at + 1 == bytes.size() || bytes.at(at + 1) != '\n')
+            ++breaks;
+    }
+    return breaks;
+}
+
+// The worker's part of opening a file, sent in parts as it goes: first the
+// size of its text (lines, and at most as many units as its text has
+// bytes), then its records in parts of about kRtReadPartUnits of text,
+// with the size each picture's header gives (a picture whose header is
+// unreadable ends the records as damage does); the last part is "done".
+void readRtFile(const QString& path, const std::function<void(QVariantMap)>& send)
+{
     const QFileInfo info(path);
     if (!info.exists()) {
-        out.insert(QStringLiteral("error"), int(CDocumentStore::ReadError::Missing));
-        return out;
+        send({{QStringLiteral("error"), int(CDocumentStore::ReadError::Missing)}});
+        return;
     }
     QFile file(path);
     if (!info.isFile() || !file.open(QIODevice::ReadOnly)) {
-        out.insert(QStringLiteral("error"), int(CDocumentStore::ReadError::Unreadable));
-        return out;
+        send({{QStringLiteral("error"), int(CDocumentStore::ReadError::Unreadable)}});
+        return;
     }
-    const CRtRecords read = CRtTextManager::readRecords(file.readAll());
-    bool damaged = read.damaged;
-    QVariantList records;
+    const QByteArray bytes = file.readAll();
     qint64 lines = 1;
     qint64 units = 0;
+    CRtTextManager::forEachRecord(bytes, [&](int kind, QByteArrayView payload) {
+        if (kind == CRtTextManager::kTextKind) {
+            lines += rtLineBreaks(payload);
+            units += payload.size();
+        } else {
+            ++units;
+        }
+        return true;
+    });
+    send({{QStringLiteral("lines"), lines}, {QStringLiteral("units"), units}});
+
+    bool damaged = false;
+    QVariantList records;
+    qint64 partUnits = 0;
     // Text goes in as runs of one kind of line break: a string, after a
     // number where a break of another kind opens it.
     CRtTextManager::LineBreak lineBreak = CRtTextManager::LineBreak::Lf;
-    for (const CRtRecord& record : read.records) {
-        if (!record.isPicture) {
-            for (CRtTextManager::TextRun& run : CRtTextManager::textRuns(record.text, lineBreak)) {
-                if (run.opensWithBreak) {
-                    records.append(int(run.kind));
-                    ++lines;
-                    ++units;
-                }
-                if (run.text.isEmpty())
-                    continue;
-                lines += run.text.count(QLatin1Char('\n'));
-                units += run.text.size();
-                // The file's own line separators go in apart, marked as such.
-                qsizetype from = 0;
-                for (qsizetype at = run.text.indexOf(QChar::LineSeparator); at >= 0;
-                     from = at + 1, at = run.text.indexOf(QChar::LineSeparator, from)) {
-                    if (at > from)
-                        records.append(run.text.mid(from, at - from));
-                    records.append(QChar(QChar::LineSeparator));
-                }
-                if (from > 0)
-                    run.text.remove(0, from);
-                if (!run.text.isEmpty())
-                    records.append(std::move(run.text));
+    const bool frameDamaged = CRtTextManager::forEachRecord(bytes, [&](int kind, QByteArrayView payload) {
+        if (kind == CRtTextManager::kPictureKind) {
+            const QByteArray jpeg = payload.toByteArray();
+            QBuffer buffer;
+            buffer.setData(jpeg);
+            buffer.open(QIODevice::ReadOnly);
+            const QSize size = QImageReader(&buffer).size();
+            if (!size.isValid() || size.isEmpty()) {
+                damaged = true;
+                return false;
             }
-            continue;
+            records.append(QVariantMap{{QStringLiteral("jpeg"), jpeg}, {QStringLiteral("size"), size}});
+            return true;
         }
-        ++units;
-        QBuffer buffer;
-        buffer.setData(record.picture);
-        buffer.open(QIODevice::ReadOnly);
-        const QSize size = QImageReader(&buffer).size();
-        if (!size.isValid() || size.isEmpty()) {
+        std::optional<QString> text = dataPacketUtf8(payload);
+        if (!text) {
             damaged = true;
-            break;
+            return false;
         }
-        records.append(QVariantMap{{QStringLiteral("jpeg"), record.picture}, {QStringLiteral("size"), size}});
-    }
-    out.insert(QStringLiteral("records"), records);
-    out.insert(QStringLiteral("lines"), lines);
-    out.insert(QStringLiteral("units"), units);
-    out.insert(QStringLiteral("damaged"), damaged);
-    return out;
+        for (CRtTextManager::TextRun& run : CRtTextManager::textRuns(*text, lineBreak)) {
+            if (run.opensWithBreak)
+                records.append(int(run.kind));
+            partUnits += run.text.size();
+            // The file's own line separators go in apart, marked as such.
+            qsizetype from = 0;
+            for (qsizetype at = run.text.indexOf(QChar::LineSeparator); at >= 0;
+                 from = at + 1, at = run.text.indexOf(QChar::LineSeparator, from)) {
+                if (at > from)
+                    records.append(run.text.mid(from, at - from));
+                records.append(QChar(QChar::LineSeparator));
+            }
+            if (from > 0)
+                run.text.remove(0, from);
+            if (!run.text.isEmpty())
+                records.append(std::move(run.text));
+        }
+        if (partUnits >= kRtReadPartUnits) {
+            send({{QStringLiteral("records"), std::exchange(records, {})}});
+            partUnits = 0;
+        }
+        return true;
+    });
+    send({{QStringLiteral("records"), records},
+          {QStringLiteral("done"), true},
+          {QStringLiteral("damaged"), damaged || frameDamaged}});
 }
 
 } // namespace
@@ -124,6 +158,10 @@ struct CEditFileRtController::RtLoad {
     qsizetype next = 0;
     qsizetype textOffset = 0;
     bool textDone = false;
+    // Whether the worker sent the last records, and whether the insert
+    // waits for more.
+    bool readDone = false;
+    bool waiting = true;
     bool joinLines = false;
     // The kind of the line breaks of the text going in.
     CRtTextManager::LineBreak lineBreak = CRtTextManager::LineBreak::Lf;
@@ -240,10 +278,11 @@ void CEditFileRtController::loadDocument(CCodeDocument* document)
     const QString path = document->fullPath();
     QPointer<CEditFileRtController> self = this;
     QThreadPool::globalInstance()->start([self, serial, path] {
-        QVariantMap read = readRtFile(path);
-        platform::MainThread::post([self, serial, read = std::move(read)] {
-            if (self)
-                self->fileRead(serial, read);
+        readRtFile(path, [self, serial](QVariantMap part) {
+            platform::MainThread::post([self, serial, part = std::move(part)] {
+                if (self)
+                    self->fileRead(serial, part);
+            });
         });
     });
 }
@@ -262,21 +301,32 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
         changeIsEdit();
         return;
     }
-    m_Load->records = read.value(QStringLiteral("records")).toList();
-    m_Load->joinLines = read.value(QStringLiteral("units")).toLongLong() >= kRtJoinLinesFromUnits;
-    m_Damaged = read.value(QStringLiteral("damaged")).toBool();
-    // Loading is no edit the user could undo.
-    document()->textDocument()->setUndoRedoEnabled(false);
-    // The gutter is as wide as the whole note needs before the first line.
-    m_EnterTextView()->getTextView()->reserveGutterForLines(read.value(QStringLiteral("lines")).toLongLong());
-    // The text is shown first; its parse goes on behind it afterwards.
-    CYRTextStorage* storage = m_EnterTextView()->getTextView()->syntaxTextStorage();
-    storage->reserveText(read.value(QStringLiteral("units")).toLongLong());
-    storage->holdParse(true);
-    // The file's runs count their line breaks from a plain first paragraph
-    // (the emptied view may keep the format of a note read before).
-    QTextCursor(document()->textDocument()).setBlockFormat(QTextBlockFormat());
-    insertStep();
+    if (read.contains(QStringLiteral("lines"))) {
+        const qint64 units = read.value(QStringLiteral("units")).toLongLong();
+        m_Load->joinLines = units >= kRtJoinLinesFromUnits;
+        // Loading is no edit the user could undo.
+        document()->textDocument()->setUndoRedoEnabled(false);
+        // The gutter is as wide as the whole note needs before the first line.
+        m_EnterTextView()->getTextView()->reserveGutterForLines(read.value(QStringLiteral("lines")).toLongLong());
+        // The text is shown first; its parse goes on behind it afterwards.
+        CYRTextStorage* storage = m_EnterTextView()->getTextView()->syntaxTextStorage();
+        storage->reserveText(units);
+        storage->holdParse(true);
+        // The file's runs count their line breaks from a plain first paragraph
+        // (the emptied view may keep the format of a note read before).
+        QTextCursor(document()->textDocument()).setBlockFormat(QTextBlockFormat());
+        return;
+    }
+    m_Load->records.append(read.value(QStringLiteral("records")).toList());
+    if (read.value(QStringLiteral("done")).toBool()) {
+        m_Load->readDone = true;
+        if (read.value(QStringLiteral("damaged")).toBool())
+            m_Damaged = true;
+    }
+    if (m_Load->waiting) {
+        m_Load->waiting = false;
+        insertStep();
+    }
 }
 
 void CEditFileRtController::insertStep()
@@ -319,10 +369,14 @@ void CEditFileRtController::insertStep()
         load->textOffset = 0;
     }
     decodePictures();
+    if (load->next > 0 || load->textOffset > 0)
+        m_EnterTextView()->getTextView()->verticalScrollBar()->setValue(0);
     if (load->next < load->records.size()) {
-        if (load->next > 0 || load->textOffset > 0)
-            m_EnterTextView()->getTextView()->verticalScrollBar()->setValue(0);
         platform::MainThread::after(this, 0, [this] { insertStep(); });
+        return;
+    }
+    if (!load->readDone) {
+        load->waiting = true;
         return;
     }
     load->textDone = true;

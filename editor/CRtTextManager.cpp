@@ -11,38 +11,47 @@
 
 #include <algorithm>
 
-CRtRecords CRtTextManager::readRecords(const QByteArray& bytes)
+bool CRtTextManager::forEachRecord(const QByteArray& bytes,
+                                   const std::function<bool(int kind, QByteArrayView payload)>& each)
 {
-    CRtRecords result;
     CDataAnalysis reader(bytes);
     while (reader.remaining() > 0) {
         const quint32 kind = reader.analysisInt(1);
-        if ((kind != kTextKind && kind != kPictureKind) || reader.checkPacketErr(4)) {
-            result.damaged = true;
-            break;
-        }
+        if ((kind != kTextKind && kind != kPictureKind) || reader.checkPacketErr(4))
+            return true;
         const qint32 length = qint32(reader.analysisInt(4));
         if (length == 0)
             continue;
-        const std::optional<QByteArray> payload = reader.analysisBytes(length);
-        if (!payload) {
-            result.damaged = true;
+        const std::optional<QByteArrayView> payload = reader.analysisView(length);
+        if (!payload)
+            return true;
+        if (!each(int(kind), *payload))
             break;
-        }
+    }
+    return false;
+}
+
+CRtRecords CRtTextManager::readRecords(const QByteArray& bytes)
+{
+    CRtRecords result;
+    bool badText = false;
+    result.damaged = forEachRecord(bytes, [&](int kind, QByteArrayView payload) {
         CRtRecord record;
         if (kind == kPictureKind) {
             record.isPicture = true;
-            record.picture = *payload;
+            record.picture = payload.toByteArray();
         } else {
-            std::optional<QString> text = dataPacketUtf8(*payload);
+            std::optional<QString> text = dataPacketUtf8(payload);
             if (!text) {
-                result.damaged = true;
-                break;
+                badText = true;
+                return false;
             }
             record.text = std::move(*text);
         }
         result.records.append(std::move(record));
-    }
+        return true;
+    });
+    result.damaged = result.damaged || badText;
     return result;
 }
 

@@ -2,9 +2,12 @@
 #include "editor/CImageTextAttachment.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QTextFormat>
+
+#include <functional>
 
 class QTextBlock;
 class QTextCursor;
@@ -32,6 +35,12 @@ class CRtTextManager {
 public:
     // Reads the records without decoding pictures; never trusts a length.
     static CRtRecords readRecords(const QByteArray& bytes);
+    // Walks the records up to the first damage of their frame, giving each
+    // one's kind and payload (valid while the bytes live) to `each`, which
+    // stops the walk by answering false. Answers whether the frame was
+    // damaged.
+    static bool forEachRecord(const QByteArray& bytes,
+                              const std::function<bool(int kind, QByteArrayView payload)>& each);
     // Appends the file's text and pictures to the end of the document.
     // False when the file is damaged (a picture that does not decode
     // included): what came before the damage stays.
