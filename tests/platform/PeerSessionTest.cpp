@@ -1,4 +1,5 @@
 #include "platform/PeerSession.h"
+#include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -207,40 +208,11 @@ TEST(PeerSession, ResourcesArriveWholeUnderFreeNames)
 // A peer that speaks raw frames.
 namespace {
 
-QByteArray peerFrame(quint8 type, const QByteArray& payload)
-{
-    QByteArray out(5, 0);
-    out[0] = char(type);
-    qToBigEndian(quint32(payload.size()), out.data() + 1);
-    return out + payload;
-}
+using peerframes::chunk;
+using peerframes::num;
+using peerframes::start;
 
-QByteArray peerText(const QByteArray& utf8)
-{
-    QByteArray out(2, 0);
-    qToBigEndian(quint16(utf8.size()), out.data());
-    return out + utf8;
-}
-
-QByteArray peerNum(quint64 v, int width)
-{
-    QByteArray out;
-    for (int i = width - 1; i >= 0; --i)
-        out.append(char((v >> (8 * i)) & 0xff));
-    return out;
-}
-
-QByteArray startFrame(quint32 id, quint64 size, const QByteArray& name)
-{
-    return peerFrame(5, peerNum(id, 4) + peerNum(size, 8) + peerText(name));
-}
-
-QByteArray chunkFrame(quint32 id, const QByteArray& bytes)
-{
-    return peerFrame(6, peerNum(id, 4) + bytes);
-}
-
-const QByteArray kInvite = peerFrame(1, peerText("raw-uid") + peerText("raw"));
+const QByteArray kInvite = peerframes::invite("raw-uid", "raw");
 
 } // namespace
 
@@ -257,16 +229,16 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
     overLimit[0] = 4;
     qToBigEndian(quint32(PeerSession::kMaxMessageBytes + 1024), overLimit.data() + 1);
     const HostileCase cases[] = {
-        {"a message before any invitation", false, peerFrame(4, "hello"), false, true},
-        {"a resource before any invitation", false, startFrame(1, 3, "a.txt") + chunkFrame(1, "abc") + peerFrame(7, peerNum(1, 4)), false, true},
-        {"an invitation without a name", false, peerFrame(1, peerText("")), false, true},
-        {"an invitation whose length lies", false, peerFrame(1, QByteArray::fromHex("ffff41")), false, true},
+        {"a message before any invitation", false, peerframes::frame(4, "hello"), false, true},
+        {"a resource before any invitation", false, start(1, 3, "a.txt") + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, true},
+        {"an invitation without a name", false, peerframes::frame(1, peerframes::text("")), false, true},
+        {"an invitation whose length lies", false, peerframes::frame(1, QByteArray::fromHex("ffff41")), false, true},
         {"a message over the limit", true, overLimit + QByteArray(64, 'x'), false, true},
-        {"more bytes than announced", true, startFrame(1, 3, "a.txt") + chunkFrame(1, "abcdef") + peerFrame(7, peerNum(1, 4)), false, false},
-        {"fewer bytes than announced", true, startFrame(1, 10, "a.txt") + chunkFrame(1, "abc") + peerFrame(7, peerNum(1, 4)), false, false},
-        {"a session dropped mid-file", true, startFrame(1, 10, "a.txt") + chunkFrame(1, "abc"), true, false},
-        {"a start frame cut short", true, peerFrame(5, peerNum(1, 4) + peerNum(3, 8) + QByteArray::fromHex("0009") + "a"), false, true},
-        {"a chunk of nothing known, an unknown frame", true, chunkFrame(9, "zzz") + peerFrame(77, "??"), false, false},
+        {"more bytes than announced", true, start(1, 3, "a.txt") + chunk(1, "abcdef") + peerframes::frame(7, num(1, 4)), false, false},
+        {"fewer bytes than announced", true, start(1, 10, "a.txt") + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, false},
+        {"a session dropped mid-file", true, start(1, 10, "a.txt") + chunk(1, "abc"), true, false},
+        {"a start frame cut short", true, peerframes::frame(5, num(1, 4) + num(3, 8) + QByteArray::fromHex("0009") + "a"), false, true},
+        {"a chunk of nothing known, an unknown frame", true, chunk(9, "zzz") + peerframes::frame(77, "??"), false, false},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -302,7 +274,7 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
             ASSERT_TRUE(waitFor([&] { return pad.connectedPeers().isEmpty(); }));
         } else {
             // The link stays up: a message after the bad bytes still arrives.
-            raw.write(peerFrame(4, "still here"));
+            raw.write(peerframes::frame(4, "still here"));
             ASSERT_TRUE(waitFor([&] { return log.data.contains("still here"); }));
         }
         EXPECT_EQ(asked, c.invited);
