@@ -141,7 +141,8 @@ struct PeerWire::State {
 void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pending)
 {
     State& s = *self;
-    std::vector<char> buf(kWireReadBytes);
+    // What the socket's owner had read already may pass the usual size.
+    std::vector<char> buf(qMax(kWireReadBytes, size_t(pending.size()) + size_t(kPeerFrameMax + 5)));
     size_t begin = 0;
     size_t end = size_t(pending.size());
     std::memcpy(buf.data(), pending.constData(), end);
