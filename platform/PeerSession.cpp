@@ -784,8 +784,11 @@ private:
             QFileInfo existing(candidate);
             if (existing.exists() || existing.isSymLink())
                 continue;
-            if (in.file->rename(candidate))
-                stored = candidate;
+            // A failed rename closes the temporary file: no other name can
+            // be tried (and a name the disk refuses fails for every number).
+            if (!in.file->rename(candidate))
+                break;
+            stored = candidate;
         }
         if (stored.isEmpty())
             return failIncoming(id, QStringLiteral("the file could not be stored"), true);

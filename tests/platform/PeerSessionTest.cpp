@@ -214,6 +214,20 @@ using peerframes::start;
 
 const QByteArray kInvite = peerframes::invite("raw-uid", "raw");
 
+// Warnings logged while installed.
+struct PeerWarningCount {
+    static inline int count = 0;
+    QtMessageHandler previous;
+    PeerWarningCount()
+    {
+        count = 0;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+            count += type == QtWarningMsg ? 1 : 0;
+        });
+    }
+    ~PeerWarningCount() { qInstallMessageHandler(previous); }
+};
+
 } // namespace
 
 TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
@@ -239,9 +253,11 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
         {"a session dropped mid-file", true, start(1, 10, "a.txt") + chunk(1, "abc"), true, false},
         {"a start frame cut short", true, peerframes::frame(5, num(1, 4) + num(3, 8) + QByteArray::fromHex("0009") + "a"), false, true},
         {"a chunk of nothing known, an unknown frame", true, chunk(9, "zzz") + peerframes::frame(77, "??"), false, false},
+        {"a name too long for the disk", true, start(1, 3, QByteArray(300, 'l')) + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, false},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
+        const PeerWarningCount warnings;
         const PeerNetwork network = loopbackNetwork();
         PeerSession pad(QStringLiteral("pad"), network);
         SessionLog log;
@@ -281,5 +297,6 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
         EXPECT_EQ(log.data.contains("hello"), false);
         EXPECT_TRUE(QDir(inbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
             << "nothing stored, no temporary file left";
+        EXPECT_EQ(warnings.count, 0) << "the log stays quiet";
     }
 }
