@@ -458,7 +458,11 @@ public:
             return;
         if (!accept) {
             writeFrame(kFrameDecline, {});
+            // The link goes once the answer is out or the peer has gone.
+            connect(m_Socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
             m_Socket->disconnectFromHost();
+            if (m_Socket->state() == QAbstractSocket::UnconnectedState)
+                deleteLater();
             m_Phase = Phase::Closed;
             m_Session->linkClosed(this);
             emit m_Session->peerChangedState(m_Peer, PeerSession::State::NotConnected);

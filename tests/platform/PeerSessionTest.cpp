@@ -148,6 +148,9 @@ TEST(PeerSession, DeclinedInvitationJoinsNobody)
     EXPECT_TRUE(p.phone.connectedPeers().isEmpty());
     EXPECT_TRUE(p.pad.connectedPeers().isEmpty());
     EXPECT_FALSE(p.phone.sendData("x", {found}));
+    // Neither side keeps the connection once the answer is out.
+    EXPECT_TRUE(waitFor([&] { return p.pad.findChildren<QTcpSocket*>().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return p.phone.findChildren<QTcpSocket*>().isEmpty(); }));
 }
 
 TEST(PeerSession, StoppedAdvertiserIsLostByTheBrowser)
