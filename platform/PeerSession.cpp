@@ -370,6 +370,10 @@ struct PeerFrameReader {
 
 static_assert(kPeerMessageMax == PeerSession::kMaxMessageBytes);
 
+// A sender streams its files one after the other; a peer with more than this
+// open at once breaks the protocol (each holds a file and two descriptors).
+constexpr size_t kPeerIncomingMax = 16;
+
 } // namespace
 
 class PeerLink : public QObject, private PeerWireEvents {
@@ -680,7 +684,7 @@ private:
             const quint32 id = quint32(r.num(4));
             const qint64 size = qint64(r.num(8));
             const QString name = r.text();
-            if (!r.atEnd() || size < 0 || m_Incoming.count(id))
+            if (!r.atEnd() || size < 0 || m_Incoming.count(id) || m_Incoming.size() >= kPeerIncomingMax)
                 return protocolError();
             return startIncoming(id, size, name);
         }

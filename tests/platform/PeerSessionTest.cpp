@@ -242,6 +242,9 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
         bool dropAfter;      // the connection is cut after the bytes
         bool closedBySession;
     };
+    QByteArray manyStarted;
+    for (int i = 0; i < 100; ++i)
+        manyStarted += start(quint32(i), 10, "f" + QByteArray::number(i));
     QByteArray overLimit(5, 0);
     overLimit[0] = 4;
     qToBigEndian(quint32(PeerSession::kMaxMessageBytes + 1024), overLimit.data() + 1);
@@ -256,6 +259,7 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
         {"a session dropped mid-file", true, start(1, 10, "a.txt") + chunk(1, "abc"), true, false},
         {"a start frame cut short", true, peerframes::frame(5, num(1, 4) + num(3, 8) + QByteArray::fromHex("0009") + "a"), false, true},
         {"a chunk of nothing known, an unknown frame", true, chunk(9, "zzz") + peerframes::frame(77, "??"), false, false},
+        {"a hundred files started at once, none ended", true, manyStarted, false, true},
         {"a name too long for the disk", true, start(1, 3, QByteArray(300, 'l')) + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, false},
     };
     for (const HostileCase& c : cases) {
