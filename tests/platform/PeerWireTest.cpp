@@ -9,10 +9,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <QtEndian>
 
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
@@ -39,28 +42,41 @@ public:
     {
         if (wire)
             wire->stop();
+        if (m_Writer.joinable())
+            m_Writer.join();
+        if (m_Peer >= 0)
+            ::close(m_Peer);
     }
 
-    // Feeds the bytes (`pending` as if read already) to a new wire, closes
-    // the sending end and waits until the wire reports the close.
-    bool feed(const QByteArray& pending, const QByteArray& bytes)
+    // Starts a wire on one end of a socket pair (`pending` as if read
+    // already) and a thread that writes the bytes into the other end and
+    // closes it.
+    bool start(const QByteArray& pending, const QByteArray& bytes)
     {
         int fds[2];
         if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
             return false;
+        m_Peer = fds[1];
         wire = PeerWire::start(fds[0], pending, &m_Context, this);
-        std::thread writer([fd = fds[1], bytes] {
+        m_Writer = std::thread([this, bytes] {
             for (qsizetype at = 0; at < bytes.size();) {
-                const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+                const ssize_t n = ::send(m_Peer, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n <= 0)
                     break; // the wire stopped reading
                 at += n;
             }
-            ::shutdown(fd, SHUT_WR);
+            ::shutdown(m_Peer, SHUT_WR);
+            writerDone = true;
         });
-        // Runs events until the close; the timer is a hang guard only.
+        return true;
+    }
+
+    // Runs events until the wire reports the close.
+    bool finish()
+    {
+        // The timer is a hang guard only.
         QEventLoop loop;
         m_Loop = &loop;
         QTimer::singleShot(testsupport::kHangGuardMs, &loop, &QEventLoop::quit);
@@ -69,14 +85,18 @@ public:
         m_Loop = nullptr;
         const bool ended = closed;
         wire->stop(); // a hung wire lets the writer go too
-        writer.join();
-        ::close(fds[1]);
+        m_Writer.join();
+        ::close(m_Peer);
+        m_Peer = -1;
         return ended;
     }
+
+    bool feed(const QByteArray& pending, const QByteArray& bytes) { return start(pending, bytes) && finish(); }
 
     QString path(quint32 id) const { return m_Folder + QLatin1Char('/') + QString::number(id); }
 
     std::shared_ptr<PeerWire> wire;
+    std::atomic<bool> writerDone{false};
     bool keepEvents = true;
     QStringList events; // "frame 4 (5)", "failed 1: why", "closed: why"
     bool closed = false;
@@ -121,6 +141,8 @@ private:
 
     QString m_Folder;
     QObject m_Context;
+    int m_Peer = -1;
+    std::thread m_Writer;
     QEventLoop* m_Loop = nullptr;
 };
 
@@ -182,6 +204,24 @@ TEST(PeerWire, DamagedStreamsEndInAReportedClose)
         EXPECT_EQ(trace.events, c.events);
         EXPECT_EQ(testsupport::readFile(trace.path(1)), c.stored);
     }
+}
+
+// The reader takes no more frames once a few MiB of them wait for a busy
+// owner, and goes on as the owner runs them.
+TEST(PeerWire, ABusyOwnerHoldsThePeerBack)
+{
+    const int messages = 64;
+    QTemporaryDir folder;
+    WireTrace trace(folder.path());
+    ASSERT_TRUE(trace.start({}, peerframes::frame(4, QByteArray(kPeerMessageMax, 'm')).repeated(messages)));
+    // The owner runs no events meanwhile.
+    const QDeadlineTimer guard(testsupport::kHangGuardMs);
+    while (!trace.wire->waitsForOwner() && !guard.hasExpired())
+        QThread::yieldCurrentThread();
+    EXPECT_TRUE(trace.wire->waitsForOwner()) << "the reader took every frame";
+    EXPECT_FALSE(trace.writerDone) << "64 MiB went into a few MiB of buffers";
+    ASSERT_TRUE(trace.finish());
+    EXPECT_EQ(trace.events, repeatedEvent("frame 4 (1048576)", messages) + QStringList{kWireLost});
 }
 
 // Streams made from a fixed seed: frames of every kind, ids and size, some
