@@ -1,4 +1,5 @@
 #include "platform/PeerSession.h"
+#include "platform/PeerWire.h"
 #include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"
 
@@ -253,7 +254,10 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
         {"a resource before any invitation", false, start(1, 3, "a.txt") + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, true},
         {"an invitation without a name", false, peerframes::frame(1, peerframes::text("")), false, true},
         {"an invitation whose length lies", false, peerframes::frame(1, QByteArray::fromHex("ffff41")), false, true},
+        {"an invitation past the frame cap", false, peerframes::head(1, quint32(platform::kPeerFrameMax + 1)), false, true},
         {"a message over the limit", true, overLimit + QByteArray(64, 'x'), false, true},
+        {"a message at the limit", true, peerframes::frame(4, QByteArray(PeerSession::kMaxMessageBytes, 'x')), false, false},
+        {"a message one byte past the limit", true, peerframes::frame(4, QByteArray(PeerSession::kMaxMessageBytes + 1, 'x')), false, true},
         {"more bytes than announced", true, start(1, 3, "a.txt") + chunk(1, "abcdef") + peerframes::frame(7, num(1, 4)), false, false},
         {"fewer bytes than announced", true, start(1, 10, "a.txt") + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, false},
         {"a session dropped mid-file", true, start(1, 10, "a.txt") + chunk(1, "abc"), true, false},
