@@ -4,12 +4,12 @@
 #include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>
-#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -19,7 +19,6 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <map>
-#include <random>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -231,69 +230,47 @@ TEST(PeerWire, ABusyOwnerHoldsThePeerBack)
 TEST(PeerWire, RandomlyDamagedStreamsNeverCrashOrHang)
 {
     using namespace peerframes;
-    std::mt19937 random(20261215);
-    auto below = [&random](quint32 n) { return random() % n; };
-    auto noise = [&random](quint32 n) {
-        QByteArray out(qsizetype(n), 0);
-        for (char& b : out)
-            b = char(random());
-        return out;
-    };
-    const quint64 sizes[] = {0, 3, 100, 5000, quint64(1) << 40, quint64(1) << 63, ~quint64(0)};
-    const quint32 lengths[] = {0, 3, 4, 1000, quint32(kPeerFrameMax), quint32(kPeerFrameMax + 1), 0x80000000u, 0xffffffffu};
+    Noise noise(20261215);
     QTemporaryDir folder;
     for (int run = 0; run < 300; ++run) {
         QByteArray stream;
-        for (int i = 0, n = 1 + int(below(24)); i < n; ++i) {
-            const quint32 id = below(4);
-            switch (below(10)) {
+        for (int i = 0, n = 1 + int(noise.below(24)); i < n; ++i) {
+            const quint32 id = noise.below(4);
+            switch (noise.below(10)) {
             case 0:
-                stream += frame(4, noise(below(300)));
+                stream += frame(4, noise.bytes(noise.below(300)));
                 break;
             case 1:
-                stream += start(id, sizes[below(std::size(sizes))], noise(below(40)));
+                stream += start(id, noise.size(), noise.bytes(noise.below(40)));
                 break;
             case 2:
             case 3:
-                stream += chunk(id, noise(below(3000)));
+                stream += chunk(id, noise.bytes(noise.below(3000)));
                 break;
             case 4:
                 stream += end(id);
                 break;
             case 5: // any kind, any payload: short starts, chunks and ends
-                stream += frame(quint8(below(256)), noise(below(16)));
+                stream += frame(quint8(noise.below(256)), noise.bytes(noise.below(16)));
                 break;
             case 6: // a length that lies or passes the cap
-                stream += head(quint8(below(256)), lengths[below(std::size(lengths))]) + noise(below(64));
+                stream += head(quint8(noise.below(256)), noise.length()) + noise.bytes(noise.below(64));
                 break;
             case 7:
-                for (int k = 0, burst = 1 + int(below(400)); k < burst; ++k)
-                    stream += frame(below(2) ? 4 : quint8(10 + below(200)), {});
+                for (int k = 0, burst = 1 + int(noise.below(400)); k < burst; ++k)
+                    stream += frame(noise.below(2) ? 4 : quint8(10 + noise.below(200)), {});
                 break;
             case 8:
-                if (below(16) == 0)
-                    stream += frame(quint8(below(256)), QByteArray(kPeerFrameMax, 'c'));
+                if (noise.below(16) == 0)
+                    stream += frame(quint8(noise.below(256)), QByteArray(kPeerFrameMax, 'c'));
                 break;
             default:
-                stream += chunk(id, noise(below(64)));
+                stream += chunk(id, noise.bytes(noise.below(64)));
                 break;
             }
         }
-        switch (below(4)) {
-        case 0:
-            break;
-        case 1:
-            stream.truncate(below(quint32(stream.size()) + 1));
-            break;
-        case 2:
-            for (int i = 0, n = 1 + int(below(4)); i < n && !stream.isEmpty(); ++i)
-                stream[below(quint32(stream.size()))] = char(random());
-            break;
-        default:
-            stream.insert(below(quint32(stream.size()) + 1), noise(1 + below(12)));
-            break;
-        }
-        const qsizetype read = below(4) == 0 ? qsizetype(below(quint32(stream.size()) + 1)) : 0;
+        noise.damage(stream);
+        const qsizetype read = noise.below(4) == 0 ? qsizetype(noise.below(quint32(stream.size()) + 1)) : 0;
         SCOPED_TRACE(run);
         WireTrace trace(folder.path());
         trace.keepEvents = false;

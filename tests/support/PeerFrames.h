@@ -1,9 +1,14 @@
 #pragma once
 // The bytes of a peer link written by hand: what a raw (and maybe hostile)
 // peer sends.
+#include "platform/PeerWire.h"
+
 #include <QByteArray>
 #include <QtEndian>
 #include <QtGlobal>
+
+#include <iterator>
+#include <random>
 
 namespace peerframes {
 
@@ -61,5 +66,54 @@ inline QByteArray end(quint32 id)
 {
     return frame(7, num(id, 4));
 }
+
+// Choices and bytes from a fixed seed, for damaged streams.
+class Noise {
+public:
+    explicit Noise(quint32 seed) : m_Random(seed) {}
+
+    quint32 below(quint32 n) { return m_Random() % n; }
+    QByteArray bytes(quint32 n)
+    {
+        QByteArray out(qsizetype(n), 0);
+        for (char& b : out)
+            b = char(m_Random());
+        return out;
+    }
+    // Resource sizes: small, huge, negative as signed.
+    quint64 size() { return kSizes[below(std::size(kSizes))]; }
+    // Frame lengths: short, at and past the cap, far past it.
+    quint32 length() { return kLengths[below(std::size(kLengths))]; }
+    // Left whole, cut, a few bytes changed or bytes put in.
+    void damage(QByteArray& stream)
+    {
+        switch (below(4)) {
+        case 0:
+            break;
+        case 1:
+            stream.truncate(below(quint32(stream.size()) + 1));
+            break;
+        case 2:
+            for (int i = 0, n = 1 + int(below(4)); i < n && !stream.isEmpty(); ++i)
+                stream[below(quint32(stream.size()))] = char(m_Random());
+            break;
+        default:
+            stream.insert(below(quint32(stream.size()) + 1), bytes(1 + below(12)));
+            break;
+        }
+    }
+
+private:
+    static constexpr quint64 kSizes[] = {0, 3, 100, 5000, quint64(1) << 40, quint64(1) << 63, ~quint64(0)};
+    static constexpr quint32 kLengths[] = {0,
+                                           3,
+                                           4,
+                                           1000,
+                                           quint32(platform::kPeerFrameMax),
+                                           quint32(platform::kPeerFrameMax + 1),
+                                           0x80000000u,
+                                           0xffffffffu};
+    std::mt19937 m_Random;
+};
 
 } // namespace peerframes

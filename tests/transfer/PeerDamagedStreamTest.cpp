@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QUuid>
 
-#include <random>
-
 #include <gtest/gtest.h>
 
 using testsupport::waitFor;
@@ -123,72 +121,53 @@ TEST_F(PeerDamagedStream, RandomlyDamagedStreamsLandNothingOutsideAndLeaveTheSes
         QByteArray(0xffff, 'n'),
         "新/文件 😀.txt",
     };
-    const quint64 sizes[] = {0, 3, 100, 5000, quint64(1) << 40, quint64(1) << 63, ~quint64(0)};
-    const quint32 lengths[] = {0, 3, 1000, quint32(platform::kPeerFrameMax), quint32(platform::kPeerFrameMax + 1),
-                               0xffffffffu};
-    std::mt19937 random(20261215);
-    auto below = [&random](quint32 n) { return random() % n; };
-    auto noise = [&random](quint32 n) {
-        QByteArray out(qsizetype(n), 0);
-        for (char& b : out)
-            b = char(random());
-        return out;
-    };
+    Noise noise(20261215);
     for (int run = 0; run < 100; ++run) {
         QByteArray stream;
-        for (int i = 0, n = 1 + int(below(16)); i < n; ++i) {
-            const quint32 id = below(3);
-            switch (below(10)) {
+        for (int i = 0, n = 1 + int(noise.below(16)); i < n; ++i) {
+            const quint32 id = noise.below(3);
+            switch (noise.below(10)) {
             case 0:
-                stream += frame(4, noise(below(100)));
+                stream += frame(4, noise.bytes(noise.below(100)));
                 break;
             case 1:
             case 2: {
                 // Mostly a whole resource: start, its chunks, end.
-                const quint64 size = below(3) ? below(200) : sizes[below(std::size(sizes))];
-                stream += start(id, size, names[below(std::size(names))]);
-                const QByteArray bytes = noise(quint32(qMin<quint64>(size, 200)) + (below(4) == 0 ? below(20) : 0));
+                const quint64 size = noise.below(3) ? noise.below(200) : noise.size();
+                stream += start(id, size, names[noise.below(std::size(names))]);
+                const QByteArray bytes = noise.bytes(quint32(qMin<quint64>(size, 200)) + (noise.below(4) == 0 ? noise.below(20) : 0));
                 for (qsizetype at = 0; at < bytes.size(); at += 64)
                     stream += chunk(id, bytes.mid(at, 64));
-                if (below(4))
+                if (noise.below(4))
                     stream += end(id);
                 break;
             }
             case 3:
-                stream += chunk(id, noise(below(300)));
+                stream += chunk(id, noise.bytes(noise.below(300)));
                 break;
             case 4:
                 stream += end(id);
                 break;
             case 5: // done and fail frames, whole or not
-                stream += frame(quint8(8 + below(2)), num(id, 4) + (below(2) ? text(noise(below(20))) : noise(below(3))));
+                stream += frame(quint8(8 + noise.below(2)),
+                                num(id, 4) + (noise.below(2) ? text(noise.bytes(noise.below(20))) : noise.bytes(noise.below(3))));
                 break;
             case 6:
-                stream += frame(quint8(below(256)), noise(below(16)));
+                stream += frame(quint8(noise.below(256)), noise.bytes(noise.below(16)));
                 break;
             case 7:
-                stream += head(quint8(below(256)), lengths[below(std::size(lengths))]) + noise(below(32));
+                stream += head(quint8(noise.below(256)), noise.length()) + noise.bytes(noise.below(32));
                 break;
             case 8:
-                for (int k = 0, burst = 1 + int(below(200)); k < burst; ++k)
-                    stream += frame(below(2) ? 4 : 200, {});
+                for (int k = 0, burst = 1 + int(noise.below(200)); k < burst; ++k)
+                    stream += frame(noise.below(2) ? 4 : 200, {});
                 break;
             default:
-                stream += chunk(id + 7, noise(below(64)));
+                stream += chunk(id + 7, noise.bytes(noise.below(64)));
                 break;
             }
         }
-        switch (below(3)) {
-        case 0:
-            break;
-        case 1:
-            stream.truncate(below(quint32(stream.size()) + 1));
-            break;
-        default:
-            for (int i = 0, n = 1 + int(below(4)); i < n && !stream.isEmpty(); ++i)
-                stream[below(quint32(stream.size()))] = char(random());
-            break;
-        }
+        noise.damage(stream);
         SCOPED_TRACE(run);
         ASSERT_NO_FATAL_FAILURE(sendAndHangUp(QStringLiteral("raw-%1").arg(run), stream));
     }
