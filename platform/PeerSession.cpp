@@ -370,6 +370,10 @@ struct PeerFrameReader {
 
 static_assert(kPeerMessageMax == PeerSession::kMaxMessageBytes);
 
+// A sender streams its files one after the other; a peer with more than this
+// open at once breaks the protocol (each holds a file and two descriptors).
+constexpr size_t kPeerIncomingMax = 16;
+
 } // namespace
 
 class PeerLink : public QObject, private PeerWireEvents {
@@ -458,7 +462,11 @@ public:
             return;
         if (!accept) {
             writeFrame(kFrameDecline, {});
+            // The link goes once the answer is out or the peer has gone.
+            connect(m_Socket, &QTcpSocket::disconnected, this, &QObject::deleteLater);
             m_Socket->disconnectFromHost();
+            if (m_Socket->state() == QAbstractSocket::UnconnectedState)
+                deleteLater();
             m_Phase = Phase::Closed;
             m_Session->linkClosed(this);
             emit m_Session->peerChangedState(m_Peer, PeerSession::State::NotConnected);
@@ -676,7 +684,7 @@ private:
             const quint32 id = quint32(r.num(4));
             const qint64 size = qint64(r.num(8));
             const QString name = r.text();
-            if (!r.atEnd() || size < 0 || m_Incoming.count(id))
+            if (!r.atEnd() || size < 0 || m_Incoming.count(id) || m_Incoming.size() >= kPeerIncomingMax)
                 return protocolError();
             return startIncoming(id, size, name);
         }
@@ -784,8 +792,11 @@ private:
             QFileInfo existing(candidate);
             if (existing.exists() || existing.isSymLink())
                 continue;
-            if (in.file->rename(candidate))
-                stored = candidate;
+            // A failed rename closes the temporary file: no other name can
+            // be tried (and a name the disk refuses fails for every number).
+            if (!in.file->rename(candidate))
+                break;
+            stored = candidate;
         }
         if (stored.isEmpty())
             return failIncoming(id, QStringLiteral("the file could not be stored"), true);

@@ -28,6 +28,10 @@ constexpr size_t kWireReadBytes = 4 * 1024 * 1024;
 // Bytes moved per read or write stay small enough to still be in the
 // processor's cache when they are copied on.
 constexpr size_t kWireStepBytes = 128 * 1024;
+// Frames given to the owner and not run yet, each counted with its event:
+// past this the reader waits, so a busy owner holds the peer back.
+constexpr qint64 kWireQueuedMax = 4 * kPeerFrameMax;
+constexpr qint64 kWireEventBytes = 256;
 
 void closeWireFd(int fd)
 {
@@ -108,6 +112,8 @@ struct PeerWire::State {
     std::map<quint32, bool> cancelled;
     std::map<quint32, std::shared_ptr<Sink>> sinks;
     bool paused = false;
+    qint64 queued = 0;
+    bool held = false;
 
     ~State() { closeWireFd(fd); }
 
@@ -127,6 +133,24 @@ struct PeerWire::State {
             Qt::QueuedConnection);
     }
 
+    // A frame for the owner; its share of `queued` is given back once run.
+    void postFrame(std::shared_ptr<State> self, quint8 type, QByteArray payload, qint64 cost)
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        if (stopped || !context)
+            return;
+        QMetaObject::invokeMethod(
+            context,
+            [self = std::move(self), type, payload = std::move(payload), cost] {
+                if (!self->stopped)
+                    self->events->wireFrame(type, payload);
+                std::lock_guard<std::mutex> done(self->lock);
+                self->queued -= cost;
+                self->wake.notify_all();
+            },
+            Qt::QueuedConnection);
+    }
+
     void closed(const std::shared_ptr<State>& self, const QString& why)
     {
         post(self, [why](PeerWireEvents* e) { e->wireClosed(why); });
@@ -141,7 +165,8 @@ struct PeerWire::State {
 void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pending)
 {
     State& s = *self;
-    std::vector<char> buf(kWireReadBytes);
+    // What the socket's owner had read already may pass the usual size.
+    std::vector<char> buf(qMax(kWireReadBytes, size_t(pending.size()) + size_t(kPeerFrameMax + 5)));
     size_t begin = 0;
     size_t end = size_t(pending.size());
     std::memcpy(buf.data(), pending.constData(), end);
@@ -214,11 +239,21 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
                 std::lock_guard<std::mutex> guard(s.lock);
                 s.sinks.erase(qFromBigEndian<quint32>(payload.constData()));
             }
-            if (type == kFrameStart) {
+            const qint64 cost = kWireEventBytes + length;
+            {
                 std::unique_lock<std::mutex> guard(s.lock);
-                s.paused = true;
+                if (s.queued >= kWireQueuedMax) {
+                    s.held = true;
+                    s.wake.wait(guard, [&] { return s.queued < kWireQueuedMax || s.stopped; });
+                    s.held = false;
+                }
+                if (s.stopped)
+                    return;
+                s.queued += cost;
+                if (type == kFrameStart)
+                    s.paused = true;
             }
-            s.post(self, [type, payload](PeerWireEvents* e) { e->wireFrame(type, payload); });
+            s.postFrame(self, type, std::move(payload), cost);
             if (type == kFrameStart) {
                 std::unique_lock<std::mutex> guard(s.lock);
                 s.wake.wait(guard, [&] { return !s.paused || s.stopped; });
@@ -395,6 +430,12 @@ void PeerWire::dropResource(quint32 id)
 {
     std::lock_guard<std::mutex> guard(m_State->lock);
     m_State->sinks.erase(id);
+}
+
+bool PeerWire::waitsForOwner() const
+{
+    std::lock_guard<std::mutex> guard(m_State->lock);
+    return m_State->held;
 }
 
 void PeerWire::resume()

@@ -81,6 +81,9 @@ public:
     void dropResource(quint32 id);
     // Reading goes on after a start frame.
     void resume();
+    // The reader waits until the owner has run more of the frames it was
+    // given (a few MiB of them).
+    bool waitsForOwner() const;
     // Shuts the connection; no event is delivered after this returns.
     void stop();
 

@@ -1,4 +1,6 @@
 #include "platform/PeerSession.h"
+#include "platform/PeerWire.h"
+#include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -147,6 +149,9 @@ TEST(PeerSession, DeclinedInvitationJoinsNobody)
     EXPECT_TRUE(p.phone.connectedPeers().isEmpty());
     EXPECT_TRUE(p.pad.connectedPeers().isEmpty());
     EXPECT_FALSE(p.phone.sendData("x", {found}));
+    // Neither side keeps the connection once the answer is out.
+    EXPECT_TRUE(waitFor([&] { return p.pad.findChildren<QTcpSocket*>().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return p.phone.findChildren<QTcpSocket*>().isEmpty(); }));
 }
 
 TEST(PeerSession, StoppedAdvertiserIsLostByTheBrowser)
@@ -207,40 +212,25 @@ TEST(PeerSession, ResourcesArriveWholeUnderFreeNames)
 // A peer that speaks raw frames.
 namespace {
 
-QByteArray peerFrame(quint8 type, const QByteArray& payload)
-{
-    QByteArray out(5, 0);
-    out[0] = char(type);
-    qToBigEndian(quint32(payload.size()), out.data() + 1);
-    return out + payload;
-}
+using peerframes::chunk;
+using peerframes::num;
+using peerframes::start;
 
-QByteArray peerText(const QByteArray& utf8)
-{
-    QByteArray out(2, 0);
-    qToBigEndian(quint16(utf8.size()), out.data());
-    return out + utf8;
-}
+const QByteArray kInvite = peerframes::invite("raw-uid", "raw");
 
-QByteArray peerNum(quint64 v, int width)
-{
-    QByteArray out;
-    for (int i = width - 1; i >= 0; --i)
-        out.append(char((v >> (8 * i)) & 0xff));
-    return out;
-}
-
-QByteArray startFrame(quint32 id, quint64 size, const QByteArray& name)
-{
-    return peerFrame(5, peerNum(id, 4) + peerNum(size, 8) + peerText(name));
-}
-
-QByteArray chunkFrame(quint32 id, const QByteArray& bytes)
-{
-    return peerFrame(6, peerNum(id, 4) + bytes);
-}
-
-const QByteArray kInvite = peerFrame(1, peerText("raw-uid") + peerText("raw"));
+// Warnings logged while installed.
+struct PeerWarningCount {
+    static inline int count = 0;
+    QtMessageHandler previous;
+    PeerWarningCount()
+    {
+        count = 0;
+        previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString&) {
+            count += type == QtWarningMsg ? 1 : 0;
+        });
+    }
+    ~PeerWarningCount() { qInstallMessageHandler(previous); }
+};
 
 } // namespace
 
@@ -253,23 +243,32 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
         bool dropAfter;      // the connection is cut after the bytes
         bool closedBySession;
     };
+    QByteArray manyStarted;
+    for (int i = 0; i < 100; ++i)
+        manyStarted += start(quint32(i), 10, "f" + QByteArray::number(i));
     QByteArray overLimit(5, 0);
     overLimit[0] = 4;
     qToBigEndian(quint32(PeerSession::kMaxMessageBytes + 1024), overLimit.data() + 1);
     const HostileCase cases[] = {
-        {"a message before any invitation", false, peerFrame(4, "hello"), false, true},
-        {"a resource before any invitation", false, startFrame(1, 3, "a.txt") + chunkFrame(1, "abc") + peerFrame(7, peerNum(1, 4)), false, true},
-        {"an invitation without a name", false, peerFrame(1, peerText("")), false, true},
-        {"an invitation whose length lies", false, peerFrame(1, QByteArray::fromHex("ffff41")), false, true},
+        {"a message before any invitation", false, peerframes::frame(4, "hello"), false, true},
+        {"a resource before any invitation", false, start(1, 3, "a.txt") + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, true},
+        {"an invitation without a name", false, peerframes::frame(1, peerframes::text("")), false, true},
+        {"an invitation whose length lies", false, peerframes::frame(1, QByteArray::fromHex("ffff41")), false, true},
+        {"an invitation past the frame cap", false, peerframes::head(1, quint32(platform::kPeerFrameMax + 1)), false, true},
         {"a message over the limit", true, overLimit + QByteArray(64, 'x'), false, true},
-        {"more bytes than announced", true, startFrame(1, 3, "a.txt") + chunkFrame(1, "abcdef") + peerFrame(7, peerNum(1, 4)), false, false},
-        {"fewer bytes than announced", true, startFrame(1, 10, "a.txt") + chunkFrame(1, "abc") + peerFrame(7, peerNum(1, 4)), false, false},
-        {"a session dropped mid-file", true, startFrame(1, 10, "a.txt") + chunkFrame(1, "abc"), true, false},
-        {"a start frame cut short", true, peerFrame(5, peerNum(1, 4) + peerNum(3, 8) + QByteArray::fromHex("0009") + "a"), false, true},
-        {"a chunk of nothing known, an unknown frame", true, chunkFrame(9, "zzz") + peerFrame(77, "??"), false, false},
+        {"a message at the limit", true, peerframes::frame(4, QByteArray(PeerSession::kMaxMessageBytes, 'x')), false, false},
+        {"a message one byte past the limit", true, peerframes::frame(4, QByteArray(PeerSession::kMaxMessageBytes + 1, 'x')), false, true},
+        {"more bytes than announced", true, start(1, 3, "a.txt") + chunk(1, "abcdef") + peerframes::frame(7, num(1, 4)), false, false},
+        {"fewer bytes than announced", true, start(1, 10, "a.txt") + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, false},
+        {"a session dropped mid-file", true, start(1, 10, "a.txt") + chunk(1, "abc"), true, false},
+        {"a start frame cut short", true, peerframes::frame(5, num(1, 4) + num(3, 8) + QByteArray::fromHex("0009") + "a"), false, true},
+        {"a chunk of nothing known, an unknown frame", true, chunk(9, "zzz") + peerframes::frame(77, "??"), false, false},
+        {"a hundred files started at once, none ended", true, manyStarted, false, true},
+        {"a name too long for the disk", true, start(1, 3, QByteArray(300, 'l')) + chunk(1, "abc") + peerframes::frame(7, num(1, 4)), false, false},
     };
     for (const HostileCase& c : cases) {
         SCOPED_TRACE(c.what);
+        const PeerWarningCount warnings;
         const PeerNetwork network = loopbackNetwork();
         PeerSession pad(QStringLiteral("pad"), network);
         SessionLog log;
@@ -302,12 +301,13 @@ TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
             ASSERT_TRUE(waitFor([&] { return pad.connectedPeers().isEmpty(); }));
         } else {
             // The link stays up: a message after the bad bytes still arrives.
-            raw.write(peerFrame(4, "still here"));
+            raw.write(peerframes::frame(4, "still here"));
             ASSERT_TRUE(waitFor([&] { return log.data.contains("still here"); }));
         }
         EXPECT_EQ(asked, c.invited);
         EXPECT_EQ(log.data.contains("hello"), false);
         EXPECT_TRUE(QDir(inbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty())
             << "nothing stored, no temporary file left";
+        EXPECT_EQ(warnings.count, 0) << "the log stays quiet";
     }
 }

@@ -229,8 +229,28 @@ TEST_F(ChmDocumentTest, EncodingChoiceAndPreferencesPerFileName)
               QStringLiteral("html/two.htm"));
 }
 
-// Files that are not CHM files, or cut short: no crash, no content, empty
-// contents and index that still report ready.
+// The sample with the block length of its compressed section's reset table
+// (32 KiB as written) set to `length`.
+QByteArray withChmBlockLength(QByteArray whole, quint64 length)
+{
+    // The table: version 2, the block count, 8, the offset 0x28; the block
+    // length sits at 32.
+    const QByteArray written = QByteArray::fromHex("0080000000000000");
+    for (qsizetype at = 0; at + 40 <= whole.size(); ++at) {
+        if (whole.mid(at, 4) == QByteArray::fromHex("02000000")
+            && whole.mid(at + 8, 8) == QByteArray::fromHex("0800000028000000") && whole.mid(at + 32, 8) == written) {
+            for (int i = 0; i < 8; ++i)
+                whole[at + 32 + i] = char((length >> (8 * i)) & 0xff);
+            return whole;
+        }
+    }
+    ADD_FAILURE() << "no reset table in the sample";
+    return {};
+}
+
+// Files that are not CHM files, cut short or with parameters the
+// decompressor must not be given: no crash, no content, empty contents and
+// index that still report ready.
 TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
 {
     const QByteArray whole = testsupport::readFile(sample());
@@ -238,13 +258,16 @@ TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
     const struct {
         const char* what;
         QByteArray bytes;
+        bool unreadable; // must open as unreadable
     } cases[] = {
-        {"empty", QByteArray()},
-        {"text", QByteArray("this is not a help file\n").repeated(50)},
-        {"header only", whole.left(0x60)},
-        {"cut early", whole.left(whole.size() / 4)},
-        {"cut late", whole.left(whole.size() - 100)},
-        {"scrambled body", whole.left(0x60) + QByteArray(whole.size() - 0x60, '\xA5')},
+        {"empty", QByteArray(), true},
+        {"text", QByteArray("this is not a help file\n").repeated(50), true},
+        {"header only", whole.left(0x60), true},
+        {"cut early", whole.left(whole.size() / 4), false},
+        {"cut late", whole.left(whole.size() - 100), false},
+        {"scrambled body", whole.left(0x60) + QByteArray(whole.size() - 0x60, '\xA5'), true},
+        // Each block would be given that much memory.
+        {"a block length of 1 GiB", withChmBlockLength(whole, quint64(1) << 30), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,6 +277,8 @@ TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
         ASSERT_TRUE(doc->isTocIdxReady());
         (void)doc->content(QStringLiteral("html/index.htm"));
         EXPECT_FALSE(MyURLSchemeHandler::replyForUrl(QUrl("itss://chm/html/missing.htm"), doc).ok);
+        if (c.unreadable)
+            EXPECT_FALSE(doc->isReadable());
         if (!doc->isReadable()) {
             EXPECT_FALSE(doc->hasToc());
             EXPECT_FALSE(doc->hasIndexItems());
