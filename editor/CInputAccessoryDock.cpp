@@ -90,7 +90,7 @@ void CInputAccessoryDock::place()
     if (!m_View || !m_Window)
         return;
     // No keyboard rises over a tab bar at the window's foot on the desktop:
-    // the view stands on that bar, which stays in sight and takes taps.
+    // the view stands on a shown one, which stays in sight and takes taps.
     int bottom = m_Window->height();
     for (platform::TabBar* bar : m_Window->findChildren<platform::TabBar*>()) {
         if (!bar->isVisibleTo(m_Window))

@@ -540,7 +540,8 @@ TEST_F(KeyRow, PadKeyBarTypesSymbolsAndTwoSpacesForTheArrow)
 }
 
 // With a tab bar at the window's foot, a field's bar or row stands on it:
-// the tab bar stays in sight, and the covered area is the bar's own.
+// the tab bar stays in sight, and the covered area is the bar's own. Over a
+// page shown above the tabs it docks at the foot.
 TEST(FieldKeyBarDock, StandsOnTheTabBarOnEachDevice)
 {
     for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
@@ -575,6 +576,18 @@ TEST(FieldKeyBarDock, StandsOnTheTabBarOnEachDevice)
             ASSERT_TRUE(covered);
             EXPECT_EQ(*covered, keysArea);
         }
+        // A page shown over the tabs hides their bar: its field's bar docks
+        // at the window's foot.
+        auto* over = new platform::ViewController;
+        tabs->presentViewController(over, false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return over->isOnScreen(); }));
+        QLineEdit field(over->view());
+        field.show();
+        QWidget* keys = DLIDEKeyboardView::attachToTextView(&field);
+        field.setFocus();
+        ASSERT_TRUE(testsupport::waitFor([&] { return keys->isVisible(); }));
+        EXPECT_EQ(keys->mapTo(window, QPoint(0, keys->height())).y(), window->height());
+        over->dismissViewControllerAnimated(false);
     }
 }
 
