@@ -3,6 +3,7 @@
 #include "platform/Device.h"
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
+#include "platform/TabBar.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -88,8 +89,18 @@ void CInputAccessoryDock::place()
 {
     if (!m_View || !m_Window)
         return;
+    // No keyboard rises over a tab bar at the window's foot on the desktop:
+    // the view stands on a shown one, which stays in sight and takes taps.
+    int bottom = m_Window->height();
+    for (platform::TabBar* bar : m_Window->findChildren<platform::TabBar*>()) {
+        if (!bar->isVisibleTo(m_Window))
+            continue;
+        const QRect area(bar->mapTo(m_Window, QPoint(0, 0)), bar->size());
+        if (area.bottom() >= m_Window->height() - 1)
+            bottom = qMin(bottom, area.top());
+    }
     const int h = m_View->height();
-    m_View->setGeometry(0, m_Window->height() - h, m_Window->width(), h);
+    m_View->setGeometry(0, bottom - h, m_Window->width(), h);
     m_View->raise();
 }
 

@@ -8,8 +8,8 @@
 
 // The input accessory view of a single-line input on the desktop: shown
 // docked at the bottom edge of the input's window (where the top edge of a
-// phone's keyboard would be) while the input has the keyboard, hidden
-// otherwise. Showing and hiding post the keyboard notifications
+// phone's keyboard would be), on top of a tab bar that stands there, while
+// the input has the keyboard, hidden otherwise. Showing and hiding post the keyboard notifications
 // (platform/Keyboard.h) with the area the view covers.
 class CInputAccessoryDock : public QObject {
     Q_OBJECT

@@ -55,6 +55,14 @@ namespace {
 constexpr int kBoxHeight = CProgramTabStrip::kHeight;
 constexpr int kTabHeight = CProgramTabStrip::kTabHeight;
 constexpr int kStripButton = 32;
+// The room the title keeps in the bar before the bar's buttons narrow.
+constexpr int kTitleRoom = 100;
+// The navigation bar's margin at each end and its gap after each item.
+constexpr int kBarMargin = 8;
+constexpr int kBarGap = 6;
+// Widths of the side-pane buttons and of the icon buttons in a narrow bar.
+constexpr int kCompactSide = 24;
+constexpr int kCompactIcon = 26;
 const QString kCodeModel = QStringLiteral("codeModel");
 
 QString text(const char* key)
@@ -284,8 +292,46 @@ void CTextEditController::layoutCodeArea()
     m_TitleButtonPtr->setMinimumSize(36, 30);
     m_TitleButtonPtr->setMaximumSize(titleWidth, 30);
     m_TitleButtonPtr->resize(titleWidth, 30);
-    for (platform::Button* b : {m_LeftViewButtonPtr, m_AllInScreenButtonPtr, m_ShowTextButtonPtr, m_RightViewButtonPtr})
-        b->setFixedSize(qMax(36, b->sizeHint().width()), 30);
+    layoutBarButtons();
+}
+
+void CTextEditController::layoutBarButtons()
+{
+    QWidget* bar = m_NavigationBar();
+    if (!bar)
+        return;
+    const QList<platform::Button*> side{m_LeftViewButtonPtr, m_RightViewButtonPtr};
+    const QList<platform::Button*> icons{m_AllInScreenButtonPtr, m_SearchButtonPtr, m_OutLineButtonPtr};
+    auto natural = [&](platform::Button* b) {
+        const int hint = b->sizeHint().width();
+        return side.contains(b) || b == m_AllInScreenButtonPtr || b == m_ShowTextButtonPtr ? qMax(36, hint) : hint;
+    };
+    // A narrow bar (the middle of three panes in a narrow window) narrows
+    // its side and icon buttons, so that the title keeps a readable start of
+    // the file name.
+    platform::NavigationItem* item = m_NavigationItem();
+    int used = 2 * kBarMargin;
+    for (const auto& items : {item->leftBarButtonItems(), item->rightBarButtonItems()})
+        for (platform::BarButtonItem* i : items)
+            if (auto* b = qobject_cast<platform::Button*>(i->widget()))
+                used += natural(b) + kBarGap;
+    const bool compact = bar->width() - used < kTitleRoom;
+    const bool wasCompact = m_LeftViewButtonPtr->minimumWidth() == kCompactSide;
+    for (platform::Button* b : side)
+        b->setFixedSize(compact ? kCompactSide : natural(b), 30);
+    m_ShowTextButtonPtr->setFixedSize(natural(m_ShowTextButtonPtr), 30);
+    for (platform::Button* b : icons) {
+        if (compact) {
+            b->setFixedSize(kCompactIcon, 30);
+        } else if (b == m_AllInScreenButtonPtr) {
+            b->setFixedSize(natural(b), 30);
+        } else {
+            b->setMinimumSize(0, 0);
+            b->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        }
+    }
+    if (compact != wasCompact)
+        Q_EMIT item->changed();
 }
 
 void CTextEditController::changeTextColor()

@@ -273,6 +273,7 @@ private:
     // The menu entries that take the selected tab's text or file.
     void shareOrShowTab(const QString& key);
     void layoutCodeArea();
+    void layoutBarButtons();
     void loadTab(CProgramTab* tab);
     CProgramTab* tabForDocument(const CCodeDocument* document) const;
     void runLineCommand(int type, const QString& prefix);

@@ -196,6 +196,19 @@ private:
     bool m_RoundKnob;
 };
 
+// What a widget adds to the screen: itself and its children on a clear
+// ground, which the flip draws over what lies under the widget (a plain grab
+// fills in the palette's window colour).
+QPixmap audioPlayerSidePicture(QWidget* widget)
+{
+    const qreal ratio = widget->devicePixelRatioF();
+    QPixmap picture(widget->size() * ratio);
+    picture.setDevicePixelRatio(ratio);
+    picture.fill(Qt::transparent);
+    widget->render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
+    return picture;
+}
+
 // One side of a flip: the leaving picture turns away round the vertical
 // centre line and the arriving one turns in, in perspective. It draws only
 // the two pictures, never the widget it is set on.
@@ -1021,8 +1034,11 @@ void MDAudioPlayerController::showSongFiles()
     QPixmap leavingSide;
     QPixmap leavingToggle;
     if (flip) {
-        leavingSide = containerView->grab();
-        leavingToggle = toggleButton->grab();
+        // The reflection follows a layout a moment later: the cover leaves
+        // with it.
+        updateReflection();
+        leavingSide = audioPlayerSidePicture(containerView);
+        leavingToggle = audioPlayerSidePicture(toggleButton);
     }
     m_IsListShown = !m_IsListShown;
     // The list takes the place of the cover and its overlay.
@@ -1040,8 +1056,8 @@ void MDAudioPlayerController::showSongFiles()
     if (!flip)
         return;
     // From the left when the list was shown, from the right when it was not.
-    auto* sideFlip = new AudioPlayerFlipEffect(leavingSide, containerView->grab(), wasShown);
-    auto* toggleFlip = new AudioPlayerFlipEffect(leavingToggle, toggleButton->grab(), wasShown);
+    auto* sideFlip = new AudioPlayerFlipEffect(leavingSide, audioPlayerSidePicture(containerView), wasShown);
+    auto* toggleFlip = new AudioPlayerFlipEffect(leavingToggle, audioPlayerSidePicture(toggleButton), wasShown);
     containerView->setGraphicsEffect(sideFlip);
     toggleButton->setGraphicsEffect(toggleFlip);
     // The turning pictures are drawn over the real views: those take no taps

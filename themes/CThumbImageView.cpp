@@ -12,6 +12,8 @@
 #include <QLineF>
 #include <QMouseEvent>
 
+#include <cmath>
+
 namespace {
 
 std::function<double()>& thumbClock()
@@ -22,6 +24,8 @@ std::function<double()>& thumbClock()
 
 constexpr qreal kBigScale = 1.3;
 constexpr int kCloseSide = 25;
+// The page's grid keeps at least 28 points between two pictures of 64.
+constexpr int kCaptionMaxWidth = 92;
 
 } // namespace
 
@@ -114,8 +118,14 @@ void CThumbImageView::setFrame(const QRectF& frame)
 void CThumbImageView::placeParts()
 {
     const QRect f = geometry();
-    if (m_Caption)
-        m_Caption->setGeometry(f.x(), f.y() + f.height() - 3, f.width(), 35);
+    if (m_Caption) {
+        // A caption longer than the picture is wide spreads beside it, up to
+        // a width that stays clear of the neighbours' captions.
+        const int text = int(std::ceil(m_Caption->textSize().width())) + 2;
+        int w = qMax(f.width(), qMin(kCaptionMaxWidth, text));
+        w += (w - f.width()) % 2; // centred to the point
+        m_Caption->setGeometry(f.x() + (f.width() - w) / 2, f.y() + f.height() - 3, w, 35);
+    }
     if (m_Close)
         m_Close->setGeometry(f.x() - 5, f.y() - 5, kCloseSide, kCloseSide);
 }

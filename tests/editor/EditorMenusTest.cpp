@@ -23,6 +23,7 @@
 #include "media/QRCodeGenerator.h"
 #include "platform/Button.h"
 #include "platform/CodeCamera.h"
+#include "platform/ImageRendering.h"
 #include "platform/Label.h"
 #include "platform/ShareSheet.h"
 
@@ -397,6 +398,36 @@ TEST_P(EditorMenusOnEachDevice, BarButtonImages)
     editor->m_AllInScreenButton()->click();
     EXPECT_FALSE(CIDEViewController::isIDEShowAllView());
     EXPECT_EQ(editor->m_AllInScreenButton()->image(), image("button/fullscreen_exit_alt.png"));
+}
+
+// In a window 760 points wide the title keeps a readable start of the file
+// name, cut with "…", between the bar's other buttons.
+TEST_P(EditorMenusOnEachDevice, TitleKeepsAPartOfTheNameInANarrowWindow)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    platform::Window* window = m_App->m_Window();
+    window->resize(760, window->height());
+    platform::Button* title = editor->m_TitleButton();
+    QWidget* bar = title->parentWidget();
+    ASSERT_TRUE(testsupport::waitFor([&] { return bar->width() < 760 || !isPad(); }));
+    QApplication::processEvents();
+    const QString name = title->title();
+    ASSERT_GE(name.size(), 4);
+    // Room for the arrow and three letters with "…".
+    const qreal arrow = platform::ImageRendering::pointSize(title->image()).width() + 4;
+    const qreal needed = arrow + QFontMetricsF(title->font()).horizontalAdvance(name.left(3) + QStringLiteral("\u2026"));
+    EXPECT_GE(title->width(), needed) << "title " << title->width() << " of a bar " << bar->width();
+    const QRect titleArea = title->geometry();
+    for (platform::Button* b : {editor->m_LeftViewButton(), editor->m_AllInScreenButton(), editor->m_SearchButton(),
+                                editor->m_OutLineButton(), editor->m_SetButton(), editor->m_ShowTextButton(),
+                                editor->m_RightViewButton()}) {
+        if (!b->isVisible())
+            continue;
+        EXPECT_FALSE(b->geometry().intersects(titleArea)) << b->objectName().toStdString();
+        EXPECT_TRUE(bar->rect().contains(b->geometry())) << b->objectName().toStdString();
+    }
+    shoot(QStringLiteral("editor-title-760"));
 }
 
 TEST_F(EditorMenusTest, PdfPathRules)

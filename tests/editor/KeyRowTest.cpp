@@ -16,6 +16,8 @@
 #include "platform/Keyboard.h"
 #include "platform/NotificationCenter.h"
 #include "platform/PlatformPaths.h"
+#include "platform/TabBar.h"
+#include "platform/TabBarController.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
@@ -28,6 +30,8 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 namespace {
 
@@ -535,6 +539,58 @@ TEST_F(KeyRow, PadKeyBarTypesSymbolsAndTwoSpacesForTheArrow)
     EXPECT_EQ(field.text(), QStringLiteral("  -/+*"));
 }
 
+// With a tab bar at the window's foot, a field's bar or row stands on it:
+// the tab bar stays in sight, and the covered area is the bar's own. Over a
+// page shown above the tabs it docks at the foot.
+TEST(FieldKeyBarDock, StandsOnTheTabBarOnEachDevice)
+{
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        SCOPED_TRACE(idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+        auto* tabs = new platform::TabBarController;
+        testsupport::ScreenWindow screen(idiom, tabs);
+        auto* page = new platform::ViewController;
+        tabs->setViewControllers({page});
+        ASSERT_TRUE(testsupport::waitFor([&] { return page->isOnScreen(); }));
+        QWidget* window = screen.window.get();
+        const QRect barArea(tabs->tabBar()->mapTo(window, QPoint(0, 0)), tabs->tabBar()->size());
+        ASSERT_EQ(barArea.bottom(), window->height() - 1);
+        const std::function<QWidget*(QLineEdit*)> attach[] = {
+            [](QLineEdit* f) -> QWidget* { return DLIDEKeyboardView::attachToTextView(f); },
+            [](QLineEdit* f) -> QWidget* { return KOKeyboardRow::applyToTextFieldForEditCode(f); },
+        };
+        for (const auto& attachTo : attach) {
+            QLineEdit field(page->view());
+            field.setGeometry(10, 10, 200, 30);
+            field.show();
+            QWidget* keys = attachTo(&field);
+            std::optional<QRect> covered;
+            QObject context;
+            platform::NotificationCenter::defaultCenter().addObserver(
+                &context, platform::Keyboard::kWillShowNotification,
+                [&covered](const QVariantMap& info) { covered = info.value(platform::Keyboard::kFrameEndKey).toRect(); });
+            field.setFocus();
+            ASSERT_TRUE(testsupport::waitFor([&] { return keys->isVisible(); }));
+            const QRect keysArea(keys->mapTo(window, QPoint(0, 0)), keys->size());
+            EXPECT_EQ(keysArea, QRect(0, barArea.top() - keys->height(), window->width(), keys->height()));
+            EXPECT_FALSE(keysArea.intersects(barArea));
+            ASSERT_TRUE(covered);
+            EXPECT_EQ(*covered, keysArea);
+        }
+        // A page shown over the tabs hides their bar: its field's bar docks
+        // at the window's foot.
+        auto* over = new platform::ViewController;
+        tabs->presentViewController(over, false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return over->isOnScreen(); }));
+        QLineEdit field(over->view());
+        field.show();
+        QWidget* keys = DLIDEKeyboardView::attachToTextView(&field);
+        field.setFocus();
+        ASSERT_TRUE(testsupport::waitFor([&] { return keys->isVisible(); }));
+        EXPECT_EQ(keys->mapTo(window, QPoint(0, keys->height())).y(), window->height());
+        over->dismissViewControllerAnimated(false);
+    }
+}
+
 } // namespace
 
 // ---- in the editor -----------------------------------------------------------
@@ -632,8 +688,9 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
     tv->setFocus();
     ASSERT_TRUE(testsupport::waitFor([&] { return row->isVisible(); }));
 
-    // A search field's row docks at the bottom of the window; the code view
-    // makes room for it, and takes the room back when the field lets go.
+    // A search field's row docks at the bottom of the window, on the tab
+    // bar; the code view makes room for it, and takes the room back when
+    // the field lets go.
     const int fullHeight = tab->lineNumTextView()->height();
     editor->startSearch();
     QLineEdit* search = editor->currentSearchBar()->searchField();
@@ -641,7 +698,10 @@ TEST_P(EditorKeyRow, TabsCarryARowUnderTheTextViewThatFollowsTheSetting)
     KOKeyboardRow* searchRow = KOKeyboardRow::rowsOf(search).first();
     ASSERT_TRUE(testsupport::waitFor([&] { return searchRow->isVisible(); }));
     QWidget* window = m_App->m_Window();
-    EXPECT_EQ(searchRow->mapTo(window, QPoint(0, searchRow->height())).y(), window->height());
+    auto* tabBar = window->findChild<platform::TabBar*>();
+    ASSERT_TRUE(tabBar && tabBar->isVisible());
+    ASSERT_EQ(tabBar->mapTo(window, QPoint(0, tabBar->height())).y(), window->height());
+    EXPECT_EQ(searchRow->mapTo(window, QPoint(0, searchRow->height())).y(), tabBar->mapTo(window, QPoint(0, 0)).y());
     EXPECT_LE(tab->lineNumTextView()->mapTo(window, QPoint(0, tab->lineNumTextView()->height())).y(),
               searchRow->mapTo(window, QPoint(0, 0)).y());
     tv->setFocus();

@@ -355,6 +355,40 @@ TEST_F(AudioPlayer, TrackListFlipsAndAToggleDuringTheFlipEndsSound)
     }
 }
 
+// A flip starts from the picture that is on screen: the cover with its
+// reflection on the page's own ground, also when the toggle comes at once.
+TEST_F(AudioPlayer, FlipStartsFromTheCoverAsShown)
+{
+    makeTone(QStringLiteral("a.wav"), 30);
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+    QWidget* window = m_Screen.window.get();
+    // Between the overlay (whose times run on) and the control bar.
+    const QPoint top = page->overlayView->mapTo(window, QPoint(0, page->overlayView->height()));
+    const QRect compared(top, QPoint(window->width() - 1, page->controlBar->mapTo(window, QPoint(0, 0)).y() - 1));
+    platform::Animation::setEnabled(true);
+    page->toggleButton->click();
+    ASSERT_TRUE(page->flipAnimation());
+    page->flipAnimation()->setCurrentTime(0);
+    const QImage leaving = m_Screen.shot(QStringLiteral("audio-player-flip-start")).copy(compared);
+    page->flipAnimation()->setCurrentTime(page->flipAnimation()->duration());
+    platform::Animation::setEnabled(false);
+    page->showSongFiles();
+    ASSERT_FALSE(page->isSongListShown());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->reflectionView->image().isNull(); }));
+    const QImage shown = m_Screen.shot(QStringLiteral("audio-player-cover")).copy(compared);
+    ASSERT_EQ(leaving.size(), shown.size());
+    // Blending the pictures on a clear ground first may round a level off.
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor a = leaving.pixelColor(x, y);
+            const QColor b = shown.pixelColor(x, y);
+            differing += qAbs(a.red() - b.red()) > 2 || qAbs(a.green() - b.green()) > 2 || qAbs(a.blue() - b.blue()) > 2;
+        }
+    EXPECT_EQ(differing, 0) << "of " << shown.width() * shown.height() << " points";
+}
+
 // The banner, once something turns it on, stands on the control bar, also
 // after the window changes its size.
 TEST(AudioPlayerBanner, SitsJustAboveTheControlBar)

@@ -169,6 +169,36 @@ TEST_F(TabBarPages, DraggedOrderReachesTheStoredListAndTheTabBarWhenEditingEnds)
     EXPECT_FALSE(CControllerManager::getInterfaceController()) << "leaving the page clears its entry";
 }
 
+// Each caption shows its whole text at its own font, centred under its
+// picture and clear of the others, on both devices in both languages.
+TEST_F(TabBarPages, CaptionsShowTheirWholeTextInBothLanguages)
+{
+    for (const int language : {2, 1}) {
+        for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(language).arg(int(idiom)).toStdString());
+            CGlobals::getGlobals()->setLanguageType(language, true);
+            CSetController* settings = launch(idiom);
+            ASSERT_TRUE(settings);
+            auto* page = open<CInterfaceSetController>(settings, "tarbarsetting");
+            ASSERT_TRUE(page);
+            QList<QRect> captions;
+            for (CThumbImageView* v : page->m_AllThumbViews()) {
+                platform::Label* caption = v->m_CaptionLabel();
+                const std::string name = caption->text().toStdString();
+                EXPECT_EQ(caption->effectiveFont().toString(), caption->font().toString()) << name;
+                EXPECT_LE(caption->textSize().width(), caption->width()) << name;
+                EXPECT_EQ(caption->geometry().center().x(), v->geometry().center().x()) << name;
+                for (const QRect& other : captions)
+                    EXPECT_FALSE(other.intersects(caption->geometry())) << name;
+                captions << caption->geometry();
+            }
+            EXPECT_EQ(captions.size(), 4);
+            close(settings);
+            testsupport::quitLaunchedApp(m_App);
+        }
+    }
+}
+
 TEST_F(TabBarPages, SettingsTabCannotBeDeletedAndResetPutsBackTheDefaultsAtOnce)
 {
     CSetController* settings = launch();
