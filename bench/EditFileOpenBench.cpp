@@ -17,6 +17,7 @@
 #include "foundation/CMainController.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "platform/Application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -111,6 +112,7 @@ double openInTab(CTextEditController* editor, const QString& path)
 
 int main(int argc, char** argv)
 {
+    platform::Application::mapLargeAllocations();
     QApplication app(argc, argv);
     const PadScreens screens;
     QTemporaryDir files;

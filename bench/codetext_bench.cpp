@@ -7,6 +7,7 @@
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
 #include "editor/KOKeyboardRow.h"
+#include "platform/Application.h"
 #include "platform/PlatformPaths.h"
 
 #include <QApplication>
@@ -76,6 +77,7 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    platform::Application::mapLargeAllocations();
     QApplication app(argc, argv);
     QTemporaryDir home;
     platform::PlatformPaths::setHome(home.path());

@@ -5,10 +5,11 @@
 #include "appearance/CEffectManager.h"
 #include "bench/BenchSupport.h"
 #include "editor/CCodeDocument.h"
+#include "editor/CDataPacket.h"
 #include "editor/CEditFileController.h"
 #include "editor/CEditFileRtController.h"
 #include "editor/CRtTextManager.h"
-#include "editor/CDataPacket.h"
+#include "platform/Application.h"
 #include "platform/Device.h"
 #include "platform/ViewController.h"
 #include "platform/Window.h"
@@ -90,6 +91,7 @@ bool closePage(platform::ViewController* root, CEditFileController* page)
 
 int main(int argc, char** argv)
 {
+    platform::Application::mapLargeAllocations();
     QApplication app(argc, argv);
     const PadScreens screens;
     platform::Window window;

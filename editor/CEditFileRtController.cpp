@@ -323,9 +323,11 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
         if (read.value(QStringLiteral("damaged")).toBool())
             m_Damaged = true;
     }
+    // Parts come faster than they go in: each waits for its turn of the
+    // event loop, so that no run of parts holds the main thread.
     if (m_Load->waiting) {
         m_Load->waiting = false;
-        insertStep();
+        platform::MainThread::after(this, 0, [this] { insertStep(); });
     }
 }
 

@@ -52,6 +52,7 @@ int CAppMain::run(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    platform::Application::mapLargeAllocations();
     platform::Application::chooseMediaBackend();
     // The web views share their GL contexts with the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);

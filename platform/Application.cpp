@@ -8,6 +8,10 @@
 #include <cstdio>
 #include <cstdlib>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace platform {
 
 Application& Application::shared()
@@ -91,6 +95,13 @@ Application::BackgroundTaskId Application::beginBackgroundTask()
 void Application::endBackgroundTask(BackgroundTaskId id)
 {
     m_BackgroundTasks.remove(id);
+}
+
+void Application::mapLargeAllocations()
+{
+#ifdef __GLIBC__
+    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+#endif
 }
 
 void Application::chooseMediaBackend()

@@ -51,6 +51,10 @@ public:
     // environment names one (the GStreamer one ends the process where
     // GStreamer's base plugins are missing).
     static void chooseMediaBackend();
+    // Before anything large is allocated: blocks of 1 MiB and more get pages
+    // of their own, so growing one (a long document's text) moves its pages
+    // instead of copying them, and freeing one gives its memory back at once.
+    static void mapLargeAllocations();
     // After the QApplication exists: the touch look of scrolling views
     // (thin bars over the content, shown while it moves, no arrows).
     static void useTouchStyle();

@@ -15,6 +15,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    platform::Application::mapLargeAllocations();
     platform::Application::chooseMediaBackend();
     // The web views share their GL contexts with the app.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
