@@ -99,6 +99,9 @@ public:
     bool drawsCutCharacters() const { return m_DrawsCutCharacters; }
     // Whether a line is cut between the positions.
     bool hasCutLineIn(qint64 from, qint64 to) const;
+    // Counts the joined lines of each paragraph not laid out (after the
+    // layout dropped them all, as a new width does).
+    void recountUnlaidLines() { setUnlaidLineCounts(0); }
     // The number of lines of the text (newlines + 1).
     qint64 lineCount() const { return m_NewlineCount + 1; }
     // The number of lines before the paragraph (0 for the first).

@@ -182,6 +182,17 @@ void CYRTextView::resizeEvent(QResizeEvent* event)
     CYRTextViewForNote::resizeEvent(event);
     const QRect cr = contentsRect();
     m_Gutter->setGeometry(cr.left(), cr.top(), int(m_LayoutManager->gutterWidth()) + 1, cr.height());
+    // A new width lays every paragraph out again, each counted as one line
+    // until it is shown: joined lines are counted again.
+    if (event->oldSize().width() != event->size().width())
+        m_Storage->recountUnlaidLines();
+}
+
+void CYRTextView::changeEvent(QEvent* event)
+{
+    CYRTextViewForNote::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        m_Storage->recountUnlaidLines();
 }
 
 void CYRTextView::mouseDoubleClickEvent(QMouseEvent* event)

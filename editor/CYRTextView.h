@@ -54,6 +54,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     // A triple click selects the line (not the whole paragraph of joined
     // output lines).
     void mouseDoubleClickEvent(QMouseEvent* event) override;

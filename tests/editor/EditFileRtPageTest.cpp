@@ -27,6 +27,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QDir>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -239,6 +240,13 @@ TEST_F(EditFileRtPage, ALongNoteJoinsItsLinesAndStillEditsThemAsLines)
     page->document()->setModified(true);
     ASSERT_TRUE(page->doAutoSave());
     EXPECT_TRUE(testsupport::readFile(path) == bytes) << "the saved note differs";
+
+    // The scroll bar counts every line, also after a narrower view laid the
+    // paragraphs out again.
+    const int lastTop = storage->lineCount() - view->viewport()->height() / view->fontMetrics().lineSpacing();
+    EXPECT_GE(view->verticalScrollBar()->maximum(), lastTop);
+    view->resize(view->width() - 40, view->height());
+    EXPECT_GE(view->verticalScrollBar()->maximum(), lastTop);
 
     const auto lineStart = [&](int line) {
         qsizetype at = 0;
