@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <utility>
 
 using platform::MainThread;
 
@@ -132,17 +133,29 @@ void CUITextView::replaceRange_withText(qint64 location, qint64 length, const QS
         m_Delegate->textViewDidChange(this);
 }
 
+namespace {
+
+// The lengths of the start and of the end two texts share (the end not
+// reaching into the start).
+std::pair<qsizetype, qsizetype> changedLinesSameEnds(QStringView a, QStringView b)
+{
+    const qsizetype most = std::min(a.size(), b.size());
+    qsizetype front = 0;
+    while (front < most && a.at(front) == b.at(front))
+        ++front;
+    qsizetype back = 0;
+    while (back < most - front && a.at(a.size() - 1 - back) == b.at(b.size() - 1 - back))
+        ++back;
+    return {front, back};
+}
+
+} // namespace
+
 void CUITextView::replaceChangedLines(const QString& before, const QString& after)
 {
-    const qsizetype most = std::min(before.size(), after.size());
-    qsizetype head = 0;
-    while (head < most && before.at(head) == after.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < most - head && before.at(before.size() - 1 - tail) == after.at(after.size() - 1 - tail))
-        ++tail;
-    if (head == before.size() && head == after.size())
+    if (before == after)
         return;
+    auto [head, tail] = changedLinesSameEnds(before, after);
     // Whole lines: from the start of the first that differs to the end of
     // the last (the text after the end is the same in both).
     head = head == 0 ? 0 : before.lastIndexOf(QLatin1Char('\n'), head - 1) + 1;
@@ -166,14 +179,8 @@ void CUITextView::replaceChangedLines(const QString& before, const QString& afte
             const QStringView a = was.at(i);
             const QStringView b = now.at(i);
             const qsizetype start = end - a.size();
-            const qsizetype same = std::min(a.size(), b.size());
-            qsizetype front = 0;
-            while (front < same && a.at(front) == b.at(front))
-                ++front;
-            qsizetype back = 0;
-            while (back < same - front && a.at(a.size() - 1 - back) == b.at(b.size() - 1 - back))
-                ++back;
-            if (front < a.size() || front < b.size())
+            const auto [front, back] = changedLinesSameEnds(a, b);
+            if (a != b)
                 replace(start + front, a.size() - front - back, b.mid(front, b.size() - front - back));
             end = start - 1;
         }
