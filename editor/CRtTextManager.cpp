@@ -3,8 +3,8 @@
 #include "editor/CDataPacket.h"
 
 #include <QBuffer>
-#include <QStringView>
 #include <QPainter>
+#include <QStringView>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
