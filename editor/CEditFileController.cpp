@@ -301,9 +301,11 @@ void CEditFileController::textLoadStep(int serial)
     const qsizetype stepEnd = load.offset + kTextStepUnits;
     QElapsedTimer clock;
     clock.start();
+    // A text this long joins its lines into fewer paragraphs (pieces with
+    // CR breaks keep a paragraph per line).
     while (load.offset < load.text.size() && load.offset < stepEnd && clock.elapsed() < kTextStepMs)
         load.offset = storage->appendFileTextPiece(load.text, load.offset,
-                                                   std::min(kTextPieceUnits, stepEnd - load.offset));
+                                                   std::min(kTextPieceUnits, stepEnd - load.offset), nullptr, true);
     if (load.offset < load.text.size()) {
         view->verticalScrollBar()->setValue(0);
         platform::MainThread::after(this, 0, [this, serial] { textLoadStep(serial); });

@@ -155,7 +155,8 @@ TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
     ASSERT_NE(page, nullptr);
     const QString whole = QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     EXPECT_EQ(page->m_EnterTextView()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), whole);
-    EXPECT_EQ(page->m_EnterTextView()->getTextView()->document()->blockCount(), whole.count(QLatin1Char('\n')) + 1)
+    EXPECT_EQ(page->m_EnterTextView()->getTextView()->syntaxTextStorage()->lineCount(),
+              whole.count(QLatin1Char('\n')) + 1)
         << "a CR LF split between two steps would make two lines";
 
     // The store hands the text over again (the file was written elsewhere):
@@ -180,6 +181,34 @@ TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
     type(page, QStringLiteral("last_one()\n"));
     EXPECT_TRUE(page->doAutoSave());
     EXPECT_EQ(testsupport::readFile(path), (whole + QStringLiteral("last_one()\n")).toUtf8());
+}
+
+TEST_F(EditFilePage, ALongTextJoinsItsLinesAndIsSavedLineForLine)
+{
+    QByteArray bytes;
+    qsizetype lines = 0;
+    while (bytes.size() < CEditFileController::kTextAtOnceUnits + CEditFileController::kTextStepUnits)
+        bytes += "    value = " + QByteArray::number(lines++) + "  # 中文\n";
+    const QString path = file(QStringLiteral("long.py"), bytes);
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+    QString expected = QString::fromUtf8(bytes);
+    EXPECT_TRUE(page->m_EnterTextView()->text() == expected);
+    EXPECT_EQ(view->syntaxTextStorage()->lineCount(), lines + 1);
+    EXPECT_LT(view->document()->blockCount(), lines / 8) << "the lines share paragraphs";
+
+    // A line in the middle of a paragraph is commented and split.
+    const qsizetype line = expected.indexOf(QStringLiteral("value = 1000 "));
+    const qsizetype lineStart = expected.lastIndexOf(QLatin1Char('\n'), line) + 1;
+    page->m_EnterTextView()->setSelectedRange(line, 2);
+    page->AddCommandStrAction();
+    expected.insert(lineStart, QLatin1Char('#'));
+    view->replaceRange_withText(line + 1 + 5, 0, QStringLiteral("\n"));
+    expected.insert(line + 1 + 5, QLatin1Char('\n'));
+    EXPECT_TRUE(page->m_EnterTextView()->text() == expected);
+    EXPECT_TRUE(page->doAutoSave());
+    EXPECT_TRUE(testsupport::readFile(path) == expected.toUtf8());
 }
 
 TEST_F(EditFilePage, ReadOnlyPageNeitherEditsNorSaves)
