@@ -126,18 +126,21 @@ void readRtFile(const QString& path, const std::function<void(QVariantMap)>& sen
             if (run.opensWithBreak)
                 records.append(int(run.kind));
             partUnits += run.text.size();
+            if (run.text.isEmpty())
+                continue;
             // The file's own line separators go in apart, marked as such.
-            qsizetype from = 0;
-            for (qsizetype at = run.text.indexOf(QChar::LineSeparator); at >= 0;
-                 from = at + 1, at = run.text.indexOf(QChar::LineSeparator, from)) {
-                if (at > from)
-                    records.append(run.text.mid(from, at - from));
-                records.append(QChar(QChar::LineSeparator));
-            }
-            if (from > 0)
-                run.text.remove(0, from);
-            if (!run.text.isEmpty())
+            const QList<QStringView> pieces = CRtTextManager::piecesAtOwnSeparators(run.text);
+            const QStringView separator(u"\u2028");
+            if (pieces.size() == 1 && pieces.first() != separator) {
                 records.append(std::move(run.text));
+                continue;
+            }
+            for (const QStringView piece : pieces) {
+                if (piece == separator)
+                    records.append(QChar(QChar::LineSeparator));
+                else
+                    records.append(piece.toString());
+            }
         }
         if (partUnits >= kRtReadPartUnits) {
             send({{QStringLiteral("records"), std::exchange(records, {})}});

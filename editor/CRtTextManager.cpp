@@ -129,20 +129,31 @@ QTextCharFormat CRtTextManager::ownLineSeparatorFormat()
     return format;
 }
 
-void CRtTextManager::insertRun(QTextCursor& cursor, const TextRun& run)
+QList<QStringView> CRtTextManager::piecesAtOwnSeparators(QStringView text)
 {
-    if (run.opensWithBreak)
-        cursor.insertBlock(breakFormat(run.kind), QTextCharFormat());
-    const QStringView text(run.text);
+    QList<QStringView> pieces;
     qsizetype from = 0;
     for (qsizetype at = text.indexOf(QChar::LineSeparator); at >= 0;
          from = at + 1, at = text.indexOf(QChar::LineSeparator, from)) {
         if (at > from)
-            cursor.insertText(text.mid(from, at - from).toString(), QTextCharFormat());
-        cursor.insertText(QString(QChar::LineSeparator), ownLineSeparatorFormat());
+            pieces.append(text.mid(from, at - from));
+        pieces.append(text.mid(at, 1));
     }
-    if (from < text.size())
-        cursor.insertText(text.mid(from).toString(), QTextCharFormat());
+    if (from < text.size() || pieces.isEmpty())
+        pieces.append(text.mid(from));
+    return pieces;
+}
+
+void CRtTextManager::insertRun(QTextCursor& cursor, const TextRun& run)
+{
+    if (run.opensWithBreak)
+        cursor.insertBlock(breakFormat(run.kind), QTextCharFormat());
+    if (run.text.isEmpty())
+        return;
+    for (const QStringView piece : piecesAtOwnSeparators(run.text)) {
+        const bool own = piece == QStringView(u"\u2028");
+        cursor.insertText(piece.toString(), own ? ownLineSeparatorFormat() : QTextCharFormat());
+    }
 }
 
 bool CRtTextManager::loadText(const QByteArray& bytes, QTextDocument* document)

@@ -5,6 +5,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <QStringView>
 #include <QTextFormat>
 
 #include <functional>
@@ -79,6 +80,9 @@ public:
     // file's own character is read with this format and written as it is.
     static constexpr int kOwnLineSeparatorProperty = QTextFormat::UserProperty + 33;
     static QTextCharFormat ownLineSeparatorFormat();
+    // The text cut at its own line separators, each separator a piece of
+    // its own (one piece, the whole text, when it has none).
+    static QList<QStringView> piecesAtOwnSeparators(QStringView text);
 
     static constexpr int kTextKind = 1;
     static constexpr int kPictureKind = 2;

@@ -57,9 +57,6 @@ constexpr int kTabHeight = CProgramTabStrip::kTabHeight;
 constexpr int kStripButton = 32;
 // The room the title keeps in the bar before the bar's buttons narrow.
 constexpr int kTitleRoom = 100;
-// The navigation bar's margin at each end and its gap after each item.
-constexpr int kBarMargin = 8;
-constexpr int kBarGap = 6;
 // Widths of the side-pane buttons and of the icon buttons in a narrow bar.
 constexpr int kCompactSide = 24;
 constexpr int kCompactIcon = 26;
@@ -310,11 +307,11 @@ void CTextEditController::layoutBarButtons()
     // its side and icon buttons, so that the title keeps a readable start of
     // the file name.
     platform::NavigationItem* item = m_NavigationItem();
-    int used = 2 * kBarMargin;
+    int used = 2 * platform::NavigationBar::kMargin;
     for (const auto& items : {item->leftBarButtonItems(), item->rightBarButtonItems()})
         for (platform::BarButtonItem* i : items)
             if (auto* b = qobject_cast<platform::Button*>(i->widget()))
-                used += natural(b) + kBarGap;
+                used += natural(b) + platform::NavigationBar::kItemGap;
     const bool compact = bar->width() - used < kTitleRoom;
     const bool wasCompact = m_LeftViewButtonPtr->minimumWidth() == kCompactSide;
     for (platform::Button* b : side)

@@ -261,9 +261,8 @@ void NavigationBar::relayout()
 {
     NavigationItem* top = topItem();
     const int h = height();
-    const int margin = 8;
-    int left = margin;
-    int right = width() - margin;
+    int left = kMargin;
+    int right = width() - kMargin;
     auto place = [h](QWidget* w, int x, bool fromRight) {
         QSize s = w->size();
         if (s.width() <= 1 || s.height() <= 1 || !w->property("_fixedSize").toBool())
@@ -278,17 +277,17 @@ void NavigationBar::relayout()
         return s.width();
     };
     if (m_BackButton && !m_BackButton->isHidden())
-        left += place(m_BackButton, left, false) + 6;
+        left += place(m_BackButton, left, false) + kItemGap;
     if (top) {
         for (BarButtonItem* i : top->leftBarButtonItems()) {
             QWidget* w = i->widget();
-            left += place(w, left, false) + 6;
+            left += place(w, left, false) + kItemGap;
             i->setAccessibilityFrame(w->geometry());
         }
         const auto rights = top->rightBarButtonItems();
         for (BarButtonItem* i : rights) {
             QWidget* w = i->widget();
-            right -= place(w, right, true) + 6;
+            right -= place(w, right, true) + kItemGap;
             i->setAccessibilityFrame(w->geometry());
         }
     }

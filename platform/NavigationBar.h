@@ -50,6 +50,9 @@ private:
 class NavigationBar : public QWidget {
     Q_OBJECT
 public:
+    // The room at each end of the bar and after each item beside the title.
+    static constexpr int kMargin = 8;
+    static constexpr int kItemGap = 6;
     static constexpr int kHeight = 44;
 
     struct Appearance {

@@ -83,6 +83,26 @@ TEST(CRtTextManager, RoundTripKeepsTextAndPictures)
         // Saving what was read gives the same bytes: pictures are not encoded again.
         EXPECT_EQ(CRtTextManager::saveAttrText(&read), bytes);
     }
+    // The file's own line separators are read back as theirs; one typed
+    // into the document is a line end like any other.
+    const QChar separator(QChar::LineSeparator);
+    for (const QString& own :
+         {QString(separator), QStringLiteral("a") + separator + separator + QStringLiteral("b\nc") + separator}) {
+        SCOPED_TRACE(own.size());
+        CDataPacket packet;
+        packet.packetAddI(CRtTextManager::kTextKind, 1);
+        packet.packetAddString(own);
+        QTextDocument read;
+        ASSERT_TRUE(CRtTextManager::loadText(packet.getData(), &read));
+        EXPECT_EQ(CRtTextManager::saveAttrText(&read), packet.getData());
+        if (own.size() == 1)
+            continue;
+        QTextCursor typed(&read);
+        typed.setPosition(1);
+        typed.insertText(QString(separator));
+        EXPECT_EQ(CRtTextManager::readRecords(CRtTextManager::saveAttrText(&read)).records.first().text,
+                  QStringLiteral("a\n") + own.mid(1));
+    }
 }
 
 TEST(CRtTextManager, WritesAndReadsTheRecordLayout)
