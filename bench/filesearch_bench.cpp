@@ -1,19 +1,21 @@
-// The file search over a tree of 100,000 entries against
-// `find DIR -iname '*TEXT*'` in the same run (warm cache, best of 5, the peer
-// timed with its process start). Ours runs as the app runs it: a worker job
-// reporting to the main thread's event loop, until the final list arrives.
-// Also: the shortest gap between partial lists shown (at least 400 ms) and
-// the longest the main thread went without turning its event loop.
-#include "files/CFileSearch.h"
+// The file manager's search as the user runs it: a text typed into the
+// search bar of the shown folder, until the rows of every hit are there and
+// painted, against `find DIR -iname '*TEXT*'` (with its process start) on the
+// same tree in the same run. Trees of 10^5, 5x10^5 and 10^6 entries; each case
+// runs 5 times, ours and find interleaved; median and worst of each, and the
+// longest main-thread stall. Prints a Markdown report.
 #include "bench/BenchSupport.h"
+#include "files/GIAccordionViewController.h"
+#include "platform/SearchBar.h"
+#include "platform/TableView.h"
+#include "platform/Window.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -22,10 +24,9 @@
 
 namespace {
 
-constexpr int kTop = 20;
-constexpr int kMid = 25;
-constexpr int kFiles = 199; // per leaf folder: 20 * 25 * (199 + 1) + 20 = 100,020 entries
 constexpr int kRuns = 5;
+constexpr int kFilesPerFolder = 199;
+constexpr double kGoalRatio = 2.0;
 
 // Names of several lengths and cases; one in 40 contains "text" in some case.
 QByteArray fileName(int i)
@@ -38,19 +39,22 @@ QByteArray fileName(int i)
     return stem + QByteArray::number(i) + suffixes[i % 5];
 }
 
-int makeTree(const QString& root)
+// Top folders of 25 sub-folders of kFilesPerFolder files each, until the tree
+// holds about `wanted` entries; the entries made.
+int makeTree(const QString& root, int wanted)
 {
     int entries = 0;
-    for (int a = 0; a < kTop; ++a) {
+    int n = 0;
+    for (int a = 0; entries < wanted; ++a) {
         const QByteArray top = QFile::encodeName(root) + "/dir" + QByteArray::number(a);
         ::mkdir(top.constData(), 0755);
         ++entries;
-        for (int b = 0; b < kMid; ++b) {
+        for (int b = 0; b < 25 && entries < wanted; ++b) {
             const QByteArray mid = top + "/Sub Folder " + QByteArray::number(b);
             ::mkdir(mid.constData(), 0755);
             ++entries;
-            for (int f = 0; f < kFiles; ++f) {
-                const QByteArray path = mid + '/' + fileName(a * 10000 + b * 200 + f);
+            for (int f = 0; f < kFilesPerFolder; ++f) {
+                const QByteArray path = mid + '/' + fileName(n++);
                 const int fd = ::open(path.constData(), O_CREAT | O_WRONLY, 0644);
                 if (fd >= 0)
                     ::close(fd);
@@ -61,106 +65,121 @@ int makeTree(const QString& root)
     return entries;
 }
 
-struct Run {
-    double ms = 0;
-    qsizetype hits = 0;
-    int partials = 0;
-    qint64 minGapMs = -1;
-    qint64 maxStallMs = 0;
-};
-
-Run ours(const QString& root, const QString& text)
+qsizetype findCount(const QString& root, const QString& text, double* ms)
 {
-    Run run;
-    bool ended = false;
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastShown = -1;
-    CFileSearch search([&](const CFileSearchHits& hits, bool final) {
-        if (final) {
-            ended = true;
-            run.hits = qsizetype(hits.size());
-            return;
-        }
-        const qint64 now = clock.elapsed();
-        if (lastShown >= 0 && (run.minGapMs < 0 || now - lastShown < run.minGapMs))
-            run.minGapMs = now - lastShown;
-        lastShown = now;
-        ++run.partials;
-    });
-    qint64 lastTick = clock.elapsed();
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        run.maxStallMs = std::max(run.maxStallMs, clock.elapsed() - lastTick);
-        lastTick = clock.elapsed();
-    });
-    ticker.start(5);
-    QElapsedTimer t;
-    t.start();
-    search.resetRefreshTime();
-    search.start(root, text);
-    benchsupport::waitFor([&] { return ended; }, 600000);
-    run.ms = double(t.nsecsElapsed()) / 1e6;
-    return run;
-}
-
-Run peer(const QString& root, const QString& text)
-{
-    Run run;
     QProcess find;
     QElapsedTimer t;
     t.start();
-    find.start(QStringLiteral("find"), {root, QStringLiteral("-iname"), QLatin1Char('*') + text + QLatin1Char('*')});
-    find.waitForFinished(600000);
-    run.ms = double(t.nsecsElapsed()) / 1e6;
-    // Less the root itself, which find prints when it matches.
+    find.start(QStringLiteral("find"), {root, QStringLiteral("-mindepth"), QStringLiteral("1"),
+                                        QStringLiteral("-iname"), QLatin1Char('*') + text + QLatin1Char('*')});
+    find.waitForFinished(-1);
     const QByteArray out = find.readAllStandardOutput();
-    run.hits = out.count('\n') - (text.isEmpty() ? 1 : 0);
-    return run;
+    *ms = double(t.nsecsElapsed()) / 1e6;
+    return out.count('\n');
+}
+
+struct Ours {
+    double ms = -1;
+    double stallMs = 0;
+};
+
+// Types the text into the bar of a fresh screen of the folder; until the
+// rows of all `hits` are there and the table painted.
+Ours oursOnce(platform::Window& window, const QString& root, const QString& text, qsizetype hits)
+{
+    auto* screen = GIAccordionViewController::createAccordionViewController(root, true, true);
+    window.setRootViewController(screen);
+    QApplication::processEvents();
+    platform::SearchBar* bar = screen->m_SearchBar();
+    platform::TableView* table = screen->m_TableView();
+    bar->textDidBeginEditing();
+    const benchsupport::TimedRun run = benchsupport::runWatchingMainThread(
+        [&] { bar->setText(text); },
+        [&] {
+            if (table->numberOfRowsInSection(0) != hits)
+                return false;
+            table->viewport()->repaint();
+            return true;
+        },
+        600000);
+    Ours o;
+    if (run.ok)
+        o = {run.ms, run.worstGapMs};
+    window.setRootViewController(nullptr);
+    delete screen;
+    QApplication::processEvents();
+    return o;
+}
+
+double worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    QTemporaryDir dir;
-    const QString root = dir.path() + QStringLiteral("/tree");
-    QDir().mkpath(root);
-    const int entries = makeTree(root);
-    peer(root, QStringLiteral("warm"));
+    QApplication app(argc, argv);
+    const benchsupport::PadScreens screens;
+    platform::Window window;
+    window.resize(platform::Device::defaultScreenSize(platform::Device::Idiom::Pad));
+    platform::Device::setMainWindow(&window);
+    window.show();
+    QApplication::processEvents();
 
-    std::printf("## File search\n\n");
-    std::printf("Tree of %d entries (%d folders); load average %s. Best of %d runs.\n\n", entries,
-                kTop + kTop * kMid, benchsupport::loadAverage().constData(), kRuns);
-    std::printf("| text | hits | ours (ms) | find -iname (ms) | ours / find | partial lists shown | "
-                "shortest gap between them (ms) | longest main-thread stall (ms) |\n");
-    std::printf("|---|---|---|---|---|---|---|---|\n");
-    // Texts to search for may be given; "-" is the empty text.
-    QStringList texts{QStringLiteral("text"), QStringLiteral("MAIN"), QString()};
+    std::vector<int> sizes{100000, 500000, 1000000};
     if (argc > 1) {
-        texts.clear();
+        sizes.clear();
         for (int i = 1; i < argc; ++i)
-            texts.append(QString::fromLocal8Bit(argv[i]) == QLatin1String("-") ? QString() : QString::fromLocal8Bit(argv[i]));
+            sizes.push_back(QByteArray(argv[i]).toInt());
     }
-    for (const QString& text : texts) {
-        Run best;
-        Run bestPeer;
-        for (int i = 0; i < kRuns; ++i) {
-            const Run o = ours(root, text);
-            const Run p = peer(root, text);
-            if (qEnvironmentVariableIsSet("BENCH_VERBOSE")) std::fprintf(stderr, "%.1f %.1f\n", o.ms, p.ms);
-            if (i == 0 || o.ms < best.ms)
-                best = o;
-            if (i == 0 || p.ms < bestPeer.ms)
-                bestPeer = p;
-            best.maxStallMs = std::max(best.maxStallMs, o.maxStallMs);
+    std::printf("## File search in the file manager\n\n");
+    std::printf("A text typed into the search bar of the shown folder, until the rows of every hit are there and "
+                "painted (pad window), against `find DIR -mindepth 1 -iname '*TEXT*'` with its process start, "
+                "in the same run. %d runs of each case, ours and find interleaved; median and worst. "
+                "\".\" matches every file (most names), \"text\" one in 40. Goal: ours / find at most %.1f "
+                "at every size, and linear.\n\n",
+                kRuns, kGoalRatio);
+    std::printf("| entries | text | hits | ours median / worst (ms) | find median / worst (ms) | "
+                "ours / find median / worst | goal | ours per 1000 hits (ms) | longest main-thread stall (ms) | "
+                "load |\n");
+    std::printf("|---|---|---|---|---|---|---|---|---|---|\n");
+    for (const int size : sizes) {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/tree");
+        QDir().mkpath(root);
+        const int entries = makeTree(root, size);
+        for (const QString& text : {QStringLiteral("."), QStringLiteral("text")}) {
+            double warm = 0;
+            const qsizetype hits = findCount(root, text, &warm);
+            std::vector<double> ours, peers, ratios, stalls;
+            for (int i = 0; i < kRuns; ++i) {
+                const Ours o = oursOnce(window, root, text, hits);
+                double p = 0;
+                findCount(root, text, &p);
+                if (o.ms < 0) {
+                    std::printf("| %d | %s | %lld | did not finish |\n", entries, qPrintable(text), qlonglong(hits));
+                    return 1;
+                }
+                ours.push_back(o.ms);
+                peers.push_back(p);
+                ratios.push_back(o.ms / p);
+                stalls.push_back(o.stallMs);
+            }
+            const double om = benchsupport::median(ours);
+            std::printf("| %d | %s | %lld | %.0f / %.0f | %.0f / %.0f | %.2f / %.2f | <= %.1f | %.3f | %.0f / %.0f | "
+                        "%s |\n",
+                        entries, qPrintable(text), qlonglong(hits), om, worst(ours), benchsupport::median(peers),
+                        worst(peers), benchsupport::median(ratios), worst(ratios), kGoalRatio,
+                        hits ? om * 1000.0 / double(hits) : 0.0, benchsupport::median(stalls), worst(stalls),
+                        benchsupport::loadAverage().constData());
+            std::fflush(stdout);
         }
-        const QByteArray label = text.isEmpty() ? QByteArray("(empty: every entry)") : text.toUtf8();
-        std::printf("| %s | %lld / %lld | %.1f | %.1f | %.2f | %d | %s | %lld |\n", label.constData(),
-                    qlonglong(best.hits), qlonglong(bestPeer.hits), best.ms, bestPeer.ms, best.ms / bestPeer.ms,
-                    best.partials, best.minGapMs < 0 ? "-" : QByteArray::number(best.minGapMs).constData(),
-                    qlonglong(best.maxStallMs));
     }
+    platform::Device::setMainWindow(nullptr);
+    std::printf("\nMade by `bench/run filesearch` (bench/filesearch_bench.cpp; sizes may be given as arguments). "
+                "The stall column is the median / worst over the runs of each run's longest gap between 5 ms "
+                "ticks of the main thread.\n");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "files/CFileSearch.h"
 
 #include "files/CFileFunc.h"
+#include "files/GITreeNodeBase.h"
 #include "foundation/CThreadForDoThings.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "platform/MainThread.h"
@@ -136,10 +137,20 @@ private:
         const qint64 now = steadyMs();
         if (m_Reported > 0 && now - m_ReportedAt < CFileSearch::kWorkerReportMs)
             return;
-        m_Reported = m_Result.size();
         m_ReportedAt = now;
-        m_Job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{m_Result, false}));
+        m_Job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{unreported(), false}));
     }
+
+public:
+    // The hits added since the last report; they count as reported.
+    CFileSearchHits unreported()
+    {
+        CFileSearchHits fresh(m_Result.begin() + qsizetype(m_Reported), m_Result.end());
+        m_Reported = m_Result.size();
+        return fresh;
+    }
+
+private:
 
     CThreadForDoThings& m_Job;
     QString m_LowerText;
@@ -150,6 +161,14 @@ private:
     size_t m_Reported = 0;
     qint64 m_ReportedAt = 0;
 };
+
+QByteArray rootPath(const QString& folder)
+{
+    QByteArray path = QFile::encodeName(folder);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
 
 } // namespace
 
@@ -164,15 +183,47 @@ CFileSearch::~CFileSearch()
         stopMyJob();
 }
 
-QVariantList CFileSearch::parameters(const QString& text, const QString& folder, int nodeType)
+QVariantList CFileSearch::parameters(const QString& text, const QString& folder, int nodeType,
+                                     const QList<CFileSort::Descriptor>& order)
 {
-    return {text, folder, nodeType};
+    QVariantList keys;
+    for (const CFileSort::Descriptor& d : order)
+        keys.append(int(d.key) * 2 + (d.ascending ? 1 : 0));
+    return {text, folder, nodeType, keys};
 }
 
-void CFileSearch::start(const QString& folder, const QString& text, int nodeType, Worker worker)
+std::vector<quint32> CFileSearch::sortHits(const CFileSearchHits& hits, const QList<CFileSort::Descriptor>& order)
 {
-    m_Wanted = parameters(text, folder, nodeType);
+    if (order.isEmpty())
+        return {};
+    if (!CFileSort::needsAttributes(order)) {
+        std::vector<QStringView> names;
+        names.reserve(hits.size());
+        for (const CFileSearchHit& h : hits)
+            names.push_back(h.name);
+        const std::vector<size_t> sorted = CFileSort::sortedOrderOfNames(names, order);
+        return {sorted.begin(), sorted.end()};
+    }
+    // The same nodes as the rows sort by, reading their attributes here off the main thread.
+    std::vector<std::unique_ptr<GITreeNodeBase>> nodes;
+    std::vector<GITreeNodeBase*> raw;
+    nodes.reserve(hits.size());
+    raw.reserve(hits.size());
+    for (const CFileSearchHit& h : hits) {
+        nodes.push_back(std::make_unique<GITreeNodeBase>(h.name, h.parentPath));
+        raw.push_back(nodes.back().get());
+    }
+    const std::vector<size_t> sorted = CFileSort::sortedOrder(raw, order);
+    return {sorted.begin(), sorted.end()};
+}
+
+void CFileSearch::start(const QString& folder, const QString& text, int nodeType, Worker worker,
+                        const QList<CFileSort::Descriptor>& order)
+{
+    m_Wanted = parameters(text, folder, nodeType, order);
+    m_SortedBy = order;
     m_Active = true;
+    m_Waiting.clear();
     CThreadForDoThingsManager::createNewThreadForDoThings(m_Wanted, CThreadForDoThingsManager::kSearchFiles, this,
                                                           worker ? std::move(worker) : Worker(searchFilesWorker));
 }
@@ -182,6 +233,7 @@ void CFileSearch::cancel()
     if (!m_Active)
         return;
     m_Active = false;
+    m_Waiting.clear();
     stopMyJob();
 }
 
@@ -206,19 +258,24 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
     const QString text = p.value(0).toString();
     const QString folder = p.value(1).toString();
     const int nodeType = p.size() > 2 ? p.at(2).toInt() : kAllEntries;
+    QList<CFileSort::Descriptor> order;
+    for (const QVariant& k : p.value(3).toList())
+        if (const int v = k.toInt(); v >= 0 && v < 8)
+            order.append({CFileSort::Key(v / 2), v % 2 == 1});
     CFileSearchHits result;
-    searFile(folder, text.toLower(), key, job, result, nodeType);
-    job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{std::move(result), true}));
+    Walk walk(job, text.toLower(), nodeType, result);
+    walk.folder(rootPath(folder));
+    if (!job.checkFunc())
+        return {};
+    std::vector<quint32> sorted = sortHits(result, order);
+    job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{walk.unreported(), true, std::move(sorted)}));
     return {};
 }
 
 void CFileSearch::searFile(const QString& folder, const QString& lowerText, const QString&,
                            CThreadForDoThings& thread, CFileSearchHits& result, int nodeType)
 {
-    QByteArray path = QFile::encodeName(folder);
-    while (path.size() > 1 && path.endsWith('/'))
-        path.chop(1);
-    Walk(thread, lowerText, nodeType, result).folder(path);
+    Walk(thread, lowerText, nodeType, result).folder(rootPath(folder));
 }
 
 bool CFileSearch::nameMatches(const QString& name, const QString& lowerText)
@@ -235,15 +292,23 @@ void CFileSearch::threadInDoFlushTheData(const DoThingsResult& result)
 {
     if (!isMine(result))
         return;
-    const CFileSearchReport report = result.data.value<CFileSearchReport>();
+    if (result.data.metaType() != QMetaType::fromType<CFileSearchReport>())
+        return;
+    const auto* report = static_cast<const CFileSearchReport*>(result.data.constData());
+    m_Waiting.insert(m_Waiting.end(), report->hits.begin(), report->hits.end());
     const qint64 now = m_Clock();
-    if (!report.final && m_RefreshTime && now - *m_RefreshTime <= kRefreshMs)
+    if (!report->final && m_RefreshTime && now - *m_RefreshTime <= kRefreshMs)
         return;
     m_RefreshTime = now;
-    if (report.final)
+    if (report->final)
         m_Active = false;
+    const CFileSearchHits shown = std::move(m_Waiting);
+    m_Waiting.clear();
+    if (report->final)
+        m_SortedOrder = report->sortedOrder;
     if (m_OnResults)
-        m_OnResults(report.hits, report.final);
+        m_OnResults(shown, report->final);
+    m_SortedOrder.clear();
 }
 
 void CFileSearch::finishDoThings(const DoThingsResult&) {}

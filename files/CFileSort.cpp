@@ -5,6 +5,8 @@
 
 #include <QVariantMap>
 
+#include <algorithm>
+
 namespace {
 const QString kFile = QStringLiteral("fileSystemData.plist");
 
@@ -29,46 +31,88 @@ int CFileSort::nextState(int state)
     return state == 0 ? 1 : state == 1 ? 2 : 0;
 }
 
+namespace {
+
+// The lower-cased extension of a name, as COpenFile::fileExtension gives it;
+// a view into the name unless lower-casing changes it (then held in store).
+QStringView extensionOf(QStringView name, QString& store)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {};
+    const QStringView ext = name.mid(dot + 1);
+    for (const QChar c : ext)
+        if (c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
+            store = ext.toString().toLower();
+            return store;
+        }
+    return ext;
+}
+
+} // namespace
+
+// Keys side by side with their position, so the sort walks one array.
+struct CFileSort::Entry {
+    QStringView extension;
+    QStringView name;
+    qint64 date = 0;
+    quint64 size = 0;
+    size_t at = 0;
+};
+
+bool CFileSort::needsAttributes(const QList<Descriptor>& by)
+{
+    return std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Date || d.key == Key::Size; });
+}
+
 std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by)
 {
-    struct Keys {
-        QString extension;
-        qint64 date = 0;
-        quint64 size = 0;
-    };
-    bool needExtension = false, needAttributes = false;
-    for (const Descriptor& d : by) {
-        needExtension |= d.key == Key::Type;
-        needAttributes |= d.key == Key::Date || d.key == Key::Size;
-    }
-    std::vector<Keys> keys(nodes.size());
+    const bool needAttributes = needsAttributes(by);
+    std::vector<Entry> entries(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
-        if (needExtension)
-            keys[i].extension = nodes[i]->fileExtension();
+        Entry& e = entries[i];
+        e.name = nodes[i]->filename();
         if (needAttributes) {
             const QDateTime date = nodes[i]->modificationDate();
-            keys[i].date = date.isValid() ? date.toMSecsSinceEpoch() : 0;
-            keys[i].size = nodes[i]->fileSize();
+            e.date = date.isValid() ? date.toMSecsSinceEpoch() : 0;
+            e.size = nodes[i]->fileSize();
         }
     }
-    std::vector<size_t> order(nodes.size());
-    for (size_t i = 0; i < order.size(); ++i)
-        order[i] = i;
-    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+    return order(entries, by);
+}
+
+std::vector<size_t> CFileSort::sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by)
+{
+    std::vector<Entry> entries(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        entries[i].name = names[i];
+    return order(entries, by);
+}
+
+std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<Descriptor>& by)
+{
+    const bool needExtension = std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Type; });
+    std::vector<QString> lowered(needExtension ? entries.size() : 0);
+    for (size_t i = 0; i < entries.size(); ++i) {
+        entries[i].at = i;
+        if (needExtension)
+            entries[i].extension = extensionOf(entries[i].name, lowered[i]);
+    }
+    std::stable_sort(entries.begin(), entries.end(), [&by](const Entry& a, const Entry& b) {
         for (const Descriptor& d : by) {
             int cmp = 0;
             switch (d.key) {
             case Key::Type:
-                cmp = keys[a].extension.compare(keys[b].extension, Qt::CaseSensitive);
+                cmp = a.extension.compare(b.extension, Qt::CaseSensitive);
                 break;
             case Key::Name:
-                cmp = nodes[a]->filename().compare(nodes[b]->filename(), Qt::CaseSensitive);
+                cmp = a.name.compare(b.name, Qt::CaseSensitive);
                 break;
             case Key::Date:
-                cmp = keys[a].date < keys[b].date ? -1 : keys[a].date > keys[b].date ? 1 : 0;
+                cmp = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
                 break;
             case Key::Size:
-                cmp = keys[a].size < keys[b].size ? -1 : keys[a].size > keys[b].size ? 1 : 0;
+                cmp = a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
                 break;
             }
             if (cmp != 0)
@@ -76,7 +120,10 @@ std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& n
         }
         return false;
     });
-    return order;
+    std::vector<size_t> positions(entries.size());
+    for (size_t i = 0; i < entries.size(); ++i)
+        positions[i] = entries[i].at;
+    return positions;
 }
 
 CFileSort::States CFileSort::load()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QList>
+#include <QStringView>
 
 #include <memory>
 #include <vector>
@@ -51,8 +52,16 @@ public:
     // The positions of the nodes in sorted order; each key is read once
     // per node.
     static std::vector<size_t> sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by);
+    // The same for bare names, when the order reads no attributes.
+    static std::vector<size_t> sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by);
+    // The order reads the modification date or the size.
+    static bool needsAttributes(const QList<Descriptor>& by);
 
     // The states saved in the document folder; defaults for missing keys.
     static States load();
     static bool save(const States& states);
+
+private:
+    struct Entry;
+    static std::vector<size_t> order(std::vector<Entry>& entries, const QList<Descriptor>& by);
 };

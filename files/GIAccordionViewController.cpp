@@ -1376,10 +1376,10 @@ void GIAccordionViewController::searchBarCancelButtonClicked()
 void GIAccordionViewController::startSearch(const QString& searchText)
 {
     // An empty text walks too: it lists every entry below the folder.
-    m_Search->start(m_Path, searchText);
+    m_Search->start(m_Path, searchText, CFileSearch::kAllEntries, {}, m_AccordionTree->sortDescriptors());
 }
 
-void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool)
+void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool final)
 {
     if (!isInSearch())
         return;
@@ -1387,12 +1387,24 @@ void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool
     nodes.reserve(hits.size());
     for (const CFileSearchHit& hit : hits)
         nodes.push_back(GITreeNodeBase::createWithName(hit.name, hit.parentPath));
-    CFileSort::sort(nodes, m_AccordionTree->sortDescriptors());
-    // Each report holds every result so far.
-    m_AccordionTree->searchNodes().clear();
-    if (isEditing())
-        m_AccordionTree->selectedNodes().clear();
-    addSearchResults(nodes);
+    // Each report holds only the hits found since the last one; they show in
+    // the order found until the walk ends with the sorted order of them all.
+    auto& results = m_AccordionTree->searchNodes();
+    results.insert(results.end(), nodes.begin(), nodes.end());
+    if (final) {
+        const std::vector<quint32>& order = m_Search->sortedOrder();
+        if (order.size() == results.size() && m_Search->sortedBy() == m_AccordionTree->sortDescriptors()) {
+            std::vector<std::shared_ptr<GITreeNodeBase>> sorted;
+            sorted.reserve(results.size());
+            for (const quint32 i : order)
+                sorted.push_back(std::move(results[i]));
+            results = std::move(sorted);
+        } else {
+            // Rows were removed or the order changed meanwhile: sort here.
+            CFileSort::sort(results, m_AccordionTree->sortDescriptors());
+        }
+    }
+    addSearchResults({});
 }
 
 void GIAccordionViewController::addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes)

@@ -23,12 +23,16 @@ struct Shown {
     bool final;
 };
 
-// Records what reaches the callback.
+// Records what reaches the callback, each batch and all of them in order.
 struct SearchHitRecorder {
     QList<Shown> shown;
+    CFileSearchHits all;
     CFileSearch::ResultsCallback callback()
     {
-        return [this](const CFileSearchHits& hits, bool final) { shown.append({hits, final}); };
+        return [this](const CFileSearchHits& hits, bool final) {
+            shown.append({hits, final});
+            all.insert(all.end(), hits.begin(), hits.end());
+        };
     }
     bool ended() const { return !shown.isEmpty() && shown.last().final; }
 };
@@ -60,7 +64,7 @@ protected:
         if (rec.shown.isEmpty())
             return {};
         QStringList paths;
-        for (const CFileSearchHit& h : rec.shown.last().hits)
+        for (const CFileSearchHit& h : rec.all)
             paths.append(QDir(root).relativeFilePath(h.path()));
         paths.sort();
         return paths;
@@ -112,7 +116,7 @@ TEST_F(FileSearch, FolderMatchesComeBeforeThoseOfItsSubFolders)
     s.start(root + QStringLiteral("/"), QStringLiteral("t"));
     ASSERT_TRUE(testsupport::waitFor([&] { return rec.ended(); }));
     QStringList parents;
-    for (const CFileSearchHit& h : rec.shown.last().hits) {
+    for (const CFileSearchHit& h : rec.all) {
         if (parents.isEmpty() || parents.last() != h.parentPath)
             parents.append(h.parentPath);
         EXPECT_TRUE(QFileInfo::exists(h.path())) << h.path().toStdString();
@@ -134,29 +138,28 @@ TEST_F(FileSearch, MissingFolderEndsWithNoResults)
     EXPECT_EQ((CFileSearchHit{"a", "/"}).path(), "/a");
 }
 
-// Partial lists show at once after a reset, then only once more than 0.4 s
-// has passed since the last one shown; the final list always shows.
-TEST_F(FileSearch, PartialResultsAreThinnedAndTheFinalListAlwaysShows)
+// A batch shows at once after a reset, then only once more than 0.4 s has
+// passed since the last one shown; hits held back join the next batch, and
+// the last batch always shows. Each hit reaches the callback once.
+TEST_F(FileSearch, BatchesAreThinnedAndEachHitShowsOnce)
 {
     std::atomic<qint64> now{0};
     SearchHitRecorder rec;
     CFileSearch s(rec.callback(), [&] { return now.load(); });
-    const auto hits = [](int n) {
-        CFileSearchHits h;
-        for (int i = 0; i < n; ++i)
-            h.push_back({QString::number(i), QStringLiteral("/f")});
-        return h;
-    };
     const struct {
         qint64 at;
-        int count;
+        int found; // new hits in this report
         bool final;
-    } script[] = {{1000, 1, false}, {1200, 2, false}, {1400, 3, false}, {1401, 4, false},
-                  {1500, 5, false}, {1520, 6, true}};
+    } script[] = {{1000, 1, false}, {1200, 1, false}, {1400, 1, false}, {1401, 1, false},
+                  {1500, 1, false}, {1520, 1, true}};
     const auto worker = [&](CThreadForDoThings& job, const QVariant&, const QString&) -> QVariant {
+        int n = 0;
         for (const auto& step : script) {
             now = step.at;
-            job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{hits(step.count), step.final}));
+            CFileSearchHits fresh;
+            for (int i = 0; i < step.found; ++i)
+                fresh.push_back({QString::number(++n), QStringLiteral("/f")});
+            job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{fresh, step.final}));
         }
         return {};
     };
@@ -166,7 +169,11 @@ TEST_F(FileSearch, PartialResultsAreThinnedAndTheFinalListAlwaysShows)
     QList<qsizetype> sizes;
     for (const Shown& sh : rec.shown)
         sizes.append(qsizetype(sh.hits.size()));
-    EXPECT_EQ(sizes, (QList<qsizetype>{1, 4, 6}));
+    EXPECT_EQ(sizes, (QList<qsizetype>{1, 3, 2}));
+    QStringList names;
+    for (const CFileSearchHit& h : rec.all)
+        names.append(h.name);
+    EXPECT_EQ(names, (QStringList{"1", "2", "3", "4", "5", "6"}));
 }
 
 // Only the last text's results show, however fast the texts change; a search
@@ -185,7 +192,7 @@ TEST_F(FileSearch, EachStartAbandonsThePreviousWalkAndCancelStopsIt)
     for (const Shown& sh : rec.shown)
         for (const CFileSearchHit& h : sh.hits)
             ASSERT_TRUE(h.name.startsWith(QLatin1String("abc_1"))) << h.name.toStdString();
-    EXPECT_EQ(rec.shown.last().hits.size(), 30u * 11);
+    EXPECT_EQ(rec.all.size(), 30u * 11);
 
     for (const bool destroy : {false, true}) {
         SearchHitRecorder gone;
@@ -213,4 +220,51 @@ TEST_F(FileSearch, EachStartAbandonsThePreviousWalkAndCancelStopsIt)
             EXPECT_FALSE(search->isRunning());
         }
     }
+}
+
+// The walk ends with the order of all its hits, by the rules the rows sort
+// by: by names alone, and reading attributes (here the size) when asked.
+TEST_F(FileSearch, TheLastBatchBringsTheSortedOrderOfEveryHit)
+{
+    ASSERT_TRUE(testsupport::writeFile(root + "/sub/big_py.txt", QByteArray(5000, 'x')));
+    const struct {
+        CFileSort::States states;
+        QStringList names;
+    } cases[] = {
+        // No extension first, then "c", "md", "py", "txt"; names compare case-sensitively.
+        {{1, 1, 0, 0}, {".hidden_py", "dangling_py", "happy", "deep_PY.c", "inner_py.md", "f(1).py", "main.py",
+                        "PYTHON.txt", "big_py.txt", "中文Py.txt"}},
+        {{0, 2, 0, 0}, {"中文Py.txt", "main.py", "inner_py.md", "happy", "f(1).py", "deep_PY.c", "dangling_py",
+                        "big_py.txt", "PYTHON.txt", ".hidden_py"}},
+    };
+    // The order can be read during the last callback only.
+    for (const auto& c : cases) {
+        std::vector<quint32> order;
+        CFileSearchHits all;
+        bool ended = false;
+        CFileSearch* self = nullptr;
+        CFileSearch s([&](const CFileSearchHits& hits, bool final) {
+            all.insert(all.end(), hits.begin(), hits.end());
+            if (final) {
+                order = self->sortedOrder();
+                ended = true;
+            }
+        });
+        self = &s;
+        s.start(root, QStringLiteral("py"), CFileSearch::kAllEntries, {}, CFileSort::descriptors(c.states));
+        ASSERT_TRUE(testsupport::waitFor([&] { return ended; }));
+        ASSERT_EQ(order.size(), all.size());
+        QStringList names;
+        for (const quint32 i : order)
+            names.append(all[i].name);
+        EXPECT_EQ(names, c.names) << c.states.type << c.states.name;
+        EXPECT_TRUE(s.sortedOrder().empty());
+    }
+    // Largest first reads each hit's size.
+    const auto bySize = CFileSort::descriptors({0, 0, 0, 2});
+    CFileSearchHits hits{{"a", root}, {"big_py.txt", root + "/sub"}, {"main.py", root}};
+    const std::vector<quint32> order = CFileSearch::sortHits(hits, bySize);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(hits[order[0]].name, "big_py.txt");
+    EXPECT_TRUE(CFileSearch::sortHits(hits, {}).empty());
 }
