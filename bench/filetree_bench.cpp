@@ -1,13 +1,15 @@
 // Opening a folder of 10,000 entries in the file manager (listed, filtered,
 // sorted by the default order, rows painted), against `ls -lX` listing,
 // reading and sorting the same folder in the same run; and expanding a
-// small folder next to a large one, which costs only the small folder.
+// small folder next to a large one (10^4 and 10^5 entries) and the large one,
+// through the screen's expand button, watching the main thread.
 // Prints a Markdown report.
 #include "bench/BenchSupport.h"
 #include "files/GIAccordionViewController.h"
 #include "platform/Animation.h"
 #include "platform/Device.h"
 #include "platform/PlatformPaths.h"
+#include "platform/TableView.h"
 #include "platform/Window.h"
 
 #include <QApplication>
@@ -17,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -77,10 +80,6 @@ int main(int argc, char** argv)
     QTemporaryDir data;
     const QString big = data.path() + QStringLiteral("/big");
     makeFolder(big, kEntries);
-    // A small folder beside a large one, both inside one shown folder.
-    const QString pair = data.path() + QStringLiteral("/pair");
-    makeFolder(pair + QStringLiteral("/large"), kEntries);
-    makeFolder(pair + QStringLiteral("/small"), 10);
 
     platform::Window window;
     window.resize(platform::Device::defaultScreenSize(platform::Device::Idiom::Pad));
@@ -96,23 +95,44 @@ int main(int argc, char** argv)
         peers.push_back(peerOnce(big));
     }
 
-    // Expanding: the small folder, then the large one, on fresh trees.
-    std::vector<double> small, large;
-    for (int i = 0; i < kRounds; ++i) {
-        GIAccordion tree(pair, GITreeNode::AllEntries);
-        tree.sortDescriptors() = CFileSort::descriptors(CFileSort::States{});
-        tree.nodes();
-        QElapsedTimer t;
-        t.start();
-        const GITree::Range s = tree.expandNodeAtIndex(tree.getOneFileNameIndex(QStringLiteral("small")));
-        small.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.restart();
-        const GITree::Range l = tree.expandNodeAtIndex(tree.getOneFileNameIndex(QStringLiteral("large")));
-        large.push_back(double(t.nsecsElapsed()) / 1e6);
-        if (s.length != 10 || l.length != kEntries) {
-            std::printf("expanding gave %d and %d rows\n", s.length, l.length);
-            return 1;
+    // Expanding in the screen as the user does, a small folder next to a
+    // large one, then the large one (not listed before), at two sizes.
+    struct Expand {
+        int entries;
+        std::vector<double> small, large;
+    };
+    std::vector<Expand> expands;
+    for (const int entries : {kEntries, 10 * kEntries}) {
+        Expand e{entries, {}, {}};
+        const QString pair = data.path() + QStringLiteral("/pair%1").arg(entries);
+        makeFolder(pair + QStringLiteral("/large"), entries);
+        makeFolder(pair + QStringLiteral("/small"), 10);
+        for (int i = 0; i < kRounds; ++i) {
+            auto* screen = GIAccordionViewController::createAccordionViewController(pair, true, true);
+            window.setRootViewController(screen);
+            QApplication::processEvents();
+            GIAccordion* tree = screen->m_Accordion();
+            const auto tap = [&](const QString& name) {
+                const int row = tree->getOneFileNameIndex(name);
+                const int before = screen->m_TableView()->numberOfRowsInSection(0);
+                const benchsupport::TimedRun run = benchsupport::runWatchingMainThread(
+                    [&] { screen->tapExpandButton(row); },
+                    [&] {
+                        if (screen->m_TableView()->numberOfRowsInSection(0) == before)
+                            return false;
+                        screen->m_TableView()->viewport()->repaint();
+                        return true;
+                    },
+                    600000);
+                return run.ok ? run.worstGapMs : -1.0;
+            };
+            e.small.push_back(tap(QStringLiteral("small")));
+            e.large.push_back(tap(QStringLiteral("large")));
+            window.setRootViewController(nullptr);
+            delete screen;
+            QApplication::processEvents();
         }
+        expands.push_back(std::move(e));
     }
     platform::Device::setMainWindow(nullptr);
 
@@ -125,8 +145,13 @@ int main(int argc, char** argv)
                 kEntries, kRounds, benchsupport::loadAverage().constData());
     std::printf("| measure | ours (ms) | `ls -lX` (ms) | ours / peer |\n|---|---|---|---|\n");
     std::printf("| open %d entries | %.1f | %.1f | %.2f |\n\n", kEntries, o, p, p > 0 ? o / p : 0);
-    std::printf("Expanding a folder of 10 entries next to a folder of %d (the large one not listed yet): %.3f ms;\n"
-                "expanding the large one afterwards: %.1f ms.\n",
-                kEntries, benchsupport::median(small), benchsupport::median(large));
+    std::printf("Expanding in the screen (the expand button, until the rows are painted): the longest time the\n"
+                "main thread went without turning its event loop, median / worst of %d rounds. Goal: at most 100 ms.\n\n"
+                "| folder | 10 entries beside it | the large folder | goal |\n|---|---|---|---|\n", kRounds);
+    for (const Expand& e : expands) {
+        const auto worst = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+        std::printf("| %d entries | %.1f / %.1f ms | %.1f / %.1f ms | <= 100 ms |\n", e.entries,
+                    benchsupport::median(e.small), worst(e.small), benchsupport::median(e.large), worst(e.large));
+    }
     return 0;
 }

@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QSet>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,10 +25,12 @@ GITreeNode::GITreeNode(const QString& name, const QString& parentPath, qint64 no
 
 GITreeNode::~GITreeNode()
 {
-    // Children kept alive elsewhere (a selection) must not see a dead parent.
+    // Children kept alive elsewhere (a selection) must not see a dead parent;
+    // the others go with this node.
     if (_children)
         for (const Ptr& child : *_children)
-            child->detach();
+            if (child.use_count() > 1)
+                child->detach();
 }
 
 QString GITreeNode::absolutePath() const
@@ -60,8 +64,8 @@ qint64 GITreeNode::depth()
 bool GITreeNode::isHiddenName(const QString& name, const QStringList& hiddenSuffixes)
 {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    const QString suffix = dot < 0 ? QStringLiteral(".") : name.mid(dot);
-    return hiddenSuffixes.contains(suffix);
+    const QStringView suffix = dot < 0 ? QStringView(u".") : QStringView(name).mid(dot);
+    return std::any_of(hiddenSuffixes.begin(), hiddenSuffixes.end(), [suffix](const QString& s) { return s == suffix; });
 }
 
 bool GITreeNode::passesFilter(const QString& name, const QStringList& hidden) const
