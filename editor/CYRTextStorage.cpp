@@ -23,6 +23,9 @@ constexpr qint64 kParseStepUnits = 16 * 1024;
 constexpr int kParseBudgetMs = 5;
 constexpr int kParseDelayMs = 30;
 constexpr int kColourAtMostUnits = 64 * 1024;
+// Paragraphs after an edit coloured at once; the rest of a longer re-made
+// range waits until shown.
+constexpr int kRecolourAtOnceBlocks = 200;
 
 qint64 countNewlines(QStringView text)
 {
@@ -140,9 +143,22 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
         markUncoloured(m_Document->findBlock(int(location)).blockNumber(), m_Document->blockCount() - 1);
     } else {
         // The highlighter goes on from the edit to the end of the re-made range;
-        // re-made paragraphs before the edit are recoloured from here.
-        m_Highlighter->setRecolourUntil(location + count);
-        if (location < m_Document->findBlock(from).position())
+        // re-made paragraphs before the edit are recoloured from here. A range
+        // running far past the edit (a quote that opens a string to the end of
+        // the file) is coloured for its first paragraphs now and for the rest
+        // when they are shown.
+        const QTextBlock edited = m_Document->findBlock(from);
+        const qint64 end = location + count;
+        QTextBlock limit = edited;
+        for (int i = 0; i < kRecolourAtOnceBlocks && limit.isValid() && limit.position() < end; ++i)
+            limit = limit.next();
+        if (limit.isValid() && limit.position() < end) {
+            m_Highlighter->setRecolourUntil(limit.position());
+            markUncoloured(limit.blockNumber(), m_Document->findBlock(int(std::min<qint64>(end, length))).blockNumber());
+        } else {
+            m_Highlighter->setRecolourUntil(end);
+        }
+        if (location < edited.position())
             m_Highlighter->rehighlightBlock(m_Document->findBlock(int(location)));
     }
     emit unitsChanged(location, count);

@@ -204,6 +204,51 @@ TEST_F(CodeView, ALongTextKeepsItsLinesAndIsColouredWhereShown)
     EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
 }
 
+// A quote that opens a string to the end of a long file colours the
+// paragraphs near it at once and the rest as they are shown; what is shown,
+// and everything once coloured, matches the file coloured whole.
+TEST_F(CodeView, AnEditReMakingTheRestOfALongFileColoursItAsShown)
+{
+    QString text = QStringLiteral("import os\n");
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("x%1 = 'y' # c\n").arg(i);
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    CYRTextStorage* storage = tv->syntaxTextStorage();
+    shown.view->setText(text);
+    storage->ensureColoured();
+    ASSERT_FALSE(storage->hasUncolouredBlocks());
+
+    QTextDocument* doc = tv->document();
+    const int at = int(text.indexOf(QStringLiteral("x0")));
+    QTextCursor c(doc);
+    c.setPosition(at);
+    c.insertText(QStringLiteral("'''"));
+    text.insert(at, QStringLiteral("'''"));
+    EXPECT_TRUE(storage->hasUncolouredBlocks());
+
+    CLineNumTextView whole;
+    whole.setText(text);
+    whole.getTextView()->syntaxTextStorage()->ensureColoured();
+    const auto runsOf = [](QTextDocument* d, int block) {
+        const QTextBlock b = d->findBlockByNumber(block);
+        std::vector<std::pair<int, QRgb>> runs;
+        for (const QTextLayout::FormatRange& r : b.layout()->formats())
+            runs.emplace_back(r.length, r.format.foreground().color().rgb());
+        return runs;
+    };
+    // The end of the file, once shown, is a string.
+    tv->verticalScrollBar()->setValue(tv->verticalScrollBar()->maximum());
+    tv->viewport()->grab();
+    const int last = doc->blockCount() - 2;
+    EXPECT_EQ(runsOf(doc, last), runsOf(whole.getTextView()->document(), last));
+    EXPECT_EQ(runsOf(doc, 1), runsOf(whole.getTextView()->document(), 1));
+
+    storage->ensureColoured();
+    EXPECT_FALSE(storage->hasUncolouredBlocks());
+    EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
+}
+
 // A long file's text goes in piece by piece: a piece ends after a line end,
 // and a line longer than a piece is never cut between CR and LF or between
 // the halves of a pair, so the view holds the lines of a text put in whole.
