@@ -1,7 +1,9 @@
 // The code text system on a 1 MB, 40,000-line Python file: the tokeniser
-// against Pygments' PythonLexer (/usr/bin/python3, same text, same run),
-// open-to-coloured, a keystroke in the middle, and a search with thousands
-// of matches. Prints a Markdown report.
+// against Pygments' PythonLexer (/usr/bin/python3, same text, same run,
+// taking turns), open-to-coloured, keystrokes in the middle, and a search
+// with thousands of matches. Every figure is the median and the worst of
+// its runs. Prints a Markdown report.
+#include "bench/BenchSupport.h"
 #include "editor/CLanguageAnalysis.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -20,6 +22,7 @@
 #include <QTextBlock>
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -59,16 +62,45 @@ QString makeSource()
     return s;
 }
 
-template <class F> double bestMs(int runs, F&& f)
+constexpr int kRuns = 5;
+
+template <class F> double timeMs(F&& f)
 {
-    double best = 1e18;
-    for (int r = 0; r < runs; ++r) {
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
+    QElapsedTimer t;
+    t.start();
+    f();
+    return t.nsecsElapsed() / 1e6;
+}
+
+double median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+double worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
+// "median / worst" of milliseconds.
+QByteArray mw(const std::vector<double>& v, int decimals = 1)
+{
+    return QByteArray::number(median(v), 'f', decimals) + " / " + QByteArray::number(worst(v), 'f', decimals);
+}
+
+// One PythonLexer pass over the file, timed inside the interpreter.
+double pygmentsOnce(const QString& path)
+{
+    QProcess py;
+    py.start("/usr/bin/python3",
+             {"-c",
+              "import sys,time\nfrom pygments.lexers import PythonLexer\n"
+              "t=open(sys.argv[1],encoding='utf-8').read()\nlx=PythonLexer()\n"
+              "s=time.perf_counter();n=sum(1 for _ in lx.get_tokens(t))\nprint((time.perf_counter()-s)*1000)",
+              path});
+    py.waitForFinished(600000);
+    return QString::fromUtf8(py.readAllStandardOutput()).trimmed().toDouble();
 }
 
 } // namespace
@@ -91,42 +123,36 @@ int main(int argc, char** argv)
         f.write(source.toUtf8());
     }
 
-    // Tokeniser and parser alone.
+    // Tokeniser and parser alone, taking turns with Pygments.
     CParserUnitList list;
-    const double ours = bestMs(5, [&] { CLanguageAnalysis::parseWhole(list, source); });
+    std::vector<double> ours, pygments, ratios;
+    for (int r = 0; r < kRuns; ++r) {
+        ours.push_back(timeMs([&] { CLanguageAnalysis::parseWhole(list, source); }));
+        pygments.push_back(pygmentsOnce(path));
+        ratios.push_back(pygments.back() / ours.back());
+    }
 
-    // Pygments on the same text, timed inside the interpreter.
-    QProcess py;
-    py.start("/usr/bin/python3",
-             {"-c",
-              "import sys,time\nfrom pygments.lexers import PythonLexer\n"
-              "t=open(sys.argv[1],encoding='utf-8').read()\nlx=PythonLexer()\nbest=1e9\n"
-              "for _ in range(3):\n s=time.perf_counter();n=sum(1 for _ in lx.get_tokens(t));best=min(best,time.perf_counter()-s)\n"
-              "print(best*1000)",
-              path});
-    py.waitForFinished(600000);
-    const double pygments = QString::fromUtf8(py.readAllStandardOutput()).trimmed().toDouble();
-
-    // Open to coloured.
-    CLineNumTextView view;
-    view.resize(900, 700);
-    view.show();
-    QElapsedTimer t;
-    t.start();
-    view.setText(source);
-    view.getTextView()->syntaxTextStorage()->ensureColoured();
-    QApplication::processEvents();
-    const double open = t.nsecsElapsed() / 1e6;
+    // Open to coloured, in a fresh view each time; the last one stays.
+    std::vector<double> open;
+    std::unique_ptr<CLineNumTextView> shown;
+    for (int r = 0; r < kRuns; ++r) {
+        shown = std::make_unique<CLineNumTextView>();
+        CLineNumTextView& view = *shown;
+        view.resize(900, 700);
+        view.show();
+        open.push_back(timeMs([&] {
+            view.setText(source);
+            view.getTextView()->syntaxTextStorage()->ensureColoured();
+            QApplication::processEvents();
+        }));
+    }
+    CLineNumTextView& view = *shown;
 
     // Keystrokes in the middle (re-parse and re-colour happen inside the edit).
     CUITextViewHighlighting* tv = view.getTextView();
     const int mid = int(source.size() / 2);
     const int at = int(source.indexOf("total = 0", mid)) + 8;
     const int keys = 50;
-    auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
     // The edit alone: the storage re-parses and the highlighter re-colours.
     std::vector<double> editMs;
     for (int k = 0; k < keys; ++k) {
@@ -175,43 +201,52 @@ int main(int argc, char** argv)
     const bool rowTyped = tv->plainText().mid(at + 2 * keys, 2 * keys) == QString(2 * keys, QLatin1Char('0'));
     // A keystroke inside a docstring that began on an earlier line.
     const int doc = int(source.indexOf("It keeps", mid));
-    QElapsedTimer dt;
-    dt.start();
-    tv->userChange(doc, 0, "x");
-    const double docKey = dt.nsecsElapsed() / 1e6;
-    // Opening a triple quote turns the rest of the file into a string.
-    QElapsedTimer qt;
-    qt.start();
-    tv->userChange(at, 0, "'''");
-    const double quoteKey = qt.nsecsElapsed() / 1e6;
-    tv->userChange(at, 3, "");
-
+    std::vector<double> docKey, quoteKey, search, paint;
+    for (int r = 0; r < kRuns; ++r) {
+        docKey.push_back(timeMs([&] { tv->userChange(doc + r, 0, "x"); }));
+        // Opening a triple quote turns the rest of the file into a string; shown
+        // until its visible lines are painted.
+        quoteKey.push_back(timeMs([&] {
+            tv->userChange(at, 0, "'''");
+            tv->viewport()->repaint();
+        }));
+        tv->userChange(at, 3, "");
+        tv->viewport()->repaint();
+    }
     // A common word with thousands of matches: search, then paint what is visible.
-    QElapsedTimer st;
-    st.start();
-    tv->scrollToMatch("self", CYRTextViewForSearch::changeOptions(false), {0, tv->document()->characterCount() - 1});
-    const double search = st.nsecsElapsed() / 1e6;
-    const double paint = bestMs(5, [&] { tv->viewport()->grab(); });
+    for (int r = 0; r < kRuns; ++r) {
+        search.push_back(timeMs([&] {
+            tv->scrollToMatch("self", CYRTextViewForSearch::changeOptions(false),
+                              {0, tv->document()->characterCount() - 1});
+        }));
+        paint.push_back(timeMs([&] { tv->viewport()->grab(); }));
+    }
 
     std::printf("# Code text benchmark\n\n");
-    std::printf("Text: %lld UTF-16 units, %d lines, %lld parser units.\n\n", qint64(source.size()), lines,
-                qint64(list.count()));
-    std::printf("| measure | ms |\n|---|---|\n");
-    std::printf("| tokenise + parse (ours) | %.1f |\n", ours);
-    std::printf("| Pygments PythonLexer, same text | %.1f |\n", pygments);
-    std::printf("| **ratio Pygments / ours** | **%.1fx** |\n", ours > 0 ? pygments / ours : 0.0);
-    std::printf("| open to coloured (set text, parse, colour) | %.1f |\n", open);
-    std::printf("| edit in the middle: re-parse + re-colour, median of %d | %.3f |\n", keys, median(editMs));
-    std::printf("| typed key in the middle (rules, edit, completion, brackets), median of %d | %.3f |\n", keys,
-                median(keyMs));
-    std::printf("| key \"0\" in the middle pressed on the keyboard (key event), median of %d | %.3f |\n", keys,
-                median(keyboardMs));
-    std::printf("| key \"0\" in the middle tapped on the code-key row (press and release), median of %d | %.3f%s |\n",
-                keys, median(rowMs), rowTyped ? "" : " (the row did not type!)");
-    std::printf("| **ratio row / keyboard** | **%.2fx** |\n", median(rowMs) / median(keyboardMs));
-    std::printf("| keystroke inside a multi-line docstring | %.3f |\n", docKey);
-    std::printf("| typing ''' (rest of file becomes a string) | %.1f |\n", quoteKey);
-    std::printf("| search \"self\" (%zu matches) | %.1f |\n", tv->sortedRanges().size(), search);
-    std::printf("| paint with highlights (visible part) | %.2f |\n", paint);
+    std::printf("Text: %lld UTF-16 units, %d lines, %lld parser units. Load average %s. Median / worst of %d runs "
+                "(keys: of %d); the tokeniser and Pygments take turns.\n\n",
+                qint64(source.size()), lines, qint64(list.count()), benchsupport::loadAverage().constData(), kRuns,
+                keys);
+    std::printf("| measure | ms, median / worst | goal |\n|---|---|---|\n");
+    std::printf("| tokenise + parse (ours) | %s | |\n", mw(ours).constData());
+    std::printf("| Pygments PythonLexer, same text | %s | |\n", mw(pygments).constData());
+    std::vector<double> inverse;
+    for (const double r : ratios)
+        inverse.push_back(-r);
+    std::printf("| **ratio Pygments / ours** (median / worst run) | **%.1fx / %.1fx** | |\n", median(ratios),
+                -worst(inverse));
+    std::printf("| open to coloured (set text, parse, colour all) | %s | <= 250 |\n", mw(open).constData());
+    std::printf("| edit in the middle: re-parse + re-colour | %s | |\n", mw(editMs, 3).constData());
+    std::printf("| typed key in the middle (rules, edit, completion, brackets) | %s | <= 16 |\n",
+                mw(keyMs, 3).constData());
+    std::printf("| key \"0\" in the middle pressed on the keyboard (key event) | %s | |\n", mw(keyboardMs, 3).constData());
+    std::printf("| key \"0\" in the middle tapped on the code-key row (press and release) | %s%s | |\n",
+                mw(rowMs, 3).constData(), rowTyped ? "" : " (the row did not type!)");
+    std::printf("| **ratio row / keyboard** (medians) | **%.2fx** | |\n", median(rowMs) / median(keyboardMs));
+    std::printf("| keystroke inside a multi-line docstring | %s | <= 16 |\n", mw(docKey, 3).constData());
+    std::printf("| typing ''' (rest of file becomes a string), to the visible lines painted | %s | <= 16 |\n",
+                mw(quoteKey).constData());
+    std::printf("| search \"self\" (%zu matches) | %s | |\n", tv->sortedRanges().size(), mw(search).constData());
+    std::printf("| paint with highlights (visible part) | %s | |\n", mw(paint, 2).constData());
     return 0;
 }

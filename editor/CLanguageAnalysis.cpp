@@ -164,6 +164,37 @@ int CLanguageAnalysis::getType(int kind, const QString& str, const QStringList& 
     return getType(kind, QStringView(str), WordSet(keyWord), WordSet(objLibs), isclass, isfunc);
 }
 
+namespace {
+
+// Room for the units a parse makes, kept between parses of the thread: a
+// large file's units take megabytes, and fresh blocks that large cost a
+// page fault per page each time they grow.
+struct ParseRoom {
+    std::vector<CParserUnit>& units;
+    std::vector<qint64>& continued;
+    ParseRoom() : units(kept().units), continued(kept().continued) {}
+    ~ParseRoom()
+    {
+        units.clear();
+        continued.clear();
+    }
+    ParseRoom(const ParseRoom&) = delete;
+    ParseRoom& operator=(const ParseRoom&) = delete;
+
+private:
+    struct Kept {
+        std::vector<CParserUnit> units;
+        std::vector<qint64> continued;
+    };
+    static Kept& kept()
+    {
+        thread_local Kept k;
+        return k;
+    }
+};
+
+} // namespace
+
 void CLanguageAnalysis::moveLocationValues(CParserUnitList& list, qint64 changeLeng, qint64 needchangelocation)
 {
     list.moveLocations(changeLeng, needchangelocation);
@@ -522,8 +553,9 @@ void CLanguageAnalysis::parser(CParserUnitList& list, qint64 rangeLocation, qint
         list.moveLocations(changeLeng, needchangelocation);
     if (string.isEmpty())
         return;
-    std::vector<CParserUnit> units;
-    std::vector<qint64> continued;
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
     parseLoop(string.constData(), int(string.size()), 0, 0, rangeLocation, units, continued,
               [](int, bool) { return false; });
     list.insertUnits(std::move(units));
@@ -532,8 +564,9 @@ void CLanguageAnalysis::parser(CParserUnitList& list, qint64 rangeLocation, qint
 void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
 {
     list.clear();
-    std::vector<CParserUnit> units;
-    std::vector<qint64> continued;
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
     parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, [](int, bool) { return false; });
     for (const CParserUnit& u : units)
         list.append(u);
@@ -568,8 +601,9 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
     if (minStop < n)
         ++minStop;
 
-    std::vector<CParserUnit> units;
-    std::vector<qint64> continued;
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
     const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool lineStart) {
         return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
     });
@@ -595,8 +629,9 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& li
     // A stop needs the characters a token may look ahead at: what follows
     // can no longer change the tokens before it.
     constexpr qint64 kLookAhead = 3;
-    std::vector<CParserUnit> units;
-    std::vector<qint64> continued;
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
     const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool) {
         return point >= until && point + kLookAhead <= n;
     });
