@@ -3,16 +3,17 @@
 against Debian's vsftpd and pyftpdlib serving the same folder.
 
 - RETR of a large file (default 1 GiB) with curl, and with a client that
-  reads 8 MiB pieces; best of N runs, servers taking turns;
-- STOR of the same file with curl -T, best of N, the stored copy checked;
+  reads 8 MiB pieces; N runs (default 5), servers taking turns; median and worst;
+- STOR of the same file with curl -T, the same runs, the stored copy checked;
 - 50 parallel downloads of a 20 MiB file (curl --parallel), every copy
   checked with sha256.
 
-usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--runs 3]
+usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--runs 5]
 Writes the results to bench/results/ftp.md (and prints them).
 """
 import argparse
 import os
+import statistics
 import platform
 import shutil
 import socket
@@ -118,9 +119,10 @@ def main():
     parser.add_argument("--size-mb", type=int, default=1024)
     parser.add_argument("--concurrent", type=int, default=50)
     parser.add_argument("--concurrent-mb", type=int, default=20)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
     args = parser.parse_args()
+    load_at_start = os.getloadavg()[0]
 
     # In memory when it can hold the files, so the disk's writeback stays out of it.
     shm = "/dev/shm"
@@ -170,27 +172,37 @@ def main():
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
-    def best(name, key):
-        return min(results[name][key])
+    def med(name, key):
+        return statistics.median(results[name][key])
+
+    def worst(name, key):
+        return max(results[name][key])
+
+    def ratios(key):
+        # Run by run, tarnvel against the faster peer of that run.
+        return [t / min(p, v) for t, p, v in zip(results["tarnvel"][key], results["pyftpdlib"][key], results["vsftpd"][key])]
 
     mb = size / 1e6
     lines = ["# FTP transfer benchmark", "",
-             "Run: %s, %s, %d cores. Loopback; best of %d runs, the servers taking turns run by run; files in %s." % (
-                 time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs,
+             "Run: %s, %s, %d cores, load %.1f at the start. Loopback; %d runs, the servers taking turns run by run; "
+             "median / worst of the runs; files in %s." % (
+                 time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), load_at_start, args.runs,
                  "memory (/dev/shm)" if base else "the temporary folder"),
              "The concurrent test runs once per server, its copies in memory.", "",
-             "| server | RETR %d MiB with curl (s) | MB/s | RETR read in 8 MiB pieces (s) | MB/s | STOR %d MiB with curl (s) | MB/s | %d x %d MiB parallel RETR (s) | copies with the right sha256 |" % (
+             "| server | RETR %d MiB with curl (s) | MB/s (median) | RETR read in 8 MiB pieces (s) | MB/s (median) | STOR %d MiB with curl (s) | MB/s (median) | %d x %d MiB parallel RETR (s) | copies with the right sha256 |" % (
                  args.size_mb, args.size_mb, args.concurrent, args.concurrent_mb),
              "|---|---|---|---|---|---|---|---|---|"]
     for name, _ in servers:
         seconds, good = results[name]["concurrent"]
-        lines.append("| %s | %.3f | %.0f | %.3f | %.0f | %.3f | %.0f | %.3f | %d/%d |" % (
-            name, best(name, "retr"), mb / best(name, "retr"), best(name, "raw"), mb / best(name, "raw"),
-            best(name, "stor"), mb / best(name, "stor"), seconds, good, args.concurrent))
+        lines.append("| %s | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f | %d/%d |" % (
+            name, med(name, "retr"), worst(name, "retr"), mb / med(name, "retr"),
+            med(name, "raw"), worst(name, "raw"), mb / med(name, "raw"),
+            med(name, "stor"), worst(name, "stor"), mb / med(name, "stor"), seconds, good, args.concurrent))
     lines.append("")
     for key, label in (("retr", "RETR with curl"), ("raw", "RETR with the 8 MiB client"), ("stor", "STOR with curl")):
-        lines.append("- %s, tarnvel time against pyftpdlib: %.2fx (target: at most 1); against vsftpd: %.2fx (target: at most 1.5)" % (
-            label, best("tarnvel", key) / best("pyftpdlib", key), best("tarnvel", key) / best("vsftpd", key)))
+        r = ratios(key)
+        lines.append("- %s, tarnvel time against the faster of pyftpdlib and vsftpd, run by run: median %.2fx, worst %.2fx "
+                     "(goal: at most 1.0x)" % (label, statistics.median(r), max(r)))
     lines.append("- %d parallel downloads, tarnvel time against vsftpd: %.2fx; against pyftpdlib: %.2fx" % (
         args.concurrent, results["tarnvel"]["concurrent"][0] / results["vsftpd"]["concurrent"][0],
         results["tarnvel"]["concurrent"][0] / results["pyftpdlib"]["concurrent"][0]))

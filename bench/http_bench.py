@@ -3,19 +3,20 @@
 our server (tarnvel-http-bench-server) against `python3 -m http.server` and
 nginx serving the same folder.
 
-- download of a large file (default 1 GiB) with curl, best of N runs;
+- download of a large file (default 1 GiB) with curl, N runs (default 5), median and worst;
 - upload of a 200 MB file with `curl -F name=... -F file=@...` (ours only:
   the peers do not take uploads), checked with sha256;
 - 100 concurrent downloads of a 10 MB file (curl --parallel), every copy
   checked with sha256.
 
-usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 3]
+usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 5]
 Writes the results to bench/results/http.md (and prints them).
 """
 import argparse
 import hashlib
 import os
 import platform
+import statistics
 import shutil
 import socket
 import subprocess
@@ -197,9 +198,10 @@ def main():
     parser.add_argument("--upload-mb", type=int, default=200)
     parser.add_argument("--concurrent", type=int, default=100)
     parser.add_argument("--concurrent-mb", type=int, default=10)
-    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "http.md"))
     args = parser.parse_args()
+    load_at_start = os.getloadavg()[0]
 
     work = tempfile.mkdtemp(prefix="tarnvel-http-bench-")
     served = os.path.join(work, "served")
@@ -237,10 +239,6 @@ def main():
                 seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
                 rows[name]["concurrent"].append(seconds)
                 rows[name]["good"] = min(rows[name]["good"], good)
-        for r in rows.values():
-            r["download"] = min(r["download"])
-            r["raw"] = min(r["raw"])
-            r["concurrent"] = min(r["concurrent"])
         ours = servers["tarnvel"]
         big_ok = download_sha(ours + "/big.bin") == big_sha
 
@@ -269,38 +267,48 @@ def main():
         shutil.rmtree(work, ignore_errors=True)
 
     mb = args.size_mb * 1.048576
-    t = rows["tarnvel"]["download"]
-    p = rows["python http.server"]["download"]
-    n = rows["nginx"]["download"]
-    upload_speed = args.upload_mb / min(up_times)
-    disk_speed = args.upload_mb / min(disk_times)
+    med = statistics.median
+
+    def mw(values):
+        return "%.3f / %.3f" % (med(values), max(values))
+
+    def ratio_runs(key, peer):
+        return [t / p for t, p in zip(rows["tarnvel"][key], rows[peer][key])]
+
+    upload_speed = args.upload_mb / med(up_times)
+    disk_speed = args.upload_mb / med(disk_times)
     lines = [
         "# HTTP transfer benchmark",
         "",
-        "Run: %s, %s, %d cores. Loopback, curl as the client; best of %d runs."
-        % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs),
-        "The servers take turns run by run; the concurrent test is best of 2, its copies in memory.",
+        "Run: %s, %s, %d cores, load %.1f at the start. Loopback, curl as the client; %d runs, the servers taking "
+        "turns run by run; median / worst of the runs." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(),
+                                                           os.cpu_count(), load_at_start, args.runs),
+        "The concurrent test runs twice per server, its copies in memory.",
         "",
-        "| server | download %d MiB with curl (s) | MB/s | same with a client reading 8 MiB pieces (s) | MB/s | %d x %d MiB concurrent (s) | copies with the right sha256 |"
+        "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | %d x %d MiB concurrent (s) | copies with the right sha256 |"
         % (args.size_mb, args.concurrent, args.concurrent_mb),
         "|---|---|---|---|---|---|---|",
     ]
     for name, r in rows.items():
-        lines.append("| %s | %.3f | %.0f | %.3f | %.0f | %.3f | %d/%d |"
-                     % (name, r["download"], mb / r["download"], r["raw"], mb / r["raw"], r["concurrent"], r["good"],
-                        args.concurrent))
+        lines.append("| %s | %s | %.0f | %s | %.0f | %s | %d/%d |"
+                     % (name, mw(r["download"]), mb / med(r["download"]), mw(r["raw"]), mb / med(r["raw"]),
+                        mw(r["concurrent"]), r["good"], args.concurrent))
+    d_nginx = ratio_runs("download", "nginx")
+    raw_nginx = ratio_runs("raw", "nginx")
+    d_py = ratio_runs("download", "python http.server")
+    c_nginx = ratio_runs("concurrent", "nginx")
     lines += [
         "",
-        "- download with curl, tarnvel against python http.server: %.2fx as fast (target: faster); curl uses a whole"
-        " core here, so all three meet its ceiling" % (p / t),
-        "- download with curl, tarnvel time against nginx time: %.2fx (target: within 2x)" % (t / n),
-        "- download with the 8 MiB client, tarnvel against python http.server: %.2fx as fast; time against nginx: %.2fx"
-        % (rows["python http.server"]["raw"] / rows["tarnvel"]["raw"], rows["tarnvel"]["raw"] / rows["nginx"]["raw"]),
-        "- %d concurrent downloads, tarnvel time against nginx: %.2fx; against python: %.2fx"
-        % (args.concurrent, rows["tarnvel"]["concurrent"] / rows["nginx"]["concurrent"],
-           rows["tarnvel"]["concurrent"] / rows["python http.server"]["concurrent"]),
+        "- download with curl, tarnvel time against nginx, run by run: median %.2fx, worst %.2fx (goal: at most 1.0x)"
+        % (med(d_nginx), max(d_nginx)),
+        "- download with the 8 MiB client, tarnvel time against nginx: median %.2fx, worst %.2fx (goal: at most 1.0x)"
+        % (med(raw_nginx), max(raw_nginx)),
+        "- download with curl, tarnvel time against python http.server: median %.2fx, worst %.2fx"
+        % (med(d_py), max(d_py)),
+        "- %d concurrent downloads, tarnvel time against nginx: median %.2fx, worst %.2fx"
+        % (args.concurrent, med(c_nginx), max(c_nginx)),
         "- download checksum from tarnvel: %s" % ("ok" if big_ok else "WRONG"),
-        "- upload of %d MB with curl -F to tarnvel: %.0f MB/s (target: at least 300), sha256 %s"
+        "- upload of %d MB with curl -F to tarnvel: %.0f MB/s, median (target: at least 300), sha256 %s"
         % (args.upload_mb, upload_speed, "ok" if up_ok else "WRONG"),
         "- the same bytes written to the same disk with dd: %.0f MB/s; the upload reaches %.0f%% of it"
         % (disk_speed, 100 * upload_speed / disk_speed),
