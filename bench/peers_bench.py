@@ -3,7 +3,7 @@
 (default 1 GiB) sent between two separate peer processes with their own
 homes (tarnvel-peer-bench) against curl fetching the same file from the
 Wi-Fi transfer HTTP server (tarnvel-http-bench-server) into the same folder.
-Both write the file to disk; the runs take turns, best of N. The received
+Both write the file to disk; the runs take turns, N runs (default 5), median and worst. The received
 copy is checked with sha256.
 
 usage: bench/peers_bench.py [--build build] [--size-mb 1024] [--runs 3] [--out FILE]
@@ -12,6 +12,7 @@ import argparse
 import hashlib
 import os
 import platform
+import statistics
 import shutil
 import subprocess
 import sys
@@ -59,9 +60,10 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
     ap.add_argument("--size-mb", type=int, default=1024)
-    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--out")
     args = ap.parse_args()
+    load_at_start = os.getloadavg()[0]
     build = os.path.abspath(args.build)
     size = args.size_mb << 20
     with tempfile.TemporaryDirectory(dir=os.path.join(build)) as work:
@@ -80,20 +82,25 @@ def main():
             ok = ok and sha256_file(dest) == want
             curls.append(seconds)
             os.remove(dest)
-    p, c = min(peers), min(curls)
+    p, c = statistics.median(peers), statistics.median(curls)
+    ratios = [a / b for a, b in zip(peers, curls)]
     mb = size / 1e6
     lines = [
         "# Nearby-device transfer benchmark",
         "",
-        "Run: %s, %s, %d cores. Loopback; best of %d runs, taking turns; both write the file to the same disk."
-        % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), args.runs),
+        "Run: %s, %s, %d cores, load %.1f at the start. Loopback; %d runs, taking turns; median and worst; both write"
+        " the file to the same disk." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
+                                          load_at_start, args.runs),
         "",
-        "| transfer of %d MiB | best (s) | MB/s | all runs (s) |" % args.size_mb,
+        "| transfer of %d MiB | median / worst (s) | MB/s (median) | all runs (s) |" % args.size_mb,
         "|---|---|---|---|",
-        "| two peer processes (tarnvel-peer-bench) | %.3f | %.0f | %s |" % (p, mb / p, " ".join("%.2f" % x for x in peers)),
-        "| curl from the HTTP transfer server | %.3f | %.0f | %s |" % (c, mb / c, " ".join("%.2f" % x for x in curls)),
+        "| two peer processes (tarnvel-peer-bench) | %.3f / %.3f | %.0f | %s |"
+        % (p, max(peers), mb / p, " ".join("%.2f" % x for x in peers)),
+        "| curl from the HTTP transfer server | %.3f / %.3f | %.0f | %s |"
+        % (c, max(curls), mb / c, " ".join("%.2f" % x for x in curls)),
         "",
-        "- peer time against curl time: %.2fx (target: within 1.5x)" % (p / c),
+        "- peer time against curl time, run by run: median %.2fx, worst %.2fx (target: within 1.5x)"
+        % (statistics.median(ratios), max(ratios)),
         "- received copies with the right sha256: %s" % ("all" if ok else "NOT ALL"),
         "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % x for x in os.getloadavg()),
     ]
