@@ -9,8 +9,14 @@
 
 namespace benchsupport {
 
-// Best milliseconds of `runs` blurs of a w x h picture for each box side.
-inline QHash<int, double> numpyBoxBlurMs(int w, int h, const QList<int>& boxes, int runs)
+// The median and the worst milliseconds of `runs` blurs of a w x h picture
+// for each box side.
+struct PeerMs {
+    double median = -1;
+    double worst = -1;
+};
+
+inline QHash<int, PeerMs> numpyBoxBlurMs(int w, int h, const QList<int>& boxes, int runs)
 {
     static const char* kPeer = R"PY(
 import sys, time
@@ -28,10 +34,11 @@ def box(a, n):
     s = c[n:, :, :] - c[:-n, :, :]
     return ((s + n * n // 2) // (n * n)).astype(np.uint8)
 for n in map(int, sys.argv[3].split(',')):
-    best = 1e9
+    runs = []
     for _ in range(int(sys.argv[4])):
-        t = time.perf_counter(); box(img, n); best = min(best, time.perf_counter() - t)
-    print(n, best * 1000)
+        t = time.perf_counter(); box(img, n); runs.append(time.perf_counter() - t)
+    runs.sort()
+    print(n, runs[len(runs) // 2] * 1000, runs[-1] * 1000)
 )PY";
     QStringList sides;
     for (int n : boxes)
@@ -41,11 +48,11 @@ for n in map(int, sys.argv[3].split(',')):
                                                     QString::number(h), sides.join(QLatin1Char(',')),
                                                     QString::number(runs)});
     peer.waitForFinished(600000);
-    QHash<int, double> ms;
+    QHash<int, PeerMs> ms;
     for (const QByteArray& line : peer.readAllStandardOutput().split('\n')) {
         const QList<QByteArray> f = line.split(' ');
-        if (f.size() == 2)
-            ms.insert(f[0].toInt(), f[1].toDouble());
+        if (f.size() == 3)
+            ms.insert(f[0].toInt(), {f[1].toDouble(), f[2].toDouble()});
     }
     return ms;
 }

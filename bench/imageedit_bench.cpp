@@ -44,7 +44,7 @@ QImage benchPicture(int w, int h)
 }
 
 // Milliseconds ImageMagick takes for the arguments after reading the raw
-// RGB pixels of the picture (best of three).
+// RGB pixels of the picture (the median of three).
 double imageMagickMs(const QImage& picture, const QStringList& operations, const QString& folder)
 {
     const QString raw = folder + QStringLiteral("/in.rgb");
@@ -61,15 +61,15 @@ double imageMagickMs(const QImage& picture, const QStringList& operations, const
     QStringList args{QStringLiteral("-size"), size, QStringLiteral("-depth"), QStringLiteral("8"),
                      QStringLiteral("rgb:") + raw};
     args << operations << folder + QStringLiteral("/out.png");
-    double best = 1e12;
+    std::vector<double> runs;
     for (int i = 0; i < 3; ++i) {
         QElapsedTimer t;
         t.start();
         if (QProcess::execute(QStringLiteral("convert"), args) != 0)
             return -1;
-        best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+        runs.push_back(double(t.nsecsElapsed()) / 1e6);
     }
-    return best;
+    return benchsupport::median(runs);
 }
 
 struct BenchWindow {
@@ -170,7 +170,7 @@ int main(int argc, char** argv)
     const int dragRenders = int(blur->startedStrengths().size() - startedBefore);
     blur->gotoBack();
     w.closed();
-    const double blurPeer = benchsupport::numpyBoxBlurMs(twelve.width(), twelve.height(), {21}, 3).value(21, -1);
+    const double blurPeer = benchsupport::numpyBoxBlurMs(twelve.width(), twelve.height(), {21}, 5).value(21).median;
 
     const double tMs = benchsupport::median(thumbMs);
     const double sMs = benchsupport::median(stepMs);
@@ -184,7 +184,7 @@ int main(int argc, char** argv)
                 tMs, *std::max_element(thumbGap.begin(), thumbGap.end()), thumbPeer,
                 thumbPeer > 0 ? tMs / thumbPeer : 0.0);
     std::printf("| blur 4000x3000 at strength 10: slider step to shown | %.1f | %.1f | %.1f (NumPy, 21x21 box, "
-                "best of 3) | %.2f | under 100 ms |\n",
+                "median of 5) | %.2f | under 100 ms |\n",
                 sMs, *std::max_element(stepGap.begin(), stepGap.end()), blurPeer, blurPeer > 0 ? sMs / blurPeer : 0.0);
     std::printf("| blur drag 0-20-0 and release (%d renders) | %.1f | %.1f | | | gap under 50 ms |\n", dragRenders,
                 drag.ms, drag.worstGapMs);

@@ -3,6 +3,7 @@
 // sums, /usr/bin/python3, same run; NumPy's time is taken inside Python so
 // the interpreter's start does not count). Prints a Markdown report.
 #include "BoxBlurPeer.h"
+#include "bench/BenchSupport.h"
 
 #include "appearance/ImageOps.h"
 
@@ -10,7 +11,9 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -29,22 +32,26 @@ int main(int argc, char** argv)
         for (int x = 0; x < kW; ++x)
             line[x] = qRgb(rng.bounded(256), rng.bounded(256), rng.bounded(256));
     }
-    const QHash<int, double> peerMs = benchsupport::numpyBoxBlurMs(kW, kH, {1, 21, 41}, 5);
     std::printf("# Box blur, %d x %d\n\n", kW, kH);
-    std::printf("| level | box | ours (ms, best of 5) | NumPy (ms, best of 5) | ours / NumPy |\n|---|---|---|---|---|\n");
+    std::printf("Load average %s. Ours and NumPy take turns, 5 rounds of one blur each; median / worst.\n\n",
+                benchsupport::loadAverage().constData());
+    std::printf("| level | box | ours (ms) | NumPy (ms) | ours / NumPy, medians |\n|---|---|---|---|---|\n");
     for (double level : {0.0, 0.5, 1.0}) {
         const int n = ImageOps::boxSizeForBlur(level);
-        double best = 1e18;
+        std::vector<double> ours, peers;
         for (int run = 0; run < 5; ++run) {
             QElapsedTimer t;
             t.start();
             const QImage out = ImageOps::drn_boxblurImageWithBlur(img, level);
-            best = std::min(best, double(t.nsecsElapsed()) / 1e6);
+            ours.push_back(double(t.nsecsElapsed()) / 1e6);
             if (out.isNull())
                 return 1;
+            peers.push_back(benchsupport::numpyBoxBlurMs(kW, kH, {n}, 1).value(n).median);
         }
-        const double p = peerMs.value(n, -1);
-        std::printf("| %.1f | %d | %.1f | %.1f | %.2f |\n", level, n, best, p, p > 0 ? best / p : 0.0);
+        const double o = benchsupport::median(ours), p = benchsupport::median(peers);
+        std::printf("| %.1f | %d | %.1f / %.1f | %.1f / %.1f | %.2f |\n", level, n, o,
+                    *std::max_element(ours.begin(), ours.end()), p, *std::max_element(peers.begin(), peers.end()),
+                    p > 0 ? o / p : 0.0);
     }
     return 0;
 }
