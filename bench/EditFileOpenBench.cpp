@@ -159,8 +159,7 @@ int main(int argc, char** argv)
                 qPrintable(QStringLiteral("big.py")), static_cast<long long>(bytes.size()));
     std::printf("  rounds that showed it: %d of %d\n", kRounds - missed, kRounds);
     auto line = [](const char* what, const std::vector<double>& v) {
-        std::printf("  %-26s %9.2f ms (fastest %.2f, slowest %.2f)\n", what, median(v),
-                    v.empty() ? 0 : *std::min_element(v.begin(), v.end()),
+        std::printf("  %-26s %9.2f ms (worst %.2f)\n", what, median(v),
                     v.empty() ? 0 : *std::max_element(v.begin(), v.end()));
     };
     line("single-file page", pages);

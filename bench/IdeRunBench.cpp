@@ -107,8 +107,7 @@ int main(int argc, char** argv)
                 kRounds, load.constData());
     std::printf("IDE screen on a pad, a tab holding print(\"hello\"), Run -> \"hello\" painted in the console pane\n");
     std::printf("  runs that showed it: %d of %d\n", kRounds - missed, kRounds);
-    std::printf("  Run -> shown             %8.2f ms (fastest %.2f, slowest %.2f)\n", median(runs),
-                runs.empty() ? 0 : *std::min_element(runs.begin(), runs.end()),
+    std::printf("  Run -> shown             %8.2f ms (worst %.2f)\n", median(runs),
                 runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end()));
     std::printf("  python3 -c print(\"hello\") %8.2f ms   ratio = %.3f\n", median(peers), median(runs) / median(peers));
     std::printf("  goal: warm run latency of bench/results/interpreter.md + one frame (%.1f ms)\n", kFrameMs);
