@@ -1065,12 +1065,6 @@ void GIAccordionViewController::invertSelect()
     showFileNums();
 }
 
-void GIAccordionViewController::showNotConnected()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
-
 // ---- new entries, deleting, moving and copying -----------------------------
 
 namespace {

@@ -681,7 +681,7 @@ void CImageSelectController::presentedNewPopoverController(FPPopoverController*,
 
 // ---- the tool row --------------------------------------------------------------------
 
-void CImageSelectController::openEditPage(const char* titleKey, int which)
+void CImageSelectController::openEditPage(int which)
 {
     if (m_Image.isNull())
         return;
@@ -689,10 +689,8 @@ void CImageSelectController::openEditPage(const char* titleKey, int which)
     const CScreenRegistry::Pages::ImageEditPage* editPages[] = {&pages.cropImage, &pages.filterImage, &pages.drawImage,
                                                             &pages.bubbleImage, &pages.blurImage};
     const auto& open = *editPages[which];
-    if (!open) {
-        CUseOpForPubFuncs::showPagePlaceholder(QLatin1String(titleKey), this);
+    if (!open)
         return;
-    }
     QPointer<CImageSelectController> self(this);
     open(m_Image, this, [self](const QImage& edited) {
         if (self)
@@ -702,27 +700,27 @@ void CImageSelectController::openEditPage(const char* titleKey, int which)
 
 void CImageSelectController::openCropPage()
 {
-    openEditPage("pageImageCrop", 0);
+    openEditPage(0);
 }
 
 void CImageSelectController::openFilterPage()
 {
-    openEditPage("pageImageFilter", 1);
+    openEditPage(1);
 }
 
 void CImageSelectController::openDrawPage()
 {
-    openEditPage("pageImageDraw", 2);
+    openEditPage(2);
 }
 
 void CImageSelectController::openBubblePage()
 {
-    openEditPage("pageImageBubble", 3);
+    openEditPage(3);
 }
 
 void CImageSelectController::openBlurPage()
 {
-    openEditPage("pageImageBlur", 4);
+    openEditPage(4);
 }
 
 void CImageSelectController::openRotatePage()
