@@ -7,6 +7,7 @@
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CRemoveSuperGestureScrollView.h"
+#include "appearance/CSaveImage.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
 #include "files/CFileFunc.h"
@@ -27,6 +28,7 @@
 #include "platform/NavigationBar.h"
 #include "platform/ScrollIndicators.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -840,9 +842,17 @@ bool CImageSelectController::setBackgroundImage(const QImage& image, bool checkR
             m_CutButton->setHighlighted(true);
         return false;
     }
-    QString why;
-    if (!CImageFile::saveOver(image, CFunction::getSaveImagePath(CFunction::changeBackImage()), &why)) {
-        CMBProgressHUD::showHudAutoHideWithText2s(imagePageText("imageSaveFailed") + QStringLiteral("\n") + why);
+    // The background, and a copy among the used backgrounds to choose it again.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        CMBProgressHUD::showHudAutoHideWithText2s(imagePageText("imageSaveFailed"));
+        return false;
+    }
+    const CSaveImage::Saved saved = CSaveImage::saveImageDataToPath(png, CFunction::changeBackImage());
+    if (!saved.ok) {
+        CMBProgressHUD::showHudAutoHideWithText2s(imagePageText("imageSaveFailed") + QStringLiteral("\n") + saved.error);
         return false;
     }
     CSkinManager::getSkinManager()->setBackGroundUseImage(true, true);
