@@ -202,7 +202,10 @@ public:
     void photoFromLibrary();
     void getVedioFromLibrary();
     void getTheMusic();
+    // Records from the microphone with the recording panel over the screen;
+    // the recording becomes "recordvoice_N.wav" in the folder.
     void recordVoice();
+    void realRecordVoice();
     void picker(CPhpickImageBase* picker, const QStringList& didFinishPicking) override;
     void mediaPicker(const QStringList& didPickMediaItems);
 

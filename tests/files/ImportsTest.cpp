@@ -267,15 +267,14 @@ TEST_F(ImportsTest, LibraryPhotosAndVideosBecomeRowsThroughTheirJobs)
     EXPECT_TRUE(takeNotice().isEmpty());
 }
 
-TEST_F(ImportsTest, WithoutACameraTheCameraItemsSaySoAndVoiceWaitsForItsPage)
+TEST_F(ImportsTest, WithoutACameraTheCameraItemsSaySo)
 {
     show();
     picker->camera = false;
     GIAccordionViewController* fm = screen;
     const QList<std::pair<std::function<void()>, QString>> cases = {
         {[fm] { fm->photoFromCamera(); }, text("cannotPhoto")},
-        {[fm] { fm->videoStart(); }, text("cannotVedio")},
-        {[fm] { fm->recordVoice(); }, text("pageVoice") + ": " + text("pageNotReady")}};
+        {[fm] { fm->videoStart(); }, text("cannotVedio")}};
     for (const auto& [action, notice] : cases) {
         action();
         EXPECT_EQ(takeNotice(), notice);
