@@ -106,14 +106,16 @@ bool CAvAudioManager::recordToFile(const QString& fullPath, QWidget* hudView,
 {
     CAvAudioManager* manager = getAvAudioManagerInstance(nullptr);
     setAudioSession();
+    // Told also when the recording ends as soon as it starts.
+    manager->m_Finished = finished;
     manager->startRecorderFullPath(fullPath, hudView);
-    if (!manager->hasRecorder()) {
+    if (!manager->hasRecorder() && manager->m_Finished) {
+        manager->m_Finished = nullptr;
         // A player paused for the recording plays on.
         CVoiceManager::getVoiceManager()->stopAudioSession();
         setAudioSessionForPlay();
         return false;
     }
-    manager->m_Finished = finished;
     return true;
 }
 
