@@ -2,6 +2,7 @@
 
 #include "files/CFileOperation.h"
 #include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
 #include "foundation/CThreadForDoThings.h"
 #include "platform/AudioExport.h"
 
@@ -178,6 +179,43 @@ QString CImportFiles::saveVedio(const QString& movie, const QString& folder, con
     if (takeOver && QFileInfo(movie).absolutePath() == QFileInfo(folder).absoluteFilePath())
         return placeNoReplace(movie, folder, name, true);
     return copyNew(movie, folder, name, true);
+}
+
+QString CImportFiles::newRecordingFile(const QString& folder, QString* error)
+{
+    QTemporaryFile temp(importTempTemplate(folder));
+    if (!temp.open()) {
+        if (error)
+            *error = temp.errorString();
+        return {};
+    }
+    temp.setAutoRemove(false);
+    return temp.fileName();
+}
+
+QString CImportFiles::recordingName()
+{
+    return QStringLiteral("recordvoice_%1.wav").arg(CGlobals::getGlobals()->getVoiceNum());
+}
+
+QString CImportFiles::placeRecording(const QString& tempPath, const QString& folder)
+{
+    // Each try takes the next serial number; a folder cannot hold a name
+    // for every one of them.
+    for (int tries = 0; tries < 10000; ++tries) {
+        const QString name = recordingName();
+        switch (renameNoReplace(tempPath, folder + QLatin1Char('/') + name)) {
+        case PlaceOutcome::Placed:
+            return name;
+        case PlaceOutcome::Taken:
+            continue;
+        case PlaceOutcome::Failed:
+            tries = 10000;
+            break;
+        }
+    }
+    QFile::remove(tempPath);
+    return {};
 }
 
 bool CImportFiles::convertToMp3(const QString& source, const QString& fullpath, const std::function<bool()>& condition,

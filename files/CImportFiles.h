@@ -51,6 +51,14 @@ public:
     // renamed when `takeOver` and it lies in the folder already (a
     // recording).
     static QString saveVedio(const QString& movie, const QString& folder, const QDateTime& now, bool takeOver);
+    // A new, empty temporary file in the folder that a recording is
+    // written into; null when none can be made (`error` says why).
+    static QString newRecordingFile(const QString& folder, QString* error = nullptr);
+    // "recordvoice_N.wav" with N the next serial number of the settings.
+    static QString recordingName();
+    // Gives a finished recording the first free recordingName in the
+    // folder; null when none (the file is removed).
+    static QString placeRecording(const QString& tempPath, const QString& folder);
     // The m4a export of an audio file to `fullpath`; false when something
     // exists there already (left untouched) or the export failed or was
     // stopped (nothing left behind).

@@ -940,6 +940,7 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
         if (ops && writable) {
             buttons.append({QStringLiteral("foldernew.png"), [this] { createNewFolder(); }});
             buttons.append({QStringLiteral("newfile.png"), [this] { createNewFile(); }});
+            buttons.append({QStringLiteral("newproject.png"), [this] { createNewProject(); }});
         }
         if (writable) {
             buttons.append({QStringLiteral("wifi.png"), [this] { showTheController(); }});
@@ -1064,12 +1065,6 @@ void GIAccordionViewController::invertSelect()
     doReloadTable();
     showFileNums();
 }
-
-void GIAccordionViewController::showNotConnected()
-{
-    CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageFileManager"), this);
-}
-
 
 // ---- new entries, deleting, moving and copying -----------------------------
 

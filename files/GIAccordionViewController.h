@@ -174,7 +174,7 @@ public:
     QStringList longPressMenuKeys() const;
     void chooseOneMenuName(const QString& name) override;
 
-    // Commands; the not yet built ones say the page is not ready.
+    // Commands.
     virtual void createNewFolder();
     virtual void createNewFile();
     virtual void createNewFileRt();
@@ -202,7 +202,10 @@ public:
     void photoFromLibrary();
     void getVedioFromLibrary();
     void getTheMusic();
+    // Records from the microphone with the recording panel over the screen;
+    // the recording becomes "recordvoice_N.wav" in the folder.
     void recordVoice();
+    void realRecordVoice();
     void picker(CPhpickImageBase* picker, const QStringList& didFinishPicking) override;
     void mediaPicker(const QStringList& didPickMediaItems);
 
@@ -284,7 +287,6 @@ protected:
 private:
     QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
     bool eventFilter(QObject* watched, QEvent* event) override;
-    void showNotConnected();
     void startImportJob(const char* key, const QVariant& parameters, bool withCancel);
     // The answers of the import jobs; false for other keys.
     bool finishImportJob(const DoThingsResult& result, bool stopped);

@@ -6,12 +6,16 @@
 #include "appearance/CSkinManager.h"
 #include "files/CImportFiles.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CScreenRegistry.h"
 #include "foundation/CThreadForDoThingsManager.h"
-#include "foundation/CUseOpForPubFuncs.h"
 #include "platform/Button.h"
 #include "platform/MediaPicker.h"
 
+#include <QAudioDevice>
 #include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QMediaDevices>
 #include <QPointer>
 
 namespace {
@@ -138,7 +142,42 @@ void GIAccordionViewController::mediaPicker(const QStringList& didPickMediaItems
 
 void GIAccordionViewController::recordVoice()
 {
-    CUseOpForPubFuncs::showVoiceController(this);
+    // The desktop asks no permission for the microphone; without one there
+    // is nothing to record from.
+    if (QMediaDevices::defaultAudioInput().isNull()) {
+        CMBProgressHUD::showHudAutoHideWithText(importText("noAudioInput"));
+        return;
+    }
+    realRecordVoice();
+}
+
+void GIAccordionViewController::realRecordVoice()
+{
+    const auto& record = CScreenRegistry::pages().recordVoice;
+    if (!record)
+        return;
+    // The recording is written under a temporary name in the folder and
+    // named when it ends.
+    QString why;
+    const QString temp = CImportFiles::newRecordingFile(m_Path, &why);
+    if (temp.isEmpty()) {
+        CMBProgressHUD::showHudAutoHideWithText(importText("importFailed") + QStringLiteral(": ") + why);
+        return;
+    }
+    const QString folder = m_Path;
+    QPointer<GIAccordionViewController> self(this);
+    const bool started = record(temp, view(), [self, folder](const QString& fullPath) {
+        // Cancelled: the recorder removed the file.
+        if (!QFileInfo::exists(fullPath))
+            return;
+        const QString name = CImportFiles::placeRecording(fullPath, folder);
+        if (name.isEmpty())
+            CMBProgressHUD::showHudAutoHideWithText(importText("importFailed"));
+        else if (self && self->m_Path == folder)
+            self->addAndFleshOneFileName(name);
+    });
+    if (!started)
+        QFile::remove(temp);
 }
 
 // ---- job answers ----------------------------------------------------------------

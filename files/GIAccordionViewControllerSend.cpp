@@ -83,10 +83,8 @@ void GIAccordionViewController::showNearFriend(int sendType)
 {
     m_PhoneToPhoneSendFileType = sendType;
     const auto& sendToNear = CScreenRegistry::pages().sendToNearFriends;
-    if (!sendToNear) {
-        CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pagePeerTransfer"), this);
+    if (!sendToNear)
         return;
-    }
     const QString folderName = sendingFolderName();
     QStringList files;
     for (const SendItem& item : filesToSend(sendType, folderName))

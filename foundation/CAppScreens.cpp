@@ -112,6 +112,7 @@ void CAppScreens::registerAll()
                            bool isInDebuger) { CUseTextPopView::showTextTo(code, localPath, over, isInDebuger); };
     pages.playSysSound = [](const QString& name) { CPlaySysSoundManager::playSysSound(name); };
     pages.voicePage = [] { return CVoiceController::createVoiceController(); };
+    pages.recordVoice = &CAvAudioManager::recordToFile;
     pages.audioPlayer = [](const QString& fullPath, platform::ViewController* over, bool live) {
         MDAudioPlayerController* page = live ? MDAudioPlayerController::getAudioPlayerController(fullPath)
                                              : MDAudioPlayerController::createAudioPlayerController(fullPath);

@@ -135,6 +135,13 @@ public:
         std::function<platform::ViewController*()> newFuncsPage;
         // Makes the tip-sound page.
         std::function<platform::ViewController*()> voicePage;
+        // Records from the microphone into a new file with the recording
+        // panel over a view; `finished` gets the file's path once the
+        // recording stopped (the file is gone when it was cancelled). False,
+        // with the reason shown, when the recording could not start.
+        std::function<bool(const QString& fullPath, QWidget* hudView,
+                           const std::function<void(const QString& fullPath)>& finished)>
+            recordVoice;
         // Presents the audio player on a file's folder over a screen: the
         // live player that plays on after closing, or a page of its own.
         std::function<void(const QString& fullPath, platform::ViewController* over, bool live)> audioPlayer;

@@ -318,9 +318,6 @@ void CSetControllerBase::openRow(const QString& key)
         CUseOpForPubFuncs::showWebViewPopController(this, CGlobals::getGlobals()->getMainUrl());
     } else if (key == QLatin1String("about")) {
         CUseOpForPubFuncs::showAboutController(this);
-    } else {
-        // A row without a page: the notice names it.
-        CUseOpForPubFuncs::showPagePlaceholder(key, this);
     }
 }
 

@@ -1,15 +1,12 @@
 #include "foundation/CUseOpForBaseAll.h"
 
 #include "foundation/CScreenRegistry.h"
-#include "foundation/CUseOpForPubFuncs.h"
 
 void CUseOpForBaseAll::doOpenMLGViewController(QWidget* view, const QPoint& andPoint,
                                                platform::ViewController* andViewController)
 {
     if (const auto& open = CScreenRegistry::pages().tileMenu)
         open(view, andPoint, andViewController);
-    else
-        CUseOpForPubFuncs::showPagePlaceholder(QStringLiteral("pageTileMenu"), andViewController);
 }
 
 void CUseOpForBaseAll::clearLockData()

@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // The recording in progress, so that a launch after the app ended while
@@ -96,7 +97,26 @@ CAvAudioManager* CAvAudioManager::getAvAudioManagerInstance(CAvAudioManagerDeleg
     if (!g_AvAudioManager)
         g_AvAudioManager = new CAvAudioManager;
     g_AvAudioManager->m_Delegate = delegate;
+    g_AvAudioManager->m_Finished = nullptr;
     return g_AvAudioManager;
+}
+
+bool CAvAudioManager::recordToFile(const QString& fullPath, QWidget* hudView,
+                                   const std::function<void(const QString& fullPath)>& finished)
+{
+    CAvAudioManager* manager = getAvAudioManagerInstance(nullptr);
+    setAudioSession();
+    // Told also when the recording ends as soon as it starts.
+    manager->m_Finished = finished;
+    manager->startRecorderFullPath(fullPath, hudView);
+    if (!manager->hasRecorder() && manager->m_Finished) {
+        manager->m_Finished = nullptr;
+        // A player paused for the recording plays on.
+        CVoiceManager::getVoiceManager()->stopAudioSession();
+        setAudioSessionForPlay();
+        return false;
+    }
+    return true;
 }
 
 CAvAudioManager* CAvAudioManager::getAvAudioManagerInstance() { return g_AvAudioManager; }
@@ -266,6 +286,8 @@ void CAvAudioManager::stopRecorder()
     hideHud();
     if (m_Delegate)
         m_Delegate->finishRecorder(path);
+    if (const std::function<void(const QString&)> finished = std::exchange(m_Finished, nullptr))
+        finished(path);
     CVoiceManager::getVoiceManager()->stopAudioSession();
     setAudioSessionForPlay();
 }

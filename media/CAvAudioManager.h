@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <functional>
+
 class QAudioOutput;
 class QAudioSource;
 class QMediaDevices;
@@ -63,6 +65,11 @@ public:
     static CAvAudioManager* getAvAudioManagerInstance(CAvAudioManagerDelegate* delegate);
     // The instance or null; the delegate stays.
     static CAvAudioManager* getAvAudioManagerInstance();
+    // Records into the file with the HUD over the view; instead of a
+    // delegate, `finished` is told the path once the recording stopped.
+    // False, with the reason shown, when the recording cannot start.
+    static bool recordToFile(const QString& fullPath, QWidget* hudView,
+                             const std::function<void(const QString& fullPath)>& finished);
     // Fixes the header of a recording the app did not stop (it ended while
     // recording); run at launch.
     static void repairLeftRecording();
@@ -101,6 +108,7 @@ public:
     QVariantMap m_RecorderSetting;
     QPointer<POVoiceHUD> m_PoVoiceHud;
     CAvAudioManagerDelegate* m_Delegate = nullptr;
+    std::function<void(const QString& fullPath)> m_Finished;
 
 private:
     CAvAudioManager();

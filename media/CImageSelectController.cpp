@@ -7,6 +7,7 @@
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CRemoveSuperGestureScrollView.h"
+#include "appearance/CSaveImage.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
 #include "files/CFileFunc.h"
@@ -27,6 +28,7 @@
 #include "platform/NavigationBar.h"
 #include "platform/ScrollIndicators.h"
 
+#include <QBuffer>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -681,7 +683,7 @@ void CImageSelectController::presentedNewPopoverController(FPPopoverController*,
 
 // ---- the tool row --------------------------------------------------------------------
 
-void CImageSelectController::openEditPage(const char* titleKey, int which)
+void CImageSelectController::openEditPage(int which)
 {
     if (m_Image.isNull())
         return;
@@ -689,10 +691,8 @@ void CImageSelectController::openEditPage(const char* titleKey, int which)
     const CScreenRegistry::Pages::ImageEditPage* editPages[] = {&pages.cropImage, &pages.filterImage, &pages.drawImage,
                                                             &pages.bubbleImage, &pages.blurImage};
     const auto& open = *editPages[which];
-    if (!open) {
-        CUseOpForPubFuncs::showPagePlaceholder(QLatin1String(titleKey), this);
+    if (!open)
         return;
-    }
     QPointer<CImageSelectController> self(this);
     open(m_Image, this, [self](const QImage& edited) {
         if (self)
@@ -702,27 +702,27 @@ void CImageSelectController::openEditPage(const char* titleKey, int which)
 
 void CImageSelectController::openCropPage()
 {
-    openEditPage("pageImageCrop", 0);
+    openEditPage(0);
 }
 
 void CImageSelectController::openFilterPage()
 {
-    openEditPage("pageImageFilter", 1);
+    openEditPage(1);
 }
 
 void CImageSelectController::openDrawPage()
 {
-    openEditPage("pageImageDraw", 2);
+    openEditPage(2);
 }
 
 void CImageSelectController::openBubblePage()
 {
-    openEditPage("pageImageBubble", 3);
+    openEditPage(3);
 }
 
 void CImageSelectController::openBlurPage()
 {
-    openEditPage("pageImageBlur", 4);
+    openEditPage(4);
 }
 
 void CImageSelectController::openRotatePage()
@@ -842,9 +842,17 @@ bool CImageSelectController::setBackgroundImage(const QImage& image, bool checkR
             m_CutButton->setHighlighted(true);
         return false;
     }
-    QString why;
-    if (!CImageFile::saveOver(image, CFunction::getSaveImagePath(CFunction::changeBackImage()), &why)) {
-        CMBProgressHUD::showHudAutoHideWithText2s(imagePageText("imageSaveFailed") + QStringLiteral("\n") + why);
+    // The background, and a copy among the used backgrounds to choose it again.
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "PNG")) {
+        CMBProgressHUD::showHudAutoHideWithText2s(imagePageText("imageSaveFailed"));
+        return false;
+    }
+    const CSaveImage::Saved saved = CSaveImage::saveImageDataToPath(png, CFunction::changeBackImage());
+    if (!saved.ok) {
+        CMBProgressHUD::showHudAutoHideWithText2s(imagePageText("imageSaveFailed") + QStringLiteral("\n") + saved.error);
         return false;
     }
     CSkinManager::getSkinManager()->setBackGroundUseImage(true, true);

@@ -181,7 +181,7 @@ private:
     // Reads a picture file on the worker: the page's own (picker type 0)
     // or a picked photo (types 1 and 2).
     void readOnWorker(const QString& fullPath, int pickerType);
-    void openEditPage(const char* titleKey, int which);
+    void openEditPage(int which);
     void askOrNavigate(int alertType);
     void doNavigation(int alertType);
     void updateTitle();

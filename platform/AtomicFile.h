@@ -10,6 +10,11 @@ namespace platform {
 class AtomicFile {
 public:
     static bool write(const QString& path, const QByteArray& bytes);
+
+    // Writes a new file the same way, but never replaces one: Exists when
+    // the name is taken (nothing written).
+    enum class NewResult { Written, Exists, Failed };
+    static NewResult writeNew(const QString& path, const QByteArray& bytes);
 };
 
 } // namespace platform

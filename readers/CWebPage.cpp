@@ -5,6 +5,7 @@
 #include "platform/AlertController.h"
 #include "platform/PlatformPaths.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEventLoop>
@@ -108,6 +109,8 @@ CWebPage::CWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
 {
     // A new page, or the user going somewhere, starts the count again.
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_DialogsInRow = 0; });
+    connect(this, &QWebEnginePage::authenticationRequired, this, &CWebPage::answerAuthentication);
+    connect(this, &QWebEnginePage::proxyAuthenticationRequired, this, &CWebPage::answerProxyAuthentication);
 }
 
 CWebPage::~CWebPage()
@@ -250,4 +253,54 @@ bool CWebPage::javaScriptPrompt(const QUrl&, const QString& msg, const QString& 
     if (result)
         *result = answer;
     return true;
+}
+
+void CWebPage::answerAuthentication(const QUrl& requestUrl, QAuthenticator* authenticator)
+{
+    QStringList lines;
+    if (!authenticator->realm().isEmpty())
+        lines << webPageText("webSignInRealm").arg(authenticator->realm());
+    // Basic credentials over plain HTTP travel as readable text.
+    if (requestUrl.scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) != 0)
+        lines << webPageText("webSignInNotSecure");
+    const int port = requestUrl.port();
+    const QString site = port < 0 ? requestUrl.host() : requestUrl.host() + QLatin1Char(':') + QString::number(port);
+    askLogin(webPageText("webSignInTitle").arg(site), lines.join(QLatin1Char('\n')), authenticator);
+}
+
+void CWebPage::answerProxyAuthentication(const QUrl&, QAuthenticator* authenticator, const QString& proxyHost)
+{
+    const QString realm = authenticator->realm();
+    askLogin(webPageText("webProxySignInTitle").arg(proxyHost),
+             realm.isEmpty() ? QString() : webPageText("webSignInRealm").arg(realm), authenticator);
+}
+
+void CWebPage::askLogin(const QString& title, const QString& message, QAuthenticator* authenticator)
+{
+    auto* alert = new platform::AlertController(title, message);
+    QPointer<QLineEdit> user = alert->addTextField([](QLineEdit* f) {
+        f->setPlaceholderText(webPageText("loginAccount"));
+    });
+    QPointer<QLineEdit> password = alert->addTextField([](QLineEdit* f) {
+        f->setPlaceholderText(webPageText("loginPassword"));
+        f->setEchoMode(QLineEdit::Password);
+    });
+    bool ok = false;
+    QString userName;
+    QString secret;
+    addDialogAction(alert, webPageText("cancel"), int(platform::AlertController::ActionStyle::Cancel), {});
+    addDialogAction(alert, webPageText("loginButton"), int(platform::AlertController::ActionStyle::Default),
+                    [&ok, &userName, &secret, user, password] {
+                        ok = true;
+                        userName = user ? user->text() : QString();
+                        secret = password ? password->text() : QString();
+                    });
+    if (!runDialog(alert) || !ok) {
+        // A null authenticator cancels the request: the page shows what
+        // the site sends to a visitor it does not know.
+        *authenticator = QAuthenticator();
+        return;
+    }
+    authenticator->setUser(userName);
+    authenticator->setPassword(secret);
 }

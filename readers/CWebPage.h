@@ -5,6 +5,7 @@
 
 #include <functional>
 
+class QAuthenticator;
 class QEventLoop;
 class QWebEngineProfile;
 class QWebEngineSettings;
@@ -15,8 +16,9 @@ class ViewController;
 
 // The page of one browser tab. It loads only what the browser allows, shows
 // the page's alert, confirm and prompt as our alerts over the browser screen
-// (offering to stop them after three in a row), and hands windows the page
-// opens to the browser as new tabs.
+// (offering to stop them after three in a row), asks the user for the name
+// and password a site or proxy wants (keeping neither), and hands windows
+// the page opens to the browser as new tabs.
 class CWebPage : public QWebEnginePage {
     Q_OBJECT
 public:
@@ -66,6 +68,11 @@ protected:
                           QString* result) override;
 
 private:
+    // A site or proxy asks who the user is: the name and password typed
+    // into our alert answer it; cancel leaves the request unanswered.
+    void answerAuthentication(const QUrl& requestUrl, QAuthenticator* authenticator);
+    void answerProxyAuthentication(const QUrl& requestUrl, QAuthenticator* authenticator, const QString& proxyHost);
+    void askLogin(const QString& title, const QString& message, QAuthenticator* authenticator);
     // Shows the alert and waits for its answer; false when the page's
     // dialogs are stopped (nothing shown).
     bool runDialog(platform::AlertController* alert);

@@ -1,7 +1,11 @@
-// The skin: derived colours, measuring, skin.plist, the image lookup order.
+// The skin: derived colours, measuring, skin.plist, the image lookup order,
+// the chosen backgrounds kept.
 #include "appearance/CImageManager.h"
+#include "appearance/CSaveImage.h"
 #include "appearance/CSkinManager.h"
+#include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
@@ -10,7 +14,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -197,6 +203,65 @@ TEST_F(SkinTest, PictureModeWithoutAPictureKeepsColourBars)
     EXPECT_TRUE(s->backImage().isNull());
     EXPECT_EQ(s->specialBackColor(), s->barBackColor());
     EXPECT_EQ(s->specialBackColor2(), s->backColor());
+}
+
+TEST_F(SkinTest, EachChosenBackgroundIsAlsoKeptUnderANewNameAmongTheUsedOnes)
+{
+    const QString used = CFunction::getSaveUsedBackImagePath();
+    const QString back = CFunction::getSaveImagePath(QStringLiteral("back.png"));
+    auto name = [](int language, int n) {
+        CLanguageManager::setGlobalLanguageType(language);
+        return CLanguageManager::getGlobalValueByKey(QStringLiteral("backImage")) + QString::number(n) + ".png";
+    };
+    CLanguageManager::setGlobalLanguageType(2);
+    const CSaveImage::Saved first = CSaveImage::saveImageDataToPath("first", QStringLiteral("back.png"));
+    ASSERT_TRUE(first.ok);
+    const QString firstName = QFileInfo(first.usedPath).fileName();
+    const QString prefix = CLanguageManager::getGlobalValueByKey(QStringLiteral("backImage"));
+    const QRegularExpressionMatch m =
+        QRegularExpression("^" + QRegularExpression::escape(prefix) + "(\\d+)\\.png$").match(firstName);
+    ASSERT_TRUE(m.hasMatch()) << firstName.toStdString();
+    const int n = m.captured(1).toInt();
+    EXPECT_EQ(testsupport::readFile(back), "first");
+    EXPECT_EQ(testsupport::readFile(first.usedPath), "first");
+
+    // The next name taken by a file of the user's: it stays, the copy takes
+    // the number after it.
+    ASSERT_TRUE(testsupport::writeFile(used + "/" + name(2, n + 1), "mine"));
+    const CSaveImage::Saved second = CSaveImage::saveImageDataToPath("second", QStringLiteral("back.png"));
+    ASSERT_TRUE(second.ok);
+    EXPECT_EQ(QFileInfo(second.usedPath).fileName(), name(2, n + 2));
+    EXPECT_EQ(testsupport::readFile(used + "/" + name(2, n + 1)), "mine");
+    EXPECT_EQ(testsupport::readFile(back), "second");
+
+    // Named in the interface's language.
+    CLanguageManager::setGlobalLanguageType(1);
+    const CSaveImage::Saved third = CSaveImage::saveImageDataToPath("third", QStringLiteral("back.png"));
+    EXPECT_EQ(QFileInfo(third.usedPath).fileName(), name(1, n + 3));
+    CLanguageManager::setGlobalLanguageType(2);
+    QStringList kept = QDir(used).entryList(QDir::Files | QDir::Hidden);
+    QStringList expected{name(2, n), name(2, n + 1), name(2, n + 2), name(1, n + 3)};
+    kept.sort();
+    expected.sort();
+    EXPECT_EQ(kept, expected);
+
+    // No used-background folder to be had: the background still changes.
+    ASSERT_TRUE(QDir(used).removeRecursively());
+    ASSERT_TRUE(testsupport::writeFile(used, "a file in the folder's place"));
+    const CSaveImage::Saved noCopy = CSaveImage::saveImageDataToPath("fourth", QStringLiteral("back.png"));
+    EXPECT_TRUE(noCopy.ok);
+    EXPECT_TRUE(noCopy.usedPath.isEmpty());
+    EXPECT_EQ(testsupport::readFile(back), "fourth");
+    ASSERT_TRUE(QFile::remove(used));
+
+    // The background cannot be written: no copy either.
+    ASSERT_TRUE(QDir(QFileInfo(back).path()).removeRecursively());
+    ASSERT_TRUE(testsupport::writeFile(QFileInfo(back).path(), "a file in the folder's place"));
+    const CSaveImage::Saved none = CSaveImage::saveImageDataToPath("fifth", QStringLiteral("back.png"));
+    EXPECT_FALSE(none.ok);
+    EXPECT_FALSE(none.error.isEmpty());
+    EXPECT_TRUE(QDir(used).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    ASSERT_TRUE(QFile::remove(QFileInfo(back).path()));
 }
 
 TEST(MostColor, FindsTheMostFrequentPixel)

@@ -14,6 +14,7 @@
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "platform/AlertController.h"
+#include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/ScrollIndicators.h"
 #include "platform/SearchBar.h"
@@ -456,6 +457,26 @@ TEST_F(FileManagerScreenTest, NameAlertsCreateFoldersAndFilesAsRows)
     EXPECT_EQ(rows().mid(4), (QStringList{"pkg", QString::fromUtf8("主程序.py"), "notes.txt.fwrt"}));
     EXPECT_EQ(screen->titleText(), text("file") + "(7)");
     EXPECT_TRUE(takeNotice().isEmpty());
+
+    // A project from its bar button: a ".proj" folder of three folders.
+    auto* project = screen->shownMenuView()->widget()->findChild<platform::Button*>("newproject.png");
+    ASSERT_TRUE(project);
+    project->click();
+    ASSERT_TRUE(platform::AlertController::topAlert());
+    EXPECT_EQ(platform::AlertController::topAlert()->alertTitle(), text("pleaseEnterProject"));
+    answerAlert("demo");
+    EXPECT_EQ(QDir(root + "/demo.proj").entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"build", "libs", "src"}));
+    EXPECT_EQ(rows().last(), "demo.proj");
+    EXPECT_TRUE(takeNotice().isEmpty());
+    const QStringList rowsWithProject = rows();
+    // The name taken: refused, the project as it was.
+    ASSERT_TRUE(testsupport::writeFile(root + "/demo.proj/src/main.py", "x"));
+    project->click();
+    answerAlert("demo");
+    EXPECT_EQ(takeNotice(), text("fileExits"));
+    EXPECT_EQ(testsupport::readFile(root + "/demo.proj/src/main.py"), "x");
+    EXPECT_EQ(rows(), rowsWithProject);
 }
 
 TEST_F(FileManagerScreenTest, RefusalsShowANoticeAndTouchNothing)

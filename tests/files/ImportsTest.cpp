@@ -267,15 +267,14 @@ TEST_F(ImportsTest, LibraryPhotosAndVideosBecomeRowsThroughTheirJobs)
     EXPECT_TRUE(takeNotice().isEmpty());
 }
 
-TEST_F(ImportsTest, WithoutACameraTheCameraItemsSaySoAndVoiceWaitsForItsPage)
+TEST_F(ImportsTest, WithoutACameraTheCameraItemsSaySo)
 {
     show();
     picker->camera = false;
     GIAccordionViewController* fm = screen;
     const QList<std::pair<std::function<void()>, QString>> cases = {
         {[fm] { fm->photoFromCamera(); }, text("cannotPhoto")},
-        {[fm] { fm->videoStart(); }, text("cannotVedio")},
-        {[fm] { fm->recordVoice(); }, text("pageVoice") + ": " + text("pageNotReady")}};
+        {[fm] { fm->videoStart(); }, text("cannotVedio")}};
     for (const auto& [action, notice] : cases) {
         action();
         EXPECT_EQ(takeNotice(), notice);
@@ -388,9 +387,18 @@ TEST_F(ImportsTest, SendsHandOverEachFileOnceUnderTheSendingFolder)
     screen->m_TableView()->tapRow({0, 0});
     EXPECT_EQ(names(screen->filesToSend(2, "S")), (QStringList{"S/a/deep/two.txt", "S/a/one.txt"}));
 
+    QStringList handed;
+    CScreenRegistry::pages().sendToNearFriends = [&](const QStringList& files, const QString& basePath,
+                                                     const QString& newFolderName, platform::ViewController* over) {
+        handed = files;
+        handed.sort();
+        EXPECT_EQ(basePath, folder);
+        EXPECT_TRUE(newFolderName.startsWith(text("send")));
+        EXPECT_EQ(over, screen);
+    };
     screen->phoneToPhoneSendFiles();
     EXPECT_EQ(screen->m_PhoneToPhoneSendFileType, 2);
-    EXPECT_EQ(takeNotice(), text("pagePeerTransfer") + ": " + text("pageNotReady"));
+    EXPECT_EQ(handed, (QStringList{folder + "/a/deep/two.txt", folder + "/a/one.txt"}));
     auto recorder = std::make_unique<platform::RecordingComposeDesktop>();
     platform::RecordingComposeDesktop* mail = recorder.get();
     mail->installed = {"xdg-email"};

@@ -16,12 +16,14 @@
 #include "tests/support/Texts.h"
 
 #include <QColor>
+#include <QPoint>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 namespace {
 
@@ -225,7 +227,6 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
         {"pageRichText", [c] { CUseOpForPubFuncs::showEditFileRtController(true, "/a.rtf", c); }},
         {"pageWhatsNew", [c] { CUseOpForPubFuncs::showNewFuncsController(c); }},
         {"pagePeerTransfer", [c] { CUseOpForPubFuncs::openPeerFileStateControllerForRecv(c); }},
-        {"pageTileMenu", [c] { CUseOpForBaseAll::doOpenMLGViewController(nullptr, QPoint(), c); }},
     };
     for (int language : {2, 1}) {
         CLanguageManager::setGlobalLanguageType(language);
@@ -246,8 +247,11 @@ TEST_F(OpenersTest, EveryPageStillToComeNamesItselfInBothLanguages)
 TEST_F(OpenersTest, ForwardedCallsReachWhatTheAppRegistered)
 {
     // Nothing registered: nothing happens.
+    CNotifyController::notify("-");
     CUseOpForBaseAll::clearLockData();
     CUseOpForBaseAll::ns2cProtocolDistribution(QVariant("peer"));
+    CUseOpForBaseAll::doOpenMLGViewController(nullptr, QPoint(), screen->root);
+    EXPECT_EQ(notice(), "-");
     EXPECT_FALSE(CUseOpForPubFuncs::isEnterFromBackGroundOnce());
     EXPECT_FALSE(CUseOpForPubFuncs::isAudioPlayerPlaying());
 
@@ -261,6 +265,10 @@ TEST_F(OpenersTest, ForwardedCallsReachWhatTheAppRegistered)
     pages.isAudioInPlay = [&] { return player.size() % 2 == 1; };
     pages.startAudioPlay = [&](platform::ViewController*) { player << "start"; };
     pages.stopAudioPlay = [&] { player << "stop"; };
+    QList<std::tuple<QWidget*, QPoint, platform::ViewController*>> tiles;
+    pages.tileMenu = [&](QWidget* view, const QPoint& point, platform::ViewController* over) {
+        tiles.append({view, point, over});
+    };
 
     EXPECT_TRUE(CUseOpForPubFuncs::isEnterFromBackGroundOnce());
     CUseOpForBaseAll::clearLockData();
@@ -270,6 +278,9 @@ TEST_F(OpenersTest, ForwardedCallsReachWhatTheAppRegistered)
     CUseOpForPubFuncs::checkStartOrStopPlayer(screen->root);
     CUseOpForPubFuncs::checkStartOrStopPlayer(screen->root);
     EXPECT_EQ(player, QStringList({"start", "stop"}));
+    CUseOpForBaseAll::doOpenMLGViewController(screen->root->view(), QPoint(3, 4), screen->root);
+    ASSERT_EQ(tiles.size(), 1);
+    EXPECT_EQ(tiles.first(), std::make_tuple(screen->root->view(), QPoint(3, 4), screen->root));
 }
 
 } // namespace

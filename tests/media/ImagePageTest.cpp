@@ -323,8 +323,14 @@ TEST_F(ImagePage, SavesToThePicturesFolderTheFileFolderAndAsBackground)
 
     const QImage snapshot = page->pageSnapshot();
     EXPECT_EQ(snapshot.size(), page->m_ContentViewForAllInterface()->size());
+    EXPECT_TRUE(QDir(CFunction::getSaveUsedBackImagePath()).isEmpty());
     page->buttonClickIndex(8, nullptr); // the page snapshot as background
     EXPECT_TRUE(QFile::exists(backFile));
+    // Kept among the used backgrounds, to be chosen again.
+    const QStringList used = QDir(CFunction::getSaveUsedBackImagePath()).entryList(QDir::Files);
+    ASSERT_EQ(used.size(), 1);
+    EXPECT_EQ(testsupport::readFile(CFunction::getSaveUsedBackImagePath(used.first())),
+              testsupport::readFile(backFile));
     EXPECT_FALSE(CSkinManager::getSkinManager()->backFullImage().isNull());
     EXPECT_TRUE(testsupport::waitFor([&] { return !screen.root->presentedViewController(); }));
     CSkinManager::getSkinManager()->setBackGroundUseImage(false, true);
@@ -470,7 +476,7 @@ TEST_F(ImagePage, EditingPagesGoThroughTheirSeams)
     int n = 0;
     for (const auto& s : seams) {
         SCOPED_TRACE(s.titleKey);
-        // Not built yet: a notice names the page and the picture stays.
+        // Nothing registered: the picture stays.
         CScreenRegistry::pages().*s.slot = nullptr;
         const QImage before = page->m_ShowImage();
         (page->*s.open)();

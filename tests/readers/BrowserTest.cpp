@@ -36,6 +36,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTest>
@@ -81,6 +82,62 @@ private:
     QTimer m_Timer;
     QPointer<platform::AlertController> m_Last;
     int m_Answered = 0;
+};
+
+// Python's HTTP server on 127.0.0.1 asking for Basic authentication: the
+// name "ann" with the password "s3cret" gets the page "Welcome", anything
+// else a 401 page "Denied". Each request's credentials go to its output.
+class BasicAuthServer {
+public:
+    BasicAuthServer()
+    {
+        m_Process.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(R"(
+import base64, http.server
+class Handler(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        if self.path != '/private':
+            self.send_error(404)
+            return
+        given = self.headers.get('Authorization', '')
+        user = base64.b64decode(given[6:]).decode() if given.startswith('Basic ') else '-'
+        print('tried ' + user, flush=True)
+        ok = user == 'ann:s3cret'
+        body = b'<title>Welcome</title>in' if ok else b'<title>Denied</title>out'
+        self.send_response(200 if ok else 401)
+        if not ok:
+            self.send_header('WWW-Authenticate', 'Basic realm="Staff area"')
+        self.send_header('Content-Type', 'text/html')
+        self.send_header('Content-Length', str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+    def log_message(self, *args):
+        pass
+server = http.server.ThreadingHTTPServer(('127.0.0.1', 0), Handler)
+print(server.server_address[1], flush=True)
+server.serve_forever()
+)")});
+        if (waitFor([this] { return m_Process.canReadLine() || m_Process.state() == QProcess::NotRunning; }))
+            m_Port = m_Process.readLine().trimmed().toInt();
+    }
+    ~BasicAuthServer()
+    {
+        m_Process.kill();
+        m_Process.waitForFinished(testsupport::kHangGuardMs);
+    }
+    QString url() const { return QStringLiteral("http://127.0.0.1:%1/private").arg(m_Port); }
+    QString authority() const { return QStringLiteral("127.0.0.1:%1").arg(m_Port); }
+    // The credentials of the requests so far ("-" for none).
+    QStringList tried()
+    {
+        while (m_Process.canReadLine())
+            m_Tried << QString::fromUtf8(m_Process.readLine().trimmed()).mid(6);
+        return m_Tried;
+    }
+
+private:
+    QProcess m_Process;
+    int m_Port = 0;
+    QStringList m_Tried;
 };
 
 QByteArray linkPage(const QByteArray& title, const QByteArray& body)
@@ -383,6 +440,62 @@ TEST_F(BrowserTest, ATabClosedOrAPopUpLeftWhileItsPageWaitsForADialog)
     EXPECT_FALSE(web->presentedViewController());
     EXPECT_EQ(leave.answered(), 1);
     browser = web->browser();
+}
+
+TEST_F(BrowserTest, ASiteAskingWhoTheUserIsGetsTheNameAndPasswordTypedInOurAlert)
+{
+    BasicAuthServer site;
+    ASSERT_FALSE(site.url().endsWith(":0/private"));
+    openBrowser();
+    QStringList asked;
+    auto answer = [&](const QString& user, const QString& password, bool sure) {
+        return [&asked, user, password, sure](platform::AlertController* a) {
+            asked << a->alertTitle() + QLatin1Char('|') + a->message();
+            ASSERT_EQ(a->textFields().size(), 2);
+            EXPECT_EQ(a->textFields().at(1)->echoMode(), QLineEdit::Password);
+            a->textFields().at(0)->setText(user);
+            a->textFields().at(1)->setText(password);
+            a->pressAction(a->indexOfAction(testsupport::text(sure ? "loginButton" : "cancel")));
+        };
+    };
+    const QString expectedAsk = testsupport::text("webSignInTitle").arg(site.authority()) + QLatin1Char('|')
+        + testsupport::text("webSignInRealm").arg("Staff area") + QLatin1Char('\n')
+        + testsupport::text("webSignInNotSecure");
+
+    // The pop-up browser, cancelled: the page stays the one for strangers.
+    auto* pop = CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(server.url(QStringLiteral("/second")));
+    web->presentViewController(pop, false);
+    browser = pop->browser();
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    {
+        AlertAnswerer answers({answer("ann", "s3cret", false)});
+        browser->checkAndDoConnectToWhat(site.url());
+        ASSERT_TRUE(waitFor([&] { return view()->title() == QLatin1String("Denied"); }));
+        EXPECT_EQ(asked, QStringList{expectedAsk});
+        ASSERT_TRUE(waitFor([&] { return !site.tried().isEmpty(); }));
+        EXPECT_EQ(site.tried(), QStringList{"-"});
+    }
+    pop->gotoBack();
+    ASSERT_TRUE(waitFor([&] { return !web->presentedViewController(); }));
+    browser = web->browser();
+
+    // The browser tab: a wrong password is asked again, the right one opens.
+    asked.clear();
+    AlertAnswerer answers({answer("ann", "wrong", true), answer("ann", "s3cret", true)});
+    browser->checkAndDoConnectToWhat(site.url());
+    ASSERT_TRUE(waitFor([&] { return view()->title() == QLatin1String("Welcome"); }));
+    EXPECT_EQ(asked, (QStringList{expectedAsk, expectedAsk}));
+    ASSERT_TRUE(waitFor([&] { return site.tried().size() >= 4; }));
+    EXPECT_EQ(site.tried(), (QStringList{"-", "-", "ann:wrong", "ann:s3cret"}));
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+
+    // Nothing of it was written anywhere in the app's home.
+    testsupport::drainPosted();
+    QDirIterator it(platform::PlatformPaths::home(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        EXPECT_FALSE(testsupport::readFile(path).contains("s3cret")) << path.toStdString();
+    }
 }
 
 TEST_F(BrowserTest, ShareOffersThePageAddressOnlyWhenThereIsOne)

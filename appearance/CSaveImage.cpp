@@ -1,0 +1,43 @@
+#include "appearance/CSaveImage.h"
+
+#include "foundation/CFunction.h"
+#include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
+#include "platform/AtomicFile.h"
+
+#include <QSaveFile>
+
+QString CSaveImage::usedImageName()
+{
+    return QStringLiteral("%1%2.png")
+        .arg(CLanguageManager::getGlobalValueByKey(QStringLiteral("backImage")))
+        .arg(CGlobals::getGlobals()->getBackImageNum());
+}
+
+CSaveImage::Saved CSaveImage::saveImageDataToPath(const QByteArray& data, const QString& andPath)
+{
+    Saved saved;
+    QSaveFile background(CFunction::getSaveImagePath(andPath));
+    background.setDirectWriteFallback(false);
+    if (!background.open(QIODevice::WriteOnly) || background.write(data) != data.size() || !background.commit()) {
+        saved.error = background.errorString();
+        return saved;
+    }
+    saved.ok = true;
+    const QString folder = CFunction::getSaveUsedBackImagePath();
+    // A taken name (a file the user put there, the serial numbers come
+    // round) takes the next number.
+    for (int tries = 0; tries < 1000; ++tries) {
+        const QString path = folder + QLatin1Char('/') + usedImageName();
+        switch (platform::AtomicFile::writeNew(path, data)) {
+        case platform::AtomicFile::NewResult::Written:
+            saved.usedPath = path;
+            return saved;
+        case platform::AtomicFile::NewResult::Exists:
+            continue;
+        case platform::AtomicFile::NewResult::Failed:
+            return saved;
+        }
+    }
+    return saved;
+}
