@@ -37,6 +37,9 @@ public:
         QString password;
         int idleTimeoutMs = 5 * 60 * 1000;
         int lineMax = 4096;
+        // How long an upload whose data has ended waits to see its client
+        // still there before it is kept.
+        int uploadSettleMs = 50;
     };
 
     // Listens at once; see isListening() and listenError().

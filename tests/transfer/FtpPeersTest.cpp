@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,4 +143,59 @@ TEST_F(FtpPeers, LftpMirrorsBothWaysWithChineseAndEmojiNames)
     // Names byte for byte after the round trip through GB 18030.
     EXPECT_EQ(tree(file(QStringLiteral("uploaded"))), upload);
     EXPECT_EQ(tree(local(QStringLiteral("down"))), upload);
+}
+
+// A client killed in the middle of an upload leaves the existing file as it
+// was and makes no new one, whichever of its connections the server sees end
+// first.
+TEST_F(FtpPeers, AClientKilledMidUploadKeepsNothing)
+{
+    const QByteArray original = "original";
+    const QByteArray piece(1 << 20, 'k');
+    const QString port = QString::number(server->listeningPort());
+    auto uploadedSoFar = [this] {
+        const QFileInfoList temps =
+            QDir(folder()).entryInfoList({QStringLiteral(".tarnvel-upload-*")}, QDir::Files | QDir::Hidden);
+        return temps.isEmpty() ? qint64(-1) : temps.first().size();
+    };
+    struct Client {
+        const char* name;
+        std::function<QStringList(const QString& target)> command;
+    };
+    const Client clients[] = {
+        {"curl", [&](const QString& target) {
+             return QStringList{QStringLiteral("curl"), QStringLiteral("-sS"), QStringLiteral("-T"), QStringLiteral("-"), url(target)};
+         }},
+        {"ftplib", [&](const QString& target) {
+             return QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                                QStringLiteral("import ftplib,sys\n"
+                                               "f=ftplib.FTP()\nf.connect('127.0.0.1',int(sys.argv[1]),timeout=60)\nf.login()\n"
+                                               "f.storbinary('STOR '+sys.argv[2],sys.stdin.buffer)\n"),
+                                port, target};
+         }},
+        {"lftp", [&](const QString& target) {
+             return QStringList{QStringLiteral("lftp"), QStringLiteral("-c"),
+                                QStringLiteral("set net:max-retries 1; open -u anonymous,x %1; put /dev/stdin -o %2").arg(url(), target)};
+         }},
+    };
+    for (const Client& client : clients) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(testing::Message() << client.name << (existing ? " existing" : " new"));
+            const QString target = existing ? QStringLiteral("keep.bin") : QStringLiteral("new-%1.bin").arg(QLatin1String(client.name));
+            ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("keep.bin")), original));
+            const QStringList command = client.command(target);
+            QProcess process;
+            process.setProcessChannelMode(QProcess::ForwardedChannels);
+            process.start(command.first(), command.mid(1));
+            ASSERT_TRUE(process.waitForStarted());
+            process.write(piece);
+            // Killed once the server holds the first piece; stdin stays open.
+            ASSERT_TRUE(testsupport::waitFor([&] { return uploadedSoFar() >= piece.size(); }));
+            process.kill();
+            ASSERT_TRUE(process.waitForFinished());
+            ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && uploadedSoFar() < 0; }));
+            EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.bin"))), original);
+            EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("new-%1.bin").arg(QLatin1String(client.name)))));
+        }
+    }
 }
