@@ -1,6 +1,7 @@
 #include "transfer/CFtpUseConnection.h"
 
 #include "foundation/CChangeType.h"
+#include "foundation/CLockKeyHash.h"
 #include "transfer/CFtpUseDataConnection.h"
 #include "transfer/CFtpUseServer.h"
 
@@ -256,7 +257,7 @@ const QHash<QString, CFtpUseConnection::Handler>& CFtpUseConnection::handlers()
 
 bool CFtpUseConnection::loginRequired() const
 {
-    return !m_server->options().password.isEmpty();
+    return !m_server->login().passwordHash.isEmpty();
 }
 
 void CFtpUseConnection::processCommand(const QStringList& words)
@@ -627,12 +628,13 @@ void CFtpUseConnection::doUser(const QStringList& args)
 
 void CFtpUseConnection::doPass(const QStringList& args)
 {
-    if (loginRequired()) {
-        const CFtpUseServer::Options& options = m_server->options();
+    const CFtpUseServer::Login login = m_server->login();
+    if (!login.passwordHash.isEmpty()) {
         const QString password = args.mid(1).join(QLatin1Char(' '));
-        // Both are compared, always, so the time tells nothing.
-        const bool userOk = options.user.isEmpty() || ftpSameSecret(m_currentUser, options.user);
-        const bool passOk = ftpSameSecret(password, options.password);
+        // Both are compared, always, so the time tells nothing; only the
+        // salted form of a password is kept.
+        const bool userOk = login.user.isEmpty() || ftpSameSecret(m_currentUser, login.user);
+        const bool passOk = CLockKeyHash::isSalted(login.passwordHash) && CLockKeyHash::matches(password, login.passwordHash);
         if (!(userOk & passOk)) {
             m_loggedIn = false;
             sendMessage(QStringLiteral("530 Login incorrect."));

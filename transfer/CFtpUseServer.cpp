@@ -207,6 +207,7 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
     , m_options(options)
     , m_port(port)
 {
+    m_login = {options.user, options.passwordHash};
     m_commands = loadCommands();
     // The base folder with its links resolved; every session is kept inside it.
     const QString resolved = QFileInfo(withDir).canonicalFilePath();
@@ -262,6 +263,18 @@ void CFtpUseServer::closeConnection(CFtpUseConnection* connection)
         m_connectionCount.fetch_sub(1);
         connection->deleteLater();
     }
+}
+
+CFtpUseServer::Login CFtpUseServer::login() const
+{
+    QMutexLocker locker(&m_loginLock);
+    return m_login;
+}
+
+void CFtpUseServer::setLogin(const QString& user, const QString& passwordHash)
+{
+    QMutexLocker locker(&m_loginLock);
+    m_login = {user, passwordHash};
 }
 
 void CFtpUseServer::didReceiveFileListChanged()

@@ -1,6 +1,7 @@
 // The FTP server with the clients people use: curl, Python's ftplib and lftp.
 #include "tests/support/TestSupport.h"
 #include "transfer/CFtpUseServer.h"
+#include "transfer/CUseFtpServer.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -198,4 +199,63 @@ TEST_F(FtpPeers, AClientKilledMidUploadKeepsNothing)
             EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("new-%1.bin").arg(QLatin1String(client.name)))));
         }
     }
+}
+
+// The stored login, as the clients people use meet it: the right one gets
+// in, a wrong one gets 530 and sees nothing; only a salted hash is stored.
+TEST(FtpLogin, TheStoredLoginIsAskedOfLftpAndFtplib)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/shared.txt"), "shared"));
+    CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+    CUseFtpServer::setLogin(QStringLiteral("me"), QStringLiteral("s3cret-Pw"));
+    ASSERT_TRUE(CUseFtpServer::startFtpServer(dir.path()));
+    const QString port = QString::number(CUseFtpServer::listeningPort());
+    QDirIterator stored(testsupport::home() + QStringLiteral("/Library"), QDir::Files, QDirIterator::Subdirectories);
+    while (stored.hasNext())
+        EXPECT_FALSE(testsupport::readFile(stored.next()).contains("s3cret-Pw")) << stored.filePath().toStdString();
+
+    const QString ftplib = QStringLiteral(R"(
+import ftplib, sys
+def attempt(user, password):
+    ftp = ftplib.FTP()
+    ftp.connect('127.0.0.1', int(sys.argv[1]), timeout=30)
+    try:
+        ftp.login(user, password)
+    except ftplib.error_perm as e:
+        login = str(e)[:3]
+    else:
+        login = 'in'
+    lines = []
+    try:
+        ftp.retrlines('LIST', lines.append)
+        listed = 'shared' if any(l.endswith(' shared.txt') for l in lines) else 'none'
+    except ftplib.error_perm as e:
+        listed = str(e)[:3]
+    ftp.close()
+    return login + ':' + listed
+print(attempt('me', 's3cret-Pw'), attempt('me', 'wrong'), attempt('you', 's3cret-Pw'), attempt('anonymous', ''))
+)");
+    auto python = [&] { return testsupport::python(ftplib, {port}).out.trimmed(); };
+    EXPECT_EQ(python(), QByteArray("in:shared 530:530 530:530 530:530"));
+
+    auto lftp = [&](const QString& login) {
+        return testsupport::run(QStringLiteral("lftp"),
+                                {QStringLiteral("-c"), QStringLiteral("set net:max-retries 1; set net:timeout 10; open -u %1 "
+                                                                      "ftp://127.0.0.1:%2; cls -1")
+                                                           .arg(login, port)});
+    };
+    const testsupport::ProcessResult right = lftp(QStringLiteral("me,s3cret-Pw"));
+    EXPECT_EQ(right.exitCode, 0) << right.err.constData();
+    EXPECT_EQ(right.out.trimmed(), QByteArray("shared.txt"));
+    const testsupport::ProcessResult wrong = lftp(QStringLiteral("me,wrong"));
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_FALSE(wrong.out.contains("shared.txt"));
+    EXPECT_TRUE(wrong.err.contains("530")) << wrong.err.constData();
+
+    // Cleared, the running server is anonymous again.
+    CUseFtpServer::setLogin({}, {});
+    EXPECT_EQ(python(), QByteArray("in:shared in:shared in:shared in:shared"));
+    CUseFtpServer::stopFtpServer();
+    CUseFtpServer::setListenForTesting({}, CUseFtpServer::kFtpPort);
 }

@@ -1,6 +1,7 @@
 // The FTP server with raw sockets on 127.0.0.1: replies, confinement, the
 // data channel's rules and the store-and-commit rule of uploads.
 #include "foundation/CChangeType.h"
+#include "foundation/CLockKeyHash.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transfer/FtpTestClient.h"
 #include "transfer/CFtpUseServer.h"
@@ -539,7 +540,7 @@ TEST_F(FtpServer, ALoginIsRequiredOnceSet)
 {
     CFtpUseServer::Options options;
     options.user = QStringLiteral("me");
-    options.password = QStringLiteral("pw");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("pw"));
     server.reset();
     startServer(options);
     FtpTestClient client(server->listeningPort());
