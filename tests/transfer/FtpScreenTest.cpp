@@ -151,6 +151,7 @@ TEST_P(FtpScreen, TheLoginIsSetOnTheScreen)
             ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()) && alert->textFields().size() == 2; }));
             alert->textFields()[0]->setText(QStringLiteral("me"));
             alert->textFields()[1]->setText(QStringLiteral("pw"));
+            window->shot(QStringLiteral("ftp-login-editor-%1").arg(GetParam() == platform::Device::Idiom::Pad ? "pad" : "phone"));
             alert->pressAction(alert->indexOfAction(testsupport::text("save")));
             ASSERT_TRUE(testsupport::waitFor([&] { return CUseFtpServer::hasLogin(); }));
             EXPECT_EQ(screen->m_FtpLoginLabel()->text(), testsupport::text("ftpLogin").arg(QStringLiteral("me")));
