@@ -1,16 +1,21 @@
 #include "transfer/CFtpStartController.h"
 
+#include "appearance/CCreateButton.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
+#include "platform/Button.h"
 #include "platform/IdleTimer.h"
 #include "platform/Label.h"
 #include "platform/NavigationBar.h"
 #include "transfer/CUseFtpServer.h"
 
+#include <QHBoxLayout>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -110,6 +115,26 @@ void CFtpStartController::loadView()
     };
     m_OperationNote = makeLabel("m_OperationNoteLabel", 0);
     m_UrlNote = makeLabel("m_UrlNoteLabel", 1);
+    // The FTP login, under the address it guards.
+    m_LoginRow = new QWidget(m_Panel);
+    auto* loginLayout = new QHBoxLayout(m_LoginRow);
+    loginLayout->setContentsMargins(0, 0, 0, 0);
+    loginLayout->setSpacing(10);
+    m_LoginNote = new platform::Label(m_LoginRow);
+    m_LoginNote->setObjectName(QStringLiteral("m_FtpLoginLabel"));
+    m_LoginNote->setNumberOfLines(0);
+    loginLayout->addWidget(m_LoginNote, 1);
+    QPointer<CFtpStartController> self(this);
+    m_LoginButton = CCreateButton::createOneMenuButton(QRect(0, 0, 90, 34), ftpScreenText("ftpLoginChange"),
+                                                       [self] {
+                                                           if (self)
+                                                               self->showLoginEditor();
+                                                       },
+                                                       m_LoginRow);
+    m_LoginButton->setObjectName(QStringLiteral("m_FtpLoginButton"));
+    m_LoginButton->setMinimumSize(90, 34);
+    loginLayout->addWidget(m_LoginButton, 0, Qt::AlignVCenter);
+    layout->addWidget(m_LoginRow);
     layout->addSpacing(14);
     m_HttpOperationNote = makeLabel("m_HttpOperationNoteLabel", 0);
     m_HttpUrlNote = makeLabel("m_HttpUrlNoteLabel", 1);
@@ -135,6 +160,8 @@ void CFtpStartController::viewDidLoad()
     CSkinManager::changeAllNormalTextLabel(m_HttpUrlNote, httpAddressText());
     CSkinManager::changeNormalLabelText(m_FileName);
     CSkinManager::changeNormalLabelText(m_FileSize);
+    CSkinManager::changeNormalLabelText(m_LoginNote);
+    refreshLoginText();
     // The addresses stand out: they are what the user types on the computer.
     for (platform::Label* address : {m_UrlNote, m_HttpUrlNote}) {
         QFont font = address->font();
@@ -207,6 +234,51 @@ void CFtpStartController::changeProcessBarValue(float received, float andTotalSi
                                                        CFunction::getDiskSpaceStr(andTotalSize)));
 }
 
+void CFtpStartController::refreshLoginText()
+{
+    if (!m_LoginNote)
+        return;
+    const QString who = !CUseFtpServer::hasLogin() ? ftpScreenText("ftpLoginAnonymous")
+                        : CUseFtpServer::loginUser().isEmpty() ? ftpScreenText("ftpLoginPasswordOnly")
+                                                                : CUseFtpServer::loginUser();
+    m_LoginNote->setText(ftpScreenText("ftpLogin").arg(who));
+}
+
+platform::AlertController* CFtpStartController::showLoginEditor()
+{
+    using platform::AlertController;
+    auto* alert = new AlertController(ftpScreenText("ftpLoginSet"), ftpScreenText("ftpLoginNote"));
+    const QString user = CUseFtpServer::loginUser();
+    alert->addTextField([user](QLineEdit* field) {
+        field->setPlaceholderText(ftpScreenText("loginAccount"));
+        field->setText(user);
+    });
+    // The password is never shown: it is not kept, only its salted hash.
+    alert->addTextField([](QLineEdit* field) {
+        field->setPlaceholderText(ftpScreenText("loginPassword"));
+        field->setEchoMode(QLineEdit::Password);
+    });
+    QPointer<CFtpStartController> self(this);
+    QPointer<AlertController> guard(alert);
+    alert->addAction(ftpScreenText("cancel"), AlertController::ActionStyle::Cancel);
+    alert->addAction(ftpScreenText("ftpLoginClear"), AlertController::ActionStyle::Destructive, [self] {
+        CUseFtpServer::setLogin({}, {});
+        if (self)
+            self->refreshLoginText();
+    });
+    alert->addAction(ftpScreenText("save"), AlertController::ActionStyle::Default, [self, guard] {
+        if (!guard)
+            return;
+        const QList<QLineEdit*> fields = guard->textFields();
+        if (fields.size() == 2)
+            CUseFtpServer::setLogin(fields[0]->text().trimmed(), fields[1]->text());
+        if (self)
+            self->refreshLoginText();
+    });
+    presentViewController(alert, true);
+    return alert;
+}
+
 void CFtpStartController::changeOperationState(int state)
 {
     if (isViewLoaded())
@@ -266,5 +338,6 @@ void CPubHttpStartController::viewDidLoad()
     CReInterface::changeNavigationBarTitleNormal(ftpScreenText("publish"), m_NavigationItem());
     m_OperationNoteLabel()->hide();
     m_UrlNoteLabel()->hide();
+    m_FtpLoginLabel()->parentWidget()->hide();
     m_FileSizeLabel()->hide();
 }

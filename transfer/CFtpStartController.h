@@ -7,6 +7,8 @@
 
 class QProgressBar;
 namespace platform {
+class AlertController;
+class Button;
 class Label;
 }
 
@@ -36,6 +38,9 @@ public:
     void showFileSys();
     void changeProcessBarValue(float received, float andTotalSize, const QString& andName) override;
     void changeOperationState(int state);
+    // The FTP login row: what the server asks for, and the editor of it.
+    void refreshLoginText();
+    platform::AlertController* showLoginEditor();
 
     platform::Label* m_OperationNoteLabel() const { return m_OperationNote; }
     platform::Label* m_UrlNoteLabel() const { return m_UrlNote; }
@@ -44,6 +49,8 @@ public:
     platform::Label* m_FileNameLabel() const { return m_FileName; }
     QProgressBar* m_ProgressView() const { return m_Progress; }
     platform::Label* m_FileSizeLabel() const { return m_FileSize; }
+    platform::Label* m_FtpLoginLabel() const { return m_LoginNote; }
+    platform::Button* m_FtpLoginButton() const { return m_LoginButton; }
     int m_NowFtpState() const { return m_State; }
     bool m_IsShowFileSys() const { return m_ShowFileSys; }
     void setM_IsShowFileSys(bool show) { m_ShowFileSys = show; }
@@ -64,6 +71,9 @@ private:
     platform::Label* m_FileName = nullptr;
     QProgressBar* m_Progress = nullptr;
     platform::Label* m_FileSize = nullptr;
+    QWidget* m_LoginRow = nullptr;
+    platform::Label* m_LoginNote = nullptr;
+    platform::Button* m_LoginButton = nullptr;
     QWidget* m_Panel = nullptr;
     int m_State = 1;
     bool m_ShowFileSys = true;

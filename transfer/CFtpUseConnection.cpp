@@ -1,6 +1,7 @@
 #include "transfer/CFtpUseConnection.h"
 
 #include "foundation/CChangeType.h"
+#include "foundation/CLockKeyHash.h"
 #include "transfer/CFtpUseDataConnection.h"
 #include "transfer/CFtpUseServer.h"
 
@@ -16,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,7 +84,12 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
     , m_currentDir(forServer->baseDir())
 {
     m_socket = new QTcpSocket(this);
-    m_socket->setSocketDescriptor(descriptor);
+    if (!m_socket->setSocketDescriptor(descriptor)) {
+        // The socket did not take it (the client may be gone already).
+        ::close(int(descriptor));
+        m_ended = true;
+        m_leftServer = true;
+    }
     // What the session has not taken yet stays with the kernel.
     m_socket->setReadBufferSize(kFtpReadPiece);
     connect(m_socket, &QTcpSocket::readyRead, this, &CFtpUseConnection::onReadyRead);
@@ -92,11 +99,17 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
             onReadyRead();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        // The client is gone: an upload still running is not kept.
+        // The client is gone: an upload still running is not kept, nor one
+        // whose data had ended unless the client asked to quit after it.
+        takeWaitingData();
+        settleUpload(false);
         abortTransfer();
         m_ended = true;
         leaveServer();
     });
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    connect(m_settle, &QTimer::timeout, this, [this] { settleUpload(false); });
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -114,6 +127,7 @@ CFtpUseConnection::~CFtpUseConnection()
     // The socket, a child, may still signal while it goes.
     m_socket->disconnect(this);
     m_idle->disconnect(this);
+    m_settle->disconnect(this);
     abortTransfer();
     dropDataChannel();
 }
@@ -161,6 +175,9 @@ void CFtpUseConnection::onReadyRead()
 {
     const int lineMax = m_server->options().lineMax;
     while (!m_ended) {
+        // Commands wait until an ended upload is kept or dropped.
+        if (m_transfer.settling)
+            return;
         if (m_socket->bytesToWrite() > kFtpRepliesMax)
             return;
         const qsizetype end = m_in.indexOf('\n');
@@ -196,8 +213,10 @@ void CFtpUseConnection::processDataRead(const QByteArray& line)
     if (bytes.isEmpty())
         return;
     const QString text = CChangeType::decodeGb18030(bytes);
-    if (text.isNull())
+    if (text.isNull()) {
+        sendMessage(QStringLiteral("500 Command line is not valid GB 18030."));
         return;
+    }
     processCommand(text.split(QLatin1Char(' ')));
 }
 
@@ -238,7 +257,7 @@ const QHash<QString, CFtpUseConnection::Handler>& CFtpUseConnection::handlers()
 
 bool CFtpUseConnection::loginRequired() const
 {
-    return !m_server->options().password.isEmpty();
+    return !m_server->login().passwordHash.isEmpty();
 }
 
 void CFtpUseConnection::processCommand(const QStringList& words)
@@ -317,6 +336,11 @@ QString CFtpUseConnection::validNewFilePath(const QString& text) const
         return {};
     return parent == QLatin1String("/") ? QLatin1Char('/') + info.fileName()
                                         : parent + QLatin1Char('/') + info.fileName();
+}
+
+bool CFtpUseConnection::holdsCurrentDir(const QString& path) const
+{
+    return m_currentDir == path || m_currentDir.startsWith(path + QLatin1Char('/'));
 }
 
 bool CFtpUseConnection::canChangeDirectoryTo(const QString& path) const
@@ -470,30 +494,102 @@ void CFtpUseConnection::finishTransfer(bool ok, const QString&)
         sendMessage(QStringLiteral("425 Can't open data connection."));
         return;
     }
-    QString reply = ok ? kFtpTransferComplete : kFtpTransferAborted;
-    bool changed = false;
-    if (m_transfer.kind == Transfer::Receive) {
-        // Kept only when the client ended its stream while the session lives.
-        int error = ok && !m_ended ? 0 : -1;
-        if (m_transfer.fileFd >= 0) {
-            if (::close(m_transfer.fileFd) != 0 && error == 0)
-                error = errno;
-            m_transfer.fileFd = -1;
+    if (m_transfer.kind == Transfer::Receive && ok && !m_ended) {
+        const bool closed = ::close(m_transfer.fileFd) == 0;
+        m_transfer.fileFd = -1;
+        dropDataChannel();
+        if (!closed) {
+            abortTransfer();
+            sendMessage(QStringLiteral("451 Requested action aborted: local error in processing."));
+            return;
         }
-        if (ok && error == 0
-            && ::rename(QFile::encodeName(m_transfer.tempPath).constData(),
-                        QFile::encodeName(m_transfer.target).constData()) == 0) {
-            m_transfer.tempPath.clear();
-            changed = true;
-        } else if (ok) {
-            reply = QStringLiteral("451 Requested action aborted: local error in processing.");
-        }
+        m_transfer.settling = true;
+        m_settle->start(m_server->options().uploadSettleMs);
+        return;
     }
     abortTransfer();
     dropDataChannel();
-    sendMessage(reply);
-    if (changed)
+    sendMessage(ok ? kFtpTransferComplete : kFtpTransferAborted);
+}
+
+// In stream mode the end of the data is the end of the file, and a client
+// killed mid-upload ends its data in order too: its system closes the data
+// and the control connection together, in either order. So an upload whose
+// data has ended is kept only when its client shows it is still there:
+// - after a short settling time its control connection has neither ended nor
+//   been reset, nor is an end waiting to be read; or
+// - the client sent QUIT (a client that quits at once without reading the
+//   226): read before the control connection ended, with the data's end
+//   already arrived, or still waiting to be read when it ended.
+// Commands wait meanwhile, so nothing sent after the data is answered before
+// the upload's own reply. What this guarantees: a client whose control
+// connection ends, without QUIT, before its data ends or within the settling
+// time after it never makes nor replaces a file; one that quits, or closes
+// the control connection after the 226, keeps it.
+void CFtpUseConnection::settleUpload(bool quitSeen)
+{
+    if (!m_transfer.settling)
+        return;
+    m_settle->stop();
+    m_transfer.settling = false;
+    const bool alive = controlConnectionAlive();
+    if (!alive && !quitSeen && !quitWaiting()) {
+        abortTransfer();
+        sendMessage(kFtpTransferAborted);
+        return;
+    }
+    const bool kept = ::rename(QFile::encodeName(m_transfer.tempPath).constData(),
+                               QFile::encodeName(m_transfer.target).constData())
+        == 0;
+    if (kept)
+        m_transfer.tempPath.clear();
+    abortTransfer();
+    sendMessage(kept ? kFtpTransferComplete : QStringLiteral("451 Requested action aborted: local error in processing."));
+    if (kept)
         m_server->didReceiveFileListChanged();
+    // The commands that waited.
+    if (alive)
+        QMetaObject::invokeMethod(this, &CFtpUseConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+void CFtpUseConnection::takeWaitingData()
+{
+    // What the client sent before it quit or went is all there is to wait
+    // for: the data that has arrived, and the end of it if that has too.
+    if (m_transfer.kind == Transfer::Receive && m_transfer.started && !m_transfer.settling && m_dataConnection)
+        m_dataConnection->readWaiting();
+}
+
+bool CFtpUseConnection::controlConnectionAlive() const
+{
+    if (m_ended || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    // An end or a reset the socket has not read yet.
+    pollfd control{int(m_socket->socketDescriptor()), POLLIN | POLLRDHUP, 0};
+    if (::poll(&control, 1, 0) < 0)
+        return false;
+    return (control.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+bool CFtpUseConnection::quitWaiting() const
+{
+    // What the session has not taken yet: its own buffer, the socket's, the system's.
+    QByteArray waiting = m_in + m_socket->peek(m_socket->bytesAvailable());
+    const int fd = int(m_socket->socketDescriptor());
+    if (fd >= 0) {
+        QByteArray kernel(kFtpReadPiece, Qt::Uninitialized);
+        const ssize_t n = ::recv(fd, kernel.data(), size_t(kernel.size()), MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0)
+            waiting += kernel.left(n);
+    }
+    for (QByteArray line : waiting.split('\n')) {
+        while (line.size() >= 2 && static_cast<unsigned char>(line[0]) == 0xFF)
+            line.remove(0, 2);
+        const QByteArray word = line.trimmed().split(' ').value(0).toLower();
+        if (word == "quit")
+            return true;
+    }
+    return false;
 }
 
 void CFtpUseConnection::abortTransfer()
@@ -509,6 +605,9 @@ void CFtpUseConnection::abortTransfer()
     m_transfer.listing.reset();
     m_transfer.kind = Transfer::None;
     m_transfer.started = false;
+    m_transfer.settling = false;
+    if (m_settle)
+        m_settle->stop();
     m_transfer.size = 0;
     m_transfer.target.clear();
     m_currentFile.clear();
@@ -529,12 +628,13 @@ void CFtpUseConnection::doUser(const QStringList& args)
 
 void CFtpUseConnection::doPass(const QStringList& args)
 {
-    if (loginRequired()) {
-        const CFtpUseServer::Options& options = m_server->options();
+    const CFtpUseServer::Login login = m_server->login();
+    if (!login.passwordHash.isEmpty()) {
         const QString password = args.mid(1).join(QLatin1Char(' '));
-        // Both are compared, always, so the time tells nothing.
-        const bool userOk = options.user.isEmpty() || ftpSameSecret(m_currentUser, options.user);
-        const bool passOk = ftpSameSecret(password, options.password);
+        // Both are compared, always, so the time tells nothing; only the
+        // salted form of a password is kept.
+        const bool userOk = login.user.isEmpty() || ftpSameSecret(m_currentUser, login.user);
+        const bool passOk = CLockKeyHash::isSalted(login.passwordHash) && CLockKeyHash::matches(password, login.passwordHash);
         if (!(userOk & passOk)) {
             m_loggedIn = false;
             sendMessage(QStringLiteral("530 Login incorrect."));
@@ -547,6 +647,9 @@ void CFtpUseConnection::doPass(const QStringList& args)
 
 void CFtpUseConnection::doQuit(const QStringList&)
 {
+    // A client may quit without waiting for the reply to its upload.
+    takeWaitingData();
+    settleUpload(true);
     sendMessage(QStringLiteral("221- Data traffic for this session was 0 bytes in 0 files"));
     sendMessage(QStringLiteral("221 Thank you for using the FTP service on localhost."));
     endSession();
@@ -670,6 +773,10 @@ void CFtpUseConnection::doDele(const QStringList& args)
         sendMessage(QStringLiteral("550 %1 No such file or directory.").arg(name));
         return;
     }
+    if (holdsCurrentDir(path)) {
+        sendMessage(QStringLiteral("550 %1: Permission denied.").arg(name));
+        return;
+    }
     const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
     if (!removed) {
         sendMessage(QStringLiteral("550 DELE command unsuccessful. %1").arg(name));
@@ -684,7 +791,7 @@ void CFtpUseConnection::doRnfr(const QStringList& args)
     const QString name = fileNameFromArgs(args);
     const QString path = name.isEmpty() ? QString() : validNewFilePath(name);
     const QFileInfo info(path);
-    if (path.isNull() || (!info.exists() && !info.isSymLink())) {
+    if (path.isNull() || (!info.exists() && !info.isSymLink()) || holdsCurrentDir(path)) {
         m_rnfrFilename.clear();
         sendMessage(QStringLiteral("550 RNFR command failed."));
         return;

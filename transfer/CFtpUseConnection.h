@@ -25,6 +25,9 @@ public:
 
     CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServer, QObject* parent);
     ~CFtpUseConnection() override;
+    // Whether the socket took the descriptor; a session that did not is
+    // deleted unstarted.
+    bool isOpen() const { return !m_ended; }
     // Writes the greeting and starts reading.
     void start();
 
@@ -46,6 +49,8 @@ public:
     QString validNewFilePath(const QString& text) const;
     QString visibleCurrentDir() const;
     bool canChangeDirectoryTo(const QString& path) const;
+    // The path is the current folder or a folder above it.
+    bool holdsCurrentDir(const QString& path) const;
     bool changedCurrentDirectoryTo(const QString& text);
     static QString fileNameFromArgs(const QStringList& words);
 
@@ -69,6 +74,11 @@ private:
     void onDataConnected(CFtpUseDataConnection* connection);
     void startPendingTransfer();
     void finishTransfer(bool ok, const QString& error);
+    // Keeps or drops an upload whose data has ended (see the rule there).
+    void settleUpload(bool quitSeen);
+    void takeWaitingData();
+    bool controlConnectionAlive() const;
+    bool quitWaiting() const;
     void abortTransfer();
     bool beginTransfer(const QString& label);
 
@@ -108,6 +118,8 @@ private:
     struct Transfer {
         enum Kind { None, SendFile, SendListing, Receive } kind = None;
         bool started = false;
+        // An upload whose data has ended, waiting to be kept or dropped.
+        bool settling = false;
         int fileFd = -1;
         qint64 size = 0;
         std::unique_ptr<CFtpListing> listing;
@@ -118,6 +130,7 @@ private:
     CFtpUseServer* m_server;
     QTcpSocket* m_socket = nullptr;
     QTimer* m_idle = nullptr;
+    QTimer* m_settle = nullptr;
     QByteArray m_in;
     bool m_ended = false;
     bool m_leftServer = false;

@@ -265,3 +265,13 @@ void CFtpUseDataConnection::onReadable()
         }
     }
 }
+
+void CFtpUseDataConnection::readWaiting()
+{
+    while (!m_finished && m_fd >= 0 && m_mode == Mode::Receive) {
+        const qint64 before = m_done;
+        onReadable();
+        if (m_done == before)
+            break;
+    }
+}

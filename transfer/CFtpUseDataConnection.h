@@ -37,6 +37,8 @@ public:
     // Hands every received block to `sink` (false stops with an error).
     void receive(std::function<bool(const char* data, qsizetype size)> sink);
     void closeConnection();
+    // Receiving: takes at once what has arrived, and its end if that has too.
+    void readWaiting();
 
     std::function<void()> onConnected;
     // The transfer ended: everything sent, or the peer ended its stream

@@ -14,6 +14,7 @@
 #include <QLocale>
 #include <QTcpServer>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <cstring>
@@ -144,9 +145,30 @@ QByteArray CFtpListing::next(qsizetype size)
 
 // ---- server -----------------------------------------------------------------------
 
+namespace {
+
+// How long the listener rests after the process ran out of descriptors (or
+// another resource) before it tries to accept again.
+constexpr int kFtpAcceptRetryMs = 100;
+
+} // namespace
+
 class CFtpUseServer::Listener : public QTcpServer {
 public:
-    explicit Listener(CFtpUseServer* owner) : m_owner(owner) {}
+    explicit Listener(CFtpUseServer* owner)
+        : m_owner(owner)
+        , m_retry(new QTimer(this))
+    {
+        // A failed accept pauses accepting: the client stays queued until
+        // descriptors come back, and the listener tries again now and then.
+        m_retry->setSingleShot(true);
+        m_retry->setInterval(kFtpAcceptRetryMs);
+        connect(m_retry, &QTimer::timeout, this, [this] {
+            if (isListening())
+                resumeAccepting();
+        });
+        connect(this, &QTcpServer::acceptError, m_retry, qOverload<>(&QTimer::start));
+    }
 
     void stopAll()
     {
@@ -161,12 +183,18 @@ protected:
     void incomingConnection(qintptr descriptor) override
     {
         auto* session = new CFtpUseConnection(descriptor, m_owner, this);
+        if (!session->isOpen()) {
+            // The session closed the descriptor; it was never counted.
+            delete session;
+            return;
+        }
         m_owner->m_connectionCount.fetch_add(1);
         session->start();
     }
 
 private:
     CFtpUseServer* m_owner;
+    QTimer* m_retry;
 };
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)
@@ -179,6 +207,7 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
     , m_options(options)
     , m_port(port)
 {
+    m_login = {options.user, options.passwordHash};
     m_commands = loadCommands();
     // The base folder with its links resolved; every session is kept inside it.
     const QString resolved = QFileInfo(withDir).canonicalFilePath();
@@ -234,6 +263,18 @@ void CFtpUseServer::closeConnection(CFtpUseConnection* connection)
         m_connectionCount.fetch_sub(1);
         connection->deleteLater();
     }
+}
+
+CFtpUseServer::Login CFtpUseServer::login() const
+{
+    QMutexLocker locker(&m_loginLock);
+    return m_login;
+}
+
+void CFtpUseServer::setLogin(const QString& user, const QString& passwordHash)
+{
+    QMutexLocker locker(&m_loginLock);
+    m_login = {user, passwordHash};
 }
 
 void CFtpUseServer::didReceiveFileListChanged()

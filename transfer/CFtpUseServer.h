@@ -34,9 +34,12 @@ public:
     struct Options {
         QString listenAddress;        // empty: every interface
         QString user;                 // a login; anonymous while the password is empty
-        QString password;
+        QString passwordHash;         // the password's salted hash (CLockKeyHash), never the password
         int idleTimeoutMs = 5 * 60 * 1000;
         int lineMax = 4096;
+        // How long an upload whose data has ended waits to see its client
+        // still there before it is kept.
+        int uploadSettleMs = 50;
     };
 
     // Listens at once; see isListening() and listenError().
@@ -55,6 +58,14 @@ public:
     // Command word (lower case) -> handler name.
     const QHash<QString, QString>& commands() const { return m_commands; }
     int connectionCount() const { return m_connectionCount.load(); }
+    // The login the sessions check (any thread): a user (any user when
+    // empty) and the password's salted hash; anonymous while that is empty.
+    struct Login {
+        QString user;
+        QString passwordHash;
+    };
+    Login login() const;
+    void setLogin(const QString& user, const QString& passwordHash);
 
     void stopFtpServer();
     void closeSocket() { stopFtpServer(); }
@@ -82,4 +93,6 @@ private:
     QThread* m_thread = nullptr;
     Listener* m_listener = nullptr;
     std::atomic<int> m_connectionCount{0};
+    mutable QMutex m_loginLock;
+    Login m_login;
 };

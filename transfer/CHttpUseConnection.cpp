@@ -45,6 +45,9 @@ bool isInside(const QString& path, const QString& root)
 // applied; nullopt when ".." climbs above the top.
 std::optional<QStringList> normalisedComponents(const QString& subPath)
 {
+    // A NUL would cut the path where the system reads it.
+    if (subPath.contains(QChar(0)))
+        return std::nullopt;
     QStringList out;
     for (const QString& c : subPath.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (c == QLatin1String("."))

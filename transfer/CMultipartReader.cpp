@@ -140,14 +140,15 @@ void CMultipartReader::beginPart()
     }
     m_fieldName = decodeUtf8(dispositionParameter(disposition, "name"));
     m_fieldValue.clear();
-    const bool isFile = !dispositionParameter(disposition, "filename").isNull();
+    const QByteArray fileName = dispositionParameter(disposition, "filename");
+    const bool isFile = !fileName.isNull();
     if (!isFile) {
         m_part = m_fieldName.isNull() ? Part::Skip : Part::Field;
     } else if (!m_fileSeen) {
         m_fileSeen = true;
         m_part = Part::File;
         if (onFileBegin)
-            onFileBegin(m_fieldName);
+            onFileBegin(m_fieldName, decodeUtf8(fileName));
     } else {
         m_part = Part::Skip;
     }

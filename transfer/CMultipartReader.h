@@ -10,8 +10,9 @@
 class CMultipartReader {
 public:
     std::function<void(const QString& name, const QString& value)> onField;
-    // The first file part begins; its bytes follow through onFileData.
-    std::function<void(const QString& fieldName)> onFileBegin;
+    // The first file part begins (its field name and its own file name,
+    // empty when the part names none); its bytes follow through onFileData.
+    std::function<void(const QString& fieldName, const QString& fileName)> onFileBegin;
     std::function<void(const char* data, qsizetype size)> onFileData;
     // The file part's closing boundary has arrived.
     std::function<void()> onFileEnd;

@@ -2,6 +2,8 @@
 
 #include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CLockKeyHash.h"
+#include "platform/UserDefaults.h"
 #include "transfer/CFtpUseServer.h"
 
 namespace {
@@ -11,9 +13,17 @@ struct FtpServerSlot {
     QString lastError;
     QString listenAddress;
     quint16 port = CUseFtpServer::kFtpPort;
-    QString user;
-    QString password;
 };
+
+// The login's user-defaults keys.
+const QString kFtpLoginUserKey = QStringLiteral("FtpLoginUser");
+const QString kFtpLoginHashKey = QStringLiteral("FtpLoginPasswordHash");
+
+QString ftpStoredHash()
+{
+    const QString stored = platform::UserDefaults::standard().value(kFtpLoginHashKey).toString();
+    return CLockKeyHash::isSalted(stored) ? stored : QString();
+}
 
 FtpServerSlot& ftpSlot()
 {
@@ -48,8 +58,9 @@ bool CUseFtpServer::startFtpServer(const QString& folder)
         return false;
     CFtpUseServer::Options options;
     options.listenAddress = slot.listenAddress;
-    options.user = slot.user;
-    options.password = slot.password;
+    options.passwordHash = ftpStoredHash();
+    if (!options.passwordHash.isEmpty())
+        options.user = loginUser();
     CUseFtpServer* instance = getUseFtpServer();
     instance->m_Server = std::make_unique<CFtpUseServer>(slot.port, folder, instance, options);
     if (!instance->m_Server->isListening()) {
@@ -105,8 +116,29 @@ QString CUseFtpServer::getLinkAddr()
 
 void CUseFtpServer::setLogin(const QString& user, const QString& password)
 {
-    ftpSlot().user = user;
-    ftpSlot().password = password;
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const QString hash = password.isEmpty() ? QString() : CLockKeyHash::hashKey(password);
+    if (hash.isEmpty()) {
+        defaults.remove(kFtpLoginUserKey);
+        defaults.remove(kFtpLoginHashKey);
+    } else {
+        defaults.setValue(kFtpLoginUserKey, user);
+        defaults.setValue(kFtpLoginHashKey, hash);
+    }
+    defaults.synchronize();
+    const FtpServerSlot& slot = ftpSlot();
+    if (slot.instance && slot.instance->m_Server)
+        slot.instance->m_Server->setLogin(hash.isEmpty() ? QString() : user, hash);
+}
+
+QString CUseFtpServer::loginUser()
+{
+    return hasLogin() ? platform::UserDefaults::standard().value(kFtpLoginUserKey).toString() : QString();
+}
+
+bool CUseFtpServer::hasLogin()
+{
+    return !ftpStoredHash().isEmpty();
 }
 
 void CUseFtpServer::setListenForTesting(const QString& address, quint16 port)

@@ -22,8 +22,13 @@ public:
     static QString lastError();
     // The port listened on (the chosen one when the port is 0).
     static quint16 listeningPort();
-    // A login for the clients; anonymous while the password is empty.
+    // The stored login for the clients: the user and a salted hash of the
+    // password (never the password); an empty password makes the server
+    // anonymous again. A running server checks the new login at once.
     static void setLogin(const QString& user, const QString& password);
+    // The stored user, empty when anonymous.
+    static QString loginUser();
+    static bool hasLogin();
     // Tests listen on 127.0.0.1 and a port of the system's choice.
     static void setListenForTesting(const QString& address, quint16 port);
 

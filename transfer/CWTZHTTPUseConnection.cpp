@@ -305,6 +305,7 @@ void CWTZHTTPUseConnection::startPostClearData()
     m_reader.reset();
     m_QueryDictValue.clear();
     m_TransFileNameValue.clear();
+    m_partFileName.clear();
     m_uploadFolder.clear();
     m_fileComplete = false;
     m_stored = false;
@@ -327,7 +328,7 @@ void CWTZHTTPUseConnection::processDataChunk(const QByteArray& postDataChunk)
                     storeUpload();
             }
         };
-        m_reader->onFileBegin = [this](const QString&) { fileBegan(); };
+        m_reader->onFileBegin = [this](const QString&, const QString& fileName) { fileBegan(fileName); };
         m_reader->onFileData = [this](const char* data, qsizetype size) { fileData(data, size); };
         m_reader->onFileEnd = [this] { fileEnded(); };
     }
@@ -350,14 +351,17 @@ void CWTZHTTPUseConnection::postProgress()
         return;
     m_lastProgressMs = now;
     QVariantList object{double(requestContentLengthReceived()), double(requestContentLength())};
-    if (!m_TransFileNameValue.isEmpty())
-        object.append(m_TransFileNameValue);
+    const QString name = uploadName();
+    if (!name.isEmpty())
+        object.append(name);
     platform::NotificationCenter::defaultCenter().post(QString::fromLatin1(kProgressNotification),
                                                        {{QStringLiteral("object"), object}});
 }
 
-void CWTZHTTPUseConnection::fileBegan()
+void CWTZHTTPUseConnection::fileBegan(const QString& fileName)
 {
+    // Some browsers send the whole path of the file on their machine.
+    m_partFileName = fileName.mid(qMax(fileName.lastIndexOf(QLatin1Char('/')), fileName.lastIndexOf(QLatin1Char('\\'))) + 1);
     const QString folder = resolveInServedFolder(requestSubPath());
     if (folder.isNull() || !QFileInfo(folder).isDir()) {
         failUpload(404);
@@ -412,8 +416,14 @@ void CWTZHTTPUseConnection::storeUpload()
 {
     if (m_stored || m_tempPath.isEmpty())
         return;
+    const QString name = uploadName();
+    // A name the file system cannot hold as it is (it would be cut at the NUL).
+    if (name.isEmpty() || name.contains(QChar(0))) {
+        failUpload(400);
+        return;
+    }
     const QString sub = requestSubPath();
-    const QString target = targetInServedFolder(sub + QLatin1Char('/') + m_TransFileNameValue);
+    const QString target = targetInServedFolder(sub + QLatin1Char('/') + name);
     if (target.isNull()) {
         failUpload(403);
         return;
@@ -436,13 +446,16 @@ bool CWTZHTTPUseConnection::finishBody()
     // A body that is not a multipart form, or that ends before its closing boundary.
     if (m_reader && m_uploadStatus == 0 && !m_reader->isFinished())
         failUpload(400);
-    if (m_fileComplete && !m_stored && m_uploadStatus == 0) {
-        if (m_TransFileNameValue.isEmpty())
-            dropTempFile(); // no "name": nothing is stored
-        else
-            storeUpload();
-    }
+    // Without a "name" field the file part's own name names it; without
+    // either nothing is kept, and the answer says so.
+    if (m_fileComplete && !m_stored && m_uploadStatus == 0)
+        storeUpload();
     return m_uploadStatus == 0;
+}
+
+QString CWTZHTTPUseConnection::uploadName() const
+{
+    return m_TransFileNameValue.isEmpty() ? m_partFileName : m_TransFileNameValue;
 }
 
 void CWTZHTTPUseConnection::abortBody()

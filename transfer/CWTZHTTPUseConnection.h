@@ -69,10 +69,12 @@ protected:
     std::unique_ptr<platform::HttpResponse> propertyListResponse(const QString& path) const;
 
 private:
-    void fileBegan();
+    void fileBegan(const QString& fileName);
     void fileData(const char* data, qsizetype size);
     void fileEnded();
     void storeUpload();
+    // The "name" field, else the file part's own name without its folders.
+    QString uploadName() const;
     void dropTempFile();
     void failUpload(int status);
     void postProgress();
@@ -81,6 +83,7 @@ private:
     std::unique_ptr<CUploadFileWriter> m_writer;
     QMap<QString, QString> m_QueryDictValue;
     QString m_TransFileNameValue;
+    QString m_partFileName;
     QString m_uploadFolder;
     QString m_tempPath;
     int m_tempFd = -1;

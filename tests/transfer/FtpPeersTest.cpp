@@ -1,10 +1,12 @@
 // The FTP server with the clients people use: curl, Python's ftplib and lftp.
 #include "tests/support/TestSupport.h"
 #include "transfer/CFtpUseServer.h"
+#include "transfer/CUseFtpServer.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -142,4 +144,118 @@ TEST_F(FtpPeers, LftpMirrorsBothWaysWithChineseAndEmojiNames)
     // Names byte for byte after the round trip through GB 18030.
     EXPECT_EQ(tree(file(QStringLiteral("uploaded"))), upload);
     EXPECT_EQ(tree(local(QStringLiteral("down"))), upload);
+}
+
+// A client killed in the middle of an upload leaves the existing file as it
+// was and makes no new one, whichever of its connections the server sees end
+// first.
+TEST_F(FtpPeers, AClientKilledMidUploadKeepsNothing)
+{
+    const QByteArray original = "original";
+    const QByteArray piece(1 << 20, 'k');
+    const QString port = QString::number(server->listeningPort());
+    auto uploadedSoFar = [this] {
+        const QFileInfoList temps =
+            QDir(folder()).entryInfoList({QStringLiteral(".tarnvel-upload-*")}, QDir::Files | QDir::Hidden);
+        return temps.isEmpty() ? qint64(-1) : temps.first().size();
+    };
+    struct Client {
+        const char* name;
+        std::function<QStringList(const QString& target)> command;
+    };
+    const Client clients[] = {
+        {"curl", [&](const QString& target) {
+             return QStringList{QStringLiteral("curl"), QStringLiteral("-sS"), QStringLiteral("-T"), QStringLiteral("-"), url(target)};
+         }},
+        {"ftplib", [&](const QString& target) {
+             return QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                                QStringLiteral("import ftplib,sys\n"
+                                               "f=ftplib.FTP()\nf.connect('127.0.0.1',int(sys.argv[1]),timeout=60)\nf.login()\n"
+                                               "f.storbinary('STOR '+sys.argv[2],sys.stdin.buffer)\n"),
+                                port, target};
+         }},
+        {"lftp", [&](const QString& target) {
+             return QStringList{QStringLiteral("lftp"), QStringLiteral("-c"),
+                                QStringLiteral("set net:max-retries 1; open -u anonymous,x %1; put /dev/stdin -o %2").arg(url(), target)};
+         }},
+    };
+    for (const Client& client : clients) {
+        for (const bool existing : {true, false}) {
+            SCOPED_TRACE(testing::Message() << client.name << (existing ? " existing" : " new"));
+            const QString target = existing ? QStringLiteral("keep.bin") : QStringLiteral("new-%1.bin").arg(QLatin1String(client.name));
+            ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("keep.bin")), original));
+            const QStringList command = client.command(target);
+            QProcess process;
+            process.setProcessChannelMode(QProcess::ForwardedChannels);
+            process.start(command.first(), command.mid(1));
+            ASSERT_TRUE(process.waitForStarted());
+            process.write(piece);
+            // Killed once the server holds the first piece; stdin stays open.
+            ASSERT_TRUE(testsupport::waitFor([&] { return uploadedSoFar() >= piece.size(); }));
+            process.kill();
+            ASSERT_TRUE(process.waitForFinished());
+            ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && uploadedSoFar() < 0; }));
+            EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.bin"))), original);
+            EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("new-%1.bin").arg(QLatin1String(client.name)))));
+        }
+    }
+}
+
+// The stored login, as the clients people use meet it: the right one gets
+// in, a wrong one gets 530 and sees nothing; only a salted hash is stored.
+TEST(FtpLogin, TheStoredLoginIsAskedOfLftpAndFtplib)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/shared.txt"), "shared"));
+    CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+    CUseFtpServer::setLogin(QStringLiteral("me"), QStringLiteral("s3cret-Pw"));
+    ASSERT_TRUE(CUseFtpServer::startFtpServer(dir.path()));
+    const QString port = QString::number(CUseFtpServer::listeningPort());
+    QDirIterator stored(testsupport::home() + QStringLiteral("/Library"), QDir::Files, QDirIterator::Subdirectories);
+    while (stored.hasNext())
+        EXPECT_FALSE(testsupport::readFile(stored.next()).contains("s3cret-Pw")) << stored.filePath().toStdString();
+
+    const QString ftplib = QStringLiteral(R"(
+import ftplib, sys
+def attempt(user, password):
+    ftp = ftplib.FTP()
+    ftp.connect('127.0.0.1', int(sys.argv[1]), timeout=30)
+    try:
+        ftp.login(user, password)
+    except ftplib.error_perm as e:
+        login = str(e)[:3]
+    else:
+        login = 'in'
+    lines = []
+    try:
+        ftp.retrlines('LIST', lines.append)
+        listed = 'shared' if any(l.endswith(' shared.txt') for l in lines) else 'none'
+    except ftplib.error_perm as e:
+        listed = str(e)[:3]
+    ftp.close()
+    return login + ':' + listed
+print(attempt('me', 's3cret-Pw'), attempt('me', 'wrong'), attempt('you', 's3cret-Pw'), attempt('anonymous', ''))
+)");
+    auto python = [&] { return testsupport::python(ftplib, {port}).out.trimmed(); };
+    EXPECT_EQ(python(), QByteArray("in:shared 530:530 530:530 530:530"));
+
+    auto lftp = [&](const QString& login) {
+        return testsupport::run(QStringLiteral("lftp"),
+                                {QStringLiteral("-c"), QStringLiteral("set net:max-retries 1; set net:timeout 10; open -u %1 "
+                                                                      "ftp://127.0.0.1:%2; cls -1")
+                                                           .arg(login, port)});
+    };
+    const testsupport::ProcessResult right = lftp(QStringLiteral("me,s3cret-Pw"));
+    EXPECT_EQ(right.exitCode, 0) << right.err.constData();
+    EXPECT_EQ(right.out.trimmed(), QByteArray("shared.txt"));
+    const testsupport::ProcessResult wrong = lftp(QStringLiteral("me,wrong"));
+    EXPECT_NE(wrong.exitCode, 0);
+    EXPECT_FALSE(wrong.out.contains("shared.txt"));
+    EXPECT_TRUE(wrong.err.contains("530")) << wrong.err.constData();
+
+    // Cleared, the running server is anonymous again.
+    CUseFtpServer::setLogin({}, {});
+    EXPECT_EQ(python(), QByteArray("in:shared in:shared in:shared in:shared"));
+    CUseFtpServer::stopFtpServer();
+    CUseFtpServer::setListenForTesting({}, CUseFtpServer::kFtpPort);
 }

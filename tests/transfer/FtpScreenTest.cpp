@@ -5,6 +5,8 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CHardWare.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "platform/AlertController.h"
+#include "platform/Button.h"
 #include "platform/IdleTimer.h"
 #include "platform/Label.h"
 #include "platform/NavigationBar.h"
@@ -18,6 +20,7 @@
 #include "transfer/CUseHttpServer.h"
 
 #include <QDir>
+#include <QLineEdit>
 #include <QAbstractButton>
 #include <QScrollArea>
 #include <QProgressBar>
@@ -127,6 +130,47 @@ TEST_P(FtpScreen, ServesTheFolderWhileOpenAndStopsOnClose)
     EXPECT_FALSE(idle->isIdleTimerDisabled());
     EXPECT_FALSE(FtpTestClient(ftpPort).isConnected());
     EXPECT_FALSE(httpAnswers(httpPort));
+}
+
+// The FTP login is set on the screen, stored, and asked at once.
+TEST_P(FtpScreen, TheLoginIsSetOnTheScreen)
+{
+    CUseFtpServer::setLogin({}, {});
+    for (int language : {2, 1}) {
+        CGlobals::getGlobals()->setLanguageType(language, true);
+        CUseOpForPubFuncs::startFtpHttpController(false, dir.path(), window->root);
+        CFtpStartController* screen = presented<CFtpStartController>();
+        ASSERT_TRUE(screen);
+        const bool first = language == 2;
+        EXPECT_EQ(screen->m_FtpLoginLabel()->text(),
+                  testsupport::text("ftpLogin").arg(first ? testsupport::text("ftpLoginAnonymous") : QStringLiteral("me")));
+        EXPECT_TRUE(screen->m_FtpLoginButton()->isVisible());
+        if (first) {
+            screen->m_FtpLoginButton()->click();
+            platform::AlertController* alert = nullptr;
+            ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()) && alert->textFields().size() == 2; }));
+            alert->textFields()[0]->setText(QStringLiteral("me"));
+            alert->textFields()[1]->setText(QStringLiteral("pw"));
+            window->shot(QStringLiteral("ftp-login-editor-%1").arg(GetParam() == platform::Device::Idiom::Pad ? "pad" : "phone"));
+            alert->pressAction(alert->indexOfAction(testsupport::text("save")));
+            ASSERT_TRUE(testsupport::waitFor([&] { return CUseFtpServer::hasLogin(); }));
+            EXPECT_EQ(screen->m_FtpLoginLabel()->text(), testsupport::text("ftpLogin").arg(QStringLiteral("me")));
+            FtpTestClient client(CUseFtpServer::listeningPort());
+            EXPECT_EQ(client.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+            EXPECT_EQ(client.command(QStringLiteral("PASS wrong")), QStringLiteral("530 Login incorrect."));
+            EXPECT_EQ(client.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+            EXPECT_EQ(client.command(QStringLiteral("PASS pw")), QStringLiteral("230 User me logged in."));
+        }
+        window->shot(QStringLiteral("ftp-login-%1-%2")
+                         .arg(GetParam() == platform::Device::Idiom::Pad ? "pad" : "phone", first ? "en" : "zh"));
+        screen->gotoBack();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->root->presentedViewController(); }));
+    }
+    // The stored login outlives the screen; clearing it makes the server anonymous.
+    EXPECT_EQ(CUseFtpServer::loginUser(), QStringLiteral("me"));
+    CUseFtpServer::setLogin({}, {});
+    EXPECT_FALSE(CUseFtpServer::hasLogin());
+    CGlobals::getGlobals()->setLanguageType(2, true);
 }
 
 // The file manager's Wi-Fi button serves the folder it shows.

@@ -1,6 +1,7 @@
 // The FTP server with raw sockets on 127.0.0.1: replies, confinement, the
 // data channel's rules and the store-and-commit rule of uploads.
 #include "foundation/CChangeType.h"
+#include "foundation/CLockKeyHash.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transfer/FtpTestClient.h"
 #include "transfer/CFtpUseServer.h"
@@ -8,12 +9,18 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <random>
+#include <vector>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -204,6 +211,41 @@ TEST_F(FtpServer, NothingLeavesTheServedFolder)
     EXPECT_EQ(client->fetch(QStringLiteral("LIST ../")), QByteArray("total 0\r\n"));
 }
 
+TEST_F(FtpServer, TheCurrentFolderAndItsParentsAreNeitherDeletedNorRenamed)
+{
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("sub/deeper/deepest")));
+    ASSERT_TRUE(QDir(folder()).mkpath(QStringLiteral("sub/beside")));
+    auto client = login();
+    ASSERT_EQ(client->command(QStringLiteral("CWD sub/deeper")), QStringLiteral("250 CWD command successful."));
+    struct Case {
+        const char* command;
+        const char* reply;
+    };
+    const Case cases[] = {
+        {"DELE .", "550 .: Permission denied."},
+        {"DELE ./", "550 ./: Permission denied."},
+        {"DELE ..", "550 ..: Permission denied."},
+        {"DELE /sub", "550 /sub: Permission denied."},
+        {"DELE ../deeper", "550 ../deeper: Permission denied."},
+        {"RMD .", "500 'RMD': command not understood."},
+        {"RNFR .", "550 RNFR command failed."},
+        {"RNFR /sub", "550 RNFR command failed."},
+        {"RNTO elsewhere", "550 RNTO command failed."},
+        {"PWD", "257 \"/sub/deeper/\" is the current directory."},
+        // Below and beside the current folder is fine.
+        {"DELE deepest", "250 DELE command successful. deepest"},
+        {"RNFR ../beside", "350 RNFR command successful."},
+        {"RNTO ../moved", "250 RNTO command successful."},
+        {"DELE ../moved", "250 DELE command successful. ../moved"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(client->command(QString::fromUtf8(c.command)), QString::fromUtf8(c.reply)) << c.command;
+    EXPECT_TRUE(QFileInfo(file(QStringLiteral("sub/deeper"))).isDir());
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("sub/deeper/deepest"))));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("sub/moved"))));
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("sub/elsewhere"))));
+}
+
 TEST_F(FtpServer, PassiveDataFromAnotherAddressIsRefused)
 {
     const QByteArray content(100000, 'p');
@@ -258,6 +300,66 @@ TEST_F(FtpServer, AnInterruptedUploadNeverTouchesTheExistingFile)
     EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.txt"))), QByteArray("replaced"));
 }
 
+// A client that dies mid-upload closes both of its connections at once, so
+// the data connection ends in order like a finished upload. Only an upload
+// whose client is still there after the end of its data is kept.
+TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
+{
+    const QByteArray original = "original";
+    const QByteArray sent(300000, 'n');
+    enum class End { DataThenControl, ControlThenData, WholeThenClose, WholeThenQuitAtOnce };
+    struct Case {
+        End end;
+        bool kept;
+    };
+    const Case cases[] = {
+        {End::DataThenControl, false},
+        {End::ControlThenData, false},
+        {End::WholeThenClose, true},
+        {End::WholeThenQuitAtOnce, true},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        for (const bool existing : {true, false}) {
+            const QString name = existing ? QStringLiteral("keep.bin") : QStringLiteral("new-%1.bin").arg(run);
+            ++run;
+            ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("keep.bin")), original));
+            auto client = login();
+            const quint16 port = client->pasv();
+            std::unique_ptr<QTcpSocket> data = client->openData(port);
+            ASSERT_TRUE(client->command(QStringLiteral("STOR ") + name).startsWith(QLatin1String("150")));
+            data->write(sent);
+            while (data->bytesToWrite() > 0 && data->waitForBytesWritten(testsupport::kHangGuardMs)) {
+            }
+            switch (c.end) {
+            case End::DataThenControl:
+                data->abort();
+                client->socket().abort();
+                break;
+            case End::ControlThenData:
+                client->socket().abort();
+                data->abort();
+                break;
+            case End::WholeThenClose:
+                data->disconnectFromHost();
+                EXPECT_EQ(client->reply(), QStringLiteral("226 Transfer complete."));
+                client->socket().abort();
+                break;
+            case End::WholeThenQuitAtOnce:
+                data->abort();
+                client->sendRaw("QUIT\r\n");
+                client->socket().abort();
+                break;
+            }
+            SCOPED_TRACE(testing::Message() << "case " << int(c.end) << (existing ? " existing" : " new"));
+            ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && leftovers().isEmpty(); }));
+            const QByteArray expected = c.kept ? sent : existing ? original : QByteArray();
+            EXPECT_EQ(QFileInfo::exists(file(name)), c.kept || existing);
+            EXPECT_EQ(testsupport::readFile(file(name)), expected);
+        }
+    }
+}
+
 TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
 {
     // An overlong line ends the session.
@@ -301,10 +403,14 @@ TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
         EXPECT_LT(FtpTestClient::readAll(*data).size(), 64 << 20);
         EXPECT_EQ(client->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     }
-    // An invalid GB 18030 line gets no reply; the session goes on.
+    // A line that is not GB 18030 is refused, so the client does not wait
+    // for ever; the session goes on.
     {
         FtpTestClient client(server->listeningPort());
-        client.sendRaw(QByteArray("USER \x81\x30\r\n", 9));
+        for (const QByteArray& line : {QByteArray("USER \x81\x30\r\n", 9), QByteArray("CWD \xff\xfe\xfd\r\n")}) {
+            client.sendRaw(line);
+            EXPECT_EQ(client.reply(), QStringLiteral("500 Command line is not valid GB 18030.")) << line.toHex().constData();
+        }
         EXPECT_EQ(client.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     }
     // Active mode connects back to the client's own address, whatever the command says.
@@ -325,11 +431,116 @@ TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
     }
 }
 
+namespace {
+
+// Lowers this process's descriptor limit to a few above those open now,
+// and puts it back when it goes.
+class FewDescriptors {
+public:
+    explicit FewDescriptors(int spare)
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_old);
+        int highest = 0;
+        const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+        for (const QString& name : open)
+            highest = std::max(highest, name.toInt());
+        // The free numbers below the highest open one are taken too, so
+        // exactly `spare` are left.
+        for (;;) {
+            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (fd < 0 || fd > highest) {
+                if (fd >= 0)
+                    ::close(fd);
+                break;
+            }
+            m_holes.push_back(fd);
+        }
+        rlimit lowered = m_old;
+        lowered.rlim_cur = rlim_t(highest + 1 + spare);
+        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
+    }
+    ~FewDescriptors()
+    {
+        ::setrlimit(RLIMIT_NOFILE, &m_old);
+        for (const int fd : m_holes)
+            ::close(fd);
+    }
+    bool lowered() const { return m_lowered; }
+    // Every descriptor the limit allows is taken.
+    static bool exhausted()
+    {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::close(fd);
+            return false;
+        }
+        return errno == EMFILE;
+    }
+
+private:
+    rlimit m_old{};
+    bool m_lowered = false;
+    std::vector<int> m_holes;
+};
+
+} // namespace
+
+// Clients that come while the process has no descriptor left are not
+// served; the server goes on accepting once descriptors come back.
+TEST_F(FtpServer, GoesOnAcceptingOnceDescriptorsComeBack)
+{
+    QProcess flood;
+    flood.start(QStringLiteral("/usr/bin/python3"),
+                {QStringLiteral("-c"), QStringLiteral("import socket, sys\n"
+                                                      "port = int(sys.argv[1])\n"
+                                                      "sys.stdin.readline()\n"
+                                                      "held = []\n"
+                                                      "for i in range(200):\n"
+                                                      "    s = socket.socket()\n"
+                                                      "    s.setblocking(False)\n"
+                                                      "    s.connect_ex(('127.0.0.1', port))\n"
+                                                      "    held.append(s)\n"
+                                                      "print('open', flush=True)\n"
+                                                      "sys.stdin.readline()\n"
+                                                      "for s in held:\n"
+                                                      "    s.close()\n"
+                                                      "print('closed', flush=True)\n"
+                                                      "sys.stdin.readline()\n"),
+                 QString::number(server->listeningPort())});
+    ASSERT_TRUE(flood.waitForStarted());
+    auto said = [&flood](const QByteArray& word) {
+        return testsupport::waitFor([&] {
+            return flood.canReadLine() ? flood.readLine().trimmed() == word : false;
+        });
+    };
+    {
+        FewDescriptors limit(12);
+        ASSERT_TRUE(limit.lowered());
+        flood.write("go\n");
+        ASSERT_TRUE(said("open"));
+        ASSERT_TRUE(testsupport::waitFor(&FewDescriptors::exhausted));
+        flood.write("close\n");
+        ASSERT_TRUE(said("closed"));
+    }
+    auto client = login();
+    EXPECT_EQ(client->greeting(), QStringLiteral("220 Vemrisk server ready."));
+    EXPECT_EQ(client->command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+    QString last;
+    EXPECT_TRUE(client->fetch(QStringLiteral("LIST"), &last).contains(" sub\n"));
+    EXPECT_EQ(last, QStringLiteral("226 Transfer complete."));
+    client.reset();
+    // Every session of the flood has gone too.
+    EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+    flood.write("end\n");
+    flood.closeWriteChannel();
+    EXPECT_TRUE(flood.waitForFinished());
+}
+
 TEST_F(FtpServer, ALoginIsRequiredOnceSet)
 {
     CFtpUseServer::Options options;
     options.user = QStringLiteral("me");
-    options.password = QStringLiteral("pw");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("pw"));
     server.reset();
     startServer(options);
     FtpTestClient client(server->listeningPort());

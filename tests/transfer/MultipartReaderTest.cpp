@@ -26,7 +26,7 @@ Outcome readInPieces(const QByteArray& boundary, const QByteArray& body, const Q
     Outcome out;
     CMultipartReader reader(boundary);
     reader.onField = [&](const QString& n, const QString& v) { out.fields.insert(n, v); };
-    reader.onFileBegin = [&](const QString&) { ++out.fileBegins; };
+    reader.onFileBegin = [&](const QString&, const QString&) { ++out.fileBegins; };
     reader.onFileData = [&](const char* d, qsizetype n) { out.file.append(d, n); };
     reader.onFileEnd = [&] { ++out.fileEnds; };
     qsizetype at = 0;

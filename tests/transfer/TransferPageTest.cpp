@@ -383,9 +383,9 @@ TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
         return server.raw(request(body, declared), closed);
     };
 
-    // No "name" field: nothing is written and the page comes back.
-    QByteArray reply = send(multipartBody("zz", {{"@file", "data"}}));
-    EXPECT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.left(100).constData();
+    // No "name" field and no file name: refused, nothing is written.
+    QByteArray reply = send("--zz\r\nContent-Disposition: form-data; name=\"file\"; filename=\"\"\r\n\r\ndata\r\n--zz--\r\n");
+    EXPECT_TRUE(reply.startsWith("HTTP/1.1 400")) << reply.left(100).constData();
     // A name that leaves the folder: refused.
     reply = send(multipartBody("zz", {{"name", "../escaped.txt"}, {"@file", "data"}}));
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 403")) << reply.left(100).constData();
@@ -414,4 +414,59 @@ TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
     reply = send(multipartBody("zz", {{"@file", "first"}, {"@other", "second"}, {"name", "late.txt"}}));
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200"));
     EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("late.txt"))), "first");
+}
+
+// The page names an upload by its "name" field; a form without it (curl -F,
+// a browser without scripts) names it by the file part's own file name.
+TEST_F(TransferPage, AnUploadIsNamedByItsFieldOrItsFileName)
+{
+    const auto send = [&](const QByteArray& body) {
+        return server.raw("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                          "Content-Type: multipart/form-data; boundary=zz\r\nContent-Length: "
+                          + QByteArray::number(body.size()) + "\r\n\r\n" + body);
+    };
+    const auto filePart = [](const QByteArray& fileName) {
+        return "--zz\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" + fileName
+            + "\"\r\nContent-Type: text/plain\r\n\r\ncontent\r\n";
+    };
+    const auto namePart = [](const QByteArray& name) {
+        return "--zz\r\nContent-Disposition: form-data; name=\"name\"\r\n\r\n" + name + "\r\n";
+    };
+    const QByteArray nul("a\0b.txt", 7);
+    struct Case {
+        QByteArray body;
+        const char* status;
+        QString stored; // empty: nothing is kept
+    };
+    const Case cases[] = {
+        {filePart("x.py") + "--zz--\r\n", "200", QStringLiteral("x.py")},
+        {filePart("中文.py") + "--zz--\r\n", "200", QStringLiteral("中文.py")},
+        {filePart("folder/inner/old.py") + "--zz--\r\n", "200", QStringLiteral("old.py")},
+        {namePart("") + filePart("empty-name.py") + "--zz--\r\n", "200", QStringLiteral("empty-name.py")},
+        {namePart("by-field.py") + filePart("ignored.py") + "--zz--\r\n", "200", QStringLiteral("by-field.py")},
+        {filePart("") + "--zz--\r\n", "400", {}},
+        {filePart("../") + "--zz--\r\n", "400", {}},
+        {namePart(nul) + filePart("x.bin") + "--zz--\r\n", "400", {}},
+        {filePart(nul) + "--zz--\r\n", "400", {}},
+        {filePart("x.bin") + namePart(nul) + "--zz--\r\n", "400", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body.toStdString());
+        const QByteArray reply = send(c.body);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 " + QByteArray(c.status))) << reply.left(100).constData();
+        const QStringList expected = c.stored.isEmpty() ? QStringList() : QStringList{c.stored};
+        EXPECT_TRUE(testsupport::waitFor([&] { return entries(server.folder()) == expected; }))
+            << entries(server.folder()).join(QLatin1Char(' ')).toStdString();
+        if (!c.stored.isEmpty())
+            EXPECT_EQ(testsupport::readFile(server.file(c.stored)), "content");
+        for (const QString& name : entries(server.folder()))
+            QFile::remove(server.file(name));
+    }
+    // curl -F, as a person would send a file without the page.
+    ASSERT_TRUE(testsupport::writeFile(server.outside() + QStringLiteral("/local/x.py"), "print(1)\n"));
+    const auto r = server.curl({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                                QStringLiteral("-F"), QStringLiteral("file=@") + server.outside() + QStringLiteral("/local/x.py"),
+                                server.url(QStringLiteral("/"))});
+    EXPECT_EQ(r.out, "200");
+    EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("x.py"))), "print(1)\n");
 }
