@@ -1,8 +1,8 @@
 // Lesson texts: the input's first byte is the number of buttons a code
-// block gets, the rest the lesson, shown in the note view that finds its
+// block gets, the rest the lesson, shown in the code view that finds its
 // "[demo]" blocks, puts their buttons beside them and paints them. Every
-// block handed to a button is a piece of the lesson.
-#include "editor/CYRTextViewForNote.h"
+// block handed to a button is a piece of the lesson as shown.
+#include "editor/CYRTextView.h"
 #include "fuzz/FuzzGui.h"
 
 #include <QImage>
@@ -24,13 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const int buttons = data[0] % 6;
     const QString lesson = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1);
-    CYRTextViewForNote view;
+    CYRTextView view;
     view.resize(400, 300);
     view.setText(lesson);
     QMap<int, QString> blocks;
     view.showShowTextAndSaveButtonOnLearn([](int) {}, &blocks, buttons);
+    const QString shown = view.plainText();
     for (const QString& block : blocks)
-        if (!lesson.contains(block))
+        if (!shown.contains(block))
             fuzzsupport::fail("a code block is no piece of the lesson");
     QImage canvas(view.size(), QImage::Format_ARGB32);
     view.render(&canvas);
