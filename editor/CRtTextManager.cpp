@@ -229,7 +229,9 @@ QByteArray CRtTextManager::saveAttrText(const QTextDocument* document, int from,
                 pending += QLatin1Char('\r');
                 break;
             case LineBreak::Lf:
-                pending += QLatin1Char('\n');
+                // Right after a CR an LF would read back as one CR LF break
+                // with it: a CR keeps the two lines apart.
+                pending += pending.endsWith(QLatin1Char('\r')) ? QLatin1Char('\r') : QLatin1Char('\n');
                 break;
             }
         }

@@ -5,6 +5,7 @@
 #include <QThread>
 #include <QThreadStorage>
 #include <QTimer>
+#include <QVariant>
 
 namespace platform {
 

@@ -193,6 +193,11 @@ bool chmDirectorySound(const QString& path, bool* compressedSound)
             at += qsizetype(nameLength);
             if (!encint(bytes, at, end, space) || !encint(bytes, at, end, start) || !encint(bytes, at, end, length))
                 break;
+            // CHMLib reads the control data while opening, as compressed
+            // when its space is neither of the two it knows, before it has
+            // the parameters to unpack anything.
+            if (name == controlName && space > 1)
+                return false;
             if ((name == controlName || name == resetName) && space == 0 && length <= 4096
                 && start <= quint64(std::numeric_limits<qint64>::max() / 2)) {
                 QByteArray value;

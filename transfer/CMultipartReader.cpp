@@ -1,5 +1,6 @@
 #include "transfer/CMultipartReader.h"
 
+#include <QList>
 #include <QStringDecoder>
 
 namespace {

@@ -134,6 +134,41 @@ TEST(CRtTextManager, WritesAndReadsTheRecordLayout)
     EXPECT_EQ(rtnotetest::shownOf(&part).text, QStringLiteral("y#z\n"));
 }
 
+// A saved note reads back as the lines it showed, and saves to the same
+// bytes again: no two line breaks written side by side may read as one.
+TEST(CRtTextManager, SavedLineBreaksReadBackAsTheSameLines)
+{
+    const QChar paragraph(QChar::ParagraphSeparator);
+    const struct {
+        const char* what;
+        QString text;    // the file's text
+        int removeAt;    // an edit: this character removed first (-1: none)
+    } cases[] = {
+        {"CR, a paragraph separator, LF", QStringLiteral("x\r") + paragraph + QStringLiteral("\n"), -1},
+        {"CR and LF lines with the line between emptied", QStringLiteral("a\rb\nc"), 2},
+        {"CR LF lines", QStringLiteral("a\r\nb\r\n"), -1},
+        {"every kind", QStringLiteral("a\rb\nc\r\n\r\rd\n"), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        CDataPacket packet;
+        packet.packetAddI(CRtTextManager::kTextKind, 1);
+        packet.packetAddString(c.text);
+        QTextDocument read;
+        ASSERT_TRUE(CRtTextManager::loadText(packet.getData(), &read));
+        if (c.removeAt >= 0) {
+            QTextCursor edit(&read);
+            edit.setPosition(c.removeAt);
+            edit.deleteChar();
+        }
+        const QByteArray saved = CRtTextManager::saveAttrText(&read);
+        QTextDocument again;
+        ASSERT_TRUE(CRtTextManager::loadText(saved, &again));
+        EXPECT_EQ(again.toPlainText(), read.toPlainText());
+        EXPECT_EQ(CRtTextManager::saveAttrText(&again), saved);
+    }
+}
+
 TEST(CRtTextManager, DamagedFilesStopAtTheDamageAndKeepWhatCameBefore)
 {
     const QByteArray head = rtTextRecord(QStringLiteral("kept"));

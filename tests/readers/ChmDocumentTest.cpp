@@ -248,6 +248,23 @@ QByteArray withChmBlockLength(QByteArray whole, quint64 length)
     return {};
 }
 
+// The sample with the directory entry of an object (as named there) moved
+// to another space: 0 holds it as it is, 1 compressed; CHMLib reads any
+// other as compressed.
+QByteArray withChmObjectSpace(QByteArray whole, const QByteArray& name, quint8 space)
+{
+    // In the listing: the name's length, the name, then the space (a one-byte
+    // number when below 128, as written).
+    const QByteArray entry = char(name.size()) + name + '\0';
+    const qsizetype at = whole.indexOf(entry);
+    if (at < 0 || space >= 128) {
+        ADD_FAILURE() << "no entry " << name.constData() << " in the sample";
+        return {};
+    }
+    whole[at + entry.size() - 1] = char(space);
+    return whole;
+}
+
 // Files that are not CHM files, cut short or with parameters the
 // decompressor must not be given: no crash, no content, empty contents and
 // index that still report ready.
@@ -268,6 +285,10 @@ TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
         {"scrambled body", whole.left(0x60) + QByteArray(whole.size() - 0x60, '\xA5'), true},
         // Each block would be given that much memory.
         {"a block length of 1 GiB", withChmBlockLength(whole, quint64(1) << 30), true},
+        // CHMLib reads it while opening, as compressed, before it has the
+        // parameters to unpack anything.
+        {"control data in an unknown space",
+         withChmObjectSpace(whole, "::DataSpace/Storage/MSCompressed/ControlData", 5), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -1,0 +1,76 @@
+// FTP sessions: the input is what a client sends on the control connection
+// of the server (with a login, a served folder and a link out of it). The
+// session ends when the client does, and nothing outside the served folder
+// changes, whatever the commands name.
+#include "fuzz/FuzzSupport.h"
+#include "transfer/CFtpUseServer.h"
+
+#include <QDirIterator>
+
+#include <cstddef>
+#include <cstdint>
+#include <unistd.h>
+
+namespace {
+
+CFtpUseServer* g_server = nullptr;
+QString g_box;
+
+// Every entry below the folder with its size, links not followed.
+QStringList tree(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        out << path + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+    }
+    out.sort();
+    return out;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzsupport::isolateNetwork();
+    fuzzsupport::start();
+    g_box = fuzzsupport::freshFolder(QStringLiteral("box"));
+    QDir().mkpath(g_box + QStringLiteral("/served"));
+    CFtpUseServer::Options options;
+    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.user = QStringLiteral("u");
+    options.password = QStringLiteral("p");
+    g_server = new CFtpUseServer(0, g_box + QStringLiteral("/served"), nullptr, options);
+    if (!g_server->isListening())
+        fuzzsupport::fail("the server does not listen");
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // The served folder as the seeds expect it; the folder beside it holds
+    // what no session may touch.
+    const QString served = g_box + QStringLiteral("/served");
+    const QString outside = fuzzsupport::freshFolder(QStringLiteral("box/outside"));
+    QDir(served).removeRecursively();
+    QDir().mkpath(served + QStringLiteral("/sub"));
+    if (!fuzzsupport::writeFile(served + QStringLiteral("/a.txt"), "12345")
+        || !fuzzsupport::writeFile(served + QStringLiteral("/sub/b.txt"), "b")
+        || !fuzzsupport::writeFile(outside + QStringLiteral("/keep.txt"), "keep")
+        || ::symlink("../outside", QFile::encodeName(served + QStringLiteral("/out")).constData()) != 0)
+        fuzzsupport::fail("the served folder could not be made");
+    const QStringList before = tree(outside);
+
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    if (!fuzzsupport::exchange(g_server->listeningPort(), bytes))
+        fuzzsupport::fail("the session did not end after the client did");
+
+    if (tree(outside) != before)
+        fuzzsupport::fail("a session changed a file outside the served folder");
+    const QStringList beside = QDir(g_box).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    if (beside != QStringList{QStringLiteral("outside"), QStringLiteral("served")})
+        fuzzsupport::fail("a session made an entry beside the served folder");
+    return 0;
+}
