@@ -398,7 +398,7 @@ void CEditFileController::doChangeText()
 void CEditFileController::askIsSave(int alertType)
 {
     m_AlertTypeValue = alertType;
-    CNotify::notifyWithSureOrCancel(editFileText("isSave"), this);
+    CNotify::notifyWithSureOrCancel(editFileText("isSaveText"), this);
 }
 
 void CEditFileController::gotoBack()

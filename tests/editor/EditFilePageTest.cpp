@@ -252,7 +252,7 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
         page->gotoBack();
         platform::AlertController* alert = question();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->message(), testsupport::text("isSave"));
+        EXPECT_EQ(alert->message(), testsupport::text("isSaveText"));
         alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
         if (c.leaves) {
             EXPECT_TRUE(gone());
@@ -273,7 +273,7 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
         page->gotoBack();
         alert = question();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->message(), testsupport::text("isSave"));
+        EXPECT_EQ(alert->message(), testsupport::text("isSaveText"));
         alert->pressAction(alert->indexOfAction(testsupport::text("sure")));
         EXPECT_TRUE(gone());
         EXPECT_EQ(testsupport::readFile(path), "old\nnew\n");
