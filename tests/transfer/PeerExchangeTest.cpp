@@ -285,6 +285,16 @@ TEST_F(PeerExchange, DisconnectServesWhileALinkIsUp)
     EXPECT_TRUE(waitFor([&] { return !tab->disconnectButton()->isEnabled(); }));
 }
 
+TEST(PeerNames, TwoAppsOnOneMachineListUnderNamesOfTheirOwn)
+{
+    const QString a = CPeerConnectivityBase::deviceName("ann", "box", "/home/ann/.local/share/tarnvel");
+    const QString b = CPeerConnectivityBase::deviceName("ann", "box", "/tmp/other-home");
+    EXPECT_TRUE(a.startsWith("ann@box")) << a.toStdString();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, CPeerConnectivityBase::deviceName("ann", "box", "/home/ann/.local/share/tarnvel"));
+    EXPECT_TRUE(CPeerConnectivityBase::deviceName(QString(), "box", "/h").startsWith("box "));
+}
+
 TEST_F(PeerExchange, RowsShowTheirOwnAccessoryAndARecordsIconOffersItsOpenInMenu)
 {
     connectPeers();
