@@ -280,6 +280,21 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
     }
 }
 
+TEST_F(EditFilePage, CtrlSSavesAnEditablePage)
+{
+    const QString path = file(QStringLiteral("s.py"), "old\n");
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    type(page, QStringLiteral("new\n"));
+    QWidget* target = page->m_EnterTextView()->getTextView();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(testsupport::readFile(path), "old\nnew\n");
+    page->gotoBack();
+    EXPECT_TRUE(gone()) << "nothing is left unsaved: no question";
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+}
+
 TEST_F(EditFilePage, WordListAndColourBroadcastsReachTheCurrentPage)
 {
     CEditFileController* page = open(file(QStringLiteral("c.py"), "x = 1\n"), true);
