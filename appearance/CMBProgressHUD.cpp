@@ -109,8 +109,14 @@ void CMBProgressHUD::hide(bool animated)
         });
 }
 
+double CMBProgressHUD::readingSeconds(const QString& text)
+{
+    return qBound(2.0, 1.0 + 0.06 * double(text.size()), 8.0);
+}
+
 void CMBProgressHUD::hide(bool animated, double afterDelay)
 {
+    m_HideDelay = afterDelay;
     platform::MainThread::cancelDelayed(this, QStringLiteral("hide"));
     platform::MainThread::after(this, int(afterDelay * 1000), [this, animated] { hide(animated); },
                                 QStringLiteral("hide"));
@@ -266,7 +272,7 @@ CMBProgressHUD* CMBProgressHUD::showHUDAddedTo(QWidget* view, bool animated, dou
         host = view;
     CMBProgressHUD* hud = showHUDAddedTo(host, animated, text);
     if (hud)
-        hud->hide(animated, seconds);
+        hud->hide(animated, text.isEmpty() ? seconds : qMax(seconds, readingSeconds(text)));
     return hud;
 }
 

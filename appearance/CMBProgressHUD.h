@@ -45,6 +45,11 @@ public:
     void show(bool animated);
     void hide(bool animated);
     void hide(bool animated, double afterDelay);
+    // How long a notice of the text stays at least: long enough to read its
+    // words (2 s, and more for a longer text, at most 8 s).
+    static double readingSeconds(const QString& text);
+    // The delay of the last hide(animated, afterDelay).
+    double hideDelay() const { return m_HideDelay; }
     void addTheTapGesture();
     void tapPiece();
     bool isHiding() const { return m_Hiding; }
@@ -67,4 +72,5 @@ private:
     bool m_Tappable = false;
     bool m_Hiding = false;
     QVariantAnimation* m_Spinner = nullptr;
+    double m_HideDelay = 0;
 };

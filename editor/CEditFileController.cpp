@@ -398,7 +398,7 @@ void CEditFileController::doChangeText()
 void CEditFileController::askIsSave(int alertType)
 {
     m_AlertTypeValue = alertType;
-    CNotify::notifyWithSureOrCancel(editFileText("isSave"), this);
+    CNotify::notifyWithSureOrCancel(editFileText("isSaveText"), this);
 }
 
 void CEditFileController::gotoBack()
@@ -557,6 +557,11 @@ QList<platform::KeyCommand> CEditFileController::keyCommands()
     for (const char* keys : {"Ctrl+4", "Ctrl+5", "Ctrl+6"})
         commands.append({QKeySequence(QString::fromLatin1(keys)), [this] { doShowTextTo(); }, {}});
     commands.append({QKeySequence(QStringLiteral("Ctrl+F")), [this] { startSearch(); }, {}});
+    // The desktop's save, as the menu's "save" of an editable page.
+    commands.append({QKeySequence(QStringLiteral("Ctrl+S")), [this] {
+                         if (m_IsEditFlag)
+                             saveTextToFile();
+                     }, {}});
     return commands;
 }
 

@@ -971,6 +971,7 @@ QList<platform::KeyCommand> CTextEditController::keyCommands()
         {QKeySequence(QStringLiteral("Ctrl+J")), [this] { shiftLeftAction(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+L")), [this] { shiftRightAction(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+F")), [this] { startSearch(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveTextToFile(); }, {}},
     };
 }
 

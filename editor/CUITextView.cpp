@@ -72,9 +72,6 @@ void CUITextView::setupAutocompleteTextView()
     m_AutoComplateLabel->setObjectName(QStringLiteral("autocompleteHint"));
     m_AutoComplateLabel->setFont(font());
     m_AutoComplateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
-    QPalette pal = m_AutoComplateLabel->palette();
-    pal.setColor(QPalette::WindowText, QColor(170, 170, 170));
-    m_AutoComplateLabel->setPalette(pal);
     m_AutoComplateLabel->setTextFormat(Qt::PlainText);
     m_AutoComplateLabel->hide();
     m_AutocompleteString.clear();
@@ -402,6 +399,17 @@ void CUITextView::updateAutocompleteLabel()
 {
     if (!m_AutoComplateLabel)
         return;
+    // A suggestion, not text: the text colour of the theme, faint; set on
+    // the label itself so that no style of the view makes it look typed.
+    QColor dim = CCodeSkin::current().textColor;
+    dim.setAlphaF(0.38);
+    const QString style = QStringLiteral("QLabel { color: rgba(%1, %2, %3, %4); background: transparent; }")
+                              .arg(dim.red())
+                              .arg(dim.green())
+                              .arg(dim.blue())
+                              .arg(dim.alpha());
+    if (m_AutoComplateLabel->styleSheet() != style)
+        m_AutoComplateLabel->setStyleSheet(style);
     m_AutoComplateLabel->setText(m_AutocompleteString);
     m_AutoComplateLabel->adjustSize();
     const QRect r = autocompleteRectForBounds();

@@ -584,12 +584,20 @@ CFileOperation::Result CFileOperation::deleteAll(const QString& folder)
     return r;
 }
 
-QString CFileOperation::deleteConfirmText(DeleteKind kind)
+QString CFileOperation::deleteConfirmText(DeleteKind kind, int count)
 {
+    if (count >= 0 && kind != DeleteKind::Selection)
+        return opText("doYouWantTo")
+            + opText(kind == DeleteKind::All ? "deleteAllFileCount" : "deleteAllSearchFileCount").arg(count);
     const char* what = kind == DeleteKind::All ? "deleteAllFile"
         : kind == DeleteKind::SearchResults    ? "deleteAllSearchFile"
                                                : "delete";
     return opText("doYouWantTo") + opText(what);
+}
+
+int CFileOperation::countEntries(const QString& folder)
+{
+    return int(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot).size());
 }
 
 // ---- moving and copying ------------------------------------------------------------------

@@ -85,7 +85,11 @@ public:
     // The question before deleting the selection, everything of the folder
     // or every search result.
     enum class DeleteKind { Selection, All, SearchResults };
-    static QString deleteConfirmText(DeleteKind kind);
+    // With a count, the question for All and SearchResults names it.
+    static QString deleteConfirmText(DeleteKind kind, int count = -1);
+    // The entries directly in a folder, hidden ones included: what deleting
+    // everything of it removes.
+    static int countEntries(const QString& folder);
 
     // ---- moving and copying --------------------------------------------------
     struct Failure {

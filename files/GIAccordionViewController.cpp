@@ -32,6 +32,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
@@ -50,6 +51,8 @@ QImage barImage(const QString& name)
 }
 
 constexpr int kBarHeight = 52;
+// The property holding the text key of a bar button's tooltip.
+constexpr const char* kTipKey = "tipKey";
 
 // The footer: the path line across the table's width, however wide the
 // table becomes.
@@ -74,6 +77,28 @@ protected:
 private:
     platform::Label* m_Label = nullptr;
     DTFolderBar* m_Bar = nullptr;
+};
+
+// Turns the wheel's up and down into left and right on a bar of buttons.
+class WheelAcross : public QObject {
+public:
+    explicit WheelAcross(QScrollArea* bar) : QObject(bar), m_Bar(bar) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() != QEvent::Wheel)
+            return false;
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        const QPoint delta = wheel->angleDelta();
+        const int steps = qAbs(delta.y()) > qAbs(delta.x()) ? delta.y() : delta.x();
+        QScrollBar* across = m_Bar->horizontalScrollBar();
+        across->setValue(across->value() - steps / 2);
+        return true;
+    }
+
+private:
+    QScrollArea* m_Bar;
 };
 
 // The header: a folder path bar across the table's width.
@@ -318,6 +343,7 @@ void GIAccordionViewController::doChangeColorOrLanguage()
 {
     doReloadTable();
     showFileNums();
+    retranslateBars();
     CReInterface::changeInterfaceBarBorderButtonItemNormal(m_OperationBarButtonItem,
                                                            text(isEditing() ? "done" : "edit"),
                                                            [this] { startOperation(); });
@@ -595,6 +621,12 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
             return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
         }
         const platform::IndexPath path = table->indexPathForRowAtPoint(pos);
+        // The desktop's right click is the touch screen's long press.
+        if (mouse->button() == Qt::RightButton) {
+            if (type == QEvent::MouseButtonPress && path.isValid())
+                longPiece(path.row);
+            return true;
+        }
         int hitRow = -1;
         int iconRow = -1;
         if (path.isValid() && mouse->button() == Qt::LeftButton) {
@@ -832,11 +864,11 @@ void GIAccordionViewController::sortedBySizeAscend()
 QScrollArea* GIAccordionViewController::getSortedMenuView()
 {
     if (!m_MenuBarSortedView) {
-        m_MenuBarSortedView = makeBar({{QStringLiteral("finishSortedBack.png"), [this] { finishSortedButtonDo(); }},
-                                       {QStringLiteral("LowHighSelected.png"), [this] { sortedByTypeAscend(); }},
-                                       {QStringLiteral("SortAZSelected.png"), [this] { sortedByNameAscend(); }},
-                                       {QStringLiteral("OldNewSelected.png"), [this] { sortedByDateAscend(); }},
-                                       {QStringLiteral("SizeSmallToBig.png"), [this] { sortedBySizeAscend(); }}});
+        m_MenuBarSortedView = makeBar({{QStringLiteral("finishSortedBack.png"), "tipSortDone", [this] { finishSortedButtonDo(); }},
+                                       {QStringLiteral("LowHighSelected.png"), "tipSortType", [this] { sortedByTypeAscend(); }},
+                                       {QStringLiteral("SortAZSelected.png"), "tipSortName", [this] { sortedByNameAscend(); }},
+                                       {QStringLiteral("OldNewSelected.png"), "tipSortDate", [this] { sortedByDateAscend(); }},
+                                       {QStringLiteral("SizeSmallToBig.png"), "tipSortSize", [this] { sortedBySizeAscend(); }}});
         const QList<platform::Button*> buttons = m_MenuBarSortedView->widget()->findChildren<platform::Button*>(
             QString(), Qt::FindDirectChildrenOnly);
         if (buttons.size() == 5) {
@@ -887,19 +919,34 @@ QWidget* GIAccordionViewController::getMenuView()
     return m_DownMenuView;
 }
 
-QScrollArea* GIAccordionViewController::makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons,
-                                                 int startX)
+QScrollArea* GIAccordionViewController::makeBar(const QList<BarButton>& buttons, int startX)
 {
     auto* strip = new QWidget;
     int x = startX;
-    for (const auto& [image, action] : buttons) {
-        platform::Button* button = CCreateButton::createOneMenuButton(QRect(x, 6, 50, 40), barImage(image), action,
+    for (const BarButton& b : buttons) {
+        platform::Button* button = CCreateButton::createOneMenuButton(QRect(x, 6, 50, 40), barImage(b.image), b.action,
                                                                       strip, true);
-        button->setObjectName(image);
+        button->setObjectName(b.image);
+        button->setProperty(kTipKey, QString::fromLatin1(b.tip));
+        button->setToolTip(text(b.tip));
         x += 60;
     }
     strip->setFixedSize(x, kBarHeight - 2);
     return makeBarArea(strip);
+}
+
+void GIAccordionViewController::retranslateBars()
+{
+    for (QScrollArea* bar : {m_MenuBarNormalView.data(), m_MenuBarEditView.data(), m_SearchBarNormalView.data(),
+                             m_MenuBarSortedView.data()}) {
+        if (!bar || !bar->widget())
+            continue;
+        for (platform::Button* button : bar->widget()->findChildren<platform::Button*>()) {
+            const QString key = button->property(kTipKey).toString();
+            if (!key.isEmpty())
+                button->setToolTip(CLanguageManager::getGlobalValueByKey(key));
+        }
+    }
 }
 
 QScrollArea* GIAccordionViewController::makeBarArea(QWidget* strip)
@@ -907,10 +954,18 @@ QScrollArea* GIAccordionViewController::makeBarArea(QWidget* strip)
     auto* bar = new QScrollArea;
     bar->setFrameShape(QFrame::NoFrame);
     bar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Scrolled by dragging, as a strip of a touch screen.
-    bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Scrolled by dragging, as a strip of a touch screen, or by the wheel;
+    // a thin bar under the buttons shows that more of them are out of sight.
+    bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QScroller::grabGesture(bar->viewport(), QScroller::LeftMouseButtonGesture);
-    bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    bar->viewport()->installEventFilter(new WheelAcross(bar));
+    const QColor thumb = CSkinManager::getSkinManager()->textNoImportColor();
+    bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
+                                      "QScrollBar:horizontal { height: 4px; background: transparent; margin: 0; }"
+                                      "QScrollBar::handle:horizontal { background: %1; border-radius: 2px; min-width: 20px; }"
+                                      "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal { width: 0; }"
+                                      "QScrollBar::add-page:horizontal, QScrollBar::sub-page:horizontal { background: none; }")
+                           .arg(thumb.name()));
     bar->viewport()->setAutoFillBackground(false);
     bar->setWidget(strip);
     strip->setAutoFillBackground(false); // setWidget turns it on
@@ -934,34 +989,34 @@ void GIAccordionViewController::addMenuViewUse(QScrollArea* bar)
 QScrollArea* GIAccordionViewController::getNormalMenuView()
 {
     if (!m_MenuBarNormalView) {
-        QList<std::pair<QString, std::function<void()>>> buttons;
+        QList<BarButton> buttons;
         const bool ops = m_IsShowOperationButtonItem;
         const bool writable = m_IsCanWriteInThisDir;
         if (ops && writable) {
-            buttons.append({QStringLiteral("foldernew.png"), [this] { createNewFolder(); }});
-            buttons.append({QStringLiteral("newfile.png"), [this] { createNewFile(); }});
-            buttons.append({QStringLiteral("newproject.png"), [this] { createNewProject(); }});
+            buttons.append({QStringLiteral("foldernew.png"), "createDir", [this] { createNewFolder(); }});
+            buttons.append({QStringLiteral("newfile.png"), "newFile", [this] { createNewFile(); }});
+            buttons.append({QStringLiteral("newproject.png"), "tipNewProject", [this] { createNewProject(); }});
         }
         if (writable) {
-            buttons.append({QStringLiteral("wifi.png"), [this] { showTheController(); }});
-            buttons.append({QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendAllFiles(); }});
-            buttons.append({QStringLiteral("button/icloudget.png"), [this] { showTheiCloudForGet(); }});
-            buttons.append({QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }});
+            buttons.append({QStringLiteral("wifi.png"), "computeToManation", [this] { showTheController(); }});
+            buttons.append({QStringLiteral("phonetophone.png"), "filetrans", [this] { phoneToPhoneSendAllFiles(); }});
+            buttons.append({QStringLiteral("button/icloudget.png"), "documentPicker", [this] { showTheiCloudForGet(); }});
+            buttons.append({QStringLiteral("move_to_folder.png"), "tipCopyAllTo", [this] { doCopyAllToFolder(); }});
         }
         if (ops && writable) {
-            buttons.append({QStringLiteral("newfilert.png"), [this] { createNewFileRt(); }});
-            buttons.append({QStringLiteral("getimagefromphoto.png"), [this] { photoFromCamera(); }});
-            buttons.append({QStringLiteral("getimagefromlibrary.png"), [this] { photoFromLibrary(); }});
-            buttons.append({QStringLiteral("recordVoice.png"), [this] { recordVoice(); }});
-            buttons.append({QStringLiteral("video_camera.png"), [this] { videoStart(); }});
-            buttons.append({QStringLiteral("videos_alt.png"), [this] { getVedioFromLibrary(); }});
-            buttons.append({QStringLiteral("getmusic.png"), [this] { getTheMusic(); }});
-            buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllFiles(zipButtonOf(m_MenuBarNormalView)); }});
+            buttons.append({QStringLiteral("newfilert.png"), "tipNewRtFile", [this] { createNewFileRt(); }});
+            buttons.append({QStringLiteral("getimagefromphoto.png"), "tipTakePhoto", [this] { photoFromCamera(); }});
+            buttons.append({QStringLiteral("getimagefromlibrary.png"), "photoLibrary", [this] { photoFromLibrary(); }});
+            buttons.append({QStringLiteral("recordVoice.png"), "tipRecordVoice", [this] { recordVoice(); }});
+            buttons.append({QStringLiteral("video_camera.png"), "tipRecordVideo", [this] { videoStart(); }});
+            buttons.append({QStringLiteral("videos_alt.png"), "videoLibrary", [this] { getVedioFromLibrary(); }});
+            buttons.append({QStringLiteral("getmusic.png"), "tipImportSongs", [this] { getTheMusic(); }});
+            buttons.append({QStringLiteral("zip_select_all.png"), "tipZipFolder", [this] { zipAllFiles(zipButtonOf(m_MenuBarNormalView)); }});
         }
         if (ops)
-            buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllFiles(); }});
-        buttons.append({QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }});
-        buttons.append({QStringLiteral("file_see_setting.png"), [this] { fileSetDo(); }});
+            buttons.append({QStringLiteral("delete_select.png"), "tipDeleteAll", [this] { deleteAllFiles(); }});
+        buttons.append({QStringLiteral("foler_sorted.png"), "tipSort", [this] { sortedFolderAndFiles(); }});
+        buttons.append({QStringLiteral("file_see_setting.png"), "tipFileSettings", [this] { fileSetDo(); }});
         m_MenuBarNormalView = makeBar(buttons, firstInseartOneButton(QRect(10, 6, 50, 40)) ? 70 : 10);
     }
     return m_MenuBarNormalView;
@@ -970,14 +1025,14 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
 QScrollArea* GIAccordionViewController::getSearchMenuView()
 {
     if (!m_SearchBarNormalView) {
-        QList<std::pair<QString, std::function<void()>>> buttons = {
-            {QStringLiteral("foler_sorted.png"), [this] { sortedFolderAndFiles(); }},
-            {QStringLiteral("move_to_folder.png"), [this] { doCopyAllToFolder(); }}};
+        QList<BarButton> buttons = {
+            {QStringLiteral("foler_sorted.png"), "tipSort", [this] { sortedFolderAndFiles(); }},
+            {QStringLiteral("move_to_folder.png"), "tipCopyAllTo", [this] { doCopyAllToFolder(); }}};
         if (m_IsShowOperationButtonItem) {
             if (m_IsCanWriteInThisDir)
-                buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllSearchFiles(zipButtonOf(m_SearchBarNormalView)); }});
-            buttons.append({QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendSearchFiles(); }});
-            buttons.append({QStringLiteral("delete_select.png"), [this] { deleteAllSearchFiles(); }});
+                buttons.append({QStringLiteral("zip_select_all.png"), "tipZipResults", [this] { zipAllSearchFiles(zipButtonOf(m_SearchBarNormalView)); }});
+            buttons.append({QStringLiteral("phonetophone.png"), "tipSendResults", [this] { phoneToPhoneSendSearchFiles(); }});
+            buttons.append({QStringLiteral("delete_select.png"), "tipDeleteResults", [this] { deleteAllSearchFiles(); }});
         }
         m_SearchBarNormalView = makeBar(buttons);
     }
@@ -989,16 +1044,16 @@ QScrollArea* GIAccordionViewController::getEditMenuView()
     if (!m_IsShowOperationButtonItem)
         return nullptr;
     if (!m_MenuBarEditView) {
-        QList<std::pair<QString, std::function<void()>>> buttons = {
-            {QStringLiteral("move_to_folder.png"), [this] { moveToFolder(); }},
-            {QStringLiteral("phonetophone.png"), [this] { phoneToPhoneSendFiles(); }}};
+        QList<BarButton> buttons = {
+            {QStringLiteral("move_to_folder.png"), "tipMoveSelection", [this] { moveToFolder(); }},
+            {QStringLiteral("phonetophone.png"), "tipSendSelection", [this] { phoneToPhoneSendFiles(); }}};
         if (m_IsCanWriteInThisDir)
-            buttons.append({QStringLiteral("zip_select_all.png"), [this] { zipAllSelectFiles(zipButtonOf(m_MenuBarEditView)); }});
-        buttons.append({{QStringLiteral("delete_select.png"), [this] { deleteSelectFiles(); }},
-                        {QStringLiteral("file_share_mail.png"), [this] { sendMail(); }},
-                        {QStringLiteral("selectall.png"), [this] { doSelectAll(); }},
-                        {QStringLiteral("othersel.png"), [this] { invertSelect(); }},
-                        {QStringLiteral("fileshare.png"), [this] { shareToAuthor(); }}});
+            buttons.append({QStringLiteral("zip_select_all.png"), "tipZipSelection", [this] { zipAllSelectFiles(zipButtonOf(m_MenuBarEditView)); }});
+        buttons.append({{QStringLiteral("delete_select.png"), "tipDeleteSelection", [this] { deleteSelectFiles(); }},
+                        {QStringLiteral("file_share_mail.png"), "mail", [this] { sendMail(); }},
+                        {QStringLiteral("selectall.png"), "selectall", [this] { doSelectAll(); }},
+                        {QStringLiteral("othersel.png"), "invertSelect", [this] { invertSelect(); }},
+                        {QStringLiteral("fileshare.png"), "shareToAuthor", [this] { shareToAuthor(); }}});
         m_MenuBarEditView = makeBar(buttons);
     }
     return m_MenuBarEditView;
@@ -1058,6 +1113,30 @@ void GIAccordionViewController::doSelectAll()
     showFileNums();
 }
 
+void GIAccordionViewController::selectFileNames(const QStringList& names)
+{
+    if (isInSearch())
+        CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked();
+    checkAndDoFlush();
+    if (!isEditing())
+        startOperation();
+    auto& selected = m_AccordionTree->selectedNodes();
+    selected.clear();
+    int first = -1;
+    const auto rows = getNodeList();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        if (!names.contains(rows[size_t(i)]->filename()))
+            continue;
+        selected.push_back(rows[size_t(i)]);
+        if (first < 0)
+            first = i;
+    }
+    doReloadTable();
+    showFileNums();
+    if (first >= 0)
+        m_TableView()->scrollToRowAtIndexPath({0, first});
+}
+
 void GIAccordionViewController::invertSelect()
 {
     for (const auto& node : getNodeList())
@@ -1114,7 +1193,10 @@ void GIAccordionViewController::createFromAlert(CFileOperation::NewKind kind, pl
 void GIAccordionViewController::confirmDelete(int notifyType, CFileOperation::DeleteKind kind)
 {
     m_NotifyType = notifyType;
-    CNotify::notifyWithSureOrCancel(CFileOperation::deleteConfirmText(kind), this);
+    const int count = kind == CFileOperation::DeleteKind::All ? CFileOperation::countEntries(m_Path)
+        : kind == CFileOperation::DeleteKind::SearchResults   ? int(m_AccordionTree->searchNodes().size())
+                                                              : -1;
+    CNotify::notifyWithSureOrCancel(CFileOperation::deleteConfirmText(kind, count), this);
 }
 
 void GIAccordionViewController::deleteAllFiles()

@@ -167,6 +167,8 @@ public:
     bool isEditing() const;
     void doSelectAll();
     void invertSelect();
+    // Multi-select with exactly the named entries of the shown folder selected.
+    void selectFileNames(const QStringList& names);
 
     // A long press on a row: the row becomes the only selection and a menu
     // offers what can be done with it.
@@ -285,7 +287,14 @@ protected:
     static QScrollArea* makeBarArea(QWidget* strip);
 
 private:
-    QScrollArea* makeBar(const QList<std::pair<QString, std::function<void()>>>& buttons, int startX = 10);
+    struct BarButton {
+        QString image;
+        const char* tip; // the text key of its tooltip
+        std::function<void()> action;
+    };
+    QScrollArea* makeBar(const QList<BarButton>& buttons, int startX = 10);
+    // The bar buttons' tooltips in the current language.
+    void retranslateBars();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void startImportJob(const char* key, const QVariant& parameters, bool withCancel);
     // The answers of the import jobs; false for other keys.

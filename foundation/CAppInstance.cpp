@@ -61,7 +61,7 @@ bool CAppInstance::sendToRunning(const QStringList& files, int timeoutMs)
     return socket.readAll().startsWith("OK");
 }
 
-bool CAppInstance::listen(std::function<void(const QString&)> open)
+bool CAppInstance::listen(std::function<void(const QStringList&)> open)
 {
     m_Open = std::move(open);
     const QString path = socketPath();
@@ -90,18 +90,12 @@ bool CAppInstance::listen(std::function<void(const QString&)> open)
                 client->readAll();
                 client->write("OK\n");
                 client->flush();
-                const QList<QByteArray> lines = data.mid(kMagic.size()).split('\n');
-                int opened = 0;
-                for (const QByteArray& line : lines) {
-                    const QString file = QString::fromUtf8(line);
-                    if (!file.isEmpty() && m_Open) {
-                        m_Open(file);
-                        ++opened;
-                    }
-                }
-                // A start without files only brings the running app forward.
-                if (!opened && m_Open)
-                    m_Open(QString());
+                QStringList files;
+                for (const QByteArray& line : data.mid(kMagic.size()).split('\n'))
+                    if (!line.isEmpty())
+                        files << QString::fromUtf8(line);
+                if (m_Open)
+                    m_Open(files);
             });
         }
     });

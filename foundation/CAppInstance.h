@@ -18,14 +18,14 @@ public:
     static QString socketPath();
     // Hands the files to a running app; false when none answers.
     static bool sendToRunning(const QStringList& files, int timeoutMs = 1500);
-    // Listens for later starts; each received file goes to `open` on the
-    // main thread (a start without files sends a null path).
-    bool listen(std::function<void(const QString& path)> open);
+    // Listens for later starts; the files of each start go to `open`
+    // together, on the main thread (a start without files sends none).
+    bool listen(std::function<void(const QStringList& paths)> open);
     // The files named on a command line (everything that is not an option
     // or an option's value), made absolute.
     static QStringList filesFromArguments(const QStringList& arguments);
 
 private:
     QLocalServer* m_Server = nullptr;
-    std::function<void(const QString&)> m_Open;
+    std::function<void(const QStringList&)> m_Open;
 };

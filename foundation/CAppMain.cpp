@@ -75,16 +75,16 @@ int CAppMain::run(int argc, char** argv)
     platform::Application::shared().setDelegate(&delegate);
     platform::Application::shared().launch(args);
     CAppInstance instance;
-    instance.listen([&delegate](const QString& path) {
-        if (!path.isEmpty()) {
-            delegate.openUrl(path);
+    instance.listen([&delegate](const QStringList& paths) {
+        if (!paths.isEmpty()) {
+            delegate.openUrls(paths);
         } else if (platform::Window* win = delegate.m_Window()) {
             win->raise();
             win->activateWindow();
         }
     });
-    for (const QString& f : files)
-        delegate.openUrl(f);
+    if (!files.isEmpty())
+        delegate.openUrls(files);
     UncaughtExceptionHandler::crashForTesting(args);
     CTestControl::startFromEnvironment(&app);
     const int code = app.exec();

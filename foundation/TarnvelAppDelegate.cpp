@@ -7,6 +7,7 @@
 #include "editor/CCodeSkin.h"
 #include "editor/CTextEditController.h"
 #include "files/COpenFile.h"
+#include "files/GIAccordionViewController.h"
 #include "foundation/CAppScreens.h"
 #include "foundation/CBaseMainController.h"
 #include "foundation/CControllerManager.h"
@@ -143,42 +144,66 @@ QString TarnvelAppDelegate::uniquePathInFolder(const QString& folder, const QStr
 
 bool TarnvelAppDelegate::openUrl(const QString& path)
 {
-    if (!m_OpenUrlPath.isEmpty())
-        return true;
-    const QFileInfo source(path);
-    if (!source.isFile())
-        return true;
-    // The file is offered in place: the app works on a copy of its own that
+    openUrls({path});
+    return true;
+}
+
+void TarnvelAppDelegate::openUrls(const QStringList& paths)
+{
+    if (!m_OpenUrlPaths.isEmpty())
+        return;
+    // Each file is offered in place: the app works on a copy of its own that
     // never replaces a file already there.
-    const QString target = uniquePathInFolder(CFunction::getSaveOtherFilesPath(), source.fileName());
-    if (!QFile::copy(source.absoluteFilePath(), target))
-        return true;
-    m_OpenUrlPath = target;
+    QStringList copies;
+    for (const QString& path : paths) {
+        const QFileInfo source(path);
+        if (!source.isFile())
+            continue;
+        const QString target = uniquePathInFolder(CFunction::getSaveOtherFilesPath(), source.fileName());
+        if (QFile::copy(source.absoluteFilePath(), target))
+            copies << target;
+    }
+    if (copies.isEmpty())
+        return;
+    m_OpenUrlPaths = copies;
     m_CanWrite = true;
     CMainController* main = CControllerManager::getMainController();
     if (main && main->isViewLoaded())
         checkAndOpenurl(CFunction::getNeedUseViewController());
-    return true;
 }
 
 void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
 {
-    if (m_OpenUrlPath.isEmpty())
+    if (m_OpenUrlPaths.isEmpty())
         return;
-    const QString path = m_OpenUrlPath;
+    const QStringList paths = m_OpenUrlPaths;
     const bool canWrite = m_CanWrite;
-    m_OpenUrlPath.clear();
+    m_OpenUrlPaths.clear();
     m_CanWrite = false;
     if (m_WindowPtr) {
         m_WindowPtr->raise();
         m_WindowPtr->activateWindow();
     }
+    const QFileInfo info(paths.last());
+    platform::ViewController* over = CFunction::getNeedUseViewController();
+    if (!over)
+        over = controller;
+    if (paths.size() > 1) {
+        // One page for many files: the copies' folder with all of them selected.
+        QStringList names;
+        for (const QString& p : paths)
+            names << QFileInfo(p).fileName();
+        CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over, QString(), [names] {
+            if (auto* files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController()))
+                files->selectFileNames(names);
+        });
+        return;
+    }
     // The file manager on the copy's folder with the copy selected, then
     // the copy in the page of its kind, both over the top-most screen (a
     // tab's own screen is not always one that can present).
-    const QFileInfo info(path);
-    platform::ViewController* over = CFunction::getNeedUseViewController();
-    CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over ? over : controller, info.fileName(),
+    const QString path = paths.last();
+    CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over, info.fileName(),
                                       [path, canWrite] {
                                           COpenFile::openFile(path, CFunction::getNeedUseViewController(), true,
                                                               canWrite);

@@ -3,6 +3,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class CStartController;
@@ -30,9 +31,14 @@ public:
     // A document another program hands over: copied into the other-files
     // folder under a name that does not replace an existing file.
     bool openUrl(const QString& path) override;
+    // Several documents handed over at once: all are copied in; one waits
+    // for the tab bar as a single document does.
+    void openUrls(const QStringList& paths);
 
     void checkAndDoFirstOpen();
-    // Opens the pending document over the controller; nothing when none is pending.
+    // Opens the pending document over the controller; nothing when none is
+    // pending. Several pending documents open as one file list with the
+    // copies selected, none of them in its page.
     void checkAndOpenurl(platform::ViewController* controller);
     void doNoteForScore();
     static QString getAutoSaveScriptFileName();
@@ -49,8 +55,8 @@ public:
 
     platform::Window* m_Window() const { return m_WindowPtr; }
     CStartController* m_StartController() const;
-    QString m_OpenUrl() const { return m_OpenUrlPath; }
-    void setM_OpenUrl(const QString& path) { m_OpenUrlPath = path; }
+    QString m_OpenUrl() const { return m_OpenUrlPaths.isEmpty() ? QString() : m_OpenUrlPaths.last(); }
+    void setM_OpenUrl(const QString& path) { m_OpenUrlPaths = path.isEmpty() ? QStringList() : QStringList{path}; }
     bool m_OpenUrlCanWrite() const { return m_CanWrite; }
 
 private:
@@ -61,7 +67,7 @@ private:
     QPointer<CStartController> m_Start;
     bool m_IsEnterFromBackGround = false;
     bool m_IsShowOnce = false;
-    QString m_OpenUrlPath;
+    QStringList m_OpenUrlPaths;
     bool m_CanWrite = false;
     bool m_IsAppInFont = false;
 };

@@ -24,6 +24,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
+#include "platform/Label.h"
 #include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
 #include "platform/ScrollIndicators.h"
@@ -428,6 +429,8 @@ void CImageSelectController::viewWillLayoutSubviews()
     const int w = content->width();
     const int h = content->height();
     m_SeeView->setGeometry(0, 0, w, h);
+    if (m_Unreadable)
+        m_Unreadable->setGeometry(20, 0, qMax(0, w - 40), h - kImagePageRowHeight);
     if (m_AlphaView)
         m_AlphaView->setGeometry(m_SeeView->geometry());
     if (m_BackImageView)
@@ -541,12 +544,15 @@ void CImageSelectController::finishDoThings(const DoThingsResult& result)
         const char* key = opened.error == CImageFile::LoadError::TooLarge ? "imageTooLarge" : "imageCannotOpen";
         CMBProgressHUD::showHudAutoHideWithText2s(imagePageText(key));
         if (pickerType == 0) {
-            // The page stays, without a picture: the notice says why.
+            // The page stays, without a picture and its tools: the notice
+            // says why.
             m_Image = QImage();
             m_SeeView->setPicture(QImage(), QImage());
+            showUnreadable(QFileInfo(m_Path).fileName() + QLatin1Char('\n') + imagePageText(key));
         }
         return;
     }
+    showUnreadable(QString());
     if (pickerType == 1) {
         // The page as it is stays behind the new picture.
         const QImage backdrop = pageSnapshot();
@@ -563,6 +569,30 @@ void CImageSelectController::finishDoThings(const DoThingsResult& result)
         m_ImagePickerType = pickerType;
     m_Image = opened.image;
     m_SeeView->setPicture(opened.image, opened.shown);
+}
+
+platform::Label* CImageSelectController::unreadableLabel() const
+{
+    return m_Unreadable.data();
+}
+
+void CImageSelectController::showUnreadable(const QString& notice)
+{
+    if (!notice.isEmpty() && !m_Unreadable) {
+        m_Unreadable = new platform::Label(m_ContentViewForAllInterface());
+        m_Unreadable->setObjectName(QStringLiteral("imageCannotOpen"));
+        m_Unreadable->setAlignment(Qt::AlignCenter);
+        m_Unreadable->setNumberOfLines(0);
+        CSkinManager::changeNormalLabelText(m_Unreadable);
+        viewWillLayoutSubviews();
+    }
+    if (m_Unreadable) {
+        m_Unreadable->setText(notice);
+        m_Unreadable->setVisible(!notice.isEmpty());
+        m_Unreadable->raise();
+    }
+    m_MenuBar->setEnabled(notice.isEmpty());
+    m_TopFinishItem->setEnabled(notice.isEmpty());
 }
 
 void CImageSelectController::cancelDoThings(const DoThingsResult& result)

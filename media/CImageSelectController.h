@@ -19,6 +19,7 @@ namespace platform {
 class BarButtonItem;
 class Button;
 class ImageView;
+class Label;
 }
 
 // The picture view of the image page: the whole page, with the picture
@@ -109,6 +110,8 @@ public:
     platform::Button* m_NextButton() const { return m_Next; }
     QWidget* m_ShowAlphaView() const { return m_AlphaView; }
     CRemoveSuperGestureScrollView* m_MenuBarView() const { return m_MenuBar; }
+    // The notice in place of a file that is no picture (null until one).
+    platform::Label* unreadableLabel() const;
     platform::ImageView* m_SaveTheBackImage() const { return m_BackImageView; }
     QImage m_ShowImage() const { return m_Image; }
     CPopupPanelRightView* m_PopupPanelRightView() const { return m_Panel; }
@@ -203,6 +206,9 @@ private:
     QPointer<CPopupPanelRightView> m_Panel;
     QPointer<FPPopoverController> m_Popover;
     platform::Button* m_CutButton = nullptr;
+    QPointer<platform::Label> m_Unreadable;
+    // The notice and the tools follow whether a picture is shown.
+    void showUnreadable(const QString& notice);
     bool m_BarsHidden = false;
     int m_LoadSerial = 0;
     int m_ShownSerial = 0;

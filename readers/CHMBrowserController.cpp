@@ -50,7 +50,8 @@ constexpr int kChmToolBarHeight = 44;
 } // namespace
 
 CHMBrowserController::CHMBrowserController(QObject* parent)
-    : CBaseViewController(CFunction::changeNibName(QStringLiteral("CHMBrowser")), parent)
+    : CBaseViewController(CFunction::changeNibName(QStringLiteral("CHMBrowser")), parent),
+      m_Document(CHMDocument::sharedCurrentDocument())
 {
     platform::NotificationCenter& center = platform::NotificationCenter::defaultCenter();
     center.addObserver(this, QString::fromLatin1(CHMDocument::kTocReady), [this](const QVariantMap&) {
@@ -76,7 +77,7 @@ CHMBrowserController* CHMBrowserController::createHMBrowserController(const QStr
 
 CHMDocument* CHMBrowserController::document() const
 {
-    return CHMDocument::CurrentDocument();
+    return m_Document.get();
 }
 
 void CHMBrowserController::loadView()
@@ -179,6 +180,8 @@ void CHMBrowserController::viewDidLoad()
 void CHMBrowserController::viewWillAppear(bool animated)
 {
     CBaseViewController::viewWillAppear(animated);
+    // The pages and the settings serve the reader in sight.
+    CHMDocument::setCurrentDocument(m_Document);
     // Until a keyboard says otherwise, the panel keeps the toolbar clear.
     m_KeyBoardHeight = kChmToolBarHeight;
     auto follow = [this](const QVariantMap& info) {

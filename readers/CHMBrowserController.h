@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QUrl>
 
+#include <memory>
+
 class CHMDocument;
 class CHMLinkItem;
 class IMTWebView;
@@ -17,7 +19,7 @@ class Button;
 class Label;
 }
 
-// The CHM reader: the pages of the current CHM document in a web view,
+// The CHM reader: the pages of its own CHM document in a web view,
 // served through the "itss" scheme; back, forward and home; the previous
 // and next page in the contents' order; the contents and the index; the
 // document settings; zoom; the reading position kept per file. Selected
@@ -29,7 +31,7 @@ class CHMBrowserController : public CBaseViewController,
                              public GIAccordionViewControllerForCreateFileDelegate {
     Q_OBJECT
 public:
-    // Opens the file as the current document.
+    // Opens the file as the reader's document (and the current one).
     static CHMBrowserController* createHMBrowserController(const QString& fullPath);
     explicit CHMBrowserController(QObject* parent = nullptr);
     ~CHMBrowserController() override;
@@ -124,6 +126,7 @@ private:
     QPointer<CustomSegmentedControl> m_ZoomControl;
     QPointer<platform::BarButtonItem> m_RightItem;
     bool m_NeedResetCurrentItem = false;
+    std::shared_ptr<CHMDocument> m_Document;
     CHMLinkItem* m_CurrentItem = nullptr;
     std::shared_ptr<CHMLinkItem> m_CurrentTree; // keeps m_CurrentItem alive
     QString m_SaveText;

@@ -40,9 +40,9 @@ struct CHMDocument::Handle {
 
 namespace {
 
-std::unique_ptr<CHMDocument>& chmCurrentSlot()
+std::shared_ptr<CHMDocument>& chmCurrentSlot()
 {
-    static std::unique_ptr<CHMDocument> current;
+    static std::shared_ptr<CHMDocument> current;
     return current;
 }
 
@@ -391,9 +391,19 @@ CHMDocument* CHMDocument::CurrentDocument()
     return chmCurrentSlot().get();
 }
 
+std::shared_ptr<CHMDocument> CHMDocument::sharedCurrentDocument()
+{
+    return chmCurrentSlot();
+}
+
+void CHMDocument::setCurrentDocument(std::shared_ptr<CHMDocument> document)
+{
+    chmCurrentSlot() = std::move(document);
+}
+
 CHMDocument* CHMDocument::OpenDocument(const QString& fileName, const QString& fullPath)
 {
-    std::unique_ptr<CHMDocument>& current = chmCurrentSlot();
+    std::shared_ptr<CHMDocument>& current = chmCurrentSlot();
     // The name keys the preferences; the path tells two files apart.
     if (current && current->m_FileName == fileName && current->m_FilePath == fullPath && current->isReadable())
         return current.get();

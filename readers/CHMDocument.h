@@ -10,8 +10,10 @@
 #include <memory>
 
 // A compiled HTML help file read through CHMLib: its objects, home page,
-// contents and index, and the preferences kept per file name. There is one
-// current document; it stays open after its reader closes. The contents and
+// contents and index, and the preferences kept per file name. Each reader
+// holds its own document; the current one is that of the reader shown last
+// (the one the "itss" pages and the settings page serve), and it stays open
+// after its reader closes. The contents and
 // index are parsed on a worker thread in the chosen text encoding; their
 // readiness is posted as kTocReady and then kIdxReady on the main thread.
 class CHMDocument : public QObject {
@@ -27,6 +29,9 @@ public:
     static constexpr const char* kFilePreferences = "FilePreferences";
 
     static CHMDocument* CurrentDocument();
+    static std::shared_ptr<CHMDocument> sharedCurrentDocument();
+    // Makes a document that a reader holds the current one again.
+    static void setCurrentDocument(std::shared_ptr<CHMDocument> document);
     // Makes the file the current document and starts parsing its contents
     // and index. The same file again keeps the current document.
     static CHMDocument* OpenDocument(const QString& fileName, const QString& fullPath);

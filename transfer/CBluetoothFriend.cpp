@@ -101,9 +101,9 @@ void CBluetoothFriend::viewWillAppear(bool animated)
         const QSignalBlocker block(m_ServerSwitch);
         m_ServerSwitch->setChecked(connection && connection->isOpenServer());
     }
-    m_StopClientToServerButton->setEnabled(!m_ServerSwitch->isChecked());
     if (connection)
         connection->setTheDelegate(this);
+    updateDisconnectButton();
     reloadTable();
 }
 
@@ -217,12 +217,12 @@ void CBluetoothFriend::didSelectRowAtIndexPath(platform::TableView* tableView, c
 void CBluetoothFriend::serverSwitchChange()
 {
     const bool on = m_ServerSwitch->isChecked();
-    m_StopClientToServerButton->setEnabled(!on);
     CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpInsUse::createPeerConnectivityWithOpIns(this);
     if (on)
         connection->serverStart();
     else
         connection->serverStop();
+    updateDisconnectButton();
 }
 
 void CBluetoothFriend::startButtonClick()
@@ -255,6 +255,16 @@ void CBluetoothFriend::chooseOnePath(const QString& fullPath)
 void CBluetoothFriend::peerIdChangesDo()
 {
     reloadTable();
+    updateDisconnectButton();
+}
+
+void CBluetoothFriend::updateDisconnectButton()
+{
+    if (!m_StopClientToServerButton || !m_ServerSwitch)
+        return;
+    CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
+    const bool linked = connection && !connection->connectedPeers().isEmpty();
+    m_StopClientToServerButton->setEnabled(!m_ServerSwitch->isChecked() || linked);
 }
 
 void CBluetoothFriend::reloadTable()

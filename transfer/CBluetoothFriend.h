@@ -49,6 +49,7 @@ public:
     void peerIdChangesDo() override;
 
     platform::Switch* serverSwitch() const { return m_ServerSwitch; }
+    platform::Button* disconnectButton() const { return m_StopClientToServerButton; }
     QString saveFullPath() const { return m_SaveFullPath; }
 
 private:
@@ -60,6 +61,9 @@ private:
     QWidget* m_ClientControllerView = nullptr;
     platform::Button* m_ClientToServerButton = nullptr;
     platform::Button* m_StopClientToServerButton = nullptr;
+    // Disconnect serves while the page is no server, and on either side
+    // while a link is up.
+    void updateDisconnectButton();
     platform::Button* m_FileTransStateButton = nullptr;
     QStringList m_ControllerCellValues;
     QString m_SaveFullPath;

@@ -7,13 +7,18 @@
 #include "platform/AlertController.h"
 #include "platform/IdleTimer.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PlatformPaths.h"
 #include "transfer/CPeerBrowserController.h"
 #include "transfer/CPeerConnectivityBaseDelegate.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QHostInfo>
 #include <QStorageInfo>
+
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -62,7 +67,18 @@ CPeerConnectivityBase::~CPeerConnectivityBase()
 QString CPeerConnectivityBase::deviceName()
 {
     const QString name = qEnvironmentVariable("TARNVEL_PEER_NAME");
-    return name.isEmpty() ? QHostInfo::localHostName() : name;
+    if (!name.isEmpty())
+        return name;
+    const passwd* account = ::getpwuid(::getuid());
+    const QString user = account && account->pw_name ? QString::fromLocal8Bit(account->pw_name) : QString();
+    return deviceName(user, QHostInfo::localHostName(), platform::PlatformPaths::home());
+}
+
+QString CPeerConnectivityBase::deviceName(const QString& user, const QString& host, const QString& home)
+{
+    const QString machine = user.isEmpty() ? host : user + QLatin1Char('@') + host;
+    const QByteArray mark = QCryptographicHash::hash(home.toUtf8(), QCryptographicHash::Sha1).toHex().left(4);
+    return machine + QStringLiteral(" \u00b7 ") + QString::fromLatin1(mark);
 }
 
 void CPeerConnectivityBase::serverStart()

@@ -23,8 +23,11 @@ public:
                                    QObject* parent = nullptr);
     ~CPeerConnectivityBase() override;
 
-    // The machine's host name unless TARNVEL_PEER_NAME names the device.
+    // The name other devices list, unless TARNVEL_PEER_NAME names the
+    // device: the user, the host and a short mark of the home folder, so
+    // that two apps on one machine tell apart ("ann@box · 3f2a").
     static QString deviceName();
+    static QString deviceName(const QString& user, const QString& host, const QString& home);
 
     platform::PeerSession* session() const { return m_Session; }
     const platform::PeerID& peelId() const { return m_Session->myPeerID(); }

@@ -1,6 +1,7 @@
 // The skinned rows, the line label and the labels that copy and paste.
 #include "appearance/CCopyLabel.h"
 #include "appearance/CImageManager.h"
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CMutalChooseCell.h"
 #include "appearance/CMyLabel.h"
 #include "appearance/CMyUseCell.h"
@@ -214,3 +215,30 @@ TEST(MyLabel, AlsoPastesTheClipboardsText)
 }
 
 } // namespace
+
+// A notice with words stays long enough to read them, whatever short time
+// its caller asked for; a longer text stays longer, within a bound.
+TEST(ProgressHud, ANoticeStaysLongEnoughToReadIt)
+{
+    QWidget host;
+    host.resize(400, 300);
+    const QString sentence = QString(60, QLatin1Char('x'));
+    struct Case {
+        QString text;
+        double asked;
+        double atLeast;
+    };
+    const Case cases[] = {
+        {"Saved", 1.0, 2.0},
+        {sentence, 1.0, 1.0 + 0.06 * 60},
+        {QString(500, QLatin1Char('x')), 1.0, 8.0},
+        {"Saved", 10.0, 10.0},
+    };
+    for (const Case& c : cases) {
+        CMBProgressHUD* hud = CMBProgressHUD::showHUDAddedTo(&host, false, c.asked, c.text);
+        ASSERT_TRUE(hud);
+        EXPECT_GE(hud->hideDelay(), c.atLeast - 1e-9) << c.text.size();
+        EXPECT_LE(hud->hideDelay(), qMax(c.asked, 8.0));
+        CMBProgressHUD::hideHUDForView(&host, false);
+    }
+}

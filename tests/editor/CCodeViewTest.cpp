@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QBitArray>
 #include <QClipboard>
+#include <QLabel>
 #include <QRandomGenerator>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -1074,4 +1075,27 @@ TEST_F(CodeView, ScreenshotShowsGutterAndFiveColours)
         EXPECT_TRUE(found) << want.name().toStdString();
     }
     EXPECT_GE(view.getTextView()->gutter()->width(), 25);
+}
+
+// The inline completion is a faint suggestion, never drawn like typed text.
+TEST_F(CodeView, CompletionHintIsDrawnFaint)
+{
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    QTest::keyClicks(tv, "y");
+    QLabel* hint = tv->findChild<QLabel*>(QStringLiteral("autocompleteHint"));
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(testsupport::waitFor([&] { return hint->isVisible() && hint->text() == "ield"; }));
+    const QImage typed = tv->viewport()->grab(tv->cursorRect().adjusted(-12, 0, -1, 0)).toImage();
+    const QImage hinted = tv->viewport()->grab(hint->geometry()).toImage();
+    auto darkest = [](const QImage& image) {
+        int least = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                least = qMin(least, qGray(image.pixel(x, y)));
+        return least;
+    };
+    // On the light theme: the typed "y" is dark, the hint's letters far lighter.
+    EXPECT_LT(darkest(typed), 100);
+    EXPECT_GT(darkest(hinted), darkest(typed) + 80);
 }

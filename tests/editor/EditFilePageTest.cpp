@@ -252,7 +252,7 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
         page->gotoBack();
         platform::AlertController* alert = question();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->message(), testsupport::text("isSave"));
+        EXPECT_EQ(alert->message(), testsupport::text("isSaveText"));
         alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
         if (c.leaves) {
             EXPECT_TRUE(gone());
@@ -273,11 +273,26 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
         page->gotoBack();
         alert = question();
         ASSERT_NE(alert, nullptr);
-        EXPECT_EQ(alert->message(), testsupport::text("isSave"));
+        EXPECT_EQ(alert->message(), testsupport::text("isSaveText"));
         alert->pressAction(alert->indexOfAction(testsupport::text("sure")));
         EXPECT_TRUE(gone());
         EXPECT_EQ(testsupport::readFile(path), "old\nnew\n");
     }
+}
+
+TEST_F(EditFilePage, CtrlSSavesAnEditablePage)
+{
+    const QString path = file(QStringLiteral("s.py"), "old\n");
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    type(page, QStringLiteral("new\n"));
+    QWidget* target = page->m_EnterTextView()->getTextView();
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(testsupport::readFile(path), "old\nnew\n");
+    page->gotoBack();
+    EXPECT_TRUE(gone()) << "nothing is left unsaved: no question";
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
 }
 
 TEST_F(EditFilePage, WordListAndColourBroadcastsReachTheCurrentPage)

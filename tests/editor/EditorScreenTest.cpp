@@ -596,7 +596,7 @@ TEST_F(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyT
     for (const platform::KeyCommand& k : editor->keyCommands())
         keys << k.keys.toString();
     EXPECT_EQ(keys, QStringList({"Ctrl+1", "Ctrl+2", "Ctrl+3", "Ctrl+4", "Ctrl+5", "Ctrl+6", "Ctrl+.", "Ctrl+7", "Ctrl+8",
-                                 "Ctrl+9", "Ctrl+0", "Ctrl+J", "Ctrl+L", "Ctrl+F"}));
+                                 "Ctrl+9", "Ctrl+0", "Ctrl+J", "Ctrl+L", "Ctrl+F", "Ctrl+S"}));
 
     CProgramTab* scratch = editor->selectedTab();
     CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
@@ -613,6 +613,10 @@ TEST_F(EditorScreenTest, KeyCommandsComeInTheirOrderAndLineCommandsSkipReadOnlyT
         EXPECT_EQ(scratch->lineNumTextView()->text(), c.text)
             << QKeySequence(c.key).toString().toStdString();
     }
+    // Ctrl+S writes the tab to its file.
+    QTest::keyClick(tv, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(testsupport::readFile(scratch->fullPath()), QByteArray("x = 1\ny = 2\n"));
+    EXPECT_FALSE(scratch->document()->isModified());
 
     // A read-only tab keeps its text whatever the command.
     editor->changeOneFullPath(lesson, false);

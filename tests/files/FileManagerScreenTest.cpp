@@ -31,6 +31,9 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QSet>
+#include <QWheelEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -373,6 +376,73 @@ TEST_F(FileManagerScreenTest, LongPressSelectsTheRowAloneAndOffersItsMenu)
     }
 }
 
+TEST_F(FileManagerScreenTest, BarButtonsSayWhatTheyDoAndRightClickOpensTheRowMenu)
+{
+    show(root);
+    auto tips = [this] {
+        QStringList out;
+        if (QScrollArea* bar = screen->shownMenuView())
+            for (QWidget* w : bar->widget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+                out << w->toolTip();
+        return out;
+    };
+    // Every button of every bar has a tooltip of its own.
+    const std::function<void()> bars[] = {
+        [] {},
+        [this] { screen->sortedFolderAndFiles(); },
+        [this] { screen->finishSortedButtonDo(); screen->startOperation(); },
+        [this] { screen->startOperation(); screen->m_SearchBar()->textDidBeginEditing(); screen->m_SearchBar()->setText("a"); },
+    };
+    for (const auto& select : bars) {
+        select();
+        const QStringList shown = tips();
+        SCOPED_TRACE(barButtons().join(' ').toStdString());
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_FALSE(shown.contains(QString()));
+        EXPECT_EQ(QSet<QString>(shown.begin(), shown.end()).size(), shown.size());
+    }
+    screen->searchBarCancelButtonClicked();
+    const QString english = tips().join('|');
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    screen->changeLanguage(); // as the app's language broadcast does
+    EXPECT_NE(tips().join('|'), english);
+    EXPECT_TRUE(tips().contains(QString::fromUtf8("排序")));
+    CGlobals::getGlobals()->setLanguageType(2, true);
+
+    // A right click on a row is the long press: the row alone selected and
+    // its menu up.
+    screen->startOperation();
+    platform::TableView* table = screen->m_TableView();
+    table->tapRow({0, 1});
+    const QPoint at = table->rectForRowAtIndexPath({0, 2}).center();
+    QTest::mouseClick(table->viewport(), Qt::RightButton, {}, at);
+    ASSERT_EQ(screen->m_Accordion()->selectedNodes().size(), 1u);
+    EXPECT_EQ(screen->m_Accordion()->selectedNodes().front()->filename(), "alpha.py");
+    EXPECT_TRUE(testsupport::waitFor([] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (w->inherits("FPPopoverView") && w->isVisible())
+                return true;
+        return false;
+    }));
+}
+
+// On a phone the normal bar is wider than the window: a thin bar shows that
+// more buttons follow, and the wheel brings them in.
+TEST_F(FileManagerScreenTest, AWideBarScrollsWithTheWheel)
+{
+    screen = GIAccordionViewController::createAccordionViewController(root, true, true);
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Phone, screen);
+    ASSERT_TRUE(testsupport::waitFor([this] { return screen->isViewLoaded() && screen->shownMenuView(); }));
+    QScrollArea* bar = screen->shownMenuView();
+    ASSERT_GT(bar->widget()->width(), bar->width());
+    ASSERT_TRUE(testsupport::waitFor([&] { return bar->horizontalScrollBar()->isVisible(); }));
+    EXPECT_EQ(bar->horizontalScrollBar()->value(), 0);
+    QWheelEvent wheel(QPointF(20, 20), bar->viewport()->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar->viewport(), &wheel);
+    EXPECT_GT(bar->horizontalScrollBar()->value(), 0);
+}
+
 TEST_F(FileManagerScreenTest, SearchModeShowsResultsWithoutExpandButtons)
 {
     show(root);
@@ -552,8 +622,12 @@ TEST_F(FileManagerScreenTest, DeletingAsksFirstThenRemovesFromDiskAndRows)
     EXPECT_EQ(screen->titleText(), text("file") + "(0/2)");
     screen->startOperation();
 
-    // Everything, hidden entries too; the folder itself stays.
+    // Everything, hidden entries too; the folder itself stays. The question
+    // says so, with the count.
     screen->deleteAllFiles();
+    ASSERT_TRUE(platform::AlertController::topAlert());
+    EXPECT_EQ(platform::AlertController::topAlert()->message(),
+              text("doYouWantTo") + text("deleteAllFileCount").arg(3));
     answerAlert({});
     EXPECT_TRUE(QFileInfo(root).isDir());
     EXPECT_TRUE(listing(root).isEmpty());

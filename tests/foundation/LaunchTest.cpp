@@ -1,7 +1,10 @@
 // Launch into the main tab bar on a phone and a pad, the tab order, the
 // language switch, the template script, and open-in through a second start.
+#include "editor/CCodeDocument.h"
 #include "editor/CEditFileController.h"
+#include "files/GIAccordion.h"
 #include "files/GIAccordionViewController.h"
+#include "foundation/CAppInstance.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -31,7 +34,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 namespace {
 
@@ -177,6 +182,8 @@ TEST_P(LaunchTest, AFileHandedInOpensInTheFileManagerAndThenInItsPage)
         return page && page->isOnScreen();
     }));
     EXPECT_EQ(page->m_FullPath(), other + "/handed.py");
+    // Loaded before the window goes with the test.
+    EXPECT_TRUE(testsupport::waitFor([&] { return page->document() && page->document()->isLoaded(); }));
     auto* files = dynamic_cast<GIAccordionViewController*>(CFunction::getPresentingViewController(page));
     ASSERT_NE(files, nullptr);
     EXPECT_EQ(files->m_FullPath(), other);
@@ -184,6 +191,59 @@ TEST_P(LaunchTest, AFileHandedInOpensInTheFileManagerAndThenInItsPage)
     ASSERT_TRUE(selected.isValid());
     EXPECT_EQ(files->getTheNode(selected)->filename(), "handed.py");
     EXPECT_TRUE(app.m_OpenUrl().isEmpty());
+}
+
+TEST_P(LaunchTest, ManyFilesHandedInOpenAsOneFileListWithAllSelected)
+{
+    QTemporaryDir outside;
+    const QStringList names = {"one.py", "two.txt", "three.png"};
+    QStringList paths;
+    for (const QString& name : names) {
+        testsupport::writeFile(outside.path() + "/" + name, "x\n");
+        paths << outside.path() + "/" + name;
+    }
+    const QString other = CFunction::getSaveOtherFilesPath();
+    QDir(other).removeRecursively();
+    TarnvelAppDelegate app;
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    // While the app runs, as a later start hands them over.
+    app.openUrls(paths);
+    GIAccordionViewController* files = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController());
+        return files && files->isOnScreen() && files->isEditing();
+    }));
+    // Every copy is in, one page shows them all selected, and no page of
+    // any one file comes over it.
+    for (const QString& name : names)
+        EXPECT_TRUE(QFile::exists(other + "/" + name)) << name.toStdString();
+    EXPECT_EQ(files->m_FullPath(), other);
+    QStringList selected;
+    for (const auto& node : files->m_Accordion()->selectedNodes())
+        selected << node->filename();
+    selected.sort();
+    QStringList expected = names;
+    expected.sort();
+    EXPECT_EQ(selected, expected);
+    EXPECT_EQ(dynamic_cast<GIAccordionViewController*>(CFunction::getPresentingViewController(files)), nullptr);
+    EXPECT_EQ(CFunction::getNeedUseViewController(), files);
+}
+
+TEST(OpenIn, TheFilesOfOneStartArriveTogether)
+{
+    CAppInstance instance;
+    QList<QStringList> received;
+    ASSERT_TRUE(instance.listen([&](const QStringList& files) { received << files; }));
+    const QStringList files = {"/tmp/a.png", "/tmp/b.pdf", "/tmp/c.py"};
+    std::atomic<int> sent{-1};
+    std::thread start([&] { sent = CAppInstance::sendToRunning(files, testsupport::kHangGuardMs) ? 1 : 0; });
+    const bool arrived = testsupport::waitFor([&] { return sent.load() >= 0; });
+    start.join();
+    ASSERT_TRUE(arrived);
+    EXPECT_EQ(sent.load(), 1);
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received.first(), files);
 }
 
 TEST(FirstLaunch, WritesTheTemplateScriptOnce)

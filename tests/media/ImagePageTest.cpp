@@ -17,6 +17,7 @@
 #include "platform/Button.h"
 #include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
+#include "platform/Label.h"
 #include "platform/ScrollIndicators.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -201,7 +202,17 @@ TEST_F(ImagePage, HostileFilesGiveANoticeAndNeverACrash)
         } else {
             EXPECT_EQ(notice, text("imageCannotOpen"));
         }
-        // The page still works: its tools do nothing without a picture.
+        // The page says so where the picture would be and offers no tools;
+        // they would do nothing without a picture anyway.
+        if (page->m_ShowImage().isNull()) {
+            ASSERT_TRUE(page->unreadableLabel());
+            EXPECT_TRUE(page->unreadableLabel()->isVisible());
+            EXPECT_TRUE(page->unreadableLabel()->text().contains(QString::fromLatin1(c.name)));
+            EXPECT_FALSE(page->m_MenuBarView()->isEnabled());
+        } else {
+            EXPECT_TRUE(!page->unreadableLabel() || page->unreadableLabel()->isHidden());
+            EXPECT_TRUE(page->m_MenuBarView()->isEnabled());
+        }
         if (page->m_ShowImage().isNull()) {
             page->openRotatePage();
             EXPECT_EQ(page->presentedViewController(), nullptr);

@@ -334,6 +334,32 @@ TEST_F(ChmReaderTest, EncodingChoice)
     EXPECT_EQ(list->checkedRow(), gb);
 }
 
+// Two readers opened one after the other, a good file and a damaged one:
+// each shows its own file, and the good one serves its pages again once the
+// other is gone.
+TEST_F(ChmReaderTest, EachReaderKeepsItsOwnFile)
+{
+    const QString good = chmfixture::build(dir.path(), QStringLiteral("help.chm"), chmfixture::sample());
+    const QString bad = dir.path() + QStringLiteral("/notreally.chm");
+    ASSERT_TRUE(testsupport::writeFile(bad, QByteArray("not a help file")));
+    auto* first = CHMBrowserController::createHMBrowserController(good);
+    auto* second = CHMBrowserController::createHMBrowserController(bad);
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
+    reader = window->present(first);
+    EXPECT_FALSE(reader->unreadableLabel());
+    ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
+    reader->presentViewController(second, false);
+    ASSERT_TRUE(waitFor([&] { return second->isOnScreen(); }));
+    ASSERT_TRUE(second->unreadableLabel());
+    EXPECT_TRUE(second->unreadableLabel()->isVisible());
+    EXPECT_FALSE(first->unreadableLabel());
+    second->dismissViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return topScreen(window->root) == first && first->isOnScreen(); }));
+    chmClick(reader->webView(), "next");
+    ASSERT_TRUE(waitForPath(QStringLiteral("html/two.htm")));
+    EXPECT_TRUE(reader->pageupButton()->isEnabled());
+}
+
 // A damaged file opens with a notice in place of its pages.
 TEST_F(ChmReaderTest, DamagedFileShowsNotice)
 {

@@ -11,6 +11,8 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/Texts.h"
 #include "transfer/CBluetoothFriend.h"
+#include "platform/Switch.h"
+#include "platform/Button.h"
 #include "transfer/CNetFileTran.h"
 #include "transfer/CPeerBrowserController.h"
 #include "transfer/CPeerConConstants.h"
@@ -266,6 +268,31 @@ TEST_F(PeerExchange, ADroppedSessionLeavesNoFileAndFailsOnBothSides)
     EXPECT_EQ(sent.getOneFileObj("/big.bin")->getStateName(), text("transFailed"));
     EXPECT_TRUE(QDir(CFunction::getSaveOtherFilesPath("S")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(idleTimer->isIdleTimerDisabled());
+}
+
+TEST_F(PeerExchange, DisconnectServesWhileALinkIsUp)
+{
+    auto tab = std::make_unique<CBluetoothFriend>();
+    tab->view();
+    tab->serverSwitch()->setChecked(true);
+    tab->viewWillAppear(false);
+    ASSERT_TRUE(receiver->isOpenServer());
+    EXPECT_FALSE(tab->disconnectButton()->isEnabled()) << "a server without a link has nothing to end";
+    connectPeers();
+    ASSERT_TRUE(waitFor([&] { return tab->disconnectButton()->isEnabled(); }));
+    tab->disconnectButton()->click();
+    ASSERT_TRUE(waitFor([&] { return receiver->connectedPeers().isEmpty() && sender->connectedPeers().isEmpty(); }));
+    EXPECT_TRUE(waitFor([&] { return !tab->disconnectButton()->isEnabled(); }));
+}
+
+TEST(PeerNames, TwoAppsOnOneMachineListUnderNamesOfTheirOwn)
+{
+    const QString a = CPeerConnectivityBase::deviceName("ann", "box", "/home/ann/.local/share/tarnvel");
+    const QString b = CPeerConnectivityBase::deviceName("ann", "box", "/tmp/other-home");
+    EXPECT_TRUE(a.startsWith("ann@box")) << a.toStdString();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a, CPeerConnectivityBase::deviceName("ann", "box", "/home/ann/.local/share/tarnvel"));
+    EXPECT_TRUE(CPeerConnectivityBase::deviceName(QString(), "box", "/h").startsWith("box "));
 }
 
 TEST_F(PeerExchange, RowsShowTheirOwnAccessoryAndARecordsIconOffersItsOpenInMenu)
