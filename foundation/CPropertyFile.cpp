@@ -1,5 +1,6 @@
 #include "foundation/CPropertyFile.h"
 
+#include "foundation/CSetAsideFiles.h"
 #include "platform/PlatformPaths.h"
 #include "platform/PropertyList.h"
 
@@ -35,4 +36,25 @@ QVariant CPropertyFile::readPropertyFromFile(const QString& name)
     if (!QFileInfo::exists(path))
         return {};
     return readPropertyFromFullFile(path);
+}
+
+QVariant CPropertyFile::readSettingsFromFullFile(const QString& fullPath, QMetaType::Type type, bool* setAside)
+{
+    if (setAside)
+        *setAside = false;
+    const QFileInfo info(fullPath);
+    if (fullPath.isEmpty() || (!info.exists() && !info.isSymLink()))
+        return {};
+    const QVariant v = readPropertyFromFullFile(fullPath);
+    if (v.typeId() == type)
+        return v;
+    const bool moved = !CSetAsideFiles::setAside(fullPath).isEmpty();
+    if (setAside)
+        *setAside = moved;
+    return {};
+}
+
+QVariant CPropertyFile::readSettingsFromFile(const QString& name, QMetaType::Type type, bool* setAside)
+{
+    return readSettingsFromFullFile(documentsFile(name), type, setAside);
 }
