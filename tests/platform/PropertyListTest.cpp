@@ -88,8 +88,12 @@ TEST(PropertyList, UnserialisableObjectWritesNothing)
     const QString path = testsupport::home() + "/keep.plist";
     ASSERT_TRUE(PropertyList::writeFile(QVariantList{1}, path));
     const QByteArray before = testsupport::readFile(path);
-    EXPECT_FALSE(PropertyList::writeFile(QVariantList{QVariant(QPoint(1, 2))}, path));
-    EXPECT_EQ(testsupport::readFile(path), before);
+    // libplist keeps dates as 32-bit seconds from 2001: 2100 would come back as 1964.
+    const QVariant unwritable[] = {QPoint(1, 2), QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc())};
+    for (const QVariant& v : unwritable) {
+        EXPECT_FALSE(PropertyList::writeFile(QVariantList{v}, path)) << v.typeName();
+        EXPECT_EQ(testsupport::readFile(path), before);
+    }
 }
 
 // Binary dates are seconds as a double: the milliseconds survive.
