@@ -42,8 +42,9 @@ QVariant CPropertyFile::readSettingsFromFullFile(const QString& fullPath, QMetaT
 {
     if (setAside)
         *setAside = false;
+    // A folder in the file's place is left alone (writing there fails).
     const QFileInfo info(fullPath);
-    if (fullPath.isEmpty() || (!info.exists() && !info.isSymLink()))
+    if (fullPath.isEmpty() || (!info.isFile() && !info.isSymLink()))
         return {};
     const QVariant v = readPropertyFromFullFile(fullPath);
     if (v.typeId() == type)
