@@ -58,7 +58,7 @@ void CColorManagerBase::load()
     const QString path = savePath();
     if (path.isEmpty())
         return;
-    const QVariantMap in = CPropertyFile::readPropertyFromFullFile(path).toMap();
+    const QVariantMap in = CPropertyFile::readSettingsFromFullFile(path, QMetaType::QVariantMap).toMap();
     m_Table.clear();
     for (auto it = in.constBegin(); it != in.constEnd(); ++it) {
         bool ok = false;

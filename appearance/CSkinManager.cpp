@@ -406,8 +406,8 @@ void CSkinManager::changeToBeginTheme(bool andIsSave)
 
 void CSkinManager::load()
 {
-    const QVariant file = CPropertyFile::readPropertyFromFile(QString::fromLatin1(kSkinFile));
-    if (file.typeId() != QMetaType::QVariantMap)
+    const QVariant file = CPropertyFile::readSettingsFromFile(QString::fromLatin1(kSkinFile), QMetaType::QVariantMap);
+    if (!file.isValid())
         return;
     const QVariantMap m = file.toMap();
     // A missing or malformed text or edge colour keeps the default, so that

@@ -20,9 +20,9 @@ std::atomic<quint64> g_generation{1};
 // The file's array of strings; empty when missing, unreadable or empty.
 QStringList readList(const QString& name)
 {
-    const QVariant v = CPropertyFile::readPropertyFromFile(name);
+    const QVariant v = CPropertyFile::readSettingsFromFile(name, QMetaType::QVariantList);
     QStringList words;
-    if (v.typeId() != QMetaType::QVariantList)
+    if (!v.isValid())
         return words;
     for (const QVariant& w : v.toList())
         if (w.typeId() == QMetaType::QString)

@@ -71,8 +71,8 @@ void CReadBookMarkData::save()
 
 void CReadBookMarkData::load()
 {
-    const QVariant v = CPropertyFile::readPropertyFromFile(QString::fromLatin1(kBookmarkFile));
-    if (v.typeId() != QMetaType::QVariantMap || v.toMap().isEmpty())
+    const QVariant v = CPropertyFile::readSettingsFromFile(QString::fromLatin1(kBookmarkFile), QMetaType::QVariantMap);
+    if (!v.isValid() || v.toMap().isEmpty())
         return;
     const QVariantMap root = v.toMap();
     m_BookMarkDataKeys.clear();

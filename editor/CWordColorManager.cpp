@@ -137,8 +137,8 @@ bool CWordColorManager::save() const
 
 void CWordColorManager::load()
 {
-    const QVariant v = CPropertyFile::readPropertyFromFullFile(filePath());
-    if (v.typeId() != QMetaType::QVariantMap)
+    const QVariant v = CPropertyFile::readSettingsFromFullFile(filePath(), QMetaType::QVariantMap);
+    if (!v.isValid())
         return;
     const QVariantMap root = v.toMap();
     QColor* fields[] = {&m_KeyWordColor, &m_ObjectColor, &m_DigiterColor, &m_StringColor, &m_CommentsColor};

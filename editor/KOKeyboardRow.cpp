@@ -47,8 +47,8 @@ QList<KOKeyboardRow::Group>*& sharedGroups()
 // or not what a row can show (nine groups of at most five strings).
 std::optional<QList<QStringList>> readKeyGroupsFile()
 {
-    const QVariant root = CPropertyFile::readPropertyFromFile(QString::fromLatin1(KOKeyboardRow::kKeyGroupsFile));
-    if (root.typeId() != QMetaType::QVariantList)
+    const QVariant root = CPropertyFile::readSettingsFromFile(QString::fromLatin1(KOKeyboardRow::kKeyGroupsFile), QMetaType::QVariantList);
+    if (!root.isValid())
         return std::nullopt;
     const QVariantList list = root.toList();
     if (list.size() < 9)

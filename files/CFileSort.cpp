@@ -129,7 +129,7 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
 CFileSort::States CFileSort::load()
 {
     States s;
-    const QVariantMap map = CPropertyFile::readPropertyFromFile(kFile).toMap();
+    const QVariantMap map = CPropertyFile::readSettingsFromFile(kFile, QMetaType::QVariantMap).toMap();
     const auto take = [&map](const char* key, int& field) {
         const QVariant v = map.value(QLatin1String(key));
         bool ok = false;

@@ -30,8 +30,8 @@ const QStringList& defaultTextSuffixes()
 // unreadable or not an array.
 std::optional<QStringList> readSuffixFile(const QString& name)
 {
-    const QVariant value = CPropertyFile::readPropertyFromFile(name);
-    if (value.typeId() != QMetaType::QVariantList)
+    const QVariant value = CPropertyFile::readSettingsFromFile(name, QMetaType::QVariantList);
+    if (!value.isValid())
         return std::nullopt;
     QStringList list;
     for (const QVariant& item : value.toList())

@@ -9,15 +9,12 @@
 #include "platform/Bundle.h"
 #include "platform/Device.h"
 
-#include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGuiApplication>
 
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -379,11 +376,6 @@ QStringList CBaseGlobals::getControlHosts() const
     return hosts;
 }
 
-QString CBaseGlobals::takeSetAsideSettingsFile()
-{
-    QMutexLocker l(&m_Lock);
-    return std::exchange(m_SetAsideFile, QString());
-}
 bool CBaseGlobals::isConsoleTypeCommand() const GET(m_ConsoleType == 1)
 bool CBaseGlobals::isConsoleTypeCommandExec() const GET(m_ConsoleType == 3)
 bool CBaseGlobals::isConsoleTypeClear() const GET(m_ConsoleType == 2)
@@ -527,10 +519,11 @@ void CBaseGlobals::load()
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return;
-    const QVariant root = CPropertyFile::readPropertyFromFullFile(path);
-    if (root.typeId() != QMetaType::QVariantMap) {
+    bool setAside = false;
+    const QVariant root = CPropertyFile::readSettingsFromFullFile(path, QMetaType::QVariantMap, &setAside);
+    if (!root.isValid()) {
         // Kept for the user to look at; the defaults take its place at once.
-        if (setAsideLocked(path))
+        if (setAside)
             saveLocked();
         return;
     }
@@ -637,23 +630,11 @@ void CBaseGlobals::load()
     }
 }
 
-bool CBaseGlobals::setAsideLocked(const QString& path)
-{
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
-    QString target = path + QStringLiteral(".unreadable-") + stamp;
-    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
-        target = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
-    if (!QFile::rename(path, target))
-        return false;
-    m_SetAsideFile = QFileInfo(target).fileName();
-    return true;
-}
-
 void CBaseGlobals::loadTarBarNames()
 {
     QMutexLocker l(&m_Lock);
-    const QVariant v = CPropertyFile::readPropertyFromFile(QString::fromLatin1(kTabbarFile));
-    if (v.typeId() != QMetaType::QVariantList)
+    const QVariant v = CPropertyFile::readSettingsFromFile(QString::fromLatin1(kTabbarFile), QMetaType::QVariantList);
+    if (!v.isValid())
         return;
     const QStringList known = knownTabbarNames();
     QStringList names;

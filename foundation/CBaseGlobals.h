@@ -122,9 +122,6 @@ public:
     int getIsUseWebApp() const;
     QStringList getControlHosts() const;
     QString getThemeServerUrl() const;
-    // The name a settings file that could not be read was kept under at the
-    // last load (empty when none); forgotten once asked.
-    QString takeSetAsideSettingsFile();
     bool isConsoleTypeCommand() const;
     bool isConsoleTypeCommandExec() const;
     bool isConsoleTypeClear() const;
@@ -157,8 +154,6 @@ public:
 
 private:
     bool saveLocked();
-    // Renames an unreadable global.plist to a dated name beside it.
-    bool setAsideLocked(const QString& path);
     void applyLanguageLocked(int type);
     bool fontExists(const QString& name) const;
     // The code font by default: the system's fixed-pitch font.
@@ -221,7 +216,6 @@ private:
     QString m_UserEmail;
     QStringList m_ControlHosts;  // empty = the built-in hosts, not written
     QString m_ThemeServerUrl;    // empty = none, not written
-    QString m_SetAsideFile;
 
     QStringList m_TabBarItemNames;
     int m_IsUseWebApp = 0;

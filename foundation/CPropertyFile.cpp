@@ -1,5 +1,6 @@
 #include "foundation/CPropertyFile.h"
 
+#include "foundation/CSetAsideFiles.h"
 #include "platform/PlatformPaths.h"
 #include "platform/PropertyList.h"
 
@@ -35,4 +36,26 @@ QVariant CPropertyFile::readPropertyFromFile(const QString& name)
     if (!QFileInfo::exists(path))
         return {};
     return readPropertyFromFullFile(path);
+}
+
+QVariant CPropertyFile::readSettingsFromFullFile(const QString& fullPath, QMetaType::Type type, bool* setAside)
+{
+    if (setAside)
+        *setAside = false;
+    // A folder in the file's place is left alone (writing there fails).
+    const QFileInfo info(fullPath);
+    if (fullPath.isEmpty() || (!info.isFile() && !info.isSymLink()))
+        return {};
+    const QVariant v = readPropertyFromFullFile(fullPath);
+    if (v.typeId() == type)
+        return v;
+    const bool moved = !CSetAsideFiles::setAside(fullPath).isEmpty();
+    if (setAside)
+        *setAside = moved;
+    return {};
+}
+
+QVariant CPropertyFile::readSettingsFromFile(const QString& name, QMetaType::Type type, bool* setAside)
+{
+    return readSettingsFromFullFile(documentsFile(name), type, setAside);
 }

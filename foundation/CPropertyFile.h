@@ -11,5 +11,10 @@ public:
     static bool writePropertyToFile_andPath(const QVariant& object, const QString& name);
     static QVariant readPropertyFromFullFile(const QString& fullPath);
     static QVariant readPropertyFromFile(const QString& name);
+    // A settings or data file of the app whose top object must be of
+    // `type`. One that is there but cannot be read as that is set aside
+    // (CSetAsideFiles) and reads as nil; `setAside` tells whether it was.
+    static QVariant readSettingsFromFullFile(const QString& fullPath, QMetaType::Type type, bool* setAside = nullptr);
+    static QVariant readSettingsFromFile(const QString& name, QMetaType::Type type, bool* setAside = nullptr);
     static QString documentsFile(const QString& name);
 };

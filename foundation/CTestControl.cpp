@@ -122,6 +122,10 @@ QByteArray CTestControl::answer(const QByteArray& line)
             .join(QStringLiteral(" | "))
             .toUtf8()
             .replace('\n', ' ');
+    if (command == "message") {
+        const platform::AlertController* alert = platform::AlertController::topAlert();
+        return alert && alert->isOnScreen() ? alert->message().toUtf8().replace('\n', ' ') : QByteArray();
+    }
     if (moving)
         return "no";
     if (command == "tap" || command == "shown") {

@@ -12,6 +12,7 @@ class QLocalSocket;
 //   shown <label>  whether such a thing (or a label with that text) is on
 //                  screen
 //   labels         what `tap` could find now, separated by " | "
+//   message        the text of the alert on top (empty when none)
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

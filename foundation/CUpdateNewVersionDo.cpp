@@ -1,9 +1,6 @@
 #include "foundation/CUpdateNewVersionDo.h"
 
 #include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CNotify.h"
-#include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
 #include "themes/CDoChangeTheme.h"
 
@@ -32,26 +29,11 @@ void moveOldOtherFiles()
     QDir().rename(old, target);
 }
 
-void tellSettingsSetAside(const QString& name)
-{
-    // The long name may break after its dots and dashes on a narrow alert.
-    QString shown = name;
-    shown.replace(QLatin1Char('.'), QStringLiteral(".\u200B")).replace(QLatin1Char('-'), QStringLiteral("-\u200B"));
-    platform::MainThread::post([shown] {
-        CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("settingsSetAside")).arg(shown),
-                              nullptr);
-    });
-}
-
 } // namespace
 
 void CUpdateNewVersionDo::checkUpdateNewVersionDo()
 {
     CGlobals* g = CGlobals::getGlobals();
-    const QString setAside = g->takeSetAsideSettingsFile();
-    if (!setAside.isEmpty())
-        tellSettingsSetAside(setAside);
-
     const int v = g->getNewVersionUpdateData();
     if (v >= kDataVersion)
         return;

@@ -1,6 +1,7 @@
 #include "readers/ReaderDocument.h"
 
 #include "foundation/CFunction.h"
+#include "foundation/CPropertyFile.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
 #include "platform/PropertyList.h"
@@ -173,10 +174,11 @@ std::shared_ptr<ReaderDocument> ReaderDocument::unarchiveFromFileName(const QStr
 {
     if (path.isNull())
         return nullptr;
-    const std::optional<QVariant> root = platform::PropertyList::readFile(archiveFilePath(path));
-    if (!root || root->typeId() != QMetaType::QVariantMap)
+    // A record that cannot be read is kept aside; the document starts afresh.
+    const QVariant root = CPropertyFile::readSettingsFromFullFile(archiveFilePath(path), QMetaType::QVariantMap);
+    if (!root.isValid())
         return nullptr;
-    const QVariantMap map = root->toMap();
+    const QVariantMap map = root.toMap();
     // Without these the record cannot be told apart from a damaged one.
     if (!map.contains(QStringLiteral("FileName")) || !map.contains(QStringLiteral("FileSize"))
         || !map.contains(QStringLiteral("PageCount")))

@@ -101,8 +101,8 @@ bool CUsedThemeDatas::save() const
 
 void CUsedThemeDatas::load()
 {
-    const QVariant root = CPropertyFile::readPropertyFromFullFile(filePath());
-    if (root.typeId() != QMetaType::QVariantList)
+    const QVariant root = CPropertyFile::readSettingsFromFullFile(filePath(), QMetaType::QVariantList);
+    if (!root.isValid())
         return;
     for (const QVariant& v : root.toList())
         if (v.typeId() == QMetaType::QString)

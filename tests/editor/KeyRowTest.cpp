@@ -22,7 +22,9 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -400,7 +402,6 @@ TEST_F(KeyRow, KeyGroupFileFeedsTheRowOnlyWhenItHoldsNineGroupsOfStrings)
         "g=[['a']*5 for i in range(9)]; g[4][2]=7",         // a number
         "g=[['a']*5 for i in range(9)]; g[8]=['b']*6",      // six strings
         "g=[['a']*5 for i in range(9)]; g[0]={'k':'v'}",    // a dictionary as group
-        "g={'groups':[['a']*5]*9}",                         // not an array
     };
     for (const char* content : malformed) {
         const auto r = testsupport::python(
@@ -417,11 +418,22 @@ TEST_F(KeyRow, KeyGroupFileFeedsTheRowOnlyWhenItHoldsNineGroupsOfStrings)
         KOKeyboardRow::getTheNormalKeys();
         EXPECT_EQ(testsupport::readFile(keysFile()), bytes) << content;
     }
-    // A garbled file: the same.
-    ASSERT_TRUE(testsupport::writeFile(keysFile(), QByteArray("bplist00 not really")));
-    rebuild();
-    EXPECT_EQ(shownGroups(), KOKeyboardRow::builtInKeys());
-    EXPECT_EQ(testsupport::readFile(keysFile()), QByteArray("bplist00 not really"));
+    // A file that holds no array, or no property list at all, is kept aside
+    // byte for byte under a dated name; the row shows the built-in groups.
+    const auto r = testsupport::python(
+        "import plistlib,sys\nopen(sys.argv[1],'wb').write(plistlib.dumps({'groups':[['a']*5]*9}, fmt=plistlib.FMT_BINARY))\n",
+        {keysFile()});
+    ASSERT_EQ(r.exitCode, 0) << r.err.constData();
+    for (const QByteArray& bytes : {testsupport::readFile(keysFile()), QByteArray("bplist00 not really")}) {
+        ASSERT_TRUE(testsupport::writeFile(keysFile(), bytes));
+        rebuild();
+        EXPECT_EQ(shownGroups(), KOKeyboardRow::builtInKeys());
+        const QFileInfo info(keysFile());
+        const QStringList aside = info.dir().entryList({info.fileName() + ".unreadable-*"}, QDir::Files);
+        ASSERT_EQ(aside.size(), 1);
+        EXPECT_EQ(testsupport::readFile(info.dir().filePath(aside[0])), bytes);
+        ASSERT_TRUE(QFile::remove(info.dir().filePath(aside[0])));
+    }
 }
 
 TEST_F(KeyRow, InPlaceGroupChangesShowAfterARefresh)

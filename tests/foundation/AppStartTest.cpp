@@ -1,12 +1,18 @@
+#include "foundation/CLanguageManager.h"
+#include "foundation/CSetAsideFiles.h"
 #include "foundation/CUpdateNewVersionDo.h"
 #include "platform/PropertyList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+#include <memory>
 
 #include <csignal>
 
@@ -63,4 +69,191 @@ TEST(AppStart, StartsWithATruncatedSettingsFile)
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+namespace {
+
+// The real executable in a home of its own, answering the test remote.
+class ControlledApp {
+public:
+    explicit ControlledApp(const QString& home) : m_Home(home)
+    {
+        m_Server.listen(m_Control.filePath(QStringLiteral("control")));
+    }
+    ~ControlledApp()
+    {
+        if (m_Process.state() != QProcess::NotRunning) {
+            m_Process.kill();
+            m_Process.waitForFinished(testsupport::kHangGuardMs);
+        }
+    }
+
+    bool start()
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("TARNVEL_LANGUAGES", "en-GB");
+        env.insert("TARNVEL_TEST_CONTROL", m_Server.fullServerName());
+        env.remove("TARNVEL_HOME");
+        m_Process.setProcessEnvironment(env);
+        m_Process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_Process.start(testsupport::appPath(), {"--home", m_Home, "--device", "phone"});
+        if (!testsupport::waitFor([&] { return m_Server.hasPendingConnections() || m_Process.state() == QProcess::NotRunning; }))
+            return false;
+        m_Link.reset(m_Server.nextPendingConnection());
+        return m_Link != nullptr;
+    }
+
+    QString ask(const QString& line)
+    {
+        if (!m_Link || m_Link->state() != QLocalSocket::ConnectedState)
+            return {};
+        m_Link->write(line.toUtf8() + '\n');
+        m_Link->flush();
+        while (!m_Link->canReadLine())
+            if (!m_Link->waitForReadyRead(testsupport::kHangGuardMs))
+                return {};
+        return QString::fromUtf8(m_Link->readLine().chopped(1));
+    }
+
+    bool running() const { return m_Process.state() == QProcess::Running; }
+
+    bool quit()
+    {
+        m_Process.terminate();
+        return m_Process.waitForFinished(testsupport::kHangGuardMs) && m_Process.exitStatus() == QProcess::NormalExit
+            && m_Process.exitCode() == 0;
+    }
+
+private:
+    QString m_Home;
+    QTemporaryDir m_Control;
+    QLocalServer m_Server;
+    std::unique_ptr<QLocalSocket> m_Link;
+    QProcess m_Process;
+};
+
+// The settings and data files the app reads while it starts, with the kind
+// of top object each must hold.
+const QList<QPair<QString, QMetaType::Type>> kFilesReadAtStart = {
+    {"global.plist", QMetaType::QVariantMap},
+    {"globaltabbars.plist", QMetaType::QVariantList},
+    {"skin.plist", QMetaType::QVariantMap},
+    {"color/wordcolor.plist", QMetaType::QVariantMap},
+    {"bookmarkdata.plist", QMetaType::QVariantMap},
+    {"ko_keyboard_keys.plist", QMetaType::QVariantList},
+    {"editKeyWordColorFile.plist", QMetaType::QVariantList},
+    {"editKeyWordObjectFile.plist", QMetaType::QVariantList},
+};
+
+// {"\u0000": "default"} as a binary list of 72 bytes (4-byte offsets and
+// references), the key in UTF-16.
+QByteArray nulKeyList()
+{
+    const auto be32 = [](quint32 v) {
+        QByteArray b;
+        for (int shift = 24; shift >= 0; shift -= 8)
+            b += char(v >> shift);
+        return b;
+    };
+    const QByteArray objects = "bplist00" + ('\xD1' + be32(1) + be32(2)) + QByteArray("\x61\x00\x00", 3) + "\x57" "default";
+    return objects + be32(8) + be32(17) + be32(20) + QByteArray(6, '\0') + "\x04\x04" + QByteArray(4, '\0') + be32(3)
+         + QByteArray(8, '\0') + QByteArray(4, '\0') + be32(quint32(objects.size()));
+}
+
+// Where the file (relative to the documents folder) was set aside, relative
+// to the home folder.
+QStringList setAsideNames(const QString& home, const QString& file)
+{
+    const QFileInfo info(home + "/Documents/" + file);
+    const QString folder = QFileInfo(file).path() == "." ? QString() : QFileInfo(file).path() + "/";
+    QStringList out;
+    for (const QString& name : info.dir().entryList({info.fileName() + ".unreadable-*"}, QDir::Files | QDir::System))
+        out << "Documents/" + folder + name;
+    return out;
+}
+
+} // namespace
+
+// Each file the app reads at start, damaged in turn: the app starts, the
+// file is kept byte for byte under a dated name, and one notice names it.
+TEST(AppStart, DamagedSettingsFilesAreKeptAsideWithOneNotice)
+{
+    CLanguageManager::setGlobalLanguageType(2);
+    const QByteArray valid = *platform::PropertyList::serialize(QVariantMap{{"textFont", 30}, {"words", QVariantList{"a", "b", "c"}}});
+    const QList<QPair<const char*, QByteArray>> damages = {
+        {"garbage", QByteArray("\x00\xffnot a property list", 22)},
+        {"cut short", valid.left(valid.size() / 2)},
+        {"an array holding itself", QByteArray("bplist00\xA1\x00\x08", 11) + QByteArray(6, '\0') + QByteArray("\x01\x01", 2)
+                                        + QByteArray(7, '\0') + '\x01' + QByteArray(8, '\0') + QByteArray(7, '\0') + '\x0A'},
+    };
+    ASSERT_FALSE(platform::PropertyList::parse(damages[2].second));
+    const QByteArray nulKey = nulKeyList();
+    ASSERT_EQ(nulKey.size(), 72);
+    ASSERT_TRUE(platform::PropertyList::parse(nulKey));
+
+    struct Case {
+        QString what;
+        QList<QPair<QString, QByteArray>> files;
+        QStringList setAside; // the files expected to be set aside
+    };
+    QList<Case> cases;
+    for (qsizetype i = 0; i < kFilesReadAtStart.size(); ++i) {
+        const auto& [file, type] = kFilesReadAtStart[i];
+        const auto& [damage, bytes] = damages[i % damages.size()];
+        cases.append({file + ", " + damage, {{file, bytes}}, {file}});
+        // A key holding U+0000 reads; a list of that shape is still refused
+        // where an array belongs.
+        if (i < 4)
+            cases.append({file + ", a key holding U+0000", {{file, nulKey}},
+                          type == QMetaType::QVariantMap ? QStringList() : QStringList{file}});
+    }
+    Case all{"every file at once", {}, {}};
+    for (const auto& [file, type] : kFilesReadAtStart) {
+        all.files.append({file, damages[0].second});
+        all.setAside << file;
+    }
+    cases.append(all);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what.toStdString());
+        QTemporaryDir home;
+        for (const auto& [file, bytes] : c.files)
+            ASSERT_TRUE(testsupport::writeFile(home.path() + "/Documents/" + file, bytes));
+        ControlledApp app(home.path());
+        ASSERT_TRUE(app.start());
+        // Started: the first launch marks the settings with its version.
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            const std::optional<QVariant> settings = platform::PropertyList::readFile(home.path() + "/Documents/global.plist");
+            return settings && settings->toMap().value("newVersionUpdate").toInt() == CUpdateNewVersionDo::kDataVersion;
+        }));
+        QStringList names;
+        for (const auto& [file, bytes] : c.files) {
+            const QStringList aside = setAsideNames(home.path(), file);
+            if (!c.setAside.contains(file)) {
+                // Read and kept (the app may have written it again since).
+                EXPECT_TRUE(aside.isEmpty()) << file.toStdString();
+                const auto kept = platform::PropertyList::readFile(home.path() + "/Documents/" + file);
+                EXPECT_TRUE(kept && kept->typeId() == QMetaType::QVariantMap) << file.toStdString();
+                continue;
+            }
+            ASSERT_EQ(aside.size(), 1) << file.toStdString();
+            EXPECT_EQ(testsupport::readFile(home.path() + "/" + aside[0]), bytes) << file.toStdString();
+            names << aside[0];
+        }
+        if (!names.isEmpty()) {
+            // One notice names every file set aside (in the order they were read).
+            QString shown;
+            EXPECT_TRUE(testsupport::waitFor([&] { return !(shown = app.ask("message")).isEmpty(); }));
+            shown.remove(QChar(0x200B));
+            const QString expected = CSetAsideFiles::noticeText(names);
+            for (const QString& name : names)
+                EXPECT_TRUE(shown.contains('"' + name + '"')) << shown.toStdString();
+            EXPECT_EQ(shown.size(), QString(expected).remove(QChar(0x200B)).size()) << shown.toStdString();
+            EXPECT_EQ(app.ask("tap " + CLanguageManager::getGlobalValueByKey(QStringLiteral("Ok"))), "ok");
+            EXPECT_TRUE(testsupport::waitFor([&] { return app.ask("message").isEmpty(); }));
+        }
+        EXPECT_TRUE(app.running());
+        EXPECT_TRUE(app.quit());
+    }
 }

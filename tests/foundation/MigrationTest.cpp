@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace {
 
 QString docsFolder()
@@ -146,33 +148,58 @@ TEST(Migration, OldFolderThatIsALinkMovesAsALink)
 }
 
 // Settings files that cannot be read are kept aside under a dated name, the
-// defaults take their place in a complete file, and the launch tells the user.
+// defaults take their place, and the launch tells the user.
 TEST(Migration, UnreadableSettingsFileIsKeptAsideAndReplacedByDefaults)
 {
     platform::Animation::setEnabled(false);
-    const QList<QPair<const char*, QString>> files = {
-        {"garbage", "open(d+'/global.plist','wb').write(b'\\x00\\xffnot a property list')"},
-        {"cut short", "b=plistlib.dumps({'textFont':30,'newVersionUpdate':8},fmt=plistlib.FMT_BINARY)\n"
-                      "open(d+'/global.plist','wb').write(b[:len(b)//2])"},
-        {"not a dictionary", "plistlib.dump(['textFont',30],open(d+'/global.plist','wb'))"},
+    freshDocuments();
+    const QVariantMap defaultSkin = CSkinManager::getSkinManager()->toPropertyList();
+    const auto globalDefaults = [] {
+        // A complete record of defaults is written in its place.
+        const auto r = pythonInDocuments("g=plistlib.load(open(d+'/global.plist','rb'));print(g['newVersionUpdate'],g['consoleType'])");
+        EXPECT_EQ(r.out.trimmed(), "8 2");
     };
-    for (const auto& [name, code] : files) {
-        SCOPED_TRACE(name);
+    const struct {
+        const char* name;
+        QString file;
+        QString code;
+        std::function<void()> usesDefaults;
+    } cases[] = {
+        {"garbage", "global.plist", "open(d+'/global.plist','wb').write(b'\\x00\\xffnot a property list')", globalDefaults},
+        {"cut short", "global.plist",
+         "b=plistlib.dumps({'textFont':30,'newVersionUpdate':8},fmt=plistlib.FMT_BINARY)\n"
+         "open(d+'/global.plist','wb').write(b[:len(b)//2])",
+         globalDefaults},
+        {"not a dictionary", "global.plist", "plistlib.dump(['textFont',30],open(d+'/global.plist','wb'))", globalDefaults},
+        // A current record beside them: no migration puts the defaults back.
+        {"tab order not a list", "globaltabbars.plist",
+         "plistlib.dump({'newVersionUpdate':8},open(d+'/global.plist','wb'))\n"
+         "plistlib.dump({'a':'setImage'},open(d+'/globaltabbars.plist','wb'))",
+         [] { EXPECT_EQ(CGlobals::getGlobals()->getAllUseTabbar(), CGlobals::defaultTabbarNames()); }},
+        {"skin cut short", "skin.plist",
+         "plistlib.dump({'newVersionUpdate':8},open(d+'/global.plist','wb'))\n"
+         "b=plistlib.dumps({'backGroundColor':[0.0,0.0,0.5],'textFont':30},fmt=plistlib.FMT_BINARY)\n"
+         "open(d+'/skin.plist','wb').write(b[:len(b)-3])",
+         [&defaultSkin] { EXPECT_EQ(CSkinManager::getSkinManager()->toPropertyList(), defaultSkin); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         freshDocuments();
-        ASSERT_EQ(pythonInDocuments(code).exitCode, 0);
-        const QByteArray original = testsupport::readFile(docsFolder() + "/global.plist");
+        ASSERT_EQ(pythonInDocuments(c.code).exitCode, 0);
+        const QByteArray original = testsupport::readFile(docsFolder() + "/" + c.file);
 
         CControllerManager::clearForTesting();
         TarnvelAppDelegate app;
         app.didFinishLaunching({});
 
-        const QStringList aside = QDir(docsFolder()).entryList({"global.plist.unreadable-*"}, QDir::Files);
+        const QStringList aside = QDir(docsFolder()).entryList({c.file + ".unreadable-*"}, QDir::Files);
         ASSERT_EQ(aside.size(), 1);
-        EXPECT_TRUE(QRegularExpression(R"(^global\.plist\.unreadable-\d{4}-\d\d-\d\d-\d{6}$)").match(aside[0]).hasMatch())
+        EXPECT_TRUE(QRegularExpression("^" + QRegularExpression::escape(c.file) + R"(\.unreadable-\d{4}-\d\d-\d\d-\d{6}$)")
+                        .match(aside[0])
+                        .hasMatch())
             << aside[0].toStdString();
         EXPECT_EQ(testsupport::readFile(docsFolder() + "/" + aside[0]), original);
-        const auto r = pythonInDocuments("g=plistlib.load(open(d+'/global.plist','rb'));print(g['newVersionUpdate'],g['consoleType'])");
-        EXPECT_EQ(r.out.trimmed(), "8 2");
+        c.usesDefaults();
 
         const QString kept = aside[0];
         EXPECT_TRUE(testsupport::waitFor([&kept] {

@@ -6,6 +6,8 @@
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <random>
 
 using platform::PropertyList;
@@ -86,8 +88,12 @@ TEST(PropertyList, UnserialisableObjectWritesNothing)
     const QString path = testsupport::home() + "/keep.plist";
     ASSERT_TRUE(PropertyList::writeFile(QVariantList{1}, path));
     const QByteArray before = testsupport::readFile(path);
-    EXPECT_FALSE(PropertyList::writeFile(QVariantList{QVariant(QPoint(1, 2))}, path));
-    EXPECT_EQ(testsupport::readFile(path), before);
+    // libplist keeps dates as 32-bit seconds from 2001: 2100 would come back as 1964.
+    const QVariant unwritable[] = {QPoint(1, 2), QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc())};
+    for (const QVariant& v : unwritable) {
+        EXPECT_FALSE(PropertyList::writeFile(QVariantList{v}, path)) << v.typeName();
+        EXPECT_EQ(testsupport::readFile(path), before);
+    }
 }
 
 // Binary dates are seconds as a double: the milliseconds survive.
@@ -112,7 +118,7 @@ QVariant damageSample()
     QVariantList words;
     for (int i = 0; i < 40; ++i)
         words << QStringLiteral("word%1").arg(i);
-    return QVariantMap{{"b", true}, {"i", 42}, {"big", qint64(1) << 40}, {"r", 0.25}, {"s", QStringLiteral("中文 text")},
+    return QVariantMap{{"b", true}, {"i", 42}, {QStringLiteral("键"), QStringLiteral("值")}, {"big", qint64(1) << 40}, {"r", 0.25}, {"s", QStringLiteral("中文 text")},
                        {"d", QByteArray(300, '\x7f')}, {"words", words}, {"nested", inner}, {"more", QVariantList{inner, inner}}};
 }
 
@@ -147,19 +153,174 @@ QByteArray arrayOf(std::initializer_list<quint32> refs)
     return o;
 }
 
+// A dictionary of one key and its value, given as object references.
+QByteArray dictOf(quint32 key, quint32 value)
+{
+    QByteArray o(1, char(0xD1));
+    for (quint32 r : {key, value})
+        o += char(r >> 24), o += char(r >> 16), o += char(r >> 8), o += char(r);
+    return o;
+}
+
+QByteArray ascii(const QByteArray& s) { return char(0x50 | s.size()) + s; }
+QByteArray utf16(const QByteArray& units) { return char(0x60 | (units.size() / 2)) + units; }
+QByteArray bytes(std::initializer_list<int> b)
+{
+    QByteArray o;
+    for (int c : b)
+        o += char(c);
+    return o;
+}
+QByteArray be64(quint64 v)
+{
+    QByteArray o;
+    for (int s = 56; s >= 0; s -= 8)
+        o += char(v >> s);
+    return o;
+}
+QByteArray doubleBits(double d)
+{
+    quint64 bits = 0;
+    std::memcpy(&bits, &d, 8);
+    return be64(bits);
+}
+// One object in a list of one: {"k": object}.
+QByteArray keyed(const QByteArray& object) { return binaryList({dictOf(1, 2), ascii("k"), object}); }
+
+QByteArray xmlList(const QByteArray& body)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">" + body + "</plist>";
+}
+QByteArray xmlKeyed(const QByteArray& value) { return xmlList("<dict><key>k</key>" + value + "</dict>"); }
+
+QDateTime utc(int y, int m, int d) { return QDateTime(QDate(y, m, d), QTime(0, 0), QTimeZone::utc()); }
+
+// The structural cases: each is either refused or read with exact types.
+struct Crafted {
+    const char* what;
+    QByteArray bytes;
+    std::optional<QVariant> expected;
+};
+QList<Crafted> craftedLists()
+{
+    const auto k = [](const QVariant& v) { return std::optional<QVariant>(QVariantMap{{"k", v}}); };
+    const std::optional<QVariant> no;
+    // 72 bytes: {"\u0000": "default"}.
+    const QByteArray nulKey = binaryList({dictOf(1, 2), utf16(QByteArray(2, '\0')), ascii("default")});
+    return {
+        {"a UTF-16 key holding U+0000", nulKey, QVariantMap{{QString(QChar(0)), QStringLiteral("default")}}},
+        {"an ASCII key holding a NUL byte", binaryList({dictOf(1, 2), ascii(QByteArray("a\0b", 3)), ascii("v")}),
+         QVariantMap{{QString::fromLatin1("a\0b", 3), QStringLiteral("v")}}},
+        {"a key that is a lone surrogate", binaryList({dictOf(1, 2), utf16(bytes({0xD8, 0x00})), ascii("v")}),
+         QVariantMap{{QString(QChar(0xD800)), QStringLiteral("v")}}},
+        {"a key that is a number", binaryList({dictOf(1, 2), bytes({0x10, 5}), ascii("v")}), no},
+        {"a key that is data", binaryList({dictOf(1, 2), bytes({0x41, 'x'}), ascii("v")}), no},
+        {"a key that is the dictionary itself", binaryList({dictOf(0, 1), ascii("v")}), no},
+        {"a key past the objects", binaryList({dictOf(9, 1), ascii("v")}), no},
+        {"a string holding U+0000", keyed(utf16(bytes({0, 'a', 0, 0, 0, 'b'}))), k(QString::fromUtf16(u"a\0b", 3))},
+        {"a UTF-16 string past the end", keyed(bytes({0x6F, 0x10, 0x7F, 0, 'a'})), no},
+        {"a string whose length is not an integer", keyed(bytes({0x5F, 0x23, 0, 0, 0, 0, 0, 0, 0, 1})), no},
+        {"a 128-bit integer of 2^64 - 1", keyed(char(0x14) + be64(0) + be64(~0ull)), k(QVariant(~0ull))},
+        {"a 128-bit integer of -7", keyed(char(0x14) + be64(~0ull) + be64(quint64(-7))), k(-7)},
+        {"a 128-bit integer past 64 bits", keyed(char(0x14) + be64(1) + be64(0)), no},
+        {"a 128-bit integer below -2^63", keyed(char(0x14) + be64(~0ull) + be64(5)), no},
+        {"an 8-byte integer of -2^63", keyed(char(0x13) + be64(1ull << 63)), k(QVariant(qint64(INT64_MIN)))},
+        {"an integer of 32 bytes", keyed(char(0x15) + QByteArray(32, '\0')), no},
+        {"an integer cut short", keyed(bytes({0x13, 1, 2})), no},
+        {"a 4-byte real", keyed(bytes({0x22, 0x3F, 0xC0, 0, 0})), k(1.5)},
+        {"a 1-byte real", keyed(bytes({0x20, 1})), no},
+        {"a date in 2100", keyed(char(0x33) + doubleBits(3124137600.0)), k(utc(2100, 1, 1))},
+        {"a date before 1901", keyed(char(0x33) + doubleBits(-3155760000.0)), k(utc(1901, 1, 1))},
+        {"a date that is not a number", keyed(char(0x33) + doubleBits(std::nan(""))), no},
+        {"a date at infinity", keyed(char(0x33) + doubleBits(HUGE_VAL)), no},
+        {"a date of 4 bytes", keyed(bytes({0x32, 0x3F, 0xC0, 0, 0})), no},
+        {"a UID", keyed(bytes({0x80, 5})), k(QVariant(qint64(5)))},
+        {"a UID past 32 bits", keyed(char(0x87) + be64(1ull << 32)), no},
+        {"a UID of 16 bytes", keyed(char(0x8F) + QByteArray(16, '\1')), no},
+        {"a UID cut short", keyed(bytes({0x83, 1})), no},
+        {"data past the end", keyed(bytes({0x4F, 0x10, 0x7F, 'x'})), no},
+        {"a null object", keyed(bytes({0x00})), no},
+        {"a fill byte", keyed(bytes({0x0F})), no},
+        {"an ordered set", keyed(bytes({0xB0})), no},
+        {"an unknown type", keyed(bytes({0x70})), no},
+        {"a set read as an array", keyed(bytes({0xC1, 0, 0, 0, 1})), k(QVariantList{QStringLiteral("k")})},
+        {"a scalar at the top", binaryList({bytes({0x10, 5})}), QVariant(5)},
+
+        {"an XML key holding &#0;", xmlList("<dict><key>a&#0;b</key><string>v</string></dict>"), no},
+        {"an XML key holding a NUL byte", xmlList(QByteArray("<dict><key>a") + '\0' + "b</key><string>v</string></dict>"), no},
+        {"an XML key without a value", xmlList("<dict><key>a</key></dict>"), no},
+        {"an XML value without a key", xmlList("<dict><string>v</string></dict>"), no},
+        {"an XML key in an array", xmlList("<array><key>a</key></array>"), no},
+        {"XML integer 2^64 - 1", xmlKeyed("<integer>18446744073709551615</integer>"), k(QVariant(~0ull))},
+        {"XML integer 2^64", xmlKeyed("<integer>18446744073709551616</integer>"), no},
+        {"XML integer -2^63", xmlKeyed("<integer>-9223372036854775808</integer>"), k(QVariant(qint64(INT64_MIN)))},
+        {"XML integer below -2^63", xmlKeyed("<integer>-9223372036854775809</integer>"), no},
+        {"XML integer with a leading zero", xmlKeyed("<integer> 010 </integer>"), k(10)},
+        {"XML hexadecimal integer", xmlKeyed("<integer>0x10</integer>"), k(16)},
+        {"XML integer that is text", xmlKeyed("<integer>ten</integer>"), no},
+        {"XML empty integer", xmlKeyed("<integer/>"), no},
+        {"XML real that is text", xmlKeyed("<real>half</real>"), no},
+        {"XML real at infinity", xmlKeyed("<real>-infinity</real>"), k(-HUGE_VAL)},
+        {"XML date in 2100", xmlKeyed("<date>2100-01-01T00:00:00Z</date>"), k(utc(2100, 1, 1))},
+        {"XML date in month 13", xmlKeyed("<date>2020-13-01T00:00:00Z</date>"), no},
+        {"XML date that is text", xmlKeyed("<date>today</date>"), no},
+        {"XML data that is not base64", xmlKeyed("<data>!!*</data>"), no},
+        {"XML data across lines", xmlKeyed("<data>\n\tAAEC\n\t</data>"), k(QByteArray("\0\1\2", 3))},
+        {"XML element inside a string", xmlKeyed("<string>a<b/>c</string>"), no},
+        {"XML unknown element", xmlKeyed("<thing/>"), no},
+        {"XML entity declaration", "<!DOCTYPE plist [<!ENTITY e \"x\">]>" + xmlKeyed("<string>&e;</string>"), no},
+        {"XML two top objects", xmlList("<array/><array/>"), no},
+        {"XML text between elements", xmlList("<array>x<true/></array>"), no},
+    };
+}
+
+// Same value, same types all the way down.
+bool exactlyEqual(const QVariant& a, const QVariant& b)
+{
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            if (!exactlyEqual(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!exactlyEqual(x[i], y[i]))
+                return false;
+        return true;
+    }
+    return a == b;
+}
+
 } // namespace
 
 // Every reader of settings, key groups and peer messages goes through parse:
 // damaged bytes must give nullopt or some value, never a crash or a hang.
+// The damage starts from a written sample and from each crafted list.
 TEST(PropertyListDamage, RandomlyDamagedListsNeverCrash)
 {
     const unsigned seed = 20261215;
     std::mt19937 random(seed);
     auto below = [&random](qsizetype n) { return qsizetype(random() % quint32(qMax<qsizetype>(1, n))); };
+    QList<QPair<QByteArray, int>> starts;
     for (PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
         const QByteArray whole = *PropertyList::serialize(damageSample(), format);
         ASSERT_TRUE(PropertyList::parse(whole));
-        for (int run = 0; run < 1500; ++run) {
+        starts.append({whole, 1500});
+    }
+    for (const Crafted& c : craftedLists())
+        starts.append({c.bytes, 200});
+    for (const auto& [whole, runs] : starts) {
+        const bool binary = whole.startsWith("bplist00");
+        for (int run = 0; run < runs; ++run) {
             QByteArray bytes = whole;
             switch (run % 5) {
             case 0: // a few bytes anywhere
@@ -171,12 +332,12 @@ TEST(PropertyListDamage, RandomlyDamagedListsNeverCrash)
                     bytes[bytes.size() - 1 - below(qMin<qsizetype>(bytes.size() - 8, 160))] = char(random());
                 break;
             case 2: { // a run copied over another place
-                const qsizetype length = 1 + below(64);
+                const qsizetype length = 1 + below(qMin<qsizetype>(64, whole.size() - 1));
                 bytes.replace(below(bytes.size() - length), length, whole.mid(below(whole.size() - length), length));
                 break;
             }
             case 3: // a trailer field set to a huge or negative value
-                if (format == PropertyList::Format::Binary) {
+                if (binary) {
                     const qsizetype field = bytes.size() - 8 * (1 + below(3));
                     const quint64 v = random() % 2 ? ~0ull - below(4) : (quint64(1) << (8 + below(55)));
                     for (int b = 0; b < 8; ++b)
@@ -191,10 +352,27 @@ TEST(PropertyListDamage, RandomlyDamagedListsNeverCrash)
                     bytes[below(bytes.size())] = char(random());
                 break;
             }
-            SCOPED_TRACE(testing::Message() << "seed " << seed << " format " << int(format) << " run " << run);
-            (void)PropertyList::parse(bytes);
+            SCOPED_TRACE(testing::Message() << "seed " << seed << " start " << whole.left(40).toHex().constData() << " run " << run);
+            // What was read can be written again.
+            if (const auto parsed = PropertyList::parse(bytes))
+                (void)PropertyList::serialize(*parsed);
         }
     }
+}
+
+// Damaged objects of every type in both formats: refused, or read with the
+// exact value and type.
+TEST(PropertyListDamage, CraftedObjectsAreRefusedOrReadExactly)
+{
+    for (const Crafted& c : craftedLists()) {
+        SCOPED_TRACE(c.what);
+        const auto parsed = PropertyList::parse(c.bytes);
+        EXPECT_EQ(parsed.has_value(), c.expected.has_value());
+        if (parsed && c.expected) {
+            EXPECT_TRUE(exactlyEqual(*parsed, *c.expected)) << parsed->toString().toStdString();
+        }
+    }
+    EXPECT_EQ(craftedLists().front().bytes.size(), 72);
 }
 
 TEST(PropertyListDamage, HostileStructuresAreRejectedOrBounded)

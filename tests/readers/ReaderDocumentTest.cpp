@@ -126,11 +126,15 @@ TEST_F(ReaderDocumentTest, WhatIsNoReadablePdfGivesNoRecord)
         EXPECT_EQ(state, c.state);
     }
     EXPECT_FALSE(ReaderDocument::withDocumentFilePath(folder + "/missing.pdf", QString()));
-    // A damaged record file counts as none.
-    ASSERT_TRUE(testsupport::writeFile(ReaderDocument::archiveFilePath(pdf), "bplist00 broken"));
+    // A damaged record file counts as none and is kept aside.
+    const QFileInfo record(ReaderDocument::archiveFilePath(pdf));
+    ASSERT_TRUE(testsupport::writeFile(record.filePath(), "bplist00 broken"));
     auto doc = ReaderDocument::withDocumentFilePath(pdf, QString());
     ASSERT_TRUE(doc);
     EXPECT_EQ(doc->pageNumber(), 1);
+    const QStringList aside = record.dir().entryList({record.fileName() + ".unreadable-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(testsupport::readFile(record.dir().filePath(aside[0])), "bplist00 broken");
 }
 
 TEST_F(ReaderDocumentTest, AnEncryptedPdfOpensWithItsPassword)

@@ -1,0 +1,66 @@
+#include "foundation/CSetAsideFiles.h"
+
+#include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
+#include "platform/MainThread.h"
+#include "platform/PlatformPaths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+
+#include <utility>
+
+namespace {
+
+QMutex g_setAsideLock;
+QStringList g_setAsidePending;
+
+void showSetAsideNotice()
+{
+    const QStringList names = CSetAsideFiles::takePending();
+    if (!names.isEmpty())
+        CNotify::notifyWithOk(CSetAsideFiles::noticeText(names), nullptr);
+}
+
+} // namespace
+
+QString CSetAsideFiles::setAside(const QString& path)
+{
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd-HHmmss"));
+    QString target = path + QStringLiteral(".unreadable-") + stamp;
+    for (int n = 1; QFileInfo::exists(target) || QFileInfo(target).isSymLink(); ++n)
+        target = path + QStringLiteral(".unreadable-%1-%2").arg(stamp).arg(n);
+    if (!QFile::rename(path, target))
+        return QString();
+    QString shown = QDir(platform::PlatformPaths::home()).relativeFilePath(target);
+    if (shown.startsWith(QLatin1String("../")))
+        shown = target;
+    QMutexLocker l(&g_setAsideLock);
+    g_setAsidePending.append(shown);
+    if (g_setAsidePending.size() == 1)
+        platform::MainThread::post(showSetAsideNotice);
+    return target;
+}
+
+QStringList CSetAsideFiles::takePending()
+{
+    QMutexLocker l(&g_setAsideLock);
+    return std::exchange(g_setAsidePending, QStringList());
+}
+
+QString CSetAsideFiles::noticeText(const QStringList& names)
+{
+    QStringList shown;
+    for (QString name : names) {
+        // A long name may break after its dots, dashes and slashes on a narrow alert.
+        name.replace(QLatin1Char('.'), QStringLiteral(".\u200B"))
+            .replace(QLatin1Char('-'), QStringLiteral("-\u200B"))
+            .replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+        shown << QStringLiteral("\"%1\"").arg(name);
+    }
+    const QString key = names.size() == 1 ? QStringLiteral("settingsSetAside") : QStringLiteral("settingsSetAsideMany");
+    return CLanguageManager::getGlobalValueByKey(key).arg(shown.join(QStringLiteral(", ")));
+}
