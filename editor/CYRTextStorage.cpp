@@ -175,8 +175,14 @@ void CYRTextStorage::editBeforeWaiting(qint64 from, qint64 removed, qint64 added
         CLanguageAnalysis::parserEditBefore(m_ParserUnitList, m_Text, from, 0, 0, &parsedTo);
         location = parsedTo;
     }
+    const qint64 wasParsedTo = std::min<qint64>(m_ParsedTo + d, m_Text.size());
     m_ParseRestsAt = m_ParseRestsAt == m_ParsedTo && parsedTo == m_ParsedTo + d ? parsedTo : -1;
     m_ParsedTo = parsedTo;
+    // Paragraphs whose units went get their colours again once parsed.
+    if (parsedTo < wasParsedTo) {
+        markUncoloured(m_Document->findBlock(int(parsedTo)).blockNumber(),
+                       m_Document->findBlock(int(wasParsedTo)).blockNumber());
+    }
     if (count > 0) {
         if (m_Deferring) {
             markUncoloured(m_Document->findBlock(int(location)).blockNumber(),
