@@ -34,8 +34,6 @@ CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuer
     m_TextView->document()->setUndoRedoEnabled(false);
     m_TextView->setCenterOnScroll(false);
     m_TextView->setGutterGrowsAhead(true);
-    // The marker line of dropped output comes on top of the lines kept.
-    m_TextView->setGutterMostLines(kMaxLines + 1);
     m_TextView->viewport()->installEventFilter(this);
 }
 

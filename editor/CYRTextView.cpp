@@ -157,8 +157,6 @@ void CYRTextView::checkAndChangeGutterWidth(bool force)
         if (!force && digits <= m_LineNumLengs && m_LineNumLengs - digits <= kGrowAheadDigits)
             return;
         digits += kGrowAheadDigits;
-        if (m_GutterMostLines > 0)
-            digits = std::min(digits, std::max(number.size(), QString::number(m_GutterMostLines).size()));
     } else if (digits == m_LineNumLengs && !force) {
         return;
     }

@@ -28,9 +28,6 @@ public:
     void checkAndChangeGutterWidth(bool force);
     // A gutter that grows ahead of the line count (views taking long outputs).
     void setGutterGrowsAhead(bool on) { m_GutterGrowsAhead = on; }
-    // The most lines the text ever holds (0: no bound): the gutter grows
-    // ahead no wider than their number.
-    void setGutterMostLines(qint64 lines) { m_GutterMostLines = lines; }
     // Keeps the gutter wide enough for this many lines (0: as the text
     // needs). A new width lays every paragraph out again, which costs
     // nothing while the document is still empty: a long text about to be
@@ -83,7 +80,6 @@ private:
     bool m_LineCursorEnabled = true;
     bool m_GutterGrowsAhead = false;
     qint64 m_GutterReservedLines = 0;
-    qint64 m_GutterMostLines = 0;
     QElapsedTimer m_DoubleClick;
     QPoint m_DoubleClickAt;
     static constexpr qsizetype kGrowAheadFrom = 4;

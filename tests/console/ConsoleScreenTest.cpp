@@ -53,7 +53,6 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
-#include <QFontMetricsF>
 #include <QTextLayout>
 #include <QTextBlock>
 #include <QLocale>
@@ -137,12 +136,6 @@ TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
     for (qint64 i = dropped; i < total; ++i)
         expected += QStringLiteral("line %1\n").arg(i);
     EXPECT_EQ(view.text(), expected);
-    // The gutter grows no wider than the numbers of the lines kept (a
-    // third of a phone's pane went to digits never shown).
-    const QString widest = QString::number(CLineNumTextViewForRunner::kMaxLines + 1);
-    EXPECT_LE(view.getTextView()->viewport()->x() - view.getTextView()->contentsRect().left(),
-              int(QFontMetricsF(view.getTextView()->font()).horizontalAdvance(widest)) + 6);
-
     view.clearText();
     EXPECT_TRUE(view.text().isEmpty());
     EXPECT_EQ(view.droppedLines(), 0);
