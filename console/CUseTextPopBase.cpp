@@ -93,8 +93,10 @@ void CUseTextPopBase::startThread(ThreadBody body)
                                       CRunSignal::setCurrent(nullptr);
                                       // Every output of the run was handed over before this.
                                       MainThread::post([self, serial] {
-                                          if (self && self->m_Thread && self->m_RunSerial == serial)
+                                          if (self && self->m_Thread && self->m_RunSerial == serial) {
+                                              self->endInputLine();
                                               self->setRunState(false, false);
+                                          }
                                       });
                                   });
     m_ThreadId.store(m_Thread.get());
@@ -408,6 +410,19 @@ void CUseTextPopBase::doInitForEnter(bool showKeyboard)
     }
     showPendingOutput(true);
     armInput();
+}
+
+// A run that ended while it asked for input (its interpreter went away):
+// the input line ends, and what is typed next goes nowhere.
+void CUseTextPopBase::endInputLine()
+{
+    const bool armed = m_ArmAfterOutput || getEnterCharStartOrEnd();
+    m_ArmAfterOutput = false;
+    if (!armed)
+        return;
+    setEnterCharStartOrEndLocked(false);
+    showPendingOutput(true);
+    printStrOnDefInterface(QStringLiteral("\n"));
 }
 
 void CUseTextPopBase::armInput()

@@ -121,6 +121,7 @@ protected:
     QString takePendingSlice();
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
+    void endInputLine();
     void startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(), void (CUseTextPopBase::*start)());
     void setRunState(bool live, bool atPrompt);
 

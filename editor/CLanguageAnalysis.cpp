@@ -2,6 +2,7 @@
 
 #include "editor/CKeyWorkManager.h"
 
+#include <atomic>
 #include <limits>
 
 namespace {
@@ -437,9 +438,24 @@ namespace {
 // rest (after an operator, a line end or an error), lineStart telling
 // whether it is a line start; answering true ends the scan there. Returns
 // the position where it ended.
+std::atomic<qint64> g_scannedUnits{0};
+
+template <class Stop>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+             std::vector<qint64>& continued, Stop&& stopAt);
+
 template <class Stop>
 int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
               std::vector<qint64>& continued, Stop&& stopAt)
+{
+    const int stop = scanLoop(s, len, from, sBegin, base, units, continued, std::forward<Stop>(stopAt));
+    g_scannedUnits.fetch_add(stop - from, std::memory_order_relaxed);
+    return stop;
+}
+
+template <class Stop>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+             std::vector<qint64>& continued, Stop&& stopAt)
 {
     const CLanguageAnalysis::WordSet& keyWords = CLanguageAnalysis::keyWordSet();
     const CLanguageAnalysis::WordSet& objWords = CLanguageAnalysis::objectWordSet();
@@ -616,6 +632,45 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
     list.moveContinued(d, from);
     list.insertContinued(continued);
     return {from, stop - from};
+}
+
+CLanguageAnalysis::Affected CLanguageAnalysis::parserEditBefore(CParserUnitList& list, const QString& text,
+                                                                qint64 location, qint64 oldLength, qint64 newLength,
+                                                                qint64* parsedTo)
+{
+    const qint64 n = std::min<qint64>(*parsedTo, text.size());
+    const qint64 d = newLength - oldLength;
+    const QChar* s = text.constData();
+    const qint64 from = restingLineStart(s, list, location);
+    qint64 minStop = location + newLength;
+    while (minStop < n && s[minStop] != u'\n')
+        ++minStop;
+    if (minStop < n)
+        ++minStop;
+    std::vector<CParserUnit> units;
+    std::vector<qint64> continued;
+    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool lineStart) {
+        return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
+    });
+    if (stop >= n) {
+        const qint64 all = std::numeric_limits<qint64>::max() / 2;
+        list.removeRange(from, all);
+        list.removeContinued(from, all);
+        *parsedTo = from;
+        return {from, 0};
+    }
+    list.removeRange(from, stop - d);
+    list.moveLocations(d, from);
+    list.insertUnits(std::move(units));
+    list.removeContinued(from, stop - d);
+    list.moveContinued(d, from);
+    list.insertContinued(continued);
+    return {from, stop - from};
+}
+
+qint64 CLanguageAnalysis::scannedUnits()
+{
+    return g_scannedUnits.load(std::memory_order_relaxed);
 }
 
 CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& list, const QString& text,

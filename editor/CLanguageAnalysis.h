@@ -75,6 +75,16 @@ public:
     };
     static Affected parserEdit(CParserUnitList& list, const QString& text, qint64 location, qint64 oldLength,
                                qint64 newLength);
+    // parserEdit for an edit before text that waits for its parse: the list
+    // holds the units of text[0, *parsedTo) (in the positions after the edit)
+    // and the scan goes no further. Where the edited lines run on to
+    // *parsedTo, their units go and *parsedTo moves back to where the scan
+    // began: the text from there waits too.
+    static Affected parserEditBefore(CParserUnitList& list, const QString& text, qint64 location, qint64 oldLength,
+                                     qint64 newLength, qint64* parsedTo);
+    // Units of text scanned by every parse so far (tests follow the work).
+    static qint64 scannedUnits();
+
     // Parses text appended after text[0, parsedTo), whose units the list
     // holds, from where that parse was at rest (parsedTo itself when the
     // last call stopped there: atRest) on to the first point at or after

@@ -121,12 +121,19 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
     // An edit finds everything before it parsed, unless it removes all that
     // waits (clearing a long output parses nothing of it).
     const bool dropsWaiting = from <= m_ParsedTo && from + removed == m_Text.size();
-    if (!append && !dropsWaiting)
+    // An edit before text still waiting (old output making way for new)
+    // leaves it waiting: only the edited lines are parsed.
+    const bool beforeWaiting = !append && !dropsWaiting && from <= m_ParsedTo && m_ParsedTo < m_Text.size();
+    if (!append && !dropsWaiting && !beforeWaiting)
         ensureParsed();
     if (m_AppendedText && append && added == m_AppendedText->size())
         replaceText(from, 0, *m_AppendedText);
     else
         replaceText(from, removed, documentText(from, added));
+    if (beforeWaiting) {
+        editBeforeWaiting(from, removed, added);
+        return;
+    }
     if (append && (m_ParsedTo < from || added > kParseAtOnceUnits)) {
         // A long output: shown now, parsed and coloured behind.
         markUncoloured(m_Document->findBlock(from).blockNumber(), m_Document->blockCount() - 1);
@@ -162,6 +169,49 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
             m_Highlighter->rehighlightBlock(m_Document->findBlock(int(location)));
     }
     emit unitsChanged(location, count);
+}
+
+// The units of [from, from + removed) of the parsed text, now `added`
+// units, are brought up to date; the text after them that waited for its
+// parse goes on waiting (from an earlier point when the edit reached into it).
+void CYRTextStorage::editBeforeWaiting(qint64 from, qint64 removed, qint64 added)
+{
+    const qint64 d = added - removed;
+    qint64 parsedTo = from + removed <= m_ParsedTo ? m_ParsedTo + d : from + added;
+    qint64 location = from;
+    qint64 count = 0;
+    if (from + removed <= m_ParsedTo) {
+        const auto r = CLanguageAnalysis::parserEditBefore(m_ParserUnitList, m_Text, from, removed, added, &parsedTo);
+        location = r.location;
+        count = r.length;
+    } else {
+        // The edit reached into the waiting text: the units from the resting
+        // line start before it go, and the parse goes on from there.
+        parsedTo = from;
+        CLanguageAnalysis::parserEditBefore(m_ParserUnitList, m_Text, from, 0, 0, &parsedTo);
+        location = parsedTo;
+    }
+    const qint64 wasParsedTo = std::min<qint64>(m_ParsedTo + d, m_Text.size());
+    m_ParseRestsAt = m_ParseRestsAt == m_ParsedTo && parsedTo == m_ParsedTo + d ? parsedTo : -1;
+    m_ParsedTo = parsedTo;
+    // Paragraphs whose units went get their colours again once parsed.
+    if (parsedTo < wasParsedTo) {
+        markUncoloured(m_Document->findBlock(int(parsedTo)).blockNumber(),
+                       m_Document->findBlock(int(wasParsedTo)).blockNumber());
+    }
+    if (count > 0) {
+        if (m_Deferring) {
+            markUncoloured(m_Document->findBlock(int(location)).blockNumber(),
+                           m_Document->findBlock(int(location + count)).blockNumber());
+        } else {
+            m_Highlighter->setRecolourUntil(location + count);
+            if (location < m_Document->findBlock(int(from)).position())
+                m_Highlighter->rehighlightBlock(m_Document->findBlock(int(location)));
+        }
+        emit unitsChanged(location, count);
+    }
+    if (!m_ParseTimer->isActive() && !m_ParseHeld)
+        m_ParseTimer->start(kParseDelayMs);
 }
 
 const CParserUnitList& CYRTextStorage::parserUnitList()

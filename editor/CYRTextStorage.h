@@ -148,6 +148,7 @@ private:
     void setUnlaidLineCounts(int fromBlock);
     void replaceText(qint64 from, qint64 removed, const QString& added);
     void parseStep(qint64 units);
+    void editBeforeWaiting(qint64 from, qint64 removed, qint64 added);
     // The length of the cut line the paragraph belongs to (0 for none).
     qint64 cutLineLength(const QTextBlock& block) const;
     void onParseTimer();

@@ -17,6 +17,7 @@
 #include "editor/CCodeDocument.h"
 #include "editor/CEditFileController.h"
 #include "editor/CImageTextAttachment.h"
+#include "editor/CLanguageAnalysis.h"
 #include "editor/CSearchSetController.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -60,6 +61,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -134,7 +136,6 @@ TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
     for (qint64 i = dropped; i < total; ++i)
         expected += QStringLiteral("line %1\n").arg(i);
     EXPECT_EQ(view.text(), expected);
-
     view.clearText();
     EXPECT_TRUE(view.text().isEmpty());
     EXPECT_EQ(view.droppedLines(), 0);
@@ -149,6 +150,45 @@ TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
     EXPECT_GT(view.droppedLines(), 0);
     EXPECT_LE(storage->parserUnitList().count(), CLineNumTextViewForRunner::kMaxTokens);
     EXPECT_TRUE(view.text().endsWith(dense));
+}
+
+// Old output making way for new parses none of the output still waiting for
+// its parse: a drop costs no more than keeping the lines. Once the parse
+// behind has caught up, the units are those of a whole parse of the text,
+// for earlier text that ends inside a string or a continued line too.
+TEST(ConsoleScrollback, DroppingOldLinesParsesNoneOfTheWaitingOutput)
+{
+    const QString lines[] = {QStringLiteral("line %1\n"), QStringLiteral("x = '''%1\n"),
+                             QStringLiteral("'''; y = [%1, \\\n")};
+    for (const QString& pattern : lines) {
+        SCOPED_TRACE(pattern.toStdString());
+        CLineNumTextViewForConsole view;
+        view.resize(600, 400);
+        view.show();
+        CYRTextStorage* storage = view.getTextView()->syntaxTextStorage();
+        // No event loop runs while the output comes: all of it waits.
+        const qint64 total = 2 * CLineNumTextViewForRunner::kMaxLines;
+        const qint64 before = CLanguageAnalysis::scannedUnits();
+        qint64 appended = 0;
+        QString chunk;
+        for (qint64 i = 0; i < total; ++i) {
+            chunk += pattern.arg(i);
+            if (chunk.size() > 64 * 1024 || i == total - 1) {
+                view.appendOutput(chunk);
+                appended += chunk.size();
+                chunk.clear();
+            }
+        }
+        const qint64 drops = view.droppedLines() / (CLineNumTextViewForRunner::kMaxLines / 8);
+        ASSERT_GE(drops, 3);
+        EXPECT_LT(CLanguageAnalysis::scannedUnits() - before, 64 * 1024 + appended / 100)
+            << "units parsed while " << drops << " drops made way";
+        EXPECT_LT(storage->parsedTo(), storage->string().size());
+
+        CParserUnitList whole;
+        CLanguageAnalysis::parseWhole(whole, storage->string());
+        EXPECT_EQ(storage->parserUnitList().toList(), whole.toList());
+    }
 }
 
 TEST_F(ConsoleScreenTest, RunOnceShowsOutputAndTakesInput)
@@ -520,6 +560,31 @@ TEST_F(ConsoleScreenTest, TypingWhileNoInputIsRequestedHandsNothingOver)
     QTest::keyClicks(textView(), QStringLiteral("late"));
     QTest::keyClick(textView(), Qt::Key_Return);
     ASSERT_TRUE(waitShown(QStringLiteral("'late'\n"))) << shown().toStdString();
+}
+
+// The interpreter goes away while input() waits, with half an answer typed:
+// the run's end ends the input line, and no input is asked for any more.
+TEST_F(ConsoleScreenTest, RunEndingDuringInputEndsTheInputLine)
+{
+    open(2);
+    QTemporaryDir dir;
+    const QString flag = dir.filePath(QStringLiteral("leave"));
+    console->askMeToShowText(QStringLiteral("import os, threading, time\n"
+                                            "def leave():\n"
+                                            "    while not os.path.exists(%1):\n"
+                                            "        time.sleep(0.01)\n"
+                                            "    os._exit(3)\n"
+                                            "threading.Thread(target=leave).start()\n"
+                                            "input('name? ')\n")
+                                 .arg(QLatin1Char('"') + flag + QLatin1Char('"')),
+                             QString());
+    ASSERT_TRUE(waitArmed());
+    QTest::keyClicks(textView(), QStringLiteral("An"));
+    testsupport::writeFile(flag, "");
+    ASSERT_TRUE(testsupport::waitFor([&] { return !console->isConsoleRunGoing() && !isInShowText(); }))
+        << shown().toStdString();
+    EXPECT_FALSE(CUseScriptForConsole::isEnterCharStartOrEnd());
+    EXPECT_EQ(shown(), QStringLiteral("name? An\n"));
 }
 
 TEST_F(ConsoleScreenTest, SaveAsScriptAndCopy)
