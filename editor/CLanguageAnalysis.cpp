@@ -647,8 +647,9 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEditBefore(CParserUnitList&
         ++minStop;
     if (minStop < n)
         ++minStop;
-    std::vector<CParserUnit> units;
-    std::vector<qint64> continued;
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
     const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool lineStart) {
         return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
     });
