@@ -23,6 +23,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
+#include "platform/KeepsTouches.h"
 #include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
 #include "platform/ScrollIndicators.h"
@@ -100,6 +101,7 @@ Q_DECLARE_METATYPE(ImagePageOpened)
 
 CImageSelectPictureView::CImageSelectPictureView(QWidget* parent) : CTouchNoGesImageView(parent)
 {
+    platform::setKeepsTouches(this);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     grabGesture(Qt::PinchGesture);
 }
