@@ -7,6 +7,7 @@
 #include "foundation/CPropertyFile.h"
 #include "platform/Animation.h"
 #include "platform/Button.h"
+#include "platform/ColorContrast.h"
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
 #include "platform/Label.h"
@@ -29,6 +30,8 @@
 namespace {
 
 const char* const kSkinFile = "skin.plist";
+// Contrast the edge colour keeps on the background and the bars.
+constexpr double kEdgeContrast = 5.4;
 CSkinManager* g_skin = nullptr;
 
 QColor withAlpha(const QColor& c, qreal a)
@@ -59,8 +62,8 @@ CSkinManager::CSkinManager()
     m_TextFontSize = platform::Device::isPad() ? 22 : 17;
     m_TextFontName = systemFontName();
     m_BackColor = QColor::fromRgbF(1, 1, 1, 1);
-    m_TextColor = QColor::fromRgbF(32 / 255.0, 32 / 255.0, 32 / 255.0, 1);
-    m_TextEdgeColor = QColor::fromRgbF(0, 122 / 255.0, 1, 1);
+    m_ThemeTextColor = QColor::fromRgbF(32 / 255.0, 32 / 255.0, 32 / 255.0, 1);
+    m_ThemeEdgeColor = QColor::fromRgbF(0, 122 / 255.0, 1, 1);
     m_IsBackGroundUseImageOrColor = false;
     m_LineSpace = 0;
     rebuildFonts();
@@ -158,8 +161,17 @@ void CSkinManager::deriveColors()
     m_BackG = qMax(channel(m_BackColor.greenF()), 10) - 10;
     m_BackB = qMax(channel(m_BackColor.blueF()), 10) - 10;
     m_BarBackColor = QColor(m_BackR, m_BackG, m_BackB);
-    m_TextNormalColor = withAlpha(m_TextColor, 0.8);
-    m_TextNoImportColor = withAlpha(m_TextColor, 0.35);
+    // Texts stay readable on the background and on the bars: the theme's
+    // colours, else the nearest that are.
+    // The bars' own shades ask a little more of the edge colour; quiet texts
+    // also sit on the faint bands of section headers.
+    using platform::ColorContrast;
+    const QList<QColor> backs{m_BackColor, m_BarBackColor};
+    m_TextColor = ColorContrast::readable(m_ThemeTextColor, backs);
+    m_TextEdgeColor = ColorContrast::readable(m_ThemeEdgeColor, backs, kEdgeContrast);
+    m_TextNormalColor = ColorContrast::readable(withAlpha(m_TextColor, 0.8), backs);
+    const QColor band = ColorContrast::over(withAlpha(m_TextColor, 0.15), m_BackColor);
+    m_TextNoImportColor = ColorContrast::readable(withAlpha(m_TextColor, 0.35), {m_BackColor, m_BarBackColor, band});
     m_TextNoMoreImportColor = withAlpha(m_TextColor, 0.15);
     m_TextHardToSee = withAlpha(m_TextColor, 0.03);
     m_ClickDownTextColor = withAlpha(m_TextEdgeColor, 0.5);
@@ -171,6 +183,16 @@ void CSkinManager::deriveColors()
 QColor CSkinManager::showTextEdgeColor(const QColor& color) const
 {
     return color == m_TextEdgeColor ? m_TextNoImportColor : m_ClickDownTextColor;
+}
+
+QColor CSkinManager::readableOnBands(const QColor& text, const QList<QColor>& bands) const
+{
+    using platform::ColorContrast;
+    QList<QColor> backs;
+    for (const QColor& band : bands)
+        backs << ColorContrast::over(band, m_BackColor) << ColorContrast::over(band, m_BarBackColor);
+    // A little more than text needs: the glyphs sit on a tab's edge.
+    return ColorContrast::readable(text, backs, kEdgeContrast);
 }
 
 QColor CSkinManager::specialBackColor()
@@ -232,13 +254,7 @@ QColor CSkinManager::cellPointcolor() const
 
 double CSkinManager::contrastRatio(const QColor& a, const QColor& b)
 {
-    auto luminance = [](const QColor& c) {
-        auto linear = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
-    };
-    const double la = luminance(a);
-    const double lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+    return platform::ColorContrast::ratio(a, b);
 }
 
 QColor CSkinManager::cellPointcolor(int row)
@@ -279,7 +295,7 @@ void CSkinManager::changeTextColor(const QColor& color, bool andIsSave)
 {
     if (!color.isValid())
         return;
-    m_TextColor = color;
+    m_ThemeTextColor = color;
     deriveColors();
     if (andIsSave)
         save();
@@ -289,7 +305,7 @@ void CSkinManager::changeTextEdgeColor(const QColor& color, bool andIsSave)
 {
     if (!color.isValid())
         return;
-    m_TextEdgeColor = color;
+    m_ThemeEdgeColor = color;
     deriveColors();
     if (andIsSave)
         save();
@@ -385,8 +401,8 @@ QVariantMap CSkinManager::toPropertyList() const
             l << QVariant(float(v.toDouble()));
         return l;
     };
-    m.insert(QStringLiteral("textColor"), rgb(m_TextColor));
-    m.insert(QStringLiteral("textEdgeColor"), rgb(m_TextEdgeColor));
+    m.insert(QStringLiteral("textColor"), rgb(m_ThemeTextColor));
+    m.insert(QStringLiteral("textEdgeColor"), rgb(m_ThemeEdgeColor));
     m.insert(QStringLiteral("backGroundColor"), rgb(m_BackColor));
     m.insert(QStringLiteral("fontName"), m_TextFontName);
     return m;
@@ -414,10 +430,10 @@ void CSkinManager::load()
     // a damaged file never leaves white text on the white background.
     const QColor text = colorFromArray(m.value(QStringLiteral("textColor")));
     if (text.isValid())
-        m_TextColor = text;
+        m_ThemeTextColor = text;
     const QColor edge = colorFromArray(m.value(QStringLiteral("textEdgeColor")));
     if (edge.isValid())
-        m_TextEdgeColor = edge;
+        m_ThemeEdgeColor = edge;
     if (m.contains(QStringLiteral("backGroundColor"))) {
         const QVariant v = m.value(QStringLiteral("backGroundColor"));
         m_BackColor = CFunction::getUIColorFromRGB(v.toList());
@@ -709,8 +725,12 @@ void CSkinManager::changeTextField(QLineEdit* field, int sizeOrType)
 {
     if (!field)
         return;
+    // Readable on the field's own background.
     QPalette pal = field->palette();
-    pal.setColor(QPalette::Text, getSkinManager()->m_TextColor);
+    const QColor base = pal.color(QPalette::Base);
+    pal.setColor(QPalette::Text, platform::ColorContrast::readable(getSkinManager()->m_TextColor, {base}));
+    pal.setColor(QPalette::PlaceholderText,
+                 platform::ColorContrast::readable(getSkinManager()->m_TextNoImportColor, {base}));
     field->setPalette(pal);
     field->setFont(fontForSizeOrType(sizeOrType, field->font()));
 }

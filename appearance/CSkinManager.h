@@ -49,6 +49,8 @@ public:
     QColor backColor() const { return m_BackColor; }
     QColor barBackColor() const { return m_BarBackColor; }
     QColor navigationBarcolor() const { return m_BarBackColor; }
+    // Text colours as shown: the theme's, or the nearest that stay readable
+    // on the background and the bars.
     QColor textColor() const { return m_TextColor; }
     QColor textNormalColor() const { return m_TextNormalColor; }
     QColor textNoImportColor() const { return m_TextNoImportColor; }
@@ -60,6 +62,12 @@ public:
     QColor clickDownTextColor() const { return m_ClickDownTextColor; }
     QColor borderColor() const { return m_BorderColor; }
     QColor showTextEdgeColor(const QColor& color) const;
+    // A text colour that reads on each band (translucent colours) laid over
+    // the background or the bars.
+    QColor readableOnBands(const QColor& text, const QList<QColor>& bands) const;
+    // The text and edge colours as the theme gives them (what is saved).
+    QColor themeTextColor() const { return m_ThemeTextColor; }
+    QColor themeTextEdgeColor() const { return m_ThemeEdgeColor; }
     QColor specialBackColor();
     QColor specialBackColor2();
     QColor specialBackColor2Alpha85();
@@ -189,6 +197,8 @@ private:
     int m_BackR = 0;
     int m_BackG = 0;
     int m_BackB = 0;
+    QColor m_ThemeTextColor;
+    QColor m_ThemeEdgeColor;
     QColor m_TextColor;
     QColor m_TextNormalColor;
     QColor m_TextNoImportColor;

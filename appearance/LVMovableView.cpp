@@ -1,9 +1,12 @@
 #include "appearance/LVMovableView.h"
 
+#include "platform/KeepsTouches.h"
+
 #include <QMouseEvent>
 
 LVMovableView::LVMovableView(QWidget* parent) : QWidget(parent)
 {
+    platform::setKeepsTouches(this);
 }
 
 namespace {

@@ -3,9 +3,11 @@
 #include <QFont>
 
 // The attributes of plain text in a code view: the text font, the text
-// colour and the space in points added below every line.
+// colour, the space in points added below every line and the background the
+// view takes (none: the view keeps its own).
 struct CNormalAttributes {
     QFont font;
     QColor color;
     int lineSpace = 0;
+    QColor background;
 };

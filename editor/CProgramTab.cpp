@@ -55,7 +55,7 @@ CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget*
     m_TabButton->setBorder(1, skin->clickTextColor(), 5);
     m_TabButton->setBackgroundColor(skin->clickDownTextColor());
     m_TabButton->setFont(skinFont(12));
-    m_TabButton->setTitleColor(skin->textColor());
+    m_TabButton->setTitleColor(skin->readableOnBands(skin->textColor(), {skin->clickDownTextColor(), skin->borderColor()}));
     m_TabButton->setContentInsets(QMargins(4, 0, 15, 0));
     m_TabButton->setTitleElideMode(Qt::ElideMiddle);
     m_TabButton->setTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("newtab")));
@@ -69,7 +69,8 @@ CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget*
     m_CloseButton->setGeometry(frame.width() - kCloseWidth, 0, kCloseWidth, frame.height());
     m_CloseButton->setTitle(QStringLiteral("×"));
     m_CloseButton->setFont(skinFont(16));
-    m_CloseButton->setTitleColor(skin->clickTextColor());
+    m_CloseButton->setTitleColor(
+        skin->readableOnBands(skin->clickTextColor(), {skin->clickDownTextColor(), skin->borderColor()}));
     m_CloseButton->setContentInsets(QMargins(5, 0, 0, 3));
     m_CloseButton->setShowsTouchWhenHighlighted(true);
     m_CloseButton->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("close")));
@@ -128,9 +129,11 @@ void CProgramTab::changeTextColor()
     CSkinManager* skin = CSkinManager::getSkinManager();
     m_TabButton->setBorder(1, skin->clickTextColor(), 5);
     m_TabButton->setBackgroundColor(m_Current ? skin->clickDownTextColor() : skin->borderColor());
-    m_TabButton->setTitleColor(skin->textColor());
+    m_TabButton->setTitleColor(
+        skin->readableOnBands(skin->textColor(), {skin->clickDownTextColor(), skin->borderColor()}));
     m_TabButton->setFont(skinFont(12));
-    m_CloseButton->setTitleColor(skin->clickTextColor());
+    m_CloseButton->setTitleColor(
+        skin->readableOnBands(skin->clickTextColor(), {skin->clickDownTextColor(), skin->borderColor()}));
     m_CloseButton->setFont(skinFont(12));
 }
 

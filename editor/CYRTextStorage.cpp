@@ -614,6 +614,16 @@ void CYRTextStorage::replaceCharactersInRange(qint64 location, qint64 length, co
     c.insertText(string);
 }
 
+void CYRTextStorage::setCodeBlocks(const std::vector<Span>& blocks, const std::vector<Span>& hiddenMarks)
+{
+    if (blocks == m_CodeBlocks && hiddenMarks == m_HiddenMarks)
+        return;
+    m_CodeBlocks = blocks;
+    m_HiddenMarks = hiddenMarks;
+    if (m_Document)
+        performReplacementsForRange(0, m_Document->characterCount());
+}
+
 void CYRTextStorage::applyStylesToRange(qint64 location, qint64 length)
 {
     performReplacementsForRange(location, length);

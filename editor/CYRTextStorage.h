@@ -118,6 +118,13 @@ public:
     bool isUseWordColor() const { return m_IsUseWordColor; }
     void setIsUseWordColor(bool on) { m_IsUseWordColor = on; }
     const QHash<int, QTextCharFormat>& tokens() const { return m_Tokens; }
+    // A text of prose with code blocks (a lesson): tokens are coloured only
+    // inside the blocks, and the marks around them are not shown. Positions
+    // and lengths in the text; empty lists colour the whole text again.
+    using Span = std::pair<qint64, qint64>;
+    void setCodeBlocks(const std::vector<Span>& blocks, const std::vector<Span>& hiddenMarks);
+    const std::vector<Span>& codeBlocks() const { return m_CodeBlocks; }
+    const std::vector<Span>& hiddenMarks() const { return m_HiddenMarks; }
     void setTokens(const QHash<int, QTextCharFormat>& tokens) { m_Tokens = tokens; }
     const CNormalAttributes& normalFontColors() const { return m_NormalFontColors; }
     void setNormalFontColors(const CNormalAttributes& attributes) { m_NormalFontColors = attributes; }
@@ -155,6 +162,8 @@ private:
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;
+    std::vector<Span> m_CodeBlocks;
+    std::vector<Span> m_HiddenMarks;
     QString m_Text;
     CNormalAttributes m_NormalFontColors;
     CParserUnitList m_ParserUnitList;

@@ -4,6 +4,7 @@
 #include "editor/CWordColorManager.h"
 #include "editor/CYRLayoutManager.h"
 #include "editor/CYRTextStorage.h"
+#include "platform/ColorContrast.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -90,15 +91,18 @@ QString CYRTextView::plainText() const
 CNormalAttributes CYRTextView::normalAttributesForFont(const QFont& font) const
 {
     const CCodeSkin skin = CCodeSkin::current();
-    return {font, skin.textColor, skin.lineSpace};
+    const QColor back = skin.specialBackColor2;
+    return {font, platform::ColorContrast::readable(skin.textColor, {back}), skin.lineSpace, back};
 }
 
 void CYRTextView::createAllToken()
 {
     const CWordColorManager* m = CWordColorManager::getWordColorManager();
-    auto fmt = [](const QColor& c) {
+    // Every token stays readable on the view's background.
+    const QColor back = CCodeSkin::current().specialBackColor2;
+    auto fmt = [&back](const QColor& c) {
         QTextCharFormat f;
-        f.setForeground(c);
+        f.setForeground(platform::ColorContrast::readable(c, {back}));
         return f;
     };
     m_Tokens.clear();
@@ -107,6 +111,11 @@ void CYRTextView::createAllToken()
     m_Tokens.insert(2, fmt(m->getDigiterColor()));
     m_Tokens.insert(3, fmt(m->getStringColor()));
     m_Tokens.insert(1, fmt(m->getCommentsColor()));
+}
+
+void CYRTextView::setCodeBlocks(const std::vector<Range>& blocks, const std::vector<Range>& hiddenMarks)
+{
+    m_Storage->setCodeBlocks(blocks, hiddenMarks);
 }
 
 void CYRTextView::changeLineTextFont(const QFont& font)
@@ -118,8 +127,11 @@ void CYRTextView::changeLineTextFont(const QFont& font)
         setFont(attrs.font);
     document()->setDefaultFont(attrs.font);
     QPalette pal = palette();
-    if (pal.color(QPalette::Text) != attrs.color) {
+    const bool back = attrs.background.isValid() && pal.color(QPalette::Base) != attrs.background;
+    if (pal.color(QPalette::Text) != attrs.color || back) {
         pal.setColor(QPalette::Text, attrs.color);
+        if (attrs.background.isValid())
+            pal.setColor(QPalette::Base, attrs.background);
         setPalette(pal);
     }
 }

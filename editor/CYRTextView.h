@@ -53,6 +53,7 @@ public:
     void paintGutter(QPainter& painter);
 
 protected:
+    void setCodeBlocks(const std::vector<Range>& blocks, const std::vector<Range>& hiddenMarks) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     // A triple click selects the line (not the whole paragraph of joined

@@ -2,7 +2,9 @@
 
 #include "editor/CCodeSkin.h"
 #include "foundation/CLanguageManager.h"
+#include "platform/ColorContrast.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -23,6 +25,19 @@ QChar partnerOf(QChar c)
     case '{': return QLatin1Char('}');
     }
     return QChar();
+}
+
+// A round button in the edge colour whose label reads on its own face.
+QString buttonStyle(const QColor& base, int radius)
+{
+    const CCodeSkin skin = CCodeSkin::current();
+    const QColor face = platform::ColorContrast::band(skin.clickTextColor, base, skin.clickTextColor, 0.15);
+    const QColor label = platform::ColorContrast::readable(skin.clickTextColor, {face});
+    const QColor pressed = platform::ColorContrast::band(skin.clickTextColor, base, label, 0.4);
+    return QStringLiteral("QToolButton{border:1px solid %2;border-radius:%4px;background:%1;color:%2;padding:0px;}"
+                          "QToolButton:pressed{background:%3;}")
+        .arg(face.name(), label.name(), pressed.name())
+        .arg(radius);
 }
 
 } // namespace
@@ -116,15 +131,12 @@ void CYRTextViewForNote::checkAndHightLightTheSymbol()
 
 QToolButton* CYRTextViewForNote::createOneButtonWithTag(int tag, const QString& name, qint64 position, int column)
 {
-    const CCodeSkin skin = CCodeSkin::current();
     auto* b = new QToolButton(viewport());
     b->setProperty("tag", tag);
     b->setText(name);
     b->setFixedSize(kButton, kButton);
     b->setCursor(Qt::PointingHandCursor);
-    b->setStyleSheet(QStringLiteral("QToolButton{border:none;border-radius:19px;background:%1;color:%2;}"
-                                    "QToolButton:pressed{background:%3;}")
-                         .arg(skin.borderColor.name(), skin.clickTextColor.name(), skin.clickDownTextColor.name()));
+    b->setStyleSheet(buttonStyle(palette().color(QPalette::Base), kButton / 2 - 1));
     b->show();
     Q_UNUSED(position);
     Q_UNUSED(column);
@@ -175,7 +187,46 @@ void CYRTextViewForNote::placeButtons()
         }
     };
     place(m_SymbolViews);
-    place(m_ShowTextViews);
+    // A code block's buttons stand in a row at the right end of the line of
+    // its opening mark, which shows nothing else: above the code, never on it.
+    for (Anchored& a : m_ShowTextViews) {
+        if (!a.button)
+            continue;
+        QTextCursor c(document());
+        c.setPosition(int(qBound<qint64>(0, a.position, qint64(document()->characterCount() - 1))));
+        const QRect line = cursorRect(c);
+        const int h = qMax(18, line.height() - 2);
+        if (a.button->height() == h)
+            continue;
+        QFont f = a.button->font();
+        f.setPixelSize(qMax(10, h * 3 / 5));
+        a.button->setFont(f);
+        const int w = QFontMetrics(f).horizontalAdvance(a.button->text()) + h;
+        a.button->setFixedSize(w, h);
+        a.button->setStyleSheet(buttonStyle(palette().color(QPalette::Base), h / 2));
+    }
+    // Right-aligned rows, one per block.
+    for (std::size_t i = 0; i < m_ShowTextViews.size();) {
+        std::size_t j = i;
+        int width = 0;
+        while (j < m_ShowTextViews.size() && m_ShowTextViews[j].position == m_ShowTextViews[i].position) {
+            if (m_ShowTextViews[j].button)
+                width += m_ShowTextViews[j].button->width() + 6;
+            ++j;
+        }
+        QTextCursor c(document());
+        c.setPosition(int(qBound<qint64>(0, m_ShowTextViews[i].position, qint64(document()->characterCount() - 1))));
+        const QRect line = cursorRect(c);
+        int x = qMax(line.x(), viewport()->width() - width);
+        for (std::size_t k = i; k < j; ++k) {
+            QToolButton* b = m_ShowTextViews[k].button;
+            if (!b)
+                continue;
+            b->move(x, line.y() + (line.height() - b->height()) / 2);
+            x += b->width() + 6;
+        }
+        i = j;
+    }
 }
 
 void CYRTextViewForNote::scrollContentsBy(int dx, int dy)
@@ -214,6 +265,7 @@ void CYRTextViewForNote::clearShowTextViews()
         delete a.button.data();
     m_ShowTextViews.clear();
     m_ShowTextRanges.clear();
+    setCodeBlocks({}, {});
     viewport()->update();
 }
 
@@ -229,16 +281,22 @@ void CYRTextViewForNote::showShowTextAndSaveButtonOnLearn(const std::function<vo
     const QStringList pieces = text.split(open);
     if (pieces.size() < 2)
         return;
-    const QStringList titles = {CLanguageManager::getGlobalValueByKey(QStringLiteral("copy")),
-                                CLanguageManager::getGlobalValueByKey(QStringLiteral("save")),
-                                QStringLiteral("p►"), QStringLiteral("c►")};
+    auto word = [](const char* key) { return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)); };
+    const QStringList titles = {word("copy"), word("save"), word("demoRun"), word("demoConsole")};
+    const QStringList tips = {word("demoCopyTip"), word("demoSaveTip"), word("demoRunTip"), word("demoConsoleTip")};
     buttonNum = qBound(0, buttonNum, 4);
+    std::vector<Range> marks;
     qint64 p = pieces.first().size() + open.size();
+    marks.push_back({p - open.size(), open.size()});
     int tag = buttonNum * 100;
     for (int i = 1; i < pieces.size(); ++i) {
         const QString& piece = pieces.at(i);
         const qsizetype end = piece.indexOf(close);
         const QString block = end < 0 ? piece : piece.left(end);
+        if (end >= 0)
+            marks.push_back({p + end, close.size()});
+        if (i + 1 < pieces.size())
+            marks.push_back({p + piece.size(), open.size()});
         if (!block.isEmpty()) {
             m_ShowTextRanges.push_back({p + 1, block.size()});
             QString trimmed = block;
@@ -247,6 +305,7 @@ void CYRTextViewForNote::showShowTextAndSaveButtonOnLearn(const std::function<vo
             for (int k = 0; k < buttonNum; ++k) {
                 const int t = tag + k;
                 QToolButton* b = createOneButtonWithTag(t, titles.at(k), p, k);
+                b->setToolTip(tips.at(k));
                 connect(b, &QToolButton::clicked, this, [action, t] {
                     if (action)
                         action(t);
@@ -259,6 +318,8 @@ void CYRTextViewForNote::showShowTextAndSaveButtonOnLearn(const std::function<vo
         }
         p += piece.size() + open.size();
     }
+    // Only the code is coloured as code; the marks are not shown.
+    setCodeBlocks(m_ShowTextRanges, marks);
     placeButtons();
     viewport()->update();
 }
@@ -270,6 +331,9 @@ void CYRTextViewForNote::paintHighlights(QPainter& painter, qint64 from, qint64 
         if (r.first <= to && r.first + r.second >= from)
             fillRange(painter, r, skin.navigationBarcolor);
     CYRTextViewForSearch::paintHighlights(painter, from, to);
+    // The partner brackets stay readable on their band.
+    const QColor band = platform::ColorContrast::band(skin.clickTextColor, palette().color(QPalette::Base),
+                                                      palette().color(QPalette::Text));
     for (const Range& r : m_SymbolRanges)
-        fillRange(painter, r, skin.clickDownTextColor);
+        fillRange(painter, r, band);
 }

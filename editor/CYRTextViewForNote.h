@@ -38,6 +38,9 @@ public:
     Range endRange() const { return m_EndRange; }
 
 protected:
+    // The code blocks of a text of prose and code and the marks around them
+    // (none: the text is code); the colouring level takes them.
+    virtual void setCodeBlocks(const std::vector<Range>& blocks, const std::vector<Range>& hiddenMarks) {}
     void paintHighlights(QPainter& painter, qint64 from, qint64 to) override;
     void scrollContentsBy(int dx, int dy) override;
     void resizeEvent(QResizeEvent* event) override;

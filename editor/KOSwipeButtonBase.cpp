@@ -1,6 +1,7 @@
 #include "editor/KOSwipeButtonBase.h"
 
 #include "editor/CCodeSkin.h"
+#include "platform/KeepsTouches.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -13,6 +14,7 @@ KOSwipeButtonBase::KOSwipeButtonBase(QWidget* parent) : QWidget(parent)
 
 void KOSwipeButtonBase::doInit()
 {
+    platform::setKeepsTouches(this);
     setFocusPolicy(Qt::NoFocus);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
 }

@@ -1,5 +1,7 @@
 #include "foundation/DrawPatternLockView.h"
 
+#include "platform/KeepsTouches.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -11,6 +13,7 @@ const char* const kPatternDotTag = "patternDotTag";
 
 DrawPatternLockView::DrawPatternLockView(QWidget* parent) : QWidget(parent)
 {
+    platform::setKeepsTouches(this);
     setObjectName(QStringLiteral("m_DrawPatternLockView"));
 }
 

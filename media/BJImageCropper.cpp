@@ -2,6 +2,7 @@
 
 #include "media/CImageCropGeometry.h"
 #include "platform/ImageView.h"
+#include "platform/KeepsTouches.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -56,6 +57,7 @@ double cropperDistance(const QPointF& a, const QPointF& b)
 
 BJImageCropper::BJImageCropper(const QImage& image, const QSizeF& andMaxSize, QWidget* parent) : QWidget(parent)
 {
+    platform::setKeepsTouches(this);
     const CImageCropGeometry::Fit fit = CImageCropGeometry::calcFrameWithImage(QSizeF(image.size()), andMaxSize);
     m_ImageScale = fit.scale;
     resize(fit.frame.size().toSize());

@@ -1,11 +1,15 @@
 #include "media/CDrawingCanvas.h"
 
+#include "platform/GestureRecognizer.h"
+#include "platform/KeepsTouches.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 
 CDrawingCanvas::CDrawingCanvas(QWidget* parent) : QWidget(parent)
 {
+    platform::setKeepsTouches(this);
     setAttribute(Qt::WA_OpaquePaintEvent, false);
     setMouseTracking(false);
 }
@@ -154,6 +158,13 @@ void CDrawingCanvas::paintEvent(QPaintEvent*)
         paintStroke(p, m_Current);
 }
 
+void CDrawingCanvas::setDrawingEnabled(bool on)
+{
+    m_DrawingEnabled = on;
+    // While it draws, its drags are strokes, never the page's gestures.
+    platform::setKeepsTouches(this, on);
+}
+
 void CDrawingCanvas::mousePressEvent(QMouseEvent* event)
 {
     if (!m_DrawingEnabled || event->button() != Qt::LeftButton) {
@@ -183,6 +194,12 @@ void CDrawingCanvas::mouseReleaseEvent(QMouseEvent* event)
 {
     if (!m_Drawing || event->button() != Qt::LeftButton) {
         event->ignore();
+        return;
+    }
+    if (platform::GestureRecognizer::isCancelledTouch(event)) {
+        // A gesture took the touch: the stroke is dropped.
+        m_Drawing = false;
+        update();
         return;
     }
     mouseMoveEvent(event);

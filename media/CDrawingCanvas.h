@@ -69,7 +69,7 @@ public:
     // Whether the mouse draws; when off, presses pass to the view below
     // (a scroll view that scrolls then).
     bool isDrawingEnabled() const { return m_DrawingEnabled; }
-    void setDrawingEnabled(bool on) { m_DrawingEnabled = on; }
+    void setDrawingEnabled(bool on);
 
     CDrawingCanvasDelegate* delegate() const { return m_Delegate; }
     void setDelegate(CDrawingCanvasDelegate* delegate) { m_Delegate = delegate; }

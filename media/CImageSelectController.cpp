@@ -24,6 +24,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/ImageView.h"
+#include "platform/KeepsTouches.h"
 #include "platform/Label.h"
 #include "platform/MediaPicker.h"
 #include "platform/NavigationBar.h"
@@ -103,6 +104,7 @@ Q_DECLARE_METATYPE(ImagePageOpened)
 
 CImageSelectPictureView::CImageSelectPictureView(QWidget* parent) : CTouchNoGesImageView(parent)
 {
+    platform::setKeepsTouches(this);
     setAttribute(Qt::WA_AcceptTouchEvents, false);
     grabGesture(Qt::PinchGesture);
 }

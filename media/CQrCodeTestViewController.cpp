@@ -116,7 +116,7 @@ void CQrCodeTestViewController::viewImg()
     if (text.isEmpty())
         return;
     const int side = qMin(m_Img->width(), m_Img->height());
-    QImage image = QRCodeGenerator::qrImageForString(text, side, QRCodeGenerator::PointSquare,
+    QImage image = QRCodeGenerator::qrImageOnLight(text, side, QRCodeGenerator::PointSquare,
                                                      QRCodeGenerator::PositionEvery,
                                                      CSkinManager::getSkinManager()->textColor());
     if (image.isNull())

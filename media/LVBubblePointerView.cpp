@@ -1,5 +1,7 @@
 #include "media/LVBubblePointerView.h"
 
+#include "platform/KeepsTouches.h"
+
 #include <QMouseEvent>
 
 namespace {
@@ -8,6 +10,7 @@ constexpr qreal kPointerEdge = 7;
 
 LVBubblePointerView::LVBubblePointerView(QWidget* parent) : QWidget(parent)
 {
+    platform::setKeepsTouches(this);
     resize(50, 50);
     setAttribute(Qt::WA_NoSystemBackground);
 }

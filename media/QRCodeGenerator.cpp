@@ -1,9 +1,17 @@
 #include "media/QRCodeGenerator.h"
 
+#include "platform/ColorContrast.h"
+
 #include <QPainter>
 #include <QPainterPath>
 
 #include <qrencode.h>
+
+namespace {
+// Modules against the white square: far more than text needs, so that any
+// camera reads them.
+constexpr double kQrContrast = 7.0;
+} // namespace
 
 QRCodeGenerator::Symbol QRCodeGenerator::encode(const QString& text)
 {
@@ -36,6 +44,21 @@ QImage QRCodeGenerator::qrImageForString(const QString& text, double imageSize, 
     QPainter painter(&image);
     drawQRCode(symbol, painter, imageSize, pointType, positionType, color);
     return image;
+}
+
+QImage QRCodeGenerator::qrImageOnLight(const QString& text, double imageSize, std::int32_t pointType,
+                                       std::int32_t positionType, const QColor& color)
+{
+    const QImage code = qrImageForString(text, imageSize, pointType, positionType,
+                                         platform::ColorContrast::readable(color.isValid() ? color : QColor(Qt::black),
+                                                                           {QColor(Qt::white)}, kQrContrast));
+    if (code.isNull())
+        return code;
+    QImage card(code.size(), QImage::Format_ARGB32_Premultiplied);
+    card.fill(Qt::white);
+    QPainter painter(&card);
+    painter.drawImage(0, 0, code);
+    return card;
 }
 
 QImage QRCodeGenerator::qrImageForString(const QString& text, double imageSize)

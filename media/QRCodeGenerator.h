@@ -33,6 +33,11 @@ public:
     static QImage qrImageForString(const QString& text, double imageSize, std::int32_t pointType,
                                    std::int32_t positionType, const QColor& color);
     static QImage qrImageForString(const QString& text, double imageSize);
+    // The code to show on a page whatever its colours: dark modules on an
+    // opaque white square, quiet zone included; the colour is darkened when
+    // it would read faintly on white. Null as above.
+    static QImage qrImageOnLight(const QString& text, double imageSize, std::int32_t pointType,
+                                 std::int32_t positionType, const QColor& color);
     // The drawing step alone, onto a painter over a size × size area.
     static void drawQRCode(const Symbol& symbol, QPainter& painter, double size, std::int32_t pointType,
                            std::int32_t positionType, const QColor& color);

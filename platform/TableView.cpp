@@ -276,7 +276,7 @@ private:
             else
                 df.setPointSizeF(qMax(7.0, f.pointSizeF() - 2));
         }
-        QColor dc = cell.detailTextColor.isValid() ? cell.detailTextColor : QColor(128, 128, 133);
+        QColor dc = cell.detailTextColor.isValid() ? cell.detailTextColor : TableView::defaultDetailTextColor();
         const qreal avail = qMax<qreal>(0, right - x);
         if (cell.style == TableViewCell::Style::Subtitle && !cell.detailText.isEmpty()) {
             QFontMetricsF fm(f), dfm(df);
@@ -681,6 +681,17 @@ void TableView::layoutContentViews()
         if (view)
             view->setGeometry(area.x(), area.y() + y - verticalScrollBar()->value(), area.width(), view->height());
     }
+}
+
+QItemSelectionModel::SelectionFlags TableView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // While editing, a click toggles its row once, on release (tapRow): the
+    // press must not select it first.
+    if (m_Editing && event
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+            || event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick))
+        return QItemSelectionModel::NoUpdate;
+    return QListView::selectionCommand(index, event);
 }
 
 void TableView::mousePressEvent(QMouseEvent* event)

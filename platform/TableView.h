@@ -125,6 +125,8 @@ public:
     void setBackgroundColor(const QColor& c);
     void setBackgroundImage(const QImage& image);
     QColor defaultTextColor() const { return m_TextColor; }
+    // The detail text's colour when a cell gives none.
+    static QColor defaultDetailTextColor() { return QColor(108, 108, 112); }
     void setDefaultTextColor(const QColor& c) { m_TextColor = c; viewport()->update(); }
     QColor headerTextColor() const { return m_HeaderTextColor; }
     void setHeaderTextColor(const QColor& c) { m_HeaderTextColor = c; viewport()->update(); }
@@ -184,6 +186,8 @@ Q_SIGNALS:
     void didEndDragging(); // the drag ended (before the content settles)
 
 protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index,
+                                                         const QEvent* event = nullptr) const override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;

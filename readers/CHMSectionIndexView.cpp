@@ -1,10 +1,13 @@
 #include "readers/CHMSectionIndexView.h"
 
+#include "platform/KeepsTouches.h"
+
 #include <QMouseEvent>
 #include <QPainter>
 
 CHMSectionIndexView::CHMSectionIndexView(QWidget* parent) : QWidget(parent)
 {
+    platform::setKeepsTouches(this);
     setAttribute(Qt::WA_TranslucentBackground);
 }
 

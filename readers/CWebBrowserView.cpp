@@ -163,6 +163,8 @@ CWebBrowserView::CWebBrowserView(CAnimationViewController* screen, QWidget* pare
     strip->setObjectName(QStringLiteral("tabsContent"));
     strip->resize(CWebTab::contentSize(0).width(), kStripHeight);
     m_TabsView->setWidget(strip);
+    // The tabs lie on the screen's background (setWidget turns filling on).
+    strip->setAutoFillBackground(false);
     m_TabsView->viewport()->setAutoFillBackground(false);
     m_AddTab = makeHeadButton(this, "addTab", QStringLiteral("+"));
     connect(m_AddTab, &QAbstractButton::clicked, this, &CWebBrowserView::addOneTab);

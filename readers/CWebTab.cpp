@@ -104,9 +104,11 @@ void CWebTab::changeTextColor()
     CSkinManager* skin = CSkinManager::getSkinManager();
     m_TabButton->setBorder(1, skin->clickTextColor(), 5);
     applyBackground();
-    m_TabButton->setTitleColor(skin->textColor());
+    // Title and cross stay readable on the tab's band, chosen or not.
+    m_TabButton->setTitleColor(skin->readableOnBands(skin->textColor(), {skin->clickDownTextColor(), skin->borderColor()}));
     m_TabButton->setFont(webTabFont(12));
-    m_CloseButton->setTitleColor(skin->clickTextColor());
+    m_CloseButton->setTitleColor(
+        skin->readableOnBands(skin->clickTextColor(), {skin->clickDownTextColor(), skin->borderColor()}));
     m_CloseButton->setFont(webTabFont(12));
 }
 

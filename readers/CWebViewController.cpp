@@ -55,6 +55,8 @@ void CWebViewController::viewWillLayoutSubviews()
 void CWebViewController::changeTextColor()
 {
     CBaseMainController::changeTextColor();
+    CReInterface::changeNavigationBarTitleNormal(CLanguageManager::getGlobalValueByKey(QStringLiteral("netWork")),
+                                                 m_NavigationItem());
     if (m_Browser)
         m_Browser->changeTextColor();
 }

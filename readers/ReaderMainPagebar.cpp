@@ -2,6 +2,7 @@
 
 #include "foundation/CLanguageManager.h"
 #include "platform/ImageView.h"
+#include "platform/KeepsTouches.h"
 #include "platform/Label.h"
 #include "platform/MainThread.h"
 #include "readers/ReaderDocument.h"
@@ -22,6 +23,7 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
     : UIXToolbarView(parent), m_Document(std::move(document)), m_Delegate(delegate)
 {
     setObjectName(QStringLiteral("readerMainPagebar"));
+    platform::setKeepsTouches(this);
     setGeometry(frame);
     changeBackGround();
     // The number box floats above the bar, so it lives beside it.

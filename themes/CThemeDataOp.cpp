@@ -14,8 +14,8 @@ COneThemeData CThemeDataOp::currentThemeData()
     d.interfaceFontName = skin->getTextFontName();
     d.interfaceFontSize = skin->textFontSizeBase();
     d.interfaceBackColor = skin->backColor();
-    d.interfaceTextColor = skin->textColor();
-    d.interfaceTExtEdgeColor = skin->textEdgeColor();
+    d.interfaceTextColor = skin->themeTextColor();
+    d.interfaceTExtEdgeColor = skin->themeTextEdgeColor();
     d.interfaceShadow = g->getIsNeedShadow();
     d.interfaceStatusBar = g->getStatusBarStyle();
     d.txtFontName = g->getTextFontName();

@@ -89,8 +89,8 @@ platform::ColorWheel* CThemeSettingsBase::addWheel(const QString& key, QWidget* 
 void CThemeSettingsBase::refreshWheels()
 {
     CSkinManager* skin = CSkinManager::getSkinManager();
-    for (auto [wheel, color] : {std::pair{m_BackWheel, skin->backColor()}, std::pair{m_WordWheel, skin->textColor()},
-                                std::pair{m_EdgeWheel, skin->textEdgeColor()}}) {
+    for (auto [wheel, color] : {std::pair{m_BackWheel, skin->backColor()}, std::pair{m_WordWheel, skin->themeTextColor()},
+                                std::pair{m_EdgeWheel, skin->themeTextEdgeColor()}}) {
         if (!wheel)
             continue;
         // The small wheels have no brightness slider: they show full
@@ -182,9 +182,9 @@ void CThemeSettingsBase::cellForRowAtIndexPath(platform::TableView*, const platf
     if (key == QLatin1String("backColor"))
         CThemePageSupport::addSwatch(row, skin->backColor());
     else if (key == QLatin1String("zhiColor"))
-        CThemePageSupport::addSwatch(row, skin->textColor());
+        CThemePageSupport::addSwatch(row, skin->themeTextColor());
     else if (key == QLatin1String("zhiEdgeColor"))
-        CThemePageSupport::addSwatch(row, skin->textEdgeColor());
+        CThemePageSupport::addSwatch(row, skin->themeTextEdgeColor());
     cell = row;
 }
 
@@ -221,8 +221,8 @@ void CThemeSettingsBase::chooseColor(int editColorType)
 {
     CSkinManager* skin = CSkinManager::getSkinManager();
     const QColor start = editColorType == kEditBackColor   ? skin->backColor()
-                         : editColorType == kEditEdgeColor ? skin->textEdgeColor()
-                                                           : skin->textColor();
+                         : editColorType == kEditEdgeColor ? skin->themeTextEdgeColor()
+                                                           : skin->themeTextColor();
     QPointer<CThemeSettingsBase> self(this);
     CUseOpForPubFuncs::showChooseColorController(this, start, [self, editColorType](const QColor& color) {
         if (!self)

@@ -6,6 +6,7 @@
 #include "foundation/CLanguageManager.h"
 #include "platform/Animation.h"
 #include "platform/Button.h"
+#include "platform/KeepsTouches.h"
 #include "platform/Label.h"
 
 #include <QElapsedTimer>
@@ -46,6 +47,7 @@ double CThumbImageView::now()
 
 CThumbImageView::CThumbImageView(const QImage& image, QWidget* parent) : platform::ImageView(image, parent)
 {
+    platform::setKeepsTouches(this);
     setUserInteractionEnabled(true);
 }
 

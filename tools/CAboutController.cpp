@@ -84,8 +84,9 @@ void CAboutController::loadView()
     m_Scroll->viewport()->setAutoFillBackground(false);
     m_Page = new QWidget;
     m_Page->setObjectName(QStringLiteral("aboutPage"));
-    m_Page->setAutoFillBackground(false);
     m_Scroll->setWidget(m_Page);
+    // The page shows the screen's background (setWidget turns filling on).
+    m_Page->setAutoFillBackground(false);
 
     auto link = [this](const char* name) {
         auto* label = new UICustomLineLabel(m_Page);
@@ -156,7 +157,7 @@ void CAboutController::showQrCode()
     QImage picture = CImageManager::getOrCreateImage(QStringLiteral("heads/gzh.png"), false);
     if (address == QLatin1String("appstore")) {
         address = CSelfSettingData().getUrlStr();
-        picture = QRCodeGenerator::qrImageForString(address, aboutQrSide(), 0, 0,
+        picture = QRCodeGenerator::qrImageOnLight(address, aboutQrSide(), 0, 0,
                                                     CSkinManager::getSkinManager()->textColor());
     }
     m_QrCode->setImage(picture);

@@ -1,5 +1,7 @@
 #include "tools/CEmojiScrollView.h"
 
+#include "platform/KeepsTouches.h"
+
 #include <QAbstractButton>
 #include <QMouseEvent>
 #include <QWheelEvent>
@@ -14,6 +16,7 @@ constexpr qreal kEmojiDragSlop = 8;
 
 CEmojiScrollView::CEmojiScrollView(QWidget* parent) : QWidget(parent), m_Content(new QWidget(this))
 {
+    platform::setKeepsTouches(this);
     m_Content->setObjectName(QStringLiteral("contentView"));
 }
 

@@ -7,12 +7,14 @@
 #include "editor/CYRLayoutManager.h"
 #include "editor/CYRTextStorage.h"
 #include "foundation/CGlobals.h"
+#include "platform/ColorContrast.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
 #include <QBitArray>
 #include <QClipboard>
+#include <QHash>
 #include <QLabel>
 #include <QRandomGenerator>
 #include <QScrollBar>
@@ -610,11 +612,17 @@ TEST_F(CodeView, ColourClassesAndSwitchingColouringOff)
         return {};
     };
     const QString t = view.text();
-    EXPECT_EQ(colourAt(t.indexOf("import")), m->getKeyWordColor());
-    EXPECT_EQ(colourAt(t.indexOf("os")), m->getObjectColor());
-    EXPECT_EQ(colourAt(t.indexOf("12")), m->getDigiterColor());
-    EXPECT_EQ(colourAt(t.indexOf("# c") + 2), m->getCommentsColor());
-    EXPECT_EQ(colourAt(t.indexOf("'str'") + 4), m->getStringColor());
+    // Each class in its colour, as far as it reads on the view's background.
+    const QColor back = view.getTextView()->palette().color(QPalette::Base);
+    const auto shown = [&](const QColor& c) { return platform::ColorContrast::readable(c, {back}); };
+    EXPECT_EQ(colourAt(t.indexOf("import")), shown(m->getKeyWordColor()));
+    EXPECT_EQ(colourAt(t.indexOf("os")), shown(m->getObjectColor()));
+    EXPECT_EQ(colourAt(t.indexOf("12")), shown(m->getDigiterColor()));
+    EXPECT_EQ(colourAt(t.indexOf("# c") + 2), shown(m->getCommentsColor()));
+    EXPECT_EQ(colourAt(t.indexOf("'str'") + 4), shown(m->getStringColor()));
+    for (const QColor& c : {colourAt(t.indexOf("import")), colourAt(t.indexOf("os")), colourAt(t.indexOf("12")),
+                            colourAt(t.indexOf("# c") + 2), colourAt(t.indexOf("'str'") + 4)})
+        EXPECT_GE(platform::ColorContrast::ratio(c, back), platform::ColorContrast::kText) << c.name().toStdString();
     EXPECT_FALSE(colourAt(t.indexOf("x =")).isValid()) << "assigned names keep the text colour";
 
     CWordColorManager::getWordColorManager()->setIsUseWordcolor(false, false);
@@ -1030,6 +1038,75 @@ TEST_F(CodeView, BracketMatchingAndDemoBlocks)
     EXPECT_EQ(demo.getTextView()->showTextButtons().size(), 2);
 }
 
+// A lesson: prose keeps the text colour, only the code blocks are coloured
+// as code, the block marks show nothing, and each block's buttons carry a
+// readable label and a tip, beside the code and never over it.
+TEST_F(CodeView, LessonShowsProseCodeAndReadableButtonsAboveEachBlock)
+{
+    const QString lesson = "for repeats a block for each item in a list, and with range(n) too.\n\n"
+                           "[demo]\nfor i in range(5):\n    print('Round', i)\n[/demo]\n\n"
+                           "while repeats as long as its condition holds.\n\n"
+                           "[demo]\nn = 1\nwhile n < 100:\n    n = n * 2\n[/demo]\n";
+    for (const QSize size : {QSize(1024, 700), QSize(390, 700)}) {
+        SCOPED_TRACE(size.width());
+        CLineNumTextView view;
+        view.resize(size);
+        view.setEditable(false);
+        view.setText(lesson);
+        view.show();
+        CUITextViewHighlighting* tv = view.getTextView();
+        QMap<int, QString> dict;
+        tv->showShowTextAndSaveButtonOnLearn({}, &dict, 3);
+        tv->syntaxTextStorage()->ensureColoured();
+        auto colourAt = [&](qsizetype pos) -> QColor {
+            const QTextBlock b = tv->document()->findBlock(int(pos));
+            for (const auto& r : b.layout()->formats())
+                if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length)
+                    return r.format.foreground().color();
+            return {};
+        };
+        const QString t = view.text();
+        for (const char* prose : {"for repeats", "in a list", "and with", "while repeats", "as long"})
+            EXPECT_FALSE(colourAt(t.indexOf(QString::fromLatin1(prose))).isValid()) << prose;
+        EXPECT_TRUE(colourAt(t.indexOf("for i")).isValid()) << "code keeps its colours";
+        EXPECT_TRUE(colourAt(t.indexOf("while n")).isValid());
+        for (const char* mark : {"[demo]", "[/demo]"})
+            for (qsizetype at = t.indexOf(QString::fromLatin1(mark)); at >= 0;
+                 at = t.indexOf(QString::fromLatin1(mark), at + 1))
+                EXPECT_EQ(colourAt(at + 1).alpha(), 0) << mark << " at " << at;
+
+        const QList<QToolButton*> buttons = tv->showTextButtons();
+        ASSERT_EQ(buttons.size(), 6);
+        // The code's lines, as shown.
+        QList<QRect> codeLines;
+        for (const auto& [at, length] : tv->showTextRanges())
+            for (qsizetype p = at; p < at + length; ++p) {
+                QTextCursor c(tv->document());
+                c.setPosition(int(p));
+                const QRect r = tv->cursorRect(c);
+                codeLines << QRect(0, r.y(), tv->viewport()->width(), r.height());
+            }
+        for (QToolButton* b : buttons) {
+            EXPECT_FALSE(b->text().isEmpty());
+            EXPECT_FALSE(b->toolTip().isEmpty());
+            EXPECT_TRUE(tv->viewport()->rect().contains(b->geometry())) << b->text().toStdString();
+            for (const QRect& line : codeLines)
+                ASSERT_FALSE(line.intersects(b->geometry())) << b->text().toStdString() << " over the code";
+            // The label against the button's face, as drawn.
+            const QImage face = b->grab().toImage();
+            QHash<QRgb, int> counts;
+            for (int y = 0; y < face.height(); ++y)
+                for (int x = 0; x < face.width(); ++x)
+                    ++counts[face.pixel(x, y)];
+            const QRgb back = face.pixel(face.width() / 2, 2);
+            double best = 1;
+            for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+                best = std::max(best, platform::ColorContrast::ratio(QColor(it.key()), QColor(back)));
+            EXPECT_GE(best, 4.5) << b->text().toStdString();
+        }
+    }
+}
+
 TEST_F(CodeView, SetTextTurnsTabsIntoSpacesAndOutlineListsNames)
 {
     CLineNumTextView view;
@@ -1064,8 +1141,11 @@ TEST_F(CodeView, ScreenshotShowsGutterAndFiveColours)
     if (!qEnvironmentVariableIsEmpty("TARNVEL_SCREENSHOT"))
         shot.save(qEnvironmentVariable("TARNVEL_SCREENSHOT"));
     const CWordColorManager* m = CWordColorManager::getWordColorManager();
-    for (const QColor& want : {m->getKeyWordColor(), m->getObjectColor(), m->getDigiterColor(), m->getStringColor(),
-                               m->getCommentsColor()}) {
+    const QColor back = view.getTextView()->palette().color(QPalette::Base);
+    for (const QColor& colour : {m->getKeyWordColor(), m->getObjectColor(), m->getDigiterColor(),
+                                 m->getStringColor(), m->getCommentsColor()}) {
+        // Each colour as far as it reads on the background.
+        const QColor want = platform::ColorContrast::readable(colour, {back});
         bool found = false;
         for (int y = 0; y < shot.height() && !found; ++y)
             for (int x = 0; x < shot.width() && !found; ++x) {

@@ -23,6 +23,7 @@
 #include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
+#include "platform/ColorContrast.h"
 #include "platform/Switch.h"
 #include "platform/TableView.h"
 #include "tests/support/ScreenWindow.h"
@@ -137,7 +138,9 @@ TEST_F(WordPages, WordListsSaveAndTheOpenEditorRecolours)
         EXPECT_EQ(plist(c.file, "v[0]"), c.word);
         page->gotoBack();
         ASSERT_TRUE(closed(editor, page));
-        EXPECT_EQ(colourAt(editor, c.at), c.colour) << "the open tab re-coloured on return";
+        // As far as it reads on the tab's white background.
+        EXPECT_EQ(colourAt(editor, c.at), platform::ColorContrast::readable(c.colour, {QColor(Qt::white)}))
+            << "the open tab re-coloured on return";
     }
 
     // Reset: the built-in list is back, the file gone, the colour too.
@@ -317,7 +320,8 @@ TEST_F(WordPages, WordColourPageSetsColoursAndOpensItsLists)
     }
     page->gotoBack();
     ASSERT_TRUE(closed(editor, page));
-    EXPECT_EQ(colourAt(editor, 4), QColor(255, 20, 147)) << "the open tab shows the number colour";
+    EXPECT_EQ(colourAt(editor, 4), platform::ColorContrast::readable(QColor(255, 20, 147), {QColor(Qt::white)}))
+        << "the open tab shows the number colour";
 }
 
 TEST_F(WordPages, EditorAndConsoleMenusOpenTheLookPages)

@@ -327,8 +327,14 @@ TEST_F(FileManagerScreenTest, MultiSelectCountsTogglesAndEmptiesOnLeaving)
     EXPECT_EQ(barButtons(), (QStringList{"move_to_folder.png", "phonetophone.png", "zip_select_all.png", "delete_select.png",
                                          "file_share_mail.png", "selectall.png", "othersel.png", "fileshare.png"}));
     platform::TableView* table = screen->m_TableView();
-    table->tapRow({0, 2});
-    table->tapRow({0, 4});
+    // A click on a row, or on its check mark, ticks it alone.
+    const auto click = [&](int row, int x) {
+        const QRect r = table->rectForRowAtIndexPath({0, row});
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, QPoint(x, r.center().y()));
+    };
+    click(2, 200);
+    EXPECT_EQ(screen->titleText(), text("file") + "(1/6)");
+    click(4, 12);
     EXPECT_EQ(screen->titleText(), text("file") + "(2/6)");
     EXPECT_TRUE(screen->makeCell({0, 2}).isTicked());
     table->tapRow({0, 2});

@@ -2,6 +2,7 @@
 // and redo history over the picture, the panels, the two size modes and the
 // result handed back.
 #include "foundation/CChooseColorControllerDelegate.h"
+#include "foundation/CGlobals.h"
 #include "foundation/CScreenRegistry.h"
 #include "media/ACEViewController.h"
 #include "media/CDrawPages.h"
@@ -9,6 +10,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/GestureRecognizer.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -113,6 +115,52 @@ TEST(DrawPage, EachToolDrawsItsShapeIntoThePictureAtItsOwnSize)
     EXPECT_NEAR(half.red(), 255, 1);
     EXPECT_NEAR(half.green(), 128, 2);
     EXPECT_NEAR(half.blue(), 128, 2);
+}
+
+// With the page gestures on (each way of closing a page by a drag), a drag
+// on the canvas is a stroke under the pen and leaves the page where it is.
+TEST(DrawPage, ADragOnTheCanvasDrawsWhilePageGesturesAreOn)
+{
+    CGlobals* g = CGlobals::getGlobals();
+    const bool gestures = g->getIsUseGestureForEffect();
+    const bool slider = g->getIsSliderToClose();
+    const int effectType = g->getEffectType();
+    const int effectSection = g->getEffectSection();
+    const struct {
+        bool sliderToClose;
+        int effectSection;
+    } cases[] = {{true, effectSection}, {false, 0}, {false, 1}};
+    bool anyGestured = false;
+    for (const auto& m : cases) {
+        SCOPED_TRACE(testing::Message() << "slider " << m.sliderToClose << " section " << m.effectSection);
+        g->setIsUseGestureForEffect(true, false);
+        g->setIsSliderToClose(m.sliderToClose, false);
+        g->setEffectType(effectType, m.effectSection);
+        DrawPageScreen s(solidPicture(QSize(600, 600), Qt::white), ACEViewController::FitMode);
+        Canvas* c = s.canvas;
+        for (QWidget* v = c; v; v = v->parentWidget())
+            anyGestured = anyGestured || !platform::GestureRecognizer::recognizers(v).isEmpty();
+        const QPoint pageAt = s.page->view()->pos();
+        c->setLineColor(Qt::red);
+        c->setLineWidth(4);
+        // A bend, so that a straight line between two points would miss.
+        testsupport::Finger finger(c, {20, 40});
+        finger.moveBy(120, 0, 6);
+        finger.moveBy(0, 100, 6);
+        finger.lift();
+        ASSERT_EQ(c->strokes().size(), 1);
+        const double k = 600.0 / c->width();
+        const QImage out = c->image();
+        for (const QPoint p : {QPoint(20, 40), QPoint(80, 40), QPoint(140, 40), QPoint(140, 90), QPoint(140, 140)})
+            EXPECT_EQ(out.pixelColor(int(p.x() * k), int(p.y() * k)), QColor(Qt::red)) << p.x() << "," << p.y();
+        EXPECT_EQ(out.pixelColor(int(80 * k), int(90 * k)), QColor(Qt::white)) << "nothing across the bend";
+        EXPECT_EQ(s.page->view()->pos(), pageAt);
+        EXPECT_TRUE(s.page->isOnScreen());
+    }
+    EXPECT_TRUE(anyGestured) << "a page gesture competed with the canvas";
+    g->setIsUseGestureForEffect(gestures, false);
+    g->setIsSliderToClose(slider, false);
+    g->setEffectType(effectType, effectSection);
 }
 
 TEST(DrawPage, UndoRedoAndClearNeverTouchThePicture)

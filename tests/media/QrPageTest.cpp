@@ -10,6 +10,7 @@
 #include "media/CQrCodeTestViewController.h"
 #include "media/Decoder.h"
 #include "media/QRCodeGenerator.h"
+#include "platform/ColorContrast.h"
 #include "platform/ShareSheet.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -53,6 +54,24 @@ TEST(QrPage, MakesTheCodeOfTheTextAndHandsItOn)
             const QColor corner = made.pixelColor(int(3.5 * module), int(3.5 * module));
             EXPECT_EQ(corner.rgb(), ink.rgb());
             EXPECT_EQ(view->noteString(), text);
+            {
+                // On a dark theme the code stays dark on light, quiet zone included.
+                CSkinManager* skin = CSkinManager::getSkinManager();
+                const QColor back = skin->backColor();
+                const QColor words = skin->themeTextColor();
+                skin->changeBackColor(QColor(20, 20, 20), false);
+                skin->changeTextColor(QColor(180, 185, 185), false);
+                page->viewImg();
+                const QImage dark = view->image();
+                skin->changeBackColor(back, false);
+                skin->changeTextColor(words, false);
+                page->viewImg();
+                EXPECT_EQ(dark.pixelColor(1, 1), QColor(Qt::white));
+                EXPECT_GE(platform::ColorContrast::ratio(dark.pixelColor(int(3.5 * module), int(3.5 * module)),
+                                                         QColor(Qt::white)),
+                          7.0);
+                EXPECT_EQ(Decoder::decodeImage(dark, Decoder::Readers::QRCode).value_or(QString()), text);
+            }
             const QString tag = QStringLiteral("qr-maker-%1%2")
                                     .arg(idiom == platform::Device::Idiom::Pad ? "pad" : "phone",
                                          language == 1 ? "-zh" : "");

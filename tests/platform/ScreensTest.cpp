@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QSet>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -407,6 +408,63 @@ TEST_F(ScreensTest, TableRowsSectionsAndTaps)
     ASSERT_TRUE(table.viewport()->rect().contains(r.center())) << r.y();
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(src.selected, (IndexPath{0, 2}));
+}
+
+// While editing, each click toggles its row: a delegate that keeps its own
+// ticks (and lets the row go at once) and one that follows the table's
+// selection both see one call per click.
+TEST_F(ScreensTest, EditingTableClickTogglesTheClickedRow)
+{
+    class Source : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfRowsInSection(TableView*, int) override { return 6; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override
+        {
+            c.text = QString::number(p.row);
+        }
+        void didSelectRowAtIndexPath(TableView* t, const IndexPath& p) override
+        {
+            if (!ownTicks) {
+                ticked.insert(p.row);
+                return;
+            }
+            if (!ticked.remove(p.row))
+                ticked.insert(p.row);
+            t->deselectRowAtIndexPath(p);
+        }
+        void didDeselectRowAtIndexPath(TableView*, const IndexPath& p) override { ticked.remove(p.row); }
+        bool ownTicks = false;
+        QSet<int> ticked;
+    };
+    const struct {
+        bool ownTicks;
+        int x; // where the row is clicked: its check mark or its text
+    } cases[] = {{true, 12}, {true, 200}, {false, 12}, {false, 200}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.ownTicks ? "own ticks" : "table selection") << " at x " << c.x);
+        Source src;
+        src.ownTicks = c.ownTicks;
+        TableView table;
+        table.setRowHeight(50);
+        table.resize(300, 400);
+        table.setDataSource(&src);
+        table.setTableDelegate(&src);
+        table.setEditing(true);
+        table.show();
+        QApplication::processEvents();
+        const auto click = [&](int row) {
+            const QRect r = table.rectForRowAtIndexPath({0, row});
+            QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, QPoint(c.x, r.center().y()));
+        };
+        click(1);
+        EXPECT_EQ(src.ticked, (QSet<int>{1}));
+        click(4);
+        EXPECT_EQ(src.ticked, (QSet<int>{1, 4}));
+        click(1);
+        EXPECT_EQ(src.ticked, (QSet<int>{4}));
+        click(4);
+        EXPECT_TRUE(src.ticked.isEmpty());
+    }
 }
 
 TEST_F(ScreensTest, TableHeaderViewOutlivesAReload)

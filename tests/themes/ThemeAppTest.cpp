@@ -11,6 +11,7 @@
 #include "foundation/CMainController.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/TarnvelAppDelegate.h"
+#include "platform/ColorContrast.h"
 #include "platform/UserDefaults.h"
 #include "platform/Window.h"
 #include "tests/support/LaunchedApp.h"
@@ -66,7 +67,9 @@ TEST(ThemeApp, AThemeFromTheSharedListRecoloursTheOpenCodeTab)
     CLineNumTextView* code = editor->tabs().first()->lineNumTextView();
     code->setText("import os\n");
     const QColor before = colourInView(code, 0);
-    EXPECT_EQ(before, CWordColorManager::getWordColorManager()->getKeyWordColor());
+    // The keyword colour as far as it reads on the tab's background.
+    EXPECT_EQ(before, platform::ColorContrast::readable(CWordColorManager::getWordColorManager()->getKeyWordColor(),
+                                                        {code->getTextView()->palette().color(QPalette::Base)}));
 
     CUseOpForPubFuncs::showThemeController(editor);
     auto* themes = shownThemePage<CThemeController>(app->m_Window());

@@ -407,7 +407,7 @@ TEST_F(ThemePages, SettingsPageColoursSwitchesAndFonts)
 
     chosenColor = QColor(200, 100, 0);
     page->m_TableView()->tapRow(page->indexPathOfKey("zhiEdgeColor"));
-    EXPECT_EQ(skin->textEdgeColor(), chosenColor);
+    EXPECT_EQ(skin->themeTextEdgeColor(), chosenColor);
 
     // The small wheel left of the swatch: a drag ending on its right rim
     // makes the text colour full red; the other colours stay.
@@ -420,11 +420,11 @@ TEST_F(ThemePages, SettingsPageColoursSwitchesAndFonts)
     {
         testsupport::Finger finger(wheel, wheel->wheelCenter().toPoint());
         finger.moveBy(wheel->wheelRadius() + 10, 0);
-        EXPECT_NE(skin->textColor().rgb(), qRgb(255, 0, 0)) << "nothing is applied while the finger moves";
+        EXPECT_NE(skin->themeTextColor().rgb(), qRgb(255, 0, 0)) << "nothing is applied while the finger moves";
         finger.lift();
     }
-    EXPECT_EQ(skin->textColor(), QColor(255, 0, 0).toRgb());
-    EXPECT_EQ(skin->textEdgeColor(), chosenColor);
+    EXPECT_EQ(skin->themeTextColor(), QColor(255, 0, 0).toRgb());
+    EXPECT_EQ(skin->themeTextEdgeColor(), chosenColor);
     EXPECT_EQ(plistValue("skin.plist", "[round(x*255) for x in d['textColor']]"), "[255, 0, 0]");
     // The edge wheel's marker follows a colour chosen elsewhere.
     EXPECT_NEAR(page->m_EdgeColorPicker()->hue(), chosenColor.hsvHueF(), 0.01);
