@@ -5,6 +5,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CThreadForDoThingsManager.h"
+#include "platform/PartialFile.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -672,23 +673,31 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
                 continue;
             }
         }
+        // The copy is written under a hidden name in the target folder and
+        // takes its name only when whole, so a run killed half-way leaves
+        // nothing under the final name.
+        const QString partPath = platform::PartialFile::pathIn(target, "copy");
+        const QByteArray part = bytesOf(partPath);
         bool made = false;
         job.error = 0;
-        if (!copyTree(src, dst, job, &made)) {
-            // Nothing half-written stays; a name that was taken meanwhile is
-            // not ours to remove.
+        if (!copyTree(src, part, job, &made)) {
             if (made)
-                removeTree(QFile::decodeName(dst));
+                removeTree(partPath);
             if (job.stopped) {
                 report.stopped = true;
                 fail(Status::Stopped, 0);
                 break;
             }
-            fail(job.error == EEXIST && !made ? Status::Exists : Status::Failed, job.error);
+            fail(Status::Failed, job.error);
+            continue;
+        }
+        if (const int e = CFileOperation::renameNoReplace(part, dst)) {
+            removeTree(partPath);
+            fail(e == EEXIST ? Status::Exists : Status::Failed, e);
             continue;
         }
         if (!copy) {
-            // The whole copy is written: only now the source goes.
+            // The whole copy is in place: only now the source goes.
             if (const int e = removeTree(QFile::decodeName(src))) {
                 fail(Status::Failed, e);
                 continue;

@@ -14,8 +14,10 @@
 // the file manager. Nothing is ever replaced: a name that is taken is
 // refused. Links are handled as links: deleting removes the link, copying
 // copies the link, and nothing is written through a link that leads out of
-// the document area. A copy that fails part-way removes what it made; a move
-// removes its source only after the whole copy was written.
+// the document area. A copy is written under a hidden partial name in the
+// target folder and renamed when whole, so one that fails or is killed
+// part-way leaves nothing under the final name; a move across file systems
+// removes its source only after its copy is in place.
 class CFileOperation {
 public:
     // Renames without ever replacing an entry of the new name: 0, or the

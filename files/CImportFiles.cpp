@@ -5,6 +5,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CThreadForDoThings.h"
 #include "platform/AudioExport.h"
+#include "platform/PartialFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ namespace {
 // last step is a rename on the same file system.
 QString importTempTemplate(const QString& folder)
 {
-    return folder + QStringLiteral("/.tarnvel-import-XXXXXX");
+    return platform::PartialFile::templateIn(folder, "import");
 }
 
 enum class PlaceOutcome { Placed, Taken, Failed };

@@ -1,6 +1,7 @@
 #include "files/CUseZip.h"
 
 #include "files/CFileOperation.h"
+#include "files/COpenFile.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CThreadForDoThings.h"
@@ -182,6 +183,11 @@ QString CUseZip::noticeText(const ZipReport& report)
                                          : CFileOperation::getNoteFromError(report.error, zipText("zipWriteFailed")));
         break;
     case ZipReport::Problem::NeedsPassword: lines << zipText("pleaseEnterPassWord"); break;
+    case ZipReport::Problem::NoSpace:
+        lines << zipText("zipNeedsSpace")
+                     .arg(COpenFile::getFileSize(quint64(report.needed)), COpenFile::getFileSize(quint64(report.available)));
+        break;
+    case ZipReport::Problem::Bomb: lines << zipText("zipBomb"); break;
     case ZipReport::Problem::None:
     case ZipReport::Problem::Stopped: break;
     }

@@ -1,20 +1,24 @@
 #include "files/ZipArchive.h"
 
 #include "foundation/CChangeType.h"
+#include "platform/PartialFile.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -77,9 +81,41 @@ int zipCloseCancel(zip_t*, void* ud)
 }
 
 // A name in the folder that nothing uses yet, for writing before a rename.
-QByteArray zipPartName(const QByteArray& last)
+QByteArray zipPartName()
 {
-    return "." + last.left(180) + ".part" + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return QFile::encodeName(platform::PartialFile::name("unzip"));
+}
+
+// Deflate makes at most about 1032 bytes of each byte it reads; an entry
+// declaring more than this of its compressed size cannot be real.
+constexpr zip_uint64_t kDeflateMostRatio = 1100;
+constexpr zip_uint64_t kDeflateSlack = 64 * 1024;
+
+// The path with every link resolved; the part that does not exist yet is
+// kept as written.
+QString zipLooseRealPath(const QString& path)
+{
+    QString head = QDir::cleanPath(path);
+    QStringList tail;
+    while (true) {
+        char buf[PATH_MAX];
+        if (::realpath(QFile::encodeName(head).constData(), buf)) {
+            QString out = QFile::decodeName(buf);
+            for (const QString& t : tail)
+                out += (out.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + t;
+            return QDir::cleanPath(out);
+        }
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash <= 0)
+            return QDir::cleanPath(path);
+        tail.prepend(head.mid(slash + 1));
+        head = head.left(slash);
+    }
+}
+
+bool zipIsUnder(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
 // Opens (making it when missing) one folder below the parent without
@@ -99,23 +135,31 @@ int zipOpenFolderAt(int parent, const QByteArray& component)
     return fd;
 }
 
-// Whether a link's target, seen from a link at the given depth below the
-// destination, stays inside it (by its text alone).
-bool zipLinkStaysInside(const QString& target, qsizetype depth)
+
+} // namespace
+
+bool ZipArchive::linkStaysInside(const QString& target, qsizetype depth)
 {
-    if (target.isEmpty() || target.startsWith(QLatin1Char('/')))
+    if (target.isEmpty() || target.startsWith(QLatin1Char('/')) || target.contains(QChar(0)))
         return false;
     qsizetype level = depth;
+    bool named = false;
     for (const QString& c : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
-        if (c == QLatin1String(".."))
+        if (c == QLatin1String("..")) {
+            if (named)
+                return false;
             --level;
-        else if (c != QLatin1String("."))
+        } else if (c != QLatin1String(".")) {
+            named = true;
             ++level;
+        }
         if (level < 0)
             return false;
     }
     return true;
 }
+
+namespace {
 
 ZipReport::Reason zipReadReason(zip_file_t* file, bool encrypted)
 {
@@ -171,7 +215,9 @@ bool ZipArchive::CreateZipFile2(const QString& path)
         zip_discard(_zipFile);
     _zipFile = nullptr;
     int error = 0;
-    _zipFile = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    // Written under a partial name beside the archive, renamed when whole.
+    m_ZipPartPath = platform::PartialFile::pathIn(QFileInfo(path).absolutePath(), "zip");
+    _zipFile = zip_open(QFile::encodeName(m_ZipPartPath).constData(), ZIP_CREATE | ZIP_EXCL, &error);
     if (!_zipFile) {
         m_Report.problem = ZipReport::Problem::WriteFailed;
         return false;
@@ -285,7 +331,12 @@ bool ZipArchive::CloseZipFile2(const ZipJobLink& job)
     }
     if (zip_close(_zipFile) == 0) {
         _zipFile = nullptr;
-        return true;
+        if (::rename(QFile::encodeName(m_ZipPartPath).constData(), QFile::encodeName(m_ZipPath).constData()) == 0)
+            return true;
+        m_Report.problem = ZipReport::Problem::WriteFailed;
+        m_Report.error = errno;
+        QFile::remove(m_ZipPartPath);
+        return false;
     }
     zip_error_t* error = zip_get_error(_zipFile);
     if (zip_error_code_zip(error) == ZIP_ER_CANCELLED || (job.stopped && job.stopped())) {
@@ -325,6 +376,7 @@ bool ZipArchive::UnzipOpenFile(const QString& path)
         return false;
     }
     _unZFileNums = zip_get_num_entries(_unzFile, 0);
+    m_UnzipPath = QFileInfo(path).absoluteFilePath();
     if (!_password.isEmpty())
         zip_set_default_password(_unzFile, _password.toUtf8().constData());
     return true;
@@ -400,10 +452,52 @@ QString ZipArchive::decodeEntryName(const QByteArray& raw, const QString& cp437)
     return cp437;
 }
 
-bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const ZipJobLink& job)
+bool ZipArchive::UnzipFitsIn(const QString& destination)
 {
     if (!_unzFile)
         return false;
+    zip_uint64_t declared = 0;
+    zip_uint64_t compressed = 0;
+    bool bomb = false;
+    for (qint64 i = 0; i < _unZFileNums && !bomb; ++i) {
+        zip_stat_t st;
+        if (zip_stat_index(_unzFile, zip_uint64_t(i), 0, &st) != 0)
+            continue;
+        const zip_uint64_t size = (st.valid & ZIP_STAT_SIZE) ? st.size : 0;
+        const zip_uint64_t comp = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        if ((st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_DEFLATE
+            && size > kDeflateSlack && (size - kDeflateSlack) / kDeflateMostRatio > comp)
+            bomb = true;
+        declared = declared > ~zip_uint64_t(0) - size ? ~zip_uint64_t(0) : declared + size;
+        compressed = compressed > ~zip_uint64_t(0) - comp ? ~zip_uint64_t(0) : compressed + comp;
+    }
+    // Entries whose data lie over each other: more compressed bytes than
+    // the archive holds.
+    struct stat archive;
+    if (!bomb && !m_UnzipPath.isEmpty() && ::stat(QFile::encodeName(m_UnzipPath).constData(), &archive) == 0
+        && compressed > zip_uint64_t(archive.st_size))
+        bomb = true;
+    if (bomb) {
+        m_Report.problem = ZipReport::Problem::Bomb;
+        return false;
+    }
+    struct statvfs fs;
+    if (::statvfs(QFile::encodeName(destination).constData(), &fs) != 0)
+        return true;
+    const zip_uint64_t free = zip_uint64_t(fs.f_bavail) * zip_uint64_t(fs.f_frsize);
+    if (declared <= free)
+        return true;
+    m_Report.problem = ZipReport::Problem::NoSpace;
+    m_Report.needed = qint64(std::min<zip_uint64_t>(declared, zip_uint64_t(LLONG_MAX)));
+    m_Report.available = qint64(std::min<zip_uint64_t>(free, zip_uint64_t(LLONG_MAX)));
+    return false;
+}
+
+bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const ZipJobLink& job)
+{
+    if (!_unzFile || !UnzipFitsIn(destination))
+        return false;
+    const QString realDestination = zipLooseRealPath(QFileInfo(destination).absoluteFilePath());
     ZipFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() < 0) {
         m_Report.problem = ZipReport::Problem::WriteFailed;
@@ -482,7 +576,7 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
             zip_error_clear(_unzFile);
             continue;
         }
-        const QByteArray part = zipPartName(last);
+        const QByteArray part = zipPartName();
         bool written = false;
         if (isLink) {
             // A link's data is its target.
@@ -492,7 +586,11 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
                 target.append(buffer.constData(), qsizetype(r));
             if (r < 0)
                 addIssue(name, zipReadReason(file, encrypted));
-            else if (target.size() > 4096 || !zipLinkStaysInside(QFile::decodeName(target), parts.size() - 1))
+            else if (target.size() > 4096 || !linkStaysInside(QFile::decodeName(target), parts.size() - 1)
+                     || !zipIsUnder(zipLooseRealPath(realDestination + QLatin1Char('/')
+                                                     + QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char('/'))
+                                                     + QLatin1Char('/') + QFile::decodeName(target)),
+                                    realDestination))
                 addIssue(name, ZipReport::Reason::LinkOut);
             else if (::symlinkat(target.constData(), folder.get(), part.constData()) != 0)
                 addIssue(name, ZipReport::Reason::WriteFailed, errno);

@@ -18,6 +18,8 @@ struct ZipReport {
         NeedsPassword, // encrypted, and no password was given
         WriteFailed,   // the archive could not be written (error holds errno when known)
         Stopped,
+        NoSpace,       // the entries' sizes exceed the free space (needed, available)
+        Bomb,          // the entries declare more data than the archive's bytes can hold
     };
     enum class Reason {
         Outside,       // an absolute name or a ".." component
@@ -37,6 +39,8 @@ struct ZipReport {
     Problem problem = Problem::None;
     int error = 0;
     QList<Issue> issues;
+    qint64 needed = 0;    // NoSpace: bytes the entries declare
+    qint64 available = 0; // NoSpace: bytes free where they would go
 
     bool ok() const { return problem == Problem::None && issues.isEmpty(); }
 };
@@ -93,12 +97,23 @@ public:
     // Reads one whole encrypted entry holding data (the smallest) and checks
     // its CRC; true when no encrypted entry holds data.
     bool UnzipFileTestPassWordIsWrite();
-    // False on a stop or when the archive is not open; entries that fail are
-    // listed in the report and the others are still unpacked.
+    // Whether the entries fit: their declared sizes within the free space
+    // of the destination's file system, no entry declaring more than its
+    // method can make of its bytes, and no two entries sharing bytes. Sets
+    // the report's problem when not.
+    bool UnzipFitsIn(const QString& destination);
+    // False on a stop, when the archive is not open or the entries do not
+    // fit; entries that fail are listed in the report and the others are
+    // still unpacked.
     bool UnzipFileTo(const QString& destination, bool overWrite, const ZipJobLink& job);
     bool UnzipCloseFile();
     // An entry name as stored, decoded: UTF-8, else GB 18030, else code page 437.
     static QString decodeEntryName(const QByteArray& raw, const QString& cp437);
+    // Whether a link's target, for a link at the given depth below the
+    // destination (0: in it), stays inside by its text alone. ".." may only
+    // lead the target: after a name it could climb out of a link that is,
+    // or later becomes, that name (l1 -> ., l2 -> l1/..).
+    static bool linkStaysInside(const QString& target, qsizetype depth);
 
     void OutputErrorMessage(const QString& text);
     bool OverWrite(const QString& path);
@@ -123,6 +138,8 @@ private:
     qint64 _unZFileNums = 0;
     int m_AddedCount = 0;
     QString m_ZipPath;
+    QString m_ZipPartPath; // where the archive is written before its rename
+    QString m_UnzipPath;
     QStringList m_EntryNames; // in the order added, for progress while writing
     ZipReport m_Report;
     qint64 m_LastProgressMs = -1;

@@ -27,6 +27,9 @@
 #include "media/THCapture.h"
 #include "platform/Device.h"
 #include "platform/MainThread.h"
+#include "platform/NamedThread.h"
+#include "platform/PartialFile.h"
+#include "platform/PlatformPaths.h"
 #include "platform/UserNotificationCenter.h"
 #include "platform/Window.h"
 
@@ -63,6 +66,8 @@ TarnvelAppDelegate::TarnvelAppDelegate()
 
 TarnvelAppDelegate::~TarnvelAppDelegate()
 {
+    if (m_Sweep)
+        m_Sweep->cancel();
     if (g_delegate == this)
         g_delegate = nullptr;
 }
@@ -96,6 +101,7 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     UncaughtExceptionHandler::checkSavedReport();
     // The settings record is made, loaded and migrated here, before anything reads it.
     CUpdateNewVersionDo::checkUpdateNewVersionDo();
+    m_Sweep = sweepPartialFiles();
     CAppScreens::registerAll();
     installCodeSkin();
     CLocalNotification::notifyOnDay19h();
@@ -140,6 +146,19 @@ QString TarnvelAppDelegate::uniquePathInFolder(const QString& folder, const QStr
             + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
     }
     return candidate;
+}
+
+std::shared_ptr<platform::NamedThread> TarnvelAppDelegate::sweepPartialFiles()
+{
+    // Only one app runs per home, so every partial entry older than this
+    // start is a leftover of a run that ended before it was done.
+    const struct timespec start = platform::PartialFile::now();
+    const QStringList folders{platform::PlatformPaths::documents(), platform::PlatformPaths::library(),
+                              platform::PlatformPaths::tmp()};
+    return platform::NamedThread::start(QStringLiteral("partial-sweep"), 0, [start, folders](platform::NamedThread& self) {
+        for (const QString& folder : folders)
+            platform::PartialFile::sweep(folder, start, platform::PartialFile::Limits(), [&self] { return self.isCancelled(); });
+    });
 }
 
 bool TarnvelAppDelegate::openUrl(const QString& path)

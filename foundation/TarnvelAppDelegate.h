@@ -8,6 +8,7 @@
 
 class CStartController;
 namespace platform {
+class NamedThread;
 class ViewController;
 class Window;
 }
@@ -47,6 +48,9 @@ public:
     // A free name in the folder for the file name: "name.ext", else
     // "name (1).ext", "name (2).ext", ...
     static QString uniquePathInFolder(const QString& folder, const QString& fileName);
+    // Removes, on a thread of its own, the partial files that runs before
+    // this start left in the home's Documents, Library and tmp folders.
+    static std::shared_ptr<platform::NamedThread> sweepPartialFiles();
 
     bool isEnterFromBackGroup() const { return m_IsEnterFromBackGround; }
     bool isEnterFromBackGroundOnce() const { return m_IsShowOnce && m_IsEnterFromBackGround; }
@@ -63,6 +67,7 @@ private:
     // Writes changed tabs and remembers the open ones for the next start.
     void rememberEditorTabs();
     std::unique_ptr<platform::Window> m_WindowOwner;
+    std::shared_ptr<platform::NamedThread> m_Sweep;
     platform::Window* m_WindowPtr = nullptr;
     QPointer<CStartController> m_Start;
     bool m_IsEnterFromBackGround = false;

@@ -1,5 +1,6 @@
 #include "platform/PeerSession.h"
 
+#include "platform/PartialFile.h"
 #include "platform/PeerDnsSd.h"
 #include "platform/PeerWire.h"
 
@@ -744,7 +745,7 @@ private:
         in->name = name;
         in->size = size;
         in->target = target;
-        in->file = std::make_unique<QTemporaryFile>(QFileInfo(target).absolutePath() + QStringLiteral("/.tarnvel-XXXXXX.part"));
+        in->file = std::make_unique<QTemporaryFile>(PartialFile::templateIn(QFileInfo(target).absolutePath(), "peer"));
         const int fd = in->file->open() ? ::dup(in->file->handle()) : -1;
         if (fd >= 0)
             in->sink = m_Wire ? m_Wire->receiveResource(id, size, fd) : nullptr;

@@ -1,11 +1,12 @@
 #include "readers/CWebToPdf.h"
 
+#include "platform/PartialFile.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPointer>
-#include <QUuid>
 #include <QWebEnginePage>
 
 #include <cstdio>
@@ -19,8 +20,7 @@ void CWebToPdf::webToPdf(QWebEnginePage* page, const QString& fullPath, const QM
         return;
     }
     const QFileInfo target(fullPath);
-    const QString partPath = target.absolutePath() + QStringLiteral("/.") + target.fileName() + QLatin1Char('.')
-                             + QUuid::createUuid().toString(QUuid::Id128) + QStringLiteral(".part");
+    const QString partPath = platform::PartialFile::pathIn(target.absolutePath(), "pdf");
     const QPageLayout layout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
                              QPageLayout::Portrait, edgeInsert, QPageLayout::Point);
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -3,6 +3,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/MainThread.h"
+#include "platform/PartialFile.h"
 #include "platform/PlatformPaths.h"
 #include "platform/PropertyList.h"
 
@@ -380,8 +381,7 @@ bool ReaderDocument::writeAnnotations(const QString& path, const QString& passwo
                 page->addAnnotation(ann.get());
     }
     const QFileInfo original(path);
-    QTemporaryFile written(original.absolutePath() + QStringLiteral("/.") + original.fileName()
-                           + QStringLiteral(".XXXXXX"));
+    QTemporaryFile written(platform::PartialFile::templateIn(original.absolutePath(), "pdf"));
     if (!written.open())
         return fail(QStringLiteral("cannot write beside the document"));
     std::unique_ptr<Poppler::PDFConverter> converter = pdf->pdfConverter();

@@ -2,6 +2,7 @@
 
 #include "foundation/CChangeType.h"
 #include "foundation/CLockKeyHash.h"
+#include "platform/PartialFile.h"
 #include "transfer/CFtpUseDataConnection.h"
 #include "transfer/CFtpUseServer.h"
 
@@ -877,8 +878,8 @@ void CFtpUseConnection::doStor(const QStringList& args)
     }
     // The upload goes to a hidden file beside the target, renamed over it
     // only when the client has sent the whole file.
-    QByteArray pattern = QFile::encodeName(info.path() + QStringLiteral("/.tarnvel-upload-XXXXXX"));
-    const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+    QByteArray pattern = QFile::encodeName(platform::PartialFile::templateIn(info.path(), "upload"));
+    const int fd = ::mkostemps(pattern.data(), platform::PartialFile::kTemplateSuffix, O_CLOEXEC);
     if (fd < 0) {
         sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
         return;

@@ -8,6 +8,7 @@
 #include "platform/HttpFileResponse.h"
 #include "platform/HttpTemplateResponse.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PartialFile.h"
 #include "platform/PropertyList.h"
 #include "transfer/CMultipartReader.h"
 #include "transfer/CUploadFileWriter.h"
@@ -369,8 +370,8 @@ void CWTZHTTPUseConnection::fileBegan(const QString& fileName)
     }
     m_uploadFolder = folder;
     // A hidden temporary file beside the target, renamed once the file is whole.
-    QByteArray pattern = QFile::encodeName(folder + QStringLiteral("/.tarnvel-upload-XXXXXX"));
-    const int fd = ::mkstemp(pattern.data());
+    QByteArray pattern = QFile::encodeName(platform::PartialFile::templateIn(folder, "upload"));
+    const int fd = ::mkstemps(pattern.data(), platform::PartialFile::kTemplateSuffix);
     if (fd < 0) {
         failUpload(writeFailureStatus(errno));
         return;

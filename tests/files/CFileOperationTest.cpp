@@ -6,6 +6,7 @@
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CThreadForDoThingsManager.h"
+#include "platform/PartialFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -17,10 +18,14 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <csignal>
+#include <fcntl.h>
 #include <optional>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -363,6 +368,122 @@ TEST_F(FileOperationTest, FailedCopyLeavesNoPartialTargetAndMoveKeepsItsSource)
     EXPECT_EQ(tree(other.path() + "/S"), whole);
 }
 
+// Runs the move or copy in a forked child and kills it with SIGKILL once
+// half of the bytes are written. True when the kill landed half-way.
+bool killHalfWay(const QString& source, const QString& target, bool copy, const QString& area)
+{
+    int ready[2];
+    if (::pipe(ready) != 0)
+        return false;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        Op::progressInterval = 0;
+        Op::moveOrCopy({source}, target, copy, area, {}, [&](double f) {
+            if (f >= 0.5 && f < 1) {
+                const char c = 'h';
+                if (::write(ready[1], &c, 1) == 1)
+                    for (;;)
+                        ::pause();
+            }
+        });
+        ::_exit(0);
+    }
+    ::close(ready[1]);
+    if (pid < 0) {
+        ::close(ready[0]);
+        return false;
+    }
+    pollfd p{ready[0], POLLIN, 0};
+    char c = 0;
+    const bool halfWay = ::poll(&p, 1, 20000) == 1 && ::read(ready[0], &c, 1) == 1;
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(ready[0]);
+    return halfWay && WIFSIGNALED(status);
+}
+
+// The hidden partial entries of a folder.
+QStringList partialsIn(const QString& folder)
+{
+    QStringList out;
+    for (const QString& n : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        if (platform::PartialFile::isPartialName(QFile::encodeName(n)))
+            out << folder + "/" + n;
+    return out;
+}
+
+TEST_F(FileOperationTest, AKilledCopyOrMoveLeavesNothingUnderTheFinalName)
+{
+    QTemporaryDir other(QStringLiteral("/dev/shm/tarnvel-kill-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    // Large files without their bytes on disk.
+    auto sparse = [](const QString& path, qint64 size) {
+        QFile f(path);
+        return QDir().mkpath(QFileInfo(path).absolutePath()) && f.open(QIODevice::WriteOnly) && f.resize(size);
+    };
+    constexpr qint64 kBig = qint64(96) << 20;
+    ASSERT_TRUE(sparse(at("big.bin"), kBig));
+    ASSERT_TRUE(write(at("F/a.txt"), "a"));
+    ASSERT_TRUE(sparse(at("F/sub/big.bin"), kBig));
+    ASSERT_TRUE(QDir().mkpath(at("T")));
+    // Names and sizes: the files are too large to compare as text.
+    auto shape = [](const QString& root) {
+        QStringList out;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString p = it.next();
+            out << QDir(root).relativeFilePath(p) + " " + QString::number(it.fileInfo().isDir() ? -1 : it.fileInfo().size());
+        }
+        out.sort();
+        return out;
+    };
+    const QStringList folder = shape(at("F"));
+    ASSERT_EQ(folder.size(), 3);
+
+    struct Case {
+        const char* name;
+        QString source;
+        QString target;
+        bool copy;
+        QString area;
+    } cases[] = {
+        {"file copy", at("big.bin"), at("T"), true, Op::documentArea()},
+        {"folder copy", at("F"), at("T"), true, Op::documentArea()},
+        {"move across file systems", at("F"), other.path(), false, QStringLiteral("/")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(killHalfWay(c.source, c.target, c.copy, c.area));
+        const QString final = c.target + "/" + QFileInfo(c.source).fileName();
+        EXPECT_FALSE(QFileInfo::exists(final) || QFileInfo(final).isSymLink());
+        EXPECT_EQ(QFileInfo(at("big.bin")).size(), kBig);
+        EXPECT_EQ(shape(at("F")), folder);
+        // What the killed run wrote is one partial entry, which the sweep at
+        // the next start removes.
+        const QStringList left = partialsIn(c.target);
+        ASSERT_EQ(left.size(), 1);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(left.first()).constData(), &st), 0);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            const struct timespec now = platform::PartialFile::now();
+            return now.tv_sec > st.st_ctim.tv_sec
+                || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+        }));
+        platform::PartialFile::sweep(c.target, platform::PartialFile::now());
+        EXPECT_TRUE(QDir(c.target).isEmpty());
+    }
+    // Whole runs still go through.
+    EXPECT_EQ(copy({at("F")}, at("T")).done, QStringList({"F"}));
+    EXPECT_EQ(shape(at("T/F")), folder);
+    EXPECT_EQ(Op::moveOrCopy({at("F")}, other.path(), false, QStringLiteral("/")).done, QStringList({"F"}));
+    EXPECT_EQ(shape(other.path() + "/F"), folder);
+    EXPECT_FALSE(QFileInfo::exists(at("F")));
+    EXPECT_TRUE(partialsIn(at("T")).isEmpty());
+    EXPECT_TRUE(partialsIn(other.path()).isEmpty());
+}
+
 TEST_F(FileOperationTest, AStoppedCopyRemovesTheEntryItWasWriting)
 {
     ASSERT_TRUE(write(at("one.txt"), "1"));
@@ -376,7 +497,7 @@ TEST_F(FileOperationTest, AStoppedCopyRemovesTheEntryItWasWriting)
     const Op::Report r = Op::moveOrCopy(
         {at("one.txt"), at("big"), at("three.txt")}, at("T"), true, Op::documentArea(),
         [&] {
-            if (QFileInfo::exists(at("T/big")))
+            if (QFileInfo::exists(at("T/one.txt")) && !partialsIn(at("T")).isEmpty())
                 stop = true;
             ++checks;
             return stop.load();

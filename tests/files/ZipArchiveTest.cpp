@@ -281,6 +281,155 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideAndNameEachEntry)
     }
 }
 
+TEST_F(ZipArchiveTest, LinksThroughLinksNeverLeadOutside)
+{
+    struct Case {
+        const char* name;
+        const char* entries;  // a Python list, unpacked in order
+        QStringList refused;  // the links the notice names
+    } cases[] = {
+        {"two links to the parent", "[{'name':'l1','link':1,'data':b'.'},{'name':'l2','link':1,'data':b'l1/..'}]",
+         {"l2"}},
+        {"three links to the grandparent",
+         "[{'name':'l1','link':1,'data':b'.'},{'name':'l2','link':1,'data':b'l1/..'},"
+         "{'name':'l3','link':1,'data':b'l2/..'}]",
+         {"l2", "l3"}},
+        {"a later link under an earlier one",
+         "[{'name':'l','link':1,'data':b'a/..'},{'name':'a','link':1,'data':b'.'}]", {"l"}},
+        {"a link replaced by a later one",
+         "[{'name':'s/x','data':b'x'},{'name':'a','link':1,'data':b's'},{'name':'l','link':1,'data':b'a/../..'},"
+         "{'name':'a','link':1,'data':b'.'}]",
+         {"l"}},
+        {"deep chain",
+         "[{'name':'d/e/up','link':1,'data':b'..'},{'name':'d/e/l','link':1,'data':b'up/../..'}]", {"d/e/l"}},
+        {"through the user's link out", "[{'name':'l','link':1,'data':b'pre/x'}]", {"l"}},
+        {"links that stay inside",
+         "[{'name':'sub/f','data':b'f'},{'name':'l1','link':1,'data':b'sub'},{'name':'l2','link':1,'data':b'l1/f'},"
+         "{'name':'sub/deep/up','link':1,'data':b'../../l2'},{'name':'sub/here','link':1,'data':b'./f'}]",
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const QString dest = place.path() + "/dest";
+        ASSERT_TRUE(QDir().mkpath(dest));
+        ASSERT_TRUE(QDir().mkpath(place.path() + "/out"));
+        ASSERT_EQ(::symlink(QFile::encodeName(place.path() + "/out").constData(),
+                            QFile::encodeName(dest + "/pre").constData()),
+                  0);
+        const QString archive = dest + "/h.zip";
+        ASSERT_EQ(pythonArchive(archive, QString::fromUtf8(c.entries)), QString());
+        const ZipReport r = unzip(archive);
+        QFile::remove(archive);
+        QStringList refused;
+        for (const ZipReport::Issue& issue : r.issues) {
+            EXPECT_EQ(issue.reason, ZipReport::Reason::LinkOut) << issue.name.toStdString();
+            refused << issue.name;
+        }
+        EXPECT_EQ(refused, c.refused);
+        // Every link unpacked, the user's aside, resolves inside the folder.
+        QFile::remove(dest + "/pre");
+        auto p = python("import os,sys\n"
+                        "d=os.path.realpath(sys.argv[1])\n"
+                        "for r,ds,fs in os.walk(d):\n"
+                        "  for n in ds+fs:\n"
+                        "    p=os.path.join(r,n)\n"
+                        "    if os.path.islink(p):\n"
+                        "      t=os.path.realpath(p)\n"
+                        "      print(os.path.relpath(p,d), 'in' if t==d or t.startswith(d+'/') else 'OUT '+t)\n",
+                        {dest});
+        ASSERT_EQ(p.exitCode, 0) << p.err.toStdString();
+        EXPECT_FALSE(QString::fromUtf8(p.out).contains("OUT")) << p.out.toStdString();
+    }
+}
+
+// An archive made byte by byte, its sizes declared as given: each entry
+// is a name, a method (8 deflate by default), and either 'raw' bytes (then
+// deflated, with their true size and CRC) or 'size' and 'data'. An entry
+// with 'shared' points its central record at the first entry's data.
+QString craftedArchive(const QString& path, const QString& entries)
+{
+    const auto r = python("import struct,sys,zlib\n"
+                          "def deflate(b):\n"
+                          "  c=zlib.compressobj(9,zlib.DEFLATED,-15); return c.compress(b)+c.flush()\n"
+                          "entries=" + entries + "\n"
+                          "out=b''; central=b''; first=None\n"
+                          "for e in entries:\n"
+                          "  name=e['name'].encode(); method=e.get('method',8)\n"
+                          "  if 'raw' in e: data=deflate(e['raw']); size=len(e['raw']); crc=zlib.crc32(e['raw'])\n"
+                          "  else: data=e['data']; size=e['size']; crc=0\n"
+                          "  big=size>=0xffffffff\n"
+                          "  extra=struct.pack('<HHQQ',1,16,size,len(data)) if big else b''\n"
+                          "  s32=0xffffffff if big else size; c32=0xffffffff if big else len(data)\n"
+                          "  off=len(out)\n"
+                          "  if e.get('shared') and first is not None: off=first\n"
+                          "  else: out+=struct.pack('<IHHHHHIIIHH',0x04034b50,45,0,method,0,0x21,crc,c32,s32,len(name),len(extra))+name+extra+data\n"
+                          "  if first is None: first=off\n"
+                          "  central+=struct.pack('<IHHHHHHIIIHHHHHII',0x02014b50,0x031e,45,0,method,0,0x21,crc,c32,s32,len(name),len(extra),0,0,0,0o100644<<16,off)+name+extra\n"
+                          "cd=len(out)\n"
+                          "out+=central+struct.pack('<IHHHHIIH',0x06054b50,0,0,len(entries),len(entries),len(central),cd,0)\n"
+                          "open(sys.argv[1],'wb').write(out)\n",
+                          {path});
+    return r.exitCode == 0 ? QString() : QString::fromUtf8(r.err);
+}
+
+TEST_F(ZipArchiveTest, ArchivesThatCannotFitAreRefusedBeforeAnythingIsWritten)
+{
+    // Deflated zeros come close to the most deflate makes of a byte.
+    const QString zeros = "{'name':'zeros.bin','raw':bytes(8<<20)}";
+    QString shared = "[" + zeros;
+    for (int i = 0; i < 40; ++i)
+        shared += QString(",{'name':'copy%1.bin','raw':bytes(8<<20),'shared':1}").arg(i);
+    shared += "]";
+    struct Case {
+        const char* name;
+        QString entries;
+        ZipReport::Problem problem;
+    } cases[] = {
+        {"declares an exabyte",
+         "[{'name':'a.txt','size':1,'data':b'a','method':0},{'name':'huge.bin','size':1<<60,'data':b'x'*100,'method':12}]",
+         ZipReport::Problem::NoSpace},
+        {"deflate past its ratio", "[{'name':'bomb.bin','size':1<<30,'data':b'\\x03\\x00'*100}]",
+         ZipReport::Problem::Bomb},
+        {"entries over one stretch of data", shared, ZipReport::Problem::Bomb},
+        {"real zeros", "[" + zeros + "]", ZipReport::Problem::None},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir place;
+        const QString archive = place.path() + "/c.zip";
+        ASSERT_EQ(craftedArchive(archive, c.entries), QString());
+        const ZipReport r = unzip(archive);
+        EXPECT_EQ(r.problem, c.problem);
+        if (c.problem == ZipReport::Problem::None) {
+            EXPECT_TRUE(r.ok()) << CUseZip::noticeText(r).toStdString();
+            EXPECT_EQ(QFileInfo(place.path() + "/zeros.bin").size(), 8 << 20);
+            continue;
+        }
+        EXPECT_EQ(QDir(place.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList{"c.zip"});
+        const QString notice = CUseZip::noticeText(r);
+        if (c.problem == ZipReport::Problem::NoSpace) {
+            EXPECT_EQ(r.needed, (qint64(1) << 60) + 1);
+            EXPECT_GT(r.available, 0);
+            EXPECT_TRUE(notice.startsWith("Not unpacked: it needs ") && notice.endsWith(" is free"))
+                << notice.toStdString();
+        } else {
+            EXPECT_EQ(notice, CLanguageManager::getGlobalValueByKey("zipBomb"));
+        }
+    }
+    ZipReport r;
+    r.problem = ZipReport::Problem::NoSpace;
+    r.needed = 3'500'000'000;
+    r.available = 120'000'000;
+    EXPECT_EQ(CUseZip::noticeText(r), "Not unpacked: it needs 3.50 GB and only 120.00 MB is free");
+    CLanguageManager::setGlobalLanguageType(1);
+    EXPECT_EQ(CUseZip::noticeText(r), QString::fromUtf8("未解压：需要 3.50 GB，但只有 120.00 MB 可用"));
+    r.problem = ZipReport::Problem::Bomb;
+    EXPECT_EQ(CUseZip::noticeText(r), QString::fromUtf8("未解压：压缩包声明的数据远多于它实际能容纳的"));
+    CLanguageManager::setGlobalLanguageType(2);
+}
+
 TEST_F(ZipArchiveTest, DamageAndWrongPasswordsAreReportedAndLeaveNoPartialFiles)
 {
     QByteArray big(3 << 20, Qt::Uninitialized);

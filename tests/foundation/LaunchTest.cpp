@@ -18,6 +18,8 @@
 #include "platform/Animation.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
+#include "platform/NamedThread.h"
+#include "platform/PartialFile.h"
 #include "platform/PickerView.h"
 #include "platform/PlatformPaths.h"
 #include "platform/TabBar.h"
@@ -27,7 +29,9 @@
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -264,6 +268,26 @@ TEST(FirstLaunch, WritesTheTemplateScriptOnce)
     CGlobals::resetForTesting();
     app.checkAndDoFirstOpen();
     EXPECT_EQ(testsupport::readFile(path), QByteArray("mine"));
+}
+
+TEST(StartSweep, LeftoversOfEarlierRunsGoAndTheUsersFilesStay)
+{
+    testsupport::resetHome();
+    const QString leftover = documents() + "/KeepData/deep/" + platform::PartialFile::name("unzip");
+    const QString user = documents() + "/KeepData/deep/.notes.part1";
+    const QString cache = platform::PlatformPaths::library() + "/" + platform::PartialFile::name("save");
+    for (const QString& path : {leftover, user, cache})
+        ASSERT_TRUE(testsupport::writeFile(path, "x"));
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        const struct timespec now = platform::PartialFile::now();
+        const QFileInfo made(cache);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 > made.metadataChangeTime().toMSecsSinceEpoch();
+    }));
+    const std::shared_ptr<platform::NamedThread> sweep = TarnvelAppDelegate::sweepPartialFiles();
+    ASSERT_TRUE(testsupport::waitFor([&] { return sweep->isFinished(); }));
+    EXPECT_FALSE(QFileInfo::exists(leftover));
+    EXPECT_FALSE(QFileInfo::exists(cache));
+    EXPECT_TRUE(QFileInfo::exists(user));
 }
 
 TEST(OpenIn, NameClashesGetAFreeName)
