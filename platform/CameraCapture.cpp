@@ -1,5 +1,7 @@
 #include "platform/CameraCapture.h"
 
+#include "platform/PartialFile.h"
+
 #include <QCamera>
 #include <QDateTime>
 #include <QDialogButtonBox>
@@ -80,7 +82,8 @@ void CameraCapture::shoot()
         m_Recorder->stop();
         return;
     }
-    const QString name = QStringLiteral(".tarnvel-camera-%1.mp4").arg(QDateTime::currentMSecsSinceEpoch());
+    // A hidden partial name: a recording cut short is swept at the next start.
+    const QString name = PartialFile::name("camera", "mp4");
     m_Recorder->setOutputLocation(QUrl::fromLocalFile(QDir(m_Folder).filePath(name)));
     m_Recorder->record();
     m_Shoot->setText(QStringLiteral("■"));
