@@ -209,6 +209,10 @@ QList<Crafted> craftedLists()
     const QByteArray nulKey = binaryList({dictOf(1, 2), utf16(QByteArray(2, '\0')), ascii("default")});
     return {
         {"a UTF-16 key holding U+0000", nulKey, QVariantMap{{QString(QChar(0)), QStringLiteral("default")}}},
+        {"the fuzzer's 53-byte list with the UTF-16 key \"\u00e9\\0\"",
+         QByteArray::fromHex("62706c6973743030d101026200e900001001080b1000000000000001"
+                             "01000000000000000300000000000000000000000000000012"),
+         QVariantMap{{QString::fromUtf16(u"\u00e9\0", 2), 1}}},
         {"an ASCII key holding a NUL byte", binaryList({dictOf(1, 2), ascii(QByteArray("a\0b", 3)), ascii("v")}),
          QVariantMap{{QString::fromLatin1("a\0b", 3), QStringLiteral("v")}}},
         {"a key that is a lone surrogate", binaryList({dictOf(1, 2), utf16(bytes({0xD8, 0x00})), ascii("v")}),
