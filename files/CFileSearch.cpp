@@ -138,7 +138,7 @@ private:
         if (m_Reported > 0 && now - m_ReportedAt < CFileSearch::kWorkerReportMs)
             return;
         m_ReportedAt = now;
-        m_Job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{unreported(), false}));
+        m_Job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{unreported(), false, {}}));
     }
 
 public:

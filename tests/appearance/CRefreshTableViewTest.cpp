@@ -140,8 +140,9 @@ TEST_F(RefreshTest, HeaderFollowsThePullAndHoldsTheListOpenWhileLoading)
         EXPECT_EQ(header->state(), s.state) << "step " << i;
         EXPECT_EQ(table->contentInset().top(), s.insetTop) << "step " << i;
         EXPECT_EQ(owner.triggers, s.triggers) << "step " << i;
-        if (s.op == Move)
+        if (s.op == Move) {
             EXPECT_DOUBLE_EQ(table->contentOffset().y(), s.y) << "step " << i;
+        }
         ++i;
     }
     // After loading the list rests at its top again; while loading it rested 65 open.

@@ -507,8 +507,9 @@ TEST_F(CodeView, ALongOutputLineIsCutIntoParagraphsAndStaysOneLine)
                 EXPECT_LE(line.x() + line.naturalTextWidth() + metrics.horizontalAdvance(cut), tv->viewport()->width());
             }
         }
-        if (QLatin1String(c.what) == QLatin1String("no space"))
+        if (QLatin1String(c.what) == QLatin1String("no space")) {
             EXPECT_GT(drawn, 0);
+        }
     }
 }
 

@@ -71,8 +71,9 @@ TEST_P(EditorHelpNoteOnEachDevice, FramesTheRunButtonFollowsTheLanguageAndGoesWi
     EXPECT_EQ(note->geometry(), editor->view()->rect());
     ASSERT_EQ(note->frames().size(), isPad() ? 2 : 1);
     EXPECT_EQ(note->frames().at(0)->geometry(), areaOf(editor, editor->m_ShowTextButton()));
-    if (isPad())
+    if (isPad()) {
         EXPECT_EQ(note->frames().at(1)->geometry(), areaOf(editor, editor->m_AllInScreenButton()));
+    }
     const QStringList english = isPad() ? QStringList{text("noteUseRun"), text("noteUseModel")}
                                         : QStringList{text("noteUseRun")};
     EXPECT_EQ(noteTexts(note), english);

@@ -170,8 +170,9 @@ void expectIconButtonsNamed(QWidget* window)
             continue;
         const QString t = b->title().trimmed();
         const bool wordless = t.isEmpty() || (t.size() <= 2 && !t.at(0).isLetter());
-        if (wordless)
+        if (wordless) {
             EXPECT_FALSE(b->toolTip().isEmpty()) << b->objectName().toStdString() << " " << t.toStdString();
+        }
     }
 }
 
@@ -198,8 +199,9 @@ TEST_P(EditorMenusOnEachDevice, IconButtonsNameThemselvesInTheLanguage)
     };
     EXPECT_EQ(tips(), QStringList({"Search", "Outline", "Menu", "Learn", "Console", "New tab", "Close all tabs", "Close",
                                    "Run again", "Share"}));
-    if (isPad())
+    if (isPad()) {
         EXPECT_EQ(editor->m_AllInScreenButton()->toolTip(), "Side-by-side panes");
+    }
     expectIconButtonsNamed(m_App->m_Window());
 
     CGlobals::getGlobals()->setLanguageType(1, true);

@@ -326,8 +326,9 @@ TEST_P(EditorScreenOnEachDevice, ATabDraggedByItsHandleReordersAndStaysInTheStri
     CProgramTab* first = editor->tabs().first();
     QWidget* ide = CIDEViewController::getIDEController()->view();
     const QList<platform::GestureRecognizer*> gestures = platform::GestureRecognizer::recognizers(ide);
-    if (!isPad())
+    if (!isPad()) {
         ASSERT_FALSE(gestures.isEmpty()); // the pan that slides the side panes
+    }
     const int w = CProgramTab::tabWidth();
     const int y = first->y();
 

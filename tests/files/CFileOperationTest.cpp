@@ -32,13 +32,12 @@
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
 inline void PrintTo(const QStringList& l, std::ostream* os) { *os << l.join(" | ").toStdString(); }
+inline void PrintTo(CFileOperation::Status s, std::ostream* os) { *os << int(s); }
 
 namespace {
 
 using Op = CFileOperation;
 using Status = CFileOperation::Status;
-
-std::ostream& operator<<(std::ostream& os, Status s) { return os << int(s); }
 
 class FileOperationTest : public ::testing::Test {
 protected:
@@ -168,12 +167,14 @@ TEST_F(FileOperationTest, NewFilesFoldersAndProjects)
         default: r = Op::createNewProject(root, c.typed); break;
         }
         EXPECT_EQ(r.status, c.status);
-        if (c.status == Status::Done)
+        if (c.status == Status::Done) {
             EXPECT_EQ(r.name, c.name);
-        else
+        } else {
             EXPECT_EQ(tree(root), before);
-        if (!c.entry.isEmpty())
+        }
+        if (!c.entry.isEmpty()) {
             EXPECT_TRUE(QFileInfo::exists(at(c.entry))) << c.entry.toStdString();
+        }
     }
     EXPECT_EQ(testsupport::readFile(at("notes.py")), QByteArray("print('template')\n"));
     EXPECT_EQ(QFileInfo(at("a.py.fwrt")).size(), 0);

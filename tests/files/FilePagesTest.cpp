@@ -299,8 +299,9 @@ TEST_F(FilePages, RenameKeepsExtensionsAndNeverReplaces)
         const QString to = dir + "/" + QString::fromUtf8(c.renamedTo);
         EXPECT_EQ(result.newFullPath, to) << c.what;
         EXPECT_TRUE(QFileInfo(to).exists() || QFileInfo(to).isSymLink()) << c.what;
-        if (from != to)
+        if (from != to) {
             EXPECT_FALSE(QFileInfo(from).exists() || QFileInfo(from).isSymLink()) << c.what;
+        }
     }
     EXPECT_EQ(testsupport::readFile(dir + "/taken.py"), "taken");
     EXPECT_EQ(testsupport::readFile(dir + "/b.py"), "a");

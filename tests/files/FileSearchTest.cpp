@@ -159,7 +159,7 @@ TEST_F(FileSearch, BatchesAreThinnedAndEachHitShowsOnce)
             CFileSearchHits fresh;
             for (int i = 0; i < step.found; ++i)
                 fresh.push_back({QString::number(++n), QStringLiteral("/f")});
-            job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{fresh, step.final}));
+            job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{fresh, step.final, {}}));
         }
         return {};
     };

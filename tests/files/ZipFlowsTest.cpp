@@ -200,8 +200,9 @@ TEST_F(ZipFlowsTest, CancelLeavesAWholeArchiveOrNone)
     const QStringList names = QDir(root).entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : names)
         EXPECT_TRUE(name == "alpha.py" || name == "big.bin" || name == kArchive) << name.toStdString();
-    if (names.contains(kArchive))
+    if (names.contains(kArchive)) {
         EXPECT_TRUE(listing(root + "/" + kArchive).startsWith("alpha.py="));
+    }
 }
 
 TEST_F(ZipFlowsTest, ProgressReadsZipOrUnzipWithTheEntryOnEachDeviceAndLanguage)

@@ -3,7 +3,11 @@
 #include "foundation/CMd5UseFuncs.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QHostAddress>
+#include <QStringList>
+#include <QtGlobal>
 
 #include <gtest/gtest.h>
 
@@ -81,9 +85,50 @@ TEST(CMd5UseFuncs, LowerCaseHexOfTheUtf8Bytes)
     EXPECT_EQ(CMd5UseFuncs::encodePassword(chinese), QString::fromLatin1(r.out));
 }
 
+namespace {
+// Every file and folder under a folder, with its size.
+QStringList treeOf(const QString& folder)
+{
+    QStringList entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        entries << it.filePath() + QLatin1Char(' ') + QString::number(it.fileInfo().size());
+    }
+    entries.sort();
+    return entries;
+}
+
+int g_QtMessages = 0;
+} // namespace
+
 TEST(CLogFile, EntryPointsTakeAnyArgumentsAndDiscardThem)
 {
+    const QString home = testsupport::home();
+    const QString current = QDir::currentPath();
+    const QStringList homeBefore = treeOf(home);
+    const QStringList currentBefore = treeOf(current);
+    g_QtMessages = 0;
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) { ++g_QtMessages; });
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+
     CLogFile::SIMLog("...%@ dealloc", "CBackView");
     CLogFile::ErrorLog(QStringLiteral("failed %1"), 3, 2.5);
+    CLogFile::ErrorLog("%s %d", nullptr, -1);
+    const QString message = QStringLiteral("kept");
+    CLogFile::ImportLog(message, QByteArray("bytes"), &message);
     CLogFile::ImportLog();
+
+    const std::string out = testing::internal::GetCapturedStdout();
+    const std::string err = testing::internal::GetCapturedStderr();
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(err, "");
+    EXPECT_EQ(g_QtMessages, 0);
+    EXPECT_EQ(message, QStringLiteral("kept"));
+    EXPECT_EQ(treeOf(home), homeBefore);
+    EXPECT_EQ(treeOf(current), currentBefore);
 }

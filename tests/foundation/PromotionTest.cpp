@@ -314,8 +314,9 @@ TEST_F(Promotion, DeviceBannerStatesApplyEachTimeTheScreenAppears)
         root->viewDidAppear(false);
         CGADAndIAdViews* banner = root->m_GadAndIadViews();
         EXPECT_EQ(bool(banner), c.kept);
-        if (banner)
+        if (banner) {
             EXPECT_EQ(banner->m_SelfIdView()->isVisible(), c.visible);
+        }
         testsupport::runDelayedNow(root, QStringLiteral("closeAds"));
         EXPECT_EQ(bool(root->m_GadAndIadViews()), c.keptAfterDelay);
     }

@@ -451,8 +451,9 @@ TEST_F(AudioPlayer, InterruptionPausesKeepsTheTimeAndPlaysOn)
         session->beginInterruption();
         EXPECT_TRUE(testsupport::waitFor([&] { return !page->isPlaying(); }));
         EXPECT_EQ(defaults.contains(key), playing);
-        if (playing)
+        if (playing) {
             EXPECT_GE(defaults.value(key).toFloat(), 3.f);
+        }
         session->endInterruption();
         EXPECT_FALSE(defaults.contains(key));
         if (playing) {

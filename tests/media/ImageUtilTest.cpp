@@ -1,5 +1,6 @@
-// The filter looks: each matrix against a reference computed here, pixel
-// for pixel, on a small picture with opaque, translucent and clear pixels.
+// The filter looks: each look's matrix applied by a reference computed
+// here, pixel for pixel, on a small picture with opaque, translucent and
+// clear pixels; and one pixel per look worked out by hand.
 #include "media/ImageUtil.h"
 
 #include <QImage>
@@ -7,33 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
-// The looks as the filter page's table gives them: red, green and blue rows
-// of three weights and a constant.
-struct LookRows {
-    float r[4], g[4], b[4];
-};
-const LookRows kReferenceLooks[] = {
-    {{1.7f, 0.1f, 0.1f, -73.1f}, {0, 1.7f, 0.1f, -73.1f}, {0, 0.1f, 1.6f, -73.1f}},
-    {{0.8f, 1.6f, 0.2f, -163.9f}, {0.8f, 1.6f, 0.2f, -163.9f}, {0.8f, 1.6f, 0.2f, -163.9f}},
-    {{0.2f, 0.5f, 0.1f, 40.8f}, {0.2f, 0.5f, 0.1f, 40.8f}, {0.2f, 0.5f, 0.1f, 40.8f}},
-    {{1.9f, -0.3f, -0.2f, -87}, {-0.2f, 1.7f, -0.1f, -87}, {-0.1f, -0.6f, 2, -87}},
-    {{4.8f, -1, -0.1f, -388.4f}, {-0.5f, 4.4f, -0.1f, -388.4f}, {-0.5f, -1, 5.2f, -388.4f}},
-    {{0.6f, 0.3f, 0.1f, 73.3f}, {0.2f, 0.7f, 0.1f, 73.3f}, {0.2f, 0.3f, 0.4f, 73.3f}},
-    {{1.2f, 0, 0, 0}, {0, 0.9f, 0, 0}, {0, 0, 0.8f, 0}},
-    {{0.9f, 0, 0, 0}, {0, 1.1f, 0, 0}, {0, 0, 0.9f, 0}},
-    {{0.9f, 0, 0, 63}, {0, 0.9f, 0, 63}, {0, 0, 0.9f, 63}},
-    {{0.9f, 0, 0, 64.9f}, {0, 0.9f, 0, 64.9f}, {0, 0, 0.9f, 64.9f}},
-    {{2.1f, -1.4f, 0.6f, -31}, {-0.3f, 2, -0.3f, -31}, {-1.1f, -0.2f, 2.6f, -31}},
-    {{0.8f, 0.3f, 0.1f, 46.5f}, {0.1f, 0.9f, 0, 46.5f}, {0.1f, 0.3f, 0.7f, 46.5f}},
-    {{1, 0, 0, -66.6f}, {0, 1.1f, 0, -66.6f}, {0, 0, 1, -66.6f}},
-};
-
-int referenceChannel(const float w[4], int r, int g, int b)
+// One output channel of a matrix row (input red, green, blue, alpha
+// weights, then the constant), truncated and clamped.
+int referenceChannel(const float* row, int r, int g, int b, int a)
 {
-    const float v = w[0] * float(r) + w[1] * float(g) + w[2] * float(b) + w[3];
+    const float v = row[0] * float(r) + row[1] * float(g) + row[2] * float(b) + row[3] * float(a) + row[4];
     return std::clamp(int(v), 0, 255);
 }
 
@@ -55,16 +38,21 @@ TEST(ImageUtilTest, EveryLookMatchesItsMatrixPixelForPixel)
     const QImage picture = samplePicture();
     for (int look = 1; look <= ImageUtil::kFilterCount; ++look) {
         SCOPED_TRACE(look);
-        const LookRows& rows = kReferenceLooks[look - 1];
+        const ImageUtil::ColorMatrix& m = ImageUtil::filterMatrix(look);
+        // Alpha passes through, and no colour depends on it.
+        EXPECT_EQ(m[3], 0);
+        EXPECT_EQ(m[8], 0);
+        EXPECT_EQ(m[13], 0);
+        EXPECT_EQ((std::array<float, 5>{m[15], m[16], m[17], m[18], m[19]}), (std::array<float, 5>{0, 0, 0, 1, 0}));
         const QImage got = ImageUtil::changeImage(look, picture).convertToFormat(QImage::Format_RGB32);
         ASSERT_EQ(got.size(), picture.size());
         int wrong = 0;
         for (int y = 0; y < picture.height(); ++y)
             for (int x = 0; x < picture.width(); ++x) {
                 const uchar* p = picture.constScanLine(y) + 4 * x; // premultiplied bytes
-                const QRgb want = qRgb(referenceChannel(rows.r, p[0], p[1], p[2]),
-                                       referenceChannel(rows.g, p[0], p[1], p[2]),
-                                       referenceChannel(rows.b, p[0], p[1], p[2]));
+                const QRgb want = qRgb(referenceChannel(&m[0], p[0], p[1], p[2], p[3]),
+                                       referenceChannel(&m[5], p[0], p[1], p[2], p[3]),
+                                       referenceChannel(&m[10], p[0], p[1], p[2], p[3]));
                 wrong += got.pixel(x, y) != want;
             }
         EXPECT_EQ(wrong, 0);
@@ -81,6 +69,25 @@ TEST(ImageUtilTest, UnchangedLookAndPositionsPastTheLastGiveThePictureItself)
 
 TEST(ImageUtilTest, KnownPixels)
 {
+    // One opaque pixel per look, worked out by hand from the looks' weights.
+    const struct {
+        int look;
+        int in[3];
+        int out[3];
+    } cases[] = {
+        {1, {31, 61, 198}, {5, 50, 249}},     {2, {31, 61, 240}, {6, 6, 6}},      {3, {31, 33, 37}, {67, 67, 67}},
+        {4, {73, 75, 93}, {10, 16, 46}},      {5, {108, 110, 114}, {8, 30, 40}},  {6, {31, 33, 37}, {105, 106, 104}},
+        {7, {31, 33, 44}, {37, 29, 35}},      {8, {38, 33, 37}, {34, 36, 33}},    {9, {38, 33, 37}, {97, 92, 96}},
+        {10, {31, 33, 37}, {92, 94, 98}},     {11, {31, 33, 37}, {10, 14, 24}},   {12, {31, 33, 44}, {85, 79, 90}},
+        {13, {73, 68, 72}, {6, 8, 5}},
+    };
+    for (const auto& c : cases) {
+        QImage pixel(1, 1, QImage::Format_RGB32);
+        pixel.fill(qRgb(c.in[0], c.in[1], c.in[2]));
+        const QRgb got = ImageUtil::changeImage(c.look, pixel).convertToFormat(QImage::Format_RGB32).pixel(0, 0);
+        EXPECT_EQ(got, qRgb(c.out[0], c.out[1], c.out[2]))
+            << "look " << c.look << ": " << qRed(got) << ' ' << qGreen(got) << ' ' << qBlue(got);
+    }
     // Mid grey under look 5: 4.8 x 128 - 128 - 12.8 - 388.4 = 85.2, kept as 85.
     QImage grey(1, 1, QImage::Format_RGB32);
     grey.fill(qRgb(128, 128, 128));

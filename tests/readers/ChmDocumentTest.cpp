@@ -298,8 +298,9 @@ TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
         ASSERT_TRUE(doc->isTocIdxReady());
         (void)doc->content(QStringLiteral("html/index.htm"));
         EXPECT_FALSE(MyURLSchemeHandler::replyForUrl(QUrl("itss://chm/html/missing.htm"), doc).ok);
-        if (c.unreadable)
+        if (c.unreadable) {
             EXPECT_FALSE(doc->isReadable());
+        }
         if (!doc->isReadable()) {
             EXPECT_FALSE(doc->hasToc());
             EXPECT_FALSE(doc->hasIndexItems());

@@ -8,7 +8,10 @@
 #include "tests/support/TestSupport.h"
 #include "tools/CalculatorViewController.h"
 
+#include <QImage>
 #include <QLineEdit>
+#include <QList>
+#include <QRect>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -169,12 +172,59 @@ TEST_F(CalculatorPage, TheKeyboardTypesToo)
     EXPECT_EQ(calc->showFoperator()->text().toStdString(), "C");
 }
 
-TEST_F(CalculatorPage, Screenshot)
+// What the phone shot shows: every key whole on the window, none over
+// another, each with its title painted; the display with the result; and in
+// second-function mode the second keys drawn where the keys they replace were.
+TEST_F(CalculatorPage, ThePhonePageShowsEveryKeyAndTheResult)
 {
+    QWidget* window = screen->window.get();
+    const auto rectOf = [&](const QWidget* w) { return QRect(w->mapTo(window, QPoint(0, 0)), w->size()); };
+    // Something is drawn in the rectangle: it holds more than one colour.
+    const auto painted = [](const QImage& image, const QRect& r) {
+        const QRgb first = image.pixel(r.topLeft());
+        for (int y = r.top(); y <= r.bottom(); ++y)
+            for (int x = r.left(); x <= r.right(); ++x)
+                if (image.pixel(x, y) != first)
+                    return true;
+        return false;
+    };
+    const auto checkKeys = [&](const QImage& image) {
+        const QRect area(QPoint(0, 0), image.size());
+        QList<QRect> placed;
+        for (platform::Button* key : calc->keys()) {
+            if (!key->isVisible())
+                continue;
+            const std::string title = key->title().toStdString();
+            const QRect r = rectOf(key);
+            EXPECT_TRUE(area.contains(r)) << title;
+            EXPECT_TRUE(painted(image, r.intersected(area))) << title;
+            for (const QRect& other : placed)
+                EXPECT_FALSE(r.intersects(other)) << title;
+            placed << r;
+        }
+        EXPECT_GE(placed.size(), 30);
+    };
+
     press(QStringLiteral("1 2 + 3 0 ="));
-    screen->shot(QStringLiteral("calculator-phone"));
+    const QImage plain = screen->shot(QStringLiteral("calculator-phone"));
+    ASSERT_EQ(plain.size(), window->size() * window->devicePixelRatio());
+    ASSERT_EQ(window->devicePixelRatio(), 1.0);
+    EXPECT_EQ(display(), "42");
+    EXPECT_TRUE(painted(plain, rectOf(calc->display())));
+    EXPECT_TRUE(painted(plain, rectOf(calc->showProcessLabel())));
+    checkKeys(plain);
+
     press(QStringLiteral("2nd"));
-    screen->shot(QStringLiteral("calculator-phone-2nd"));
+    const QImage second = screen->shot(QStringLiteral("calculator-phone-2nd"));
+    EXPECT_EQ(calc->showSpecial()->text().toStdString(), "2nd");
+    EXPECT_TRUE(painted(second, rectOf(calc->showSpecial())));
+    checkKeys(second);
+    ASSERT_EQ(calc->secondKeys().size(), 7);
+    for (platform::Button* key : calc->secondKeys()) {
+        ASSERT_TRUE(key->isVisible()) << key->title().toStdString();
+        const QRect r = rectOf(key);
+        EXPECT_NE(plain.copy(r), second.copy(r)) << key->title().toStdString();
+    }
 }
 
 } // namespace
