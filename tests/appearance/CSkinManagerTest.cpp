@@ -3,6 +3,7 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CSaveImage.h"
 #include "appearance/CSkinManager.h"
+#include "platform/ColorContrast.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -68,7 +69,11 @@ TEST_F(SkinTest, DerivedColoursFollowTextAndEdge)
     s->changeTextColor(QColor(10, 20, 30), false);
     s->changeTextEdgeColor(QColor(200, 0, 0), false);
     EXPECT_EQ(s->textNormalColor(), QColor::fromRgbF(10 / 255.0, 20 / 255.0, 30 / 255.0, 0.8));
-    EXPECT_NEAR(s->textNoImportColor().alphaF(), 0.35, 0.002);
+    // The faint text is the theme's text at 35% moved until it reads on the
+    // background and the bars.
+    for (const QColor& back : {s->backColor(), s->barBackColor()}) {
+        EXPECT_GE(platform::ColorContrast::ratio(platform::ColorContrast::over(s->textNoImportColor(), back), back), 4.5);
+    }
     EXPECT_NEAR(s->textNoMoreImportColor().alphaF(), 0.15, 0.002);
     EXPECT_NEAR(s->textHardToSeeColor().alphaF(), 0.03, 0.002);
     EXPECT_NEAR(s->clickDownTextColor().alphaF(), 0.5, 0.002);
