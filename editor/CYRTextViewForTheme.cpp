@@ -30,7 +30,7 @@ void CYRTextViewForTheme::createAllToken()
 
 CNormalAttributes CYRTextViewForTheme::normalAttributesForFont(const QFont& font) const
 {
-    return {font, m_Theme.interfaceTextColor, m_Theme.txtLineSpace};
+    return {font, m_Theme.interfaceTextColor, m_Theme.txtLineSpace, {}};
 }
 
 void CYRTextViewForTheme::changeAttributedString(bool flag, const QFont* font)

@@ -283,10 +283,13 @@ TEST_F(AudioPlayer, LivePageFollowsLanguageColoursAndGestures)
     const QColor changed(200, 30, 40);
     skin->changeTextEdgeColor(changed, false);
     CUserOpToFlush::flushTextColor();
-    EXPECT_EQ(toggle()->tintColor(), changed);
+    // The edge colour as shown: the theme's, moved until it reads.
+    const QColor shown = skin->clickTextColor();
+    EXPECT_NE(shown, before);
+    EXPECT_EQ(toggle()->tintColor(), shown);
     // The list side keeps its toggle colour too.
     live->showSongFiles();
-    EXPECT_EQ(toggle()->tintColor(), changed);
+    EXPECT_EQ(toggle()->tintColor(), shown);
     live->showSongFiles();
     skin->changeTextEdgeColor(before, false);
     CUserOpToFlush::flushTextColor();
