@@ -457,8 +457,9 @@ TEST_F(TransferPage, AnUploadIsNamedByItsFieldOrItsFileName)
         const QStringList expected = c.stored.isEmpty() ? QStringList() : QStringList{c.stored};
         EXPECT_TRUE(testsupport::waitFor([&] { return entries(server.folder()) == expected; }))
             << entries(server.folder()).join(QLatin1Char(' ')).toStdString();
-        if (!c.stored.isEmpty())
+        if (!c.stored.isEmpty()) {
             EXPECT_EQ(testsupport::readFile(server.file(c.stored)), "content");
+        }
         for (const QString& name : entries(server.folder()))
             QFile::remove(server.file(name));
     }
