@@ -590,6 +590,42 @@ void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
         list.appendContinued(p);
 }
 
+namespace {
+
+// Parses the lines of an edit of d units at location (newLength long now)
+// into room, from a line start where the previous parse was at rest (the
+// text before the edit is the same in both texts) to a line start after the
+// edited lines where both parses are at rest (the text after it is the same
+// in both), or to n. Gives that start and stop.
+std::pair<qint64, qint64> scanEdited(const CParserUnitList& list, const QChar* s, qint64 n, qint64 location,
+                                     qint64 newLength, qint64 d, ParseRoom& room)
+{
+    const qint64 from = restingLineStart(s, list, location);
+    qint64 minStop = location + newLength;
+    while (minStop < n && s[minStop] != u'\n')
+        ++minStop;
+    if (minStop < n)
+        ++minStop;
+    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, room.units, room.continued, [&](int point, bool lineStart) {
+        return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
+    });
+    return {from, stop};
+}
+
+// Puts the units of room in place of those from `from` to oldStop (in the
+// old positions), moving the later ones by d.
+void putEdited(CParserUnitList& list, qint64 from, qint64 oldStop, qint64 d, ParseRoom& room)
+{
+    list.removeRange(from, oldStop);
+    list.moveLocations(d, from);
+    list.insertUnits(std::move(room.units));
+    list.removeContinued(from, oldStop);
+    list.moveContinued(d, from);
+    list.insertContinued(room.continued);
+}
+
+} // namespace
+
 CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list, const QString& text,
                                                           qint64 location, qint64 oldLength, qint64 newLength)
 {
@@ -605,32 +641,9 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
     const qint64 d = newLength - oldLength;
     const QChar* s = text.constData();
 
-    // Back to a line start where the previous parse was at rest; the text
-    // before the edit is the same in both texts.
-    const qint64 from = restingLineStart(s, list, location);
-
-    // The scan may stop at a line start after the edited lines where both
-    // parses are at rest: the text after it is the same in both.
-    qint64 minStop = location + newLength;
-    while (minStop < n && s[minStop] != u'\n')
-        ++minStop;
-    if (minStop < n)
-        ++minStop;
-
     ParseRoom room;
-    std::vector<CParserUnit>& units = room.units;
-    std::vector<qint64>& continued = room.continued;
-    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool lineStart) {
-        return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
-    });
-
-    const qint64 oldStop = stop >= n ? std::numeric_limits<qint64>::max() / 2 : stop - d;
-    list.removeRange(from, oldStop);
-    list.moveLocations(d, from);
-    list.insertUnits(std::move(units));
-    list.removeContinued(from, oldStop);
-    list.moveContinued(d, from);
-    list.insertContinued(continued);
+    const auto [from, stop] = scanEdited(list, s, n, location, newLength, d, room);
+    putEdited(list, from, stop >= n ? std::numeric_limits<qint64>::max() / 2 : stop - d, d, room);
     return {from, stop - from};
 }
 
@@ -641,18 +654,8 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEditBefore(CParserUnitList&
     const qint64 n = std::min<qint64>(*parsedTo, text.size());
     const qint64 d = newLength - oldLength;
     const QChar* s = text.constData();
-    const qint64 from = restingLineStart(s, list, location);
-    qint64 minStop = location + newLength;
-    while (minStop < n && s[minStop] != u'\n')
-        ++minStop;
-    if (minStop < n)
-        ++minStop;
     ParseRoom room;
-    std::vector<CParserUnit>& units = room.units;
-    std::vector<qint64>& continued = room.continued;
-    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool lineStart) {
-        return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
-    });
+    const auto [from, stop] = scanEdited(list, s, n, location, newLength, d, room);
     if (stop >= n) {
         const qint64 all = std::numeric_limits<qint64>::max() / 2;
         list.removeRange(from, all);
@@ -660,12 +663,7 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEditBefore(CParserUnitList&
         *parsedTo = from;
         return {from, 0};
     }
-    list.removeRange(from, stop - d);
-    list.moveLocations(d, from);
-    list.insertUnits(std::move(units));
-    list.removeContinued(from, stop - d);
-    list.moveContinued(d, from);
-    list.insertContinued(continued);
+    putEdited(list, from, stop - d, d, room);
     return {from, stop - from};
 }
 
