@@ -67,18 +67,20 @@ protected:
         menu->buttons().at(i)->click();
         EXPECT_EQ(editor->m_PopupPanelRightView(), nullptr);
     }
+    // The page of type Page shown over the editor's window now, if any.
+    template <class Page> static Page* pageOnScreen(CTextEditController* editor)
+    {
+        for (platform::ViewController* c :
+             platform::ViewController::presentationChain(dynamic_cast<platform::Window*>(editor->view()->window())))
+            if (Page* page = qobject_cast<Page*>(c); page && page->isOnScreen())
+                return page;
+        return nullptr;
+    }
     // The page of type Page shown over the editor's window, once it shows.
     template <class Page> static Page* shownPage(CTextEditController* editor)
     {
         Page* page = nullptr;
-        const bool shown = testsupport::waitFor([&] {
-            for (platform::ViewController* c : platform::ViewController::presentationChain(
-                     dynamic_cast<platform::Window*>(editor->view()->window())))
-                if ((page = qobject_cast<Page*>(c)) && page->isOnScreen())
-                    return true;
-            return false;
-        });
-        return shown ? page : nullptr;
+        return testsupport::waitFor([&] { return (page = pageOnScreen<Page>(editor)) != nullptr; }) ? page : nullptr;
     }
     CProgramTab* open(CTextEditController* editor, const QString& path, const QByteArray& bytes)
     {
@@ -256,7 +258,7 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     ASSERT_TRUE(QRCodeGenerator::qrImageForString("print('scanned')", 400).save(code));
     ASSERT_TRUE(scanner->scanPhotoFile(code));
     EXPECT_EQ(scanned->toPlainText(), beforeScan + "\nprint('scanned')");
-    ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage<CSysScanController>(editor); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !pageOnScreen<CSysScanController>(editor); }));
     scanned->undo();
     EXPECT_EQ(scanned->toPlainText(), beforeScan);
     platform::CodeCamera::install(nullptr);
@@ -322,13 +324,13 @@ TEST_P(EditorMenusOnEachDevice, ShareAndPageEntriesGoThroughTheOpeners)
     EXPECT_EQ(qr->m_TextView()->text(), tab->lineNumTextView()->text());
     shoot("qr-maker-zh");
     qr->gotoBack();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage<CQrCodeTestViewController>(editor); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !pageOnScreen<CQrCodeTestViewController>(editor); }));
     tapMenu(editor, "scanBarCode");
     CSysScanController* scanner = shownPage<CSysScanController>(editor);
     ASSERT_TRUE(scanner);
     EXPECT_EQ(scanner->delegate(), static_cast<CSysScanControllerDelegate*>(editor));
     scanner->cancel();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !shownPage<CSysScanController>(editor); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !pageOnScreen<CSysScanController>(editor); }));
     platform::CodeCamera::install(nullptr);
     CGlobals::getGlobals()->setLanguageType(2, true);
     CUserOpToFlush::flushLanguage();
