@@ -166,10 +166,13 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
 {
     State& s = *self;
     // What the socket's owner had read already may pass the usual size.
-    std::vector<char> buf(qMax(kWireReadBytes, size_t(pending.size()) + size_t(kPeerFrameMax + 5)));
+    // Left uninitialised: pages are touched only as bytes arrive.
+    const size_t bufSize = qMax(kWireReadBytes, size_t(pending.size()) + size_t(kPeerFrameMax + 5));
+    const std::unique_ptr<char[]> bufBytes(new char[bufSize]);
+    char* const bufData = bufBytes.get();
     size_t begin = 0;
     size_t end = size_t(pending.size());
-    std::memcpy(buf.data(), pending.constData(), end);
+    std::memcpy(bufData, pending.constData(), end);
     pending.clear();
 
     quint32 chunkId = 0;
@@ -195,7 +198,7 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
         if (chunkLeft > 0 && have > 0) {
             const size_t n = size_t(qMin<qint64>(chunkLeft, qint64(have)));
             if (sink) {
-                if (writeWholeTo(sink->fd, buf.data() + begin, n, false)) {
+                if (writeWholeTo(sink->fd, bufData + begin, n, false)) {
                     const qint64 written = sink->written.fetch_add(qint64(n)) + qint64(n);
                     if (sinceProgress.elapsed() >= kWireProgressMs || written == sink->size) {
                         sinceProgress.restart();
@@ -211,14 +214,14 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
             continue;
         }
         if (chunkLeft == 0 && have >= 5) {
-            const quint8 type = quint8(buf[begin]);
-            const qint64 length = qFromBigEndian<quint32>(buf.data() + begin + 1);
+            const quint8 type = quint8(bufData[begin]);
+            const qint64 length = qFromBigEndian<quint32>(bufData + begin + 1);
             if (length > kPeerFrameMax)
                 return s.closed(self, QStringLiteral("the peer sent a message over the limit"));
             if (type == kFrameChunk && length >= 4) {
                 if (have < 9)
                     goto more;
-                chunkId = qFromBigEndian<quint32>(buf.data() + begin + 5);
+                chunkId = qFromBigEndian<quint32>(bufData + begin + 5);
                 chunkLeft = length - 4;
                 begin += 9;
                 {
@@ -232,7 +235,7 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
             }
             if (have < size_t(5 + length))
                 goto more;
-            QByteArray payload(buf.data() + begin + 5, length);
+            QByteArray payload(bufData + begin + 5, length);
             begin += size_t(5 + length);
             if (type == kFrameEnd && payload.size() == 4) {
                 // Nothing more is stored for it; the owner checks the length.
@@ -263,12 +266,12 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
     more:
         if (begin == end) {
             begin = end = 0;
-        } else if (buf.size() - begin < size_t(kPeerFrameMax + 5)) {
-            std::memmove(buf.data(), buf.data() + begin, end - begin);
+        } else if (bufSize - begin < size_t(kPeerFrameMax + 5)) {
+            std::memmove(bufData, bufData + begin, end - begin);
             end -= begin;
             begin = 0;
         }
-        const ssize_t got = ::recv(s.fd, buf.data() + end, qMin(kWireStepBytes, buf.size() - end), 0);
+        const ssize_t got = ::recv(s.fd, bufData + end, qMin(kWireStepBytes, bufSize - end), 0);
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
