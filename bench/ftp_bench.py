@@ -4,11 +4,12 @@ against Debian's vsftpd and pyftpdlib serving the same folder.
 
 - RETR of a large file (default 1 GiB) with curl, and with a client that
   reads 8 MiB pieces; N runs (default 5), servers taking turns; median and worst;
-- STOR of the same file with curl -T, the same runs, the stored copy checked;
+- STOR of a file of its own (default 200 MiB) with curl -T, the same runs, the
+  stored copy checked;
 - 50 parallel downloads of a 20 MiB file (curl --parallel), every copy
   checked with sha256.
 
-usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--runs 5]
+usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--runs 5]
 Writes the results to bench/results/ftp.md (and prints them).
 """
 import argparse
@@ -117,6 +118,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
     parser.add_argument("--size-mb", type=int, default=1024)
+    parser.add_argument("--stor-mb", type=int, default=200)
     parser.add_argument("--concurrent", type=int, default=50)
     parser.add_argument("--concurrent-mb", type=int, default=20)
     parser.add_argument("--runs", type=int, default=5)
@@ -137,11 +139,14 @@ def main():
     size = args.size_mb << 20
     big = os.path.join(folder, "big.bin")
     small = os.path.join(folder, "small.bin")
+    upload = os.path.join(work, "upload.bin")
     write_file(big, size, "big")
+    write_file(upload, args.stor_mb << 20, "upload")
     write_file(small, args.concurrent_mb << 20, "small")
     for path in (big, small):
         os.chmod(path, 0o644)
     big_sha = sha256_file(big)
+    upload_sha = sha256_file(upload)
     small_sha = sha256_file(small)
 
     servers = [("tarnvel", start_ours), ("vsftpd", start_vsftpd), ("pyftpdlib", start_pyftpdlib)]
@@ -159,10 +164,10 @@ def main():
                         raise RuntimeError("%s sent %d bytes" % (name, total))
                     results[name]["raw"].append(seconds)
                     target = "up/stored-%s.bin" % name
-                    results[name]["stor"].append(curl_seconds(["-T", big, base + target]))
+                    results[name]["stor"].append(curl_seconds(["-T", upload, base + target]))
                     stored = os.path.join(folder, target)
                     if run == 0:
-                        checks[name + " stor"] = sha256_file(stored) == big_sha
+                        checks[name + " stor"] = sha256_file(stored) == upload_sha
                     os.remove(stored)
                     if run == 0:
                         results[name]["concurrent"] = concurrent("ftp://127.0.0.1:%d/small.bin" % port, args.concurrent, work,
@@ -183,6 +188,7 @@ def main():
         return [t / min(p, v) for t, p, v in zip(results["tarnvel"][key], results["pyftpdlib"][key], results["vsftpd"][key])]
 
     mb = size / 1e6
+    stor_mb = (args.stor_mb << 20) / 1e6
     lines = ["# FTP transfer benchmark", "",
              "Run: %s, %s, %d cores, load %.1f at the start. Loopback; %d runs, the servers taking turns run by run; "
              "median / worst of the runs; files in %s." % (
@@ -190,14 +196,14 @@ def main():
                  "memory (/dev/shm)" if base else "the temporary folder"),
              "The concurrent test runs once per server, its copies in memory.", "",
              "| server | RETR %d MiB with curl (s) | MB/s (median) | RETR read in 8 MiB pieces (s) | MB/s (median) | STOR %d MiB with curl (s) | MB/s (median) | %d x %d MiB parallel RETR (s) | copies with the right sha256 |" % (
-                 args.size_mb, args.size_mb, args.concurrent, args.concurrent_mb),
+                 args.size_mb, args.stor_mb, args.concurrent, args.concurrent_mb),
              "|---|---|---|---|---|---|---|---|---|"]
     for name, _ in servers:
         seconds, good = results[name]["concurrent"]
         lines.append("| %s | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f | %d/%d |" % (
             name, med(name, "retr"), worst(name, "retr"), mb / med(name, "retr"),
             med(name, "raw"), worst(name, "raw"), mb / med(name, "raw"),
-            med(name, "stor"), worst(name, "stor"), mb / med(name, "stor"), seconds, good, args.concurrent))
+            med(name, "stor"), worst(name, "stor"), stor_mb / med(name, "stor"), seconds, good, args.concurrent))
     lines.append("")
     for key, label in (("retr", "RETR with curl"), ("raw", "RETR with the 8 MiB client"), ("stor", "STOR with curl")):
         r = ratios(key)

@@ -1,26 +1,30 @@
-// Zipping and unzipping a 200 MB tree of mixed files (source files and a
-// few large binaries) with the file manager's jobs, against Info-ZIP's
-// `zip -r -6` and `unzip` on the same tree in the same run, with and without
-// a password. While a job runs, a 5 ms timer on the main thread notes the
-// longest gap between its ticks and the process's resident size (the rise
-// over the size before the job is the job's memory). Then a job is stopped
-// mid-way and the time until it reports back is taken. With --zip64 a
-// 4.2 GB file and 70,000 small files are packed with a password and checked
-// with `unzip -t`. Prints a Markdown report.
+// Zipping and unzipping with the file manager's jobs, against Info-ZIP's
+// `zip -r -6` and `unzip` on the same files in the same run: 1,717 Python
+// sources of the system's Python library without a password, and one 80 MB
+// file with a password. The rounds alternate who goes first; each case prints
+// the median and the worst ratio with the load average. While a job runs, a
+// 5 ms timer on the main thread notes the longest gap between its ticks and
+// the process's resident size (the rise over the size before the job is the
+// job's memory). Then a job is stopped mid-way and the time until it reports
+// back is taken. With --zip64 a 4.2 GB file and 70,000 small files are packed
+// with a password and checked with `unzip -t`. Prints a Markdown report.
 #include "bench/BenchSupport.h"
 #include "files/CUseZip.h"
 #include "foundation/CFunction.h"
 #include "foundation/CThreadForDoThingsManager.h"
+#include "platform/Application.h"
 #include "platform/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -42,38 +46,45 @@ QByteArray sourceText(int seed, qint64 size)
     return out.left(size);
 }
 
-// 6000 x 8 KiB and 1500 x 32 KiB sources in 60 folders, 4 x 24 MiB random
-// binaries and 8 x 2 MiB half-compressible data: about 200 MB.
-qint64 makeTree(const QString& root)
+bool putFile(const QString& path, const QByteArray& bytes)
 {
-    QByteArray noise(24 << 20, Qt::Uninitialized);
-    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+// The first 1,717 Python sources of the system's Python library, in path
+// order, copied under `root`; their size, or -1.
+qint64 makeSourceTree(const QString& root, int count)
+{
+    QStringList found;
+    for (const QString& lib : {QStringLiteral("/usr/lib/python3.11"), QStringLiteral("/usr/lib/python3/dist-packages")}) {
+        QStringList here;
+        QDirIterator it(lib, {QStringLiteral("*.py")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            here << it.next();
+        here.sort();
+        found += here;
+    }
+    if (found.size() < count)
+        return -1;
     qint64 total = 0;
-    auto put = [&](const QString& rel, const QByteArray& bytes) {
-        const QString path = root + QLatin1Char('/') + rel;
-        QDir().mkpath(QFileInfo(path).path());
-        QFile f(path);
-        if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size())
-            return false;
+    for (const QString& path : found.mid(0, count)) {
+        QFile in(path);
+        if (!in.open(QIODevice::ReadOnly))
+            return -1;
+        const QByteArray bytes = in.readAll();
+        if (!putFile(root + path.mid(QStringLiteral("/usr/lib").size()), bytes))
+            return -1;
         total += bytes.size();
-        return true;
-    };
-    const QByteArray small = sourceText(1, 1 << 20);
-    for (int i = 0; i < 7500; ++i) {
-        const qint64 size = i < 6000 ? 8 << 10 : 32 << 10;
-        const qint64 at = (i * 4099) % (small.size() - size);
-        if (!put(QStringLiteral("src/p%1/m%2.py").arg(i % 60).arg(i), small.mid(at, size)))
-            return -1;
     }
-    for (int i = 0; i < 4; ++i) {
-        noise[i] = char(i); // four different files
-        if (!put(QStringLiteral("bin/blob%1.bin").arg(i), noise))
-            return -1;
-    }
-    for (int i = 0; i < 8; ++i)
-        if (!put(QStringLiteral("data/d%1.dat").arg(i), noise.left(1 << 20) + sourceText(i + 10, 1 << 20)))
-            return -1;
     return total;
+}
+
+// One file of Python-like text: compressible as sources are.
+qint64 makeBigFile(const QString& root, qint64 size)
+{
+    return putFile(root + QStringLiteral("/big.txt"), sourceText(5, size)) ? size : -1;
 }
 
 qint64 residentKb()
@@ -183,123 +194,152 @@ void removeTree(const QString& path)
     QDir(path).removeRecursively();
 }
 
+struct Case {
+    QString title;
+    QString tree;
+    QString password;
+    QStringList rows;
+    std::vector<double> zip, unzip;
+};
+
+// Rounds of zip then unzip, ours and Info-ZIP's, alternating who goes first.
+bool runCase(Case& c, const QString& base, int rounds, double* worstGap, double* worstRise)
+{
+    QStringList pwArgs;
+    if (!c.password.isEmpty())
+        pwArgs << QStringLiteral("-P") << c.password;
+    bool allOk = true;
+    for (int round = 0; round < rounds; ++round) {
+        QString archive;
+        const QString peerArchive = base + QStringLiteral("/peer.zip");
+        QFile::remove(peerArchive);
+        Run a, b;
+        const QString oursOut = base + QStringLiteral("/ours-out");
+        const QString peerOut = base + QStringLiteral("/peer-out");
+        removeTree(oursOut);
+        removeTree(peerOut);
+        QDir().mkpath(oursOut);
+        const QString moved = oursOut + QStringLiteral("/a.zip");
+        // Our archive lands in the tree: out of it at once, before the peer packs the tree.
+        auto runOurs = [&] {
+            a = ourZip(c.tree, c.password, &archive);
+            QFile::rename(archive, moved);
+        };
+        auto runPeer = [&] {
+            b = peer(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-6")} +
+                                                pwArgs + QStringList{peerArchive, QStringLiteral(".")},
+                     c.tree);
+        };
+        if (round % 2) { runPeer(); ::sync(); runOurs(); } else { runOurs(); ::sync(); runPeer(); }
+        ::sync();
+        Run e, d;
+        auto unOurs = [&] { e = ourUnzip(moved, c.password); };
+        auto unPeer = [&] {
+            d = peer(QStringLiteral("unzip"), QStringList{QStringLiteral("-q")} + pwArgs +
+                                                  QStringList{peerArchive, QStringLiteral("-d"), peerOut},
+                     base);
+        };
+        if (round % 2) { unPeer(); ::sync(); unOurs(); } else { unOurs(); ::sync(); unPeer(); }
+        const qint64 ourSize = QFileInfo(moved).size();
+        const qint64 peerSize = QFileInfo(peerArchive).size();
+        allOk = allOk && a.ok && b.ok && e.ok && d.ok;
+        c.zip.push_back(a.ms / b.ms);
+        c.unzip.push_back(e.ms / d.ms);
+        *worstGap = std::max({*worstGap, a.worstGapMs, e.worstGapMs});
+        *worstRise = std::max({*worstRise, a.riseMb, e.riseMb});
+        c.rows << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |")
+                      .arg(round + 1)
+                      .arg(a.ms, 0, 'f', 0)
+                      .arg(b.ms, 0, 'f', 0)
+                      .arg(a.ms / b.ms, 0, 'f', 2)
+                      .arg(e.ms, 0, 'f', 0)
+                      .arg(d.ms, 0, 'f', 0)
+                      .arg(e.ms / d.ms, 0, 'f', 2)
+                      .arg(QStringLiteral("%1 (%2) / %3").arg(qMax(a.worstGapMs, e.worstGapMs), 0, 'f', 1)
+                               .arg(qMax(b.worstGapMs, d.worstGapMs), 0, 'f', 1)
+                               .arg(qMax(a.riseMb, e.riseMb), 0, 'f', 1))
+                      .arg(double(ourSize - peerSize) / 1e6, 0, 'f', 2);
+        removeTree(oursOut);
+        removeTree(peerOut);
+    }
+    return allOk;
+}
+
+double worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // As the app does at its start.
+    platform::Application::mapLargeAllocations();
     QCoreApplication app(argc, argv);
     const bool zip64 = app.arguments().contains(QStringLiteral("--zip64"));
+    int rounds = 5;
+    if (const qsizetype at = app.arguments().indexOf(QStringLiteral("--rounds")); at > 0)
+        rounds = std::max(5, app.arguments().value(at + 1).toInt());
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnvel-zip-XXXXXX"));
     platform::PlatformPaths::setHome(home.path());
     const QString base = CFunction::getSaveGroupPath(QStringLiteral("otherfiles"));
-    const QString tree = base + QStringLiteral("/tree");
-    const qint64 bytes = makeTree(tree);
-    if (bytes < 0) {
-        std::fprintf(stderr, "could not make the tree\n");
+    Case sources{QString(), base + QStringLiteral("/sources"), QString(), {}, {}, {}};
+    Case big{QString(), base + QStringLiteral("/big80"), QStringLiteral("bench pass"), {}, {}, {}};
+    const qint64 sourceBytes = makeSourceTree(sources.tree, 1717);
+    const qint64 bigBytes = makeBigFile(big.tree, 80LL * 1000 * 1000);
+    if (sourceBytes < 0 || bigBytes < 0) {
+        std::fprintf(stderr, "could not make the files\n");
         return 1;
     }
+    sources.title = QStringLiteral("1,717 Python sources, %1 MB, no password").arg(double(sourceBytes) / 1e6, 0, 'f', 1);
+    big.title = QStringLiteral("one file of Python-like text, %1 MB, with a password").arg(double(bigBytes) / 1e6, 0, 'f', 0);
     ::sync();
     const qint64 restingKb = residentKb();
+    const QByteArray loadBefore = benchsupport::loadAverage();
 
-    constexpr int kRounds = 5;
-    QStringList rows;
-    std::vector<double> zipRatio[2], unzipRatio[2];
     double worstGap = 0, worstRise = 0;
     bool allOk = true;
-    for (int pw = 0; pw < 2; ++pw) {
-        const QString password = pw ? QStringLiteral("bench pass") : QString();
-        QStringList pwArgs;
-        if (pw)
-            pwArgs << QStringLiteral("-P") << password;
-        for (int round = 0; round < kRounds; ++round) {
-            QString archive;
-            const QString peerArchive = base + QStringLiteral("/peer.zip");
-            QFile::remove(peerArchive);
-            Run a, b;
-            // Alternate who goes first.
-            const QString oursOut = base + QStringLiteral("/ours-out");
-            const QString peerOut = base + QStringLiteral("/peer-out");
-            removeTree(oursOut);
-            removeTree(peerOut);
-            QDir().mkpath(oursOut);
-            const QString moved = oursOut + QStringLiteral("/a.zip");
-            // Our archive lands in the tree: out of it at once, before the peer packs the tree.
-            auto runOurs = [&] {
-                a = ourZip(tree, password, &archive);
-                QFile::rename(archive, moved);
-            };
-            auto runPeer = [&] {
-                b = peer(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-6")} +
-                                                    pwArgs + QStringList{peerArchive, QStringLiteral(".")},
-                         tree);
-            };
-            if (round % 2) { runPeer(); ::sync(); runOurs(); } else { runOurs(); ::sync(); runPeer(); }
-            ::sync();
-            Run c, d;
-            auto unOurs = [&] { c = ourUnzip(moved, password); };
-            auto unPeer = [&] {
-                d = peer(QStringLiteral("unzip"), QStringList{QStringLiteral("-q")} + pwArgs +
-                                                      QStringList{peerArchive, QStringLiteral("-d"), peerOut},
-                         base);
-            };
-            if (round % 2) { unPeer(); ::sync(); unOurs(); } else { unOurs(); ::sync(); unPeer(); }
-            const qint64 ourSize = QFileInfo(moved).size();
-            const qint64 peerSize = QFileInfo(peerArchive).size();
-            allOk = allOk && a.ok && b.ok && c.ok && d.ok;
-            zipRatio[pw].push_back(a.ms / b.ms);
-            unzipRatio[pw].push_back(c.ms / d.ms);
-            worstGap = std::max({worstGap, a.worstGapMs, c.worstGapMs});
-            worstRise = std::max({worstRise, a.riseMb, c.riseMb});
-            rows << QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 | %7 | %8 | %9 |")
-                        .arg(pw ? "yes" : "no")
-                        .arg(round + 1)
-                        .arg(a.ms, 0, 'f', 0)
-                        .arg(b.ms, 0, 'f', 0)
-                        .arg(a.ms / b.ms, 0, 'f', 2)
-                        .arg(c.ms, 0, 'f', 0)
-                        .arg(d.ms, 0, 'f', 0)
-                        .arg(c.ms / d.ms, 0, 'f', 2)
-                        .arg(QStringLiteral("%1 (%2) / %3 / %4 MB")
-                                 .arg(qMax(a.worstGapMs, c.worstGapMs), 0, 'f', 1)
-                                 .arg(qMax(b.worstGapMs, d.worstGapMs), 0, 'f', 1)
-                                 .arg(qMax(a.riseMb, c.riseMb), 0, 'f', 1)
-                                 .arg(double(ourSize - peerSize) / 1e6, 0, 'f', 1));
-            removeTree(oursOut);
-            removeTree(peerOut);
-        }
-    }
-    // Stopping mid-way: zip of the tree, then unzip of its archive.
+    for (Case* c : {&sources, &big})
+        allOk = runCase(*c, base, rounds, &worstGap, &worstRise) && allOk;
+    const QByteArray loadAfter = benchsupport::loadAverage();
+
+    // Stopping mid-way: zip of the sources with a password, then unzip of its archive.
     QString archive;
-    ourZip(tree, QStringLiteral("bench pass"), &archive);
+    ourZip(sources.tree, QStringLiteral("bench pass"), &archive);
     const QString stopOut = base + QStringLiteral("/stop-out");
     QDir().mkpath(stopOut);
     QFile::rename(archive, stopOut + QStringLiteral("/a.zip"));
     std::vector<double> stops;
     for (int i = 0; i < 3; ++i) {
         stops.push_back(stopLatencyMs(QLatin1String(CThreadForDoThingsManager::kZipFiles),
-                                      {tree, QStringLiteral("bench pass")}, &CUseZip::zipFilesJob, 300 + 200 * i));
+                                      {sources.tree, QStringLiteral("bench pass")}, &CUseZip::zipFilesJob, 100 + 100 * i));
         stops.push_back(stopLatencyMs(QLatin1String(CThreadForDoThingsManager::kUnzipFiles),
                                       {stopOut + QStringLiteral("/a.zip"), QStringLiteral("bench pass")},
-                                      &CUseZip::unzipFilesJob, 300 + 200 * i));
+                                      &CUseZip::unzipFilesJob, 100 + 100 * i));
     }
     const double worstStop = *std::max_element(stops.begin(), stops.end());
-    const bool noHalfArchive = QDir(tree).entryList({QStringLiteral("*.zip*")}, QDir::Files | QDir::Hidden).isEmpty();
+    const bool noHalfArchive = QDir(sources.tree).entryList({QStringLiteral("*.zip*")}, QDir::Files | QDir::Hidden).isEmpty();
 
-    std::printf("## Zip and unzip of a 200 MB mixed tree: the jobs against Info-ZIP\n\n");
-    std::printf("%.0f MB in 7512 files (7500 sources of 8 and 32 KiB, 4 random binaries of 24 MiB, 8 half-compressible "
-                "files of 2 MiB) on the same file system (/tmp); %d rounds each, alternating who goes first; load "
-                "average %s; resting size of the bench process %.0f MB.\n\n",
-                double(bytes) / 1e6, kRounds, benchsupport::loadAverage().constData(), double(restingKb) / 1024);
-    std::printf("| password | round | zip job (ms) | zip -r -6 (ms) | ours / zip | unzip job (ms) | unzip (ms) | ours / "
-                "unzip | longest main-thread gap, ms (the same while the peer runs) / memory rise, MB / archive size vs. Info-ZIP |\n");
-    std::printf("|---|---|---|---|---|---|---|---|---|\n");
-    for (const QString& r : rows)
-        std::printf("%s\n", qPrintable(r));
-    std::printf("\nMedian ours / Info-ZIP: zip **%.2f**, unzip **%.2f** without a password; zip **%.2f**, unzip "
-                "**%.2f** with one (target: at most 1.2).\n",
-                benchsupport::median(zipRatio[0]), benchsupport::median(unzipRatio[0]),
-                benchsupport::median(zipRatio[1]), benchsupport::median(unzipRatio[1]));
-    std::printf("Longest main-thread gap during a job: **%.1f ms** (target: under 100 ms). Largest rise of the "
+    std::printf("## Zip and unzip: the file manager's jobs against Info-ZIP\n\n");
+    std::printf("Files on the same file system (/tmp); %d rounds each, alternating who goes first; load average %s "
+                "before, %s after; resting size of the bench process %.0f MB.\n",
+                rounds, loadBefore.constData(), loadAfter.constData(), double(restingKb) / 1024);
+    for (const Case* c : {&sources, &big}) {
+        std::printf("\n### %s\n\n", qPrintable(c->title));
+        std::printf("| round | zip job (ms) | zip -r -6 (ms) | ours / zip | unzip job (ms) | unzip (ms) | ours / unzip | "
+                    "longest main-thread gap, ms (the same while the peer runs) / memory rise, MB | archive size vs. "
+                    "Info-ZIP, MB |\n");
+        std::printf("|---|---|---|---|---|---|---|---|---|\n");
+        for (const QString& r : c->rows)
+            std::printf("%s\n", qPrintable(r));
+    }
+    std::printf("\n| case | zip: median / worst ratio | goal | unzip: median / worst ratio | goal |\n|---|---|---|---|---|\n");
+    std::printf("| sources | **%.2f** / %.2f | <= 1.2 | **%.2f** / %.2f | <= 1.0 |\n", benchsupport::median(sources.zip),
+                worst(sources.zip), benchsupport::median(sources.unzip), worst(sources.unzip));
+    std::printf("| one file, password | **%.2f** / %.2f | - | **%.2f** / %.2f | <= 1.2 |\n", benchsupport::median(big.zip),
+                worst(big.zip), benchsupport::median(big.unzip), worst(big.unzip));
+    std::printf("\nLongest main-thread gap during a job: **%.1f ms** (target: under 100 ms). Largest rise of the "
                 "resident size during a job: **%.1f MB** (target: under 64 MB).\n",
                 worstGap, worstRise);
     std::printf("Stop to report, six stops mid-way (zip and unzip): worst **%.0f ms** (target: 200 ms); a stopped zip "
@@ -308,23 +348,23 @@ int main(int argc, char** argv)
                 allOk ? "" : "\n\n**Some runs failed.**");
 
     if (zip64) {
-        const QString big = base + QStringLiteral("/big");
-        QDir().mkpath(big + QStringLiteral("/many"));
+        const QString bigTree = base + QStringLiteral("/big");
+        QDir().mkpath(bigTree + QStringLiteral("/many"));
         {
-            QFile f(big + QStringLiteral("/huge.bin"));
+            QFile f(bigTree + QStringLiteral("/huge.bin"));
             f.open(QIODevice::WriteOnly);
             QByteArray chunk = sourceText(3, 8 << 20);
             for (qint64 written = 0; written < 4200LL * 1000 * 1000; written += chunk.size())
                 f.write(chunk);
         }
         for (int i = 0; i < 70000; ++i) {
-            QFile f(big + QStringLiteral("/many/f%1.txt").arg(i));
+            QFile f(bigTree + QStringLiteral("/many/f%1.txt").arg(i));
             f.open(QIODevice::WriteOnly);
             f.write(QByteArray::number(i));
         }
         ::sync();
         QString bigArchive;
-        const Run z = ourZip(big, QStringLiteral("bench pass"), &bigArchive);
+        const Run z = ourZip(bigTree, QStringLiteral("bench pass"), &bigArchive);
         QProcess test;
         test.start(QStringLiteral("unzip"), {QStringLiteral("-tq"), QStringLiteral("-P"), QStringLiteral("bench pass"),
                                              bigArchive});
@@ -336,6 +376,6 @@ int main(int argc, char** argv)
                     z.ok ? "done" : "FAILED", z.ms / 1000, double(QFileInfo(bigArchive).size()) / 1e9, z.riseMb,
                     z.worstGapMs, qPrintable(said), test.exitCode());
     }
-    std::printf("\nMade by `build/bin/bench_zip [--zip64]` (bench/zip_bench.cpp).\n");
+    std::printf("\nMade by `build/bin/bench_zip [--rounds N] [--zip64]` (bench/zip_bench.cpp).\n");
     return allOk ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 #include "console/CPyHostProcess.h"
 
 #include "console/PyHostProtocol.h"
+#include "platform/PosixIo.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -283,27 +284,21 @@ CPyHostProcess::~CPyHostProcess()
 
 bool CPyHostProcess::send(const std::string& frame)
 {
-    const char* data = frame.data();
-    size_t left = frame.size();
-    while (left > 0) {
-        const ssize_t n = ::send(m_control, data, left, MSG_NOSIGNAL);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            if (errno == EAGAIN) {
-                pollfd p{m_control, POLLOUT, 0};
-                if (::poll(&p, 1, 1000) < 0 && errno != EINTR)
-                    return false;
-                if (hasExited())
-                    return false;
-                continue;
-            }
+    size_t done = 0;
+    for (;;) {
+        size_t sent = 0;
+        const int error = platform::PosixIo::sendAll(m_control, frame.data() + done, frame.size() - done, &sent);
+        done += sent;
+        if (error == 0)
+            return true;
+        if (error != EAGAIN)
             return false;
-        }
-        data += n;
-        left -= size_t(n);
+        pollfd p{m_control, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) < 0 && errno != EINTR)
+            return false;
+        if (hasExited())
+            return false;
     }
-    return true;
 }
 
 void CPyHostProcess::kill()

@@ -6,6 +6,7 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "platform/PartialFile.h"
+#include "platform/PosixIo.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -242,15 +243,8 @@ bool copyBytes(int in, int out, CopyJob& job)
                 continue;
             return job.fail(errno);
         }
-        for (ssize_t off = 0; off < n;) {
-            const ssize_t w = ::write(out, buffer.constData() + off, size_t(n - off));
-            if (w < 0) {
-                if (errno == EINTR)
-                    continue;
-                return job.fail(errno);
-            }
-            off += w;
-        }
+        if (const int error = platform::PosixIo::writeAll(out, buffer.constData(), size_t(n)))
+            return job.fail(error);
         job.advance(n);
     }
 }
@@ -424,17 +418,7 @@ CFileOperation::Result CFileOperation::writeNewFile(const QString& fullPath, con
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return failed(errno == EEXIST ? Status::Exists : Status::Failed, errno);
-    int error = 0;
-    for (qsizetype off = 0; off < bytes.size();) {
-        const ssize_t w = ::write(fd, bytes.constData() + off, size_t(bytes.size() - off));
-        if (w < 0) {
-            if (errno == EINTR)
-                continue;
-            error = errno;
-            break;
-        }
-        off += w;
-    }
+    int error = platform::PosixIo::writeAll(fd, bytes.constData(), size_t(bytes.size()));
     if (::close(fd) != 0 && !error)
         error = errno;
     if (error) {

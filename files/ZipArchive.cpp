@@ -2,6 +2,8 @@
 
 #include "foundation/CChangeType.h"
 #include "platform/PartialFile.h"
+#include "platform/PosixIo.h"
+#include "platform/UniqueFd.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -23,38 +25,9 @@
 
 namespace {
 constexpr qint64 kZipReadChunk = 256 * 1024;
+// The largest entry that the password test reads whole.
+constexpr qint64 kZipPasswordReadMax = 1024 * 1024;
 constexpr zip_uint32_t kZipDeflateLevel = 6;
-
-// A file descriptor closed when it goes out of scope.
-class ZipFd {
-public:
-    explicit ZipFd(int fd = -1) : m_Fd(fd) {}
-    ~ZipFd() { reset(); }
-    ZipFd(const ZipFd&) = delete;
-    ZipFd& operator=(const ZipFd&) = delete;
-    ZipFd(ZipFd&& other) noexcept : m_Fd(other.release()) {}
-    ZipFd& operator=(ZipFd&& other) noexcept
-    {
-        reset(other.release());
-        return *this;
-    }
-    int get() const { return m_Fd; }
-    int release()
-    {
-        const int fd = m_Fd;
-        m_Fd = -1;
-        return fd;
-    }
-    void reset(int fd = -1)
-    {
-        if (m_Fd >= 0)
-            ::close(m_Fd);
-        m_Fd = fd;
-    }
-
-private:
-    int m_Fd = -1;
-};
 
 // What the write callbacks of libzip reach.
 struct ZipCloseState {
@@ -428,6 +401,12 @@ bool ZipArchive::UnzipFileTestPassWordIsWrite()
                                                  password.isEmpty() ? nullptr : password.constData());
     if (!file)
         return false;
+    // Past the check byte, reading a large entry here would decrypt it twice:
+    // unpacking checks it instead, and stops at the first entry that fails.
+    if (bestSize > zip_uint64_t(kZipPasswordReadMax)) {
+        zip_fclose(file);
+        return true;
+    }
     QByteArray buffer(kZipReadChunk, Qt::Uninitialized);
     bool ok = true;
     for (;;) {
@@ -498,13 +477,18 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
     if (!_unzFile || !UnzipFitsIn(destination))
         return false;
     const QString realDestination = zipLooseRealPath(QFileInfo(destination).absoluteFilePath());
-    ZipFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    platform::UniqueFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() < 0) {
         m_Report.problem = ZipReport::Problem::WriteFailed;
         m_Report.error = errno;
         return false;
     }
     QByteArray buffer(kZipReadChunk, Qt::Uninitialized);
+    // The folder of the entry before: entries of one folder come together,
+    // and each walk down costs a few calls per level.
+    QStringList walkedParts;
+    platform::UniqueFd walkedFolder;
+    bool wroteAny = false;
     for (qint64 n = 0; n < _unZFileNums; ++n) {
         if (job.stopped && job.stopped()) {
             m_Report.problem = ZipReport::Problem::Stopped;
@@ -545,20 +529,29 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
 
         // Walk down without following links, making the folders.
         const qsizetype folderDepth = isFolder ? parts.size() : parts.size() - 1;
-        ZipFd folder(::dup(root.get()));
-        bool walked = true;
-        for (qsizetype c = 0; c < folderDepth && walked; ++c) {
-            const int fd = zipOpenFolderAt(folder.get(), QFile::encodeName(parts.at(c)));
-            if (fd < 0) {
-                addIssue(name, errno == ELOOP ? ZipReport::Reason::ThroughLink : ZipReport::Reason::WriteFailed,
-                         errno);
-                walked = false;
-            } else {
-                folder.reset(fd);
+        const QStringList folderParts = parts.mid(0, folderDepth);
+        if (!walkedFolder.isValid() || folderParts != walkedParts) {
+            walkedFolder.reset();
+            platform::UniqueFd down(::dup(root.get()));
+            bool walked = true;
+            for (qsizetype c = 0; c < folderDepth && walked; ++c) {
+                const int fd = zipOpenFolderAt(down.get(), QFile::encodeName(parts.at(c)));
+                if (fd < 0) {
+                    addIssue(name, errno == ELOOP ? ZipReport::Reason::ThroughLink : ZipReport::Reason::WriteFailed,
+                             errno);
+                    walked = false;
+                } else {
+                    down.reset(fd);
+                }
             }
+            if (!walked)
+                continue;
+            walkedFolder = std::move(down);
+            walkedParts = folderParts;
         }
-        if (!walked || isFolder)
+        if (isFolder)
             continue;
+        const platform::UniqueFd& folder = walkedFolder;
 
         const QByteArray last = QFile::encodeName(parts.last());
         struct stat existing;
@@ -598,7 +591,7 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
                 written = true;
         } else {
             const mode_t fileMode = (mode & 0111) ? 0777 : 0666;
-            ZipFd out(::openat(folder.get(), part.constData(),
+            platform::UniqueFd out(::openat(folder.get(), part.constData(),
                                O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fileMode));
             if (out.get() < 0) {
                 addIssue(name, ZipReport::Reason::WriteFailed, errno);
@@ -618,22 +611,11 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
                         failed = true;
                         break;
                     }
-                    const char* p = buffer.constData();
-                    zip_int64_t left = r;
-                    while (left > 0) {
-                        const ssize_t w = ::write(out.get(), p, size_t(left));
-                        if (w < 0 && errno == EINTR)
-                            continue;
-                        if (w <= 0) {
-                            addIssue(name, ZipReport::Reason::WriteFailed, w < 0 ? errno : ENOSPC);
-                            failed = true;
-                            break;
-                        }
-                        p += w;
-                        left -= w;
-                    }
-                    if (failed)
+                    if (const int error = platform::PosixIo::writeAll(out.get(), buffer.constData(), size_t(r))) {
+                        addIssue(name, ZipReport::Reason::WriteFailed, error);
+                        failed = true;
                         break;
+                    }
                 }
                 if (!failed && !stopped && (st.valid & ZIP_STAT_MTIME)) {
                     const struct timespec times[2] = {{st.mtime, 0}, {st.mtime, 0}};
@@ -656,12 +638,22 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
         zip_fclose(file);
         if (!written) {
             ::unlinkat(folder.get(), part.constData(), 0);
+            // A wrong password that passed the check byte, found before any
+            // file was written: the archive's password is wrong.
+            if (!wroteAny && encrypted && !m_Report.issues.isEmpty() && m_Report.issues.last().name == name
+                && m_Report.issues.last().reason == ZipReport::Reason::WrongPassword) {
+                m_Report.issues.removeLast();
+                m_Report.problem = ZipReport::Problem::WrongPassword;
+                return false;
+            }
             continue;
         }
         // The rename replaces a link of that name itself, never its target.
         if (::renameat(folder.get(), part.constData(), folder.get(), last.constData()) != 0) {
             addIssue(name, ZipReport::Reason::WriteFailed, errno);
             ::unlinkat(folder.get(), part.constData(), 0);
+        } else {
+            wroteAny = true;
         }
     }
     return true;

@@ -101,6 +101,10 @@ void Application::mapLargeAllocations()
 {
 #ifdef __GLIBC__
     mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    // Up to 2 MiB free at the top of a heap stays there: a worker that makes
+    // and frees the same few hundred KiB again and again (a compressor per
+    // zip entry) reuses its pages instead of faulting in zeroed ones each time.
+    mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
 #endif
 }
 

@@ -54,6 +54,8 @@ public:
     // Before anything large is allocated: blocks of 1 MiB and more get pages
     // of their own, so growing one (a long document's text) moves its pages
     // instead of copying them, and freeing one gives its memory back at once.
+    // Smaller freed blocks are kept for reuse until 2 MiB lie free at the top
+    // of a heap.
     static void mapLargeAllocations();
     // After the QApplication exists: the touch look of scrolling views
     // (thin bars over the content, shown while it moves, no arrows).

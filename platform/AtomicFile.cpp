@@ -1,6 +1,7 @@
 #include "platform/AtomicFile.h"
 
 #include "platform/PartialFile.h"
+#include "platform/PosixIo.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -26,16 +27,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes)
     const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
-    bool ok = true;
-    for (qsizetype off = 0; ok && off < bytes.size();) {
-        const ssize_t w = ::write(fd, bytes.constData() + off, size_t(bytes.size() - off));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            ok = false;
-        else
-            off += w;
-    }
+    bool ok = PosixIo::writeAll(fd, bytes.constData(), size_t(bytes.size())) == 0;
     // The file being replaced keeps its permissions.
     struct stat st;
     if (ok && ::stat(dst.constData(), &st) == 0)

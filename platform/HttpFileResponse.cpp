@@ -1,5 +1,7 @@
 #include "platform/HttpFileResponse.h"
 
+#include "platform/PosixIo.h"
+
 #include <QFile>
 
 #include <cerrno>
@@ -37,15 +39,7 @@ QByteArray HttpFileResponse::readDataOfLength(qint64 length)
         return {};
     const qint64 n = std::clamp<qint64>(m_length - m_offset, 0, length);
     QByteArray piece(n, Qt::Uninitialized);
-    qint64 got = 0;
-    while (got < n) {
-        const ssize_t r = ::pread(m_fd, piece.data() + got, size_t(n - got), off_t(m_offset + got));
-        if (r < 0 && errno == EINTR)
-            continue;
-        if (r <= 0)
-            break;
-        got += r;
-    }
+    const qint64 got = qMax<qint64>(0, PosixIo::preadFull(m_fd, piece.data(), size_t(n), off_t(m_offset)));
     piece.resize(got);
     m_offset += got;
     return piece;

@@ -1,11 +1,12 @@
 #include "platform/HttpServer.h"
 
+#include "platform/PosixIo.h"
+
 #include <QHostAddress>
 #include <QPointer>
 #include <QTcpServer>
 #include <QThread>
 
-#include <csignal>
 #include <unistd.h>
 
 namespace platform {
@@ -94,11 +95,11 @@ bool HttpServer::start(QString* error)
 {
     if (m_running.load())
         return false;
-    // Writes to a socket the peer has closed must fail, not end the process.
-    std::signal(SIGPIPE, SIG_IGN);
-
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("HttpServer"));
+    // File bodies go out with sendfile(): a client that has gone makes it
+    // fail with EPIPE rather than end the process.
+    QObject::connect(m_thread, &QThread::started, m_thread, &PosixIo::blockSigpipeOnThisThread, Qt::DirectConnection);
     m_worker = new Worker(this);
     m_worker->moveToThread(m_thread);
     m_thread->start();

@@ -1,6 +1,7 @@
 #include "platform/PeerWire.h"
 
 #include "platform/NamedThread.h"
+#include "platform/PosixIo.h"
 
 #include <QElapsedTimer>
 #include <QMetaObject>
@@ -62,24 +63,9 @@ QByteArray wireText(const QString& text)
     return out + bytes;
 }
 
-// Writes all of `data` to a file or, with `toSocket`, a socket.
-bool writeWholeTo(int fd, const char* data, size_t n, bool toSocket)
-{
-    while (n > 0) {
-        const ssize_t w = toSocket ? ::send(fd, data, n, MSG_NOSIGNAL) : ::write(fd, data, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        data += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 bool sendWholeToSocket(int fd, const char* data, size_t n)
 {
-    return writeWholeTo(fd, data, n, true);
+    return PosixIo::sendAll(fd, data, n) == 0;
 }
 
 struct WireOutgoing {
@@ -198,7 +184,7 @@ void PeerWire::State::readLoop(const std::shared_ptr<State>& self, QByteArray pe
         if (chunkLeft > 0 && have > 0) {
             const size_t n = size_t(qMin<qint64>(chunkLeft, qint64(have)));
             if (sink) {
-                if (writeWholeTo(sink->fd, bufData + begin, n, false)) {
+                if (PosixIo::writeAll(sink->fd, bufData + begin, n) == 0) {
                     const qint64 written = sink->written.fetch_add(qint64(n)) + qint64(n);
                     if (sinceProgress.elapsed() >= kWireProgressMs || written == sink->size) {
                         sinceProgress.restart();
@@ -323,15 +309,7 @@ void PeerWire::State::writeLoop(const std::shared_ptr<State>& self)
             out->started = true;
         } else if (out->sent < out->size) {
             const qint64 want = qMin(qint64(kWireStepBytes), out->size - out->sent);
-            qint64 got = 0;
-            while (got < want) {
-                const ssize_t r = ::pread(out->fd, buf.data() + 9 + got, size_t(want - got), off_t(out->sent + got));
-                if (r < 0 && errno == EINTR)
-                    continue;
-                if (r <= 0)
-                    break;
-                got += r;
-            }
+            const qint64 got = qMax<qint64>(0, PosixIo::preadFull(out->fd, buf.data() + 9, size_t(want), off_t(out->sent)));
             if (got < want) {
                 error = QStringLiteral("the file could not be read");
                 const QByteArray frame = wireFrame(kFrameFail, wireId(out->id) + wireText(error));

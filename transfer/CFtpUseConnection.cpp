@@ -3,6 +3,7 @@
 #include "foundation/CChangeType.h"
 #include "foundation/CLockKeyHash.h"
 #include "platform/PartialFile.h"
+#include "platform/PosixIo.h"
 #include "transfer/CFtpUseDataConnection.h"
 #include "transfer/CFtpUseServer.h"
 
@@ -256,6 +257,26 @@ const QHash<QString, CFtpUseConnection::Handler>& CFtpUseConnection::handlers()
     return table;
 }
 
+QString CFtpUseConnection::commandTableProblem(const QHash<QString, QString>& table)
+{
+    if (table.isEmpty())
+        return QStringLiteral("the command table is missing or empty");
+    QStringList problems;
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        if (it.key() != it.key().toLower() || it.key().isEmpty())
+            problems << QStringLiteral("command '%1' is not a lower-case word").arg(it.key());
+        else if (!handlers().contains(it.value()))
+            problems << QStringLiteral("command '%1' names no handler ('%2')").arg(it.key(), it.value());
+    }
+    const QList<QString> reached = table.values();
+    for (auto it = handlers().constBegin(); it != handlers().constEnd(); ++it) {
+        if (!reached.contains(it.key()))
+            problems << QStringLiteral("no command reaches '%1'").arg(it.key());
+    }
+    problems.sort();
+    return problems.join(QStringLiteral("; "));
+}
+
 bool CFtpUseConnection::loginRequired() const
 {
     return !m_server->login().passwordHash.isEmpty();
@@ -465,16 +486,7 @@ void CFtpUseConnection::startPendingTransfer()
         break;
     case Transfer::Receive:
         m_dataConnection->receive([this](const char* data, qsizetype size) {
-            while (size > 0) {
-                const ssize_t n = ::write(m_transfer.fileFd, data, size_t(size));
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n <= 0)
-                    return false;
-                data += n;
-                size -= n;
-            }
-            return true;
+            return platform::PosixIo::writeAll(m_transfer.fileFd, data, size_t(size)) == 0;
         });
         break;
     case Transfer::None:

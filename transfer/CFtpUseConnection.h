@@ -56,6 +56,11 @@ public:
 
     void sendMessage(const QString& text);
 
+    // What is wrong with a command table (command word -> handler name):
+    // empty, a command naming no handler, or a handler no command reaches.
+    // Empty when every command maps to a handler and every handler is reached.
+    static QString commandTableProblem(const QHash<QString, QString>& table);
+
 private:
     using Handler = void (CFtpUseConnection::*)(const QStringList&);
     static const QHash<QString, Handler>& handlers();

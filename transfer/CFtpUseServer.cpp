@@ -2,6 +2,7 @@
 
 #include "foundation/CChangeType.h"
 #include "platform/PlatformPaths.h"
+#include "platform/PosixIo.h"
 #include "platform/PropertyList.h"
 #include "transfer/CFtpUseConnection.h"
 
@@ -16,7 +17,6 @@
 #include <QThread>
 #include <QTimer>
 
-#include <csignal>
 #include <cstring>
 #include <dirent.h>
 #include <grp.h>
@@ -209,13 +209,24 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
 {
     m_login = {options.user, options.passwordHash};
     m_commands = loadCommands();
+    // A command table that does not map every command to a handler would
+    // answer clients with errors: no server starts on it.
+    m_commandTableProblem = CFtpUseConnection::commandTableProblem(m_commands);
+    if (!m_commandTableProblem.isEmpty()) {
+        m_listenError = QStringLiteral("FTP command table %1: %2").arg(commandTablePath(), m_commandTableProblem);
+        qWarning().noquote() << "ftp:" << m_listenError;
+        return;
+    }
     // The base folder with its links resolved; every session is kept inside it.
     const QString resolved = QFileInfo(withDir).canonicalFilePath();
     m_baseDir = resolved.isEmpty() ? QDir::cleanPath(withDir) : resolved;
 
-    std::signal(SIGPIPE, SIG_IGN);
     m_thread = new QThread;
     m_thread->setObjectName(QStringLiteral("FtpServer"));
+    // Files go out with sendfile(): a client that has gone makes it fail
+    // with EPIPE rather than end the process.
+    QObject::connect(m_thread, &QThread::started, m_thread, &platform::PosixIo::blockSigpipeOnThisThread,
+                     Qt::DirectConnection);
     m_listener = new Listener(this);
     m_listener->moveToThread(m_thread);
     m_thread->start();
@@ -292,13 +303,15 @@ QString CFtpUseServer::createList(const QString& folder)
     return CChangeType::decodeGb18030(all);
 }
 
+QString CFtpUseServer::commandTablePath()
+{
+    return platform::PlatformPaths::resources() + QStringLiteral("/PubPathResources/ftp_commands.plist");
+}
+
 QHash<QString, QString> CFtpUseServer::loadCommands()
 {
     QHash<QString, QString> table;
-    const QString path = platform::PlatformPaths::resources() + QStringLiteral("/PubPathResources/ftp_commands.plist");
-    const QVariantMap map = platform::PropertyList::readFile(path).value_or(QVariant()).toMap();
-    if (map.isEmpty())
-        qWarning() << "ftp: no command table at" << path;
+    const QVariantMap map = platform::PropertyList::readFile(commandTablePath()).value_or(QVariant()).toMap();
     for (auto it = map.constBegin(); it != map.constEnd(); ++it)
         table.insert(it.key(), it.value().toString());
     return table;

@@ -49,6 +49,9 @@ public:
 
     bool isListening() const { return m_listening; }
     QString listenError() const { return m_listenError; }
+    // Set when the command table does not map every command to a handler;
+    // such a server never listens.
+    QString commandTableProblem() const { return m_commandTableProblem; }
     quint16 portNumber() const { return m_port; }
     // The port bound (the chosen one when the port asked for was 0).
     quint16 listeningPort() const { return m_boundPort; }
@@ -75,8 +78,9 @@ public:
     void didReceiveFileListChanged();
     // The whole listing of a folder as text.
     static QString createList(const QString& folder);
-    // The command table of the bundle.
+    // The command table of the bundle, and where it is read from.
     static QHash<QString, QString> loadCommands();
+    static QString commandTablePath();
 
 private:
     class Listener;
@@ -90,6 +94,7 @@ private:
     QHash<QString, QString> m_commands;
     bool m_listening = false;
     QString m_listenError;
+    QString m_commandTableProblem;
     QThread* m_thread = nullptr;
     Listener* m_listener = nullptr;
     std::atomic<int> m_connectionCount{0};

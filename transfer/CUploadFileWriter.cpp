@@ -1,5 +1,7 @@
 #include "transfer/CUploadFileWriter.h"
 
+#include "platform/PosixIo.h"
+
 #include <cerrno>
 #include <unistd.h>
 
@@ -70,20 +72,7 @@ void CUploadFileWriter::run()
             m_busy = true;
         }
         m_changed.notify_all();
-        const char* data = block.constData();
-        qsizetype left = block.size();
-        int failure = 0;
-        while (left > 0) {
-            const ssize_t n = ::write(m_fd, data, size_t(left));
-            if (n < 0) {
-                if (errno == EINTR)
-                    continue;
-                failure = errno;
-                break;
-            }
-            data += n;
-            left -= n;
-        }
+        const int failure = platform::PosixIo::writeAll(m_fd, block.constData(), size_t(block.size()));
         {
             std::lock_guard<std::mutex> lock(m_lock);
             m_busy = false;

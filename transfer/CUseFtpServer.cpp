@@ -63,6 +63,11 @@ bool CUseFtpServer::startFtpServer(const QString& folder)
         options.user = loginUser();
     CUseFtpServer* instance = getUseFtpServer();
     instance->m_Server = std::make_unique<CFtpUseServer>(slot.port, folder, instance, options);
+    if (!instance->m_Server->commandTableProblem().isEmpty()) {
+        slot.lastError = CLanguageManager::getGlobalValueByKey(QStringLiteral("ftpCommandTableBroken"));
+        clearUseFtpServer();
+        return false;
+    }
     if (!instance->m_Server->isListening()) {
         slot.lastError = CLanguageManager::getGlobalValueByKey(QStringLiteral("portInUse")).arg(slot.port);
         clearUseFtpServer();

@@ -201,6 +201,36 @@ TEST_F(ZipArchiveTest, PasswordTestReadsAWholeEntryNotJustTheCheckByte)
     EXPECT_TRUE(QFileInfo(at("d/empty")).isFile());
 }
 
+TEST_F(ZipArchiveTest, AWrongPasswordOnALargeEntryIsFoundWhileUnpackingAndLeavesNothing)
+{
+    // Random bytes: the entry stays larger than what the password test reads.
+    QByteArray big(3 << 20, Qt::Uninitialized);
+    QRandomGenerator(9).fillRange(reinterpret_cast<quint32*>(big.data()), big.size() / 4);
+    ASSERT_TRUE(testsupport::writeFile(at("src/big.bin"), big));
+    ASSERT_EQ(run("sh", {"-c", "cd " + at("src") + " && zip -q -P right ../t.zip big.bin"}).exitCode, 0);
+    ASSERT_TRUE(QDir().mkpath(at("out")));
+    ASSERT_TRUE(QFile::rename(at("t.zip"), at("out/t.zip")));
+    const QString archive = at("out/t.zip");
+    // Opening checks the key's check byte only; about one wrong password in
+    // 256 passes it.
+    auto p = python("import zipfile,sys\n"
+                    "z=zipfile.ZipFile(sys.argv[1])\n"
+                    "for n in range(100000):\n"
+                    "  pw=('w%d'%n).encode()\n"
+                    "  try: z.open('big.bin', pwd=pw).close()\n"
+                    "  except RuntimeError: continue\n"
+                    "  print(pw.decode()); break\n",
+                    {archive});
+    const QString lucky = QString::fromUtf8(p.out).trimmed();
+    ASSERT_FALSE(lucky.isEmpty()) << p.err.toStdString();
+    const ZipReport wrong = unzip(archive, lucky);
+    EXPECT_EQ(wrong.problem, ZipReport::Problem::WrongPassword);
+    EXPECT_TRUE(wrong.issues.isEmpty());
+    EXPECT_EQ(QDir(at("out")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"t.zip"});
+    EXPECT_TRUE(unzip(archive, "right").ok());
+    EXPECT_EQ(testsupport::readFile(at("out/big.bin")), big);
+}
+
 // Builds an archive with Python's zipfile from a list of entries; a name in
 // bytes is patched in after writing (zipfile writes only UTF-8 names).
 QString pythonArchive(const QString& path, const QString& entries)

@@ -11,6 +11,7 @@
 #include "platform/Label.h"
 #include "platform/NavigationBar.h"
 #include "platform/NotificationCenter.h"
+#include "platform/PlatformPaths.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -20,6 +21,8 @@
 #include "transfer/CUseHttpServer.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QAbstractButton>
 #include <QScrollArea>
@@ -211,6 +214,46 @@ TEST_P(FtpScreen, APortInUseIsShownAndTheOtherServerStillRuns)
     EXPECT_TRUE(httpAnswers(http->listeningPort()));
     EXPECT_TRUE(screen->m_NavigationItem()->rightBarButtonItem()); // the received-files button
     screen->gotoBack();
+}
+
+TEST_P(FtpScreen, ABrokenCommandTableIsShownAndTheOtherServerStillRuns)
+{
+    // The bundle as it is, but for the FTP command table.
+    const QString resources = platform::PlatformPaths::resources();
+    QTemporaryDir bundle;
+    const QString pub = bundle.path() + QStringLiteral("/PubPathResources");
+    ASSERT_TRUE(QDir().mkpath(pub));
+    for (const QFileInfo& entry : QDir(resources).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() != QLatin1String("PubPathResources")) {
+            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), bundle.path() + QLatin1Char('/') + entry.fileName()));
+        }
+    }
+    for (const QFileInfo& entry : QDir(resources + QStringLiteral("/PubPathResources")).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot)) {
+        if (entry.fileName() != QLatin1String("ftp_commands.plist")) {
+            ASSERT_TRUE(QFile::link(entry.absoluteFilePath(), pub + QLatin1Char('/') + entry.fileName()));
+        }
+    }
+    platform::PlatformPaths::setResources(bundle.path());
+    for (int language : {2, 1}) {
+        CGlobals::getGlobals()->setLanguageType(language, true);
+        CUseOpForPubFuncs::startFtpHttpController(true, dir.path(), window->root);
+        CFtpStartController* screen = presented<CFtpStartController>();
+        ASSERT_TRUE(screen);
+        EXPECT_FALSE(CUseFtpServer::isRunning());
+        const QString notice = testsupport::text("ftpCommandTableBroken");
+        EXPECT_TRUE(notice.startsWith(language == 1 ? QStringLiteral("FTP 未启动") : QStringLiteral("FTP not started")));
+        EXPECT_EQ(screen->m_UrlNoteLabel()->text(), notice);
+        const CUseHttpServer* http = CUseHttpServer::instance(CUseHttpServer::Kind::Transfer);
+        ASSERT_TRUE(http && http->isRunning());
+        EXPECT_TRUE(httpAnswers(http->listeningPort()));
+        window->shot(QStringLiteral("ftp-no-commands-%1-%2")
+                         .arg(GetParam() == platform::Device::Idiom::Pad ? "pad" : "phone", language == 1 ? "zh" : "en"));
+        screen->gotoBack();
+        EXPECT_TRUE(testsupport::waitFor([] { return !CUseHttpServer::instance(CUseHttpServer::Kind::Transfer); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window->root->presentedViewController(); }));
+    }
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    platform::PlatformPaths::setResources(resources);
 }
 
 TEST_P(FtpScreen, PublishingRunsTheReadOnlyServerAlone)

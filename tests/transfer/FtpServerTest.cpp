@@ -2,8 +2,10 @@
 // data channel's rules and the store-and-commit rule of uploads.
 #include "foundation/CChangeType.h"
 #include "foundation/CLockKeyHash.h"
+#include "platform/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transfer/FtpTestClient.h"
+#include "transfer/CFtpUseConnection.h"
 #include "transfer/CFtpUseServer.h"
 
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <vector>
 #include <cerrno>
@@ -577,6 +580,49 @@ TEST(FtpServerPort, APortInUseIsReported)
     CFtpUseServer server(holder.serverPort(), dir.path(), nullptr, options);
     EXPECT_FALSE(server.isListening());
     EXPECT_FALSE(server.listenError().isEmpty());
+}
+
+// A command table that does not map every command to a handler starts no
+// server, and says what is wrong.
+TEST(FtpServerCommands, ABrokenCommandTableStartsNoServer)
+{
+    const QByteArray good = testsupport::readFile(CFtpUseServer::commandTablePath());
+    ASSERT_TRUE(good.contains("<key>retr</key>"));
+    struct Case {
+        const char* name;
+        std::optional<QByteArray> table; // none: no file
+        const char* problem;
+    };
+    QByteArray unknownHandler = good;
+    unknownHandler.replace("doRetr:arguments:", "doFetch:arguments:");
+    QByteArray unreached = good;
+    unreached.replace("<key>retr</key>\n\t<string>doRetr:arguments:</string>\n", "");
+    ASSERT_NE(unreached, good);
+    const Case cases[] = {
+        {"no file", std::nullopt, "missing or empty"},
+        {"damaged file", good.left(good.size() / 2), "missing or empty"},
+        {"a handler that does not exist", unknownHandler, "command 'retr' names no handler ('doFetch:arguments:')"},
+        {"a handler no command reaches", unreached, "no command reaches 'doRetr:arguments:'"},
+    };
+    const QString resources = platform::PlatformPaths::resources();
+    for (const Case& c : cases) {
+        QTemporaryDir bundle;
+        ASSERT_TRUE(QDir(bundle.path()).mkpath(QStringLiteral("PubPathResources")));
+        if (c.table) {
+            ASSERT_TRUE(testsupport::writeFile(bundle.path() + QStringLiteral("/PubPathResources/ftp_commands.plist"), *c.table));
+        }
+        platform::PlatformPaths::setResources(bundle.path());
+        CFtpUseServer::Options options;
+        options.listenAddress = QStringLiteral("127.0.0.1");
+        const CFtpUseServer server(0, bundle.path(), nullptr, options);
+        platform::PlatformPaths::setResources(resources);
+        EXPECT_FALSE(server.isListening()) << c.name;
+        EXPECT_EQ(server.listeningPort(), 0) << c.name;
+        EXPECT_TRUE(server.commandTableProblem().contains(QLatin1String(c.problem)))
+            << c.name << ": " << server.commandTableProblem().toStdString();
+        EXPECT_TRUE(server.listenError().contains(server.commandTableProblem())) << c.name;
+    }
+    EXPECT_EQ(CFtpUseConnection::commandTableProblem(CFtpUseServer::loadCommands()), QString());
 }
 
 namespace {

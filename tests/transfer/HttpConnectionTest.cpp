@@ -1,16 +1,23 @@
 // The HTTP connection with real clients: curl and raw sockets on 127.0.0.1.
 #include "tests/transfer/TransferTestServer.h"
 #include "platform/HttpMessage.h"
+#include "transfer/CFtpUseServer.h"
 #include "transfer/CHttpUseConnection.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <random>
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -324,4 +331,70 @@ TEST_F(HttpConnection, DamagedUploadsAreAnsweredAndServingGoesOn)
         ASSERT_TRUE(server.raw("GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n").endsWith("\r\n\r\n" + content));
     }
     EXPECT_EQ(outsideEntries(), before);
+}
+
+namespace {
+
+void (*sigpipeAction())(int)
+{
+    struct sigaction now{};
+    ::sigaction(SIGPIPE, nullptr, &now);
+    return now.sa_handler;
+}
+
+// Asks for `path` on a plain socket (no Qt, which ignores SIGPIPE for the
+// whole process on its first write), reads a little of the reply and goes.
+bool downloadAndLeave(quint16 port, const QByteArray& path)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(port);
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    const QByteArray request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0
+              && ::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL) == request.size();
+    char some[16384];
+    ok = ok && ::recv(fd, some, sizeof some, 0) > 0;
+    ::close(fd);
+    return ok;
+}
+
+} // namespace
+
+TEST(ServerSigpipe, ServersLeaveSigpipeAloneAndOutliveClientsThatGoMidway)
+{
+    struct sigaction dfl{}, before{};
+    dfl.sa_handler = SIG_DFL;
+    ::sigaction(SIGPIPE, &dfl, &before);
+    {
+        TransferTestServer http;
+        ASSERT_TRUE(http.isRunning());
+        QTemporaryDir ftpDir;
+        CFtpUseServer ftp(0, ftpDir.path(), nullptr, [] {
+            CFtpUseServer::Options o;
+            o.listenAddress = QStringLiteral("127.0.0.1");
+            return o;
+        }());
+        ASSERT_TRUE(ftp.isListening());
+        EXPECT_EQ(sigpipeAction(), SIG_DFL);
+
+        // File bodies leave by sendfile(), which has no MSG_NOSIGNAL.
+        QByteArray big(32 << 20, Qt::Uninitialized);
+        std::mt19937 random(7);
+        for (char& c : big)
+            c = char(random());
+        ASSERT_TRUE(testsupport::writeFile(http.file(QStringLiteral("big.bin")), big));
+        for (int i = 0; i < 5; ++i) {
+            ASSERT_TRUE(downloadAndLeave(http.port(), "/big.bin")) << i;
+            ASSERT_TRUE(testsupport::waitFor([&] { return http.connections() == 0; })) << i;
+        }
+        EXPECT_EQ(sigpipeAction(), SIG_DFL);
+        const testsupport::ProcessResult r = http.curl({QStringLiteral("-o"), QStringLiteral("-"), http.url(QStringLiteral("/big.bin"))});
+        EXPECT_EQ(r.exitCode, 0);
+        EXPECT_TRUE(r.out == big);
+    }
+    ::sigaction(SIGPIPE, &before, nullptr);
 }
