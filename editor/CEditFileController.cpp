@@ -105,8 +105,13 @@ CEditFileController::CEditFileController(const QString& nibName, QObject* parent
 
 CEditFileController::~CEditFileController()
 {
-    if (m_TextView)
+    if (m_TextView) {
+        m_TextView->disconnect(this);
         m_TextView->setUseDelegate(nullptr);
+    }
+    // No load result may reach the page while its bases are destroyed.
+    delete m_Store;
+    m_Store = nullptr;
     closePopMenuRightView();
 }
 
@@ -129,6 +134,13 @@ void CEditFileController::loadView()
     m_TextView = new CLineNumTextView(content);
     m_TextView->setObjectName(QStringLiteral("m_EnterTextView"));
     m_TextView->setUseDelegate(this);
+    // The view may go before the page (its window closed): the load still
+    // running is dropped then, so its text never reaches a dead view.
+    connect(m_TextView, &QObject::destroyed, this, [this] {
+        stopTextLoad();
+        if (m_Document)
+            m_Store->forget(m_Document);
+    });
     connect(m_Latest, &QAbstractButton::clicked, this, [this] { gotoLastest(); });
     connect(m_Next, &QAbstractButton::clicked, this, [this] { gotoNext(); });
     connect(m_Title, &QAbstractButton::clicked, this, [this] { clickTitle(); });

@@ -185,6 +185,7 @@ public:
     int m_AlertType() const { return m_AlertTypeValue; }
     CLineNumTextView* m_EnterTextView() const { return m_TextView; }
     CCodeDocument* document() const { return m_Document; }
+    CDocumentStore* documentStore() const { return m_Store; }
     QTimer* m_Timer() const;
     platform::Button* m_TitleButton() const { return m_Title; }
     platform::Button* m_LatestButton() const { return m_Latest; }

@@ -89,6 +89,8 @@ CTextEditController::CTextEditController(const QString& nibName, QObject* parent
 
 CTextEditController::~CTextEditController()
 {
+    if (m_TabsView)
+        m_TabsView->disconnect(this);
     timerStop();
 }
 
@@ -146,6 +148,12 @@ void CTextEditController::loadView()
     m_BoxViewPtr->setObjectName(QStringLiteral("m_BoxView"));
     m_BoxViewPtr->setAutoFillBackground(true);
     m_TabsView = new CProgramTabStrip(m_BoxViewPtr);
+    // The view may go before the screen (its window closed): the autosave,
+    // which walks the tabs, ends with it.
+    connect(m_TabsView, &QObject::destroyed, this, [this] {
+        m_TabsView = nullptr;
+        timerStop();
+    });
     m_AddTab = barButton(m_BoxViewPtr, QStringLiteral("addTab"));
     m_AddTab->setTitle(QStringLiteral("+"));
     connect(m_AddTab, &QAbstractButton::clicked, this, [this] { doAddOneTab(); });

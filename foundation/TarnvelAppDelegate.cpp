@@ -25,6 +25,7 @@
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/UncaughtExceptionHandler.h"
 #include "media/THCapture.h"
+#include "platform/AtomicFile.h"
 #include "platform/Device.h"
 #include "platform/MainThread.h"
 #include "platform/NamedThread.h"
@@ -129,9 +130,10 @@ void TarnvelAppDelegate::checkAndDoFirstOpen()
     CGlobals* g = CGlobals::getGlobals();
     if (!g->getIsFirstOpen())
         return;
-    QFile f(CFunction::getSaveTextOutPath(getAutoSaveScriptFileName()));
-    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        f.write(templateScriptText().toUtf8());
+    // Written whole under its name, and never over a script that is there
+    // (settings set aside make a later start a first one again).
+    platform::AtomicFile::writeNew(CFunction::getSaveTextOutPath(getAutoSaveScriptFileName()),
+                                   templateScriptText().toUtf8());
     g->setIsFirstOpen(false);
 }
 

@@ -5,7 +5,9 @@
 #include "fuzz/FuzzSupport.h"
 #include "transfer/CFtpUseServer.h"
 
+#include <QCryptographicHash>
 #include <QDirIterator>
+#include <QPasswordDigestor>
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +32,19 @@ QStringList tree(const QString& folder)
     return out;
 }
 
+// The stored login in the salted form with one round: a session is what is
+// fuzzed, and the rounds of a real hash make every PASS take seconds in a
+// sanitised build.
+QString oneRoundHash(const QString& password)
+{
+    const auto base64 = [](const QByteArray& b) {
+        return QString::fromLatin1(b.toBase64(QByteArray::Base64Encoding | QByteArray::OmitTrailingEquals));
+    };
+    const QByteArray salt("fuzz-login-salt!");
+    const QByteArray digest = QPasswordDigestor::deriveKeyPbkdf2(QCryptographicHash::Sha256, password.toUtf8(), salt, 1, 32);
+    return QStringLiteral("$pbkdf2-sha256$1$") + base64(salt) + QLatin1Char('$') + base64(digest);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -41,7 +56,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CFtpUseServer::Options options;
     options.listenAddress = QStringLiteral("127.0.0.1");
     options.user = QStringLiteral("u");
-    options.password = QStringLiteral("p");
+    options.passwordHash = oneRoundHash(QStringLiteral("p"));
     g_server = new CFtpUseServer(0, g_box + QStringLiteral("/served"), nullptr, options);
     if (!g_server->isListening())
         fuzzsupport::fail("the server does not listen");

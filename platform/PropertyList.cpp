@@ -7,6 +7,8 @@
 #include <QDateTime>
 #include <QFile>
 
+#include <cmath>
+
 #include <plist/plist.h>
 
 namespace platform {
@@ -90,6 +92,98 @@ plist_t toNode(const QVariant& v, bool& ok)
     }
 }
 
+// Whether `read`, what the readers made of the bytes written from `given`,
+// is the same object: integers of any width by value, a float as the double
+// it is, a string list as a list, a nil dictionary value left out, every
+// other type exactly. XML holds a date to the second (rounded down).
+bool readsBackAs(const QVariant& given, const QVariant& read, PropertyList::Format format)
+{
+    switch (given.typeId()) {
+    case QMetaType::Bool:
+        return read.typeId() == QMetaType::Bool && read.toBool() == given.toBool();
+    case QMetaType::Int:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::Short:
+    case QMetaType::Char:
+    case QMetaType::SChar:
+    case QMetaType::UInt:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+    case QMetaType::UShort:
+    case QMetaType::UChar: {
+        const int t = read.typeId();
+        if (t != QMetaType::Int && t != QMetaType::LongLong && t != QMetaType::ULongLong)
+            return false;
+        const bool givenUnsigned = given.typeId() == QMetaType::UInt || given.typeId() == QMetaType::ULong
+                                   || given.typeId() == QMetaType::ULongLong || given.typeId() == QMetaType::UShort
+                                   || given.typeId() == QMetaType::UChar;
+        const bool readUnsigned = t == QMetaType::ULongLong;
+        const qint64 g = given.toLongLong();
+        const qint64 r = read.toLongLong();
+        if (givenUnsigned && readUnsigned)
+            return given.toULongLong() == read.toULongLong();
+        if (givenUnsigned)
+            return r >= 0 && quint64(r) == given.toULongLong();
+        if (readUnsigned)
+            return g >= 0 && quint64(g) == read.toULongLong();
+        return g == r;
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        if (read.typeId() != QMetaType::Double)
+            return false;
+        const double g = given.typeId() == QMetaType::Float ? double(given.toFloat()) : given.toDouble();
+        const double r = read.toDouble();
+        return g == r || (std::isnan(g) && std::isnan(r));
+    }
+    case QMetaType::QString:
+        return read.typeId() == QMetaType::QString && read.toString() == given.toString();
+    case QMetaType::QByteArray:
+        return read.typeId() == QMetaType::QByteArray && read.toByteArray() == given.toByteArray();
+    case QMetaType::QDateTime: {
+        if (read.typeId() != QMetaType::QDateTime)
+            return false;
+        qint64 ms = given.toDateTime().toMSecsSinceEpoch();
+        if (format == PropertyList::Format::Xml)
+            ms -= ((ms % 1000) + 1000) % 1000;
+        return read.toDateTime().toMSecsSinceEpoch() == ms;
+    }
+    case QMetaType::QVariantMap: {
+        if (read.typeId() != QMetaType::QVariantMap)
+            return false;
+        const QVariantMap g = given.toMap();
+        const QVariantMap r = read.toMap();
+        qsizetype kept = 0;
+        for (auto it = g.cbegin(); it != g.cend(); ++it) {
+            if (!it.value().isValid())
+                continue;
+            ++kept;
+            const auto found = r.constFind(it.key());
+            if (found == r.cend() || !readsBackAs(it.value(), *found, format))
+                return false;
+        }
+        return kept == r.size();
+    }
+    case QMetaType::QVariantList:
+    case QMetaType::QStringList: {
+        if (read.typeId() != QMetaType::QVariantList)
+            return false;
+        const QVariantList g = given.toList();
+        const QVariantList r = read.toList();
+        if (g.size() != r.size())
+            return false;
+        for (qsizetype i = 0; i < g.size(); ++i) {
+            if (!readsBackAs(g[i], r[i], format))
+                return false;
+        }
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 std::optional<QVariant> PropertyList::parse(const QByteArray& bytes)
@@ -120,6 +214,13 @@ std::optional<QByteArray> PropertyList::serialize(const QVariant& object, Format
         return std::nullopt;
     QByteArray bytes(out, static_cast<qsizetype>(len));
     free(out);
+    // What is written must read back as the same object: libplist cuts
+    // strings and keys at U+0000, turns a lone surrogate into U+FFFD, writes
+    // integers past 2^63 - 1 as negative and puts characters into XML that
+    // XML cannot hold. Such an object is refused rather than written changed.
+    const std::optional<QVariant> back = parse(bytes);
+    if (!back || !readsBackAs(object, *back, format))
+        return std::nullopt;
     return bytes;
 }
 

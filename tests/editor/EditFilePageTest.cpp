@@ -7,6 +7,7 @@
 #include "appearance/FPPopoverController.h"
 #include "console/CUseTextPopView.h"
 #include "editor/CCodeDocument.h"
+#include "editor/CDocumentStore.h"
 #include "editor/CEditFileController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CReadBookMarkData.h"
@@ -20,6 +21,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CThreadForDoThingsManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "foundation/CUserOpToFlush.h"
 #include "platform/AlertController.h"
@@ -135,6 +137,24 @@ TEST_F(EditFilePage, AutosaveWritesAChangedTextOnceAndRetriesAFailedWrite)
     ASSERT_TRUE(QDir().mkpath(folder));
     EXPECT_TRUE(page->doAutoSave());
     EXPECT_EQ(testsupport::readFile(path), QStringLiteral("print(1)\n# 中文 😀\nx = 2\n").toUtf8());
+}
+
+// A page whose view goes (its window closed) while its file still loads
+// takes no result: the load is dropped, and the page can go after it.
+TEST_F(EditFilePage, AViewGoneWhileItsFileLoadsTakesNoResult)
+{
+    const QString path = file(QStringLiteral("big.py"), QByteArray("total = total + 1\n").repeated(1 << 20));
+    QPointer<CEditFileController> page = CEditFileController::createEditFileController(true, path);
+    page->view();
+    const QString key = page->documentStore()->readJobKey();
+    CThreadForDoThingsManager* jobs = CThreadForDoThingsManager::getThreadForDoThingsManager();
+    ASSERT_TRUE(testsupport::waitFor([&] { return jobs->jobForKey(key) != nullptr; }));
+    ASSERT_FALSE(page->document()->isLoaded());
+    delete page->view();
+    EXPECT_TRUE(testsupport::waitFor([&] { return jobs->jobForKey(key) == nullptr; }));
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->document()->isLoaded());
+    delete page.data();
 }
 
 // A long text goes into the view in steps. Until the last one the page is

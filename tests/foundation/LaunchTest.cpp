@@ -2,6 +2,8 @@
 // language switch, the template script, and open-in through a second start.
 #include "editor/CCodeDocument.h"
 #include "editor/CEditFileController.h"
+#include "editor/CIDEViewController.h"
+#include "editor/CTextEditController.h"
 #include "files/GIAccordion.h"
 #include "files/GIAccordionViewController.h"
 #include "foundation/CAppInstance.h"
@@ -31,6 +33,7 @@
 #include <QDir>
 #include <QDateTime>
 #include <QFile>
+#include <QPointer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QScrollBar>
@@ -118,6 +121,27 @@ TEST_P(LaunchTest, StoredTabOrderShowsExactlyThoseTabs)
     CMainController* main = launch(app);
     ASSERT_NE(main, nullptr);
     EXPECT_EQ(tabTitles(main), QStringList({"Web", "Settings"}));
+}
+
+// The screens may outlive the window that showed them (an app object ended
+// without its screens): the editor's autosave ends with its view.
+TEST_P(LaunchTest, TheEditorsAutosaveEndsWithItsWindow)
+{
+    // A fresh editor screen, not one an earlier launch left.
+    CIDEViewController::resetForTesting();
+    QPointer<CTextEditController> editor;
+    {
+        TarnvelAppDelegate app;
+        ASSERT_NE(launch(app), nullptr);
+        editor = CControllerManager::getTextEditController();
+        ASSERT_TRUE(editor);
+        ASSERT_TRUE(testsupport::waitFor([&] { return editor->m_Timer() != nullptr; }));
+    }
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->m_Timer(), nullptr);
+    EXPECT_FALSE(editor->doAutoSave());
+    CIDEViewController::resetForTesting();
+    EXPECT_FALSE(editor);
 }
 
 // The language page, opened from the settings tab: one OK button (beside
@@ -268,6 +292,13 @@ TEST(FirstLaunch, WritesTheTemplateScriptOnce)
     CGlobals::resetForTesting();
     app.checkAndDoFirstOpen();
     EXPECT_EQ(testsupport::readFile(path), QByteArray("mine"));
+    // Settings set aside make the next start a first one again: the
+    // user's script stays.
+    CGlobals::resetForTesting();
+    CGlobals::getGlobals()->setIsFirstOpen(true);
+    app.checkAndDoFirstOpen();
+    EXPECT_EQ(testsupport::readFile(path), QByteArray("mine"));
+    EXPECT_FALSE(CGlobals::getGlobals()->getIsFirstOpen());
 }
 
 TEST(StartSweep, LeftoversOfEarlierRunsGoAndTheUsersFilesStay)

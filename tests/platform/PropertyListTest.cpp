@@ -88,8 +88,11 @@ TEST(PropertyList, UnserialisableObjectWritesNothing)
     const QString path = testsupport::home() + "/keep.plist";
     ASSERT_TRUE(PropertyList::writeFile(QVariantList{1}, path));
     const QByteArray before = testsupport::readFile(path);
-    // libplist keeps dates as 32-bit seconds from 2001: 2100 would come back as 1964.
-    const QVariant unwritable[] = {QPoint(1, 2), QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc())};
+    // libplist keeps dates as 32-bit seconds from 2001: 2100 would come back as
+    // 1964; it cuts strings and keys at U+0000 and writes 2^64 - 1 as -1.
+    const QVariant unwritable[] = {QPoint(1, 2), QDateTime(QDate(2100, 1, 1), QTime(0, 0), QTimeZone::utc()),
+                                   QString::fromUtf16(u"a\0b", 3), QVariantMap{{QString::fromUtf16(u"k\0", 2), 1}},
+                                   QString(QChar(0xDC00)), QVariant(~0ull)};
     for (const QVariant& v : unwritable) {
         EXPECT_FALSE(PropertyList::writeFile(QVariantList{v}, path)) << v.typeName();
         EXPECT_EQ(testsupport::readFile(path), before);
@@ -304,6 +307,41 @@ bool exactlyEqual(const QVariant& a, const QVariant& b)
     return a == b;
 }
 
+// Equal as a reader gives it back: integers by value whatever their width,
+// every other type exactly.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    const auto integer = [](const QVariant& v) {
+        const int t = v.typeId();
+        return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::ULongLong;
+    };
+    if (integer(a) && integer(b))
+        return a.toString() == b.toString();
+    if (a.typeId() != b.typeId())
+        return false;
+    if (a.typeId() == QMetaType::QVariantMap) {
+        const QVariantMap x = a.toMap(), y = b.toMap();
+        if (x.keys() != y.keys())
+            return false;
+        for (auto it = x.cbegin(); it != x.cend(); ++it)
+            if (!sameValue(it.value(), y.value(it.key())))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::QVariantList) {
+        const QVariantList x = a.toList(), y = b.toList();
+        if (x.size() != y.size())
+            return false;
+        for (qsizetype i = 0; i < x.size(); ++i)
+            if (!sameValue(x[i], y[i]))
+                return false;
+        return true;
+    }
+    if (a.typeId() == QMetaType::Double && std::isnan(a.toDouble()))
+        return std::isnan(b.toDouble());
+    return a == b;
+}
+
 } // namespace
 
 // Every reader of settings, key groups and peer messages goes through parse:
@@ -377,6 +415,35 @@ TEST(PropertyListDamage, CraftedObjectsAreRefusedOrReadExactly)
         }
     }
     EXPECT_EQ(craftedLists().front().bytes.size(), 72);
+}
+
+// What was read is written back equal in both formats, or the writer
+// refuses it: a settings file saved from it must read at the next start.
+TEST(PropertyListDamage, WhatIsReadWritesBackEqualOrIsRefused)
+{
+    QList<Crafted> lists = craftedLists();
+    // Found by the fuzzer: a UTF-16 string holding U+FFFF, which XML cannot hold.
+    lists.append({"the fuzzer's list whose written copy did not read",
+                  QByteArray::fromHex("62706c6973743030db011b030405060708090a0b0c0d0e0f141516171c1d1e5362696751645166546c697374516e546e"
+                                      "616d65536e6567566e65737465645172513c212d2d656e1300000100000000004300010208a310111210015374776fa1"
+                                      "1323400800000072000000102a57546172ff6eff13656c76ffffff62516323400cffffff2bef0000093441c1deca9200"
+                                      "8000081f23555555555555555555555555555555ffff475054a955595b5f6172ff6efe13656c76ffffff625155555555"
+                                      "555555ff616a6c747d800000000101000000000000001f0000000000000000000000000000009c"),
+                  std::nullopt});
+    for (const Crafted& c : lists) {
+        SCOPED_TRACE(c.what);
+        const auto parsed = PropertyList::parse(c.bytes);
+        if (!parsed)
+            continue;
+        for (PropertyList::Format format : {PropertyList::Format::Binary, PropertyList::Format::Xml}) {
+            const auto written = PropertyList::serialize(*parsed, format);
+            if (!written)
+                continue;
+            const auto back = PropertyList::parse(*written);
+            ASSERT_TRUE(back) << (format == PropertyList::Format::Xml ? "XML " : "binary ") << written->left(300).constData();
+            EXPECT_TRUE(sameValue(*parsed, *back)) << (format == PropertyList::Format::Xml ? "XML " : "binary ") << written->left(300).constData();
+        }
+    }
 }
 
 TEST(PropertyListDamage, HostileStructuresAreRejectedOrBounded)
