@@ -89,6 +89,23 @@ std::vector<size_t> CFileSort::sortedOrderOfNames(const std::vector<QStringView>
     return order(entries, by);
 }
 
+namespace {
+
+// QStringView::compare with Qt::CaseSensitive (UTF-16 code units in order),
+// inline: most names differ within their first few units.
+int compareUnits(QStringView a, QStringView b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = 0; i < n; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
+
 std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<Descriptor>& by)
 {
     const bool needExtension = std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Type; });
@@ -98,15 +115,17 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
         if (needExtension)
             entries[i].extension = extensionOf(entries[i].name, lowered[i]);
     }
-    std::stable_sort(entries.begin(), entries.end(), [&by](const Entry& a, const Entry& b) {
+    // Equal keys keep their listing order: the position decides last, which
+    // makes the plain sort stable.
+    std::sort(entries.begin(), entries.end(), [&by](const Entry& a, const Entry& b) {
         for (const Descriptor& d : by) {
             int cmp = 0;
             switch (d.key) {
             case Key::Type:
-                cmp = a.extension.compare(b.extension, Qt::CaseSensitive);
+                cmp = compareUnits(a.extension, b.extension);
                 break;
             case Key::Name:
-                cmp = a.name.compare(b.name, Qt::CaseSensitive);
+                cmp = compareUnits(a.name, b.name);
                 break;
             case Key::Date:
                 cmp = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
@@ -118,7 +137,7 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
             if (cmp != 0)
                 return directed(d.ascending, cmp) < 0;
         }
-        return false;
+        return a.at < b.at;
     });
     std::vector<size_t> positions(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)
