@@ -55,6 +55,9 @@ QStringView extensionOf(QStringView name, QString& store)
 struct CFileSort::Entry {
     QStringView extension;
     QStringView name;
+    // The first four units of each, in order as numbers (see prefixKey).
+    quint64 extensionKey = 0;
+    quint64 nameKey = 0;
     qint64 date = 0;
     quint64 size = 0;
     size_t at = 0;
@@ -91,14 +94,29 @@ std::vector<size_t> CFileSort::sortedOrderOfNames(const std::vector<QStringView>
 
 namespace {
 
-// QStringView::compare with Qt::CaseSensitive (UTF-16 code units in order),
-// inline: most names differ within their first few units.
-int compareUnits(QStringView a, QStringView b)
+constexpr qsizetype kKeyUnits = 4;
+
+// The first kKeyUnits code units as one number, the first highest, padded
+// with zeros (no name holds a zero): two keys compare as the prefixes do.
+quint64 prefixKey(QStringView s)
 {
+    quint64 key = 0;
+    const qsizetype n = std::min(s.size(), kKeyUnits);
+    for (qsizetype i = 0; i < kKeyUnits; ++i)
+        key = (key << 16) | (i < n ? quint64(s.utf16()[i]) : 0);
+    return key;
+}
+
+// QStringView::compare with Qt::CaseSensitive (UTF-16 code units in order):
+// the prefix keys decide most pairs, the units after them the rest.
+int compareUnits(QStringView a, quint64 aKey, QStringView b, quint64 bKey)
+{
+    if (aKey != bKey)
+        return aKey < bKey ? -1 : 1;
     const qsizetype n = std::min(a.size(), b.size());
     const char16_t* x = a.utf16();
     const char16_t* y = b.utf16();
-    for (qsizetype i = 0; i < n; ++i)
+    for (qsizetype i = kKeyUnits; i < n; ++i)
         if (x[i] != y[i])
             return x[i] < y[i] ? -1 : 1;
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
@@ -111,9 +129,13 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
     const bool needExtension = std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Type; });
     std::vector<QString> lowered(needExtension ? entries.size() : 0);
     for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].at = i;
-        if (needExtension)
-            entries[i].extension = extensionOf(entries[i].name, lowered[i]);
+        Entry& e = entries[i];
+        e.at = i;
+        e.nameKey = prefixKey(e.name);
+        if (needExtension) {
+            e.extension = extensionOf(e.name, lowered[i]);
+            e.extensionKey = prefixKey(e.extension);
+        }
     }
     // Equal keys keep their listing order: the position decides last, which
     // makes the plain sort stable.
@@ -122,10 +144,10 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
             int cmp = 0;
             switch (d.key) {
             case Key::Type:
-                cmp = compareUnits(a.extension, b.extension);
+                cmp = compareUnits(a.extension, a.extensionKey, b.extension, b.extensionKey);
                 break;
             case Key::Name:
-                cmp = compareUnits(a.name, b.name);
+                cmp = compareUnits(a.name, a.nameKey, b.name, b.nameKey);
                 break;
             case Key::Date:
                 cmp = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
