@@ -55,9 +55,10 @@ QStringView extensionOf(QStringView name, QString& store)
 struct CFileSort::Entry {
     QStringView extension;
     QStringView name;
-    // The first four units of each, in order as numbers (see prefixKey).
+    // The first units of each, in order as numbers (see prefixKey): four
+    // of the extension, eight of the name (names often share four).
     quint64 extensionKey = 0;
-    quint64 nameKey = 0;
+    quint64 nameKey[2] = {0, 0};
     qint64 date = 0;
     quint64 size = 0;
     size_t at = 0;
@@ -96,27 +97,29 @@ namespace {
 
 constexpr qsizetype kKeyUnits = 4;
 
-// The first kKeyUnits code units as one number, the first highest, padded
-// with zeros (no name holds a zero): two keys compare as the prefixes do.
-quint64 prefixKey(QStringView s)
+// kKeyUnits code units from `from` on as one number, the first highest,
+// padded with zeros (no name holds a zero): two keys compare as those
+// units do.
+quint64 prefixKey(QStringView s, qsizetype from = 0)
 {
     quint64 key = 0;
-    const qsizetype n = std::min(s.size(), kKeyUnits);
-    for (qsizetype i = 0; i < kKeyUnits; ++i)
-        key = (key << 16) | (i < n ? quint64(s.utf16()[i]) : 0);
+    for (qsizetype i = from; i < from + kKeyUnits; ++i)
+        key = (key << 16) | (i < s.size() ? quint64(s.utf16()[i]) : 0);
     return key;
 }
 
 // QStringView::compare with Qt::CaseSensitive (UTF-16 code units in order):
-// the prefix keys decide most pairs, the units after them the rest.
-int compareUnits(QStringView a, quint64 aKey, QStringView b, quint64 bKey)
+// the keys of the first keys * kKeyUnits units decide most pairs, the units
+// after them the rest.
+int compareUnits(QStringView a, const quint64* aKeys, QStringView b, const quint64* bKeys, qsizetype keys)
 {
-    if (aKey != bKey)
-        return aKey < bKey ? -1 : 1;
+    for (qsizetype k = 0; k < keys; ++k)
+        if (aKeys[k] != bKeys[k])
+            return aKeys[k] < bKeys[k] ? -1 : 1;
     const qsizetype n = std::min(a.size(), b.size());
     const char16_t* x = a.utf16();
     const char16_t* y = b.utf16();
-    for (qsizetype i = kKeyUnits; i < n; ++i)
+    for (qsizetype i = keys * kKeyUnits; i < n; ++i)
         if (x[i] != y[i])
             return x[i] < y[i] ? -1 : 1;
     return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
@@ -131,7 +134,8 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
     for (size_t i = 0; i < entries.size(); ++i) {
         Entry& e = entries[i];
         e.at = i;
-        e.nameKey = prefixKey(e.name);
+        e.nameKey[0] = prefixKey(e.name);
+        e.nameKey[1] = prefixKey(e.name, kKeyUnits);
         if (needExtension) {
             e.extension = extensionOf(e.name, lowered[i]);
             e.extensionKey = prefixKey(e.extension);
@@ -144,10 +148,10 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
             int cmp = 0;
             switch (d.key) {
             case Key::Type:
-                cmp = compareUnits(a.extension, a.extensionKey, b.extension, b.extensionKey);
+                cmp = compareUnits(a.extension, &a.extensionKey, b.extension, &b.extensionKey, 1);
                 break;
             case Key::Name:
-                cmp = compareUnits(a.name, a.nameKey, b.name, b.nameKey);
+                cmp = compareUnits(a.name, a.nameKey, b.name, b.nameKey, 2);
                 break;
             case Key::Date:
                 cmp = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
