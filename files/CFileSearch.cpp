@@ -81,8 +81,11 @@ Kind kindOf(const QByteArray& folder, const char* name, unsigned char type, bool
 // One walk: the match text in both forms and the thinning of partial reports.
 class Walk {
 public:
-    Walk(CThreadForDoThings& job, const QString& lowerText, int nodeType, CFileSearchHits& result)
-        : m_Job(job), m_LowerText(lowerText), m_NodeType(nodeType), m_Result(result)
+    // names, when given, gets the name of every hit (the sort needs no more);
+    // the hits then leave result as they are reported.
+    Walk(CThreadForDoThings& job, const QString& lowerText, int nodeType, CFileSearchHits& result,
+         std::vector<QString>* names = nullptr)
+        : m_Job(job), m_LowerText(lowerText), m_NodeType(nodeType), m_Result(result), m_Names(names)
     {
         const QByteArray utf8 = lowerText.toUtf8();
         m_AsciiText = isAscii(utf8.constData(), size_t(utf8.size()));
@@ -109,6 +112,8 @@ public:
             if (parent.isNull())
                 parent = QFile::decodeName(path);
             m_Result.push_back({QFile::decodeName(name), parent});
+            if (m_Names)
+                m_Names->push_back(m_Result.back().name);
         }
         report();
         for (const CFolderEntries::Entry& e : listing.entries) {
@@ -132,22 +137,38 @@ private:
 
     void report()
     {
-        if (!m_Job.checkFunc() || m_Result.size() == m_Reported)
+        if (!m_Job.checkFunc() || m_Result.size() == (m_Names ? 0 : m_Reported))
             return;
         const qint64 now = steadyMs();
-        if (m_Reported > 0 && now - m_ReportedAt < CFileSearch::kWorkerReportMs)
+        if (m_ReportedAt > 0 && now - m_ReportedAt < CFileSearch::kWorkerReportMs)
             return;
         m_ReportedAt = now;
-        m_Job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{unreported(), false, {}}));
+        m_Job.threadInDoFlushTheDataCall(reportOf(unreported(), false, {}));
     }
 
 public:
     // The hits added since the last report; they count as reported.
     CFileSearchHits unreported()
     {
+        if (m_Names) {
+            CFileSearchHits fresh = std::move(m_Result);
+            m_Result.clear();
+            return fresh;
+        }
         CFileSearchHits fresh(m_Result.begin() + qsizetype(m_Reported), m_Result.end());
         m_Reported = m_Result.size();
         return fresh;
+    }
+
+    // The report as the job hands it over, its hits moved in, not copied.
+    static QVariant reportOf(CFileSearchHits hits, bool final, std::vector<quint32> sortedOrder)
+    {
+        QVariant v = QVariant::fromValue(CFileSearchReport{});
+        auto* report = static_cast<CFileSearchReport*>(v.data());
+        report->hits = std::move(hits);
+        report->final = final;
+        report->sortedOrder = std::move(sortedOrder);
+        return v;
     }
 
 private:
@@ -158,6 +179,7 @@ private:
     QByteArray m_AsciiLowerText;
     int m_NodeType;
     CFileSearchHits& m_Result;
+    std::vector<QString>* m_Names;
     size_t m_Reported = 0;
     qint64 m_ReportedAt = 0;
 };
@@ -263,12 +285,23 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
         if (const int v = k.toInt(); v >= 0 && v < 8)
             order.append({CFileSort::Key(v / 2), v % 2 == 1});
     CFileSearchHits result;
-    Walk walk(job, text.toLower(), nodeType, result);
+    // An order by name and type needs only the names: the hits go as they
+    // are reported. One by date or size reads them all again at the end.
+    std::vector<QString> names;
+    const bool namesOnly = !order.isEmpty() && !CFileSort::needsAttributes(order);
+    Walk walk(job, text.toLower(), nodeType, result, namesOnly ? &names : nullptr);
     walk.folder(rootPath(folder));
     if (!job.checkFunc())
         return {};
-    std::vector<quint32> sorted = sortHits(result, order);
-    job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{walk.unreported(), true, std::move(sorted)}));
+    std::vector<quint32> sorted;
+    if (namesOnly) {
+        const std::vector<QStringView> views(names.begin(), names.end());
+        const std::vector<size_t> positions = CFileSort::sortedOrderOfNames(views, order);
+        sorted.assign(positions.begin(), positions.end());
+    } else {
+        sorted = sortHits(result, order);
+    }
+    job.threadInDoFlushTheDataCall(Walk::reportOf(walk.unreported(), true, std::move(sorted)));
     return {};
 }
 

@@ -55,6 +55,10 @@ QStringView extensionOf(QStringView name, QString& store)
 struct CFileSort::Entry {
     QStringView extension;
     QStringView name;
+    // The first units of each, in order as numbers (see prefixKey): four
+    // of the extension, eight of the name (names often share four).
+    quint64 extensionKey = 0;
+    quint64 nameKey[2] = {0, 0};
     qint64 date = 0;
     quint64 size = 0;
     size_t at = 0;
@@ -89,24 +93,65 @@ std::vector<size_t> CFileSort::sortedOrderOfNames(const std::vector<QStringView>
     return order(entries, by);
 }
 
+namespace {
+
+constexpr qsizetype kKeyUnits = 4;
+
+// kKeyUnits code units from `from` on as one number, the first highest,
+// padded with zeros (no name holds a zero): two keys compare as those
+// units do.
+quint64 prefixKey(QStringView s, qsizetype from = 0)
+{
+    quint64 key = 0;
+    for (qsizetype i = from; i < from + kKeyUnits; ++i)
+        key = (key << 16) | (i < s.size() ? quint64(s.utf16()[i]) : 0);
+    return key;
+}
+
+// QStringView::compare with Qt::CaseSensitive (UTF-16 code units in order):
+// the keys of the first keys * kKeyUnits units decide most pairs, the units
+// after them the rest.
+int compareUnits(QStringView a, const quint64* aKeys, QStringView b, const quint64* bKeys, qsizetype keys)
+{
+    for (qsizetype k = 0; k < keys; ++k)
+        if (aKeys[k] != bKeys[k])
+            return aKeys[k] < bKeys[k] ? -1 : 1;
+    const qsizetype n = std::min(a.size(), b.size());
+    const char16_t* x = a.utf16();
+    const char16_t* y = b.utf16();
+    for (qsizetype i = keys * kKeyUnits; i < n; ++i)
+        if (x[i] != y[i])
+            return x[i] < y[i] ? -1 : 1;
+    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+}
+
+} // namespace
+
 std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<Descriptor>& by)
 {
     const bool needExtension = std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Type; });
     std::vector<QString> lowered(needExtension ? entries.size() : 0);
     for (size_t i = 0; i < entries.size(); ++i) {
-        entries[i].at = i;
-        if (needExtension)
-            entries[i].extension = extensionOf(entries[i].name, lowered[i]);
+        Entry& e = entries[i];
+        e.at = i;
+        e.nameKey[0] = prefixKey(e.name);
+        e.nameKey[1] = prefixKey(e.name, kKeyUnits);
+        if (needExtension) {
+            e.extension = extensionOf(e.name, lowered[i]);
+            e.extensionKey = prefixKey(e.extension);
+        }
     }
-    std::stable_sort(entries.begin(), entries.end(), [&by](const Entry& a, const Entry& b) {
+    // Equal keys keep their listing order: the position decides last, which
+    // makes the plain sort stable.
+    std::sort(entries.begin(), entries.end(), [&by](const Entry& a, const Entry& b) {
         for (const Descriptor& d : by) {
             int cmp = 0;
             switch (d.key) {
             case Key::Type:
-                cmp = a.extension.compare(b.extension, Qt::CaseSensitive);
+                cmp = compareUnits(a.extension, &a.extensionKey, b.extension, &b.extensionKey, 1);
                 break;
             case Key::Name:
-                cmp = a.name.compare(b.name, Qt::CaseSensitive);
+                cmp = compareUnits(a.name, a.nameKey, b.name, b.nameKey, 2);
                 break;
             case Key::Date:
                 cmp = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
@@ -118,7 +163,7 @@ std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<De
             if (cmp != 0)
                 return directed(d.ascending, cmp) < 0;
         }
-        return false;
+        return a.at < b.at;
     });
     std::vector<size_t> positions(entries.size());
     for (size_t i = 0; i < entries.size(); ++i)

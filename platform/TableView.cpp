@@ -74,6 +74,7 @@ public:
         beginResetModel();
         m_Entries.clear();
         m_RowBase.clear();
+        m_RowCounts.clear();
         if (m_Table->m_TableHeader)
             m_Entries.push_back({TableEntryKind::TableHeader, -1, -1});
         TableViewDataSource* ds = m_Table->m_DataSource;
@@ -83,6 +84,7 @@ public:
                 m_Entries.push_back({TableEntryKind::Header, s, -1});
             m_RowBase.push_back(int(m_Entries.size()));
             const int rows = qMax(0, ds->numberOfRowsInSection(m_Table, s));
+            m_RowCounts.push_back(rows);
             for (int r = 0; r < rows; ++r)
                 m_Entries.push_back({TableEntryKind::Row, s, r});
             if (m_Table->footerHeight(s) > 0)
@@ -112,20 +114,25 @@ public:
     int sections() const { return m_Sections; }
     int rowsIn(int section) const
     {
-        if (section < 0 || section >= int(m_RowBase.size()))
-            return 0;
-        int n = 0;
-        for (int i = m_RowBase[section]; i < int(m_Entries.size()) && m_Entries[i].kind == TableEntryKind::Row
-                                         && m_Entries[i].section == section;
-             ++i)
-            ++n;
-        return n;
+        return section >= 0 && section < int(m_RowCounts.size()) ? m_RowCounts[size_t(section)] : 0;
+    }
+    // The entries of the section's header and footer (-1 for none).
+    int footerRow(int section) const
+    {
+        const int i = m_RowBase[size_t(section)] + rowsIn(section);
+        return i < int(m_Entries.size()) && m_Entries[size_t(i)].kind == TableEntryKind::Footer ? i : -1;
+    }
+    int sectionHeaderRow(int section) const
+    {
+        const int i = m_RowBase[size_t(section)] - 1;
+        return i >= 0 && m_Entries[size_t(i)].kind == TableEntryKind::Header ? i : -1;
     }
 
 private:
     TableView* m_Table;
     std::vector<TableEntry> m_Entries;
     std::vector<int> m_RowBase;
+    std::vector<int> m_RowCounts;
     int m_Sections = 0;
 };
 
@@ -458,15 +465,14 @@ void TableView::rebuildSupplementaryViews()
         setIndexWidget(m_Model->index(0), m_TableHeader);
     if (!m_Delegate)
         return;
-    for (int i = 0; i < m_Model->rowCount({}); ++i) {
-        const TableEntry* e = m_Model->entry(i);
-        QWidget* w = nullptr;
-        if (e->kind == TableEntryKind::Header)
-            w = m_Delegate->viewForHeaderInSection(this, e->section);
-        else if (e->kind == TableEntryKind::Footer)
-            w = m_Delegate->viewForFooterInSection(this, e->section);
-        if (w)
-            setIndexWidget(m_Model->index(i), w);
+    // Only headers and footers carry views: found by section, not by row.
+    for (int s = 0; s < m_Model->sections(); ++s) {
+        if (const int i = m_Model->sectionHeaderRow(s); i >= 0)
+            if (QWidget* w = m_Delegate->viewForHeaderInSection(this, s))
+                setIndexWidget(m_Model->index(i), w);
+        if (const int i = m_Model->footerRow(s); i >= 0)
+            if (QWidget* w = m_Delegate->viewForFooterInSection(this, s))
+                setIndexWidget(m_Model->index(i), w);
     }
 }
 
