@@ -21,6 +21,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/WorkQueue.h"
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
@@ -36,7 +37,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -136,8 +136,7 @@ GIAccordionViewController::GIAccordionViewController(const QString& nibName, QOb
 {
     m_Search = std::make_unique<CFileSearch>([this](const CFileSearchHits& hits, bool final) { showSearchHits(hits, final); });
     load();
-    m_OperationQueue = new QThreadPool(this);
-    m_OperationQueue->setMaxThreadCount(1);
+    m_OperationQueue = std::make_unique<platform::WorkQueue>(1);
 }
 
 GIAccordionViewController::~GIAccordionViewController()
@@ -435,7 +434,7 @@ GIAccordionViewCell GIAccordionViewController::makeCell(const platform::IndexPat
     cell.setTitle(node->filename(), false);
     const bool search = isInSearch();
     auto* treeNode = dynamic_cast<GITreeNode*>(node.get());
-    cell.setIcon(node->getIconImage(m_OperationQueue), node->isDirectory(),
+    cell.setIcon(node->getIconImage(m_OperationQueue.get()), node->isDirectory(),
                  !search && treeNode && treeNode->directoryIsExpanded(), search);
     cell.detail = QStringLiteral("%1     %2").arg(CFunction::getDateTimeShort(node->modificationDate()),
                                                   COpenFile::getFileSize(node->fileSize()));

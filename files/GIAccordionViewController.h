@@ -22,7 +22,6 @@ class CMBProgressHUD;
 class CRefreshTableHeadView;
 class CTableJumpButtons;
 class QScrollArea;
-class QThreadPool;
 class QTimer;
 namespace platform {
 class BarButtonItem;
@@ -293,7 +292,8 @@ protected:
     bool m_ViewDidAppearNeedFreshValue = false;
     QString m_AfterOpenWillScrollToFileName;
     platform::BarButtonItem* m_OperationBarButtonItem = nullptr;
-    QThreadPool* m_OperationQueue = nullptr;
+    // Icon loads of the rows, one at a time.
+    std::unique_ptr<platform::WorkQueue> m_OperationQueue;
 
 private:
     struct BarButton {
