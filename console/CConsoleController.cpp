@@ -594,7 +594,7 @@ void CConsoleController::finishDoThings(const DoThingsResult& result)
     const QString path = m_PdfJobs.finish(result);
     if (path.isNull())
         return;
-    m_TheCopyPdfUrl = path;
+    m_TheCopyPdfUrlValue = path;
     CUseOpForPubFuncs::showPdfController(this, path);
 }
 

@@ -94,7 +94,8 @@ public:
     void txtToPdf();
     void finishDoThings(const DoThingsResult& result) override;
     void cancelDoThings(const DoThingsResult& result) override;
-    QString m_TheCopyPdfUrl;
+    // The last PDF the console wrote.
+    const QString& m_TheCopyPdfUrl() const { return m_TheCopyPdfUrlValue; }
     // The menu panel.
     void buttonClickIndex(int index, platform::Button* button) override;
     // A scanned text joins the input as if typed, as one line the user
@@ -182,4 +183,5 @@ private:
     QPointer<CTextSearchBar> m_SearchBar;
     bool m_IsStart = false;
     CTxtToPdfJobs m_PdfJobs;
+    QString m_TheCopyPdfUrlValue;
 };

@@ -18,6 +18,7 @@
 #include "foundation/CNotify.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
 #include "platform/MenuController.h"
 
 #include <QBuffer>
@@ -30,7 +31,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFormat>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <functional>
@@ -280,7 +280,7 @@ void CEditFileRtController::loadDocument(CCodeDocument* document)
     const int serial = m_LoadSerial;
     const QString path = document->fullPath();
     QPointer<CEditFileRtController> self = this;
-    QThreadPool::globalInstance()->start([self, serial, path] {
+    platform::WorkQueue::shared().start([self, serial, path] {
         readRtFile(path, [self, serial](QVariantMap part) {
             platform::MainThread::post([self, serial, part = std::move(part)] {
                 if (self)
@@ -396,21 +396,22 @@ void CEditFileRtController::decodePictures()
     const std::shared_ptr<RtLoad> load = m_Load;
     if (!load)
         return;
-    QPointer<CEditFileRtController> self = this;
     const int serial = load->serial;
     for (const auto& [id, jpeg] : std::as_const(load->toDecode)) {
         ++load->decoding;
         std::weak_ptr<RtLoad> alive = load;
-        QThreadPool::globalInstance()->start([self, serial, id = id, jpeg = jpeg, alive] {
-            // A page that went, or opened another file, needs no picture.
-            if (alive.expired())
-                return;
-            QImage image = QImage::fromData(jpeg);
-            platform::MainThread::post([self, serial, id, image = std::move(image)] {
-                if (self)
-                    self->pictureDecoded(serial, id, image);
+        platform::WorkQueue::shared().run(
+            this,
+            [jpeg = jpeg, alive]() -> std::optional<QImage> {
+                // A page that went, or opened another file, needs no picture.
+                if (alive.expired())
+                    return std::nullopt;
+                return QImage::fromData(jpeg);
+            },
+            [this, serial, id = id](std::optional<QImage> image) {
+                if (image)
+                    pictureDecoded(serial, id, *image);
             });
-        });
     }
     load->toDecode.clear();
 }
@@ -514,21 +515,20 @@ void CEditFileRtController::doInsertImage()
 
 void CEditFileRtController::picker(CPhpickImageBase*, const QStringList& didFinishPicking)
 {
-    QPointer<CEditFileRtController> self = this;
     for (const QString& path : didFinishPicking) {
-        QThreadPool::globalInstance()->start([self, path] {
-            QImageReader reader(path);
-            reader.setAutoTransform(true);
-            QImage image = reader.read();
-            platform::MainThread::post([self, image = std::move(image), path] {
-                if (!self)
-                    return;
+        platform::WorkQueue::shared().run(
+            this,
+            [path] {
+                QImageReader reader(path);
+                reader.setAutoTransform(true);
+                return reader.read();
+            },
+            [this, path](const QImage& image) {
                 if (image.isNull())
                     CNotify::notifyWithOk(rtText("fileNotImage").arg(QFileInfo(path).fileName()), nullptr);
                 else
-                    self->insertImage(image);
+                    insertImage(image);
             });
-        });
     }
 }
 

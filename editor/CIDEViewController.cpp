@@ -1,7 +1,6 @@
 #include "editor/CIDEViewController.h"
 
 #include "console/CConsoleController.h"
-#include "editor/CTextEditController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CGlobals.h"
 #include "platform/Animation.h"
@@ -375,8 +374,7 @@ void CIDEViewController::viewDidAppear(bool animated)
         return;
     m_Restored = true;
     checkAndDoShowAllViews(platform::Device::isPad() && CGlobals::getGlobals()->getIpadAllInScreen());
-    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data()))
-        editor->changeShowAllButtonImage();
+    Q_EMIT showAllRestored();
 }
 
 void CIDEViewController::viewWillLayoutSubviews()
@@ -457,8 +455,7 @@ void CIDEViewController::checkAndDoShowAllViews(bool on)
     m_ShowAll = on;
     CGlobals::getGlobals()->setIpadAllInScreen(on);
     if (on) {
-        if (auto* console = qobject_cast<CConsoleController*>(m_Right.data()))
-            console->setGoBack(nullptr);
+        Q_EMIT rightPaneOverRoot(false);
         countAndChangeShowAllViewFrame();
         setNeedSwipeShowMenu(false);
         showShadow(true);
@@ -481,18 +478,13 @@ void CIDEViewController::checkAndDoShowAllViews(bool on)
 
 void CIDEViewController::tellRoot()
 {
-    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data())) {
-        editor->changeLeftViewButton(!placed(m_Left));
-        editor->changeRightViewButton(!placed(m_Right));
-    }
+    Q_EMIT leftPaneHiddenChanged(!placed(m_Left));
+    Q_EMIT rightPaneHiddenChanged(!placed(m_Right));
 }
 
 void CIDEViewController::rootViewDrawLineAndCheckAndAddShowTextSaveButton()
 {
-    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data())) {
-        editor->doSomeThingForDrawLine();
-        editor->doCheckAndAddTheShowTextSaveButton();
-    }
+    Q_EMIT rootNeedsRedraw();
     if (m_Right)
         invokeIfPresent(m_Right, "doSomeThingForDrawLine");
 }
@@ -547,8 +539,7 @@ void CIDEViewController::willShowRightViewController()
     insertBelowRoot(m_Right);
     removePane(m_Left);
     // Over the editor the console offers its own way back.
-    if (auto* console = qobject_cast<CConsoleController*>(m_Right.data()))
-        console->setGoBack([this] { hideSideViewController(true); });
+    Q_EMIT rightPaneOverRoot(true);
 }
 
 void CIDEViewController::slideRootTo(double x, double duration, std::function<void()> done)
@@ -608,15 +599,13 @@ void CIDEViewController::showLeftViewController(bool animated)
         m_IsAnimation = false;
         slideRootTo(lw, duration, [this] { placeCover(); });
     }
-    if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data()))
-        editor->changeLeftViewButton(!placed(m_Left));
+    Q_EMIT leftPaneHiddenChanged(!placed(m_Left));
 }
 
 void CIDEViewController::showRightViewController(bool animated, bool isShowText)
 {
     if (!m_Right || m_IsAnimation || !m_BaseView)
         return;
-    auto* editor = qobject_cast<CTextEditController*>(m_Root.data());
     if (m_ShowAll) {
         bool changed = false;
         if (!placed(m_Right)) {
@@ -632,7 +621,7 @@ void CIDEViewController::showRightViewController(bool animated, bool isShowText)
             rootViewDrawLineAndCheckAndAddShowTextSaveButton();
         }
     } else {
-        const bool editorHadKeyboard = editor && editor->IsShowKeyBoard();
+        const bool editorHadKeyboard = m_RootHasKeyboard && m_RootHasKeyboard();
         m_IsAnimation = true;
         willShowRightViewController();
         // The pane slides over the editor: the keyboard goes along.
@@ -643,8 +632,7 @@ void CIDEViewController::showRightViewController(bool animated, bool isShowText)
         m_IsAnimation = false;
         slideRootTo(-rw, duration, [this] { placeCover(); });
     }
-    if (editor)
-        editor->changeRightViewButton(!placed(m_Right));
+    Q_EMIT rightPaneHiddenChanged(!placed(m_Right));
 }
 
 void CIDEViewController::hideSideViewController(bool animated)
@@ -669,8 +657,7 @@ void CIDEViewController::hideSideViewController(bool animated)
                 consoleHasKeyboard = f && m_Right->view()->isAncestorOf(f);
             }
             if (consoleHasKeyboard)
-                if (auto* editor = qobject_cast<CTextEditController*>(m_Root.data()))
-                    editor->letConsoleShowKeyBoard();
+                Q_EMIT keyboardBackToRoot();
             removePane(m_Right);
         }
         m_IsAnimation = false;

@@ -4,6 +4,8 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
+
 class QAbstractButton;
 namespace platform {
 class GestureRecognizer;
@@ -92,10 +94,24 @@ public:
     bool isLeftShown() const;
     bool isRightShown() const;
     QAbstractButton* coverButton() const { return m_CoverButton; }
+    // Whether the root pane holds the keyboard (it goes along when the
+    // console slides over); given by the root pane.
+    void setRootKeyboardCheck(std::function<bool()> check) { m_RootHasKeyboard = std::move(check); }
 
 Q_SIGNALS:
     // A text went to the console pane to run.
     void textHandedToConsole(const QString& text, const QString& fullPath);
+    // For the root pane: a side pane was shown or hidden.
+    void leftPaneHiddenChanged(bool hidden);
+    void rightPaneHiddenChanged(bool hidden);
+    // The panes were laid out again: the root redraws its lines and buttons.
+    void rootNeedsRedraw();
+    // The saved three-pane layout was restored.
+    void showAllRestored();
+    // The console slid away while it held the keyboard: the root takes it.
+    void keyboardBackToRoot();
+    // The right pane lies over the root (it offers a way back) or beside it.
+    void rightPaneOverRoot(bool over);
 
 private:
     CIDEViewController();
@@ -132,4 +148,5 @@ private:
     QWidget* m_RightHandle = nullptr;
     int m_WantLeft = 0;
     int m_WantRight = 0;
+    std::function<bool()> m_RootHasKeyboard;
 };

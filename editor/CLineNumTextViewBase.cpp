@@ -6,11 +6,11 @@
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/CYRTextStorage.h"
 #include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
 
 #include <QResizeEvent>
 #include <QTextDocument>
 #include <QThread>
-#include <QThreadPool>
 #include <QVBoxLayout>
 
 using platform::MainThread;
@@ -270,39 +270,26 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
     }
     // Number the searches: only the latest one's result is shown.
     const quint64 serial = ++m_SearchSerial;
-    QPointer<CLineNumTextViewBase> self(this);
-    completionPool()->start(
-        [self, serial, word, keyWords, objectWords, names, result] {
-            const QList<CParserUnitBase> list = buildCandidates(word, keyWords, objectWords, names);
-            // The view may be destroyed on the main thread meanwhile: this
-            // thread never touches it (not even as the post's context); the
-            // main thread asks the guard.
-            MainThread::post(
-                [self, serial, word, list, result] {
-                    if (!self || serial != self->m_SearchSerial)
-                        return;
-                    result(list);
-                    CUITextView* view = self->m_TextView;
-                    if (view->hasFocus() && self->isAutoComplate() && !list.isEmpty()
-                        && word.size() < list.first().value().size())
-                        view->setAutocompleteString(list.first().value().mid(word.size()));
-                    else
-                        view->setAutocompleteString(QString());
-                });
+    completionPool().run(
+        this, [word, keyWords, objectWords, names] { return buildCandidates(word, keyWords, objectWords, names); },
+        [this, serial, word, result](const QList<CParserUnitBase>& list) {
+            if (serial != m_SearchSerial)
+                return;
+            result(list);
+            CUITextView* view = m_TextView;
+            if (view->hasFocus() && isAutoComplate() && !list.isEmpty() && word.size() < list.first().value().size())
+                view->setAutocompleteString(list.first().value().mid(word.size()));
+            else
+                view->setAutocompleteString(QString());
         });
 }
 
-QThreadPool* CLineNumTextViewBase::completionPool()
+platform::WorkQueue& CLineNumTextViewBase::completionPool()
 {
     // Only the latest search counts: one thread is enough, and it stays
     // behind the main thread.
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        p->setThreadPriority(QThread::LowPriority);
-        return p;
-    }();
-    return pool;
+    static platform::WorkQueue* queue = new platform::WorkQueue(1, QThread::LowPriority);
+    return *queue;
 }
 
 void CLineNumTextViewBase::noSearchValueDo()

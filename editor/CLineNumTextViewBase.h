@@ -6,7 +6,9 @@
 #include <atomic>
 
 class CUITextViewHighlighting;
-class QThreadPool;
+namespace platform {
+class WorkQueue;
+}
 class QVBoxLayout;
 
 // What the owner of a line-numbered view may hear.
@@ -85,8 +87,8 @@ public:
                                                   const QList<CParserUnitBase>& namesNearestFirst);
     // How many searches were started (the latest one's result is shown).
     quint64 searchSerial() const { return m_SearchSerial; }
-    // The low-priority threads the searches run on (not the global pool's).
-    static QThreadPool* completionPool();
+    // The low-priority queue the searches run on (not the shared one).
+    static platform::WorkQueue& completionPool();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

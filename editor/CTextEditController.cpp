@@ -94,6 +94,25 @@ CTextEditController::~CTextEditController()
     timerStop();
 }
 
+void CTextEditController::setIDEController(CIDEViewController* ide)
+{
+    if (m_IDE)
+        m_IDE->disconnect(this);
+    m_IDE = ide;
+    if (!ide)
+        return;
+    connect(ide, &CIDEViewController::leftPaneHiddenChanged, this, &CTextEditController::changeLeftViewButton);
+    connect(ide, &CIDEViewController::rightPaneHiddenChanged, this, &CTextEditController::changeRightViewButton);
+    connect(ide, &CIDEViewController::rootNeedsRedraw, this, [this] {
+        doSomeThingForDrawLine();
+        doCheckAndAddTheShowTextSaveButton();
+    });
+    connect(ide, &CIDEViewController::showAllRestored, this, &CTextEditController::changeShowAllButtonImage);
+    connect(ide, &CIDEViewController::keyboardBackToRoot, this, &CTextEditController::letConsoleShowKeyBoard);
+    QPointer<CTextEditController> self(this);
+    ide->setRootKeyboardCheck([self] { return self && self->IsShowKeyBoard(); });
+}
+
 CTextEditController* CTextEditController::createTextEditController()
 {
     auto* c = new CTextEditController;
@@ -220,7 +239,7 @@ void CTextEditController::viewDidLoad()
     changeLanguage();
     changeTextColor();
     setButtonImages();
-    if (!CIDEViewController::getIDEController()->rightViewController())
+    if (!m_IDE || !m_IDE->rightViewController())
         m_RightViewButtonPtr->hide();
     changeShowAllButtonImage();
     createSearchNavigationItem(false);
@@ -393,8 +412,8 @@ void CTextEditController::changeShowAllButtonImage()
         return;
     m_AllInScreenButtonPtr->setTitle(QString());
     m_AllInScreenButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(
-        CIDEViewController::isIDEShowAllView() ? QStringLiteral("button/fullscreen_alt.png")
-                                               : QStringLiteral("button/fullscreen_exit_alt.png"),
+        m_IDE && m_IDE->m_ISShowAllViews() ? QStringLiteral("button/fullscreen_alt.png")
+                                            : QStringLiteral("button/fullscreen_exit_alt.png"),
         true));
 }
 
@@ -583,7 +602,8 @@ void CTextEditController::changeOneFullPath(const QString& fullPath, bool isEdit
 {
     doSave(m_SelectedTab);
     checkAndAddNewTab(fullPath, isEdit);
-    CIDEViewController::getIDEController()->hideSideViewController(true);
+    if (m_IDE)
+        m_IDE->hideSideViewController(true);
 }
 
 void CTextEditController::createFileWithFullPath(const QString& fullPath)
@@ -681,10 +701,10 @@ void CTextEditController::switchTabFrom(CProgramTab* from, CProgramTab* to)
 CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, const QString& baseFullPath, bool isEdit)
 {
     view();
-    CIDEViewController* ide = CIDEViewController::getIDEController();
+    QWidget* gestureView = m_IDE ? m_IDE->view() : view();
     CProgramTab* tab = CProgramTab::createOneProgramTab(getOneTabFrame(int(tabs().size())),
                                                         m_EnterTextView->geometry(), m_ContentViewForAllInterface(),
-                                                        ide->view(), this, fullPath, baseFullPath, isEdit);
+                                                        gestureView, this, fullPath, baseFullPath, isEdit);
     tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
     switchTabFrom(m_SelectedTab, tab);
     m_TabsView->appendTab(tab);
@@ -807,10 +827,11 @@ bool CTextEditController::openTheSaveFiles()
 
 void CTextEditController::showTextToSomeWhere(const QString& code, const QString& fullPath)
 {
-    CIDEViewController* ide = CIDEViewController::getIDEController();
-    ide->showRightViewController(true, true);
-    if (!code.isEmpty())
-        ide->askRightViewControllerDo(code, fullPath);
+    if (m_IDE) {
+        m_IDE->showRightViewController(true, true);
+        if (!code.isEmpty())
+            m_IDE->askRightViewControllerDo(code, fullPath);
+    }
     CPlaySysSoundManager::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
 }
 
@@ -831,7 +852,7 @@ void CTextEditController::doSaveTheSelectStrs()
 
 int CTextEditController::getCodeNormalButtonNum() const
 {
-    return CIDEViewController::getIDEController()->rightViewController() ? 4 : 3;
+    return m_IDE && m_IDE->rightViewController() ? 4 : 3;
 }
 
 void CTextEditController::doCheckAndAddTheShowTextSaveButton()
@@ -924,12 +945,14 @@ void CTextEditController::showTextDo()
 
 void CTextEditController::showLeftView()
 {
-    CIDEViewController::getIDEController()->showLeftViewController(true);
+    if (m_IDE)
+        m_IDE->showLeftViewController(true);
 }
 
 void CTextEditController::showRightView()
 {
-    CIDEViewController::getIDEController()->showRightViewController(true, false);
+    if (m_IDE)
+        m_IDE->showRightViewController(true, false);
 }
 
 QRect CTextEditController::getShowViewFrame()
@@ -962,11 +985,14 @@ void CTextEditController::doSomeThingForDrawLine()
 
 QList<platform::KeyCommand> CTextEditController::keyCommands()
 {
-    CIDEViewController* ide = CIDEViewController::getIDEController();
+    QPointer<CIDEViewController> ide = m_IDE;
     auto run = [this] { showTextDo(); };
     return {
         {QKeySequence(QStringLiteral("Ctrl+1")), [this] { showLeftView(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+2")), [ide] { ide->hideSideViewController(true); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+2")), [ide] {
+             if (ide)
+                 ide->hideSideViewController(true);
+         }, {}},
         {QKeySequence(QStringLiteral("Ctrl+3")), [this] { showRightView(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+4")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+5")), run, {}},
@@ -1123,6 +1149,7 @@ QString CTextEditController::getPdfFullPath(const QString& fullPath, const QStri
 
 void CTextEditController::txtToPdf()
 {
+    m_TheCopyPdfUrlValue.clear();
     if (!m_SelectedTab)
         return;
     CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
@@ -1139,14 +1166,14 @@ void CTextEditController::finishTxtToPdf(const DoThingsResult& result)
     const QString path = m_PdfJobs.finish(result);
     if (path.isNull())
         return;
-    m_TheCopyPdfUrl = path;
+    m_TheCopyPdfUrlValue = path;
     afterScoreViewCloseDo();
 }
 
 void CTextEditController::afterScoreViewCloseDo()
 {
-    if (!m_TheCopyPdfUrl.isEmpty())
-        CUseOpForPubFuncs::showPdfController(this, m_TheCopyPdfUrl);
+    if (!m_TheCopyPdfUrlValue.isEmpty())
+        CUseOpForPubFuncs::showPdfController(this, m_TheCopyPdfUrlValue);
 }
 
 void CTextEditController::clickTitle()
@@ -1241,7 +1268,8 @@ void CTextEditController::changeTextColorBase()
 
 void CTextEditController::showAllViews()
 {
-    CIDEViewController::getIDEController()->changeShowAllViews();
+    if (m_IDE)
+        m_IDE->changeShowAllViews();
     changeShowAllButtonImage();
 }
 

@@ -20,6 +20,7 @@
 #include <QTimer>
 
 class CDocumentStore;
+class CIDEViewController;
 class CPopupPanelRightView;
 class CProgramTab;
 class CProgramTabStrip;
@@ -55,6 +56,9 @@ public:
     static CTextEditController* createTextEditController();
     explicit CTextEditController(const QString& nibName = QString(), QObject* parent = nullptr);
     ~CTextEditController() override;
+    // The IDE screen the editor is the middle pane of: it shows the side
+    // panes and hands code to the console; the editor follows its panes.
+    void setIDEController(CIDEViewController* ide);
 
     static QString getAutoSaveScriptFileName();
     // The scratch file's full path.
@@ -197,11 +201,8 @@ public:
     platform::Button* m_OutLineButton() const { return m_OutLineButtonPtr; }
     platform::Button* m_SetButton() const { return m_SetButtonPtr; }
     platform::Button* m_SearchButton() const { return m_SearchButtonPtr; }
-    QString m_TheCopyPdfUrl;
-    bool m_IsChangeTextParserUnitList = false;
-    bool m_IsChangeLineTextColorOrFont = false;
-    // The height of the code view's bottom that a docked key row covers.
-    int m_KeyBoardHeight = 0;
+    // The last PDF the editor wrote (empty while an export runs or failed).
+    const QString& m_TheCopyPdfUrl() const { return m_TheCopyPdfUrlValue; }
     // Edit menu and selection bar.
     bool canPerformAction(const QString& action, QObject* sender) override;
     void performAction(const QString& action, QObject* sender) override;
@@ -260,10 +261,6 @@ public:
     CDocumentStore* documentStore() const { return m_DocumentStore; }
     // Purpose of the pending new-file request.
     enum class NotifyType { None = 0, NewFile = 1, SaveText = 3 };
-    NotifyType m_NotifyType = NotifyType::None;
-    QString m_CopySaveText;
-    // The pending new file is the scratch tab saved as a script: "Saved" follows.
-    bool m_SaveScratchAsNew = false;
 
     // Document store.
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
@@ -317,4 +314,15 @@ private:
     CTextSearchBar* m_SearchBar = nullptr;
     CTextSearchBar* m_SearchBarEdit = nullptr;
     CSelectTextBar* m_SelectTextBar = nullptr;
+
+    QPointer<CIDEViewController> m_IDE;
+    QString m_TheCopyPdfUrlValue;
+    bool m_IsChangeTextParserUnitList = false;
+    bool m_IsChangeLineTextColorOrFont = false;
+    // The height of the code view's bottom that a docked key row covers.
+    int m_KeyBoardHeight = 0;
+    NotifyType m_NotifyType = NotifyType::None;
+    QString m_CopySaveText;
+    // The pending new file is the scratch tab saved as a script: "Saved" follows.
+    bool m_SaveScratchAsNew = false;
 };

@@ -21,6 +21,7 @@
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/WorkQueue.h"
 #include "platform/MainThread.h"
 #include "platform/NavigationBar.h"
 #include "platform/SearchBar.h"
@@ -36,7 +37,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
-#include <QThreadPool>
 #include <QTimer>
 
 namespace {
@@ -124,8 +124,8 @@ GIAccordionViewController* GIAccordionViewController::createAccordionViewControl
 {
     auto* screen =
         new GIAccordionViewController(CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
-    screen->m_IsShowOperationButtonItem = andIsEdit;
-    screen->m_IsEditText = andIsEditText;
+    screen->m_IsShowOperationButtonItemValue = andIsEdit;
+    screen->m_IsEditTextValue = andIsEditText;
     screen->m_AfterOpenWillScrollToFileName = scrollToFileName;
     screen->initIvars(fullPath);
     return screen;
@@ -136,8 +136,7 @@ GIAccordionViewController::GIAccordionViewController(const QString& nibName, QOb
 {
     m_Search = std::make_unique<CFileSearch>([this](const CFileSearchHits& hits, bool final) { showSearchHits(hits, final); });
     load();
-    m_OperationQueue = new QThreadPool(this);
-    m_OperationQueue->setMaxThreadCount(1);
+    m_OperationQueue = std::make_unique<platform::WorkQueue>(1);
 }
 
 GIAccordionViewController::~GIAccordionViewController()
@@ -151,7 +150,7 @@ GIAccordionViewController::~GIAccordionViewController()
 
 void GIAccordionViewController::checkThePathCanWrite()
 {
-    m_IsCanWriteInThisDir = CFunction::checkOneFullPathWriteAble(m_Path);
+    m_IsCanWriteInThisDirValue = CFunction::checkOneFullPathWriteAble(m_Path);
 }
 
 void GIAccordionViewController::initIvars(const QString& fullPath)
@@ -205,7 +204,7 @@ void GIAccordionViewController::viewDidLoad()
     m_RefreshHead->refreshLastUpdatedDate();
     m_SearchBar()->setPlaceholder(text("search"));
     m_OperationBarButtonItem = CReInterface::createBarBorderButtonItemNormalSize(text("edit"), [this] { startOperation(); });
-    if (m_IsShowOperationButtonItem)
+    if (m_IsShowOperationButtonItemValue)
         m_NavigationItem()->setRightBarButtonItem(m_OperationBarButtonItem);
     showFileNums();
     createUpDownButtons();
@@ -282,8 +281,8 @@ void GIAccordionViewController::doRefleshTable(bool force)
 
 void GIAccordionViewController::checkAndDoFlush()
 {
-    if (!m_ViewDidAppearNeedFresh) {
-        m_ViewDidAppearNeedFresh = true;
+    if (!m_ViewDidAppearNeedFreshValue) {
+        m_ViewDidAppearNeedFreshValue = true;
         return;
     }
     if (!isInSearch())
@@ -320,13 +319,13 @@ void GIAccordionViewController::scrollToOneNameFile()
 
 void GIAccordionViewController::setAfterOpenWillScrollToFileName(const QString& name)
 {
-    m_ViewDidAppearNeedFresh = true;
+    m_ViewDidAppearNeedFreshValue = true;
     m_AfterOpenWillScrollToFileName = name;
 }
 
 void GIAccordionViewController::outAddOneFileAndRefresh(const QString& name)
 {
-    m_ViewDidAppearNeedFresh = true;
+    m_ViewDidAppearNeedFreshValue = true;
     checkAndDoFlush();
     m_AfterOpenWillScrollToFileName = name;
     scrollToOneNameFile();
@@ -363,7 +362,7 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
             doReloadTable();
             showFileNums();
         } else {
-            CUseOpForPubFuncs::showFileSystem(path, m_IsShowOperationButtonItem, m_IsEditText, this);
+            CUseOpForPubFuncs::showFileSystem(path, m_IsShowOperationButtonItemValue, m_IsEditTextValue, this);
         }
         return;
     }
@@ -376,7 +375,7 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
         CUseOpForPubFuncs::showAudioPlayerControllerNoClose(path, this);
         return;
     }
-    COpenFile::openFile(path, this, m_IsEditText, m_IsEditText);
+    COpenFile::openFile(path, this, m_IsEditTextValue, m_IsEditTextValue);
 }
 
 void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>& node)
@@ -384,7 +383,7 @@ void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>
     if (!node)
         return;
     CEffectManager::presentViewControllerEffect(
-        CFileInfoController::createFileInfoController(node->absolutePath(), this, m_IsShowOperationButtonItem), this);
+        CFileInfoController::createFileInfoController(node->absolutePath(), this, m_IsShowOperationButtonItemValue), this);
 }
 
 void GIAccordionViewController::afterChangeFileNameDo(const QString& newFullPath, const QString& title,
@@ -435,7 +434,7 @@ GIAccordionViewCell GIAccordionViewController::makeCell(const platform::IndexPat
     cell.setTitle(node->filename(), false);
     const bool search = isInSearch();
     auto* treeNode = dynamic_cast<GITreeNode*>(node.get());
-    cell.setIcon(node->getIconImage(m_OperationQueue), node->isDirectory(),
+    cell.setIcon(node->getIconImage(m_OperationQueue.get()), node->isDirectory(),
                  !search && treeNode && treeNode->directoryIsExpanded(), search);
     cell.detail = QStringLiteral("%1     %2").arg(CFunction::getDateTimeShort(node->modificationDate()),
                                                   COpenFile::getFileSize(node->fileSize()));
@@ -485,7 +484,7 @@ void GIAccordionViewController::accessoryButtonTappedForRowWithIndexPath(platfor
         return;
     }
     infoOfFile(node);
-    m_ViewDidAppearNeedFresh = false;
+    m_ViewDidAppearNeedFreshValue = false;
 }
 
 qreal GIAccordionViewController::heightForFooterInSection(platform::TableView*, int)
@@ -502,7 +501,7 @@ QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* 
     label->setNumberOfLines(4);
     label->setAlignment(Qt::AlignCenter);
     QString line = QStringLiteral("%1 /%2").arg(text("path"), getFolderSubPath());
-    if (!m_IsCanWriteInThisDir)
+    if (!m_IsCanWriteInThisDirValue)
         line += QStringLiteral("(%1)").arg(text("permissionErrorNote"));
     label->setText(line);
     // A second path bar below, unless the header's is in sight anyway.
@@ -693,7 +692,7 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
 
 QStringList GIAccordionViewController::longPressMenuKeys() const
 {
-    if (m_IsShowOperationButtonItem)
+    if (m_IsShowOperationButtonItemValue)
         return {QStringLiteral("move"), QStringLiteral("filetrans"), QStringLiteral("zipNOEncode"),
                 QStringLiteral("zipEncode"), QStringLiteral("delete"), QStringLiteral("mail"),
                 QStringLiteral("shareToAuthor"), QStringLiteral("preview"), QStringLiteral("open")};
@@ -990,8 +989,8 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
 {
     if (!m_MenuBarNormalView) {
         QList<BarButton> buttons;
-        const bool ops = m_IsShowOperationButtonItem;
-        const bool writable = m_IsCanWriteInThisDir;
+        const bool ops = m_IsShowOperationButtonItemValue;
+        const bool writable = m_IsCanWriteInThisDirValue;
         if (ops && writable) {
             buttons.append({QStringLiteral("foldernew.png"), "createDir", [this] { createNewFolder(); }});
             buttons.append({QStringLiteral("newfile.png"), "newFile", [this] { createNewFile(); }});
@@ -1028,8 +1027,8 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
         QList<BarButton> buttons = {
             {QStringLiteral("foler_sorted.png"), "tipSort", [this] { sortedFolderAndFiles(); }},
             {QStringLiteral("move_to_folder.png"), "tipCopyAllTo", [this] { doCopyAllToFolder(); }}};
-        if (m_IsShowOperationButtonItem) {
-            if (m_IsCanWriteInThisDir)
+        if (m_IsShowOperationButtonItemValue) {
+            if (m_IsCanWriteInThisDirValue)
                 buttons.append({QStringLiteral("zip_select_all.png"), "tipZipResults", [this] { zipAllSearchFiles(zipButtonOf(m_SearchBarNormalView)); }});
             buttons.append({QStringLiteral("phonetophone.png"), "tipSendResults", [this] { phoneToPhoneSendSearchFiles(); }});
             buttons.append({QStringLiteral("delete_select.png"), "tipDeleteResults", [this] { deleteAllSearchFiles(); }});
@@ -1041,13 +1040,13 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
 
 QScrollArea* GIAccordionViewController::getEditMenuView()
 {
-    if (!m_IsShowOperationButtonItem)
+    if (!m_IsShowOperationButtonItemValue)
         return nullptr;
     if (!m_MenuBarEditView) {
         QList<BarButton> buttons = {
             {QStringLiteral("move_to_folder.png"), "tipMoveSelection", [this] { moveToFolder(); }},
             {QStringLiteral("phonetophone.png"), "tipSendSelection", [this] { phoneToPhoneSendFiles(); }}};
-        if (m_IsCanWriteInThisDir)
+        if (m_IsCanWriteInThisDirValue)
             buttons.append({QStringLiteral("zip_select_all.png"), "tipZipSelection", [this] { zipAllSelectFiles(zipButtonOf(m_MenuBarEditView)); }});
         buttons.append({{QStringLiteral("delete_select.png"), "tipDeleteSelection", [this] { deleteSelectFiles(); }},
                         {QStringLiteral("file_share_mail.png"), "mail", [this] { sendMail(); }},
@@ -1308,10 +1307,10 @@ void GIAccordionViewController::moveToFolder()
         return;
     }
     CEffectManager::presentViewControllerEffect(
-        COnePathAllFolderController::createOnePathAllFolderController(m_IsCanWriteInThisDir ? m_Path : QString(),
+        COnePathAllFolderController::createOnePathAllFolderController(m_IsCanWriteInThisDirValue ? m_Path : QString(),
                                                                       this),
         this);
-    m_ViewDidAppearNeedFresh = false;
+    m_ViewDidAppearNeedFreshValue = false;
 }
 
 void GIAccordionViewController::doCopyAllToFolder()

@@ -22,7 +22,6 @@ class CMBProgressHUD;
 class CRefreshTableHeadView;
 class CTableJumpButtons;
 class QScrollArea;
-class QThreadPool;
 class QTimer;
 namespace platform {
 class BarButtonItem;
@@ -232,7 +231,6 @@ public:
     void phoneToPhoneSendSearchFiles();
     // The open-in menu of a row's entry, pointing at its icon.
     void handleTapPress(int row);
-    int m_PhoneToPhoneSendFileType = 0;
 
     // Answers of the alerts, the folder chooser, the information page and
     // the jobs.
@@ -256,8 +254,6 @@ public:
     void createPassWordZipWithAlertView(platform::AlertController* alert);
     void createPassWordUNZipWithAlertView(platform::AlertController* alert);
     void openZipArchive(const QString& path);
-    int m_FpPopViewType = 0;
-    QString m_CopyUnZipFileFullPath;
 
     // Search: the search box starts a search of the shown folder; results
     // arrive through addSearchResults.
@@ -269,22 +265,35 @@ public:
 
     GIAccordion* m_Accordion() const { return m_AccordionTree.get(); }
     const QString& m_FullPath() const { return m_Path; }
-    bool m_IsShowOperationButtonItem = false;
-    bool m_IsEditText = false;
-    bool m_IsCanWriteInThisDir = true;
+
+    // The screen's mode: operations shown, files open for editing, the
+    // shown folder writable, a refresh due on appearing, the last send type.
+    bool m_IsShowOperationButtonItem() const { return m_IsShowOperationButtonItemValue; }
+    bool m_IsEditText() const { return m_IsEditTextValue; }
+    bool m_IsCanWriteInThisDir() const { return m_IsCanWriteInThisDirValue; }
+    bool m_ViewDidAppearNeedFresh() const { return m_ViewDidAppearNeedFreshValue; }
+    int m_PhoneToPhoneSendFileType() const { return m_PhoneToPhoneSendFileTypeValue; }
+
+protected:
+    // A bottom bar: the strip of buttons in a transparent, dragged strip.
+    static QScrollArea* makeBarArea(QWidget* strip);
+
+    int m_PhoneToPhoneSendFileTypeValue = 0;
+    int m_FpPopViewType = 0;
+    QString m_CopyUnZipFileFullPath;
+    bool m_IsShowOperationButtonItemValue = false;
+    bool m_IsEditTextValue = false;
+    bool m_IsCanWriteInThisDirValue = true;
     bool _isShowMenuView = true;
     int m_SortedByTypeType = 1;
     int m_SortedByNameType = 1;
     int m_SortedByDateType = 0;
     int m_SortedBySizeType = 0;
-    bool m_ViewDidAppearNeedFresh = false;
+    bool m_ViewDidAppearNeedFreshValue = false;
     QString m_AfterOpenWillScrollToFileName;
     platform::BarButtonItem* m_OperationBarButtonItem = nullptr;
-    QThreadPool* m_OperationQueue = nullptr;
-
-protected:
-    // A bottom bar: the strip of buttons in a transparent, dragged strip.
-    static QScrollArea* makeBarArea(QWidget* strip);
+    // Icon loads of the rows, one at a time.
+    std::unique_ptr<platform::WorkQueue> m_OperationQueue;
 
 private:
     struct BarButton {

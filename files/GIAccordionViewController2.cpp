@@ -26,8 +26,8 @@ GIAccordionViewController2* GIAccordionViewController2::createAccordionViewContr
 {
     auto* screen =
         new GIAccordionViewController2(CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
-    screen->m_IsShowOperationButtonItem = andIsEdit;
-    screen->m_IsEditText = andIsEditText;
+    screen->m_IsShowOperationButtonItemValue = andIsEdit;
+    screen->m_IsEditTextValue = andIsEditText;
     screen->m_AfterOpenWillScrollToFileName = scrollToFileName;
     screen->initIvars(fullPath);
     g_LastBrowser = screen;
@@ -75,12 +75,12 @@ void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBas
             return;
         }
         CEffectManager::presentViewControllerEffectPush(
-            createAccordionViewController2(path, m_IsShowOperationButtonItem, m_IsEditText), this);
+            createAccordionViewController2(path, m_IsShowOperationButtonItemValue, m_IsEditTextValue), this);
         return;
     }
     if (node->isFileTxt()) {
-        CUseOpForPubFuncs::showEditFileController(m_IsEditText, path, this);
-        m_ViewDidAppearNeedFresh = false;
+        CUseOpForPubFuncs::showEditFileController(m_IsEditTextValue, path, this);
+        m_ViewDidAppearNeedFreshValue = false;
         return;
     }
     if (node->isFileHtml()) {
@@ -92,7 +92,7 @@ void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBas
 
 void GIAccordionViewController2::afterCreateOneFileDo(const QString& fullPath)
 {
-    m_ViewDidAppearNeedFresh = false;
+    m_ViewDidAppearNeedFreshValue = false;
     if (COpenFile::isFileRtText(COpenFile::fileExtension(fullPath)))
         CUseOpForPubFuncs::showEditFileRtController(true, fullPath, this);
     else

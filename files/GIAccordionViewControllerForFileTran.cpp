@@ -13,8 +13,8 @@ GIAccordionViewControllerForFileTran* GIAccordionViewControllerForFileTran::crea
 {
     auto* screen = new GIAccordionViewControllerForFileTran(
         CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
-    screen->m_IsShowOperationButtonItem = andIsEdit;
-    screen->m_IsEditText = andIsEditText;
+    screen->m_IsShowOperationButtonItemValue = andIsEdit;
+    screen->m_IsEditTextValue = andIsEditText;
     screen->m_AfterOpenWillScrollToFileName = scrollToFileName;
     screen->initIvars(fullPath);
     return screen;
@@ -54,7 +54,7 @@ QScrollArea* GIAccordionViewControllerForFileTran::getSearchMenuView()
 
 QScrollArea* GIAccordionViewControllerForFileTran::getEditMenuView()
 {
-    if (!m_IsShowOperationButtonItem)
+    if (!m_IsShowOperationButtonItemValue)
         return nullptr;
     if (!m_SendEditBar)
         m_SendEditBar = makeSendBar({{10, "sendFiles", "phonetophone.png", [this] { phoneToPhoneSendFiles(); }},

@@ -72,7 +72,7 @@ void GIAccordionViewController::documentPicker(const QStringList& didPickDocumen
         else
             m_AfterOpenWillScrollToFileName = name;
     }
-    m_ViewDidAppearNeedFresh = true;
+    m_ViewDidAppearNeedFreshValue = true;
     checkAndDoFlush();
     scrollToOneNameFile();
     const QString notice = importFailureNotice(failed);

@@ -81,7 +81,7 @@ void GIAccordionViewController::showTheController()
 
 void GIAccordionViewController::showNearFriend(int sendType)
 {
-    m_PhoneToPhoneSendFileType = sendType;
+    m_PhoneToPhoneSendFileTypeValue = sendType;
     const auto& sendToNear = CScreenRegistry::pages().sendToNearFriends;
     if (!sendToNear)
         return;

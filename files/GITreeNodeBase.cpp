@@ -3,11 +3,11 @@
 #include "appearance/CImageManager.h"
 #include "files/COpenFile.h"
 #include "foundation/CFunction.h"
+#include "platform/WorkQueue.h"
 
 #include <QDir>
 #include <QFile>
 #include <QRunnable>
-#include <QThreadPool>
 
 #include <cstdio>
 #include <fcntl.h>
@@ -128,7 +128,7 @@ void GITreeNodeBase::doLoadImage(const QString& path, const QImage& background)
     setIconImage(CFunction::changeImage(picture, background, QSizeF(40, 40), 0.6));
 }
 
-QImage GITreeNodeBase::getIconImage(QThreadPool* queue)
+QImage GITreeNodeBase::getIconImage(platform::WorkQueue* queue)
 {
     if (queue && isFileImage() && !_isLoad.exchange(true)) {
         const QImage background = CImageManager::getOrCreatePubImage(QStringLiteral("file/emptyfull.png"), true);

@@ -8,7 +8,9 @@
 #include <mutex>
 #include <optional>
 
-class QThreadPool;
+namespace platform {
+class WorkQueue;
+}
 
 // One file-system entry: its name, its folder and the attributes read from
 // disk on first use (never refreshed). A symbolic link is reported as the
@@ -58,7 +60,7 @@ public:
     void doLoadImage(const QString& path, const QImage& background);
     // The picture icon of an image file once loaded (the first call with a
     // queue starts the load); else the icon of the entry's kind.
-    QImage getIconImage(QThreadPool* queue);
+    QImage getIconImage(platform::WorkQueue* queue);
     QImage getIconImage();
     void setIconImage(const QImage& image);
 

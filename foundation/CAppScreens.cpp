@@ -67,7 +67,14 @@ platform::ViewController* makeIde()
     CIDEViewController* ide = CIDEViewController::getIDEController();
     ide->setLeftPanel(learn);
     ide->setRightPanel(console);
+    editor->setIDEController(ide);
     ide->setRootViewController(editor);
+    QObject::connect(ide, &CIDEViewController::rightPaneOverRoot, console, [console, ide](bool over) {
+        if (over)
+            console->setGoBack([ide] { ide->hideSideViewController(true); });
+        else
+            console->setGoBack(nullptr);
+    });
     return ide;
 }
 

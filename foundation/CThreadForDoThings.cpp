@@ -2,9 +2,26 @@
 
 #include "foundation/CThreadForDoThingsManager.h"
 #include "platform/MainThread.h"
-#include "platform/NamedThread.h"
+#include "platform/WorkQueue.h"
 
 #include <QCoreApplication>
+#include <QThread>
+
+#include <algorithm>
+
+namespace {
+
+// The jobs' queue. A job waits for its reports on the starting thread, so a
+// few long jobs must not hold up the rest: room for many at once. Made on
+// first use and kept to the end of the process, as a job may still wait
+// for the main thread when it ends.
+platform::WorkQueue& jobQueue()
+{
+    static platform::WorkQueue* queue = new platform::WorkQueue(std::max(16, 2 * QThread::idealThreadCount()));
+    return *queue;
+}
+
+} // namespace
 
 std::shared_ptr<CThreadForDoThings> CThreadForDoThings::createThreadForDoThing(
     CThreadForDoThingsDelegate* delegate, const QVariant& parameter, const QString& key, WorkerFunction func,
@@ -35,9 +52,9 @@ void CThreadForDoThings::createThread()
         return;
     m_Started = true;
     m_Running.store(true);
-    // The thread holds the job until its body returns.
+    // The queued call holds the job until its body returns.
     std::shared_ptr<CThreadForDoThings> self = shared_from_this();
-    platform::NamedThread::start(QString(), 0, [self](platform::NamedThread&) { self->doThings(); });
+    jobQueue().start([self] { self->doThings(); });
 }
 
 void CThreadForDoThings::stopThread()

@@ -9,7 +9,7 @@
 #include <functional>
 #include <memory>
 
-// One worker job with its own thread. The job function may poll checkFunc()
+// One worker job on the jobs' queue. The job function may poll checkFunc()
 // and report progress; its result, progress and stop reports go to the
 // delegate on the callback thread while the job thread waits.
 class CThreadForDoThings : public std::enable_shared_from_this<CThreadForDoThings> {

@@ -2,14 +2,17 @@
 
 #include "appearance/ImageOps.h"
 #include "foundation/CThreadForDoThings.h"
+#include "platform/WorkQueue.h"
 
 #include <QMutex>
 #include <QThread>
 #include <QVariantList>
 
 #include <atomic>
-#include <thread>
-#include <vector>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
 
 QVariant CBlurEditRender::parametersFor(const QImage& image, const QColor& tint, int strength)
 {
@@ -78,12 +81,33 @@ QImage blurInBands(const QImage& image, double amount, const QColor& cover)
         if (!ImageOps::drn_boxblurRows(src, amount, cover, y0, y1, rows))
             failed = true;
     };
-    std::vector<std::thread> helpers;
-    for (int band = 1; band < bands; ++band)
-        helpers.emplace_back(blurBand, band);
-    blurBand(0);
-    for (std::thread& t : helpers)
-        t.join();
+    // Helpers on the shared queue and this thread take bands until none is
+    // left; this thread then waits only for bands under way, never for a
+    // helper still queued (one that starts late finds nothing to do).
+    struct Bands {
+        std::atomic<int> next{0};
+        int done = 0; // under lock
+        std::mutex lock;
+        std::condition_variable allDone;
+        std::function<void(int)> work;
+    };
+    auto state = std::make_shared<Bands>();
+    state->work = blurBand;
+    auto take = [state, bands] {
+        for (int band = state->next.fetch_add(1); band < bands; band = state->next.fetch_add(1)) {
+            state->work(band);
+            std::lock_guard<std::mutex> hold(state->lock);
+            if (++state->done == bands)
+                state->allDone.notify_all();
+        }
+    };
+    for (int helper = 1; helper < bands; ++helper)
+        platform::WorkQueue::shared().start(take);
+    take();
+    {
+        std::unique_lock<std::mutex> hold(state->lock);
+        state->allDone.wait(hold, [&] { return state->done == bands; });
+    }
     if (failed)
         return ImageOps::drn_boxblurImageWithBlur(image, amount, cover);
     if (out.devicePixelRatio() != image.devicePixelRatio())

@@ -2,6 +2,7 @@
 
 #include "platform/NotificationCenter.h"
 #include "platform/UserDefaults.h"
+#include "platform/WorkQueue.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -11,7 +12,6 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringDecoder>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -517,8 +517,7 @@ void CHMDocument::reloadTocIdx()
     const QString indexPath = m_IndexPath;
     const QString encoding = currentEncodingName();
     const QString fallback = m_LanguageEncoding;
-    QPointer<CHMDocument> self(this);
-    QThreadPool::globalInstance()->start([=] {
+    platform::WorkQueue::shared().run(this, [=] {
         QByteArray tocBytes;
         QByteArray indexBytes;
         {
@@ -532,13 +531,9 @@ void CHMDocument::reloadTocIdx()
         }
         std::shared_ptr<CHMLinkItem> toc = parseSitemap(tocBytes, encoding, fallback);
         std::shared_ptr<CHMLinkItem> index = groupIndex(*parseSitemap(indexBytes, encoding, fallback));
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, generation, toc, index] {
-                if (self)
-                    self->installParsed(generation, toc, index);
-            },
-            Qt::QueuedConnection);
+        return std::make_pair(toc, index);
+    }, [this, generation](const std::pair<std::shared_ptr<CHMLinkItem>, std::shared_ptr<CHMLinkItem>>& parsed) {
+        installParsed(generation, parsed.first, parsed.second);
     });
 }
 

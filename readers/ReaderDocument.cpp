@@ -3,6 +3,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
 #include "platform/PartialFile.h"
 #include "platform/PlatformPaths.h"
 #include "platform/PropertyList.h"
@@ -11,7 +12,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
-#include <QThreadPool>
 #include <QTimeZone>
 #include <QUuid>
 #include <QVariantList>
@@ -25,14 +25,11 @@
 namespace {
 
 // Exports run one after another, so two never write the same file at once.
-QThreadPool& readerExportQueue()
+// Kept to the end of the process: an export under way finishes its file.
+platform::WorkQueue& readerExportQueue()
 {
-    static QThreadPool* pool = [] {
-        auto* p = new QThreadPool;
-        p->setMaxThreadCount(1);
-        return p;
-    }();
-    return *pool;
+    static platform::WorkQueue* queue = new platform::WorkQueue(1);
+    return *queue;
 }
 
 QString readerFolderOfBase(bool isICloud)

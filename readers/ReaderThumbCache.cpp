@@ -1,6 +1,7 @@
 #include "readers/ReaderThumbCache.h"
 
 #include "platform/MainThread.h"
+#include "platform/WorkQueue.h"
 #include "platform/PlatformPaths.h"
 #include "readers/ReaderDocument.h"
 
@@ -10,7 +11,6 @@
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
-#include <QThreadPool>
 
 #include <poppler-qt6.h>
 
@@ -141,7 +141,7 @@ void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, 
     if (!m_Shared->running) {
         m_Shared->running = true;
         std::shared_ptr<Shared> shared = m_Shared;
-        QThreadPool::globalInstance()->start([shared] { shared->work(); });
+        platform::WorkQueue::shared().start([shared] { shared->work(); });
     }
 }
 

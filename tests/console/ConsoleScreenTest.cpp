@@ -986,8 +986,8 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
         } else if (key == "txttopdf") {
             // A PDF named "Console<date and time>.pdf" in the script folder,
             // handed to the reader.
-            ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }));
-            const QString pdf = console->m_TheCopyPdfUrl;
+            ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl().isEmpty(); }));
+            const QString pdf = console->m_TheCopyPdfUrl();
             EXPECT_EQ(QFileInfo(pdf).absolutePath(), QFileInfo(folder).absoluteFilePath());
             EXPECT_TRUE(QFileInfo(pdf).fileName().startsWith(text("console") + QDate::currentDate().toString("yyyy.MM.dd")))
                 << pdf.toStdString();

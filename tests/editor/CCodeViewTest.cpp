@@ -8,6 +8,7 @@
 #include "editor/CYRTextStorage.h"
 #include "foundation/CGlobals.h"
 #include "platform/ColorContrast.h"
+#include "platform/WorkQueue.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -789,7 +790,7 @@ TEST_F(CodeView, ALateCompletionResultNeverReplacesANewerOne)
     s.view->inputView_itemsFor_result(bar, "pr", [&](const QList<CParserUnitBase>& l) { shown.push_back(l.first().value()); });
     ASSERT_TRUE(testsupport::waitFor([&] { return !shown.empty(); }));
     // Both searches have ended and handed their results over.
-    CLineNumTextViewBase::completionPool()->waitForDone();
+    CLineNumTextViewBase::completionPool().waitForDone();
     ASSERT_TRUE(testsupport::drainPosted());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(), "print");
@@ -809,7 +810,7 @@ TEST_F(CodeView, AViewClosedWhileItsCompletionSearchRunsIsLeftAlone)
                                         [&](const QList<CParserUnitBase>&) { ++results; });
         view.reset();
     }
-    CLineNumTextViewBase::completionPool()->waitForDone();
+    CLineNumTextViewBase::completionPool().waitForDone();
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(results, 0);
 }

@@ -103,11 +103,10 @@ protected:
     // Exports the selected tab and waits for its PDF path.
     QString exportPdf(CTextEditController* editor)
     {
-        editor->m_TheCopyPdfUrl.clear();
         tapMenu(editor, "txttopdf");
-        EXPECT_TRUE(testsupport::waitFor([&] { return !editor->m_TheCopyPdfUrl.isEmpty(); }));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !editor->m_TheCopyPdfUrl().isEmpty(); }));
         EXPECT_TRUE(testsupport::waitFor([&] { return !editor->view()->findChild<CMBProgressHUD*>(); }));
-        return editor->m_TheCopyPdfUrl;
+        return editor->m_TheCopyPdfUrl();
     }
 };
 using EditorMenusOnEachDevice = OnEachDevice<EditorMenusTest>;
@@ -526,7 +525,7 @@ TEST_F(EditorMenusTest, ScratchAndEmptyTabs)
         QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf)));
     EXPECT_TRUE(QDir(other).entryList({"*.pdf"}, QDir::Files).isEmpty());
     EXPECT_TRUE(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files).isEmpty());
-    EXPECT_TRUE(editor->m_TheCopyPdfUrl.isEmpty());
+    EXPECT_TRUE(editor->m_TheCopyPdfUrl().isEmpty());
 
     editor->selectProgramTab(editor->tabs().first());
     editor->selectedTab()->lineNumTextView()->setText("print('scratch')\n");
@@ -545,8 +544,8 @@ TEST_F(EditorMenusTest, ConsoleSavesItsTextAsPdfInTheScriptFolder)
     EXPECT_EQ(console->view()->findChild<CMBProgressHUD*>(), nullptr);
     console->addTheShowString(">>> print('from the console')\nfrom the console\n");
     console->txtToPdf();
-    ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl.isEmpty(); }));
-    const QFileInfo pdf(console->m_TheCopyPdfUrl);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !console->m_TheCopyPdfUrl().isEmpty(); }));
+    const QFileInfo pdf(console->m_TheCopyPdfUrl());
     EXPECT_EQ(pdf.absolutePath(), scriptFolder());
     EXPECT_TRUE(pdf.fileName().startsWith("Console")) << pdf.fileName().toStdString();
     EXPECT_TRUE(pdf.fileName().endsWith(".pdf"));

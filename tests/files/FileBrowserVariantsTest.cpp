@@ -95,7 +95,7 @@ TEST_F(FileBrowserVariantsTest, EditorBrowserOpensTextInTheEditorAndKeepsTheRow)
     table->tapRow({0, 2});
     EXPECT_EQ(edited, QStringList{root + "/main.py rw"});
     EXPECT_EQ(table->indexPathForSelectedRow().row, 2);
-    EXPECT_FALSE(browser->m_ViewDidAppearNeedFresh);
+    EXPECT_FALSE(browser->m_ViewDidAppearNeedFresh());
 
     // An HTML file goes to the web page (not built yet: its notice).
     table->tapRow({0, 1});
@@ -178,8 +178,8 @@ TEST_F(FileBrowserVariantsTest, SendingBrowserOpensThroughItsOpener)
     auto* screen = dynamic_cast<GIAccordionViewControllerForFileTran*>(window->root->presentedViewController());
     ASSERT_TRUE(screen);
     EXPECT_EQ(screen->m_FullPath(), root);
-    EXPECT_TRUE(screen->m_IsShowOperationButtonItem);
-    EXPECT_FALSE(screen->m_IsEditText);
+    EXPECT_TRUE(screen->m_IsShowOperationButtonItem());
+    EXPECT_FALSE(screen->m_IsEditText());
     ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isOnScreen(); }));
     EXPECT_EQ(screen->m_TableView()->indexPathForSelectedRow().row, 2);
 }

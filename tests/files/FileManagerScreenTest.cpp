@@ -480,7 +480,7 @@ TEST_F(FileManagerScreenTest, ReadOnlyFolderSaysSoAndOffersNoWritingButtons)
     if (::geteuid() == 0)
         folder = QStringLiteral("/proc/self/fdinfo"); // root writes anywhere else
     show(folder);
-    EXPECT_FALSE(screen->m_IsCanWriteInThisDir);
+    EXPECT_FALSE(screen->m_IsCanWriteInThisDir());
     EXPECT_TRUE(footerText().endsWith("(" + text("permissionErrorNote") + ")")) << footerText().toStdString();
     EXPECT_EQ(barButtons(), (QStringList{"delete_select.png", "foler_sorted.png", "file_see_setting.png"}));
     ::chmod(QFile::encodeName(root + "/lib").constData(), 0755);

@@ -397,7 +397,7 @@ TEST_F(ImportsTest, SendsHandOverEachFileOnceUnderTheSendingFolder)
         EXPECT_EQ(over, screen);
     };
     screen->phoneToPhoneSendFiles();
-    EXPECT_EQ(screen->m_PhoneToPhoneSendFileType, 2);
+    EXPECT_EQ(screen->m_PhoneToPhoneSendFileType(), 2);
     EXPECT_EQ(handed, (QStringList{folder + "/a/deep/two.txt", folder + "/a/one.txt"}));
     auto recorder = std::make_unique<platform::RecordingComposeDesktop>();
     platform::RecordingComposeDesktop* mail = recorder.get();

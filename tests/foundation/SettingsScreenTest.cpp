@@ -302,8 +302,8 @@ TEST_F(SettingsScreen, EntriesOpenTheLanguagePageTheArticlesAndAMailToSupport)
     ASSERT_FALSE(articles.isEmpty()) << "the articles come with the app";
     EXPECT_EQ(QDir(files->m_FullPath()).canonicalPath(), articles);
     EXPECT_GT(files->m_TableView()->numberOfRowsInSection(0), 0);
-    EXPECT_FALSE(files->m_IsShowOperationButtonItem);
-    EXPECT_FALSE(files->m_IsEditText);
+    EXPECT_FALSE(files->m_IsShowOperationButtonItem());
+    EXPECT_FALSE(files->m_IsEditText());
     closeShownPage(settings);
 
     auto recorder = std::make_unique<platform::RecordingComposeDesktop>();

@@ -132,7 +132,7 @@ TEST_F(LearnTab, RowsOpenTheirFoldersAndPages)
         GIAccordionViewController2* browser = shownBrowser();
         ASSERT_TRUE(browser);
         EXPECT_EQ(browser->getTheFullPath(), row.folder);
-        EXPECT_EQ(browser->m_IsShowOperationButtonItem, row.editable);
+        EXPECT_EQ(browser->m_IsShowOperationButtonItem(), row.editable);
         dismissAll();
     }
     EXPECT_TRUE(QFileInfo::exists(CFunction::getScriptLibPath() + QStringLiteral("/os.py")))
@@ -164,7 +164,7 @@ TEST_F(LearnTab, GuardedFoldersOpenAfterTheRightPattern)
     GIAccordionViewController2* browser = shownBrowser();
     ASSERT_TRUE(browser);
     EXPECT_EQ(browser->getTheFullPath(), CFunction::getSaveGroupPath(QStringLiteral("script")));
-    EXPECT_TRUE(browser->m_IsShowOperationButtonItem);
+    EXPECT_TRUE(browser->m_IsShowOperationButtonItem());
     dismissAll();
 
     CGlobals* g = CGlobals::getGlobals();
