@@ -8,6 +8,10 @@ set(TARNVEL_UNITY_BATCH 16 CACHE STRING "Sources per unity batch (0: no unity bu
 add_library(tarnvel_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(tarnvel_pch PUBLIC Qt6::Widgets)
 target_precompile_headers(tarnvel_pch PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelPch.h)
+# The same for the engines, which see no widgets: Qt Core and Gui only.
+add_library(tarnvel_pch_engine OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+target_link_libraries(tarnvel_pch_engine PUBLIC Qt6::Gui)
+target_precompile_headers(tarnvel_pch_engine PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelEnginePch.h)
 
 # The moc that AUTOMOC runs: Qt's, given the project's include folders only
 # (cmake/moc.sh.in).
@@ -15,9 +19,16 @@ get_target_property(TARNVEL_REAL_MOC Qt6::moc IMPORTED_LOCATION)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/moc.sh.in ${CMAKE_BINARY_DIR}/tarnvel-moc @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# tarnvel_compile_setup(NAME [ENGINE]) : ENGINE: a target that sees no
+# widgets, on the engines' precompiled header.
 function(tarnvel_compile_setup name)
+  cmake_parse_arguments(ARG "ENGINE" "" "" ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/tarnvel-moc)
-  target_precompile_headers(${name} REUSE_FROM tarnvel_pch)
+  if(ARG_ENGINE)
+    target_precompile_headers(${name} REUSE_FROM tarnvel_pch_engine)
+  else()
+    target_precompile_headers(${name} REUSE_FROM tarnvel_pch)
+  endif()
   if(TARNVEL_UNITY_BATCH GREATER 0)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARNVEL_UNITY_BATCH})
     # Sources included into one unit look like headers to GCC, which then
@@ -26,13 +37,17 @@ function(tarnvel_compile_setup name)
   endif()
 endfunction()
 
-# tarnvel_layer_target(NAME [HEADERS...]) : puts a target under the layer
-# check (scripts/check-layers). A header belongs to the target that compiles
-# the source of the same name, else to the target that names it under HEADERS,
-# else to the one target with sources in its folder.
+# tarnvel_layer_target(NAME [ENGINE] [HEADERS...]) : puts a target under the
+# layer check (scripts/check-layers). A header belongs to the target that
+# compiles the source of the same name, else to the target that names it under
+# HEADERS, else to the one target with sources in its folder. ENGINE: the
+# target links no widgets and includes no widget header.
 function(tarnvel_layer_target name)
-  cmake_parse_arguments(ARG "" "" "HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE" "" "HEADERS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY TARNVEL_LAYER_TARGETS ${name})
+  if(ARG_ENGINE)
+    set_property(TARGET ${name} PROPERTY TARNVEL_ENGINE ON)
+  endif()
   set(headers)
   get_target_property(dir ${name} SOURCE_DIR)
   foreach(h IN LISTS ARG_HEADERS)
@@ -42,19 +57,24 @@ function(tarnvel_layer_target name)
   set_property(TARGET ${name} PROPERTY TARNVEL_HEADERS ${headers})
 endfunction()
 
-# tarnvel_library(NAME [NO_MOC] SOURCES... [HEADERS...] [PUBLIC...] [PRIVATE...])
-# : a static library. PUBLIC: the libraries its headers include; PRIVATE:
-# those only its sources use. HEADERS: its headers that have no source.
-# NO_MOC: it declares no Qt meta-objects (no moc step, no moc unit).
+# tarnvel_library(NAME [NO_MOC] [ENGINE] SOURCES... [HEADERS...] [PUBLIC...]
+# [PRIVATE...]) : a static library. PUBLIC: the libraries its headers include;
+# PRIVATE: those only its sources use. HEADERS: its headers that have no
+# source. NO_MOC: it declares no Qt meta-objects (no moc step, no moc unit).
+# ENGINE: it sees no widgets (checked by scripts/check-layers).
 function(tarnvel_library name)
-  cmake_parse_arguments(ARG "NO_MOC" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  cmake_parse_arguments(ARG "NO_MOC;ENGINE" "" "SOURCES;HEADERS;PUBLIC;PRIVATE" ${ARGN})
+  set(engine)
+  if(ARG_ENGINE)
+    set(engine ENGINE)
+  endif()
   add_library(${name} STATIC ${ARG_SOURCES})
   if(NOT ARG_NO_MOC)
     set_target_properties(${name} PROPERTIES AUTOMOC ON)
   endif()
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
-  tarnvel_compile_setup(${name})
-  tarnvel_layer_target(${name} HEADERS ${ARG_HEADERS})
+  tarnvel_compile_setup(${name} ${engine})
+  tarnvel_layer_target(${name} ${engine} HEADERS ${ARG_HEADERS})
 endfunction()
 
 # Writes what the layer check needs at configure time: each target's sources,
@@ -62,8 +82,23 @@ endfunction()
 function(tarnvel_write_layers file)
   get_property(targets GLOBAL PROPERTY TARNVEL_LAYER_TARGETS)
   set(out "root ${CMAKE_SOURCE_DIR}\n")
+  # The folders of the widget headers, which no engine includes.
+  foreach(qt IN ITEMS Qt6::Widgets Qt6::MultimediaWidgets Qt6::WebEngineWidgets)
+    if(TARGET ${qt})
+      get_target_property(dirs ${qt} INTERFACE_INCLUDE_DIRECTORIES)
+      foreach(d IN LISTS dirs)
+        if(d MATCHES "Widgets$")
+          string(APPEND out "widgets ${d}\n")
+        endif()
+      endforeach()
+    endif()
+  endforeach()
   foreach(t IN LISTS targets)
     string(APPEND out "target ${t}\n")
+    get_target_property(engine ${t} TARNVEL_ENGINE)
+    if(engine)
+      string(APPEND out "engine\n")
+    endif()
     get_target_property(dir ${t} SOURCE_DIR)
     get_target_property(type ${t} TYPE)
     set(sources)
@@ -89,22 +124,28 @@ function(tarnvel_write_layers file)
   file(WRITE ${file} "${out}")
 endfunction()
 
-# tarnvel_test(NAME [MOC] SOURCES... [HEADERS...] [LOCK resource] LIBS...) : one
-# GoogleTest executable run by ctest offscreen, each test process in its own
-# temporary home (see tests/support). MOC: its sources declare Qt
-# meta-objects. LOCK: no two of its tests (or others with that lock) run at
+# tarnvel_test(NAME [MOC] [ENGINE] SOURCES... [HEADERS...] [LOCK resource]
+# LIBS...) : one GoogleTest executable run by ctest offscreen, each test
+# process in its own temporary home (see tests/support). MOC: its sources
+# declare Qt meta-objects. ENGINE: it tests engines and sees no widgets. LOCK: no two of its tests (or others with that lock) run at
 # once. LIBS: every library its sources include.
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "MOC" "LOCK" "SOURCES;HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC;ENGINE" "LOCK" "SOURCES;HEADERS;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
+  set(engine)
+  set(support tarnvel_testsupport)
+  if(ARG_ENGINE)
+    set(engine ENGINE)
+    set(support tarnvel_testsupport_engine)
+  endif()
   set(ARG_LOCK_PROPERTY)
   if(ARG_LOCK)
     set(ARG_LOCK_PROPERTY RESOURCE_LOCK ${ARG_LOCK})
   endif()
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} tarnvel_testsupport GTest::gtest)
-  tarnvel_compile_setup(${name})
-  tarnvel_layer_target(${name} HEADERS ${ARG_HEADERS})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest)
+  tarnvel_compile_setup(${name} ${engine})
+  tarnvel_layer_target(${name} ${engine} HEADERS ${ARG_HEADERS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

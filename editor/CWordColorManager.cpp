@@ -1,7 +1,8 @@
 #include "editor/CWordColorManager.h"
 
 #include "editor/CCodeSkin.h"
-#include "foundation/CFunction.h"
+#include "foundation/CAppPaths.h"
+#include "foundation/CColorValues.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CPropertyFile.h"
 
@@ -31,7 +32,7 @@ CWordColorManager* CWordColorManager::getWordColorManager()
 
 QString CWordColorManager::filePath()
 {
-    return CFunction::getSaveColorFullPath(kWordColorFile);
+    return CAppPaths::getSaveColorFullPath(kWordColorFile);
 }
 
 QString CWordColorManager::getIndexName(int index) const
@@ -130,7 +131,7 @@ bool CWordColorManager::save() const
     QVariantMap root;
     for (int i = 0; i < 5; ++i)
         if (fields[i]->isValid())
-            root.insert(QLatin1String(kKeys[i]), CFunction::getRGBFromUIColor(*fields[i]));
+            root.insert(QLatin1String(kKeys[i]), CColorValues::getRGBFromUIColor(*fields[i]));
     root.insert(QStringLiteral("isUseWordColor"), m_IsUseWordColor);
     return CPropertyFile::writePropertyToFile_andFullPath(root, filePath());
 }
@@ -145,7 +146,7 @@ void CWordColorManager::load()
     for (int i = 0; i < 5; ++i) {
         const QVariant c = root.value(QLatin1String(kKeys[i]));
         if (c.isValid())
-            *fields[i] = CFunction::getUIColorFromRGB(c.toList());
+            *fields[i] = CColorValues::getUIColorFromRGB(c.toList());
     }
     const QVariant use = root.value(QStringLiteral("isUseWordColor"));
     if (use.isValid())

@@ -1,6 +1,6 @@
 #include "foundation/CBaseGlobals.h"
 
-#include "foundation/CFunction.h"
+#include "foundation/CColorValues.h"
 #include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CLockKeyHash.h"
@@ -461,7 +461,7 @@ QVariantMap CBaseGlobals::toPropertyList() const
     d.insert("isThisVersionNeed", m_IsThisVersionNeedToScore);
     d.insert("isThisVersionNeedSh", m_IsThisVersionNeedToShare);
     d.insert("newVersionUpdate", m_NewVersionUpdateData);
-    d.insert("clockTextColor", CFunction::getRGBFromUIColor(m_ClockTextColor));
+    d.insert("clockTextColor", CColorValues::getRGBFromUIColor(m_ClockTextColor));
     d.insert("searchIgoneCase", m_IsSearchIgoneCase);
     d.insert("searchMarchType", m_SearchMarchWordType);
     d.insert("autoComplete", m_IsUseAutoComplete);
@@ -563,7 +563,7 @@ void CBaseGlobals::load()
     readString("effectIcon", m_EffectIcon);
     readInt("showNewNum", m_ShowNewNumber);
     if (has("clockTextColor"))
-        m_ClockTextColor = CFunction::getUIColorFromRGB(val("clockTextColor").toList());
+        m_ClockTextColor = CColorValues::getUIColorFromRGB(val("clockTextColor").toList());
     if (has("LockPlace") && val("LockPlace").typeId() == QMetaType::QVariantMap)
         m_LockPlaces = val("LockPlace").toMap();
     readInt("lockFailNum", m_LockFailNum);

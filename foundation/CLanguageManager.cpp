@@ -1,6 +1,6 @@
 #include "foundation/CLanguageManager.h"
 
-#include "foundation/CFunction.h"
+#include "foundation/CAppPaths.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/Device.h"
@@ -58,7 +58,7 @@ void CLanguageManager::setLanguageType(int type)
     if (file.isNull())
         return;
     // Read outside the lock; lookups keep using the old table meanwhile.
-    const QVariantMap map = CPropertyFile::readPropertyFromFullFile(CFunction::getTextFullPath(file)).toMap();
+    const QVariantMap map = CPropertyFile::readPropertyFromFullFile(CAppPaths::getTextFullPath(file)).toMap();
     QHash<QString, QString> table;
     table.reserve(map.size());
     for (auto it = map.cbegin(); it != map.cend(); ++it) {

@@ -4,6 +4,7 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotifyDelegate.h"
 #include "foundation/CNotifyObjInsBase.h"
+#include "foundation/CSetAsideFiles.h"
 #include "platform/AlertController.h"
 #include "platform/Device.h"
 
@@ -16,6 +17,12 @@ QString text(const QString& key)
 {
     return CLanguageManager::getGlobalValueByKey(key);
 }
+
+// The settings files set aside are named in an alert.
+const bool g_setAsideNotice = [] {
+    CSetAsideFiles::setNoticeShower([](const QString& names) { CNotify::notifyWithOk(names, nullptr); });
+    return true;
+}();
 } // namespace
 
 CNotify* CNotify::getNotify()

@@ -1,6 +1,7 @@
 #include "foundation/CSelfSettingData.h"
 
-#include "foundation/CFunction.h"
+#include "foundation/CAppImages.h"
+#include "foundation/CAppPaths.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CPropertyFile.h"
@@ -13,7 +14,7 @@ std::unique_ptr<CSelfSettingData> CSelfSettingData::createSelfSettingData()
 CSelfSettingData::CSelfSettingData()
 {
     const QVariant values = CPropertyFile::readPropertyFromFullFile(
-        CFunction::getSysSetFullPath(QStringLiteral("appsetself.plist")));
+        CAppPaths::getSysSetFullPath(QStringLiteral("appsetself.plist")));
     if (values.typeId() == QMetaType::QVariantMap)
         m_ValuesData = values;
 }
@@ -45,7 +46,7 @@ QString CSelfSettingData::getIcon() const
 QImage CSelfSettingData::getImage() const
 {
     const QString icon = getIcon();
-    return icon.isNull() ? QImage() : CFunction::getPubImage(icon);
+    return icon.isNull() ? QImage() : CAppImages::getPubImage(icon);
 }
 
 QString CSelfSettingData::getUrlStr() const

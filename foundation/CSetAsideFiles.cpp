@@ -1,7 +1,6 @@
 #include "foundation/CSetAsideFiles.h"
 
 #include "foundation/CLanguageManager.h"
-#include "foundation/CNotify.h"
 #include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
 
@@ -18,11 +17,19 @@ namespace {
 QMutex g_setAsideLock;
 QStringList g_setAsidePending;
 
+std::function<void(const QString&)>& noticeShower()
+{
+    static std::function<void(const QString&)> shower;
+    return shower;
+}
+
 void showSetAsideNotice()
 {
+    if (!noticeShower())
+        return;
     const QStringList names = CSetAsideFiles::takePending();
     if (!names.isEmpty())
-        CNotify::notifyWithOk(CSetAsideFiles::noticeText(names), nullptr);
+        noticeShower()(CSetAsideFiles::noticeText(names));
 }
 
 } // namespace
@@ -63,4 +70,9 @@ QString CSetAsideFiles::noticeText(const QStringList& names)
     }
     const QString key = names.size() == 1 ? QStringLiteral("settingsSetAside") : QStringLiteral("settingsSetAsideMany");
     return CLanguageManager::getGlobalValueByKey(key).arg(shown.join(QStringLiteral(", ")));
+}
+
+void CSetAsideFiles::setNoticeShower(std::function<void(const QString&)> shower)
+{
+    noticeShower() = std::move(shower);
 }

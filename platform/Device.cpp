@@ -8,14 +8,15 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSysInfo>
-#include <QWidget>
 
 namespace platform {
 
 namespace {
 QMutex g_deviceLock;
 Device::Idiom g_idiom = Device::Idiom::Pad;
-QPointer<QWidget> g_window;
+// The main window, and the same as the widget callers get back while it lives.
+QPointer<QObject> g_window;
+QWidget* g_windowWidget = nullptr;
 QStringList g_languages;
 bool g_languagesSet = false;
 
@@ -58,21 +59,25 @@ QSize Device::defaultScreenSize(Idiom idiom)
 QSize Device::screenSize()
 {
     QMutexLocker lock(&g_deviceLock);
-    if (g_window && g_window->width() > 0 && g_window->height() > 0)
-        return g_window->size();
+    if (g_window) {
+        const QSize size = g_window->property("size").toSize();
+        if (size.width() > 0 && size.height() > 0)
+            return size;
+    }
     return defaultScreenSize(g_idiom);
 }
 
-void Device::setMainWindow(QWidget* window)
+void Device::setMainWindowObject(QObject* object, QWidget* widget)
 {
     QMutexLocker lock(&g_deviceLock);
-    g_window = window;
+    g_window = object;
+    g_windowWidget = widget;
 }
 
 QWidget* Device::mainWindow()
 {
     QMutexLocker lock(&g_deviceLock);
-    return g_window.data();
+    return g_window ? g_windowWidget : nullptr;
 }
 
 qreal Device::screenScale()

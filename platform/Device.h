@@ -3,6 +3,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
+
+class QObject;
 class QWidget;
 
 namespace platform {
@@ -25,7 +28,11 @@ public:
     static QSize defaultScreenSize(Idiom idiom);
     // The main window's client area; the idiom's default before a window exists.
     static QSize screenSize();
-    static void setMainWindow(QWidget* window);
+    // The window is kept as the object it is (this side sees no widgets) and
+    // as the widget it is, given where its type is known.
+    template <typename W>
+    static void setMainWindow(W* window) { setMainWindowObject(window, window); }
+    static void setMainWindow(std::nullptr_t) { setMainWindowObject(nullptr, nullptr); }
     static QWidget* mainWindow();
     static bool isPortrait() { const QSize s = screenSize(); return s.height() >= s.width(); }
     static qreal screenScale();
@@ -41,6 +48,9 @@ public:
     static QString systemVersion();
     // IPv4 addresses of the non-loopback interfaces, in interface order, with their names.
     static QList<QPair<QString, QString>> ipv4Interfaces();
+
+private:
+    static void setMainWindowObject(QObject* object, QWidget* widget);
 };
 
 } // namespace platform

@@ -3,6 +3,7 @@
 #include "platform/NotificationCenter.h"
 #include "tests/support/TestSupport.h"
 
+#include <QCoreApplication>
 #include <QThread>
 
 #include <gtest/gtest.h>
