@@ -9,7 +9,8 @@ one colour); that moment is the launch time. The program then rests for
 PSS of the program and of every child it started, e.g. IDLE's execution
 server). Median and worst of N runs (default 7), with the load average.
 
-usage: bench/launch_bench.py [--build build] [--runs 7] [--rest 3] [--device pad|phone] [--out FILE]
+usage: bench/launch_bench.py [--build build] [--before OTHER_BUILD] [--runs 7] [--rest 3] [--device pad|phone]
+                            [--out FILE]
 """
 import argparse
 import ctypes
@@ -195,6 +196,28 @@ def launch(x, argv, env, rest, timeout=30.0):
     return seconds, rss / 1024.0, pss / 1024.0
 
 
+def start_xvfb():
+    """A private X server and a connection to it (a few tries: another
+    server may take the same display number at the same moment)."""
+    for _ in range(5):
+        fd_r, fd_w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd_w), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                                pass_fds=[fd_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(fd_w)
+        display = ":" + os.read(fd_r, 32).decode().strip()
+        os.close(fd_r)
+        for _ in range(50):
+            if xvfb.poll() is not None:
+                break
+            try:
+                return xvfb, display, Xlib(display)
+            except RuntimeError:
+                time.sleep(0.1)
+        xvfb.kill()
+        xvfb.wait()
+    raise RuntimeError("no private X server")
+
+
 def row(name, values, unit_fmt):
     return "| %s | %s | %s | %s |" % (name, unit_fmt % statistics.median(values), unit_fmt % max(values),
                                      " ".join(unit_fmt % v for v in values))
@@ -206,30 +229,15 @@ def main():
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--rest", type=float, default=3.0)
     ap.add_argument("--device", default="pad")
+    ap.add_argument("--before", help="another build folder, measured in the same turns (before and after a change)")
     ap.add_argument("--out")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     app = os.path.join(build, "bin", "tarnvel")
     load_at_start = os.getloadavg()
-    display_fd_r, display_fd_w = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_fd_w), "-screen", "0", "1280x900x24", "-nolisten",
-                             "tcp"], pass_fds=[display_fd_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(display_fd_w)
-    display = ":" + os.read(display_fd_r, 32).decode().strip()
-    os.close(display_fd_r)
-    results = {"app": [], "idle": []}
+    xvfb, display, x = start_xvfb()
+    results = {"app": [], "idle": [], "before": []}
     try:
-        x = None
-        for _ in range(100):
-            try:
-                x = Xlib(display)
-                break
-            except RuntimeError:
-                if xvfb.poll() is not None:
-                    raise
-                time.sleep(0.1)
-        if x is None:
-            raise RuntimeError("cannot open display " + display)
         base_env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8")
         base_env.pop("WAYLAND_DISPLAY", None)
         with tempfile.TemporaryDirectory() as work:
@@ -238,6 +246,12 @@ def main():
                 os.makedirs(home)
                 env = dict(base_env, TARNVEL_HOME=home)
                 results["app"].append(launch(x, [app, "--device", args.device], env, args.rest))
+                if args.before:
+                    home = os.path.join(work, "before%d" % i)
+                    os.makedirs(home)
+                    before = os.path.join(os.path.abspath(args.before), "bin", "tarnvel")
+                    results["before"].append(launch(x, [before, "--device", args.device], dict(env, TARNVEL_HOME=home),
+                                                    args.rest))
                 idle_home = os.path.join(work, "idle%d" % i)
                 os.makedirs(idle_home)
                 results["idle"].append(launch(x, ["/usr/bin/python3", "-m", "idlelib"], dict(base_env, HOME=idle_home),
@@ -252,6 +266,13 @@ def main():
     idle_rss = [r[1] for r in results["idle"]]
     app_pss = [r[2] for r in results["app"]]
     idle_pss = [r[2] for r in results["idle"]]
+    extra_t, extra_m = [], []
+    if results["before"]:
+        before_t = [r[0] for r in results["before"]]
+        extra_t = [row("tarnvel before (%s)" % args.before, before_t, "%.3f"),
+                   row("before / IDLE, run by run", [a / b for a, b in zip(before_t, idle_t)], "%.2f")]
+        extra_m = [row("before RSS", [r[1] for r in results["before"]], "%.0f"),
+                   row("before PSS", [r[2] for r in results["before"]], "%.0f")]
     lines = [
         "# Launch benchmark",
         "",
@@ -267,6 +288,7 @@ def main():
         row("tarnvel", app_t, "%.3f"),
         row("IDLE", idle_t, "%.3f"),
         row("tarnvel / IDLE, run by run", ratios, "%.2f"),
+        *extra_t,
         "",
         "| memory at rest (MB) | median | worst | all runs |",
         "|---|---|---|---|",
@@ -274,6 +296,7 @@ def main():
         row("IDLE RSS", idle_rss, "%.0f"),
         row("tarnvel PSS", app_pss, "%.0f"),
         row("IDLE PSS", idle_pss, "%.0f"),
+        *extra_m,
         "",
         "- launch: median %.3f s, worst %.3f s (goal: <= %.2f s); tarnvel / IDLE median %.2fx, worst %.2fx (goal: <= %.1fx)"
         % (statistics.median(app_t), max(app_t), GOAL_SECONDS, statistics.median(ratios), max(ratios), GOAL_RATIO),
