@@ -86,15 +86,23 @@ ReadersModule* readers()
         using Register = void (*)(CScreenRegistry::Pages*, std::function<platform::ViewController*()>*);
         // The web views share their GL context with the app. Set at start,
         // this would make that context (and load the GL driver) at once; the
-        // engine checks it as it loads and makes the context then.
+        // engine checks it as it loads, and the module makes the context.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        auto* fill = reinterpret_cast<Register>(CModuleLoader::entry(QStringLiteral("readers"), "tarnvel_readers_register"));
+        auto* fill =
+            reinterpret_cast<Register>(CModuleLoader::entry(QStringLiteral("readers"), "tarnvel_readers_register"));
         if (!fill)
             return nullptr;
         fill(&module.pages, &module.webTab);
         loaded = true;
     }
     return &module;
+}
+
+// The browser tab's screen, from the readers' module.
+platform::ViewController* makeWebTab()
+{
+    ReadersModule* module = readers();
+    return module && module->webTab ? module->webTab() : nullptr;
 }
 
 } // namespace
@@ -107,12 +115,7 @@ void CAppScreens::registerAll()
     CScreenRegistry::addTab({QStringLiteral("setImage"), QStringLiteral("setTitle"), QStringLiteral("tabbar/2.png"),
                              [] { return CSetController::createSetController(); }});
     CScreenRegistry::addTab({QStringLiteral("web"), QStringLiteral("netWork"), QStringLiteral("tabbar/3.png"),
-                             [] {
-                                 return new CLazyTabScreen(QStringLiteral("netWork"), []() -> platform::ViewController* {
-                                     ReadersModule* module = readers();
-                                     return module && module->webTab ? module->webTab() : nullptr;
-                                 });
-                             }});
+                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab); }});
     CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
                              QStringLiteral("tabbar/4.png"),
                              [] { return CBluetoothFriend::createBluetoothFriendController(); }});

@@ -22,6 +22,8 @@ public:
     void viewWillLayoutSubviews() override;
     void changeLanguage() override;
     void changeTextColor() override;
+    // The real screen takes the swipes between tabs; two would answer one.
+    void addNewGestureToViewController() override {}
 
 private:
     void makeScreen();
