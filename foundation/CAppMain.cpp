@@ -8,7 +8,6 @@
 #include "platform/Application.h"
 #include "platform/Device.h"
 #include "platform/PlatformPaths.h"
-#include "readers/MyURLSchemeHandler.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -54,10 +53,6 @@ int CAppMain::run(int argc, char** argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     platform::Application::mapLargeAllocations();
     platform::Application::chooseMediaBackend();
-    // The web views share their GL contexts with the app.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-    // The help files' pages come through a scheme of their own.
-    MyURLSchemeHandler::registerScheme();
     QApplication app(argc, argv);
     platform::Application::useTouchStyle();
     QApplication::setApplicationName(QStringLiteral("Tarnvel"));

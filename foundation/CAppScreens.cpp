@@ -17,6 +17,8 @@
 #include "foundation/CChooseColorController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
+#include "foundation/CLazyTabScreen.h"
+#include "foundation/CModuleLoader.h"
 #include "foundation/CNavigationController.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForBaseAll.h"
@@ -27,14 +29,10 @@
 #include "media/CImageSelectController.h"
 #include "media/CAvAudioManager.h"
 #include "media/CPlaySysSoundManager.h"
-#include "readers/CHMBrowserController.h"
 #include "media/CVoiceController.h"
 #include "media/MDAudioPlayerController.h"
 #include "media/CQrCodeTestViewController.h"
 #include "media/CUseOpForScanCode.h"
-#include "readers/CWebViewController.h"
-#include "readers/CWebViewControllerPopForRRRSSS.h"
-#include "readers/ReaderViewController.h"
 #include "themes/CChooseEffectIconController.h"
 #include "themes/CEffectEditController.h"
 #include "themes/CInterfaceSetController.h"
@@ -54,6 +52,8 @@
 #include "transfer/CProtocolDistribution.h"
 #include "transfer/CSelectNearFriend.h"
 #include "transfer/CFtpStartController.h"
+
+#include <QCoreApplication>
 
 namespace {
 
@@ -78,6 +78,40 @@ platform::ViewController* makeIde()
     return ide;
 }
 
+// The readers (web engine, PDF, CHM) live in a module loaded when one of
+// their pages is first opened; these are the pages it gave.
+struct ReadersModule {
+    CScreenRegistry::Pages pages;
+    std::function<platform::ViewController*()> webTab;
+};
+
+ReadersModule* readers()
+{
+    static ReadersModule module;
+    static bool loaded = false;
+    if (!loaded) {
+        using Register = void (*)(CScreenRegistry::Pages*, std::function<platform::ViewController*()>*);
+        // The web views share their GL context with the app. Set at start,
+        // this would make that context (and load the GL driver) at once; the
+        // engine checks it as it loads, and the module makes the context.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        auto* fill =
+            reinterpret_cast<Register>(CModuleLoader::entry(QStringLiteral("readers"), "tarnvel_readers_register"));
+        if (!fill)
+            return nullptr;
+        fill(&module.pages, &module.webTab);
+        loaded = true;
+    }
+    return &module;
+}
+
+// The browser tab's screen, from the readers' module.
+platform::ViewController* makeWebTab()
+{
+    ReadersModule* module = readers();
+    return module && module->webTab ? module->webTab() : nullptr;
+}
+
 } // namespace
 
 void CAppScreens::registerAll()
@@ -88,7 +122,7 @@ void CAppScreens::registerAll()
     CScreenRegistry::addTab({QStringLiteral("setImage"), QStringLiteral("setTitle"), QStringLiteral("tabbar/2.png"),
                              [] { return CSetController::createSetController(); }});
     CScreenRegistry::addTab({QStringLiteral("web"), QStringLiteral("netWork"), QStringLiteral("tabbar/3.png"),
-                             [] { return CWebViewController::createWebViewController(); }});
+                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab); }});
     CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
                              QStringLiteral("tabbar/4.png"),
                              [] { return CBluetoothFriend::createBluetoothFriendController(); }});
@@ -172,7 +206,8 @@ void CAppScreens::registerAll()
                                                     over);
     };
     pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
-        return ReaderViewController::createReader(fullPath);
+        ReadersModule* module = readers();
+        return module && module->pages.pdfReader ? module->pages.pdfReader(fullPath) : nullptr;
     };
     pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
         CEffectManager::presentViewControllerEffect(CQLPreviewController::createPreviewController(fullPath), over);
@@ -197,10 +232,12 @@ void CAppScreens::registerAll()
             CSelectNearFriend::createSelectNearFriendForFiles(files, basePath, newFolderName), over);
     };
     pages.webViewPop = [](const QString& url) -> platform::ViewController* {
-        return CWebViewControllerPopForRRRSSS::createWebViewControllerPopForRunScript(url);
+        ReadersModule* module = readers();
+        return module && module->pages.webViewPop ? module->pages.webViewPop(url) : nullptr;
     };
     pages.webViewPopHtml = [](const QString& htmlText, const QString& localPath) -> platform::ViewController* {
-        return CWebViewControllerPopForRRRSSS::createWebViewControllerPopWithHtmlText(htmlText, localPath);
+        ReadersModule* module = readers();
+        return module && module->pages.webViewPopHtml ? module->pages.webViewPopHtml(htmlText, localPath) : nullptr;
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
         if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
@@ -236,6 +273,7 @@ void CAppScreens::registerAll()
     pages.effectIconPage = [] { return CChooseEffectIconController::createChooseEffectIconController(); };
     pages.effectEditPage = [] { return CEffectEditController::createEffectEditController(); };
     pages.chmReader = [](const QString& fullPath) -> platform::ViewController* {
-        return CHMBrowserController::createHMBrowserController(fullPath);
+        ReadersModule* module = readers();
+        return module && module->pages.chmReader ? module->pages.chmReader(fullPath) : nullptr;
     };
 }

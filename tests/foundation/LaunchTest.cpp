@@ -7,6 +7,7 @@
 #include "files/GIAccordion.h"
 #include "files/GIAccordionViewController.h"
 #include "foundation/CAppInstance.h"
+#include "foundation/CBaseMainController.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -21,6 +22,7 @@
 #include "platform/Button.h"
 #include "platform/Device.h"
 #include "platform/NamedThread.h"
+#include "platform/NavigationBar.h"
 #include "platform/PartialFile.h"
 #include "platform/PickerView.h"
 #include "platform/PlatformPaths.h"
@@ -183,6 +185,42 @@ TEST_P(LaunchTest, LanguagePageHasOneOkAndNoScrollBars)
     EXPECT_TRUE(testsupport::waitFor([&] { return CFunction::getNeedUseViewController() != page; }));
     EXPECT_EQ(CGlobals::getGlobals()->languageType(), 1);
     EXPECT_EQ(tabTitles(main).last(), "设置");
+}
+
+// Whether a shared library whose file name starts with `name` is loaded.
+static bool isMapped(const QString& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    if (!maps.open(QIODevice::ReadOnly))
+        return false;
+    return maps.readAll().contains(("/" + name).toUtf8());
+}
+
+// The web engine stays out of the start: the browser tab shows its frame at
+// once and loads the engine behind it.
+TEST_P(LaunchTest, TheBrowserTabShowsItsFrameAtOnceAndLoadsTheEngineBehindIt)
+{
+    TarnvelAppDelegate app;
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    EXPECT_FALSE(isMapped("libQt6WebEngineCore"));
+    const int web = tabTitles(main).indexOf("Web");
+    ASSERT_GE(web, 0);
+    main->tapTab(web);
+    auto* frame = dynamic_cast<CBaseMainController*>(main->selectedViewController());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isOnScreen());
+    EXPECT_EQ(frame->m_NavigationItem()->title(), "Web");
+    // The browser comes after the frame has been shown.
+    EXPECT_EQ(CControllerManager::getScreen(CControllerManager::Slot::WebViewController), nullptr);
+    platform::ViewController* browser = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        browser = CControllerManager::getScreen(CControllerManager::Slot::WebViewController);
+        return browser && browser->isOnScreen();
+    }, 30000));
+    EXPECT_TRUE(frame->view()->isAncestorOf(browser->view()));
+    EXPECT_EQ(browser->view()->geometry(), frame->view()->rect());
+    EXPECT_TRUE(isMapped("libQt6WebEngineCore"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, LaunchTest,
