@@ -33,7 +33,6 @@ CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuer
     // chunk of a long run.
     m_TextView->document()->setUndoRedoEnabled(false);
     m_TextView->setCenterOnScroll(false);
-    m_TextView->setGutterGrowsAhead(true);
     m_TextView->viewport()->installEventFilter(this);
 }
 

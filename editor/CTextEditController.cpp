@@ -147,11 +147,6 @@ QString CTextEditController::getTitleName() const
     return titleForPath(m_SelectedTab->fullPath());
 }
 
-QString CTextEditController::readModelContext()
-{
-    return CFileOperation::readModelContext();
-}
-
 // ---- interface ---------------------------------------------------------------
 
 void CTextEditController::loadView()
@@ -609,12 +604,11 @@ void CTextEditController::changeOneFullPath(const QString& fullPath, bool isEdit
 void CTextEditController::createFileWithFullPath(const QString& fullPath)
 {
     const bool scratchSave = std::exchange(m_SaveScratchAsNew, false);
+    // A new file starts empty; a saved text holds that text.
     QByteArray bytes;
-    if (m_NotifyType == NotifyType::NewFile)
-        bytes = readModelContext().toUtf8();
-    else if (m_NotifyType == NotifyType::SaveText)
+    if (m_NotifyType == NotifyType::SaveText)
         bytes = m_CopySaveText.toUtf8();
-    else
+    else if (m_NotifyType != NotifyType::NewFile)
         return;
     // The picker's folder and name; nothing that is there is replaced.
     const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, bytes);
@@ -933,8 +927,12 @@ void CTextEditController::changeRightViewButton(bool hidden)
 
 void CTextEditController::doShowText()
 {
-    if (m_SelectedTab)
-        showTextToSomeWhere(m_SelectedTab->lineNumTextView()->text(), m_SelectedTab->fullPath());
+    if (!m_SelectedTab)
+        return;
+    // The scratch tab's file is the app's own: a run of it goes by the tab's name.
+    const QString path = m_SelectedTab->fullPath();
+    showTextToSomeWhere(m_SelectedTab->lineNumTextView()->text(),
+                        path == getAutoSaveScriptFullPath() ? titleForPath(path) : path);
 }
 
 void CTextEditController::showTextDo()

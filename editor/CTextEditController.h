@@ -73,7 +73,6 @@ public:
     bool doAutoSave();
     void createTimer();
     void timerStop();
-    static QString readModelContext();
     bool openTheSaveFiles();
 
     void loadView() override;

@@ -160,21 +160,14 @@ void CYRTextView::checkAndChangeGutterWidth(bool force)
 {
     const qint64 lines = std::max(m_GutterReservedLines,
                                   m_Storage->joinsLines() ? m_Storage->lineCount() : qint64(document()->blockCount()));
+    // As wide as the digits of the last line's number: on a narrow pane every
+    // digit more is taken from the text.
     const QString number = QString::number(lines);
-    qsizetype digits = number.size();
-    if (m_GutterGrowsAhead && digits >= kGrowAheadFrom) {
-        // A new width lays out every paragraph again: past a thousand lines
-        // the gutter grows two digits ahead, so a long output is laid out
-        // once more at most every hundredfold.
-        if (!force && digits <= m_LineNumLengs && m_LineNumLengs - digits <= kGrowAheadDigits)
-            return;
-        digits += kGrowAheadDigits;
-    } else if (digits == m_LineNumLengs && !force) {
+    const qsizetype digits = number.size();
+    if (digits == m_LineNumLengs && !force)
         return;
-    }
     m_LineNumLengs = digits;
-    const QString count = digits == number.size() ? number : QString(int(digits), QLatin1Char('9'));
-    const qreal measured = QFontMetricsF(font()).horizontalAdvance(count);
+    const qreal measured = QFontMetricsF(font()).horizontalAdvance(number);
     const double width = qMax(25.0, std::floor(measured + 5));
     m_LayoutManager->setGutterWidth(width);
     setViewportMargins(int(width), 0, 0, 0);

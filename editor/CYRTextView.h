@@ -26,8 +26,6 @@ public:
     void doAllTextRefresh() override;
 
     void checkAndChangeGutterWidth(bool force);
-    // A gutter that grows ahead of the line count (views taking long outputs).
-    void setGutterGrowsAhead(bool on) { m_GutterGrowsAhead = on; }
     // Keeps the gutter wide enough for this many lines (0: as the text
     // needs). A new width lays every paragraph out again, which costs
     // nothing while the document is still empty: a long text about to be
@@ -79,10 +77,7 @@ private:
     QWidget* m_Gutter = nullptr;
     qint64 m_LineNumLengs = 0;
     bool m_LineCursorEnabled = true;
-    bool m_GutterGrowsAhead = false;
     qint64 m_GutterReservedLines = 0;
     QElapsedTimer m_DoubleClick;
     QPoint m_DoubleClickAt;
-    static constexpr qsizetype kGrowAheadFrom = 4;
-    static constexpr qsizetype kGrowAheadDigits = 2;
 };

@@ -154,7 +154,9 @@ KOKeyboardRow* KOKeyboardRow::applyToSomeView(QWidget* view, const QList<Key>& k
     int w = 0;
     double g = 0;
     keyWidthAndGap(W, keynum, &w, &g);
-    const int h = platform::Device::isPad() ? qMax(w, 40) : 40;
+    // A phone's keys are narrow (eleven across): they are taller instead, for
+    // the finger and for symbols large enough to read.
+    const int h = platform::Device::isPad() ? qMax(w, 40) : kPhoneKeyHeight;
     auto* row = new KOKeyboardRow(W, h);
     row->m_Keynum = keynum;
     row->m_ViewWidth = W;

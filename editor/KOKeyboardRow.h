@@ -30,6 +30,8 @@ public:
     static const QString kKeyEdit, kUndo, kRedo, kTab, kHide, kNothing, kLastValue, kNextValue;
     static const QString kLeft, kRight, kUp, kDown;
     static constexpr char kKeyGroupsFile[] = "ko_keyboard_keys.plist";
+    // The height of a phone's keys.
+    static constexpr int kPhoneKeyHeight = 52;
 
     // Builds a row for a text view (type 1) or single-line field (type 2)
     // and attaches it: at the bottom of a text view's input accessory area,

@@ -78,7 +78,9 @@ QString KOSwipeButtonForLabels::itemText(int index) const
 
 int KOSwipeButtonForLabels::countFontSize(const QSize& itemSize)
 {
-    return qMax(5, qMin(itemSize.width(), itemSize.height()) - 2);
+    // One symbol a cell: it is narrower than high, so the cell's height
+    // sets the size unless the cell is very narrow.
+    return qMax(5, qMin(itemSize.height() - 2, itemSize.width() * 3 / 2));
 }
 
 void KOSwipeButtonForLabels::resizeEvent(QResizeEvent* event)

@@ -11,9 +11,12 @@
 #include "platform/Switch.h"
 #include "platform/ViewController.h"
 
+#include <QAbstractButton>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+
+#include <utility>
 
 namespace {
 
@@ -108,17 +111,47 @@ void CHelpNoteOneRect::addOneRect(const QRect& rect, const QString& noteText)
                              .arg(skin->textColor().name(QColor::HexArgb)));
     frame->show();
     m_Frames << frame;
-    // The note goes to the right of the area; where the overlay ends
-    // there, to its left.
-    constexpr int kNoteWidth = 100;
-    const bool roomRight = rect.right() + 1 + kNoteWidth <= width();
-    const QRect noteFrame(roomRight ? rect.right() + 1 : rect.left() - kNoteWidth, rect.y(), kNoteWidth, rect.height());
-    platform::Label* label = makeHelpLabel(this, noteFrame, noteText, skin->textColor(), helpNoteSize());
-    if (!roomRight)
-        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The note goes under the area (over it where the overlay ends), on the
+    // area's side of the overlay, in a column wide enough to read, and clear
+    // of the notes already there.
+    constexpr int kMargin = 10;
+    constexpr int kGap = 6;
+    platform::Label* label = makeHelpLabel(this, QRect(0, 0, 1, 1), noteText, skin->textColor(), helpNoteSize());
+    const int noteWidth =
+        qMax(1, qMin(label->fontMetrics().horizontalAdvance(noteText) + 4, width() - 2 * kMargin));
+    const bool rightSide = rect.center().x() > width() / 2;
+    const int x = qBound(kMargin, rightSide ? rect.right() + 1 - noteWidth : rect.left(),
+                         qMax(kMargin, width() - kMargin - noteWidth));
+    label->setAlignment((rightSide ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop);
     label->setNumberOfLines(0);
-    // A note longer than a line grows downwards instead of being cut.
-    label->setGeometry(noteFrame.adjusted(0, 0, 0, qMax(0, label->heightForWidth(kNoteWidth) - rect.height())));
+    const int noteHeight = label->heightForWidth(noteWidth);
+    QRect noteFrame(x, rect.bottom() + 1 + kGap, noteWidth, noteHeight);
+    const bool below = noteFrame.bottom() < height();
+    if (!below)
+        noteFrame.moveBottom(rect.top() - 1 - kGap);
+    // Clear of the other notes and of every control of the screen.
+    QList<QRect> taken;
+    for (const platform::Label* other : std::as_const(m_Notes))
+        taken << other->geometry();
+    if (QWidget* screen = parentWidget()) {
+        for (const QAbstractButton* b : screen->findChildren<QAbstractButton*>()) {
+            if (!isAncestorOf(b) && b->isVisibleTo(screen))
+                taken << QRect(b->mapTo(screen, QPoint(0, 0)), b->size());
+        }
+    }
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const QRect& other : std::as_const(taken)) {
+            if (!noteFrame.intersects(other))
+                continue;
+            if (below)
+                noteFrame.moveTop(other.bottom() + 1 + kGap);
+            else
+                noteFrame.moveBottom(other.top() - 1 - kGap);
+            moved = true;
+        }
+    }
+    label->setGeometry(noteFrame);
     label->show();
     m_Notes << label;
 }

@@ -8,6 +8,7 @@
 #include "foundation/CFunction.h"
 #include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
+#include "foundation/CNotify.h"
 #include "foundation/CUseOpForPubFuncs.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
@@ -395,6 +396,32 @@ void ACEViewController::updateUndoRedo()
 
 void ACEViewController::sure()
 {
+    m_Handed = true;
     if (m_Delegate)
         m_Delegate->imageDrawProcessDone(m_Canvas->image(), m_Canvas->strokes());
+}
+
+bool ACEViewController::hasUnsavedDrawing() const
+{
+    return !m_Handed && m_Canvas && m_Canvas->canUndo();
+}
+
+void ACEViewController::gotoBack()
+{
+    if (hasUnsavedDrawing() && !isBeingRemoved()) {
+        CNotify::notifyWithSureOrCancel(drawText("isKeepPictureEdit"), this);
+        return;
+    }
+    CBaseViewController::gotoBack();
+}
+
+void ACEViewController::alertAction(platform::AlertController*, qint64 clickedButtonAtIndex)
+{
+    if (clickedButtonAtIndex == 0 && m_Delegate) {
+        // The delegate closes the page.
+        sure();
+        return;
+    }
+    m_Handed = true;
+    CBaseViewController::gotoBack();
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include "foundation/CBaseViewController.h"
 #include "foundation/CChooseColorControllerDelegate.h"
+#include "foundation/CNotifyDelegate.h"
 #include "media/CDrawingCanvas.h"
 
 #include <QImage>
@@ -31,7 +32,8 @@ public:
 // switches between scrolling and drawing.
 class ACEViewController : public CBaseViewController,
                           public CDrawingCanvasDelegate,
-                          public CChooseColorControllerDelegate {
+                          public CChooseColorControllerDelegate,
+                          public CNotifyDelegate {
     Q_OBJECT
 public:
     enum { FitMode = 1, ScrollMode = 2 };
@@ -68,6 +70,11 @@ public:
     void clear();
     void scrollEnableButtonClick();
     void sure();
+    // Leaving with strokes not handed over asks once whether to keep them.
+    void gotoBack() override;
+    void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
+    // Whether the canvas holds strokes that were not handed over.
+    bool hasUnsavedDrawing() const;
 
     void drawingView(CDrawingCanvas* view, int didEndDrawUsingTool) override;
     void sureChooseColor(const QColor& color) override;
@@ -129,4 +136,5 @@ private:
     platform::Button* m_Undo = nullptr;
     platform::Button* m_Redo = nullptr;
     bool m_ScrollOn = true;
+    bool m_Handed = false;
 };

@@ -4,6 +4,7 @@
 #include "appearance/CRemoveSuperGestureScrollView.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
 #include "media/BJImageCropper.h"
 #include "media/CImageCropGeometry.h"
@@ -14,6 +15,8 @@
 #include "platform/ScrollIndicators.h"
 
 #include <QLineEdit>
+
+#include <utility>
 
 namespace {
 constexpr int kCropRowWidth = 620;
@@ -99,6 +102,7 @@ void CropTestViewController::placeCropper()
     m_Cropper->show();
     platform::LayerShadow::attach(m_Cropper, Qt::black, 0.8, 3, QPointF(1, 1));
     m_Cropper->setWidthHeightRate(ratioButtons().first().ratio);
+    m_StartCrop = m_Cropper->crop();
 }
 
 void CropTestViewController::chooseRatio(int index)
@@ -117,6 +121,15 @@ void CropTestViewController::chooseRatio(int index)
 
 void CropTestViewController::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
 {
+    if (std::exchange(m_AskingToKeep, false)) {
+        if (clickedButtonAtIndex == 0) {
+            cutDone();
+        } else {
+            m_Handed = true;
+            CBaseViewController::gotoBack();
+        }
+        return;
+    }
     if (clickedButtonAtIndex != 0 || !alert || alert->textFields().isEmpty() || !m_Cropper)
         return;
     if (const std::optional<double> ratio = CImageCropGeometry::customRatio(alert->textFields().first()->text()))
@@ -125,7 +138,24 @@ void CropTestViewController::alertAction(platform::AlertController* alert, qint6
 
 void CropTestViewController::cutDone()
 {
+    m_Handed = true;
     if (m_Delegate && m_Cropper)
         m_Delegate->imageCutProcessDone(m_Cropper->getCroppedImage());
     gotoBack();
+}
+
+bool CropTestViewController::hasUnsavedCrop() const
+{
+    return !m_Handed && m_Cropper && m_Cropper->crop() != m_StartCrop;
+}
+
+void CropTestViewController::gotoBack()
+{
+    if (hasUnsavedCrop() && !isBeingRemoved()) {
+        m_AskingToKeep = true;
+        CNotify::notifyWithSureOrCancel(CLanguageManager::getGlobalValueByKey(QStringLiteral("isKeepPictureEdit")),
+                                        this);
+        return;
+    }
+    CBaseViewController::gotoBack();
 }

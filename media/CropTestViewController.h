@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QList>
 #include <QPointer>
+#include <QRectF>
 #include <QSize>
 
 class QScrollArea;
@@ -49,6 +50,11 @@ public:
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
     // The confirm action.
     void cutDone();
+    // Leaving with a moved crop not handed over asks once whether to keep it.
+    void gotoBack() override;
+    // Whether the crop was changed since the page (or its cropper) began and
+    // not handed over.
+    bool hasUnsavedCrop() const;
 
     BJImageCropper* imageCropper() const { return m_Cropper; }
     QScrollArea* m_MenuBarView() const { return m_Menu; }
@@ -66,4 +72,7 @@ private:
     platform::BarButtonItem* m_Confirm = nullptr;
     QList<platform::Button*> m_RatioViews;
     QSize m_CropperArea;
+    QRectF m_StartCrop;
+    bool m_Handed = false;
+    bool m_AskingToKeep = false;
 };

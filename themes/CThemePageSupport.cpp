@@ -104,6 +104,14 @@ QImage CThemePageSupport::renderCodePreview(const COneThemeData& theme, const QS
     return image;
 }
 
+QString CThemePageSupport::shownThemeName(const QString& name)
+{
+    // Records keep the name they were made with; other apps read it.
+    if (name == QStringLiteral("默认主题(default)"))
+        return CLanguageManager::getGlobalValueByKey(QStringLiteral("defaultThemeName"));
+    return name;
+}
+
 void CThemePageSupport::fillPreviewCell(platform::TableViewCell& cell, const std::shared_ptr<COneColorData>& record,
                                         QHash<QString, QImage>* cache, bool checked)
 {
@@ -140,7 +148,7 @@ void CThemePageSupport::fillPreviewCell(platform::TableViewCell& cell, const std
             p.setPen(t.interfaceTextColor);
             p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
         };
-        label(record->name, 15);
+        label(shownThemeName(record->name), 15);
         label(record->time, w + 30);
 
         const QSize codeSize(std::max(1, box.width() - 30), std::max(1, box.height() - 40));

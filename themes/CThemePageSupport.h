@@ -41,6 +41,9 @@ public:
     static void styleCodePreview(CLineNumTextViewForTheme* view, const QColor& back);
     // The code preview of a theme drawn at a size.
     static QImage renderCodePreview(const COneThemeData& theme, const QSize& size);
+    // A record's name as the lists show it: the built-in default theme's
+    // stored name in the interface's language, every other name as stored.
+    static QString shownThemeName(const QString& name);
     // A preview row of a record: box, bar with name and time, code preview.
     // Pictures are kept in `cache` by record and size.
     static void fillPreviewCell(platform::TableViewCell& cell, const std::shared_ptr<COneColorData>& record,

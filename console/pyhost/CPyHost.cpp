@@ -40,6 +40,22 @@ struct Ref {
     }
 };
 
+// Puts the code's lines into linecache under `name`, for tracebacks of code
+// that has no file.
+bool cacheSourceLines(const std::string& code, PyObject* name)
+{
+    // linecache keeps an entry without a modification time until it is
+    // cleared, as it does for code typed at the prompt.
+    Ref linecache(PyImport_ImportModule("linecache"));
+    Ref cache(linecache ? PyObject_GetAttrString(linecache.get(), "cache") : nullptr);
+    Ref source(cache ? PyUnicode_DecodeUTF8(code.data(), Py_ssize_t(code.size()), "replace") : nullptr);
+    Ref lines(source ? PyUnicode_Splitlines(source.get(), 1) : nullptr);
+    if (!lines || !PyDict_Check(cache.get()))
+        return false;
+    Ref entry(Py_BuildValue("(nOOO)", Py_ssize_t(code.size()), Py_None, lines.get(), name));
+    return entry && PyDict_SetItem(cache.get(), name, entry.get()) == 0;
+}
+
 bool isDirectory(const std::string& path)
 {
     struct stat st;
@@ -704,11 +720,15 @@ int CPyHost::runCode()
         return finishWithError();
     PyObject* globals = PyModule_GetDict(mainModule);
     // Code from a file runs as that file: tracebacks name it and show its
-    // lines, and __file__ is set.
+    // lines, and __file__ is set. A bare name (no folder) names code that has
+    // no file of its own: tracebacks show that name with the code's lines.
+    const bool isFile = !m_codePath.empty() && m_codePath.front() == '/';
     Ref fileName(m_codePath.empty()
                      ? PyUnicode_FromString("<string>")
                      : PyUnicode_DecodeFSDefaultAndSize(m_codePath.data(), Py_ssize_t(m_codePath.size())));
-    if (!fileName || (!m_codePath.empty() && PyDict_SetItemString(globals, "__file__", fileName.get()) != 0))
+    if (!fileName || (isFile && PyDict_SetItemString(globals, "__file__", fileName.get()) != 0))
+        return finishWithError();
+    if (!m_codePath.empty() && !isFile && !cacheSourceLines(m_code, fileName.get()))
         return finishWithError();
     Ref code(Py_CompileStringObject(m_code.c_str(), fileName.get(), Py_file_input, nullptr, -1));
     if (!code)
@@ -755,6 +775,24 @@ int CPyHost::finishWithError()
     // Output printed before the error comes before its report.
     flushStream("stdout");
     if (!PyErr_GivenExceptionMatches(type, PyExc_SystemExit)) {
+        // Code without a file has its lines in linecache, which only the
+        // traceback module reads.
+        if (!m_codePath.empty() && m_codePath.front() != '/') {
+            PyErr_NormalizeException(&type, &value, &tb);
+            if (tb && value)
+                PyException_SetTraceback(value, tb);
+            Ref traceback(PyImport_ImportModule("traceback"));
+            Ref print(traceback ? PyObject_GetAttrString(traceback.get(), "print_exception") : nullptr);
+            Ref printed(print && value ? PyObject_CallOneArg(print.get(), value) : nullptr);
+            if (printed) {
+                Py_XDECREF(type);
+                Py_XDECREF(value);
+                Py_XDECREF(tb);
+                flushStream("stderr");
+                return 1;
+            }
+            PyErr_Clear();
+        }
         PyErr_Restore(type, value, tb);
         PyErr_Print();
         return 1;

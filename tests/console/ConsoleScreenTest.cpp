@@ -21,6 +21,7 @@
 #include "editor/CSearchSetController.h"
 #include "editor/CUITextView.h"
 #include "editor/CUITextViewHighlighting.h"
+#include "editor/CYRLayoutManager.h"
 #include "editor/CYRTextStorage.h"
 #include "editor/KOKeyboardRow.h"
 #include "editor/KOSwipeButtonForImages.h"
@@ -48,6 +49,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QFontMetricsF>
 #include <QApplication>
 #include <QClipboard>
 #include <QDate>
@@ -65,6 +67,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -150,6 +154,29 @@ TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
     EXPECT_GT(view.droppedLines(), 0);
     EXPECT_LE(storage->parserUnitList().count(), CLineNumTextViewForRunner::kMaxTokens);
     EXPECT_TRUE(view.text().endsWith(dense));
+}
+
+// The console's gutter is as wide as the digits its last line number needs,
+// no wider, as long output comes in (a phone's pane is narrow).
+TEST(ConsoleScrollback, TheGutterFitsTheDigitsOfTheLineCount)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(370, 600);
+    view.show();
+    CUITextViewHighlighting* tv = view.getTextView();
+    qint64 written = 0;
+    for (const qint64 lines : {9, 999, 1000, 12345, 123456}) {
+        SCOPED_TRACE(lines);
+        QString chunk;
+        for (; written < lines; ++written)
+            chunk += QStringLiteral("%1\n").arg(written);
+        view.appendOutput(chunk);
+        // The last line is the empty one after the output.
+        const QString last = QString::number(written + 1);
+        EXPECT_TRUE(testsupport::waitFor([&] { return tv->lineNumLengs() == last.size(); })) << tv->lineNumLengs();
+        const qreal digitsWidth = QFontMetricsF(tv->font()).horizontalAdvance(last);
+        EXPECT_LE(tv->lineNumberLayoutManager()->gutterWidth(), qMax(25.0, std::floor(digitsWidth + 5)));
+    }
 }
 
 // Old output making way for new parses none of the output still waiting for

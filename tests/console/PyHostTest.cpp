@@ -205,6 +205,19 @@ TEST_F(PyHostTest, CodeOfAFileRunsAsThatFile)
     EXPECT_EQ(d.output, stock.out + stock.err);
     EXPECT_EQ(d.status, 1);
 
+    // Code named without a folder (a tab with no file of the user's) runs
+    // under that name: the traceback names it and shows its lines, and it
+    // has no __file__.
+    for (const QString& name : {QStringLiteral("Scratch"), QStringLiteral("\u8349\u7a3f")}) {
+        HostDriver& named = runToEnd("print('__file__' in globals())\n\ndef f(x):\n    return 1 / x\nf(0)\n",
+                                     kRunOnce, {}, name);
+        const QByteArray at = "  File \"" + name.toUtf8() + "\", line ";
+        EXPECT_TRUE(named.output.startsWith("False\nTraceback (most recent call last):\n" + at
+                                            + "5, in <module>\n    f(0)\n" + at + "4, in f\n    return 1 / x\n"))
+            << named.output.constData();
+        EXPECT_FALSE(named.output.contains("copyScript")) << named.output.constData();
+    }
+
     // Code without a file (an empty path, or none) keeps its old name.
     for (const QString& none : {QString(), QStringLiteral("")}) {
         HostDriver& snippet = runToEnd("print('__file__' in globals())\n1 / 0", kRunOnce, {}, none);

@@ -79,9 +79,23 @@ TEST_P(EditorHelpNoteOnEachDevice, FramesTheRunButtonFollowsTheLanguageAndGoesWi
     EXPECT_EQ(noteTexts(note), english);
     ASSERT_TRUE(note->m_ViewLable());
     EXPECT_EQ(note->m_ViewLable()->text(), text("noteUseDraw"));
-    // Every note stays on the screen.
-    for (platform::Label* l : note->notes())
-        EXPECT_TRUE(note->rect().contains(l->geometry())) << l->text().toStdString();
+    // Every note stays on the screen, reads in at most two lines, and covers
+    // neither a button nor another note.
+    QList<QRect> buttons;
+    for (platform::Button* b : editor->view()->findChildren<platform::Button*>()) {
+        if (b->isVisibleTo(editor->view()) && !note->isAncestorOf(b))
+            buttons << areaOf(editor, b);
+    }
+    ASSERT_FALSE(buttons.isEmpty());
+    for (platform::Label* l : note->notes()) {
+        SCOPED_TRACE(l->text().toStdString());
+        EXPECT_TRUE(note->rect().contains(l->geometry()));
+        EXPECT_LE(l->geometry().height(), 2 * l->fontMetrics().lineSpacing() + 2);
+        for (const QRect& b : buttons)
+            EXPECT_FALSE(l->geometry().intersects(b)) << b.x() << "," << b.y() << " " << b.width() << "x" << b.height();
+        for (platform::Label* other : note->notes())
+            EXPECT_TRUE(other == l || !other->geometry().intersects(l->geometry()));
+    }
     shoot("editor-help-en");
 
     // Another language: the note is made again in its texts.

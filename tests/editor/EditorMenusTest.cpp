@@ -225,8 +225,8 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     EXPECT_EQ(testsupport::readFile(a), QByteArray("# top\nx = 1\n"));
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
 
-    // A new file: the dialog starts in the tab's folder; the file starts as
-    // the scratch text.
+    // A new file, from the menu or from "+": the dialog starts in the tab's
+    // folder; the file starts empty, whatever the scratch tab holds.
     testsupport::writeFile(CTextEditController::getAutoSaveScriptFullPath(), "# scratch\n");
     const qsizetype before = editor->tabs().size();
     tapMenu(editor, "newFile");
@@ -236,7 +236,14 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     confirmNewFile("second");
     EXPECT_EQ(editor->tabs().size(), before + 1);
     EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/second.py");
-    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/second.py"), "# scratch\n");
+    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/second.py"), "");
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "");
+    editor->addTab()->click();
+    confirmNewFile("third");
+    EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/third.py");
+    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/third.py"), "");
+    editor->closeProgramTab(editor->selectedTab());
     // A taken name is refused and the file stays as it was.
     tapMenu(editor, "newFile");
     confirmNewFile("a.py");

@@ -263,6 +263,17 @@ TEST_F(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
         ASSERT_TRUE(finished());
     }
 
+    // A traceback names the scratch tab as the user knows it, with its lines,
+    // and never the app's own file behind it.
+    setCode("x = 1\n1 / 0\n");
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(finished());
+    ASSERT_TRUE(testsupport::waitFor([&] { return shown().contains("ZeroDivisionError"); })) << shown().toStdString();
+    EXPECT_TRUE(shown().startsWith("Traceback (most recent call last):\n  File \"Scratch\", line 2, in <module>\n"
+                                   "    1 / 0\n"))
+        << shown().toStdString();
+    EXPECT_FALSE(shown().contains("copyScript")) << shown().toStdString();
+
     // input() gives the console pane the keyboard; the answer is typed there.
     setCode("n = input(\"name? \"); print(\"hi\", n)");
     QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);

@@ -25,6 +25,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -451,11 +452,18 @@ TEST_F(KeyRow, InPlaceGroupChangesShowAfterARefresh)
 // Geometry follows the main screen's width: keys are cut to whole points.
 TEST_F(KeyRow, KeysFillAPhoneAndSpreadOnAPad)
 {
-    // Phone, 390 wide: 11 keys of 35 x 40, no gaps.
+    // Phone, 390 wide: 11 keys of 35 x 52, no gaps; tall enough for a
+    // finger, with symbols large enough to read.
     ASSERT_EQ(row->keys().size(), 11);
-    EXPECT_EQ(row->height(), 40);
+    EXPECT_EQ(row->height(), 52);
     for (int i = 0; i < 11; ++i)
-        EXPECT_EQ(row->keys()[i]->geometry(), QRect(35 * i, 0, 35, 40)) << i;
+        EXPECT_EQ(row->keys()[i]->geometry(), QRect(35 * i, 0, 35, 52)) << i;
+    for (KOSwipeButtonForLabels* key : labelKeys()) {
+        for (QWidget* symbol : key->fiveItems()) {
+            EXPECT_GE(symbol->font().pixelSize(), 14);
+            EXPECT_GE(QFontMetrics(symbol->font()).tightBoundingRect(QStringLiteral("8")).height(), 10);
+        }
+    }
     EXPECT_LE(row->contentView()->width(), 390);
     // The order: command, four groups, cursor, five groups.
     EXPECT_TRUE(qobject_cast<KOSwipeButtonForImages*>(row->keys()[0]));
@@ -494,7 +502,7 @@ TEST_F(KeyRow, FieldRowTypesIntoTheFieldAndDocksAtTheWindowBottomWhileFocused)
     field.setFocus();
     ASSERT_TRUE(testsupport::waitFor([&] { return fieldRow->isVisible(); }));
     // Where a keyboard's top edge would be: the bottom of the window.
-    const QRect expected(0, 844 - 40, 390, 40);
+    const QRect expected(0, 844 - 52, 390, 52);
     EXPECT_EQ(QRect(fieldRow->mapTo(screen->window.get(), QPoint(0, 0)), fieldRow->size()), expected);
     ASSERT_FALSE(notes.isEmpty());
     EXPECT_EQ(notes.last().value("name").toString(), platform::Keyboard::kWillShowNotification);

@@ -68,19 +68,25 @@ TEST_F(HelpOverlay, OnlyWhileHelpIsOn)
     ASSERT_EQ(note->frames().size(), 1);
     EXPECT_EQ(note->frames()[0]->geometry(), run);
     EXPECT_EQ(note->notes()[0]->text(), "note");
-    EXPECT_GT(note->notes()[0]->x(), run.right());
+    // Under its area, from the area's left edge.
+    EXPECT_GT(note->notes()[0]->y(), run.bottom());
+    EXPECT_EQ(note->notes()[0]->x(), run.left());
     note->addOneRect(QRect(200, 40, 40, 30), QString());
     note->addOneRect(QRect(200, 40, 40, 30), "more");
     EXPECT_EQ(note->frames().size(), 2);
-    // An area at the right edge has its note on its left, on the screen;
-    // a note of several lines is as high as its lines.
+    // An area at the right edge has its note under it, ending under it (the
+    // screen's margin kept), on the screen and clear of the other notes; a note is as high as
+    // its lines.
     const QRect edge(note->width() - 44, 40, 44, 30);
     note->addOneRect(edge, "a note at the edge of the screen");
     platform::Label* edgeNote = note->notes().last();
     EXPECT_TRUE(note->rect().contains(edgeNote->geometry()));
-    EXPECT_LT(edgeNote->geometry().right(), edge.left());
-    EXPECT_GT(edgeNote->heightForWidth(edgeNote->width()), edge.height());
+    EXPECT_LE(edgeNote->geometry().right(), edge.right());
+    EXPECT_GE(edgeNote->geometry().right(), edge.left());
+    EXPECT_GT(edgeNote->y(), edge.bottom());
     EXPECT_GE(edgeNote->height(), edgeNote->heightForWidth(edgeNote->width()));
+    for (platform::Label* other : note->notes())
+        EXPECT_TRUE(other == edgeNote || !other->geometry().intersects(edgeNote->geometry())) << other->text().toStdString();
     // Without middle texts there are no middle lines.
     CHelpNoteOneRect* bare = CHelpNoteOneRect::addHelpViewTo(screen->view(), run, "note", "", "");
     EXPECT_EQ(bare->m_ViewLable(), nullptr);

@@ -7,6 +7,7 @@
 #include "media/ACEViewController.h"
 #include "media/CDrawPages.h"
 #include "media/CDrawingCanvas.h"
+#include "platform/AlertController.h"
 #include "platform/BarButtonItem.h"
 #include "platform/Button.h"
 #include "platform/Device.h"
@@ -14,6 +15,7 @@
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 
 #include <QPainter>
 #include <QScrollArea>
@@ -240,6 +242,50 @@ TEST(DrawPage, ConfirmHandsBackTheComposedPictureAndCloses)
     EXPECT_EQ(s.result->pixelColor(150, 150), QColor(0, 0, 255));
     EXPECT_EQ(s.result->pixelColor(1, 1), QColor(Qt::white));
     EXPECT_TRUE(testsupport::waitFor([&] { return !s.screen.root->presentedViewController(); }));
+}
+
+// Leaving the drawing page asks once when strokes were drawn and not handed
+// over; an untouched page, or one whose strokes were all undone, goes at once.
+TEST(DrawPage, LeavingUnsavedStrokesAsksOnceWhetherToKeepThem)
+{
+    struct Case {
+        const char* name;
+        int strokes;         // drawn before leaving
+        bool undoAll;        // then all undone
+        const char* answer;  // the button pressed on the question; null: no question
+        bool handsBack;
+    };
+    const Case cases[] = {
+        {"untouched goes at once", 0, false, nullptr, false},
+        {"all undone goes at once", 2, true, nullptr, false},
+        {"drawn, cancel leaves without it", 1, false, "cancel", false},
+        {"drawn, sure keeps it", 1, false, "sure", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawPageScreen s(solidPicture(QSize(300, 300), Qt::white), ACEViewController::FitMode);
+        s.canvas->setLineColor(Qt::black);
+        for (int i = 0; i < c.strokes; ++i)
+            dragOn(s.canvas, {10, 10 + 20 * i}, {100, 10 + 20 * i});
+        if (c.undoAll)
+            for (int i = 0; i < c.strokes; ++i)
+                s.page->undo();
+        s.page->gotoBack();
+        if (c.answer) {
+            platform::AlertController* alert = platform::AlertController::topAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), testsupport::text("isKeepPictureEdit"));
+            EXPECT_TRUE(s.screen.root->presentedViewController());
+            alert->pressAction(alert->indexOfAction(testsupport::text(c.answer)));
+        }
+        EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+        EXPECT_TRUE(testsupport::waitFor([&] { return !s.screen.root->presentedViewController(); }));
+        EXPECT_EQ(s.result.has_value(), c.handsBack);
+        if (c.handsBack) {
+            EXPECT_NE(s.result->convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                      solidPicture(QSize(300, 300), Qt::white));
+        }
+    }
 }
 
 TEST(DrawPage, PanelsShowOneAtATime)

@@ -175,6 +175,56 @@ INSTANTIATE_TEST_SUITE_P(Idioms, CropPageOnEachDevice,
                                                                                : std::string("Phone");
                          });
 
+// Leaving the crop page asks once when the rectangle was changed and not
+// handed over; an untouched page, or one just confirmed, goes at once.
+TEST(CropPage, LeavingAChangedCropAsksOnceWhetherToKeepIt)
+{
+    struct Case {
+        const char* name;
+        bool move;           // drag the rectangle first
+        const char* answer;  // the button pressed on the question; null: no question
+        bool handsBack;
+    };
+    const Case cases[] = {
+        {"untouched goes at once", false, nullptr, false},
+        {"changed, cancel leaves without it", true, "cancel", false},
+        {"changed, sure keeps the cut", true, "sure", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EditPageScreen s;
+        const QImage picture = editPicture(800, 600);
+        auto* page = s.open<CropTestViewController>(&CImageEditPages::openCropPage, picture);
+        ASSERT_TRUE(page);
+        BJImageCropper* cropper = page->imageCropper();
+        ASSERT_TRUE(cropper);
+        page->ratioButtonViews().at(1)->click(); // 1:1, then back to the start
+        page->ratioButtonViews().at(0)->click();
+        EXPECT_FALSE(page->hasUnsavedCrop());
+        if (c.move) {
+            testsupport::Finger finger(cropper, cropper->unscaledCrop().center().toPoint());
+            finger.moveBy(-15, 0);
+            finger.lift();
+        }
+        const QRectF cut = cropper->crop();
+        page->gotoBack();
+        if (c.answer) {
+            platform::AlertController* alert = platform::AlertController::topAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), testsupport::text("isKeepPictureEdit"));
+            EXPECT_TRUE(s.screen.root->presentedViewController());
+            alert->pressAction(alert->indexOfAction(testsupport::text(c.answer)));
+        }
+        EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+        ASSERT_TRUE(s.closed());
+        ASSERT_EQ(s.returned.size(), c.handsBack ? 1u : 0u);
+        if (c.handsBack) {
+            EXPECT_EQ(s.returned.front().convertToFormat(QImage::Format_RGB32),
+                      picture.copy(cut.toRect()).convertToFormat(QImage::Format_RGB32));
+        }
+    }
+}
+
 TEST(CropPage, TwoFingersScaleAboutTheCentreWithinLimitsOrSpanTheRectangle)
 {
     BJImageCropper cropper(editPicture(400, 300), QSizeF(400, 300));

@@ -38,6 +38,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -540,6 +541,35 @@ TEST_F(ThemePages, LongListsJumpToTheirEnds)
     auto* used = present(CUsedThemeController::createUsedThemeController(&opener));
     ASSERT_EQ(used->m_TableValues().size(), 15);
     jumpsBothWays(used->jumpButtons(), used->m_TableView());
+}
+
+// The built-in default theme's stored name is Chinese; each interface shows
+// it in its own language, drawn as a theme of that name would be.
+TEST_F(ThemePages, TheDefaultThemeRowIsNamedInTheInterfacesLanguage)
+{
+    std::shared_ptr<COneColorData> stored;
+    for (const QString& text : COneColorData::builtInThemeRecords()) {
+        std::unique_ptr<COneColorData> d = COneColorData::generalOneColorData(text);
+        if (d && d->name == QString::fromUtf8("默认主题(default)"))
+            stored = std::shared_ptr<COneColorData>(std::move(d));
+    }
+    ASSERT_TRUE(stored);
+    auto row = [](const std::shared_ptr<COneColorData>& record) {
+        platform::TableViewCell cell;
+        CThemePageSupport::fillPreviewCell(cell, record, nullptr);
+        QImage image(360, CThemePageSupport::kPreviewRowHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        cell.paint(p, image.rect(), false);
+        return image;
+    };
+    for (const auto& [language, shown] : {std::pair(2, "Default"), std::pair(1, "默认主题")}) {
+        SCOPED_TRACE(language);
+        CLanguageManager::setGlobalLanguageType(language);
+        auto named = std::make_shared<COneColorData>(*stored);
+        named->name = QString::fromUtf8(shown);
+        EXPECT_EQ(row(stored), row(named));
+    }
 }
 
 // The pages in both languages on both devices, for the eye.
