@@ -5,6 +5,8 @@
 #include <QElapsedTimer>
 #include <QHash>
 
+#include <utility>
+
 class QTextBlock;
 
 class CUseTextPopBase;
@@ -46,6 +48,12 @@ public:
     void setPictureBudgetForTesting(qint64 bytes) { m_PictureBudget = bytes; }
     // Removes the whole text and gives its memory back.
     void clearText();
+    // What the text keeps of its lines and units when it makes way.
+    static std::pair<qint64, qint64> keptOutput() { return {kMaxLines / 8 * 7, kMaxUnits / 8 * 7}; }
+    // Drops all the output for the line telling how many lines went, counting
+    // passedOverLines more (output that was never shown); a line typed after
+    // the prompt stays.
+    void dropAllOutput(qint64 passedOverLines);
     // Lines dropped from the start since the text was last cleared.
     qint64 droppedLines() const { return m_DroppedLines; }
     void scrollToEnd();
@@ -70,6 +78,7 @@ private:
     qint64 runnerBoundary() const;
     bool runnerArmed() const;
     void dropOldestOutput();
+    void replaceStartByMarker(qint64 end, qint64 droppedLines, int shownLines);
     void forgetPicturesBefore(const QTextBlock& end);
     void fitPicturesToView();
     void giveMemoryBackWhenQuiet(int ms);

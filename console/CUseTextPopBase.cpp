@@ -31,6 +31,11 @@ constexpr int kShowLaterMs = 16;
 constexpr qsizetype kSliceUnits = 128 * 1024;
 constexpr int kSliceBudgetMs = 12;
 constexpr size_t kThreadStack = 0x300000;
+
+qint64 countNewlines(QStringView text)
+{
+    return std::count(text.begin(), text.end(), QLatin1Char('\n'));
+}
 } // namespace
 
 CUseTextPopBase::CUseTextPopBase() = default;
@@ -189,6 +194,9 @@ void CUseTextPopBase::clearAllData()
     m_CopyShowStrScheduled = false;
     m_CopyShowStr.clear();
     m_CopyShowStrOffset = 0;
+    m_CopyShowStrUnits = 0;
+    m_CopyShowStrLines = 0;
+    m_PassedOverLines = 0;
     m_CopyShowStrTimer = 0;
     m_ArmAfterOutput = false;
 }
@@ -305,7 +313,41 @@ QString CUseTextPopBase::takePendingSlice()
         if (!wholeRest || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
             break;
     }
+    m_CopyShowStrUnits -= slice.size();
+    m_CopyShowStrLines -= countNewlines(slice);
     return slice;
+}
+
+// Whole chunks go while the chunks after them hold what the view keeps; the
+// chunk after them loses its first line, which began in what went.
+void CUseTextPopBase::passOverDroppedOutput()
+{
+    const auto [keepLines, keepUnits] = keptOutput();
+    if (keepLines <= 0 || (m_CopyShowStrLines <= keepLines && m_CopyShowStrUnits <= keepUnits))
+        return;
+    qint64 passed = 0;
+    while (m_CopyShowStr.size() > 1) {
+        const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
+        const qint64 lines = countNewlines(first);
+        if (m_CopyShowStrLines - lines <= keepLines && m_CopyShowStrUnits - first.size() <= keepUnits)
+            break;
+        m_CopyShowStrLines -= lines;
+        m_CopyShowStrUnits -= first.size();
+        passed += lines;
+        m_CopyShowStr.removeFirst();
+        m_CopyShowStrOffset = 0;
+    }
+    if (passed == 0)
+        return;
+    const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
+    const qsizetype newline = first.indexOf(QLatin1Char('\n'));
+    if (newline >= 0) {
+        m_CopyShowStrOffset += newline + 1;
+        m_CopyShowStrUnits -= newline + 1;
+        m_CopyShowStrLines -= 1;
+        passed += 1;
+    }
+    m_PassedOverLines += passed;
 }
 
 void CUseTextPopBase::doForPrintChat()
@@ -319,6 +361,12 @@ void CUseTextPopBase::showPendingOutput(bool all)
     m_CopyShowStrScheduled = false;
     QElapsedTimer budget;
     budget.start();
+    passOverDroppedOutput();
+    if (m_PassedOverLines > 0) {
+        const qint64 lines = m_PassedOverLines;
+        m_PassedOverLines = 0;
+        dropShownOutput(lines);
+    }
     while (!m_CopyShowStr.isEmpty()) {
         if (!all && budget.elapsed() >= kSliceBudgetMs) {
             m_CopyShowStrScheduled = true;
@@ -338,6 +386,8 @@ void CUseTextPopBase::printStrOnMainThread(const QString& text)
     if (text.isEmpty())
         return;
     m_CopyShowStr.append(text);
+    m_CopyShowStrUnits += text.size();
+    m_CopyShowStrLines += countNewlines(text);
     if (m_CopyShowStrScheduled)
         return; // a show is coming; it takes this text too
     const double t = now();

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 
 #include "platform/NamedThread.h"
 
@@ -114,11 +115,20 @@ protected:
     // length in UTF-16 units (nothing and 0 without a view).
     virtual void showOutput(const QString&) {}
     virtual qint64 shownTextLength() const { return 0; }
+    // A view that keeps only the last lines of the output: the lines and
+    // units it keeps after making way for new output (0: it keeps all).
+    // Pending output that the view would drop before showing its end is not
+    // shown at all: the view drops all it shows and counts the lines passed
+    // over (dropShownOutput) before the next piece comes.
+    virtual std::pair<qint64, qint64> keptOutput() const { return {0, 0}; }
+    virtual void dropShownOutput(qint64) {}
     // Main thread: shows a picture the run sent; here as a line naming its
     // size, for views that show no pictures.
     virtual void showRunPicture(const QImage& image, QSize size);
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
+    // Passes over the oldest pending lines that the view would drop anyway.
+    void passOverDroppedOutput();
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
     void endInputLine();
@@ -137,6 +147,9 @@ protected:
     qint64 m_EnterStartCopyTextLeng = 0;
     QStringList m_CopyShowStr; // output not shown yet, in chunks
     qsizetype m_CopyShowStrOffset = 0; // units of the first chunk already shown
+    qint64 m_CopyShowStrUnits = 0;     // pending units and lines (newlines)
+    qint64 m_CopyShowStrLines = 0;
+    qint64 m_PassedOverLines = 0;      // lines passed over, not yet told to the view
     bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;

@@ -1,5 +1,6 @@
 #include "console/CUseTextPopView.h"
 
+#include "console/CLineNumTextViewForRunner.h"
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/CUseTextPopViewDelegate.h"
 #include "console/PythonBridge.h"
@@ -207,6 +208,17 @@ void CUseTextPopView::showOutput(const QString& text)
 {
     if (m_Panel)
         m_Panel->m_View()->appendOutput(text);
+}
+
+std::pair<qint64, qint64> CUseTextPopView::keptOutput() const
+{
+    return CLineNumTextViewForRunner::keptOutput();
+}
+
+void CUseTextPopView::dropShownOutput(qint64 passedOverLines)
+{
+    if (m_Panel)
+        m_Panel->m_View()->dropAllOutput(passedOverLines);
 }
 
 bool CUseTextPopView::showPicture(const QImage& image, QSize size)
