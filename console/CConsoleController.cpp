@@ -382,14 +382,17 @@ void CConsoleController::addTheShowString(const QString& text)
         return;
     m_TextViewField->appendOutput(text);
     CUITextView* tv = m_TextViewField->getTextView();
-    // A caret at the end stays there as output comes; placing it again lays
-    // the last paragraph out.
+    // A caret at the end stays there as output comes: placing it again
+    // would lay the last paragraph out only to scroll to it.
     const qint64 end = m_TextViewField->textLength();
     const QTextCursor caret = tv->textCursor();
-    if (caret.position() != end || caret.anchor() != end)
+    if (caret.position() != end || caret.anchor() != end) {
         tv->setSelectedRange(end, 0);
-    if (!tv->hasFocus())
+        if (!tv->hasFocus())
+            m_TextViewField->scrollToEnd();
+    } else {
         m_TextViewField->scrollToEnd();
+    }
 }
 
 void CConsoleController::dropShownOutput(qint64 passedOverLines)

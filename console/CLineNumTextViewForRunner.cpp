@@ -130,11 +130,11 @@ void CLineNumTextViewForRunner::dropOldestOutput()
     const QString& plain = storage->string();
     qint64 lines = storage->lineCount() - 1;
     qint64 units = plain.size();
-    const qint64 keepLines = kMaxLines / 8 * 7;
+    const qint64 keepLines = kKeptLines;
     // The tokens are taken as spread evenly over the text parsed so far.
     const qint64 tokens = storage->unitsParsedSoFar().count();
     const qint64 parsed = std::max<qint64>(1, storage->parsedTo());
-    const qint64 keepUnits = std::min(kMaxUnits / 8 * 7, tokens > kMaxTokens / 8 * 7
+    const qint64 keepUnits = std::min(kKeptUnits, tokens > kMaxTokens / 8 * 7
                                                              ? qint64(double(parsed) * (kMaxTokens / 8 * 7) / tokens)
                                                              : units);
     // The marker of an earlier drop goes too; its line is not counted.

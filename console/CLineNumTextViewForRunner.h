@@ -5,8 +5,6 @@
 #include <QElapsedTimer>
 #include <QHash>
 
-#include <utility>
-
 class QTextBlock;
 
 class CUseTextPopBase;
@@ -29,6 +27,8 @@ public:
     static constexpr qint64 kMaxLines = 200000;
     static constexpr qint64 kMaxUnits = 16 * 1024 * 1024; // 32 MiB of text
     static constexpr qint64 kMaxTokens = 1024 * 1024;
+    static constexpr qint64 kKeptLines = kMaxLines / 8 * 7;
+    static constexpr qint64 kKeptUnits = kMaxUnits / 8 * 7;
 
     // The text length in UTF-16 units, without copying the text.
     qint64 textLength() const;
@@ -48,8 +48,6 @@ public:
     void setPictureBudgetForTesting(qint64 bytes) { m_PictureBudget = bytes; }
     // Removes the whole text and gives its memory back.
     void clearText();
-    // What the text keeps of its lines and units when it makes way.
-    static std::pair<qint64, qint64> keptOutput() { return {kMaxLines / 8 * 7, kMaxUnits / 8 * 7}; }
     // Drops all the output for the line telling how many lines went, counting
     // passedOverLines more (output that was never shown); a line typed after
     // the prompt stays.

@@ -198,9 +198,10 @@ void CUseScriptForConsole::showOutput(const QString& text)
         screen->addTheShowString(text);
 }
 
-std::pair<qint64, qint64> CUseScriptForConsole::keptOutput() const
+CUseTextPopBase::OutputBound CUseScriptForConsole::outputBound() const
 {
-    return CLineNumTextViewForRunner::keptOutput();
+    using View = CLineNumTextViewForRunner;
+    return {View::kMaxLines, View::kMaxUnits, View::kKeptLines, View::kKeptUnits};
 }
 
 void CUseScriptForConsole::dropShownOutput(qint64 passedOverLines)

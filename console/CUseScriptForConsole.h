@@ -61,7 +61,7 @@ protected:
     void runGoingChanged(bool going) override;
     void showOutput(const QString& text) override;
     qint64 shownTextLength() const override;
-    std::pair<qint64, qint64> keptOutput() const override;
+    OutputBound outputBound() const override;
     void dropShownOutput(qint64 passedOverLines) override;
 
 private:

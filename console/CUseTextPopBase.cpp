@@ -318,13 +318,16 @@ QString CUseTextPopBase::takePendingSlice()
     return slice;
 }
 
-// Whole chunks go while the chunks after them hold what the view keeps; the
-// chunk after them loses its first line, which began in what went.
+// When the pending output alone passes the view's bound, whole chunks go
+// while the chunks after them hold more than the view keeps; the chunk after
+// them loses its first line, which began in what went.
 void CUseTextPopBase::passOverDroppedOutput()
 {
-    const auto [keepLines, keepUnits] = keptOutput();
-    if (keepLines <= 0 || (m_CopyShowStrLines <= keepLines && m_CopyShowStrUnits <= keepUnits))
+    const OutputBound bound = outputBound();
+    if (bound.maxLines <= 0 || (m_CopyShowStrLines <= bound.maxLines && m_CopyShowStrUnits <= bound.maxUnits))
         return;
+    const qint64 keepLines = bound.keptLines;
+    const qint64 keepUnits = bound.keptUnits;
     qint64 passed = 0;
     while (m_CopyShowStr.size() > 1) {
         const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);

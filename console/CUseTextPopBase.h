@@ -8,7 +8,6 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-#include <utility>
 
 #include "platform/NamedThread.h"
 
@@ -116,11 +115,17 @@ protected:
     virtual void showOutput(const QString&) {}
     virtual qint64 shownTextLength() const { return 0; }
     // A view that keeps only the last lines of the output: the lines and
-    // units it keeps after making way for new output (0: it keeps all).
-    // Pending output that the view would drop before showing its end is not
-    // shown at all: the view drops all it shows and counts the lines passed
-    // over (dropShownOutput) before the next piece comes.
-    virtual std::pair<qint64, qint64> keptOutput() const { return {0, 0}; }
+    // units it holds at most, and keeps after making way for new output (0:
+    // it keeps all). Pending output past that bound is not shown whole: the
+    // view drops all it shows and counts the lines passed over
+    // (dropShownOutput) before the rest comes.
+    struct OutputBound {
+        qint64 maxLines = 0;
+        qint64 maxUnits = 0;
+        qint64 keptLines = 0;
+        qint64 keptUnits = 0;
+    };
+    virtual OutputBound outputBound() const { return {}; }
     virtual void dropShownOutput(qint64) {}
     // Main thread: shows a picture the run sent; here as a line naming its
     // size, for views that show no pictures.

@@ -210,9 +210,10 @@ void CUseTextPopView::showOutput(const QString& text)
         m_Panel->m_View()->appendOutput(text);
 }
 
-std::pair<qint64, qint64> CUseTextPopView::keptOutput() const
+CUseTextPopBase::OutputBound CUseTextPopView::outputBound() const
 {
-    return CLineNumTextViewForRunner::keptOutput();
+    using View = CLineNumTextViewForRunner;
+    return {View::kMaxLines, View::kMaxUnits, View::kKeptLines, View::kKeptUnits};
 }
 
 void CUseTextPopView::dropShownOutput(qint64 passedOverLines)

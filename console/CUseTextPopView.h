@@ -52,7 +52,7 @@ public:
 protected:
     void showOutput(const QString& text) override;
     qint64 shownTextLength() const override;
-    std::pair<qint64, qint64> keptOutput() const override;
+    OutputBound outputBound() const override;
     void dropShownOutput(qint64 passedOverLines) override;
     void showRunPicture(const QImage& image, QSize size) override;
 
