@@ -197,6 +197,7 @@ void CUseTextPopBase::clearAllData()
     m_CopyShowStrUnits = 0;
     m_CopyShowStrLines = 0;
     m_PassedOverLines = 0;
+    m_PassedOver = false;
     m_CopyShowStrTimer = 0;
     m_ArmAfterOutput = false;
 }
@@ -329,6 +330,7 @@ void CUseTextPopBase::passOverDroppedOutput()
     const qint64 keepLines = bound.keptLines;
     const qint64 keepUnits = bound.keptUnits;
     qint64 passed = 0;
+    bool any = false;
     while (m_CopyShowStr.size() > 1) {
         const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
         const qint64 lines = countNewlines(first);
@@ -337,10 +339,11 @@ void CUseTextPopBase::passOverDroppedOutput()
         m_CopyShowStrLines -= lines;
         m_CopyShowStrUnits -= first.size();
         passed += lines;
+        any = true;
         m_CopyShowStr.removeFirst();
         m_CopyShowStrOffset = 0;
     }
-    if (passed == 0)
+    if (!any)
         return;
     const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
     const qsizetype newline = first.indexOf(QLatin1Char('\n'));
@@ -351,6 +354,7 @@ void CUseTextPopBase::passOverDroppedOutput()
         passed += 1;
     }
     m_PassedOverLines += passed;
+    m_PassedOver = true;
 }
 
 void CUseTextPopBase::doForPrintChat()
@@ -365,9 +369,10 @@ void CUseTextPopBase::showPendingOutput(bool all)
     QElapsedTimer budget;
     budget.start();
     passOverDroppedOutput();
-    if (m_PassedOverLines > 0) {
+    if (m_PassedOver) {
         const qint64 lines = m_PassedOverLines;
         m_PassedOverLines = 0;
+        m_PassedOver = false;
         dropShownOutput(lines);
     }
     while (!m_CopyShowStr.isEmpty()) {

@@ -155,6 +155,7 @@ protected:
     qint64 m_CopyShowStrUnits = 0;     // pending units and lines (newlines)
     qint64 m_CopyShowStrLines = 0;
     qint64 m_PassedOverLines = 0;      // lines passed over, not yet told to the view
+    bool m_PassedOver = false;
     bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;
