@@ -307,13 +307,13 @@ int main(int argc, char** argv)
                 device, rounds);
     Series flood[2], many, wide;
     bool ok = true;
-    // Past the bound the console shows at least the lines it keeps, whole
-    // and in order.
+    // Past the bound the console shows the lines it keeps (a drop takes whole
+    // paragraphs of joined lines), whole and in order.
     qint64 fewestShown = -1;
     auto checkShown = [&](qint64 lines) {
         const qint64 shown = b.wholeLinesBefore(QStringLiteral("line "), lines - 1);
         fewestShown = fewestShown < 0 ? shown : std::min(fewestShown, shown);
-        ok = ok && shown >= std::min<qint64>(lines, CLineNumTextViewForRunner::kKeptLines - 2);
+        ok = ok && shown >= std::min<qint64>(lines, CLineNumTextViewForRunner::kKeptLines - CYRTextStorage::kLinesPerOutputParagraph - 2);
     };
     for (int round = 0; round < rounds; ++round) {
         for (const Pane pane : {Pane::Narrow, Pane::Wide}) {

@@ -31,6 +31,8 @@ constexpr int kShowLaterMs = 16;
 constexpr qsizetype kSliceUnits = 128 * 1024;
 constexpr int kSliceBudgetMs = 12;
 constexpr size_t kThreadStack = 0x300000;
+// Output handed to the main thread that a run may have in flight.
+constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
 
 qint64 countNewlines(QStringView text)
 {
@@ -415,12 +417,23 @@ void CUseTextPopBase::printChar(const QByteArray& utf8)
     const NamedThread* caller = NamedThread::current();
     // The bridge hands over whole characters; stray bytes become U+FFFD.
     const QString text = QString::fromUtf8(utf8);
+    const qint64 units = text.size();
     QPointer<CUseTextPopBase> self(this);
-    MainThread::postAndWait([self, caller, &text] {
+    auto show = [self, caller, units](const QString& text) {
+        if (!self)
+            return;
+        self->m_PrintAhead.fetch_sub(units, std::memory_order_relaxed);
         // Output of a run that was stopped meanwhile is dropped.
-        if (self && !self->isStopFor(caller))
+        if (!self->isStopFor(caller))
             self->printStrOnMainThread(text);
-    });
+    };
+    // The run goes on while the main thread has at most kPrintAheadUnits
+    // still to take; past that it waits until all is taken.
+    if (m_PrintAhead.fetch_add(units, std::memory_order_relaxed) + units <= kPrintAheadUnits) {
+        MainThread::post([show, text] { show(text); });
+        return;
+    }
+    MainThread::postAndWait([&show, &text] { show(text); });
 }
 
 void CUseTextPopBase::printPicture(const QImage& image, QSize size)

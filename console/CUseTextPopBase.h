@@ -156,6 +156,7 @@ protected:
     qint64 m_CopyShowStrLines = 0;
     qint64 m_PassedOverLines = 0;      // lines passed over, not yet told to the view
     bool m_PassedOver = false;
+    std::atomic<qint64> m_PrintAhead{0}; // units posted to the main thread, not taken yet
     bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;
