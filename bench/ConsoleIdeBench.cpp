@@ -18,6 +18,7 @@
 #include "console/CConsoleController.h"
 #include "console/CConsoleControllerForRunOnceCode.h"
 #include "console/CLineNumTextViewForConsole.h"
+#include "console/CLineNumTextViewForRunner.h"
 #include "console/CUseScriptForConsole.h"
 #include "console/PythonBridge.h"
 #include "editor/CIDEViewController.h"
@@ -83,6 +84,34 @@ struct Bench {
         const qsizetype tail = std::min<qsizetype>(t.size(), lastLine.size() + 16);
         const qsizetype at = QStringView(t).right(tail).lastIndexOf(lastLine);
         return at < 0 ? -1 : t.size() - tail + at;
+    }
+
+    // The lines "prefix N" at the end of the text, last first, run without
+    // a gap or a cut line from last down to where they start; answers how
+    // many there are (0 when one is missing or cut).
+    qint64 wholeLinesBefore(const QString& prefix, qint64 last) const
+    {
+        const QString& t = text();
+        qsizetype end = t.lastIndexOf(QStringLiteral("\n") + prefix + QString::number(last) + QLatin1Char('\n'));
+        if (end < 0)
+            return 0;
+        qint64 expect = last;
+        qint64 count = 0;
+        qsizetype lineEnd = t.indexOf(QLatin1Char('\n'), end + 1);
+        while (true) {
+            const qsizetype start = t.lastIndexOf(QLatin1Char('\n'), lineEnd - 1) + 1;
+            const QStringView line = QStringView(t).mid(start, lineEnd - start);
+            if (!line.startsWith(prefix))
+                break;
+            if (line.mid(prefix.size()).toLongLong() != expect)
+                return 0;
+            ++count;
+            --expect;
+            if (start == 0)
+                break;
+            lineEnd = start - 1;
+        }
+        return count;
     }
 
     bool positionVisible(int position) const
@@ -278,6 +307,14 @@ int main(int argc, char** argv)
                 device, rounds);
     Series flood[2], many, wide;
     bool ok = true;
+    // Past the bound the console shows the lines it keeps (a drop takes whole
+    // paragraphs of joined lines), whole and in order.
+    qint64 fewestShown = -1;
+    auto checkShown = [&](qint64 lines) {
+        const qint64 shown = b.wholeLinesBefore(QStringLiteral("line "), lines - 1);
+        fewestShown = fewestShown < 0 ? shown : std::min(fewestShown, shown);
+        ok = ok && shown >= std::min<qint64>(lines, CLineNumTextViewForRunner::kKeptLines - CYRTextStorage::kLinesPerOutputParagraph - 2);
+    };
     for (int round = 0; round < rounds; ++round) {
         for (const Pane pane : {Pane::Narrow, Pane::Wide}) {
             if (!only.isEmpty() && only != "flood")
@@ -286,6 +323,7 @@ int main(int argc, char** argv)
             ok = hold() && ok;
             const Result r = b.run(floodCode, lineOf(floodLines - 1), false, 300000);
             ok = ok && r.ms >= 0;
+            checkShown(floodLines);
             flood[int(pane)].add(r, benchpeer::pythonWallMs({floodPath.constData()}));
         }
         placePane(b, Pane::Narrow);
@@ -293,6 +331,7 @@ int main(int argc, char** argv)
         ok = hold() && ok;
         const Result m = b.run(manyCode, lineOf(manyLines - 1), true, 600000);
         ok = ok && m.ms >= 0;
+        checkShown(manyLines);
         many.add(m, benchpeer::pythonWallMs({manyPath.constData()}));
         }
         if (only.isEmpty() || only == "wide") {
@@ -319,7 +358,10 @@ int main(int argc, char** argv)
                 device, wideLines);
     wide.print("python3 into a terminal", 1.5, 100, 300);
     }
-    std::printf("every run shown to its last line: %s\n\n", ok ? "yes" : "NO");
+    std::printf("every run shown to its last line, the lines kept whole and in order: %s", ok ? "yes" : "NO");
+    if (fewestShown >= 0)
+        std::printf(" (fewest lines of a run shown: %lld)", fewestShown);
+    std::printf("\n\n");
     std::fflush(stdout);
     delegate.willTerminate();
     return ok ? 0 : 1;

@@ -43,6 +43,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QTextCursor>
 
 CConsoleController* CConsoleController::createConsoleControllerForRunOnceCode()
 {
@@ -381,9 +382,23 @@ void CConsoleController::addTheShowString(const QString& text)
         return;
     m_TextViewField->appendOutput(text);
     CUITextView* tv = m_TextViewField->getTextView();
-    tv->setSelectedRange(m_TextViewField->textLength(), 0);
-    if (!tv->hasFocus())
+    // A caret at the end stays there as output comes: placing it again
+    // would lay the last paragraph out only to scroll to it.
+    const qint64 end = m_TextViewField->textLength();
+    const QTextCursor caret = tv->textCursor();
+    if (caret.position() != end || caret.anchor() != end) {
+        tv->setSelectedRange(end, 0);
+        if (!tv->hasFocus())
+            m_TextViewField->scrollToEnd();
+    } else {
         m_TextViewField->scrollToEnd();
+    }
+}
+
+void CConsoleController::dropShownOutput(qint64 passedOverLines)
+{
+    if (m_TextViewField)
+        m_TextViewField->dropAllOutput(passedOverLines);
 }
 
 QString CConsoleController::getShowString() const

@@ -8,6 +8,9 @@ public:
     virtual ~CConsoleScreenDelegate() = default;
     // Appends run output to the console text.
     virtual void addTheShowString(const QString& text) = 0;
+    // Drops all the text shown, counting passedOverLines more lines dropped
+    // (output passed over before it was shown).
+    virtual void dropShownOutput(qint64 passedOverLines) { (void)passedOverLines; }
     // The whole console text (its length is the prompt boundary).
     virtual QString getShowString() const = 0;
     // Its length in UTF-16 units (the prompt boundary), without a copy.

@@ -129,11 +129,11 @@ void CLineNumTextViewForRunner::dropOldestOutput()
     const QString& plain = storage->string();
     qint64 lines = storage->lineCount() - 1;
     qint64 units = plain.size();
-    const qint64 keepLines = kMaxLines / 8 * 7;
+    const qint64 keepLines = kKeptLines;
     // The tokens are taken as spread evenly over the text parsed so far.
     const qint64 tokens = storage->unitsParsedSoFar().count();
     const qint64 parsed = std::max<qint64>(1, storage->parsedTo());
-    const qint64 keepUnits = std::min(kMaxUnits / 8 * 7, tokens > kMaxTokens / 8 * 7
+    const qint64 keepUnits = std::min(kKeptUnits, tokens > kMaxTokens / 8 * 7
                                                              ? qint64(double(parsed) * (kMaxTokens / 8 * 7) / tokens)
                                                              : units);
     // The marker of an earlier drop goes too; its line is not counted.
@@ -153,16 +153,34 @@ void CLineNumTextViewForRunner::dropOldestOutput()
     }
     if (b == doc->firstBlock())
         return;
-    m_DroppedLines += dropped;
+    replaceStartByMarker(b.position(), dropped, shownLines);
+}
+
+void CLineNumTextViewForRunner::dropAllOutput(qint64 passedOverLines)
+{
+    const QString& plain = m_TextView->syntaxTextStorage()->string();
+    const qint64 end = std::clamp<qint64>(runnerBoundary(), 0, plain.size());
+    // The marker of an earlier drop is not counted.
+    const qint64 newlines = std::count(plain.begin(), plain.begin() + end, QLatin1Char('\n'));
+    const qint64 dropped = std::max<qint64>(0, newlines - (m_DroppedLines > 0 ? 1 : 0)) + passedOverLines;
+    if (dropped > 0 || end > 0)
+        replaceStartByMarker(end, dropped, m_TextView->verticalScrollBar()->value() + 1);
+}
+
+// Replaces [0, end) by the line naming all lines dropped so far.
+void CLineNumTextViewForRunner::replaceStartByMarker(qint64 end, qint64 droppedLines, int shownLines)
+{
+    QTextDocument* doc = m_TextView->document();
+    m_DroppedLines += droppedLines;
     const QString marker = CLanguageManager::getGlobalValueByKey(QStringLiteral("outputDropped"))
                                .arg(QLocale().toString(m_DroppedLines))
         + QLatin1Char('\n');
     QScrollBar* bar = m_TextView->verticalScrollBar();
     const int top = bar->value();
     m_TextView->clearSearch();
-    forgetPicturesBefore(b);
+    forgetPicturesBefore(doc->findBlock(int(end)));
     QTextCursor c(doc);
-    c.setPosition(b.position(), QTextCursor::KeepAnchor);
+    c.setPosition(int(end), QTextCursor::KeepAnchor);
     c.insertText(marker);
     bar->setValue(std::max(0, top - shownLines + 1));
 }

@@ -27,6 +27,8 @@ public:
     static constexpr qint64 kMaxLines = 200000;
     static constexpr qint64 kMaxUnits = 16 * 1024 * 1024; // 32 MiB of text
     static constexpr qint64 kMaxTokens = 1024 * 1024;
+    static constexpr qint64 kKeptLines = kMaxLines / 8 * 7;
+    static constexpr qint64 kKeptUnits = kMaxUnits / 8 * 7;
 
     // The text length in UTF-16 units, without copying the text.
     qint64 textLength() const;
@@ -46,6 +48,10 @@ public:
     void setPictureBudgetForTesting(qint64 bytes) { m_PictureBudget = bytes; }
     // Removes the whole text and gives its memory back.
     void clearText();
+    // Drops all the output for the line telling how many lines went, counting
+    // passedOverLines more (output that was never shown); a line typed after
+    // the prompt stays.
+    void dropAllOutput(qint64 passedOverLines);
     // Lines dropped from the start since the text was last cleared.
     qint64 droppedLines() const { return m_DroppedLines; }
     void scrollToEnd();
@@ -70,6 +76,7 @@ private:
     qint64 runnerBoundary() const;
     bool runnerArmed() const;
     void dropOldestOutput();
+    void replaceStartByMarker(qint64 end, qint64 droppedLines, int shownLines);
     void forgetPicturesBefore(const QTextBlock& end);
     void fitPicturesToView();
     void giveMemoryBackWhenQuiet(int ms);

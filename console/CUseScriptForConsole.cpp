@@ -1,6 +1,7 @@
 #include "console/CUseScriptForConsole.h"
 
 #include "console/CConsoleScreenDelegate.h"
+#include "console/CLineNumTextViewForRunner.h"
 #include "console/PythonBridge.h"
 #include "platform/MainThread.h"
 
@@ -195,6 +196,18 @@ void CUseScriptForConsole::showOutput(const QString& text)
 {
     if (CConsoleScreenDelegate* screen = s_screen.load())
         screen->addTheShowString(text);
+}
+
+CUseTextPopBase::OutputBound CUseScriptForConsole::outputBound() const
+{
+    using View = CLineNumTextViewForRunner;
+    return {View::kMaxLines, View::kMaxUnits, View::kKeptLines, View::kKeptUnits};
+}
+
+void CUseScriptForConsole::dropShownOutput(qint64 passedOverLines)
+{
+    if (CConsoleScreenDelegate* screen = s_screen.load())
+        screen->dropShownOutput(passedOverLines);
 }
 
 void CUseScriptForConsole::stopThreadAndClearData()

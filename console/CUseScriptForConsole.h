@@ -61,6 +61,8 @@ protected:
     void runGoingChanged(bool going) override;
     void showOutput(const QString& text) override;
     qint64 shownTextLength() const override;
+    OutputBound outputBound() const override;
+    void dropShownOutput(qint64 passedOverLines) override;
 
 private:
     QStringList m_History;

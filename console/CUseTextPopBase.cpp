@@ -31,6 +31,13 @@ constexpr int kShowLaterMs = 16;
 constexpr qsizetype kSliceUnits = 128 * 1024;
 constexpr int kSliceBudgetMs = 12;
 constexpr size_t kThreadStack = 0x300000;
+// Output handed to the main thread that a run may have in flight.
+constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
+
+qint64 countNewlines(QStringView text)
+{
+    return std::count(text.begin(), text.end(), QLatin1Char('\n'));
+}
 } // namespace
 
 CUseTextPopBase::CUseTextPopBase() = default;
@@ -189,6 +196,10 @@ void CUseTextPopBase::clearAllData()
     m_CopyShowStrScheduled = false;
     m_CopyShowStr.clear();
     m_CopyShowStrOffset = 0;
+    m_CopyShowStrUnits = 0;
+    m_CopyShowStrLines = 0;
+    m_PassedOverLines = 0;
+    m_PassedOver = false;
     m_CopyShowStrTimer = 0;
     m_ArmAfterOutput = false;
 }
@@ -305,7 +316,47 @@ QString CUseTextPopBase::takePendingSlice()
         if (!wholeRest || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
             break;
     }
+    m_CopyShowStrUnits -= slice.size();
+    m_CopyShowStrLines -= countNewlines(slice);
     return slice;
+}
+
+// When the pending output alone passes the view's bound, whole chunks go
+// while the chunks after them hold more than the view keeps; the chunk after
+// them loses its first line, which began in what went.
+void CUseTextPopBase::passOverDroppedOutput()
+{
+    const OutputBound bound = outputBound();
+    if (bound.maxLines <= 0 || (m_CopyShowStrLines <= bound.maxLines && m_CopyShowStrUnits <= bound.maxUnits))
+        return;
+    const qint64 keepLines = bound.keptLines;
+    const qint64 keepUnits = bound.keptUnits;
+    qint64 passed = 0;
+    bool any = false;
+    while (m_CopyShowStr.size() > 1) {
+        const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
+        const qint64 lines = countNewlines(first);
+        if (m_CopyShowStrLines - lines <= keepLines && m_CopyShowStrUnits - first.size() <= keepUnits)
+            break;
+        m_CopyShowStrLines -= lines;
+        m_CopyShowStrUnits -= first.size();
+        passed += lines;
+        any = true;
+        m_CopyShowStr.removeFirst();
+        m_CopyShowStrOffset = 0;
+    }
+    if (!any)
+        return;
+    const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
+    const qsizetype newline = first.indexOf(QLatin1Char('\n'));
+    if (newline >= 0) {
+        m_CopyShowStrOffset += newline + 1;
+        m_CopyShowStrUnits -= newline + 1;
+        m_CopyShowStrLines -= 1;
+        passed += 1;
+    }
+    m_PassedOverLines += passed;
+    m_PassedOver = true;
 }
 
 void CUseTextPopBase::doForPrintChat()
@@ -319,6 +370,13 @@ void CUseTextPopBase::showPendingOutput(bool all)
     m_CopyShowStrScheduled = false;
     QElapsedTimer budget;
     budget.start();
+    passOverDroppedOutput();
+    if (m_PassedOver) {
+        const qint64 lines = m_PassedOverLines;
+        m_PassedOverLines = 0;
+        m_PassedOver = false;
+        dropShownOutput(lines);
+    }
     while (!m_CopyShowStr.isEmpty()) {
         if (!all && budget.elapsed() >= kSliceBudgetMs) {
             m_CopyShowStrScheduled = true;
@@ -338,6 +396,8 @@ void CUseTextPopBase::printStrOnMainThread(const QString& text)
     if (text.isEmpty())
         return;
     m_CopyShowStr.append(text);
+    m_CopyShowStrUnits += text.size();
+    m_CopyShowStrLines += countNewlines(text);
     if (m_CopyShowStrScheduled)
         return; // a show is coming; it takes this text too
     const double t = now();
@@ -357,12 +417,23 @@ void CUseTextPopBase::printChar(const QByteArray& utf8)
     const NamedThread* caller = NamedThread::current();
     // The bridge hands over whole characters; stray bytes become U+FFFD.
     const QString text = QString::fromUtf8(utf8);
+    const qint64 units = text.size();
     QPointer<CUseTextPopBase> self(this);
-    MainThread::postAndWait([self, caller, &text] {
+    auto show = [self, caller, units](const QString& text) {
+        if (!self)
+            return;
+        self->m_PrintAhead.fetch_sub(units, std::memory_order_relaxed);
         // Output of a run that was stopped meanwhile is dropped.
-        if (self && !self->isStopFor(caller))
+        if (!self->isStopFor(caller))
             self->printStrOnMainThread(text);
-    });
+    };
+    // The run goes on while the main thread has at most kPrintAheadUnits
+    // still to take; past that it waits until all is taken.
+    if (m_PrintAhead.fetch_add(units, std::memory_order_relaxed) + units <= kPrintAheadUnits) {
+        MainThread::post([show, text] { show(text); });
+        return;
+    }
+    MainThread::postAndWait([&show, &text] { show(text); });
 }
 
 void CUseTextPopBase::printPicture(const QImage& image, QSize size)

@@ -114,11 +114,26 @@ protected:
     // length in UTF-16 units (nothing and 0 without a view).
     virtual void showOutput(const QString&) {}
     virtual qint64 shownTextLength() const { return 0; }
+    // A view that keeps only the last lines of the output: the lines and
+    // units it holds at most, and keeps after making way for new output (0:
+    // it keeps all). Pending output past that bound is not shown whole: the
+    // view drops all it shows and counts the lines passed over
+    // (dropShownOutput) before the rest comes.
+    struct OutputBound {
+        qint64 maxLines = 0;
+        qint64 maxUnits = 0;
+        qint64 keptLines = 0;
+        qint64 keptUnits = 0;
+    };
+    virtual OutputBound outputBound() const { return {}; }
+    virtual void dropShownOutput(qint64) {}
     // Main thread: shows a picture the run sent; here as a line naming its
     // size, for views that show no pictures.
     virtual void showRunPicture(const QImage& image, QSize size);
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
+    // Passes over the oldest pending lines that the view would drop anyway.
+    void passOverDroppedOutput();
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
     void endInputLine();
@@ -137,6 +152,11 @@ protected:
     qint64 m_EnterStartCopyTextLeng = 0;
     QStringList m_CopyShowStr; // output not shown yet, in chunks
     qsizetype m_CopyShowStrOffset = 0; // units of the first chunk already shown
+    qint64 m_CopyShowStrUnits = 0;     // pending units and lines (newlines)
+    qint64 m_CopyShowStrLines = 0;
+    qint64 m_PassedOverLines = 0;      // lines passed over, not yet told to the view
+    bool m_PassedOver = false;
+    std::atomic<qint64> m_PrintAhead{0}; // units posted to the main thread, not taken yet
     bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;

@@ -1,5 +1,6 @@
 #include "console/CUseTextPopView.h"
 
+#include "console/CLineNumTextViewForRunner.h"
 #include "console/CLineNumTextViewForShowText.h"
 #include "console/CUseTextPopViewDelegate.h"
 #include "console/PythonBridge.h"
@@ -207,6 +208,18 @@ void CUseTextPopView::showOutput(const QString& text)
 {
     if (m_Panel)
         m_Panel->m_View()->appendOutput(text);
+}
+
+CUseTextPopBase::OutputBound CUseTextPopView::outputBound() const
+{
+    using View = CLineNumTextViewForRunner;
+    return {View::kMaxLines, View::kMaxUnits, View::kKeptLines, View::kKeptUnits};
+}
+
+void CUseTextPopView::dropShownOutput(qint64 passedOverLines)
+{
+    if (m_Panel)
+        m_Panel->m_View()->dropAllOutput(passedOverLines);
 }
 
 bool CUseTextPopView::showPicture(const QImage& image, QSize size)

@@ -52,6 +52,8 @@ public:
 protected:
     void showOutput(const QString& text) override;
     qint64 shownTextLength() const override;
+    OutputBound outputBound() const override;
+    void dropShownOutput(qint64 passedOverLines) override;
     void showRunPicture(const QImage& image, QSize size) override;
 
 private:

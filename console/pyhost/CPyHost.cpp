@@ -373,6 +373,23 @@ PyMethodDef g_systemDef = {"system", reinterpret_cast<PyCFunction>(reinterpret_c
 PyMethodDef g_inputDef = {"input", hostInput, METH_VARARGS, "Reads a line typed in the console."};
 PyMethodDef g_readLineDef = {"raw_input", hostReadLine, METH_VARARGS, nullptr};
 
+// sys.displayhook of the console: every expression statement calls it, also
+// each pass of a loop, and the stock hook looks the builtins module up before
+// it sees None. None is passed over at once; other values go to the stock hook.
+PyObject* hostDisplayHook(PyObject*, PyObject* value)
+{
+    if (value == Py_None)
+        Py_RETURN_NONE;
+    PyObject* stock = PySys_GetObject("__displayhook__"); // borrowed
+    if (!stock) {
+        PyErr_SetString(PyExc_RuntimeError, "lost sys.__displayhook__");
+        return nullptr;
+    }
+    return PyObject_CallOneArg(stock, value);
+}
+
+PyMethodDef g_displayHookDef = {"displayhook", hostDisplayHook, METH_O, nullptr};
+
 bool setAttr(const char* module, const char* name, PyObject* value)
 {
     Ref mod(PyImport_ImportModule(module));
@@ -752,7 +769,10 @@ int CPyHost::runInteractive()
     Ref noArgs(PyTuple_New(0));
     Ref console(kwargs && noArgs ? PyObject_Call(consoleClass.get(), noArgs.get(), kwargs.get()) : nullptr);
     Ref readLine(PyCFunction_New(&g_readLineDef, nullptr));
-    if (!console || !readLine || PyObject_SetAttrString(console.get(), "raw_input", readLine.get()) != 0)
+    Ref displayHook(PyCFunction_New(&g_displayHookDef, nullptr));
+    if (!console || !readLine || !displayHook
+        || PyObject_SetAttrString(console.get(), "raw_input", readLine.get()) != 0
+        || PySys_SetObject("displayhook", displayHook.get()) != 0)
         return finishWithError();
     std::string banner = std::string("Python ") + Py_GetVersion() + " on " + Py_GetPlatform() + "\n"
         + "Type \"help\", \"copyright\", \"credits\" or \"license\" for more information.";
