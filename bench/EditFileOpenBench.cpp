@@ -42,6 +42,9 @@ using namespace benchsupport;
 
 constexpr int kTimeoutMs = 60000;
 
+// Time from open to the whole text in the view, per open (both ways).
+std::vector<double> g_loaded;
+
 constexpr qsizetype kFileBytes = 1300 * 1024;
 
 // About 1.3 MB of ordinary Python: classes, functions, strings, comments.
@@ -92,6 +95,7 @@ double untilPainted(QPlainTextEdit* view, const std::function<bool()>& loaded, c
 {
     if (!waitFor(loaded, kTimeoutMs))
         return -1;
+    g_loaded.push_back(double(t.nsecsElapsed()) / 1e6);
     PaintWatch watch([view] { return !view->document()->isEmpty(); });
     view->viewport()->installEventFilter(&watch);
     view->viewport()->update();
@@ -186,6 +190,7 @@ int main(int argc, char** argv)
     // Warm both ways once (fonts, highlighter, the file in the page cache).
     openInPage(editor, path);
     openInTab(editor, path);
+    g_loaded.clear();
 
     constexpr int kRounds = 9;
     std::vector<double> pages, tabs, keys[3];
@@ -219,6 +224,7 @@ int main(int argc, char** argv)
     line("single-file page", pages);
     std::printf("  %-26s (goal: at most 250 ms)\n", "");
     line("editor tab", tabs);
+    line("(of which to text loaded)", g_loaded);
     std::printf("  ratio page / tab = %.3f (goal: at most 1.2)\n", median(tabs) > 0 ? median(pages) / median(tabs) : 0);
     std::printf("\nTyping ''' near the top of the page's view, main-thread time per keystroke\n");
     std::vector<double> all;
