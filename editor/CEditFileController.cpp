@@ -279,7 +279,10 @@ void CEditFileController::documentDidLoad(CCodeDocument* document, const QString
         return;
     stopTextLoad();
     if (text.size() <= kTextAtOnceUnits) {
+        // Loading is no edit the user could undo: the insertion records none.
+        document->textDocument()->setUndoRedoEnabled(false);
         m_TextView->setText(text);
+        document->textDocument()->setUndoRedoEnabled(true);
         textLoaded(document, writeBack);
         return;
     }

@@ -469,7 +469,11 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
     if (tab == m_SelectedTab)
         m_ChromeBarPtr->setValue(70);
     CLineNumTextView* view = tab->lineNumTextView();
+    // The loaded text is no edit to undo (markLoaded clears the stacks): the
+    // insertion records none.
+    document->textDocument()->setUndoRedoEnabled(false);
     view->setText(t);
+    document->textDocument()->setUndoRedoEnabled(true);
     document->markLoaded(writeBack);
     if (tab == m_SelectedTab) {
         checkAndChangeSearchBarItem();
