@@ -1,9 +1,13 @@
 #include "media/CImageFile.h"
 
+#include "platform/AtomicFile.h"
+
+#include <QBuffer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QSaveFile>
+
+#include <cerrno>
 
 namespace {
 
@@ -79,17 +83,20 @@ bool CImageFile::saveOver(const QImage& image, const QString& fullPath, QString*
     QByteArray format = formatOf(fullPath);
     if (format.isEmpty() || !QImageWriter::supportedImageFormats().contains(format))
         format = "png";
-    QSaveFile file(fullPath);
-    if (!file.open(QIODevice::WriteOnly))
-        return fail(file.errorString());
-    QImageWriter writer(&file, format);
+    // Encoded whole first, then written under the app's partial-file name
+    // and renamed: a killed save leaves the old picture and a leftover that
+    // the start-up sweep removes.
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, format);
     if (format == "jpeg")
         writer.setQuality(95);
-    if (!writer.write(image)) {
-        file.cancelWriting();
+    if (!writer.write(image))
         return fail(writer.errorString());
-    }
-    if (!file.commit())
-        return fail(file.errorString());
+    buffer.close();
+    errno = 0;
+    if (!platform::AtomicFile::write(fullPath, bytes))
+        return fail(errno ? qt_error_string(errno) : QStringLiteral("the file could not be written"));
     return true;
 }

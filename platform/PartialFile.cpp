@@ -113,11 +113,15 @@ struct Sweep {
     dev_t device = 0;
     PartialFile::Outcome outcome;
 
+    bool stopped = false;
+
+    // The entry limit or the cancel ends the walk; a folder too deep is
+    // only left out (the walk goes on beside it).
     bool stop()
     {
-        if (!outcome.cut && (outcome.visited >= limits.entries || (*cancelled && (*cancelled)())))
-            outcome.cut = true;
-        return outcome.cut;
+        if (!stopped && (outcome.visited >= limits.entries || (*cancelled && (*cancelled)())))
+            stopped = outcome.cut = true;
+        return stopped;
     }
 
     // Takes ownership of fd.

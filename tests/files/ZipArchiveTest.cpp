@@ -4,6 +4,7 @@
 #include "files/ZipArchive.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
+#include "platform/PartialFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>
@@ -15,8 +16,13 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 
-#include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -582,6 +588,73 @@ TEST_F(ZipArchiveTest, StoppingLeavesNoArchiveAndNoPartialFile)
         if (it.next().contains(".part"))
             parts << it.filePath();
     EXPECT_EQ(parts, QStringList());
+}
+
+TEST_F(ZipArchiveTest, AnUnzipKilledHalfWayLeavesNoCutFileAndKeepsTheOldOne)
+{
+    // Python writes the archive: a small file, eight megabytes that the
+    // kill lands in, and a file after them.
+    ASSERT_EQ(python("import sys, zipfile\n"
+                     "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                     "    z.writestr('a.txt', 'a' * 100)\n"
+                     "    z.writestr('sub/big.bin', b'b' * (8 << 20))\n"
+                     "    z.writestr('z.txt', 'z' * 100)\n",
+                     {at("k.zip")})
+                  .exitCode,
+              0);
+    const QByteArray old("the old big.bin\n");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over an existing file" : "a new file");
+        const QString dest = at(existed ? "over" : "new");
+        ASSERT_TRUE(QDir().mkpath(dest + "/sub"));
+        if (existed) {
+            ASSERT_TRUE(testsupport::writeFile(dest + "/sub/big.bin", old));
+        }
+        // The child's files may not grow past a megabyte: the kernel ends
+        // it with SIGXFSZ in the middle of big.bin, as a kill would.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            rlimit size{rlim_t(1) << 20, rlim_t(1) << 20};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::signal(SIGXFSZ, SIG_DFL);
+            ZipArchive unzip;
+            ::_exit(unzip.UnzipOpenFile(at("k.zip")) && unzip.UnzipFileTo(dest, true, {}) ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+        if (existed) {
+            EXPECT_EQ(testsupport::readFile(dest + "/sub/big.bin"), old);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(dest + "/sub/big.bin"));
+        }
+        // What has its final name is whole.
+        for (const char* name : {"a.txt", "z.txt"}) {
+            if (QFileInfo::exists(dest + "/" + name)) {
+                EXPECT_EQ(QFileInfo(dest + "/" + name).size(), 100) << name;
+            }
+        }
+        // The cut entry is one partial file, which the sweep at the next
+        // start removes.
+        QStringList partials;
+        QDirIterator it(dest, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            if (platform::PartialFile::isPartialName(QFile::encodeName(QFileInfo(it.next()).fileName())))
+                partials << it.filePath();
+        ASSERT_EQ(partials.size(), 1) << partials.join(' ').toStdString();
+        EXPECT_EQ(QFileInfo(partials.first()).size(), qint64(1) << 20);
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(partials.first()).constData(), &st), 0);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            const struct timespec now = platform::PartialFile::now();
+            return now.tv_sec > st.st_ctim.tv_sec
+                || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+        }));
+        EXPECT_EQ(platform::PartialFile::sweep(dest, platform::PartialFile::now()).removed, 1);
+        EXPECT_FALSE(QFileInfo::exists(partials.first()));
+    }
 }
 
 } // namespace

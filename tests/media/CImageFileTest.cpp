@@ -1,6 +1,7 @@
 // Picture files: reading turns by EXIF and refuses hostile files without
 // decoding them; writing over a file is atomic and keeps its format.
 #include "media/CImageFile.h"
+#include "platform/PartialFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>
@@ -9,7 +10,22 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QtEndian>
+
+#include <cerrno>
+#include <csignal>
+#include <cstddef>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -182,6 +198,80 @@ TEST(CImageFileTest, FailedSaveSaysSoAndKeepsTheOriginal)
     QDir(testsupport::home()).mkdir("folder.png");
     EXPECT_FALSE(CImageFile::saveOver(colourPicture(4, 4), inHome("folder.png"), &error));
     EXPECT_TRUE(QFileInfo(inHome("folder.png")).isDir());
+}
+
+// From here on the process cannot open unnamed temporary files (O_TMPFILE),
+// as on a memory card's file system: writers must fall back to named ones.
+bool withoutUnnamedTemporaryFiles()
+{
+#if defined(__x86_64__)
+    constexpr quint32 kTmpFile = 020000000; // __O_TMPFILE
+    sock_filter filter[] = {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 5),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+        BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, kTmpFile, 0, 1),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EOPNOTSUPP),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+    };
+    const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0
+        && ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) == 0;
+#else
+    return false;
+#endif
+}
+
+TEST(CImageFileTest, ASaveKilledHalfWayKeepsTheOldPictureAndLeavesOnlyWhatTheSweepRemoves)
+{
+    // Noise does not compress: its PNG is megabytes.
+    QImage noise(1024, 1024, QImage::Format_RGB32);
+    QRandomGenerator(5).fillRange(reinterpret_cast<quint32*>(noise.bits()), int(noise.sizeInBytes() / 4));
+    const QByteArray original = encoded(colourPicture(8, 8), "png");
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary files" : "named temporary files only");
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        const QString path = dir.filePath("photo.png");
+        writeBytes(path, original);
+        // The child's files may not grow past 256 KiB: the kernel ends it
+        // with SIGXFSZ in the middle of the save, as a kill would.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            if (!unnamed && !withoutUnnamedTemporaryFiles())
+                ::_exit(2);
+            rlimit size{rlim_t(256) << 10, rlim_t(256) << 10};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::_exit(CImageFile::saveOver(noise, path) ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        EXPECT_EQ(readBytes(path), original);
+
+        // Anything else the killed save left is the app's own partial
+        // file, which the sweep at the next start removes.
+        QStringList left = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        left.removeAll("photo.png");
+        ASSERT_LE(left.size(), 1);
+        for (const QString& n : left) {
+            EXPECT_TRUE(platform::PartialFile::isPartialName(QFile::encodeName(n))) << n.toStdString();
+            struct stat st {};
+            ASSERT_EQ(::lstat(QFile::encodeName(dir.filePath(n)).constData(), &st), 0);
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                const struct timespec now = platform::PartialFile::now();
+                return now.tv_sec > st.st_ctim.tv_sec
+                    || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+            }));
+        }
+        platform::PartialFile::sweep(dir.path(), platform::PartialFile::now());
+        const QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        EXPECT_EQ(after, QStringList({"photo.png"})) << after.join(' ').toStdString();
+    }
 }
 
 } // namespace

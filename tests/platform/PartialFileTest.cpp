@@ -182,18 +182,25 @@ TEST(PartialFileTest, SweepStopsAtItsLimits)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString deep = dir.path() + "/1/2/3/4";
-    const QString shallow = dir.path() + "/" + PartialFile::name("copy");
     const QString far = deep + "/" + PartialFile::name("copy");
-    ASSERT_TRUE(write(shallow));
     ASSERT_TRUE(write(far));
-    ASSERT_TRUE(clockPasses(statusTime(far)));
+    // Beside the folder too deep, in whatever order the folder lists them:
+    // a folder left out does not end the walk.
+    QStringList shallow;
+    for (int i = 0; i < 16; ++i) {
+        shallow << dir.path() + "/" + PartialFile::name("copy");
+        ASSERT_TRUE(write(shallow.last()));
+    }
+    ASSERT_TRUE(clockPasses(statusTime(shallow.last())));
     const struct timespec start = PartialFile::now();
 
     PartialFile::Limits shallowOnly;
     shallowOnly.depth = 2;
     PartialFile::Outcome o = PartialFile::sweep(dir.path(), start, shallowOnly, {});
     EXPECT_TRUE(o.cut);
-    EXPECT_FALSE(QFileInfo::exists(shallow));
+    EXPECT_EQ(o.removed, shallow.size());
+    for (const QString& path : shallow)
+        EXPECT_FALSE(QFileInfo::exists(path));
     EXPECT_TRUE(QFileInfo::exists(far));
 
     PartialFile::Limits few;

@@ -12,6 +12,14 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <csignal>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using platform::PeerBrowser;
 using platform::PeerID;
 using platform::PeerNetwork;
@@ -233,6 +241,67 @@ struct PeerWarningCount {
 };
 
 } // namespace
+
+// A sender in another process, killed half-way through a file: nothing
+// takes a final name (the existing file of that name keeps its content),
+// and the receiver leaves no partial file.
+TEST(PeerSession, ASenderKilledHalfWayLeavesNoFileUnderAFinalName)
+{
+    const PeerNetwork network = loopbackNetwork();
+    PeerSession pad(QStringLiteral("pad"), network);
+    SessionLog log;
+    log.watch(pad);
+    QTemporaryDir inbox;
+    pad.setInvitationHandler([](const PeerID&, const std::function<void(bool)>& answer) { answer(true); });
+    pad.setResourceTarget([&](const QString& name, qint64, const PeerID&, QString*) { return inbox.filePath(name); });
+    ASSERT_TRUE(pad.startAdvertisingPeer(kService));
+    ASSERT_TRUE(testsupport::writeFile(inbox.filePath("keep.bin"), "old"));
+
+    // Frames made before the fork: the child only writes them.
+    constexpr qint64 kSize = qint64(4) << 20;
+    const QByteArray piece(64 * 1024, 'p');
+    QByteArray half = peerframes::start(1, quint64(kSize), "keep.bin");
+    for (qint64 sent = 0; sent < kSize / 2; sent += piece.size())
+        half += peerframes::chunk(1, piece);
+    const quint16 port = pad.listeningPort();
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(ready[0]);
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        char answer = 0;
+        const bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to) == 0
+            && ::send(fd, kInvite.constData(), size_t(kInvite.size()), MSG_NOSIGNAL) == kInvite.size()
+            && ::recv(fd, &answer, 1, 0) == 1
+            && ::send(fd, half.constData(), size_t(half.size()), MSG_NOSIGNAL) == half.size();
+        if (ok && ::write(ready[1], "h", 1) == 1)
+            for (;;)
+                ::pause();
+        ::_exit(1);
+    }
+    ::close(ready[1]);
+    ASSERT_GT(pid, 0);
+    // Half of the file is sent and the receiver has begun it; the rest
+    // never comes.
+    pollfd p{ready[0], POLLIN, 0};
+    const bool halfWay = waitFor([&] { return ::poll(&p, 1, 0) == 1; }) && waitFor([&] { return log.started.size() == 1; });
+    ::kill(pid, SIGKILL);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    ::close(ready[0]);
+    ASSERT_TRUE(halfWay);
+    ASSERT_TRUE(WIFSIGNALED(status));
+
+    ASSERT_TRUE(waitFor([&] { return pad.connectedPeers().isEmpty() && log.finished.size() == 1; }));
+    EXPECT_TRUE(log.finished.first().second.startsWith("error: ")) << log.finished.first().second.toStdString();
+    EXPECT_EQ(QDir(inbox.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"keep.bin"});
+    EXPECT_EQ(testsupport::readFile(inbox.filePath("keep.bin")), "old");
+}
 
 TEST(PeerSession, HostilePeersWriteNothingAndCrashNothing)
 {

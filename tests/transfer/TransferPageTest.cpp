@@ -1,5 +1,6 @@
 // The transfer page, its form posts and uploads, through curl and raw sockets.
 #include "platform/NotificationCenter.h"
+#include "platform/PartialFile.h"
 #include "platform/PlatformPaths.h"
 #include "tests/transfer/TransferTestServer.h"
 #include "transfer/CWTZHTTPUseConnection.h"
@@ -7,6 +8,8 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
@@ -414,6 +417,37 @@ TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)
     reply = send(multipartBody("zz", {{"@file", "first"}, {"@other", "second"}, {"name", "late.txt"}}));
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200"));
     EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("late.txt"))), "first");
+}
+
+// curl killed half-way through an upload: the name it sends to keeps its old
+// file, a new name stays free, and the server removes what it wrote.
+TEST_F(TransferPage, AnUploadWhoseClientIsKilledHalfWayKeepsNothingUnderItsName)
+{
+    const QString big = server.outside() + QStringLiteral("/local/big.bin");
+    ASSERT_TRUE(testsupport::writeFile(big, QByteArray(qsizetype(8) << 20, 'n')));
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("keep.bin")), "old"));
+    const auto partialSize = [&] {
+        for (const QString& n : entries(server.folder()))
+            if (platform::PartialFile::isPartialName(QFile::encodeName(n)))
+                return QFileInfo(server.file(n)).size();
+        return qint64(-1);
+    };
+    for (const char* name : {"keep.bin", "new.bin"}) {
+        SCOPED_TRACE(name);
+        QProcess curl;
+        curl.start(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                            QStringLiteral("--limit-rate"), QStringLiteral("1M"), QStringLiteral("-F"),
+                                            QStringLiteral("name=") + QLatin1String(name), QStringLiteral("-F"),
+                                            QStringLiteral("file=@") + big, server.url(QStringLiteral("/"))});
+        ASSERT_TRUE(curl.waitForStarted(10000));
+        ASSERT_TRUE(testsupport::waitFor([&] { return partialSize() >= (qint64(1) << 20); }));
+        curl.kill();
+        ASSERT_TRUE(curl.waitForFinished(10000));
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return server.connections() == 0 && entries(server.folder()) == QStringList{QStringLiteral("keep.bin")};
+        })) << entries(server.folder()).join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("keep.bin"))), "old");
+    }
 }
 
 // The page names an upload by its "name" field; a form without it (curl -F,
