@@ -5,7 +5,8 @@
 #include "foundation/CLanguageManager.h"
 #include "platform/AtomicFile.h"
 
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
 
 QString CSaveImage::usedImageName()
 {
@@ -17,10 +18,8 @@ QString CSaveImage::usedImageName()
 CSaveImage::Saved CSaveImage::saveImageDataToPath(const QByteArray& data, const QString& andPath)
 {
     Saved saved;
-    QSaveFile background(CFunction::getSaveImagePath(andPath));
-    background.setDirectWriteFallback(false);
-    if (!background.open(QIODevice::WriteOnly) || background.write(data) != data.size() || !background.commit()) {
-        saved.error = background.errorString();
+    if (!platform::AtomicFile::write(CFunction::getSaveImagePath(andPath), data)) {
+        saved.error = QString::fromLocal8Bit(std::strerror(errno));
         return saved;
     }
     saved.ok = true;

@@ -1,5 +1,6 @@
 #include "platform/ShareSheet.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/Button.h"
 #include "platform/CardView.h"
 #include "platform/Device.h"
@@ -26,7 +27,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <QPolygonF>
-#include <QSaveFile>
 #include <QVBoxLayout>
 
 namespace platform {
@@ -312,11 +312,7 @@ QString freePath(const QString& folder, const QString& baseName, const QString& 
 
 bool writeText(const QString& path, const QString& text)
 {
-    QSaveFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = text.toUtf8();
-    return f.write(bytes) == bytes.size() && f.commit();
+    return AtomicFile::write(path, text.toUtf8());
 }
 
 } // namespace
