@@ -104,12 +104,16 @@ int PosixIo::sendAll(int fd, const void* data, size_t size, size_t* sent)
     return error;
 }
 
-ssize_t PosixIo::readFull(int fd, void* buffer, size_t size)
+namespace {
+
+// Calls `readAt(pointer, left, done)` until `size` bytes came, the end, or an
+// error other than EINTR.
+template <class ReadAt> ssize_t readWhole(void* buffer, size_t size, ReadAt readAt)
 {
     char* p = static_cast<char*>(buffer);
     size_t got = 0;
     while (got < size) {
-        const ssize_t n = ::read(fd, p + got, size - got);
+        const ssize_t n = readAt(p + got, size - got, got);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -122,22 +126,18 @@ ssize_t PosixIo::readFull(int fd, void* buffer, size_t size)
     return ssize_t(got);
 }
 
+} // namespace
+
+ssize_t PosixIo::readFull(int fd, void* buffer, size_t size)
+{
+    return readWhole(buffer, size, [fd](char* at, size_t left, size_t) { return ::read(fd, at, left); });
+}
+
 ssize_t PosixIo::preadFull(int fd, void* buffer, size_t size, off_t offset)
 {
-    char* p = static_cast<char*>(buffer);
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, p + got, size - got, offset + off_t(got));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return -1;
-        }
-        if (n == 0)
-            break;
-        got += size_t(n);
-    }
-    return ssize_t(got);
+    return readWhole(buffer, size, [fd, offset](char* at, size_t left, size_t done) {
+        return ::pread(fd, at, left, offset + off_t(done));
+    });
 }
 
 void PosixIo::blockSigpipeOnThisThread()
