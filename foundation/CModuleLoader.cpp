@@ -15,6 +15,17 @@ QHash<QString, void*>& handles()
     return loaded;
 }
 
+QHash<QString, void*>& provided()
+{
+    static QHash<QString, void*> entries;
+    return entries;
+}
+
+QString entryKey(const QString& name, const char* symbol)
+{
+    return name + QLatin1Char('/') + QLatin1String(symbol);
+}
+
 } // namespace
 
 QString CModuleLoader::modulesFolder()
@@ -27,8 +38,15 @@ bool CModuleLoader::isLoaded(const QString& name)
     return handles().value(name) != nullptr;
 }
 
+void CModuleLoader::provide(const QString& name, const char* symbol, void* found)
+{
+    provided().insert(entryKey(name, symbol), found);
+}
+
 void* CModuleLoader::entry(const QString& name, const char* symbol)
 {
+    if (void* given = provided().value(entryKey(name, symbol)))
+        return given;
     void* handle = handles().value(name);
     if (!handle) {
         const QString path = modulesFolder() + QStringLiteral("/libtarnvel_") + name + QStringLiteral(".so");

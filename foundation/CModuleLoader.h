@@ -9,6 +9,10 @@ public:
     // The entry point `symbol` of module `name`, loading the module the first
     // time; null, with the reason logged, when it cannot be loaded.
     static void* entry(const QString& name, const char* symbol);
+    // For a program that links a module's library itself (a test): `symbol`
+    // of `name` is `found`, and the module is not loaded beside it, which
+    // would put a second copy of its classes in the process.
+    static void provide(const QString& name, const char* symbol, void* found);
     // Whether module `name` is loaded.
     static bool isLoaded(const QString& name);
     // lib/tarnvel beside the folder of the program (build/bin and an

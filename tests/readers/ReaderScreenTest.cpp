@@ -5,6 +5,7 @@
 // file; strokes kept in the file after leaving; and the note view.
 #include "foundation/CAppScreens.h"
 #include "foundation/CGlobals.h"
+#include "foundation/CModuleLoader.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
@@ -15,6 +16,7 @@
 #include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
 #include "platform/UserDefaults.h"
+#include "readers/CReadersScreens.h"
 #include "readers/NoteView.h"
 #include "readers/ReaderContentView.h"
 #include "readers/ReaderDocument.h"
@@ -568,8 +570,17 @@ TEST_P(ReaderScreenTest, StrokesDrawnOnAPageAreInTheFileAfterLeaving)
     close(again);
 }
 
+// The readers' entry, for this program, which links their library: loading
+// the module as well would put a second copy of every reader class in it.
+static void registerLinkedReaders(CScreenRegistry::Pages* pages, std::function<platform::ViewController*()>* webTab)
+{
+    CReadersScreens::registerInto(*pages, *webTab);
+}
+
 TEST_P(ReaderScreenTest, TheOpenerMakesTheReaderAndFallsBackToThePreview)
 {
+    CModuleLoader::provide(QStringLiteral("readers"), "tarnvel_readers_register",
+                           reinterpret_cast<void*>(&registerLinkedReaders));
     CAppScreens::registerAll();
     CUseOpForPubFuncs::showPdfController(window->root, pdf);
     ASSERT_TRUE(testsupport::waitFor(
