@@ -281,41 +281,15 @@ QList<Crafted> craftedLists()
     };
 }
 
-// Same value, same types all the way down.
-bool exactlyEqual(const QVariant& a, const QVariant& b)
-{
-    if (a.typeId() != b.typeId())
-        return false;
-    if (a.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap x = a.toMap(), y = b.toMap();
-        if (x.keys() != y.keys())
-            return false;
-        for (auto it = x.cbegin(); it != x.cend(); ++it)
-            if (!exactlyEqual(it.value(), y.value(it.key())))
-                return false;
-        return true;
-    }
-    if (a.typeId() == QMetaType::QVariantList) {
-        const QVariantList x = a.toList(), y = b.toList();
-        if (x.size() != y.size())
-            return false;
-        for (qsizetype i = 0; i < x.size(); ++i)
-            if (!exactlyEqual(x[i], y[i]))
-                return false;
-        return true;
-    }
-    return a == b;
-}
-
-// Equal as a reader gives it back: integers by value whatever their width,
-// every other type exactly.
-bool sameValue(const QVariant& a, const QVariant& b)
+// Same value all the way down: the same types, or with `integersByValue`
+// integers equal by value whatever their width (as a reader gives them back).
+bool sameValue(const QVariant& a, const QVariant& b, bool integersByValue)
 {
     const auto integer = [](const QVariant& v) {
         const int t = v.typeId();
         return t == QMetaType::Int || t == QMetaType::LongLong || t == QMetaType::ULongLong;
     };
-    if (integer(a) && integer(b))
+    if (integersByValue && integer(a) && integer(b))
         return a.toString() == b.toString();
     if (a.typeId() != b.typeId())
         return false;
@@ -324,7 +298,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
         if (x.keys() != y.keys())
             return false;
         for (auto it = x.cbegin(); it != x.cend(); ++it)
-            if (!sameValue(it.value(), y.value(it.key())))
+            if (!sameValue(it.value(), y.value(it.key()), integersByValue))
                 return false;
         return true;
     }
@@ -333,7 +307,7 @@ bool sameValue(const QVariant& a, const QVariant& b)
         if (x.size() != y.size())
             return false;
         for (qsizetype i = 0; i < x.size(); ++i)
-            if (!sameValue(x[i], y[i]))
+            if (!sameValue(x[i], y[i], integersByValue))
                 return false;
         return true;
     }
@@ -411,7 +385,7 @@ TEST(PropertyListDamage, CraftedObjectsAreRefusedOrReadExactly)
         const auto parsed = PropertyList::parse(c.bytes);
         EXPECT_EQ(parsed.has_value(), c.expected.has_value());
         if (parsed && c.expected) {
-            EXPECT_TRUE(exactlyEqual(*parsed, *c.expected)) << parsed->toString().toStdString();
+            EXPECT_TRUE(sameValue(*parsed, *c.expected, false)) << parsed->toString().toStdString();
         }
     }
     EXPECT_EQ(craftedLists().front().bytes.size(), 72);
@@ -441,7 +415,7 @@ TEST(PropertyListDamage, WhatIsReadWritesBackEqualOrIsRefused)
                 continue;
             const auto back = PropertyList::parse(*written);
             ASSERT_TRUE(back) << (format == PropertyList::Format::Xml ? "XML " : "binary ") << written->left(300).constData();
-            EXPECT_TRUE(sameValue(*parsed, *back)) << (format == PropertyList::Format::Xml ? "XML " : "binary ") << written->left(300).constData();
+            EXPECT_TRUE(sameValue(*parsed, *back, true)) << (format == PropertyList::Format::Xml ? "XML " : "binary ") << written->left(300).constData();
         }
     }
 }
