@@ -223,3 +223,8 @@ void GIAccordionViewControllerForCreateFile::didSelectRowAtIndexPath(platform::T
     reloadRows();
     tableView->deselectRowAtIndexPath(indexPath);
 }
+
+QLineEdit* GIAccordionViewControllerForCreateFile::m_TextField() const
+{
+    return m_Field;
+}

@@ -40,7 +40,7 @@ public:
     void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
 
     const QString& m_ChoosePath() const { return m_ChoosePathData; }
-    QLineEdit* m_TextField() const { return m_Field; }
+    QLineEdit* m_TextField() const;
     const QString& m_PlaceHoldText() const { return m_PlaceHoldTextData; }
     const QString& m_FileExternText() const { return m_FileExternTextData; }
     GIAccordionViewControllerForCreateFileDelegate* m_CreateFileDelegate() const { return m_Delegate; }

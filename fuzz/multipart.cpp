@@ -16,7 +16,7 @@ QByteArray readIn(const QByteArray& boundary, const QByteArray& body, qsizetype 
     reader.onField = [&](const QString& name, const QString& value) {
         log += "field " + name.toUtf8() + '=' + value.toUtf8() + '\n';
     };
-    reader.onFileBegin = [&](const QString& name) { log += "file " + name.toUtf8() + '\n'; };
+    reader.onFileBegin = [&](const QString& field, const QString& name) { log += "file " + field.toUtf8() + ' ' + name.toUtf8() + '\n'; };
     reader.onFileData = [&](const char* data, qsizetype size) { log.append(data, size); };
     reader.onFileEnd = [&] { log += "\nend of file\n"; };
     for (qsizetype at = 0; at < body.size(); at += piece)

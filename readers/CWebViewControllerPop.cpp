@@ -1,6 +1,7 @@
 #include "readers/CWebViewControllerPop.h"
 
 #include "foundation/CFunction.h"
+#include "platform/Button.h"
 #include "readers/CWebBrowserView.h"
 #include "readers/CWebPage.h"
 #include "readers/IMTWebView.h"
