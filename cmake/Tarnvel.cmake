@@ -13,21 +13,41 @@ add_library(tarnvel_pch_engine OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
 target_link_libraries(tarnvel_pch_engine PUBLIC Qt6::Gui)
 target_precompile_headers(tarnvel_pch_engine PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelEnginePch.h)
 
+# Tests are compiled without optimisation, which halves the cost of their
+# units; what they test is the optimised code of the libraries. Their own
+# precompiled headers, since one made with other optimisation is not used.
+set(TARNVEL_TEST_OPTIMISE -O0 CACHE STRING "Optimisation of the tests' own units")
+foreach(kind IN ITEMS "" "_engine")
+  add_library(tarnvel_pch_test${kind} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
+  target_compile_options(tarnvel_pch_test${kind} PRIVATE ${TARNVEL_TEST_OPTIMISE})
+  set_target_properties(tarnvel_pch_test${kind} PROPERTIES EXCLUDE_FROM_ALL ON)
+endforeach()
+target_link_libraries(tarnvel_pch_test PUBLIC Qt6::Widgets)
+target_precompile_headers(tarnvel_pch_test PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelPch.h)
+target_link_libraries(tarnvel_pch_test_engine PUBLIC Qt6::Gui)
+target_precompile_headers(tarnvel_pch_test_engine PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelEnginePch.h)
+
 # The moc that AUTOMOC runs: Qt's, given the project's include folders only
 # (cmake/moc.sh.in).
 get_target_property(TARNVEL_REAL_MOC Qt6::moc IMPORTED_LOCATION)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/moc.sh.in ${CMAKE_BINARY_DIR}/tarnvel-moc @ONLY
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
-# tarnvel_compile_setup(NAME [ENGINE]) : ENGINE: a target that sees no
-# widgets, on the engines' precompiled header.
+# tarnvel_compile_setup(NAME [ENGINE] [TEST]) : ENGINE: a target that sees no
+# widgets, on the engines' precompiled header. TEST: a test's own units,
+# compiled as the tests are.
 function(tarnvel_compile_setup name)
-  cmake_parse_arguments(ARG "ENGINE" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "ENGINE;TEST" "" "" ${ARGN})
   set_target_properties(${name} PROPERTIES AUTOMOC_EXECUTABLE ${CMAKE_BINARY_DIR}/tarnvel-moc)
+  set(pch tarnvel_pch)
+  if(ARG_TEST)
+    set(pch tarnvel_pch_test)
+    target_compile_options(${name} PRIVATE ${TARNVEL_TEST_OPTIMISE})
+  endif()
   if(ARG_ENGINE)
-    target_precompile_headers(${name} REUSE_FROM tarnvel_pch_engine)
+    target_precompile_headers(${name} REUSE_FROM ${pch}_engine)
   else()
-    target_precompile_headers(${name} REUSE_FROM tarnvel_pch)
+    target_precompile_headers(${name} REUSE_FROM ${pch})
   endif()
   if(TARNVEL_UNITY_BATCH GREATER 0)
     set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${TARNVEL_UNITY_BATCH})
@@ -144,7 +164,7 @@ function(tarnvel_test name)
   endif()
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest)
-  tarnvel_compile_setup(${name} ${engine})
+  tarnvel_compile_setup(${name} ${engine} TEST)
   tarnvel_layer_target(${name} ${engine} HEADERS ${ARG_HEADERS})
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
