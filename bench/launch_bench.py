@@ -7,7 +7,10 @@ window of that process is viewable and painted (its pixels are no longer
 one colour); that moment is the launch time. The program then rests for
 --rest seconds and its memory is read from /proc/PID/smaps_rollup (RSS and
 PSS of the program and of every child it started, e.g. IDLE's execution
-server). Median and worst of N runs (default 7), with the load average.
+server). The processor time (user + system) the processes used until the
+window is printed too: on a loaded machine it leaves out the waiting for a
+core that the wall time holds. Median and worst of N runs (default 7),
+with the load average.
 
 usage: bench/launch_bench.py [--build build] [--before OTHER_BUILD] [--runs 7] [--rest 3] [--device pad|phone]
                             [--out FILE]
@@ -166,6 +169,20 @@ def memory_kb(pid):
     return rss, pss
 
 
+def cpu_seconds(pids):
+    """User and system time the processes have used so far (clock ticks of
+    /proc/PID/stat): on a loaded machine the waiting for a core is left out."""
+    ticks = 0
+    for pid in pids:
+        try:
+            with open("/proc/%d/stat" % pid) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            ticks += int(fields[11]) + int(fields[12])  # utime, stime
+        except (OSError, IndexError, ValueError):
+            pass
+    return ticks / os.sysconf("SC_CLK_TCK")
+
+
 def launch(x, argv, env, rest, timeout=30.0):
     before = set(x.children(x.root))
     t0 = time.perf_counter()
@@ -176,8 +193,10 @@ def launch(x, argv, env, rest, timeout=30.0):
         while time.perf_counter() - t0 < timeout:
             if proc.poll() is not None:
                 raise RuntimeError("%s ended with %s before its window" % (argv[0], proc.returncode))
-            if x.painted_window_of(set(descendants(proc.pid)), before):
+            pids = set(descendants(proc.pid))
+            if x.painted_window_of(pids, before):
                 seconds = time.perf_counter() - t0
+                cpu = cpu_seconds(pids)
                 break
             time.sleep(0.002)
         if seconds is None:
@@ -193,7 +212,7 @@ def launch(x, argv, env, rest, timeout=30.0):
             proc.wait()
         except ProcessLookupError:
             pass
-    return seconds, rss / 1024.0, pss / 1024.0
+    return seconds, rss / 1024.0, pss / 1024.0, cpu
 
 
 def start_xvfb():
@@ -266,11 +285,17 @@ def main():
     idle_rss = [r[1] for r in results["idle"]]
     app_pss = [r[2] for r in results["app"]]
     idle_pss = [r[2] for r in results["idle"]]
-    extra_t, extra_m = [], []
+    app_cpu = [r[3] for r in results["app"]]
+    idle_cpu = [r[3] for r in results["idle"]]
+    cpu_ratios = [a / b for a, b in zip(app_cpu, idle_cpu)]
+    extra_t, extra_m, extra_c = [], [], []
     if results["before"]:
         before_t = [r[0] for r in results["before"]]
+        before_cpu = [r[3] for r in results["before"]]
         extra_t = [row("tarnvel before (%s)" % args.before, before_t, "%.3f"),
                    row("before / IDLE, run by run", [a / b for a, b in zip(before_t, idle_t)], "%.2f")]
+        extra_c = [row("tarnvel before", before_cpu, "%.2f"),
+                   row("before / IDLE, run by run", [a / b for a, b in zip(before_cpu, idle_cpu)], "%.2f")]
         extra_m = [row("before RSS", [r[1] for r in results["before"]], "%.0f"),
                    row("before PSS", [r[2] for r in results["before"]], "%.0f")]
     lines = [
@@ -290,6 +315,13 @@ def main():
         row("tarnvel / IDLE, run by run", ratios, "%.2f"),
         *extra_t,
         "",
+        "| processor time to first painted window (s, user + system) | median | worst | all runs |",
+        "|---|---|---|---|",
+        row("tarnvel", app_cpu, "%.2f"),
+        row("IDLE", idle_cpu, "%.2f"),
+        row("tarnvel / IDLE, run by run", cpu_ratios, "%.2f"),
+        *extra_c,
+        "",
         "| memory at rest (MB) | median | worst | all runs |",
         "|---|---|---|---|",
         row("tarnvel RSS", app_rss, "%.0f"),
@@ -300,6 +332,8 @@ def main():
         "",
         "- launch: median %.3f s, worst %.3f s (goal: <= %.2f s); tarnvel / IDLE median %.2fx, worst %.2fx (goal: <= %.1fx)"
         % (statistics.median(app_t), max(app_t), GOAL_SECONDS, statistics.median(ratios), max(ratios), GOAL_RATIO),
+        "- processor time to the window: tarnvel / IDLE median %.2fx, worst %.2fx (same goal)"
+        % (statistics.median(cpu_ratios), max(cpu_ratios)),
         "- memory at rest: RSS median %.0f MB, worst %.0f MB (goal: <= %d MB); IDLE %.0f MB"
         % (statistics.median(app_rss), max(app_rss), GOAL_RSS_MB, statistics.median(idle_rss)),
         "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),

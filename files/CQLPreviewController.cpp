@@ -11,6 +11,7 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/NavigationBar.h"
+#include "platform/PdfPages.h"
 
 #include <QApplication>
 #include <QAudioOutput>
@@ -27,8 +28,6 @@
 #include <QSlider>
 #include <QVBoxLayout>
 #include <QVideoWidget>
-
-#include <poppler-qt6.h>
 
 #include <climits>
 #include <cmath>
@@ -73,14 +72,10 @@ private:
 // drawn when it comes into sight, and kept while the width stays.
 class PreviewPdfPages : public QWidget {
 public:
-    explicit PreviewPdfPages(std::unique_ptr<Poppler::Document> document) : m_Document(std::move(document))
+    explicit PreviewPdfPages(std::unique_ptr<platform::PdfPages> document) : m_Document(std::move(document))
     {
-        m_Document->setRenderHint(Poppler::Document::Antialiasing);
-        m_Document->setRenderHint(Poppler::Document::TextAntialiasing);
-        for (int i = 0; i < m_Document->numPages(); ++i) {
-            std::unique_ptr<Poppler::Page> page(m_Document->page(i));
-            m_PageSizes.append(page ? page->pageSizeF() : QSizeF(595, 842));
-        }
+        for (int i = 0; i < m_Document->pageCount(); ++i)
+            m_PageSizes.append(m_Document->pageSize(i));
     }
     int pageCount() const { return int(m_PageSizes.size()); }
     // The page as drawn at the current width (drawn now when not yet).
@@ -96,12 +91,10 @@ public:
         auto it = m_Cache.find(index);
         if (it != m_Cache.end())
             return *it;
-        QImage image;
-        if (std::unique_ptr<Poppler::Page> page(m_Document->page(index)); page) {
-            const double dpi = 72.0 * w * devicePixelRatioF() / std::max(1.0, m_PageSizes[index].width());
-            image = page->renderToImage(dpi, dpi);
+        const double dpi = 72.0 * w * devicePixelRatioF() / std::max(1.0, m_PageSizes[index].width());
+        QImage image = m_Document->render(index, dpi);
+        if (!image.isNull())
             image.setDevicePixelRatio(devicePixelRatioF());
-        }
         m_Cache.insert(index, image);
         return image;
     }
@@ -140,7 +133,7 @@ private:
         return int(std::lround(pageWidth() * s.height() / std::max(1.0, s.width())));
     }
 
-    std::unique_ptr<Poppler::Document> m_Document;
+    std::unique_ptr<platform::PdfPages> m_Document;
     QList<QSizeF> m_PageSizes;
     QHash<int, QImage> m_Cache;
     int m_CacheWidth = -1;
@@ -149,7 +142,7 @@ private:
 
 class PreviewPdfView : public QScrollArea {
 public:
-    explicit PreviewPdfView(std::unique_ptr<Poppler::Document> document)
+    explicit PreviewPdfView(std::unique_ptr<platform::PdfPages> document)
     {
         m_Pages = new PreviewPdfPages(std::move(document));
         setWidget(m_Pages);
@@ -429,8 +422,7 @@ QWidget* CQLPreviewController::makeViewer(const QString& path, Kind kind, Kind* 
         break;
     }
     case Kind::Pdf: {
-        std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
-        if (document && !document->isLocked() && document->numPages() > 0)
+        if (std::unique_ptr<platform::PdfPages> document = platform::PdfPages::open(path))
             return new PreviewPdfView(std::move(document));
         break;
     }

@@ -18,7 +18,6 @@
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLazyTabScreen.h"
-#include "foundation/CModuleLoader.h"
 #include "foundation/CNavigationController.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForBaseAll.h"
@@ -33,6 +32,7 @@
 #include "media/MDAudioPlayerController.h"
 #include "media/CQrCodeTestViewController.h"
 #include "media/CUseOpForScanCode.h"
+#include "platform/ModuleLoader.h"
 #include "themes/CChooseEffectIconController.h"
 #include "themes/CEffectEditController.h"
 #include "themes/CInterfaceSetController.h"
@@ -95,8 +95,8 @@ ReadersModule* readers()
         // this would make that context (and load the GL driver) at once; the
         // engine checks it as it loads, and the module makes the context.
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        auto* fill =
-            reinterpret_cast<Register>(CModuleLoader::entry(QStringLiteral("readers"), "tarnvel_readers_register"));
+        auto* fill = reinterpret_cast<Register>(
+            platform::ModuleLoader::entry(QStringLiteral("readers"), "tarnvel_readers_register"));
         if (!fill)
             return nullptr;
         fill(&module.pages, &module.webTab);

@@ -6,7 +6,8 @@
 namespace platform {
 
 // The m4a export of an audio file: decodes any audio FFmpeg reads and
-// writes AAC in an MPEG-4 audio file. Runs on the calling thread.
+// writes AAC in an MPEG-4 audio file. Runs on the calling thread; the first
+// export loads the codecs' module (FFmpeg).
 class AudioExport {
 public:
     // Writes `output` (made or overwritten) from the first audio stream of

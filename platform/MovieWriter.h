@@ -7,9 +7,12 @@
 
 namespace platform {
 
+class MovieEncoder;
+
 // Writes a silent H.264 QuickTime movie (".mov") from pictures, each with its
 // presentation time in milliseconds from the start. Frames whose time is not
-// after the previous frame's are left out. Not thread-safe: one thread at a
+// after the previous frame's are left out. The encoder (FFmpeg) is in the
+// codecs' module, loaded by the first open(). Not thread-safe: one thread at a
 // time (it may be another thread than the one that made it).
 class MovieWriter {
 public:
@@ -34,8 +37,8 @@ public:
     QString errorString() const;
 
 private:
-    struct State;
-    std::unique_ptr<State> d;
+    std::unique_ptr<MovieEncoder> m_Encoder;
+    QString m_LoadError;
 };
 
 } // namespace platform

@@ -10,6 +10,7 @@
 #include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "platform/ModuleLoader.h"
 #include "platform/UserDefaults.h"
 #include "tests/files/FileScreenHome.h"
 #include "tests/support/Finger.h"
@@ -172,6 +173,8 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
         EXPECT_EQ(preview->currentKind(), kind);
         EXPECT_TRUE(preview->currentView()->isVisible());
     }
+    // The PDF came through the PDF module, loaded by its first page.
+    EXPECT_TRUE(platform::ModuleLoader::isLoaded("pdf"));
 
     preview->showItem(int(preview->m_Files().indexOf(folder + "/picture.png")));
     EXPECT_EQ(preview->shownPicture().size(), QSize(64, 32));

@@ -223,6 +223,16 @@ TEST_P(LaunchTest, TheBrowserTabShowsItsFrameAtOnceAndLoadsTheEngineBehindIt)
     EXPECT_TRUE(isMapped("libQt6WebEngineCore"));
 }
 
+// FFmpeg and poppler come with the first page that uses them (the codecs'
+// and PDF modules), not with the start.
+TEST_P(LaunchTest, TheStartLoadsNeitherTheCodecsNorThePdfLibrary)
+{
+    TarnvelAppDelegate app;
+    ASSERT_NE(launch(app), nullptr);
+    for (const char* library : {"libavcodec", "libavformat", "libswscale", "libpoppler"})
+        EXPECT_FALSE(isMapped(library)) << library;
+}
+
 INSTANTIATE_TEST_SUITE_P(Idioms, LaunchTest,
                          ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
                          [](const auto& info) {

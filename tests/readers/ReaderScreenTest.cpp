@@ -5,7 +5,6 @@
 // file; strokes kept in the file after leaving; and the note view.
 #include "foundation/CAppScreens.h"
 #include "foundation/CGlobals.h"
-#include "foundation/CModuleLoader.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CScreenRegistry.h"
 #include "foundation/CUseOpForPubFuncs.h"
@@ -14,6 +13,7 @@
 #include "platform/Button.h"
 #include "platform/Label.h"
 #include "platform/MainThread.h"
+#include "platform/ModuleLoader.h"
 #include "platform/PlatformPaths.h"
 #include "platform/UserDefaults.h"
 #include "readers/CReadersScreens.h"
@@ -579,7 +579,7 @@ static void registerLinkedReaders(CScreenRegistry::Pages* pages, std::function<p
 
 TEST_P(ReaderScreenTest, TheOpenerMakesTheReaderAndFallsBackToThePreview)
 {
-    CModuleLoader::provide(QStringLiteral("readers"), "tarnvel_readers_register",
+    platform::ModuleLoader::provide(QStringLiteral("readers"), "tarnvel_readers_register",
                            reinterpret_cast<void*>(&registerLinkedReaders));
     CAppScreens::registerAll();
     CUseOpForPubFuncs::showPdfController(window->root, pdf);

@@ -1,13 +1,24 @@
-#include "foundation/CModuleLoader.h"
+#include "platform/ModuleLoader.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QMutex>
+#include <QMutexLocker>
 
 #include <dlfcn.h>
 
+namespace platform {
+
 namespace {
+
+// A module may be first used from a worker (an export, a recording).
+QMutex& lock()
+{
+    static QMutex mutex;
+    return mutex;
+}
 
 QHash<QString, void*>& handles()
 {
@@ -28,23 +39,26 @@ QString entryKey(const QString& name, const char* symbol)
 
 } // namespace
 
-QString CModuleLoader::modulesFolder()
+QString ModuleLoader::modulesFolder()
 {
     return QDir::cleanPath(QCoreApplication::applicationDirPath() + QStringLiteral("/../lib/tarnvel"));
 }
 
-bool CModuleLoader::isLoaded(const QString& name)
+bool ModuleLoader::isLoaded(const QString& name)
 {
+    QMutexLocker locked(&lock());
     return handles().value(name) != nullptr;
 }
 
-void CModuleLoader::provide(const QString& name, const char* symbol, void* found)
+void ModuleLoader::provide(const QString& name, const char* symbol, void* found)
 {
+    QMutexLocker locked(&lock());
     provided().insert(entryKey(name, symbol), found);
 }
 
-void* CModuleLoader::entry(const QString& name, const char* symbol)
+void* ModuleLoader::entry(const QString& name, const char* symbol, QString* error)
 {
+    QMutexLocker locked(&lock());
     if (void* given = provided().value(entryKey(name, symbol)))
         return given;
     void* handle = handles().value(name);
@@ -54,13 +68,22 @@ void* CModuleLoader::entry(const QString& name, const char* symbol)
         // the middle of a page.
         handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
-            qWarning("cannot load %s: %s", qPrintable(path), ::dlerror());
+            const QString why = QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(::dlerror()));
+            qWarning("%s", qPrintable(why));
+            if (error)
+                *error = why;
             return nullptr;
         }
         handles().insert(name, handle);
     }
     void* found = ::dlsym(handle, symbol);
-    if (!found)
-        qWarning("module %s has no %s", qPrintable(name), symbol);
+    if (!found) {
+        const QString why = QStringLiteral("module %1 has no %2").arg(name, QLatin1String(symbol));
+        qWarning("%s", qPrintable(why));
+        if (error)
+            *error = why;
+    }
     return found;
 }
+
+} // namespace platform

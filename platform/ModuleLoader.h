@@ -1,14 +1,17 @@
 #pragma once
 #include <QString>
 
+namespace platform {
+
 // Loads the libraries the app keeps out of its start (libtarnvel_NAME.so in
 // the modules folder) on first use and finds their entry points. Main
-// thread only.
-class CModuleLoader {
+// thread only, except where a module's front says otherwise.
+class ModuleLoader {
 public:
     // The entry point `symbol` of module `name`, loading the module the first
-    // time; null, with the reason logged, when it cannot be loaded.
-    static void* entry(const QString& name, const char* symbol);
+    // time; null, with the reason logged (and in `error` when given), when it
+    // cannot be loaded.
+    static void* entry(const QString& name, const char* symbol, QString* error = nullptr);
     // For a program that links a module's library itself (a test): `symbol`
     // of `name` is `found`, and the module is not loaded beside it, which
     // would put a second copy of its classes in the process.
@@ -19,3 +22,5 @@ public:
     // install's bin alike).
     static QString modulesFolder();
 };
+
+} // namespace platform
