@@ -218,6 +218,20 @@ bool chmDirectorySound(const QString& path, bool* compressedSound)
     if (haveControl && !*compressedSound)
         return false;
     // The index chunks from the root: no chunk may lead back to one above it.
+    // Their entries are read as CHMLib reads them: numbers of any length, kept
+    // to their low 64 bits and chunk numbers to their low 32, names of up to
+    // CHM_MAX_PATHLEN bytes, and the last entry may run past the free space at
+    // the end; an entry that runs past the chunk itself is refused.
+    auto cword = [](const QByteArray& bytes, qsizetype& at, quint64& value) {
+        value = 0;
+        while (at < bytes.size()) {
+            const quint8 b = quint8(bytes.at(at++));
+            value = (value << 7) | (b & 0x7f);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    };
     QSet<qint32> onPath;
     QSet<qint32> done;
     std::function<bool(qint32, int)> descend = [&](qint32 block, int depth) {
@@ -226,7 +240,7 @@ bool chmDirectorySound(const QString& path, bool* compressedSound)
         if (done.contains(block))
             return true;
         const QByteArray bytes = chunk(block);
-        if (bytes.size() < 8 || !bytes.startsWith("PMGI")) {
+        if (bytes.size() < blockLength || !bytes.startsWith("PMGI")) {
             done.insert(block);
             return true; // a listing chunk, or one CHMLib refuses
         }
@@ -235,12 +249,17 @@ bool chmDirectorySound(const QString& path, bool* compressedSound)
         for (qsizetype at = 8; at < end;) {
             quint64 nameLength = 0;
             quint64 child = 0;
-            if (!encint(bytes, at, end, nameLength) || nameLength > quint64(end - at))
-                break;
+            if (!cword(bytes, at, nameLength))
+                return false;
+            if (nameLength > CHM_MAX_PATHLEN)
+                break; // CHMLib gives up on the chunk
+            if (nameLength > quint64(bytes.size() - at))
+                return false;
             at += qsizetype(nameLength);
-            if (!encint(bytes, at, end, child))
-                break;
-            if (child > quint64(std::numeric_limits<qint32>::max()) || !descend(qint32(child), depth + 1))
+            if (!cword(bytes, at, child))
+                return false;
+            const qint32 next = qint32(quint32(child));
+            if (next != -1 && !descend(next, depth + 1))
                 return false;
         }
         onPath.remove(block);

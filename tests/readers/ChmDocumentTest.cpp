@@ -248,6 +248,33 @@ QByteArray withChmBlockLength(QByteArray whole, quint64 length)
     return {};
 }
 
+// A file of headers and one index chunk, the root, whose one entry names a
+// chunk by `child` as stored (a number in 7-bit groups, high bit: more
+// follow). A name below every path makes CHMLib follow it for any object.
+QByteArray chmWithOneIndexChunk(const QByteArray& child)
+{
+    auto le = [](quint64 value, int size) {
+        QByteArray bytes;
+        for (int i = 0; i < size; ++i)
+            bytes += char((value >> (8 * i)) & 0xff);
+        return bytes;
+    };
+    const int blockLength = 4096;
+    const quint64 dirOffset = 0x60;
+    const quint64 dirLength = 0x54 + blockLength;
+    QByteArray itsf = "ITSF" + le(3, 4) + le(0x60, 4) + le(1, 4) + le(0, 4) + le(0x409, 4) + QByteArray(32, '\0')
+                    + le(0, 8) + le(0, 8) + le(dirOffset, 8) + le(dirLength, 8) + le(dirOffset + dirLength, 8);
+    // Version 1, its length, 0x0a, the chunk length, 2, depth 2, root 0,
+    // first listing chunk 0, -1, one chunk, -1, the language, two UUIDs.
+    QByteArray itsp = "ITSP" + le(1, 4) + le(0x54, 4) + le(0x0a, 4) + le(blockLength, 4) + le(2, 4) + le(2, 4)
+                    + le(0, 4) + le(0, 4) + le(0xffffffff, 4) + le(1, 4) + le(0xffffffff, 4) + le(0x409, 4)
+                    + QByteArray(32, '\0');
+    const QByteArray entry = QByteArray("\x01\x01", 2) + child;
+    QByteArray chunk = "PMGI" + le(quint64(blockLength - 8 - entry.size()), 4) + entry;
+    chunk += QByteArray(blockLength - chunk.size(), '\0');
+    return itsf + itsp + chunk;
+}
+
 // The sample with the directory entry of an object (as named there) moved
 // to another space: 0 holds it as it is, 1 compressed; CHMLib reads any
 // other as compressed.
@@ -289,6 +316,11 @@ TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
         // parameters to unpack anything.
         {"control data in an unknown space",
          withChmObjectSpace(whole, "::DataSpace/Storage/MSCompressed/ControlData", 5), true},
+        // The root leads to itself by a number CHMLib reads in any length:
+        // 0 in eleven groups, and 2^32 (only the low 32 bits are kept).
+        {"an index chunk leading to itself in eleven groups",
+         chmWithOneIndexChunk(QByteArray(10, '\x80') + '\0'), true},
+        {"an index chunk leading to itself as 2^32", chmWithOneIndexChunk(QByteArray::fromHex("9080808000")), true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
