@@ -98,8 +98,12 @@ TEST_F(ScreenRecording, ThreeSecondsOfAChangingWindowMakeAnH264Movie)
     QElapsedTimer clock;
     clock.start();
     const int paintsAtStart = window.paints;
+    // Starting opens the encoder (its module loads on the first movie): the
+    // three seconds are counted from the start's end.
     ASSERT_TRUE(capture->startRecording(path));
-    ASSERT_TRUE(testsupport::waitFor([&] { return clock.elapsed() >= 3000; }, 3000 + testsupport::kHangGuardMs));
+    QElapsedTimer recording;
+    recording.start();
+    ASSERT_TRUE(testsupport::waitFor([&] { return recording.elapsed() >= 3000; }, 3000 + testsupport::kHangGuardMs));
     capture->stopRecording();
     const double seconds = clock.elapsed() / 1000.0;
     ASSERT_TRUE(waitDone(1));
