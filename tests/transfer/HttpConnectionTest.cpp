@@ -1,4 +1,5 @@
 // The HTTP connection with real clients: curl and raw sockets on 127.0.0.1.
+#include "tests/support/DescriptorFlood.h"
 #include "tests/transfer/TransferTestServer.h"
 #include "platform/HttpMessage.h"
 #include "transfer/CFtpUseServer.h"
@@ -268,6 +269,25 @@ struct HttpDamageRandom {
 };
 
 } // namespace
+
+// Clients that come while the process has no descriptor left are not
+// served; the server goes on accepting once descriptors come back.
+TEST_F(HttpConnection, GoesOnAcceptingOnceDescriptorsComeBack)
+{
+    testsupport::DescriptorFlood flood(server.port());
+    const QByteArray request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    // With the undefined-behaviour sanitizer, the first check of an
+    // object's type opens a pipe, which fails when no descriptor is left:
+    // a whole connection, and one that ends without a request, go first.
+    EXPECT_TRUE(server.raw(request).endsWith(content));
+    EXPECT_TRUE(server.rawAndLeave({}));
+
+    ASSERT_TRUE(flood.run(12));
+    const QByteArray reply = server.raw(request);
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(reply.endsWith(content));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.connections() == 0; }));
+}
 
 TEST(HttpDamage, DamagedHeadsAndRangesAreReadOrRefused)
 {
