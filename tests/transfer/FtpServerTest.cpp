@@ -454,6 +454,60 @@ TEST_F(FtpServer, GoesOnAcceptingOnceDescriptorsComeBack)
     EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
 }
 
+namespace {
+
+// Sends the bytes, ends the client's side and waits for the server to close
+// the connection.
+bool endsAfterTheClient(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(testsupport::kHangGuardMs))
+        return false;
+    socket.write(bytes);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(testsupport::kHangGuardMs)) {
+    }
+    ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(testsupport::kHangGuardMs))
+        socket.readAll();
+    return socket.state() == QAbstractSocket::UnconnectedState;
+}
+
+} // namespace
+
+// Sessions the fuzzer met still open long after their client had ended its
+// side, each once, on a heavily loaded machine: with the fuzzer's login, a
+// client that ends its side ends the session, whatever it sent.
+TEST_F(FtpServer, ASessionEndsWhenItsClientDoes)
+{
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("u");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("p"));
+    server.reset();
+    startServer(options);
+    const QByteArray cases[] = {
+        QByteArray("US") + QByteArray(120, '\xed') + "USE\r Ru\nPESS p\r\nuC",
+        QByteArray("USERKD \xd6\xd0\xce\xc4 \x94" "9\xfc" "6\r\n"
+                   "\xff\xf4\x1e\x00" "A\r\n"
+                   "EPSV\r\n"
+                   "NLST sub\r\n"
+                   "PORT 127,\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03"
+                   "\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03" "0~,0,1,7,208\r\n"
+                   "RETR a.txt\r\n"
+                   "EPRT |1|127.0.0.1|2000|\r\n"
+                   "LPRB~OR\r\n", 147),
+        // Logged in, with a transfer waiting for its data connection.
+        "USER u\r\nPASS p\r\nEPSV\r\nNLST sub\r\nPASV\r\nSTOR x.txt\r\nNOOP\r\n",
+        "",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().constData());
+        EXPECT_TRUE(endsAfterTheClient(server->listeningPort(), bytes));
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+    EXPECT_TRUE(leftovers().isEmpty());
+}
+
 TEST_F(FtpServer, ALoginIsRequiredOnceSet)
 {
     CFtpUseServer::Options options;
