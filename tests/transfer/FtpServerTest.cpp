@@ -475,9 +475,9 @@ bool endsAfterTheClient(quint16 port, const QByteArray& bytes)
 
 } // namespace
 
-// Sessions the fuzzer met still open long after their client had ended its
-// side, each once, on a heavily loaded machine: with the fuzzer's login, a
-// client that ends its side ends the session, whatever it sent.
+// With the fuzzer's login, a client that ends its side ends the session,
+// whatever it sent (the first two are inputs on which the harness once
+// reported a session kept open: its own timer had cut its wait short).
 TEST_F(FtpServer, ASessionEndsWhenItsClientDoes)
 {
     CFtpUseServer::Options options;

@@ -289,9 +289,9 @@ TEST_F(HttpConnection, GoesOnAcceptingOnceDescriptorsComeBack)
     EXPECT_TRUE(testsupport::waitFor([&] { return server.connections() == 0; }));
 }
 
-// Connections the fuzzer met still open long after their client had ended
-// its side, each once, on a heavily loaded machine: a client that ends its
-// side ends the connection, whatever it sent, and nothing leaves the folder.
+// A client that ends its side ends the connection, whatever it sent, and
+// nothing leaves the folder (the first is an input on which the harness once
+// reported a connection kept open: its own timer had cut its wait short).
 TEST_F(HttpConnection, AConnectionEndsWhenItsClientDoes)
 {
     ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("a.txt")), "12345"));
