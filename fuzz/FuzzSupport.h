@@ -117,8 +117,13 @@ inline bool exchange(quint16 port, const QByteArray& bytes, int deadlineMs = 200
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof(patience));
     // The server may stop reading at any point: what it does not take is dropped.
+    // libFuzzer's timer (SIGALRM, every half of -timeout) interrupts a
+    // socket call that has a time-out, whatever SA_RESTART says: that is
+    // no news from the server, and the call is made again.
     for (qsizetype at = 0; at < bytes.size();) {
         const ssize_t n = ::send(fd, bytes.constData() + at, size_t(bytes.size() - at), MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
         if (n <= 0)
             break;
         at += n;
@@ -128,7 +133,7 @@ inline bool exchange(quint16 port, const QByteArray& bytes, int deadlineMs = 200
     bool closed = false;
     for (;;) {
         const ssize_t n = ::recv(fd, sink, sizeof(sink), 0);
-        if (n > 0)
+        if (n > 0 || (n < 0 && errno == EINTR))
             continue;
         closed = n == 0 || errno == ECONNRESET;
         break;

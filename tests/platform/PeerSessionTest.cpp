@@ -1,5 +1,6 @@
 #include "platform/PeerSession.h"
 #include "platform/PeerWire.h"
+#include "tests/support/DescriptorFlood.h"
 #include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"
 
@@ -144,6 +145,31 @@ TEST(PeerSession, DiscoveryInviteAcceptAndMessagesBothWays)
     p.phone.disconnect();
     ASSERT_TRUE(waitFor([&] { return p.pad.connectedPeers().isEmpty(); }));
     EXPECT_TRUE(p.padLog.has("phone", PeerSession::State::NotConnected));
+}
+
+// Peers that come while the process has no descriptor left are not
+// taken; the session goes on accepting once descriptors come back.
+TEST(PeerSession, GoesOnAcceptingOnceDescriptorsComeBack)
+{
+    PeerPair p;
+    const PeerID found = p.findPad();
+    testsupport::DescriptorFlood flood(found.port);
+    // With the undefined-behaviour sanitizer, the first check of an
+    // object's type opens a pipe, which fails when no descriptor is left:
+    // a whole join, and a connection that ends unjoined, go first.
+    ASSERT_TRUE(p.phone.invitePeer(found));
+    ASSERT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
+    p.phone.disconnect();
+    ASSERT_TRUE(waitFor([&] { return p.pad.connectedPeers().isEmpty() && p.phone.connectedPeers().isEmpty(); }));
+    {
+        QTcpSocket passer;
+        passer.connectToHost(found.host, found.port);
+        ASSERT_TRUE(passer.waitForConnected(testsupport::kHangGuardMs));
+    }
+
+    ASSERT_TRUE(flood.run(12));
+    ASSERT_TRUE(p.phone.invitePeer(found));
+    EXPECT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
 }
 
 TEST(PeerSession, DeclinedInvitationJoinsNobody)

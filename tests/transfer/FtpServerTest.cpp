@@ -3,6 +3,7 @@
 #include "foundation/CChangeType.h"
 #include "foundation/CLockKeyHash.h"
 #include "platform/PlatformPaths.h"
+#include "tests/support/DescriptorFlood.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transfer/FtpTestClient.h"
 #include "transfer/CFtpUseConnection.h"
@@ -11,19 +12,13 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-#include <algorithm>
 #include <optional>
 #include <random>
-#include <vector>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -434,98 +429,21 @@ TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
     }
 }
 
-namespace {
-
-// Lowers this process's descriptor limit to a few above those open now,
-// and puts it back when it goes.
-class FewDescriptors {
-public:
-    explicit FewDescriptors(int spare)
-    {
-        ::getrlimit(RLIMIT_NOFILE, &m_old);
-        int highest = 0;
-        const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
-        for (const QString& name : open)
-            highest = std::max(highest, name.toInt());
-        // The free numbers below the highest open one are taken too, so
-        // exactly `spare` are left.
-        for (;;) {
-            const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-            if (fd < 0 || fd > highest) {
-                if (fd >= 0)
-                    ::close(fd);
-                break;
-            }
-            m_holes.push_back(fd);
-        }
-        rlimit lowered = m_old;
-        lowered.rlim_cur = rlim_t(highest + 1 + spare);
-        m_lowered = ::setrlimit(RLIMIT_NOFILE, &lowered) == 0;
-    }
-    ~FewDescriptors()
-    {
-        ::setrlimit(RLIMIT_NOFILE, &m_old);
-        for (const int fd : m_holes)
-            ::close(fd);
-    }
-    bool lowered() const { return m_lowered; }
-    // Every descriptor the limit allows is taken.
-    static bool exhausted()
-    {
-        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return false;
-        }
-        return errno == EMFILE;
-    }
-
-private:
-    rlimit m_old{};
-    bool m_lowered = false;
-    std::vector<int> m_holes;
-};
-
-} // namespace
-
 // Clients that come while the process has no descriptor left are not
 // served; the server goes on accepting once descriptors come back.
 TEST_F(FtpServer, GoesOnAcceptingOnceDescriptorsComeBack)
 {
-    QProcess flood;
-    flood.start(QStringLiteral("/usr/bin/python3"),
-                {QStringLiteral("-c"), QStringLiteral("import socket, sys\n"
-                                                      "port = int(sys.argv[1])\n"
-                                                      "sys.stdin.readline()\n"
-                                                      "held = []\n"
-                                                      "for i in range(200):\n"
-                                                      "    s = socket.socket()\n"
-                                                      "    s.setblocking(False)\n"
-                                                      "    s.connect_ex(('127.0.0.1', port))\n"
-                                                      "    held.append(s)\n"
-                                                      "print('open', flush=True)\n"
-                                                      "sys.stdin.readline()\n"
-                                                      "for s in held:\n"
-                                                      "    s.close()\n"
-                                                      "print('closed', flush=True)\n"
-                                                      "sys.stdin.readline()\n"),
-                 QString::number(server->listeningPort())});
-    ASSERT_TRUE(flood.waitForStarted());
-    auto said = [&flood](const QByteArray& word) {
-        return testsupport::waitFor([&] {
-            return flood.canReadLine() ? flood.readLine().trimmed() == word : false;
-        });
-    };
-    {
-        FewDescriptors limit(12);
-        ASSERT_TRUE(limit.lowered());
-        flood.write("go\n");
-        ASSERT_TRUE(said("open"));
-        ASSERT_TRUE(testsupport::waitFor(&FewDescriptors::exhausted));
-        flood.write("close\n");
-        ASSERT_TRUE(said("closed"));
-    }
+    testsupport::DescriptorFlood flood(server->listeningPort());
+    // With the undefined-behaviour sanitizer, the first check of an
+    // object's type opens a pipe, which fails when no descriptor is left:
+    // one whole session goes first, while descriptors are free.
     auto client = login();
+    EXPECT_EQ(client->command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+    client.reset();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+
+    ASSERT_TRUE(flood.run(12));
+    client = login();
     EXPECT_EQ(client->greeting(), QStringLiteral("220 Vemrisk server ready."));
     EXPECT_EQ(client->command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
     QString last;
@@ -534,9 +452,60 @@ TEST_F(FtpServer, GoesOnAcceptingOnceDescriptorsComeBack)
     client.reset();
     // Every session of the flood has gone too.
     EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
-    flood.write("end\n");
-    flood.closeWriteChannel();
-    EXPECT_TRUE(flood.waitForFinished());
+}
+
+namespace {
+
+// Sends the bytes, ends the client's side and waits for the server to close
+// the connection.
+bool endsAfterTheClient(quint16 port, const QByteArray& bytes)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), port);
+    if (!socket.waitForConnected(testsupport::kHangGuardMs))
+        return false;
+    socket.write(bytes);
+    while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(testsupport::kHangGuardMs)) {
+    }
+    ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+    while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(testsupport::kHangGuardMs))
+        socket.readAll();
+    return socket.state() == QAbstractSocket::UnconnectedState;
+}
+
+} // namespace
+
+// With the fuzzer's login, a client that ends its side ends the session,
+// whatever it sent (the first two are inputs on which the harness once
+// reported a session kept open: its own timer had cut its wait short).
+TEST_F(FtpServer, ASessionEndsWhenItsClientDoes)
+{
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("u");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("p"));
+    server.reset();
+    startServer(options);
+    const QByteArray cases[] = {
+        QByteArray("US") + QByteArray(120, '\xed') + "USE\r Ru\nPESS p\r\nuC",
+        QByteArray("USERKD \xd6\xd0\xce\xc4 \x94" "9\xfc" "6\r\n"
+                   "\xff\xf4\x1e\x00" "A\r\n"
+                   "EPSV\r\n"
+                   "NLST sub\r\n"
+                   "PORT 127,\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03"
+                   "\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03\x03" "0~,0,1,7,208\r\n"
+                   "RETR a.txt\r\n"
+                   "EPRT |1|127.0.0.1|2000|\r\n"
+                   "LPRB~OR\r\n", 147),
+        // Logged in, with a transfer waiting for its data connection.
+        "USER u\r\nPASS p\r\nEPSV\r\nNLST sub\r\nPASV\r\nSTOR x.txt\r\nNOOP\r\n",
+        "",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.toHex().constData());
+        EXPECT_TRUE(endsAfterTheClient(server->listeningPort(), bytes));
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(FtpServer, ALoginIsRequiredOnceSet)

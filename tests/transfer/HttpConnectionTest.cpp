@@ -1,4 +1,5 @@
 // The HTTP connection with real clients: curl and raw sockets on 127.0.0.1.
+#include "tests/support/DescriptorFlood.h"
 #include "tests/transfer/TransferTestServer.h"
 #include "platform/HttpMessage.h"
 #include "transfer/CFtpUseServer.h"
@@ -268,6 +269,85 @@ struct HttpDamageRandom {
 };
 
 } // namespace
+
+// Clients that come while the process has no descriptor left are not
+// served; the server goes on accepting once descriptors come back.
+TEST_F(HttpConnection, GoesOnAcceptingOnceDescriptorsComeBack)
+{
+    testsupport::DescriptorFlood flood(server.port());
+    const QByteArray request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
+    // With the undefined-behaviour sanitizer, the first check of an
+    // object's type opens a pipe, which fails when no descriptor is left:
+    // a whole connection, and one that ends without a request, go first.
+    EXPECT_TRUE(server.raw(request).endsWith(content));
+    EXPECT_TRUE(server.rawAndLeave({}));
+
+    ASSERT_TRUE(flood.run(12));
+    const QByteArray reply = server.raw(request);
+    EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
+    EXPECT_TRUE(reply.endsWith(content));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.connections() == 0; }));
+}
+
+// A client that ends its side ends the connection, whatever it sent, and
+// nothing leaves the folder (the first is an input on which the harness once
+// reported a connection kept open: its own timer had cut its wait short).
+TEST_F(HttpConnection, AConnectionEndsWhenItsClientDoes)
+{
+    ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("a.txt")), "12345"));
+    ASSERT_TRUE(testsupport::writeFile(server.outside() + QStringLiteral("/outside/keep.txt"), "keep"));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../outside"), server.file(QStringLiteral("out"))));
+    ASSERT_TRUE(QDir(server.folder()).mkdir(QStringLiteral("sub")));
+    const QByteArray cases[] = {
+        "POST / HTTP/1.2\r\n"
+        "Host: 127.0.0.1\r\n"
+        "Content-Type: multipart/form-data; boundary=b0undary\r\n"
+        "Content-Length: 102\r\n"
+        "\r\n"
+        "--b0undary\r\n"
+        "Content-Disposition: form-data; name=\"_method=delete&__filename=\"\r\n"
+        "\r\n"
+        "a.txt\r\n"
+        "--b0undary--\r\n"
+        "POST /sub/ HTTP/1.1\r\n"
+        ".0.0.1\r\n"
+        "Content-T+pe: multipart/form-dab;oa utndary=b0undary\r\n"
+        "Content-Length: 116\r\n"
+        "\r\n"
+        "--b0undary\r\n"
+        "Content-Disposition: form-data; name=\"\n"
+        "GET /out/keep.txt HTTP/1.1\r\n"
+        "\r\n"
+        "GET /%2e%2e/x HTTP/0.1\r\n"
+        "\r\n"
+        "GET //etc/t\x9d&__filename=\"\r\n"
+        "\r\n"
+        "../Outside/keep.txt\r\n"
+        "--b0undary--\rp\n"
+        "asswd HTTP/1.1\r\n"
+        "\r\n",
+        // A body that ends before its length, and a request cut in its head.
+        "POST /sub/ HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: multipart/form-data; boundary=zz\r\n"
+        "Content-Length: 500\r\n\r\n--zz\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x\"\r\n\r\nab",
+        "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n",
+    };
+    for (const QByteArray& bytes : cases) {
+        SCOPED_TRACE(bytes.left(40).constData());
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        ASSERT_TRUE(socket.waitForConnected(testsupport::kHangGuardMs));
+        socket.write(bytes);
+        while (socket.bytesToWrite() > 0 && socket.waitForBytesWritten(testsupport::kHangGuardMs)) {
+        }
+        ::shutdown(int(socket.socketDescriptor()), SHUT_WR);
+        while (socket.state() == QAbstractSocket::ConnectedState && socket.waitForReadyRead(testsupport::kHangGuardMs))
+            socket.readAll();
+        EXPECT_EQ(socket.state(), QAbstractSocket::UnconnectedState);
+    }
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.connections() == 0; }));
+    EXPECT_EQ(testsupport::readFile(server.outside() + QStringLiteral("/outside/keep.txt")), "keep");
+    EXPECT_FALSE(QFile::exists(server.file(QStringLiteral("a.txt"))));
+}
 
 TEST(HttpDamage, DamagedHeadsAndRangesAreReadOrRefused)
 {

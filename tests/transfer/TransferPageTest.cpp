@@ -5,6 +5,7 @@
 #include "tests/transfer/TransferTestServer.h"
 #include "transfer/CWTZHTTPUseConnection.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QUrl>
 
 #include <atomic>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -447,6 +449,86 @@ TEST_F(TransferPage, AnUploadWhoseClientIsKilledHalfWayKeepsNothingUnderItsName)
             return server.connections() == 0 && entries(server.folder()) == QStringList{QStringLiteral("keep.bin")};
         })) << entries(server.folder()).join(QLatin1Char(' ')).toStdString();
         EXPECT_EQ(testsupport::readFile(server.file(QStringLiteral("keep.bin"))), "old");
+    }
+}
+
+namespace {
+
+// The transfer's HTTP or FTP server in a process of its own, serving a folder.
+class ServerProcess {
+public:
+    ServerProcess(const char* kind, const QString& folder)
+    {
+        m_process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tarnvel-transfer-server"),
+                        {QString::fromLatin1(kind), folder});
+        if (m_process.waitForStarted(testsupport::kHangGuardMs)
+            && testsupport::waitFor([this] { return m_process.canReadLine(); }))
+            m_port = quint16(m_process.readLine().trimmed().toUInt());
+    }
+    ~ServerProcess() { kill(); }
+    quint16 port() const { return m_port; }
+    void kill()
+    {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.kill();
+            m_process.waitForFinished(testsupport::kHangGuardMs);
+        }
+    }
+
+private:
+    QProcess m_process;
+    quint16 m_port = 0;
+};
+
+} // namespace
+
+// The server killed half-way through an upload, by the web page or by FTP:
+// the name sent to keeps its old file, a new name stays free, and what the
+// server wrote is one partial file, which the sweep at the next start removes.
+TEST(TransferServerKilled, AnUploadHalfWayKeepsNothingUnderItsName)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.path() + QStringLiteral("/served");
+    const QString big = dir.path() + QStringLiteral("/local/big.bin");
+    ASSERT_TRUE(testsupport::writeFile(big, QByteArray(qsizetype(8) << 20, 'n')));
+    ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/keep.bin"), "old"));
+    const auto entries = [&] {
+        QStringList list = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        list.sort();
+        return list;
+    };
+    const auto partialSize = [&] {
+        for (const QString& n : entries())
+            if (platform::PartialFile::isPartialName(QFile::encodeName(n)))
+                return QFileInfo(folder + QLatin1Char('/') + n).size();
+        return qint64(-1);
+    };
+    for (const char* kind : {"http", "ftp"}) {
+        for (const char* name : {"keep.bin", "new.bin"}) {
+            SCOPED_TRACE(std::string(kind) + " " + name);
+            ServerProcess server(kind, folder);
+            ASSERT_NE(server.port(), 0);
+            QStringList args{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                             QStringLiteral("--limit-rate"), QStringLiteral("1M")};
+            if (QByteArray(kind) == "http")
+                args << QStringLiteral("-F") << QStringLiteral("name=") + QLatin1String(name) << QStringLiteral("-F")
+                     << QStringLiteral("file=@") + big << QStringLiteral("http://127.0.0.1:%1/").arg(server.port());
+            else
+                args << QStringLiteral("-T") << big
+                     << QStringLiteral("ftp://127.0.0.1:%1/%2").arg(server.port()).arg(QLatin1String(name));
+            QProcess curl;
+            curl.start(QStringLiteral("curl"), args);
+            ASSERT_TRUE(curl.waitForStarted(testsupport::kHangGuardMs));
+            ASSERT_TRUE(testsupport::waitFor([&] { return partialSize() >= (qint64(1) << 20); }));
+            server.kill();
+            ASSERT_TRUE(curl.waitForFinished(testsupport::kHangGuardMs));
+            const QStringList left = entries();
+            ASSERT_EQ(left.size(), 2) << left.join(QLatin1Char(' ')).toStdString();
+            EXPECT_EQ(left.count(QStringLiteral("keep.bin")), 1);
+            EXPECT_EQ(testsupport::readFile(folder + QStringLiteral("/keep.bin")), "old");
+            EXPECT_EQ(platform::PartialFile::sweep(folder, platform::PartialFile::now()).removed, 1);
+            EXPECT_EQ(entries(), QStringList{QStringLiteral("keep.bin")});
+        }
     }
 }
 
