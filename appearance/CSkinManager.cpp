@@ -11,6 +11,7 @@
 #include "platform/Device.h"
 #include "platform/ImageRendering.h"
 #include "platform/Label.h"
+#include "platform/SearchBar.h"
 #include "platform/TableView.h"
 
 #include <QFontDatabase>
@@ -247,9 +248,22 @@ QColor CSkinManager::textOrRandomColor() const
     return CGlobals::getGlobals()->getIsNeedRandomColor() ? randomColor() : m_TextColor;
 }
 
-QColor CSkinManager::cellPointcolor() const
+QColor CSkinManager::cellPointcolor()
 {
-    return CGlobals::getGlobals()->getIsNeedRandomColor() ? randomColor() : m_TextEdgeColor;
+    if (!CGlobals::getGlobals()->getIsNeedRandomColor())
+        return m_TextEdgeColor;
+    return readableRandomColor(specialBackColor2());
+}
+
+QColor CSkinManager::readableRandomColor(const QColor& back) const
+{
+    constexpr double kReadable = 3.0;
+    for (int tries = 0; tries < 200; ++tries) {
+        const QColor r = randomColor();
+        if (contrastRatio(r, back) >= kReadable)
+            return r;
+    }
+    return m_TextEdgeColor;
 }
 
 double CSkinManager::contrastRatio(const QColor& a, const QColor& b)
@@ -266,18 +280,8 @@ QColor CSkinManager::cellPointcolor(int row)
         m_MarkerColors.clear();
         m_MarkerBack = back;
     }
-    constexpr double kReadable = 3.0;
-    while (m_MarkerColors.size() <= row) {
-        QColor c = m_TextEdgeColor;
-        for (int tries = 0; tries < 200; ++tries) {
-            const QColor r = randomColor();
-            if (contrastRatio(r, back) >= kReadable) {
-                c = r;
-                break;
-            }
-        }
-        m_MarkerColors << c;
-    }
+    while (m_MarkerColors.size() <= row)
+        m_MarkerColors << readableRandomColor(back);
     return m_MarkerColors.at(row);
 }
 
@@ -733,6 +737,17 @@ void CSkinManager::changeTextField(QLineEdit* field, int sizeOrType)
                  platform::ColorContrast::readable(getSkinManager()->m_TextNoImportColor, {base}));
     field->setPalette(pal);
     field->setFont(fontForSizeOrType(sizeOrType, field->font()));
+}
+
+void CSkinManager::changeSearchBar(platform::SearchBar* bar)
+{
+    if (!bar)
+        return;
+    const CSkinManager* skin = getSkinManager();
+    const QColor field = platform::ColorContrast::over(platform::SearchBar::fieldColor(), skin->m_BackColor);
+    bar->setTextColor(platform::ColorContrast::readable(skin->m_TextColor, {field}));
+    bar->setPlaceholderColor(platform::ColorContrast::readable(skin->m_TextNoImportColor, {field}));
+    bar->setTintColor(platform::ColorContrast::readable(skin->m_TextEdgeColor, {skin->m_BackColor}));
 }
 
 void CSkinManager::changeTExtFieldToNormal(QLineEdit* field)

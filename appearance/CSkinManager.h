@@ -13,6 +13,7 @@ class QWidget;
 namespace platform {
 class Button;
 class Label;
+class SearchBar;
 class TableView;
 }
 
@@ -73,13 +74,17 @@ public:
     QColor specialBackColor2Alpha85();
     QColor randomColor() const;
     QColor textOrRandomColor() const;
-    QColor cellPointcolor() const;
+    // A marker colour: with random colours on, a new one each call that
+    // stands out from the background (contrast of 3 or more).
+    QColor cellPointcolor();
     // The marker colour of list row `row`. With random colours on, rows keep
     // their colour for as long as the background stays, and every colour
     // stands out from the background (contrast of 3 or more).
     QColor cellPointcolor(int row);
     // The contrast ratio of two opaque colours (1 to 21).
     static double contrastRatio(const QColor& a, const QColor& b);
+    // A random colour with a contrast of 3 or more on `back`.
+    QColor readableRandomColor(const QColor& back) const;
     void changeBackColor(const QColor& color, bool andIsSave);
     void changeTextColor(const QColor& color, bool andIsSave);
     void changeTextEdgeColor(const QColor& color, bool andIsSave);
@@ -164,6 +169,9 @@ public:
     // Other controls.
     static void changeTextField(QLineEdit* field, int sizeOrType);
     static void changeTExtFieldToNormal(QLineEdit* field);
+    // Text, placeholder and Cancel of a search bar over the background,
+    // each readable there.
+    static void changeSearchBar(platform::SearchBar* bar);
     static void changeTextViewToNormal(QWidget* textView);
     static void changeNormalSegment(QWidget* segment);
     static void changeTableSeparatorLineAndColor(platform::TableView* table);

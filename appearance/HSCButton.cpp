@@ -8,6 +8,7 @@
 #include "platform/ViewController.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTimer>
 
 namespace {
@@ -219,4 +220,22 @@ bool HSCButton::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_View && event->type() == QEvent::Resize)
         QTimer::singleShot(0, this, [this] { checkPoint(false); });
     return platform::Button::eventFilter(watched, event);
+}
+
+void HSCButton::paintEvent(QPaintEvent* event)
+{
+    platform::Button::paintEvent(event);
+    const QColor back = backgroundColor().isValid() ? backgroundColor() : palette().color(QPalette::Button);
+    const QColor white(Qt::white), dark(0x20, 0x20, 0x20);
+    const QColor mark = CSkinManager::contrastRatio(white, back) >= CSkinManager::contrastRatio(dark, back) ? white : dark;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    const QPointF c = QRectF(rect()).center();
+    const qreal r = qMin(width(), height()) / 2.0;
+    p.setPen(QPen(mark, qMax(2.0, r / 10)));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c, r * 0.6, r * 0.6);
+    p.setPen(Qt::NoPen);
+    p.setBrush(mark);
+    p.drawEllipse(c, r * 0.3, r * 0.3);
 }

@@ -2,8 +2,11 @@
 
 #include "editor/CCodeSkin.h"
 
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QResizeEvent>
+
+#include <cmath>
 
 namespace {
 // One item of a character key: its text centred in one colour. Painted
@@ -19,14 +22,38 @@ public:
     QColor color;
 
 protected:
+    // How far to move the span [from, to] to bring it inside [0, size]; a
+    // span wider than that is centred.
+    static qreal inward(qreal from, qreal to, qreal size)
+    {
+        if (to - from > size)
+            return (size - (to - from)) / 2 - from;
+        if (from < 0)
+            return -from;
+        if (to > size)
+            return size - to;
+        return 0;
+    }
+
     void paintEvent(QPaintEvent*) override
     {
         if (text.isEmpty())
             return;
+        // Centred on its line; a symbol whose ink falls outside the cell
+        // (full-width punctuation sits low in a wide box, "_" under the
+        // line) is moved in rather than cut.
+        const QFontMetricsF fm(font());
+        const QRectF box(rect());
+        QPointF base((box.width() - fm.horizontalAdvance(text)) / 2, (box.height() - fm.height()) / 2 + fm.ascent());
+        const QRectF ink = fm.tightBoundingRect(text).translated(base);
+        base.rx() += inward(ink.left(), ink.right(), box.width());
+        base.ry() += inward(ink.top(), ink.bottom(), box.height());
+        base = QPointF(std::floor(base.x() + 0.5), std::floor(base.y() + 0.5));
         QPainter p(this);
+        p.setRenderHint(QPainter::TextAntialiasing);
         p.setPen(color);
         p.setFont(font());
-        p.drawText(rect(), Qt::AlignCenter, text);
+        p.drawText(base, text);
     }
 };
 

@@ -375,6 +375,7 @@ QString CFileOperation::noticeText(const Result& result)
     case Status::Failed:
         return getNoteFromError(result.error, opText("operationFail"));
     case Status::BadName:
+        return opText("fileNameError");
     case Status::Outside:
         break;
     }

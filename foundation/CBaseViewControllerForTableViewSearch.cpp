@@ -62,9 +62,7 @@ void CBaseViewControllerForTableViewSearch::viewDidLoad()
 void CBaseViewControllerForTableViewSearch::viewWillAppear(bool animated)
 {
     CBaseViewControllerForTableView::viewWillAppear(animated);
-    CSkinManager* skin = CSkinManager::getSkinManager();
-    m_Search->setTextColor(skin->textColor());
-    m_Search->setTintColor(skin->clickTextColor());
+    CSkinManager::changeSearchBar(m_Search);
 }
 
 void CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews()

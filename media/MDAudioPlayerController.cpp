@@ -843,7 +843,8 @@ void MDAudioPlayerController::loadView()
     overlayView->setObjectName(QStringLiteral("overlayView"));
     overlayView->setAutoFillBackground(true);
     QPalette shade = overlayView->palette();
-    shade.setColor(QPalette::Window, QColor(0, 0, 0, 77));
+    // Dark enough under the white index and times on a light cover.
+    shade.setColor(QPalette::Window, QColor(0, 0, 0, 153));
     overlayView->setPalette(shade);
     controlBar = new AudioPlayerControlBar(page);
     controlBar->setObjectName(QStringLiteral("controlBar"));

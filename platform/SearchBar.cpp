@@ -15,8 +15,13 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     QFont f = m_Field->font();
     f.setPixelSize(16);
     m_Field->setFont(f);
-    m_Field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(128,128,128,40); border: none;"
-                                          " border-radius: 9px; padding: 4px 10px; }"));
+    const QColor tint = fieldColor();
+    m_Field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); border: none;"
+                                          " border-radius: 9px; padding: 4px 10px; }")
+                               .arg(tint.red())
+                               .arg(tint.green())
+                               .arg(tint.blue())
+                               .arg(tint.alpha()));
     m_Field->installEventFilter(this);
     connect(m_Field, &QLineEdit::textChanged, this, &SearchBar::textDidChange);
     connect(m_Field, &QLineEdit::returnPressed, this, &SearchBar::searchButtonClicked);
@@ -65,6 +70,13 @@ void SearchBar::setTextColor(const QColor& color)
 {
     QPalette pal = m_Field->palette();
     pal.setColor(QPalette::Text, color);
+    m_Field->setPalette(pal);
+}
+
+void SearchBar::setPlaceholderColor(const QColor& color)
+{
+    QPalette pal = m_Field->palette();
+    pal.setColor(QPalette::PlaceholderText, color);
     m_Field->setPalette(pal);
 }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QWidget>
 
 class QLineEdit;
@@ -25,6 +26,9 @@ public:
     QLineEdit* textField() const { return m_Field; }
     Button* cancelButton() const { return m_Cancel; }
     void setTextColor(const QColor& color);
+    void setPlaceholderColor(const QColor& color);
+    // The field's tint, laid over what is behind the bar.
+    static QColor fieldColor() { return QColor(128, 128, 128, 40); }
     void setTintColor(const QColor& color);
     void resignFirstResponder();
 

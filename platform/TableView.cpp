@@ -185,9 +185,7 @@ private:
                                                        : ds->titleForFooterInSection(m_Table, e.section);
         if (title.isEmpty())
             return;
-        QFont f = m_Table->m_CellFont;
-        f.setPixelSize(13);
-        p.setFont(f);
+        p.setFont(m_Table->headerTitleFont());
         p.setPen(m_Table->m_HeaderTextColor);
         const QRect tr = r.adjusted(16, 0, -16, -4);
         p.drawText(tr, Qt::AlignLeft | (e.kind == TableEntryKind::Header ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextSingleLine,
@@ -393,28 +391,41 @@ void TableView::setEditing(bool on)
 
 qreal TableView::headerHeight(int section) const
 {
-    if (m_Delegate) {
-        const qreal h = m_Delegate->heightForHeaderInSection(const_cast<TableView*>(this), section);
-        if (h >= 0)
-            return h;
-    }
-    if (m_HeaderHeight >= 0)
-        return m_HeaderHeight;
-    if (m_DataSource && !m_DataSource->titleForHeaderInSection(const_cast<TableView*>(this), section).isEmpty())
-        return 28;
-    return 0;
+    auto* self = const_cast<TableView*>(this);
+    const QString title = m_DataSource ? m_DataSource->titleForHeaderInSection(self, section) : QString();
+    qreal h = m_Delegate ? m_Delegate->heightForHeaderInSection(self, section) : -1;
+    if (h < 0)
+        h = m_HeaderHeight;
+    if (h < 0)
+        return title.isEmpty() ? 0 : 28;
+    // A titled header is never lower than its words.
+    return title.isEmpty() || h == 0 ? h : qMax(h, headerTitleHeight(title));
 }
 
 qreal TableView::footerHeight(int section) const
 {
-    if (m_Delegate) {
-        const qreal h = m_Delegate->heightForFooterInSection(const_cast<TableView*>(this), section);
-        if (h >= 0)
-            return h;
-    }
-    if (m_DataSource && !m_DataSource->titleForFooterInSection(const_cast<TableView*>(this), section).isEmpty())
-        return 28;
-    return 0;
+    auto* self = const_cast<TableView*>(this);
+    const QString title = m_DataSource ? m_DataSource->titleForFooterInSection(self, section) : QString();
+    const qreal h = m_Delegate ? m_Delegate->heightForFooterInSection(self, section) : -1;
+    if (h < 0)
+        return title.isEmpty() ? 0 : 28;
+    return title.isEmpty() || h == 0 ? h : qMax(h, headerTitleHeight(title));
+}
+
+QFont TableView::headerTitleFont() const
+{
+    QFont f = m_CellFont;
+    f.setPixelSize(13);
+    return f;
+}
+
+qreal TableView::headerTitleHeight(const QString& title) const
+{
+    // The line as drawn on its baseline (a fallback font for other
+    // scripts may stand taller), the gap of 4 the title keeps from the
+    // edge and 1 more.
+    const QFontMetricsF fm(headerTitleFont());
+    return std::ceil(fm.descent() + qMax(fm.ascent(), -fm.boundingRect(title).top())) + 5;
 }
 
 qreal TableView::heightFor(int i) const

@@ -208,6 +208,8 @@ private:
     qreal heightFor(int entry) const;
     qreal headerHeight(int section) const;
     qreal footerHeight(int section) const;
+    QFont headerTitleFont() const;
+    qreal headerTitleHeight(const QString& title) const;
 
     Style m_Style;
     TableViewDataSource* m_DataSource = nullptr;

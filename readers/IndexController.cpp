@@ -51,6 +51,7 @@ void IndexController::viewDidLoad()
                                                  m_NavigationItem());
     const QColor text = CSkinManager::getSkinManager()->textColor();
     CFunction::deleteSearchBarBack(m_SearchBar, text);
+    CSkinManager::changeSearchBar(m_SearchBar);
     m_SearchBar->setCancelTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("cancel")));
     m_SideIndex->setTextColor(text);
     showList(m_IndexSource.get());

@@ -30,7 +30,8 @@ ReaderMainPagebar::ReaderMainPagebar(const QRect& frame, std::shared_ptr<ReaderD
     m_NumberBox = new QWidget(parent);
     m_NumberBox->setObjectName(QStringLiteral("readerPageNumberView"));
     m_NumberBox->setAttribute(Qt::WA_StyledBackground);
-    m_NumberBox->setStyleSheet(QStringLiteral("background: rgba(0,0,0,102); border-radius: 4px;"));
+    // Dark enough under white text on a white page.
+    m_NumberBox->setStyleSheet(QStringLiteral("background: rgba(0,0,0,166); border-radius: 4px;"));
     m_PageNumberLabel = new platform::Label(m_NumberBox);
     m_PageNumberLabel->setObjectName(QStringLiteral("readerPageNumber"));
     m_PageNumberLabel->setTextColor(Qt::white);

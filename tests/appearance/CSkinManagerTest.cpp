@@ -91,6 +91,23 @@ TEST_F(SkinTest, DerivedColoursFollowTextAndEdge)
     }
 }
 
+// Lists that mark rows without a row number (the learn list among them)
+// must not get a pale marker on a pale background either.
+TEST_F(SkinTest, EveryRandomMarkerStandsOutFromTheBackground)
+{
+    CGlobals::getGlobals()->setIsNeedRandomColor(true);
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    for (const QColor& back : {QColor(Qt::white), QColor(Qt::black), QColor(250, 240, 200)}) {
+        skin->changeBackColor(back, false);
+        const QColor behind = skin->specialBackColor2();
+        for (int i = 0; i < 300; ++i) {
+            const QColor c = skin->cellPointcolor();
+            ASSERT_GE(CSkinManager::contrastRatio(c, behind), 3.0) << c.name().toStdString() << " on "
+                                                                   << behind.name().toStdString();
+        }
+    }
+}
+
 TEST_F(SkinTest, HeightAdditionsFollowTheFontSize)
 {
     CSkinManager* s = CSkinManager::getSkinManager();

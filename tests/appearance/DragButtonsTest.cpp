@@ -2,6 +2,7 @@
 // movable view; the gestures of the view below stay off during a drag.
 #include "appearance/CMoveButtonDelegate.h"
 #include "appearance/CRemoveSuperGestureScrollView.h"
+#include "appearance/CSkinManager.h"
 #include "appearance/HSCButton.h"
 #include "appearance/LVMovableView.h"
 #include "appearance/MoveButton.h"
@@ -13,6 +14,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QMouseEvent>
 #include <QScrollArea>
 
@@ -72,6 +74,23 @@ TEST_F(HSCButtonTest, FirstUseSitsAtTheDefaultPlaceAndAWobblyTapOpensTheMenu)
     EXPECT_EQ(taps[0].second, QPointF(30, 180));
     EXPECT_EQ(b->pos(), QPoint(0, 150));
     EXPECT_FALSE(b->isMove());
+}
+
+// A plain circle over the console reads as a stray spot: the button carries
+// a mark that stands out from its colour, light or dark.
+TEST_F(HSCButtonTest, TheButtonShowsAMarkThatStandsOutFromItsColour)
+{
+    HSCButton* b = HSCButton::getHscButton(screen->view(), screen->root);
+    for (const QColor& back : {b->backgroundColor(), QColor(Qt::white), QColor(0x10, 0x10, 0x30)}) {
+        SCOPED_TRACE(back.name().toStdString());
+        b->setBackgroundColor(back);
+        const QImage shot = b->grab().toImage();
+        const qreal k = shot.width() / qreal(b->width());
+        const QColor centre = shot.pixelColor(QPoint(30, 30) * k);
+        const QColor edge = shot.pixelColor(QPoint(30, 5) * k);
+        EXPECT_GE(CSkinManager::contrastRatio(centre, edge), 3.0) << centre.name().toStdString() << " on "
+                                                                  << edge.name().toStdString();
+    }
 }
 
 TEST_F(HSCButtonTest, ADragPastTheEdgeStopsAtItSavesThePlaceAndKeepsTheScreenFromClosing)

@@ -5,6 +5,7 @@
 #include "editor/CLineNumTextView.h"
 #include "editor/CUITextViewHighlighting.h"
 #include "editor/DLIDEKeyboardView.h"
+#include "editor/CCodeSkin.h"
 #include "editor/CKOKeyEditController.h"
 #include "editor/KOKeyboardRow.h"
 #include "editor/KOSwipeButtonForCursor.h"
@@ -26,6 +27,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QTest>
@@ -140,6 +143,67 @@ protected:
 // The vectors of the five items: 0 up-left, 1 up-right, 2 tap, 3
 // down-left, 4 down-right.
 const QPointF kItemDirection[5] = {{-1, -1}, {1, -1}, {0, 0}, {-1, 1}, {1, 1}};
+
+// How much of a colour's way from `back` to `ink` a pixel has gone (0 to 1).
+double inkShare(const QColor& pixel, const QColor& back, const QColor& ink)
+{
+    double best = 0;
+    for (auto part : {&QColor::red, &QColor::green, &QColor::blue}) {
+        const int span = (ink.*part)() - (back.*part)();
+        if (std::abs(span) >= 16)
+            best = std::max(best, double((pixel.*part)() - (back.*part)()) / span);
+    }
+    return best;
+}
+
+// The ink pixels of `text` drawn with `font` in `ink` on `back` where
+// nothing cuts it.
+int freeInk(const QFont& font, const QString& text, const QColor& back, const QColor& ink)
+{
+    QImage canvas(200, 200, QImage::Format_RGB32);
+    canvas.fill(back);
+    QPainter p(&canvas);
+    p.setFont(font);
+    p.setPen(ink);
+    p.drawText(QPointF(80, 100), text);
+    p.end();
+    int n = 0;
+    for (int y = 0; y < canvas.height(); ++y)
+        for (int x = 0; x < canvas.width(); ++x)
+            n += inkShare(canvas.pixelColor(x, y), back, ink) >= 0.25;
+    return n;
+}
+
+TEST_F(KeyRow, EverySymbolShowsWholeInsideItsKey)
+{
+    // The narrow phone keys: full-width punctuation and "_" must not be cut.
+    const QColor ink = CCodeSkin::current().textColor;
+    for (KOSwipeButtonForLabels* key : labelKeys()) {
+        for (int i = 0; i < 5; ++i) {
+            const QString text = key->itemText(i);
+            if (text.trimmed().isEmpty())
+                continue;
+            SCOPED_TRACE(text.toStdString());
+            QStringList only(5, QString());
+            only[i] = text;
+            std::unique_ptr<KOSwipeButtonForLabels> alone(KOSwipeButtonForLabels::createKOSwipeButtonForLabels(
+                key->geometry(), std::make_shared<QStringList>(only), nullptr, false));
+            std::unique_ptr<KOSwipeButtonForLabels> blank(KOSwipeButtonForLabels::createKOSwipeButtonForLabels(
+                key->geometry(), std::make_shared<QStringList>(QStringList(5, QString())), nullptr, false));
+            const QImage shot = alone->grab().toImage();
+            const QImage back = blank->grab().toImage();
+            ASSERT_EQ(shot.size(), back.size());
+            int seen = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x)
+                    seen += inkShare(shot.pixelColor(x, y), back.pixelColor(x, y), ink) >= 0.25;
+            const QPoint middle = alone->fiveItems()[i]->geometry().center();
+            const int whole = freeInk(alone->fiveItems()[i]->font(), text, back.pixelColor(middle), ink);
+            ASSERT_GT(whole, 0);
+            EXPECT_GE(seen, whole * 8 / 10) << seen << " of " << whole << " ink pixels show";
+        }
+    }
+}
 
 TEST_F(KeyRow, EveryCharacterKeyTypesItsFiveItemsThroughTheEditPath)
 {

@@ -160,7 +160,7 @@ TEST_P(CreateFileDialogTest, CreateClosesTheDialogAndNamesTheFile)
         ASSERT_TRUE(d);
         d->m_TextField()->setText(typed);
         d->startOperation();
-        EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(), "The operation failed");
+        EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(), "This name cannot be used for a file");
         EXPECT_TRUE(recorder.paths.isEmpty());
         EXPECT_TRUE(d->isOnScreen());
         d->gotoBack();

@@ -569,12 +569,13 @@ TEST_F(FileManagerScreenTest, RefusalsShowANoticeAndTouchNothing)
         {"a taken file name", &GIAccordionViewController::createNewFile, "alpha", text("fileExits")},
         {"a file where the folder would go", &GIAccordionViewController::createNewFolder, "notes.txt",
          text("operationFail")},
-        {"a dot", &GIAccordionViewController::createNewFolder, ".", text("operationFail")},
-        {"two dots", &GIAccordionViewController::createNewFolder, "..", text("operationFail")},
-        {"a way out of the folder", &GIAccordionViewController::createNewFile, "../outside.txt", text("operationFail")},
+        // A name that cannot be one says so.
+        {"a dot", &GIAccordionViewController::createNewFolder, ".", text("fileNameError")},
+        {"two dots", &GIAccordionViewController::createNewFolder, "..", text("fileNameError")},
+        {"a way out of the folder", &GIAccordionViewController::createNewFile, "../outside.txt", text("fileNameError")},
         {"a way out through a sub-folder", &GIAccordionViewController::createNewFolder, "lib/../../out",
-         text("operationFail")},
-        {"a NUL", &GIAccordionViewController::createNewFileRt, QString("a") + QChar(0) + "b", text("operationFail")},
+         text("fileNameError")},
+        {"a NUL", &GIAccordionViewController::createNewFileRt, QString("a") + QChar(0) + "b", text("fileNameError")},
     };
     const QStringList before = listing(root);
     const QStringList rowsBefore = rows();

@@ -8,6 +8,7 @@
 #include "foundation/CBaseMainController.h"
 #include "foundation/CBaseTheMainController.h"
 #include "foundation/CBaseViewController.h"
+#include "appearance/CSkinManager.h"
 #include "foundation/CBaseViewControllerForTableViewSearch.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -20,6 +21,7 @@
 #include "platform/Animation.h"
 #include "platform/Device.h"
 #include "platform/GestureRecognizer.h"
+#include "platform/ColorContrast.h"
 #include "platform/SearchBar.h"
 #include "platform/TabBar.h"
 #include "platform/TabBarController.h"
@@ -28,6 +30,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QTest>
 
@@ -437,6 +441,36 @@ TEST_F(BaseScreensTest, SearchDimsTheTableWhileTheTextIsEmpty)
     EXPECT_FALSE(page->isInSearch());
     EXPECT_FALSE(page->m_NoSearchView()->isVisible());
     EXPECT_FALSE(bar->showsCancelButton());
+}
+
+// On a dark theme the search hint and text must not stay dark grey.
+TEST_F(BaseScreensTest, SearchTextAndHintReadOnADarkBackground)
+{
+    struct SkinReset {
+        ~SkinReset() { CSkinManager::resetForTesting(); }
+    } reset;
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    skin->changeBackColor(QColor(0x12, 0x12, 0x12), false);
+    skin->changeTextColor(QColor(0xc8, 0xc8, 0xd8), false);
+    auto* page = new CBaseViewControllerForTableViewSearch;
+    root->presentViewController(page, false);
+    QLineEdit* field = page->m_SearchBar()->textField();
+    ASSERT_FALSE(field->placeholderText().isEmpty());
+    const QImage shot = window->grab().toImage().copy(QRect(field->mapTo(window, QPoint()), field->size()));
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < shot.height(); ++y)
+        for (int x = 0; x < shot.width(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb back = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(back))
+            back = it.key();
+    for (QPalette::ColorRole role : {QPalette::PlaceholderText, QPalette::Text}) {
+        const QColor colour = field->palette().color(role);
+        EXPECT_GE(platform::ColorContrast::ratio(colour, QColor::fromRgb(back)), platform::ColorContrast::kText)
+            << role << ": " << colour.name(QColor::HexArgb).toStdString() << " on "
+            << QColor::fromRgb(back).name().toStdString();
+    }
 }
 
 // A page whose help note is a plain view, counting how often it is built.

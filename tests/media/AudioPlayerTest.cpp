@@ -17,6 +17,7 @@
 #include "platform/Application.h"
 #include "platform/Button.h"
 #include "platform/Label.h"
+#include "platform/ColorContrast.h"
 #include "platform/RemoteCommandCenter.h"
 #include "platform/UserDefaults.h"
 #include "tests/media/PulseAudioServer.h"
@@ -25,6 +26,8 @@
 
 #include <QAudioOutput>
 #include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QGraphicsEffect>
 #include <QMediaPlayer>
 #include <QProcess>
@@ -360,6 +363,33 @@ TEST_F(AudioPlayer, TrackListFlipsAndAToggleDuringTheFlipEndsSound)
 
 // A flip starts from the picture that is on screen: the cover with its
 // reflection on the page's own ground, also when the toggle comes at once.
+// The white index and times over the cover stay readable where the cover
+// is light (the placeholder of a song without a picture).
+TEST_F(AudioPlayer, IndexAndTimesReadOverALightCover)
+{
+    makeTone(QStringLiteral("a.wav"), 30);
+    MDAudioPlayerController* page =
+        show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));
+    QWidget* window = m_Screen.window.get();
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->indexLabel->text().isEmpty(); }));
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (platform::Label* label : {page->indexLabel, page->currentTimeLable, page->durationLabel}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        const QRect area = QRect(label->mapTo(window, QPoint()), label->size()) & shot.rect();
+        QHash<QRgb, int> counts;
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            for (int x = area.left(); x <= area.right(); ++x)
+                ++counts[shot.pixel(x, y)];
+        QRgb back = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > counts.value(back))
+                back = it.key();
+        EXPECT_GE(platform::ColorContrast::ratio(label->textColor(), QColor::fromRgb(back)),
+                  platform::ColorContrast::kText)
+            << label->textColor().name().toStdString() << " on " << QColor::fromRgb(back).name().toStdString();
+    }
+}
+
 TEST_F(AudioPlayer, FlipStartsFromTheCoverAsShown)
 {
     makeTone(QStringLiteral("a.wav"), 30);

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 using namespace platform;
 
 namespace {
@@ -408,6 +410,49 @@ TEST_F(ScreensTest, TableRowsSectionsAndTaps)
     ASSERT_TRUE(table.viewport()->rect().contains(r.center())) << r.y();
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(src.selected, (IndexPath{0, 2}));
+}
+
+// A delegate may ask for a header lower than its title (the phone's grouped
+// lists ask for 16): the header grows so the title shows whole, in Latin
+// and in Chinese.
+TEST_F(ScreensTest, ATitledHeaderShowsItsTitleWhole)
+{
+    class Source : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfSectionsInTableView(TableView*) override { return 1; }
+        int numberOfRowsInSection(TableView*, int) override { return 1; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath&, TableViewCell&) override {}
+        QString titleForHeaderInSection(TableView*, int) override { return title; }
+        qreal heightForHeaderInSection(TableView*, int) override { return 16; }
+        QString title;
+    } src;
+    for (const char* title : {"Nearby", "\u9644\u8fd1\u8fde\u63a5"}) {
+        src.title = QString::fromUtf8(title);
+        SCOPED_TRACE(title);
+        TableView table(TableView::Style::Grouped);
+        table.resize(390, 200);
+        table.setDataSource(&src);
+        table.setTableDelegate(&src);
+        table.show();
+        QApplication::processEvents();
+        const QImage shot = table.viewport()->grab().toImage();
+        const int rowTop = table.rectForRowAtIndexPath({0, 0}).top();
+        ASSERT_GT(rowTop, 0);
+        const QColor back = shot.pixelColor(shot.width() - 2, 0);
+        int firstInk = -1;
+        for (int y = 0; y < rowTop && firstInk < 0; ++y)
+            for (int x = 0; x < shot.width() / 2; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                if (std::abs(c.red() - back.red()) + std::abs(c.green() - back.green())
+                        + std::abs(c.blue() - back.blue()) > 90) {
+                    firstInk = y;
+                    break;
+                }
+            }
+        ASSERT_GE(firstInk, 0) << "no title drawn";
+        // Ink on the top line means the title was cut there.
+        EXPECT_GT(firstInk, 0);
+    }
 }
 
 // While editing, each click toggles its row: a delegate that keeps its own

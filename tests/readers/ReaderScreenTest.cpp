@@ -11,6 +11,7 @@
 #include "platform/AlertController.h"
 #include "platform/Animation.h"
 #include "platform/Button.h"
+#include "platform/ColorContrast.h"
 #include "platform/Label.h"
 #include "platform/MainThread.h"
 #include "platform/ModuleLoader.h"
@@ -30,6 +31,8 @@
 #include "tests/support/Texts.h"
 
 #include <QDir>
+#include <QHash>
+#include <QImage>
 #include <QLineEdit>
 #include <QPointingDevice>
 #include <QScrollBar>
@@ -340,6 +343,28 @@ TEST_P(ReaderScreenTest, ZoomDrawsThePartInViewAnewAtItsScale)
     for (int i = 0; i < 10; ++i)
         page->zoomDecrement();
     EXPECT_EQ(page->zoomScale(), 1.0);
+    close(reader);
+}
+
+TEST_P(ReaderScreenTest, ThePageNumberReadsOverAWhitePage)
+{
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    auto* label = window->window->findChild<platform::Label*>(QStringLiteral("readerPageNumber"));
+    ASSERT_TRUE(label && label->isVisible());
+    ASSERT_FALSE(label->text().isEmpty());
+    const QImage shot = window->window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect area(label->mapTo(window->window.get(), QPoint()), label->size());
+    QHash<QRgb, int> counts;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            ++counts[shot.pixel(x, y)];
+    QRgb back = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > counts.value(back))
+            back = it.key();
+    EXPECT_GE(platform::ColorContrast::ratio(label->textColor(), QColor::fromRgb(back)), platform::ColorContrast::kText)
+        << label->textColor().name().toStdString() << " on " << QColor::fromRgb(back).name().toStdString();
     close(reader);
 }
 
