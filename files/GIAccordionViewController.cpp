@@ -6,6 +6,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CRefreshTableHeadView.h"
+#include "appearance/CRefreshTableHeaderDelegate.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
 #include "files/CFileSetController.h"
@@ -117,11 +118,26 @@ private:
 };
 } // namespace
 
-struct GIAccordionViewController::Delegates final : DTFolderBarDelegate,
+// A QObject, so that the refresh header sees it go with the screen.
+struct GIAccordionViewController::Delegates final : QObject,
+                                                    CRefreshTableHeaderDelegate,
+                                                    DTFolderBarDelegate,
                                                     COnePathAllFolderControllerDelegate,
                                                     CFileInfoControllerDelegate,
                                                     CPhpickImageBaseDelegate {
     explicit Delegates(GIAccordionViewController* screen) : m_Screen(screen) {}
+    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override
+    {
+        m_Screen->egoRefreshTableHeaderDidTriggerRefresh(view);
+    }
+    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) override
+    {
+        return m_Screen->egoRefreshTableHeaderDataSourceIsLoading(view);
+    }
+    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view) override
+    {
+        return m_Screen->egoRefreshTableHeaderDataSourceLastUpdated(view);
+    }
     QString getFolderSubPath() override { return m_Screen->getFolderSubPath(); }
     void clickToPathArray(const QStringList& components) override { m_Screen->clickToPathArray(components); }
     void chooseOnePath(const QString& fullPath) override { m_Screen->chooseOnePath(fullPath); }
@@ -223,7 +239,7 @@ void GIAccordionViewController::viewDidLoad()
     m_LongPressTimer->setInterval(600);
     m_RowsViewport = table->viewport();
     m_RowsViewport->installEventFilter(this);
-    m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), this);
+    m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), m_Delegates.get());
     table->addContentView(m_RefreshHead);
     m_RefreshHead->followScrollView(table);
     m_RefreshHead->refreshLastUpdatedDate();

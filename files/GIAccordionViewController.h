@@ -8,16 +8,17 @@
 #include "files/DTFolderBar.h"
 #include "files/GIAccordion.h"
 #include "files/GIAccordionViewCell.h"
-#include "appearance/CRefreshTableHeaderDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/CBaseViewControllerForTableViewSearch.h"
 #include "foundation/CNotifyDelegate.h"
 #include "foundation/CPhpickImageBase.h"
 #include "foundation/DoThingsResult.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class CMBProgressHUD;
 class CRefreshTableHeadView;
@@ -37,7 +38,6 @@ class Label;
 // content follows the mode (normal, multi-select, search, sort).
 class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public GIAccordionViewCellDelegate,
-                                  public CRefreshTableHeaderDelegate,
                                   public FPPopoverControllerDelegate,
                                   public CNotifyDelegate,
                                   public CThreadForDoThingsDelegate {
@@ -122,9 +122,9 @@ public:
     platform::Button* btDown() const;
 
     // Pull to refresh: a forced re-sync 0.6 s after the pull.
-    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) override { return m_IsLoading; }
-    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view) override;
+    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view);
+    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) { return m_IsLoading; }
+    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view);
     void doneLoadingTableViewData();
     CRefreshTableHeadView* m_RefreshHeadView() const { return m_RefreshHead; }
 
@@ -286,9 +286,9 @@ protected:
     std::unique_ptr<platform::WorkQueue> m_OperationQueue;
 
 private:
-    // The answers of the path bars, the folder chooser, the information page
-    // and the photo picker: one small object that hands each to the method
-    // of the same name above.
+    // The answers of the pull-to-refresh header, the path bars, the folder
+    // chooser, the information page and the photo picker: one small object
+    // that hands each to the method of the same name above.
     struct Delegates;
     std::unique_ptr<Delegates> m_Delegates;
     CPhpickImageBaseDelegate* imagePickerDelegate() const;
