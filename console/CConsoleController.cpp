@@ -548,7 +548,7 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
     else if (key == QLatin1String("shareCode"))
         CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this);
     else
-        CUseOpForPubFuncs::showCodeLookPage(key, this, this);
+        CUseOpForPubFuncs::showCodeLookPage(key, this, &m_CodeFont);
 }
 
 void CConsoleController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)

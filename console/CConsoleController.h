@@ -28,7 +28,6 @@ class NavigationItem;
 // view, with restart or re-run, the console-type title, search, and the
 // menu (save as script, copy and the pages of the text).
 class CConsoleController : public CBaseMainController,
-                           public CCodeFontDelegate,
                            public CConsoleScreenDelegate,
                            public CLineNumTextViewBaseDelegate,
                            public CNotifyDelegate,
@@ -185,4 +184,6 @@ private:
     bool m_IsStart = false;
     CTxtToPdfJobs m_PdfJobs;
     QString m_TheCopyPdfUrlValue;
+    // What the font page changes from here: the code font.
+    CCodeFontDelegate m_CodeFont;
 };

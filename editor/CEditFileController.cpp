@@ -10,6 +10,7 @@
 #include "editor/CAttributedText.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
+#include "editor/CDocumentStoreDelegate.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CSelectTextBar.h"
 #include "editor/CTextEditController.h"
@@ -21,7 +22,9 @@
 #include "files/CFileOperation.h"
 #include "files/COpenFile.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
+#include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseViewController.h"
+#include "foundation/CCodeFontDelegate.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNotify.h"
@@ -97,10 +100,34 @@ CEditFileController* CEditFileController::createEditFileController(bool isEdit, 
     return page;
 }
 
+// A QObject, so that the pages that keep it (new-file dialog, font page)
+// see it go with the page.
+struct CEditFileController::Delegates final : QObject,
+                                             CCodeFontDelegate,
+                                             CDocumentStoreDelegate,
+                                             GIAccordionViewControllerForCreateFileDelegate {
+    explicit Delegates(CEditFileController* page) : m_Page(page) {}
+    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override
+    {
+        m_Page->documentDidLoad(document, text, writeBack);
+    }
+    void documentLoadFailed(CCodeDocument* document) override { m_Page->documentLoadFailed(document); }
+    void createFileWithFullPath(const QString& fullPath) override { m_Page->createFileWithFullPath(fullPath); }
+
+private:
+    CEditFileController* m_Page;
+};
+
 CEditFileController::CEditFileController(const QString& nibName, QObject* parent)
-    : CBaseViewControllerForAdShow(CFunction::changeNibName(nibName), parent)
+    : CBaseViewControllerForAdShow(CFunction::changeNibName(nibName), parent),
+      m_Delegates(std::make_unique<Delegates>(this))
 {
-    m_Store = new CDocumentStore(this, this);
+    m_Store = new CDocumentStore(m_Delegates.get(), this);
+}
+
+GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileDelegate() const
+{
+    return m_Delegates.get();
 }
 
 CEditFileController::~CEditFileController()
@@ -661,7 +688,7 @@ void CEditFileController::buttonClickIndex(int index, platform::Button*)
     else if (key == QLatin1String("scanBarCode"))
         CUseOpForPubFuncs::showScanBarCodeController(this);
     else if (!key.isEmpty())
-        CUseOpForPubFuncs::showCodeLookPage(key, this, this);
+        CUseOpForPubFuncs::showCodeLookPage(key, this, m_Delegates.get());
 }
 
 void CEditFileController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
@@ -902,7 +929,7 @@ void CEditFileController::doSaveTextToNewFile2()
     m_TextView->resignFirstResponder();
     const QString folder = m_IsEditFlag ? getTitlePath() : CFunction::getSaveGroupPath(QStringLiteral("script"));
     CEffectManager::presentViewControllerEffect(
-        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(folder, this), this);
+        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(folder, m_Delegates.get()), this);
 }
 
 void CEditFileController::createFileWithFullPath(const QString& fullPath)

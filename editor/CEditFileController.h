@@ -1,14 +1,11 @@
 #pragma once
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
-#include "editor/CDocumentStoreDelegate.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewBase.h"
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
-#include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseViewControllerForAdShow.h"
-#include "foundation/CCodeFontDelegate.h"
 #include "foundation/CNotifyDelegate.h"
 #include "foundation/CSysScanControllerDelegate.h"
 #include "foundation/DoThingsResult.h"
@@ -21,6 +18,7 @@
 #include <memory>
 
 class CCodeDocument;
+class GIAccordionViewControllerForCreateFileDelegate;
 class CDocumentStore;
 class CPopupPanelRightView;
 class CSelectTextBar;
@@ -40,15 +38,12 @@ class Button;
 // The search bar, the selection bar and the edit-menu actions work on the
 // page's code view.
 class CEditFileController : public CBaseViewControllerForAdShow,
-                            public CDocumentStoreDelegate,
                             public CLineNumTextViewBaseDelegate,
                             public CNotifyDelegate,
                             public FPPopoverControllerDelegate,
                             public CPopupPanelViewDelegate,
                             public CTextSearchBarDelegate,
-                            public GIAccordionViewControllerForCreateFileDelegate,
                             public CThreadForDoThingsDelegate,
-                            public CCodeFontDelegate,
                             public CSysScanControllerDelegate {
     Q_OBJECT
 public:
@@ -151,7 +146,7 @@ public:
     // pages offer the file's folder, read-only ones the script folder.
     void doSaveTextToNewFile(const QString& text);
     virtual void doSaveTextToNewFile2();
-    void createFileWithFullPath(const QString& fullPath) override;
+    virtual void createFileWithFullPath(const QString& fullPath);
 
     // Learning buttons of a read-only page: copy (tag % 3 == 0), save as a
     // new file (1) and run (2) by each code block.
@@ -165,7 +160,7 @@ public:
     void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
     void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
 
-    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
+    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack);
     // A text longer than this goes into the view in steps (the page stays
     // read-only and unsaved until the last one); each step takes at most
     // kTextStepMs and kTextStepUnits. A shorter one goes in at once, as in
@@ -175,7 +170,7 @@ public:
     static constexpr qint64 kTextStepMs = 25;
     // Whether a loaded text is still going into the view.
     bool isInsertingText() const { return m_TextLoad != nullptr; }
-    void documentLoadFailed(CCodeDocument* document) override;
+    void documentLoadFailed(CCodeDocument* document);
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
     bool m_IsEdit() const { return m_IsEditFlag; }
@@ -209,8 +204,15 @@ protected:
     void setEditAndPath(bool isEdit, const QString& fullPath) { m_IsEditFlag = isEdit; m_FullPathText = fullPath; }
     // Starts reading the document's file (pages of other formats read their own).
     virtual void loadDocument(CCodeDocument* document);
+    // What the new-file dialog tells this page: createFileWithFullPath.
+    GIAccordionViewControllerForCreateFileDelegate* createFileDelegate() const;
 
 private:
+    // The answers of the document store and the new-file dialog, and the
+    // font page's code font: one small object that hands each answer to the
+    // method of the same name above.
+    struct Delegates;
+    std::unique_ptr<Delegates> m_Delegates;
     struct TextLoad;
     void openDocument(const QString& fullPath);
     void textLoadStep(int serial);

@@ -481,7 +481,7 @@ void CEditFileRtController::doSaveTextToNewFile2()
     const QString extension = QStringLiteral(".fwrt");
     CEffectManager::presentViewControllerEffect(
         GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(
-            folder, this, rtText("untitled") + extension, extension),
+            folder, createFileDelegate(), rtText("untitled") + extension, extension),
         this);
 }
 

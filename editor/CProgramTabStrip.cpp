@@ -39,15 +39,15 @@ QSize CProgramTabStrip::contentSize(int count)
 
 void CProgramTabStrip::updateContentSize()
 {
-    widget()->resize(contentSize(int(m_Tabs.size())).width(), kHeight);
+    widget()->resize(contentSize(int(m_List.count())).width(), kHeight);
 }
 
 void CProgramTabStrip::appendTab(CProgramTab* tab)
 {
     tab->setParent(widget());
-    tab->setGeometry(tabFrame(int(m_Tabs.size())));
+    tab->setGeometry(tabFrame(int(m_List.count())));
     tab->show();
-    m_Tabs.append(tab);
+    m_List.append(tab);
     updateContentSize();
     const int contentWidth = widget()->width();
     if (contentWidth > viewport()->width())
@@ -57,14 +57,12 @@ void CProgramTabStrip::appendTab(CProgramTab* tab)
 
 qsizetype CProgramTabStrip::removeTab(CProgramTab* tab)
 {
-    const qsizetype i = m_Tabs.indexOf(tab);
+    const qsizetype i = m_List.indexOf(tab);
     if (i < 0)
         return i;
-    for (qsizetype j = i + 1; j < m_Tabs.size(); ++j)
-        m_Tabs[j]->incrementOffset();
-    m_Tabs.removeAt(i);
-    if (m_Selected == tab)
-        m_Selected = nullptr;
+    for (qsizetype j = i + 1; j < m_List.count(); ++j)
+        m_List.tabs()[j]->incrementOffset();
+    m_List.remove(tab);
     updateContentSize();
     updateUnderline();
     return i;
@@ -72,15 +70,15 @@ qsizetype CProgramTabStrip::removeTab(CProgramTab* tab)
 
 void CProgramTabStrip::setSelectedTab(CProgramTab* tab)
 {
-    m_Selected = tab;
+    m_List.setSelected(tab);
     updateUnderline();
     ensureSelectedVisible();
 }
 
 void CProgramTabStrip::ensureSelectedVisible()
 {
-    if (m_Selected && m_Tabs.contains(m_Selected))
-        ensureWidgetVisible(m_Selected, 0, 0);
+    if (CProgramTab* tab = m_List.selectedInList())
+        ensureWidgetVisible(tab, 0, 0);
 }
 
 void CProgramTabStrip::resizeEvent(QResizeEvent* event)
@@ -92,11 +90,12 @@ void CProgramTabStrip::resizeEvent(QResizeEvent* event)
 
 void CProgramTabStrip::updateUnderline()
 {
-    if (!m_Selected || !m_Tabs.contains(m_Selected)) {
+    CProgramTab* selected = m_List.selectedInList();
+    if (!selected) {
         m_Underline->hide();
         return;
     }
-    const QRect f = m_Selected->geometry();
+    const QRect f = selected->geometry();
     m_Underline->setGeometry(f.x(), f.bottom() + 1, f.width(), kUnderlineHeight);
     m_Underline->show();
     m_Underline->raise();
@@ -113,43 +112,32 @@ void CProgramTabStrip::tabMoved(CProgramTab* tab)
 {
     const int w = CProgramTab::tabWidth();
     const int c = tab->geometry().center().x();
-    const qsizetype i = m_Tabs.indexOf(tab);
+    const qsizetype i = m_List.indexOf(tab);
     if (i < 0)
         return;
     const QRect slot = tabFrame(int(i));
     const int mid = slot.x() + slot.width() / 2;
     QScrollBar* sb = horizontalScrollBar();
+    int shift = 0;
     if (c < mid && i > 0) {
         if (sb->value() > tab->x())
             ensureVisible(tabFrame(int(i - 1)).x(), 0, 0, 0);
-        qsizetype k = i;
-        for (qsizetype j = i - 1; j >= 0; --j) {
-            CProgramTab* other = m_Tabs[j];
-            if (c < other->geometry().center().x()) {
-                m_Tabs.swapItemsAt(k, j);
-                other->move(other->x() + w, other->y());
-            }
-            --k;
-        }
-    } else if (c >= mid && i < m_Tabs.size() - 1) {
+        shift = w;
+    } else if (c >= mid && i < m_List.count() - 1) {
         if (sb->value() + width() < tab->geometry().right())
             ensureVisible(tabFrame(int(i + 1)).right(), 0, 0, 0);
-        qsizetype k = i;
-        for (qsizetype l = i + 1; l < m_Tabs.size(); ++l) {
-            CProgramTab* other = m_Tabs[l];
-            if (c > other->geometry().center().x()) {
-                m_Tabs.swapItemsAt(k, l);
-                other->move(other->x() - w, other->y());
-            }
-            k = l;
-        }
+        shift = -w;
     }
+    const QList<CProgramTab*> passed =
+        m_List.drag(tab, c, mid, [](const CProgramTab* other) { return other->geometry().center().x(); });
+    for (CProgramTab* other : passed)
+        other->move(other->x() + shift, other->y());
     updateUnderline();
 }
 
 void CProgramTabStrip::tabMovedEnd(CProgramTab* tab)
 {
-    const qsizetype i = m_Tabs.indexOf(tab);
+    const qsizetype i = m_List.indexOf(tab);
     if (i >= 0)
         tab->setGeometry(tabFrame(int(i)));
     updateUnderline();

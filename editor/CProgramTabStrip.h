@@ -1,12 +1,14 @@
 #pragma once
+#include "editor/CEditorTabList.h"
+
 #include <QList>
-#include <QPointer>
 #include <QScrollArea>
 
 class CProgramTab;
 
-// The editor's tab strip: the open tabs side by side in list order, the
-// selected one underlined and kept in view, reordered by dragging.
+// The editor's tab strip: a view of its tab list, the open tabs side by
+// side in list order, the selected one underlined and kept in view,
+// reordered by dragging.
 class CProgramTabStrip : public QScrollArea {
     Q_OBJECT
 public:
@@ -20,11 +22,13 @@ public:
     static QRect tabFrame(int index);
     static QSize contentSize(int count);
 
-    const QList<CProgramTab*>& tabs() const { return m_Tabs; }
+    // The open tabs and the selection the strip shows.
+    const CEditorTabList<CProgramTab>& tabList() const { return m_List; }
+    const QList<CProgramTab*>& tabs() const { return m_List.tabs(); }
     void appendTab(CProgramTab* tab);
     // Takes a tab out; the tabs after it move left. Answers its index.
     qsizetype removeTab(CProgramTab* tab);
-    CProgramTab* selectedTab() const { return m_Selected; }
+    CProgramTab* selectedTab() const { return m_List.selected(); }
     // Underlines the tab and scrolls it into view.
     void setSelectedTab(CProgramTab* tab);
     void ensureSelectedVisible();
@@ -43,7 +47,6 @@ private:
     void updateContentSize();
     void updateUnderline();
 
-    QList<CProgramTab*> m_Tabs;
-    QPointer<CProgramTab> m_Selected;
+    CEditorTabList<CProgramTab> m_List;
     QWidget* m_Underline = nullptr;
 };

@@ -14,6 +14,7 @@
 #include "editor/CAttributedText.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
+#include "editor/CDocumentStoreDelegate.h"
 #include "editor/CProgramTabStrip.h"
 #include "editor/CSelectTextBar.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -24,8 +25,10 @@
 #include "files/CFileFunc.h"
 #include "files/CFileOperation.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
+#include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "files/COpenFile.h"
 #include "foundation/CBaseViewController.h"
+#include "foundation/CCodeFontDelegate.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
@@ -77,14 +80,33 @@ platform::Button* barButton(QWidget* parent, const QString& name)
 
 } // namespace
 
+// A QObject, so that the pages that keep it (new-file dialog, font page)
+// see it go with the editor.
+struct CTextEditController::Delegates final : QObject,
+                                             CCodeFontDelegate,
+                                             CDocumentStoreDelegate,
+                                             GIAccordionViewControllerForCreateFileDelegate {
+    explicit Delegates(CTextEditController* editor) : m_Editor(editor) {}
+    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override
+    {
+        m_Editor->documentDidLoad(document, text, writeBack);
+    }
+    void documentLoadFailed(CCodeDocument* document) override { m_Editor->documentLoadFailed(document); }
+    void createFileWithFullPath(const QString& fullPath) override { m_Editor->createFileWithFullPath(fullPath); }
+
+private:
+    CTextEditController* m_Editor;
+};
+
 CTextEditController::CTextEditController(const QString& nibName, QObject* parent)
     : CBaseMainController(CFunction::changeNibName(nibName.isEmpty() ? QStringLiteral("CTextEditController") : nibName),
-                          parent)
+                          parent),
+      m_Delegates(std::make_unique<Delegates>(this))
 {
     m_IsShowButton = false;
     m_IsAddGestureForClose = false;
     m_IsShowHelpNote = true;
-    m_DocumentStore = new CDocumentStore(this, this);
+    m_DocumentStore = new CDocumentStore(m_Delegates.get(), this);
 }
 
 CTextEditController::~CTextEditController()
@@ -142,9 +164,9 @@ QString CTextEditController::titleForPath(const QString& path)
 
 QString CTextEditController::getTitleName() const
 {
-    if (!m_SelectedTab || m_SelectedTab->fullPath().isEmpty())
+    if (!selectedTab() || selectedTab()->fullPath().isEmpty())
         return QString();
-    return titleForPath(m_SelectedTab->fullPath());
+    return titleForPath(selectedTab()->fullPath());
 }
 
 // ---- interface ---------------------------------------------------------------
@@ -277,8 +299,8 @@ void CTextEditController::viewWillDisappear(bool animated)
     platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillShowNotification);
     platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillHideNotification);
     m_KeyBoardHeight = 0;
-    if (m_SelectedTab)
-        m_SelectedTab->lineNumTextView()->resignFirstResponder();
+    if (selectedTab())
+        selectedTab()->lineNumTextView()->resignFirstResponder();
     timerStop();
 }
 
@@ -428,15 +450,15 @@ void CTextEditController::showChromeBar()
 
 void CTextEditController::setFileContent()
 {
-    if (m_SelectedTab && !m_SelectedTab->fullPath().isEmpty())
-        loadTab(m_SelectedTab);
+    if (selectedTab() && !selectedTab()->fullPath().isEmpty())
+        loadTab(selectedTab());
 }
 
 void CTextEditController::loadTab(CProgramTab* tab)
 {
     // Until its text arrives the tab is read-only and never saved.
     m_DocumentStore->load(tab->document(), tab->fullPath() == getAutoSaveScriptFullPath());
-    if (tab == m_SelectedTab)
+    if (tab == selectedTab())
         showChromeBar();
 }
 
@@ -466,7 +488,7 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
     CProgramTab* tab = tabForDocument(document);
     if (!tab)
         return;
-    if (tab == m_SelectedTab)
+    if (tab == selectedTab())
         m_ChromeBarPtr->setValue(70);
     CLineNumTextView* view = tab->lineNumTextView();
     // The loaded text is no edit to undo (markLoaded clears the stacks): the
@@ -475,7 +497,7 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
     view->setText(t);
     document->textDocument()->setUndoRedoEnabled(true);
     document->markLoaded(writeBack);
-    if (tab == m_SelectedTab) {
+    if (tab == selectedTab()) {
         checkAndChangeSearchBarItem();
         m_ChromeBarPtr->setValue(95);
         platform::MainThread::after(this, 100, [this] { doCheckAndAddTheShowTextSaveButton(); });
@@ -489,7 +511,7 @@ void CTextEditController::documentLoadFailed(CCodeDocument* document)
     CProgramTab* tab = tabForDocument(document);
     if (!tab)
         return;
-    if (tab == m_SelectedTab)
+    if (tab == selectedTab())
         dismissChromBar();
     // A tab that never had its file's text goes; one that had keeps it.
     if (!document->isLoaded())
@@ -505,10 +527,10 @@ bool CTextEditController::doSave(CProgramTab* tab)
 
 void CTextEditController::saveTextToFile()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    m_SelectedTab->document()->setSaveErrorShown(false);
-    if (doSave(m_SelectedTab))
+    selectedTab()->document()->setSaveErrorShown(false);
+    if (doSave(selectedTab()))
         CNotifyController::notify(text("saveSuccess"));
 }
 
@@ -545,21 +567,19 @@ bool CTextEditController::checkFullPathIsOpenAndSelectTab(const QString& path)
     QString fullPath = path;
     if (fullPath.endsWith(CLanguageManager::getGlobalValueByKey(kCodeModel)))
         fullPath = getAutoSaveScriptFullPath();
-    for (CProgramTab* tab : tabs()) {
-        if (tab->fullPath() == fullPath) {
-            if (tab != m_SelectedTab)
-                selectProgramTab(tab);
-            return true;
-        }
-    }
-    return false;
+    CProgramTab* tab = m_TabsView ? m_TabsView->tabList().tabForPath(fullPath) : nullptr;
+    if (!tab)
+        return false;
+    if (tab != selectedTab())
+        selectProgramTab(tab);
+    return true;
 }
 
 void CTextEditController::changeTabEdit(bool isEdit)
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    m_SelectedTab->setIsEdit(isEdit);
+    selectedTab()->setIsEdit(isEdit);
     if (isEdit)
         clearShowTextSaveButtons();
     checkAndChangeSearchBarItem();
@@ -569,7 +589,7 @@ void CTextEditController::checkAndAddNewTab(const QString& fullPath, bool isEdit
 {
     if (checkFullPathIsOpenAndSelectTab(fullPath)) {
         // The file's text again, unless that would throw away unsaved edits.
-        if (m_SelectedTab && !m_SelectedTab->lineNumTextView()->getIsChangeText())
+        if (selectedTab() && !selectedTab()->lineNumTextView()->getIsChangeText())
             setFileContent();
         return;
     }
@@ -593,13 +613,13 @@ void CTextEditController::changeOneFullPathNewTab(const QString& fullPath, bool 
 void CTextEditController::changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit)
 {
     changeOneFullPathNewTab(fullPath, isEdit);
-    m_SelectedTab->setIsEdit(isEdit);
+    selectedTab()->setIsEdit(isEdit);
     setFileContent();
 }
 
 void CTextEditController::changeOneFullPath(const QString& fullPath, bool isEdit)
 {
-    doSave(m_SelectedTab);
+    doSave(selectedTab());
     checkAndAddNewTab(fullPath, isEdit);
     if (m_IDE)
         m_IDE->hideSideViewController(true);
@@ -641,23 +661,23 @@ void CTextEditController::doSaveTextToNewFile(const QString& t)
     m_NotifyType = NotifyType::SaveText;
     m_SaveScratchAsNew = false;
     m_CopySaveText = t;
-    if (m_SelectedTab)
-        m_SelectedTab->lineNumTextView()->resignFirstResponder();
+    if (selectedTab())
+        selectedTab()->lineNumTextView()->resignFirstResponder();
     createNewFileInTabFolder();
 }
 
 void CTextEditController::createNewFileInTabFolder()
 {
-    const QString folder = m_SelectedTab && m_SelectedTab->isEdit() ? m_SelectedTab->baseFullPath()
+    const QString folder = selectedTab() && selectedTab()->isEdit() ? selectedTab()->baseFullPath()
                                                                      : CFunction::getSaveGroupPath(QStringLiteral("script"));
     CEffectManager::presentViewControllerEffect(
-        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(folder, this), this);
+        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(folder, m_Delegates.get()), this);
 }
 
 void CTextEditController::doChangeText()
 {
-    if (m_SelectedTab)
-        m_SelectedTab->lineNumTextView()->setIsChangeText(true);
+    if (selectedTab())
+        selectedTab()->lineNumTextView()->setIsChangeText(true);
 }
 
 // ---- tabs --------------------------------------------------------------------
@@ -666,6 +686,11 @@ const QList<CProgramTab*>& CTextEditController::tabs() const
 {
     static const QList<CProgramTab*> none;
     return m_TabsView ? m_TabsView->tabs() : none;
+}
+
+CProgramTab* CTextEditController::selectedTab() const
+{
+    return m_TabsView ? m_TabsView->selectedTab() : nullptr;
 }
 
 QRect CTextEditController::getOneTabFrame(int index) const
@@ -683,7 +708,6 @@ void CTextEditController::switchTabFrom(CProgramTab* from, CProgramTab* to)
     if (!tabs().isEmpty() && from && from != to)
         from->deselect();
     to->select();
-    m_SelectedTab = to;
     m_TabsView->setSelectedTab(to);
     m_TitleButtonPtr->setTitle(getTitleName());
     m_TitleButtonPtr->setToolTip(to->fullPath());
@@ -704,7 +728,7 @@ CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, co
                                                         m_EnterTextView->geometry(), m_ContentViewForAllInterface(),
                                                         gestureView, this, fullPath, baseFullPath, isEdit);
     tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
-    switchTabFrom(m_SelectedTab, tab);
+    switchTabFrom(selectedTab(), tab);
     m_TabsView->appendTab(tab);
     m_TabsView->setSelectedTab(tab);
     CUITextViewHighlighting* inner = tab->lineNumTextView()->getTextView();
@@ -729,14 +753,15 @@ void CTextEditController::selectProgramTab(CProgramTab* tab)
 {
     if (!tab || !tabs().contains(tab))
         return;
-    switchTabFrom(m_SelectedTab, tab);
+    switchTabFrom(selectedTab(), tab);
 }
 
 void CTextEditController::checkHaveTabAndChangeInterface()
 {
     const bool have = !tabs().isEmpty();
     if (!have) {
-        m_SelectedTab = nullptr;
+        if (m_TabsView)
+            m_TabsView->setSelectedTab(nullptr);
         // Bars over the editor have nothing to work on.
         while (m_NavigationBar() && m_NavigationBar()->items().size() > 1)
             closeStart();
@@ -759,29 +784,27 @@ void CTextEditController::closeProgramTab(CProgramTab* tab)
         // A failed save keeps the tab and its edits.
         tab->lineNumTextView()->setParent(m_ContentViewForAllInterface());
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
-        if (tab == m_SelectedTab)
+        if (tab == selectedTab())
             tab->select();
         return;
     }
     m_DocumentStore->forget(tab->document());
     const qsizetype i = m_TabsView->removeTab(tab);
-    if (m_SelectedTab == tab)
-        m_SelectedTab = nullptr;
     tab->hide();
     tab->deleteLater();
     if (tabs().isEmpty()) {
         checkHaveTabAndChangeInterface();
         dismissChromBar();
     } else {
-        selectProgramTab(tabs().at(qMin<qsizetype>(i, tabs().size() - 1)));
+        selectProgramTab(m_TabsView->tabList().successorOfRemoved(i));
     }
 }
 
 void CTextEditController::scrollEndDo()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    m_SelectedTab->lineNumTextView()->keepReadingPosition(getTitleName());
+    selectedTab()->lineNumTextView()->keepReadingPosition(getTitleName());
 }
 
 void CTextEditController::scrollEndCheckContentHeighDo()
@@ -801,10 +824,7 @@ void CTextEditController::tabMovedEnd(CProgramTab* tab)
 
 void CTextEditController::saveTheTagPaths()
 {
-    QStringList paths;
-    for (CProgramTab* tab : tabs())
-        paths << tab->fullPath();
-    CDocumentStore::rememberOpenFiles(paths);
+    CDocumentStore::rememberOpenFiles(m_TabsView ? m_TabsView->tabList().paths() : QStringList());
 }
 
 bool CTextEditController::openTheSaveFiles()
@@ -835,15 +855,15 @@ void CTextEditController::showTextToSomeWhere(const QString& code, const QString
 
 void CTextEditController::showTheTextToSomeWhere()
 {
-    if (m_SelectedTab)
-        showTextToSomeWhere(m_SelectedTab->lineNumTextView()->getSelectText(), QString());
+    if (selectedTab())
+        showTextToSomeWhere(selectedTab()->lineNumTextView()->getSelectText(), QString());
 }
 
 void CTextEditController::doSaveTheSelectStrs()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    const QString t = m_SelectedTab->lineNumTextView()->getSelectText();
+    const QString t = selectedTab()->lineNumTextView()->getSelectText();
     if (!t.isEmpty())
         doSaveTextToNewFile(t);
 }
@@ -855,20 +875,20 @@ int CTextEditController::getCodeNormalButtonNum() const
 
 void CTextEditController::doCheckAndAddTheShowTextSaveButton()
 {
-    if (!m_SelectedTab || m_SelectedTab->isEdit() || m_SelectedTab->lineNumTextView()->text().isEmpty())
+    if (!selectedTab() || selectedTab()->isEdit() || selectedTab()->lineNumTextView()->text().isEmpty())
         return;
     m_SaveShowTextOrSaveCodeDictPtr.clear();
-    m_SelectedTab->lineNumTextView()->getTextView()->showShowTextAndSaveButtonOnLearn(
+    selectedTab()->lineNumTextView()->getTextView()->showShowTextAndSaveButtonOnLearn(
         [this](int tag) { showTextOrSaveButtonClick(tag); }, &m_SaveShowTextOrSaveCodeDictPtr,
         getCodeNormalButtonNum());
 }
 
 void CTextEditController::clearShowTextSaveButtons()
 {
-    if (!m_SelectedTab || !m_SelectedTab->isEdit())
+    if (!selectedTab() || !selectedTab()->isEdit())
         return;
     m_SaveShowTextOrSaveCodeDictPtr.clear();
-    m_SelectedTab->lineNumTextView()->getTextView()->clearShowTextViews();
+    selectedTab()->lineNumTextView()->getTextView()->clearShowTextViews();
 }
 
 void CTextEditController::showTextOrSaveButtonClick(int tag)
@@ -892,9 +912,9 @@ void CTextEditController::showTextOrSaveButtonClick(int tag)
 
 void CTextEditController::runLineCommand(int type, const QString& prefix)
 {
-    if (!m_SelectedTab || !m_SelectedTab->isEdit() || !m_SelectedTab->isLoaded() || !m_SelectedTab->isWriteBackSafe())
+    if (!selectedTab() || !selectedTab()->isEdit() || !selectedTab()->isLoaded() || !selectedTab()->isWriteBackSafe())
         return;
-    m_SelectedTab->lineNumTextView()->changeSelectedLines(type, prefix);
+    selectedTab()->lineNumTextView()->changeSelectedLines(type, prefix);
 }
 
 void CTextEditController::shiftLeftAction()
@@ -931,11 +951,11 @@ void CTextEditController::changeRightViewButton(bool hidden)
 
 void CTextEditController::doShowText()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
     // The scratch tab's file is the app's own: a run of it goes by the tab's name.
-    const QString path = m_SelectedTab->fullPath();
-    showTextToSomeWhere(m_SelectedTab->lineNumTextView()->text(),
+    const QString path = selectedTab()->fullPath();
+    showTextToSomeWhere(selectedTab()->lineNumTextView()->text(),
                         path == getAutoSaveScriptFullPath() ? titleForPath(path) : path);
 }
 
@@ -959,9 +979,9 @@ void CTextEditController::showRightView()
 
 QRect CTextEditController::getShowViewFrame()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return QRect();
-    const QRect f = m_SelectedTab->lineNumTextView()->geometry();
+    const QRect f = selectedTab()->lineNumTextView()->geometry();
     int h = f.height() + m_BoxViewPtr->height();
     if (m_NavigationBar() && !m_NavigationBar()->isHidden())
         h += platform::NavigationBar::kHeight;
@@ -970,19 +990,19 @@ QRect CTextEditController::getShowViewFrame()
 
 bool CTextEditController::IsShowKeyBoard() const
 {
-    return m_SelectedTab && m_SelectedTab->lineNumTextView()->isFirstResponder();
+    return selectedTab() && selectedTab()->lineNumTextView()->isFirstResponder();
 }
 
 void CTextEditController::letConsoleShowKeyBoard()
 {
-    if (m_SelectedTab && !m_SelectedTab->lineNumTextView()->isFirstResponder())
-        m_SelectedTab->lineNumTextView()->getTextView()->setFocus(Qt::OtherFocusReason);
+    if (selectedTab() && !selectedTab()->lineNumTextView()->isFirstResponder())
+        selectedTab()->lineNumTextView()->getTextView()->setFocus(Qt::OtherFocusReason);
 }
 
 void CTextEditController::doSomeThingForDrawLine()
 {
-    if (m_SelectedTab)
-        m_SelectedTab->lineNumTextView()->getTextView()->viewport()->update();
+    if (selectedTab())
+        selectedTab()->lineNumTextView()->getTextView()->viewport()->update();
 }
 
 QList<platform::KeyCommand> CTextEditController::keyCommands()
@@ -1059,8 +1079,8 @@ void CTextEditController::gotoSet()
     menu->setGeometry(view()->rect());
     menu->show();
     menu->raise();
-    if (m_SelectedTab)
-        m_SelectedTab->lineNumTextView()->resignFirstResponder();
+    if (selectedTab())
+        selectedTab()->lineNumTextView()->resignFirstResponder();
 }
 
 void CTextEditController::buttonClickIndex(int index, platform::Button*)
@@ -1080,14 +1100,14 @@ void CTextEditController::buttonClickIndex(int index, platform::Button*)
         txtToPdf();
     else if (key == QLatin1String("scanBarCode"))
         CUseOpForPubFuncs::showScanBarCodeController(this);
-    else if (!CUseOpForPubFuncs::showCodeLookPage(key, this, this) && m_SelectedTab)
+    else if (!CUseOpForPubFuncs::showCodeLookPage(key, this, m_Delegates.get()) && selectedTab())
         shareOrShowTab(key);
 }
 
 void CTextEditController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
 {
-    if (m_SelectedTab && m_SelectedTab->lineNumTextView()) {
-        CUITextView* view = m_SelectedTab->lineNumTextView()->getTextView();
+    if (selectedTab() && selectedTab()->lineNumTextView()) {
+        CUITextView* view = selectedTab()->lineNumTextView()->getTextView();
         const qint64 end = view->document()->characterCount() - 1;
         view->setSelectedRange(end, 0);
         view->userChange(end, 0, QLatin1Char('\n') + didScanResult);
@@ -1097,39 +1117,39 @@ void CTextEditController::sysScanController(CBaseViewController* scanner, const 
 
 void CTextEditController::shareOrShowTab(const QString& key)
 {
-    const QString code = m_SelectedTab->lineNumTextView()->text();
+    const QString code = selectedTab()->lineNumTextView()->text();
     if (key == QLatin1String("generalBarCode")) {
         CUseOpForPubFuncs::showGeneralQrCodeController(code, this);
     } else if (key == QLatin1String("shareCode")) {
         CUseOpForPubFuncs::shareImage(QImage(), code, this, m_RightViewButtonPtr);
     } else if (key == QLatin1String("sharefile")) {
         // The file as the tab shows it.
-        doSave(m_SelectedTab);
-        CUseOpForPubFuncs::shareFile(m_SelectedTab->fullPath(), m_RightViewButtonPtr);
+        doSave(selectedTab());
+        CUseOpForPubFuncs::shareFile(selectedTab()->fullPath(), m_RightViewButtonPtr);
     }
 }
 
 void CTextEditController::saveCode()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    if (m_SelectedTab->fullPath() != getAutoSaveScriptFullPath()) {
+    if (selectedTab()->fullPath() != getAutoSaveScriptFullPath()) {
         saveTextToFile();
         return;
     }
     // The scratch tab keeps its own text and saves a copy as a new script
     // among the user's code, opened in a tab of its own.
-    doSave(m_SelectedTab);
-    const QString code = m_SelectedTab->lineNumTextView()->text();
+    doSave(selectedTab());
+    const QString code = selectedTab()->lineNumTextView()->text();
     doSaveTextToNewFile(code);
     m_SaveScratchAsNew = true;
 }
 
 void CTextEditController::copyContents()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    CUseOpForPubFuncs::copyContents(m_SelectedTab->lineNumTextView()->text());
+    CUseOpForPubFuncs::copyContents(selectedTab()->lineNumTextView()->text());
 }
 
 QString CTextEditController::getPdfFullPath(const QString& fullPath, const QString& title, bool isEdit)
@@ -1152,13 +1172,13 @@ QString CTextEditController::getPdfFullPath(const QString& fullPath, const QStri
 void CTextEditController::txtToPdf()
 {
     m_TheCopyPdfUrlValue.clear();
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
+    CUITextViewHighlighting* tv = selectedTab()->lineNumTextView()->getTextView();
     if (tv->document()->isEmpty())
         return;
     const CAttributedText attributed = CAttributedText::fromTextView(tv);
-    const QString path = getPdfFullPath(m_SelectedTab->fullPath(), getTitleName(), m_SelectedTab->isEdit());
+    const QString path = getPdfFullPath(selectedTab()->fullPath(), getTitleName(), selectedTab()->isEdit());
     m_PdfJobs.setHudView(view());
     m_PdfJobs.start(attributed, path, this);
 }
@@ -1180,15 +1200,15 @@ void CTextEditController::afterScoreViewCloseDo()
 
 void CTextEditController::clickTitle()
 {
-    doSave(m_SelectedTab);
+    doSave(selectedTab());
     showFPPopView();
 }
 
 void CTextEditController::showFPPopView()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    const QString folder = m_SelectedTab->baseFullPath();
+    const QString folder = selectedTab()->baseFullPath();
     QStringList names{CLanguageManager::getGlobalValueByKey(kCodeModel)};
     names << CFileFunc::getOneFullPathFiles(folder, COpenFile::getFileTxtExtension()).value_or(QStringList());
     m_Popover = FPPopoverController::createPopoverControlerAndShow(names, folder, m_TitleButtonPtr, this);
@@ -1214,19 +1234,19 @@ void CTextEditController::popoverControllerDidDismissPopoverForFP(FPPopoverContr
 
 void CTextEditController::showOutLines()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
     const QList<CParserUnit> units =
-        m_SelectedTab->lineNumTextView()->getTextView()->syntaxTextStorage()->getClassMethonList();
+        selectedTab()->lineNumTextView()->getTextView()->syntaxTextStorage()->getClassMethonList();
     auto* list = DemoTableControllerForOutLine::createDemoTableControllerForOutLine(units, this);
     m_Popover = FPPopoverController::createPopoverControlerAndShowForOutLine(list, m_OutLineButtonPtr, this);
 }
 
 void CTextEditController::chooseOneParserUnit(const CParserUnit& unit)
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    m_SelectedTab->lineNumTextView()->selectAndShowRange(unit.location(), unit.length());
+    selectedTab()->lineNumTextView()->selectAndShowRange(unit.location(), unit.length());
 }
 
 void CTextEditController::showShowTextButton()
@@ -1314,9 +1334,9 @@ void CTextEditController::willAnimateRotationToInterfaceOrientation(platform::In
 void CTextEditController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from)
 {
     CBaseMainController::didRotateFromInterfaceOrientation(from);
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    CUITextViewHighlighting* tv = m_SelectedTab->lineNumTextView()->getTextView();
+    CUITextViewHighlighting* tv = selectedTab()->lineNumTextView()->getTextView();
     tv->viewport()->update();
     tv->changeLayoutManagerSelectRage();
     tv->gutter()->update();
@@ -1406,8 +1426,8 @@ void CTextEditController::refreshChangedTexts()
 bool CTextEditController::canPerformAction(const QString& action, QObject* sender)
 {
     if (CLineNumTextView::codeEditMenuActionNeedsSelection(action)) {
-        return m_SelectedTab && m_SelectedTab->lineNumTextView()->selectedLength() > 0
-               && m_SelectedTab->lineNumTextView()->isFirstResponder();
+        return selectedTab() && selectedTab()->lineNumTextView()->selectedLength() > 0
+               && selectedTab()->lineNumTextView()->isFirstResponder();
     }
     return CLineNumTextView::codeEditMenuActions().contains(action);
 }
@@ -1419,16 +1439,16 @@ void CTextEditController::performAction(const QString& action, QObject*)
 
 void CTextEditController::doSearchSelectText()
 {
-    if (!m_SelectedTab)
+    if (!selectedTab())
         return;
-    const QString selected = m_SelectedTab->lineNumTextView()->getSelectText();
+    const QString selected = selectedTab()->lineNumTextView()->getSelectText();
     if (CTextSearchBar* bar = currentSearchBar())
         bar->searchFor(selected);
 }
 
 bool CTextEditController::isSelectedTabEditable() const
 {
-    return m_SelectedTab && m_SelectedTab->isEditable();
+    return selectedTab() && selectedTab()->isEditable();
 }
 
 bool CTextEditController::isNavigationItemShown(platform::NavigationItem* item) const
@@ -1477,7 +1497,7 @@ void CTextEditController::changeTextSelectionDo()
 {
     if (!isSelectedTabEditable() || !m_SelectTextBar)
         return;
-    m_SelectTextBar->follow(m_SelectedTab->lineNumTextView()->selectedLength() > 0);
+    m_SelectTextBar->follow(selectedTab()->lineNumTextView()->selectedLength() > 0);
 }
 
 // ---- search and replace bar --------------------------------------------------
@@ -1493,7 +1513,7 @@ platform::NavigationItem* CTextEditController::createSearchNavigationItem(bool w
 
 CTextSearchBar* CTextEditController::currentSearchBar() const
 {
-    const bool withReplace = m_SelectedTab && m_SelectedTab->isEdit() && m_SelectedTab->isWriteBackSafe();
+    const bool withReplace = selectedTab() && selectedTab()->isEdit() && selectedTab()->isWriteBackSafe();
     return withReplace ? m_SearchBarEdit : m_SearchBar;
 }
 
@@ -1536,7 +1556,7 @@ QLineEdit* CTextEditController::m_ReplaceTextField() const
 
 CYRTextViewForSearch* CTextEditController::searchBarTextView(CTextSearchBar*)
 {
-    return m_SelectedTab ? m_SelectedTab->lineNumTextView()->getTextView() : nullptr;
+    return selectedTab() ? selectedTab()->lineNumTextView()->getTextView() : nullptr;
 }
 
 bool CTextEditController::searchBarMayReplace(CTextSearchBar*)
@@ -1562,7 +1582,7 @@ void CTextEditController::changeSearchNavigationColor()
 void CTextEditController::startSearch()
 {
     CTextSearchBar* bar = currentSearchBar();
-    if (!bar || !m_SelectedTab)
+    if (!bar || !selectedTab())
         return;
     bar->show();
     doSearchSelectText();
@@ -1656,7 +1676,7 @@ void CTextEditController::startToSet()
 
 void CTextEditController::checkAndDoResearch()
 {
-    if (!m_SelectedTab || m_SelectedTab->lineNumTextView()->isFirstResponder())
+    if (!selectedTab() || selectedTab()->lineNumTextView()->isFirstResponder())
         return;
     if (CTextSearchBar* bar = currentSearchBar())
         bar->research();

@@ -2,15 +2,12 @@
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "console/CUseTextPopViewDelegate.h"
-#include "editor/CDocumentStoreDelegate.h"
 #include "editor/CProgramTabDelegate.h"
 #include "editor/CTextSearchBar.h"
 #include "editor/CTextSearchBarDelegate.h"
 #include "editor/CTxtToPdfJobs.h"
 #include "editor/KOKeyboardRawConDelegate.h"
-#include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "foundation/CBaseMainController.h"
-#include "foundation/CCodeFontDelegate.h"
 #include "foundation/CSysScanControllerDelegate.h"
 #include "foundation/DoThingsResult.h"
 
@@ -19,6 +16,9 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <memory>
+
+class CCodeDocument;
 class CDocumentStore;
 class CIDEViewController;
 class CPopupPanelRightView;
@@ -40,16 +40,13 @@ class NavigationItem;
 // back at the next start), the tab strip shows the tabs, and the search and
 // selection bars go over the navigation bar.
 class CTextEditController : public CBaseMainController,
-                           public CCodeFontDelegate,
                            public CProgramTabDelegate,
                            public CThreadForDoThingsDelegate,
-                           public CDocumentStoreDelegate,
                            public CTextSearchBarDelegate,
                            public CPopupPanelViewDelegate,
                            public FPPopoverControllerDelegate,
                            public CUseTextPopViewDelegate,
                            public KOKeyboardRawConDelegate,
-                           public GIAccordionViewControllerForCreateFileDelegate,
                            public CSysScanControllerDelegate {
     Q_OBJECT
 public:
@@ -98,7 +95,7 @@ public:
     void changeOneFullPathNewTab(const QString& fullPath, bool isEdit);
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);
-    void createFileWithFullPath(const QString& fullPath) override;
+    void createFileWithFullPath(const QString& fullPath);
     void doChangeText() override;
 
     // Tabs.
@@ -244,7 +241,8 @@ public:
     QLineEdit* m_ReplaceTextField() const;
 
     // Fields.
-    CProgramTab* selectedTab() const { return m_SelectedTab; }
+    // The selected tab; null when no tab is open.
+    CProgramTab* selectedTab() const;
     const QList<CProgramTab*>& tabs() const;
     platform::Button* m_TitleButton() const { return m_TitleButtonPtr; }
     platform::Button* m_ShowTextButton() const { return m_ShowTextButtonPtr; }
@@ -262,10 +260,16 @@ public:
     enum class NotifyType { None = 0, NewFile = 1, SaveText = 3 };
 
     // Document store.
-    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
-    void documentLoadFailed(CCodeDocument* document) override;
+    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack);
+    void documentLoadFailed(CCodeDocument* document);
 
 private:
+    // The answers of the document store and the new-file dialog, and the
+    // font page's code font: one small object that hands each answer to the
+    // method of the same name above.
+    struct Delegates;
+    std::unique_ptr<Delegates> m_Delegates;
+
     // The menu entries that take the selected tab's text or file.
     void shareOrShowTab(const QString& key);
     void layoutCodeArea();
@@ -285,7 +289,6 @@ private:
     platform::Button* m_AddTab = nullptr;
     platform::Button* m_CloseAllButton = nullptr;
     QProgressBar* m_ChromeBarPtr = nullptr;
-    CProgramTab* m_SelectedTab = nullptr;
     CDocumentStore* m_DocumentStore = nullptr;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
     // Asks for the new file's folder and name, starting in the folder of the

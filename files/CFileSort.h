@@ -1,4 +1,6 @@
 #pragma once
+#include "files/CFileBrowserState.h"
+
 #include <QList>
 #include <QStringView>
 
@@ -18,13 +20,7 @@ public:
         bool ascending;
         bool operator==(const Descriptor&) const = default;
     };
-    struct States {
-        int type = 1;
-        int name = 1;
-        int date = 0;
-        int size = 0;
-        bool operator==(const States&) const = default;
-    };
+    using States = CFileBrowserState::SortStates;
 
     // The descriptors of the states, always in the order type, name, date,
     // size; a state other than 1 or 2 adds nothing.

@@ -6,6 +6,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CRefreshTableHeadView.h"
+#include "appearance/CRefreshTableHeaderDelegate.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
 #include "files/CFileSetController.h"
@@ -117,6 +118,42 @@ private:
 };
 } // namespace
 
+// A QObject, so that the refresh header sees it go with the screen.
+struct GIAccordionViewController::Delegates final : QObject,
+                                                    CRefreshTableHeaderDelegate,
+                                                    DTFolderBarDelegate,
+                                                    COnePathAllFolderControllerDelegate,
+                                                    CFileInfoControllerDelegate,
+                                                    CPhpickImageBaseDelegate {
+    explicit Delegates(GIAccordionViewController* screen) : m_Screen(screen) {}
+    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override
+    {
+        m_Screen->egoRefreshTableHeaderDidTriggerRefresh(view);
+    }
+    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) override
+    {
+        return m_Screen->egoRefreshTableHeaderDataSourceIsLoading(view);
+    }
+    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view) override
+    {
+        return m_Screen->egoRefreshTableHeaderDataSourceLastUpdated(view);
+    }
+    QString getFolderSubPath() override { return m_Screen->getFolderSubPath(); }
+    void clickToPathArray(const QStringList& components) override { m_Screen->clickToPathArray(components); }
+    void chooseOnePath(const QString& fullPath) override { m_Screen->chooseOnePath(fullPath); }
+    void afterChangeFileNameDo(const QString& newFullPath, const QString& title, const QString& oldFullPath) override
+    {
+        m_Screen->afterChangeFileNameDo(newFullPath, title, oldFullPath);
+    }
+    void picker(CPhpickImageBase* picker, const QStringList& didFinishPicking) override
+    {
+        m_Screen->picker(picker, didFinishPicking);
+    }
+
+private:
+    GIAccordionViewController* m_Screen;
+};
+
 GIAccordionViewController* GIAccordionViewController::createAccordionViewController(const QString& fullPath,
                                                                                     bool andIsEdit,
                                                                                     bool andIsEditText,
@@ -124,15 +161,15 @@ GIAccordionViewController* GIAccordionViewController::createAccordionViewControl
 {
     auto* screen =
         new GIAccordionViewController(CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
-    screen->m_IsShowOperationButtonItemValue = andIsEdit;
-    screen->m_IsEditTextValue = andIsEditText;
-    screen->m_AfterOpenWillScrollToFileName = scrollToFileName;
+    screen->m_State.setShowsOperations(andIsEdit);
+    screen->m_State.setEditsText(andIsEditText);
+    screen->m_State.setScrollToName(scrollToFileName);
     screen->initIvars(fullPath);
     return screen;
 }
 
 GIAccordionViewController::GIAccordionViewController(const QString& nibName, QObject* parent)
-    : CBaseViewControllerForTableViewSearch(nibName, parent)
+    : CBaseViewControllerForTableViewSearch(nibName, parent), m_Delegates(std::make_unique<Delegates>(this))
 {
     m_Search = std::make_unique<CFileSearch>([this](const CFileSearchHits& hits, bool final) { showSearchHits(hits, final); });
     load();
@@ -148,15 +185,19 @@ GIAccordionViewController::~GIAccordionViewController()
     stopAllThreads();
 }
 
+CPhpickImageBaseDelegate* GIAccordionViewController::imagePickerDelegate() const
+{
+    return m_Delegates.get();
+}
+
 void GIAccordionViewController::checkThePathCanWrite()
 {
-    m_IsCanWriteInThisDirValue = CFunction::checkOneFullPathWriteAble(m_Path);
+    m_State.setCanWrite(CFunction::checkOneFullPathWriteAble(m_State.folder()));
 }
 
 void GIAccordionViewController::initIvars(const QString& fullPath)
 {
-    m_Path = fullPath;
-    checkThePathCanWrite();
+    m_State.setFolder(fullPath, CFunction::checkOneFullPathWriteAble(fullPath));
     m_AccordionTree = GIAccordion::createGIAccordion(fullPath);
     createAndAddSortedDescriptor();
 }
@@ -198,13 +239,13 @@ void GIAccordionViewController::viewDidLoad()
     m_LongPressTimer->setInterval(600);
     m_RowsViewport = table->viewport();
     m_RowsViewport->installEventFilter(this);
-    m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), this);
+    m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), m_Delegates.get());
     table->addContentView(m_RefreshHead);
     m_RefreshHead->followScrollView(table);
     m_RefreshHead->refreshLastUpdatedDate();
     m_SearchBar()->setPlaceholder(text("search"));
     m_OperationBarButtonItem = CReInterface::createBarBorderButtonItemNormalSize(text("edit"), [this] { startOperation(); });
-    if (m_IsShowOperationButtonItemValue)
+    if (m_State.showsOperations())
         m_NavigationItem()->setRightBarButtonItem(m_OperationBarButtonItem);
     showFileNums();
     createUpDownButtons();
@@ -281,10 +322,8 @@ void GIAccordionViewController::doRefleshTable(bool force)
 
 void GIAccordionViewController::checkAndDoFlush()
 {
-    if (!m_ViewDidAppearNeedFreshValue) {
-        m_ViewDidAppearNeedFreshValue = true;
+    if (!m_State.armOrRefresh())
         return;
-    }
     if (!isInSearch())
         doRefleshTable();
     else if (m_AccordionTree->checkAndRemoveTheSearchFiles())
@@ -306,10 +345,9 @@ void GIAccordionViewController::addAndFleshOneFileName(const QString& name)
 
 void GIAccordionViewController::scrollToOneNameFile()
 {
-    if (m_AfterOpenWillScrollToFileName.isEmpty())
+    if (m_State.scrollToName().isEmpty())
         return;
-    const QString name = m_AfterOpenWillScrollToFileName;
-    m_AfterOpenWillScrollToFileName.clear();
+    const QString name = m_State.takeScrollToName();
     const int row = m_AccordionTree->getOneFileNameIndex(name);
     if (row < 0)
         return;
@@ -319,15 +357,15 @@ void GIAccordionViewController::scrollToOneNameFile()
 
 void GIAccordionViewController::setAfterOpenWillScrollToFileName(const QString& name)
 {
-    m_ViewDidAppearNeedFreshValue = true;
-    m_AfterOpenWillScrollToFileName = name;
+    m_State.setRefreshDue(true);
+    m_State.setScrollToName(name);
 }
 
 void GIAccordionViewController::outAddOneFileAndRefresh(const QString& name)
 {
-    m_ViewDidAppearNeedFreshValue = true;
+    m_State.setRefreshDue(true);
     checkAndDoFlush();
-    m_AfterOpenWillScrollToFileName = name;
+    m_State.setScrollToName(name);
     scrollToOneNameFile();
 }
 
@@ -362,7 +400,7 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
             doReloadTable();
             showFileNums();
         } else {
-            CUseOpForPubFuncs::showFileSystem(path, m_IsShowOperationButtonItemValue, m_IsEditTextValue, this);
+            CUseOpForPubFuncs::showFileSystem(path, m_State.showsOperations(), m_State.editsText(), this);
         }
         return;
     }
@@ -375,7 +413,7 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
         CUseOpForPubFuncs::showAudioPlayerControllerNoClose(path, this);
         return;
     }
-    COpenFile::openFile(path, this, m_IsEditTextValue, m_IsEditTextValue);
+    COpenFile::openFile(path, this, m_State.editsText(), m_State.editsText());
 }
 
 void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>& node)
@@ -383,7 +421,8 @@ void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>
     if (!node)
         return;
     CEffectManager::presentViewControllerEffect(
-        CFileInfoController::createFileInfoController(node->absolutePath(), this, m_IsShowOperationButtonItemValue), this);
+        CFileInfoController::createFileInfoController(node->absolutePath(), m_Delegates.get(), m_State.showsOperations()),
+        this);
 }
 
 void GIAccordionViewController::afterChangeFileNameDo(const QString& newFullPath, const QString& title,
@@ -484,7 +523,7 @@ void GIAccordionViewController::accessoryButtonTappedForRowWithIndexPath(platfor
         return;
     }
     infoOfFile(node);
-    m_ViewDidAppearNeedFreshValue = false;
+    m_State.setRefreshDue(false);
 }
 
 qreal GIAccordionViewController::heightForFooterInSection(platform::TableView*, int)
@@ -501,13 +540,13 @@ QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* 
     label->setNumberOfLines(4);
     label->setAlignment(Qt::AlignCenter);
     QString line = QStringLiteral("%1 /%2").arg(text("path"), getFolderSubPath());
-    if (!m_IsCanWriteInThisDirValue)
+    if (!m_State.canWrite())
         line += QStringLiteral("(%1)").arg(text("permissionErrorNote"));
     label->setText(line);
     // A second path bar below, unless the header's is in sight anyway.
     const bool headerBarInSight = checkIsShowHeadFolderBar() && currentRowCount() <= tableView->height() / 64;
     if (!headerBarInSight)
-        footer->setBar(DTFolderBar::folderBarWithFrame(QRect(10, 65, 100, 44), this, footer));
+        footer->setBar(DTFolderBar::folderBarWithFrame(QRect(10, 65, 100, 44), m_Delegates.get(), footer));
     footer->resize(tableView->viewport()->width(), 109);
     return footer;
 }
@@ -521,15 +560,15 @@ QWidget* GIAccordionViewController::viewForHeaderInSection(platform::TableView* 
 {
     if (!checkIsShowHeadFolderBar())
         return nullptr;
-    auto* header = new HeaderView(this);
+    auto* header = new HeaderView(m_Delegates.get());
     header->resize(tableView->viewport()->width(), 44);
     return header;
 }
 
 QString GIAccordionViewController::getFolderSubPath()
 {
-    const QString shown = CFunction::changeBaseRealPathToName(m_Path);
-    return shown.isEmpty() ? QFileInfo(m_Path).fileName() : shown;
+    const QString shown = CFunction::changeBaseRealPathToName(m_State.folder());
+    return shown.isEmpty() ? QFileInfo(m_State.folder()).fileName() : shown;
 }
 
 QStringList GIAccordionViewController::getSubPathsFromBase()
@@ -692,7 +731,7 @@ bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
 
 QStringList GIAccordionViewController::longPressMenuKeys() const
 {
-    if (m_IsShowOperationButtonItemValue)
+    if (m_State.showsOperations())
         return {QStringLiteral("move"), QStringLiteral("filetrans"), QStringLiteral("zipNOEncode"),
                 QStringLiteral("zipEncode"), QStringLiteral("delete"), QStringLiteral("mail"),
                 QStringLiteral("shareToAuthor"), QStringLiteral("preview"), QStringLiteral("open")};
@@ -771,7 +810,7 @@ void GIAccordionViewController::doneLoadingTableViewData()
 
 CFileSort::States GIAccordionViewController::sortStates() const
 {
-    return {m_SortedByTypeType, m_SortedByNameType, m_SortedByDateType, m_SortedBySizeType};
+    return m_State.sortStates();
 }
 
 void GIAccordionViewController::createAndAddSortedDescriptor()
@@ -800,22 +839,22 @@ QImage statePicture(int state, const char* off, const char* ascending, const cha
 
 QImage GIAccordionViewController::getSortedByNameImage() const
 {
-    return statePicture(m_SortedByNameType, "SortAZZASelected.png", "SortAZSelected.png", "SortZASelected.png");
+    return statePicture(m_State.sortStates().name, "SortAZZASelected.png", "SortAZSelected.png", "SortZASelected.png");
 }
 
 QImage GIAccordionViewController::getSortedByDateImage() const
 {
-    return statePicture(m_SortedByDateType, "NewOldSelectedOldNew.png", "OldNewSelected.png", "NewOldSelected.png");
+    return statePicture(m_State.sortStates().date, "NewOldSelectedOldNew.png", "OldNewSelected.png", "NewOldSelected.png");
 }
 
 QImage GIAccordionViewController::getSortedByTypeImage() const
 {
-    return statePicture(m_SortedByTypeType, "LowHighSelectedHighLow.png", "LowHighSelected.png", "HighLowSelected.png");
+    return statePicture(m_State.sortStates().type, "LowHighSelectedHighLow.png", "LowHighSelected.png", "HighLowSelected.png");
 }
 
 QImage GIAccordionViewController::getSortedBySizeImage() const
 {
-    return statePicture(m_SortedBySizeType, "SizeBigToSmallSmallToBig.png", "SizeSmallToBig.png", "SizeBigToSmall.png");
+    return statePicture(m_State.sortStates().size, "SizeBigToSmallSmallToBig.png", "SizeSmallToBig.png", "SizeBigToSmall.png");
 }
 
 void GIAccordionViewController::createAndAddSortedDescriptorAndReresh()
@@ -842,22 +881,22 @@ void GIAccordionViewController::stepSortCriterion(int* state, platform::Button* 
 
 void GIAccordionViewController::sortedByNameAscend()
 {
-    stepSortCriterion(&m_SortedByNameType, m_SortedByNameButton, &GIAccordionViewController::getSortedByNameImage);
+    stepSortCriterion(&m_State.sortStates().name, m_SortedByNameButton, &GIAccordionViewController::getSortedByNameImage);
 }
 
 void GIAccordionViewController::sortedByDateAscend()
 {
-    stepSortCriterion(&m_SortedByDateType, m_SortedByDateButton, &GIAccordionViewController::getSortedByDateImage);
+    stepSortCriterion(&m_State.sortStates().date, m_SortedByDateButton, &GIAccordionViewController::getSortedByDateImage);
 }
 
 void GIAccordionViewController::sortedByTypeAscend()
 {
-    stepSortCriterion(&m_SortedByTypeType, m_SortedByTypeButton, &GIAccordionViewController::getSortedByTypeImage);
+    stepSortCriterion(&m_State.sortStates().type, m_SortedByTypeButton, &GIAccordionViewController::getSortedByTypeImage);
 }
 
 void GIAccordionViewController::sortedBySizeAscend()
 {
-    stepSortCriterion(&m_SortedBySizeType, m_SortedBySizeButton, &GIAccordionViewController::getSortedBySizeImage);
+    stepSortCriterion(&m_State.sortStates().size, m_SortedBySizeButton, &GIAccordionViewController::getSortedBySizeImage);
 }
 
 QScrollArea* GIAccordionViewController::getSortedMenuView()
@@ -892,10 +931,7 @@ void GIAccordionViewController::save()
 void GIAccordionViewController::load()
 {
     const CFileSort::States s = CFileSort::load();
-    m_SortedByTypeType = s.type;
-    m_SortedByNameType = s.name;
-    m_SortedByDateType = s.date;
-    m_SortedBySizeType = s.size;
+    m_State.sortStates() = s;
 }
 
 // ---- bars and multi-select ----------------------------------------------------
@@ -989,8 +1025,8 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
 {
     if (!m_MenuBarNormalView) {
         QList<BarButton> buttons;
-        const bool ops = m_IsShowOperationButtonItemValue;
-        const bool writable = m_IsCanWriteInThisDirValue;
+        const bool ops = m_State.showsOperations();
+        const bool writable = m_State.canWrite();
         if (ops && writable) {
             buttons.append({QStringLiteral("foldernew.png"), "createDir", [this] { createNewFolder(); }});
             buttons.append({QStringLiteral("newfile.png"), "newFile", [this] { createNewFile(); }});
@@ -1027,8 +1063,8 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
         QList<BarButton> buttons = {
             {QStringLiteral("foler_sorted.png"), "tipSort", [this] { sortedFolderAndFiles(); }},
             {QStringLiteral("move_to_folder.png"), "tipCopyAllTo", [this] { doCopyAllToFolder(); }}};
-        if (m_IsShowOperationButtonItemValue) {
-            if (m_IsCanWriteInThisDirValue)
+        if (m_State.showsOperations()) {
+            if (m_State.canWrite())
                 buttons.append({QStringLiteral("zip_select_all.png"), "tipZipResults", [this] { zipAllSearchFiles(zipButtonOf(m_SearchBarNormalView)); }});
             buttons.append({QStringLiteral("phonetophone.png"), "tipSendResults", [this] { phoneToPhoneSendSearchFiles(); }});
             buttons.append({QStringLiteral("delete_select.png"), "tipDeleteResults", [this] { deleteAllSearchFiles(); }});
@@ -1040,13 +1076,13 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
 
 QScrollArea* GIAccordionViewController::getEditMenuView()
 {
-    if (!m_IsShowOperationButtonItemValue)
+    if (!m_State.showsOperations())
         return nullptr;
     if (!m_MenuBarEditView) {
         QList<BarButton> buttons = {
             {QStringLiteral("move_to_folder.png"), "tipMoveSelection", [this] { moveToFolder(); }},
             {QStringLiteral("phonetophone.png"), "tipSendSelection", [this] { phoneToPhoneSendFiles(); }}};
-        if (m_IsCanWriteInThisDirValue)
+        if (m_State.canWrite())
             buttons.append({QStringLiteral("zip_select_all.png"), "tipZipSelection", [this] { zipAllSelectFiles(zipButtonOf(m_MenuBarEditView)); }});
         buttons.append({{QStringLiteral("delete_select.png"), "tipDeleteSelection", [this] { deleteSelectFiles(); }},
                         {QStringLiteral("file_share_mail.png"), "mail", [this] { sendMail(); }},
@@ -1179,7 +1215,7 @@ void GIAccordionViewController::createFromAlert(CFileOperation::NewKind kind, pl
 {
     const QList<QLineEdit*> fields = alert ? alert->textFields() : QList<QLineEdit*>();
     const QString typed = fields.isEmpty() || !fields.first() ? QString() : fields.first()->text();
-    const CFileOperation::Result result = CFileOperation::create(kind, m_Path, typed);
+    const CFileOperation::Result result = CFileOperation::create(kind, m_State.folder(), typed);
     if (!result.ok()) {
         CMBProgressHUD::showHudAutoHideWithText(CFileOperation::noticeText(result));
         return;
@@ -1192,7 +1228,7 @@ void GIAccordionViewController::createFromAlert(CFileOperation::NewKind kind, pl
 void GIAccordionViewController::confirmDelete(int notifyType, CFileOperation::DeleteKind kind)
 {
     m_NotifyType = notifyType;
-    const int count = kind == CFileOperation::DeleteKind::All ? CFileOperation::countEntries(m_Path)
+    const int count = kind == CFileOperation::DeleteKind::All ? CFileOperation::countEntries(m_State.folder())
         : kind == CFileOperation::DeleteKind::SearchResults   ? int(m_AccordionTree->searchNodes().size())
                                                               : -1;
     CNotify::notifyWithSureOrCancel(CFileOperation::deleteConfirmText(kind, count), this);
@@ -1287,7 +1323,7 @@ void GIAccordionViewController::deleteSelectionNow()
 
 void GIAccordionViewController::deleteEverythingNow()
 {
-    const CFileOperation::Result r = CFileOperation::deleteAll(m_Path);
+    const CFileOperation::Result r = CFileOperation::deleteAll(m_State.folder());
     m_AccordionTree->selectedNodes().clear();
     doRefleshTable(true);
     if (!r.ok())
@@ -1307,10 +1343,10 @@ void GIAccordionViewController::moveToFolder()
         return;
     }
     CEffectManager::presentViewControllerEffect(
-        COnePathAllFolderController::createOnePathAllFolderController(m_IsCanWriteInThisDirValue ? m_Path : QString(),
-                                                                      this),
+        COnePathAllFolderController::createOnePathAllFolderController(m_State.canWrite() ? m_State.folder() : QString(),
+                                                                      m_Delegates.get()),
         this);
-    m_ViewDidAppearNeedFreshValue = false;
+    m_State.setRefreshDue(false);
 }
 
 void GIAccordionViewController::doCopyAllToFolder()
@@ -1326,7 +1362,7 @@ void GIAccordionViewController::chooseOnePath(const QString& fullPath)
     for (const auto& node : m_AccordionTree->selectedNodes())
         sources << node->absolutePath();
     const bool copy = m_CopyOrMoveFileType == kCopy;
-    const QString target = copy ? CFileOperation::copyAllTargetFolder(m_Path, fullPath) : fullPath;
+    const QString target = copy ? CFileOperation::copyAllTargetFolder(m_State.folder(), fullPath) : fullPath;
     showJobHud(true);
     CFileOperation::startMoveOrCopy(copy, sources, target, this);
 }
@@ -1452,7 +1488,7 @@ void GIAccordionViewController::searchBarCancelButtonClicked()
 void GIAccordionViewController::startSearch(const QString& searchText)
 {
     // An empty text walks too: it lists every entry below the folder.
-    m_Search->start(m_Path, searchText, CFileSearch::kAllEntries, {}, m_AccordionTree->sortDescriptors());
+    m_Search->start(m_State.folder(), searchText, CFileSearch::kAllEntries, {}, m_AccordionTree->sortDescriptors());
 }
 
 void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool final)

@@ -1,4 +1,5 @@
 #pragma once
+#include "files/CFileBrowserState.h"
 #include "files/CFileInfoController.h"
 #include "files/CFileOperation.h"
 #include "files/CFileSearch.h"
@@ -7,16 +8,17 @@
 #include "files/DTFolderBar.h"
 #include "files/GIAccordion.h"
 #include "files/GIAccordionViewCell.h"
-#include "appearance/CRefreshTableHeaderDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/CBaseViewControllerForTableViewSearch.h"
 #include "foundation/CNotifyDelegate.h"
 #include "foundation/CPhpickImageBase.h"
 #include "foundation/DoThingsResult.h"
 
+#include <QDateTime>
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 
 class CMBProgressHUD;
 class CRefreshTableHeadView;
@@ -36,14 +38,9 @@ class Label;
 // content follows the mode (normal, multi-select, search, sort).
 class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public GIAccordionViewCellDelegate,
-                                  public CRefreshTableHeaderDelegate,
                                   public FPPopoverControllerDelegate,
                                   public CNotifyDelegate,
-                                  public CThreadForDoThingsDelegate,
-                                  public COnePathAllFolderControllerDelegate,
-                                  public CFileInfoControllerDelegate,
-                                  public DTFolderBarDelegate,
-                                  public CPhpickImageBaseDelegate {
+                                  public CThreadForDoThingsDelegate {
 public:
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
@@ -104,11 +101,11 @@ public:
     QWidget* viewForFooterInSection(platform::TableView* tableView, int section) override;
     bool checkIsShowHeadFolderBar();
     // The shown folder for display: root folders by their display names.
-    QString getFolderSubPath() override;
+    QString getFolderSubPath();
     QStringList getSubPathsFromBase();
     // A display path (as the folder path bar lists it) back to a folder.
     QString getFullPathFromSubPathArray(const QStringList& components);
-    void clickToPathArray(const QStringList& components) override;
+    void clickToPathArray(const QStringList& components);
     qreal heightForHeaderInSection(platform::TableView* tableView, int section) override;
     QWidget* viewForHeaderInSection(platform::TableView* tableView, int section) override;
     void onExpand(GIAccordionViewCell* cell) override;
@@ -125,9 +122,9 @@ public:
     platform::Button* btDown() const;
 
     // Pull to refresh: a forced re-sync 0.6 s after the pull.
-    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view) override;
-    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) override { return m_IsLoading; }
-    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view) override;
+    void egoRefreshTableHeaderDidTriggerRefresh(QWidget* view);
+    bool egoRefreshTableHeaderDataSourceIsLoading(QWidget* view) { return m_IsLoading; }
+    std::optional<QDateTime> egoRefreshTableHeaderDataSourceLastUpdated(QWidget* view);
     void doneLoadingTableViewData();
     CRefreshTableHeadView* m_RefreshHeadView() const { return m_RefreshHead; }
 
@@ -207,7 +204,7 @@ public:
     // the recording becomes "recordvoice_N.wav" in the folder.
     void recordVoice();
     void realRecordVoice();
-    void picker(CPhpickImageBase* picker, const QStringList& didFinishPicking) override;
+    void picker(CPhpickImageBase* picker, const QStringList& didFinishPicking);
     void mediaPicker(const QStringList& didPickMediaItems);
 
     // Sending: the Wi-Fi page for the folder, nearby devices, mail and the
@@ -235,8 +232,8 @@ public:
     // Answers of the alerts, the folder chooser, the information page and
     // the jobs.
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
-    void chooseOnePath(const QString& fullPath) override;
-    void afterChangeFileNameDo(const QString& newFullPath, const QString& title, const QString& oldFullPath) override;
+    void chooseOnePath(const QString& fullPath);
+    void afterChangeFileNameDo(const QString& newFullPath, const QString& title, const QString& oldFullPath);
     void finishDoThings(const DoThingsResult& result) override;
     void threadInDoFlushTheData(const DoThingsResult& result) override;
     void cancelDoThings(const DoThingsResult& result) override;
@@ -264,38 +261,38 @@ public:
     void addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes);
 
     GIAccordion* m_Accordion() const { return m_AccordionTree.get(); }
-    const QString& m_FullPath() const { return m_Path; }
+    const QString& m_FullPath() const { return m_State.folder(); }
+    // The folder, modes and order the screen shows.
+    const CFileBrowserState& state() const { return m_State; }
 
     // The screen's mode: operations shown, files open for editing, the
     // shown folder writable, a refresh due on appearing, the last send type.
-    bool m_IsShowOperationButtonItem() const { return m_IsShowOperationButtonItemValue; }
-    bool m_IsEditText() const { return m_IsEditTextValue; }
-    bool m_IsCanWriteInThisDir() const { return m_IsCanWriteInThisDirValue; }
-    bool m_ViewDidAppearNeedFresh() const { return m_ViewDidAppearNeedFreshValue; }
-    int m_PhoneToPhoneSendFileType() const { return m_PhoneToPhoneSendFileTypeValue; }
+    bool m_IsShowOperationButtonItem() const { return m_State.showsOperations(); }
+    bool m_IsEditText() const { return m_State.editsText(); }
+    bool m_IsCanWriteInThisDir() const { return m_State.canWrite(); }
+    bool m_ViewDidAppearNeedFresh() const { return m_State.refreshDue(); }
+    int m_PhoneToPhoneSendFileType() const { return m_State.sendType(); }
 
 protected:
     // A bottom bar: the strip of buttons in a transparent, dragged strip.
     static QScrollArea* makeBarArea(QWidget* strip);
 
-    int m_PhoneToPhoneSendFileTypeValue = 0;
+    CFileBrowserState m_State;
     int m_FpPopViewType = 0;
     QString m_CopyUnZipFileFullPath;
-    bool m_IsShowOperationButtonItemValue = false;
-    bool m_IsEditTextValue = false;
-    bool m_IsCanWriteInThisDirValue = true;
     bool _isShowMenuView = true;
-    int m_SortedByTypeType = 1;
-    int m_SortedByNameType = 1;
-    int m_SortedByDateType = 0;
-    int m_SortedBySizeType = 0;
-    bool m_ViewDidAppearNeedFreshValue = false;
-    QString m_AfterOpenWillScrollToFileName;
     platform::BarButtonItem* m_OperationBarButtonItem = nullptr;
     // Icon loads of the rows, one at a time.
     std::unique_ptr<platform::WorkQueue> m_OperationQueue;
 
 private:
+    // The answers of the pull-to-refresh header, the path bars, the folder
+    // chooser, the information page and the photo picker: one small object
+    // that hands each to the method of the same name above.
+    struct Delegates;
+    std::unique_ptr<Delegates> m_Delegates;
+    CPhpickImageBaseDelegate* imagePickerDelegate() const;
+
     struct BarButton {
         QString image;
         const char* tip; // the text key of its tooltip
@@ -327,7 +324,6 @@ private:
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
     std::unique_ptr<GIAccordion> m_AccordionTree;
-    QString m_Path;
     QPointer<QWidget> m_DownMenuView;
     QPointer<QScrollArea> m_MenuBarNormalView;
     QPointer<QScrollArea> m_MenuBarEditView;

@@ -26,9 +26,9 @@ GIAccordionViewController2* GIAccordionViewController2::createAccordionViewContr
 {
     auto* screen =
         new GIAccordionViewController2(CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
-    screen->m_IsShowOperationButtonItemValue = andIsEdit;
-    screen->m_IsEditTextValue = andIsEditText;
-    screen->m_AfterOpenWillScrollToFileName = scrollToFileName;
+    screen->m_State.setShowsOperations(andIsEdit);
+    screen->m_State.setEditsText(andIsEditText);
+    screen->m_State.setScrollToName(scrollToFileName);
     screen->initIvars(fullPath);
     g_LastBrowser = screen;
     return screen;
@@ -75,12 +75,12 @@ void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBas
             return;
         }
         CEffectManager::presentViewControllerEffectPush(
-            createAccordionViewController2(path, m_IsShowOperationButtonItemValue, m_IsEditTextValue), this);
+            createAccordionViewController2(path, m_State.showsOperations(), m_State.editsText()), this);
         return;
     }
     if (node->isFileTxt()) {
-        CUseOpForPubFuncs::showEditFileController(m_IsEditTextValue, path, this);
-        m_ViewDidAppearNeedFreshValue = false;
+        CUseOpForPubFuncs::showEditFileController(m_State.editsText(), path, this);
+        m_State.setRefreshDue(false);
         return;
     }
     if (node->isFileHtml()) {
@@ -92,7 +92,7 @@ void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBas
 
 void GIAccordionViewController2::afterCreateOneFileDo(const QString& fullPath)
 {
-    m_ViewDidAppearNeedFreshValue = false;
+    m_State.setRefreshDue(false);
     if (COpenFile::isFileRtText(COpenFile::fileExtension(fullPath)))
         CUseOpForPubFuncs::showEditFileRtController(true, fullPath, this);
     else

@@ -13,9 +13,9 @@ GIAccordionViewControllerForFileTran* GIAccordionViewControllerForFileTran::crea
 {
     auto* screen = new GIAccordionViewControllerForFileTran(
         CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
-    screen->m_IsShowOperationButtonItemValue = andIsEdit;
-    screen->m_IsEditTextValue = andIsEditText;
-    screen->m_AfterOpenWillScrollToFileName = scrollToFileName;
+    screen->m_State.setShowsOperations(andIsEdit);
+    screen->m_State.setEditsText(andIsEditText);
+    screen->m_State.setScrollToName(scrollToFileName);
     screen->initIvars(fullPath);
     return screen;
 }
@@ -54,7 +54,7 @@ QScrollArea* GIAccordionViewControllerForFileTran::getSearchMenuView()
 
 QScrollArea* GIAccordionViewControllerForFileTran::getEditMenuView()
 {
-    if (!m_IsShowOperationButtonItemValue)
+    if (!m_State.showsOperations())
         return nullptr;
     if (!m_SendEditBar)
         m_SendEditBar = makeSendBar({{10, "sendFiles", "phonetophone.png", [this] { phoneToPhoneSendFiles(); }},

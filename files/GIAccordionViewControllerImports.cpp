@@ -66,13 +66,13 @@ void GIAccordionViewController::documentPicker(const QStringList& didPickDocumen
     const QDateTime now = QDateTime::currentDateTime();
     QStringList failed;
     for (const QString& source : didPickDocumentsAtURLs) {
-        const QString name = CImportFiles::importDocument(source, m_Path, now);
+        const QString name = CImportFiles::importDocument(source, m_State.folder(), now);
         if (name.isEmpty())
             failed << QFileInfo(source).fileName();
         else
-            m_AfterOpenWillScrollToFileName = name;
+            m_State.setScrollToName(name);
     }
-    m_ViewDidAppearNeedFreshValue = true;
+    m_State.setRefreshDue(true);
     checkAndDoFlush();
     scrollToOneNameFile();
     const QString notice = importFailureNotice(failed);
@@ -90,7 +90,7 @@ void GIAccordionViewController::photoFromCamera()
     }
     const QImage photo = platform::MediaPicker::current()->takePhoto(view(), importText("pageCamera"));
     if (!photo.isNull())
-        startImportJob(CThreadForDoThingsManager::kSaveImage, QVariantList{photo, m_Path}, false);
+        startImportJob(CThreadForDoThingsManager::kSaveImage, QVariantList{photo, m_State.folder()}, false);
 }
 
 void GIAccordionViewController::videoStart()
@@ -100,21 +100,21 @@ void GIAccordionViewController::videoStart()
         return;
     }
     // The recording is made in the folder and only renamed by the job.
-    const QString movie = platform::MediaPicker::current()->recordVideo(view(), importText("pageCamera"), m_Path);
+    const QString movie = platform::MediaPicker::current()->recordVideo(view(), importText("pageCamera"), m_State.folder());
     if (!movie.isEmpty())
-        startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movie, m_Path, true}, false);
+        startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movie, m_State.folder(), true}, false);
 }
 
 void GIAccordionViewController::photoFromLibrary()
 {
-    CPhpickImageBase::showPhpickImageBase(this, this);
+    CPhpickImageBase::showPhpickImageBase(this, imagePickerDelegate());
 }
 
 void GIAccordionViewController::picker(CPhpickImageBase*, const QStringList& didFinishPicking)
 {
     if (didFinishPicking.isEmpty())
         return;
-    startImportJob(CThreadForDoThingsManager::kSaveManyImageNew, QVariantList{didFinishPicking, m_Path}, true);
+    startImportJob(CThreadForDoThingsManager::kSaveManyImageNew, QVariantList{didFinishPicking, m_State.folder()}, true);
 }
 
 void GIAccordionViewController::getVedioFromLibrary()
@@ -124,7 +124,7 @@ void GIAccordionViewController::getVedioFromLibrary()
     if (movies.isEmpty())
         return;
     // The library hands one video at a time.
-    startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movies.first(), m_Path, false}, false);
+    startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movies.first(), m_State.folder(), false}, false);
 }
 
 void GIAccordionViewController::getTheMusic()
@@ -137,7 +137,7 @@ void GIAccordionViewController::mediaPicker(const QStringList& didPickMediaItems
 {
     if (didPickMediaItems.isEmpty())
         return;
-    startImportJob(CThreadForDoThingsManager::kSaveManyMusic, QVariantList{didPickMediaItems, m_Path}, true);
+    startImportJob(CThreadForDoThingsManager::kSaveManyMusic, QVariantList{didPickMediaItems, m_State.folder()}, true);
 }
 
 void GIAccordionViewController::recordVoice()
@@ -159,12 +159,12 @@ void GIAccordionViewController::realRecordVoice()
     // The recording is written under a temporary name in the folder and
     // named when it ends.
     QString why;
-    const QString temp = CImportFiles::newRecordingFile(m_Path, &why);
+    const QString temp = CImportFiles::newRecordingFile(m_State.folder(), &why);
     if (temp.isEmpty()) {
         CMBProgressHUD::showHudAutoHideWithText(importText("importFailed") + QStringLiteral(": ") + why);
         return;
     }
-    const QString folder = m_Path;
+    const QString folder = m_State.folder();
     QPointer<GIAccordionViewController> self(this);
     const bool started = record(temp, view(), [self, folder](const QString& fullPath) {
         // Cancelled: the recorder removed the file.
@@ -173,7 +173,7 @@ void GIAccordionViewController::realRecordVoice()
         const QString name = CImportFiles::placeRecording(fullPath, folder);
         if (name.isEmpty())
             CMBProgressHUD::showHudAutoHideWithText(importText("importFailed"));
-        else if (self && self->m_Path == folder)
+        else if (self && self->m_State.folder() == folder)
             self->addAndFleshOneFileName(name);
     });
     if (!started)

@@ -71,17 +71,17 @@ QList<GIAccordionViewController::SendItem> GIAccordionViewController::filesToSen
     const QStringList paths = sendType == 2 ? m_AccordionTree->allSelectPathsNoDir()
         : sendType == 3                     ? m_AccordionTree->allSearchPaths()
                                             : QStringList();
-    return filesToSend(sendType, m_Path, paths, sendingFolderName);
+    return filesToSend(sendType, m_State.folder(), paths, sendingFolderName);
 }
 
 void GIAccordionViewController::showTheController()
 {
-    CUseOpForPubFuncs::startFtpHttpController(false, m_Path, this);
+    CUseOpForPubFuncs::startFtpHttpController(false, m_State.folder(), this);
 }
 
 void GIAccordionViewController::showNearFriend(int sendType)
 {
-    m_PhoneToPhoneSendFileTypeValue = sendType;
+    m_State.setSendType(sendType);
     const auto& sendToNear = CScreenRegistry::pages().sendToNearFriends;
     if (!sendToNear)
         return;
@@ -93,7 +93,7 @@ void GIAccordionViewController::showNearFriend(int sendType)
         CMBProgressHUD::showHudAutoHideWithText(sendText("pleaseChooseFiles"));
         return;
     }
-    sendToNear(files, m_Path, folderName, this);
+    sendToNear(files, m_State.folder(), folderName, this);
 }
 
 void GIAccordionViewController::phoneToPhoneSendAllFiles()

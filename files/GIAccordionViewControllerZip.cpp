@@ -109,15 +109,15 @@ void GIAccordionViewController::startZipJob(const QString& password, bool withPa
     switch (m_FpPopViewType) {
     case kZipMenuFolder:
         key = QLatin1String(CThreadForDoThingsManager::kZipFiles);
-        parameters << m_Path;
+        parameters << m_State.folder();
         break;
     case kZipMenuSearch:
         key = QLatin1String(CThreadForDoThingsManager::kZipSelectFiles);
-        parameters << m_Accordion()->allSearchPaths() << m_Path;
+        parameters << m_Accordion()->allSearchPaths() << m_State.folder();
         break;
     case kZipMenuSelection:
         key = QLatin1String(CThreadForDoThingsManager::kZipSelectFiles);
-        parameters << m_Accordion()->allSelectPaths() << m_Path;
+        parameters << m_Accordion()->allSelectPaths() << m_State.folder();
         break;
     default:
         return;

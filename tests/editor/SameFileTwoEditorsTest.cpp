@@ -3,6 +3,7 @@
 // one is never saved over the other's save unasked.
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
+#include "editor/CDocumentStoreDelegate.h"
 #include "editor/CEditFileController.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CProgramTab.h"
