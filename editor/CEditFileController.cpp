@@ -10,6 +10,7 @@
 #include "editor/CAttributedText.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
+#include "editor/CDocumentStoreAlerts.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CSelectTextBar.h"
 #include "editor/CTextEditController.h"
@@ -19,6 +20,7 @@
 #include "editor/DemoTableControllerForOutLine.h"
 #include "files/CFileFunc.h"
 #include "files/CFileOperation.h"
+#include "files/CFileOperationNotice.h"
 #include "files/COpenFile.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CBaseViewController.h"
@@ -101,6 +103,7 @@ CEditFileController::CEditFileController(const QString& nibName, QObject* parent
     : CBaseViewControllerForAdShow(CFunction::changeNibName(nibName), parent)
 {
     m_Store = new CDocumentStore(this, this);
+    m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
 }
 
 CEditFileController::~CEditFileController()
@@ -355,11 +358,22 @@ void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
     doCheckAndAddTheShowTextSaveButton();
 }
 
-void CEditFileController::documentLoadFailed(CCodeDocument* document)
+void CEditFileController::documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error)
 {
-    // The user has been told; the empty view stays read-only.
+    m_StoreAlerts->showLoadFailure(document, error);
+    // The empty view stays read-only.
     if (document == m_Document)
         changeIsEdit();
+}
+
+void CEditFileController::documentSaveFailed(CCodeDocument* document)
+{
+    m_StoreAlerts->showSaveFailure(document);
+}
+
+void CEditFileController::documentChangedElsewhere(CCodeDocument* document)
+{
+    m_StoreAlerts->askOverwrite(document);
 }
 
 // ---- saving ------------------------------------------------------------------
@@ -910,7 +924,7 @@ void CEditFileController::createFileWithFullPath(const QString& fullPath)
     // Nothing that is there is replaced; the text stays for another name.
     const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, m_CopySaveTextValue.toUtf8());
     if (!written.ok()) {
-        CNotifyController::notify(CFileOperation::noticeText(written));
+        CNotifyController::notify(CFileOperationNotice::noticeText(written));
         return;
     }
     m_CopySaveTextValue.clear();

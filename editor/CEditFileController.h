@@ -22,6 +22,7 @@
 
 class CCodeDocument;
 class CDocumentStore;
+class CDocumentStoreAlerts;
 class CPopupPanelRightView;
 class CSelectTextBar;
 class CTextSearchBar;
@@ -175,7 +176,9 @@ public:
     static constexpr qint64 kTextStepMs = 25;
     // Whether a loaded text is still going into the view.
     bool isInsertingText() const { return m_TextLoad != nullptr; }
-    void documentLoadFailed(CCodeDocument* document) override;
+    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error) override;
+    void documentSaveFailed(CCodeDocument* document) override;
+    void documentChangedElsewhere(CCodeDocument* document) override;
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
     bool m_IsEdit() const { return m_IsEditFlag; }
@@ -240,6 +243,7 @@ private:
     QString m_TheCopyPdfUrlValue;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictValue;
     CDocumentStore* m_Store = nullptr;
+    CDocumentStoreAlerts* m_StoreAlerts = nullptr;
     CCodeDocument* m_Document = nullptr;
     bool m_IsEditFlag = true;
     QString m_FullPathText;

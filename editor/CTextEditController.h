@@ -20,6 +20,7 @@
 #include <QTimer>
 
 class CDocumentStore;
+class CDocumentStoreAlerts;
 class CIDEViewController;
 class CPopupPanelRightView;
 class CProgramTab;
@@ -263,7 +264,9 @@ public:
 
     // Document store.
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override;
-    void documentLoadFailed(CCodeDocument* document) override;
+    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error) override;
+    void documentSaveFailed(CCodeDocument* document) override;
+    void documentChangedElsewhere(CCodeDocument* document) override;
 
 private:
     // The menu entries that take the selected tab's text or file.
@@ -287,6 +290,7 @@ private:
     QProgressBar* m_ChromeBarPtr = nullptr;
     CProgramTab* m_SelectedTab = nullptr;
     CDocumentStore* m_DocumentStore = nullptr;
+    CDocumentStoreAlerts* m_DocumentAlerts = nullptr;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
     // Asks for the new file's folder and name, starting in the folder of the
     // selected tab (the script folder for a read-only tab).
