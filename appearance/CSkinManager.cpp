@@ -2,6 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/MyNavigationBar.h"
+#include "foundation/CFontNames.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CPropertyFile.h"
@@ -13,9 +14,7 @@
 #include "platform/Label.h"
 #include "platform/TableView.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPainter>
@@ -90,18 +89,12 @@ void CSkinManager::resetForTesting()
 
 QString CSkinManager::systemFontName()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    return QStringLiteral("Sans Serif");
+    return CFontNames::systemFontName();
 }
 
 bool CSkinManager::fontExists(const QString& name)
 {
-    if (name.isEmpty())
-        return false;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return true;
-    return name == systemFontName() || QFontDatabase::families().contains(name, Qt::CaseInsensitive);
+    return CFontNames::fontExists(name);
 }
 
 // ---- fonts ---------------------------------------------------------------
