@@ -2,6 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/MyNavigationBar.h"
+#include "foundation/CFontNames.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CPropertyFile.h"
@@ -14,9 +15,7 @@
 #include "platform/SearchBar.h"
 #include "platform/TableView.h"
 
-#include <QFontDatabase>
 #include <QFontMetricsF>
-#include <QGuiApplication>
 #include <QHash>
 #include <QLineEdit>
 #include <QPainter>
@@ -91,18 +90,12 @@ void CSkinManager::resetForTesting()
 
 QString CSkinManager::systemFontName()
 {
-    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    return QStringLiteral("Sans Serif");
+    return CFontNames::systemFontName();
 }
 
 bool CSkinManager::fontExists(const QString& name)
 {
-    if (name.isEmpty())
-        return false;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return true;
-    return name == systemFontName() || QFontDatabase::families().contains(name, Qt::CaseInsensitive);
+    return CFontNames::fontExists(name);
 }
 
 // ---- fonts ---------------------------------------------------------------

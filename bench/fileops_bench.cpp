@@ -7,6 +7,7 @@
 // report.
 #include "bench/BenchSupport.h"
 #include "files/CFileOperation.h"
+#include "files/CFileOperationJob.h"
 #include "foundation/CFunction.h"
 #include "foundation/CThreadForDoThingsManager.h"
 #include "platform/PlatformPaths.h"
@@ -65,7 +66,7 @@ qint64 makeTree(const QString& root)
 class Waiter : public CThreadForDoThingsDelegate {
 public:
     std::optional<CFileOperation::Report> report;
-    void finishDoThings(const DoThingsResult& r) override { report = CFileOperation::reportFromResult(r); }
+    void finishDoThings(const DoThingsResult& r) override { report = CFileOperationJob::reportFromResult(r); }
 };
 
 using Run = benchsupport::TimedRun;
@@ -78,7 +79,7 @@ Run measure(const std::function<void()>& start, const std::function<bool()>& don
 Run ours(const QString& source, const QString& target)
 {
     Waiter waiter;
-    Run run = measure([&] { CFileOperation::startMoveOrCopy(true, {source}, target, &waiter); },
+    Run run = measure([&] { CFileOperationJob::startMoveOrCopy(true, {source}, target, &waiter); },
                       [&] { return waiter.report.has_value(); });
     run.ok = run.ok && waiter.report->failures.isEmpty() && waiter.report->done.size() == 1;
     return run;

@@ -26,6 +26,7 @@ CUseScriptForConsole* CUseScriptForConsole::getUseScriptForConsole()
 {
     if (!s_runner) {
         s_runner = new CUseScriptForConsole;
+        setConsoleRunner(s_runner);
         // The first run finds its interpreter already started.
         prepareInterpreter();
     }

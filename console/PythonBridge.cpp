@@ -3,10 +3,9 @@
 #include "console/CPyHostProcess.h"
 #include "console/CRunPicture.h"
 #include "console/CRunSignal.h"
-#include "console/CUseScriptForConsole.h"
 #include "console/CUseTextPopBase.h"
 #include "console/PyHostProtocol.h"
-#include "foundation/CFunction.h"
+#include "foundation/CAppPaths.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CNoSaveGlobals.h"
 #include "platform/NamedThread.h"
@@ -30,6 +29,7 @@ namespace {
 
 std::mutex s_panelMutex;
 std::function<CUseTextPopBase*()> s_panelQuery;
+std::atomic<CUseTextPopBase*> s_consoleRunner{nullptr};
 
 // The host of the run in progress, so that a later run can end it.
 std::mutex s_busyMutex;
@@ -510,17 +510,17 @@ void setShowTextFinishInit(int flag)
 
 QByteArray getScriptOtherLibPathChar()
 {
-    return QFile::encodeName(CFunction::getScriptOtherLibPath());
+    return QFile::encodeName(CAppPaths::getScriptOtherLibPath());
 }
 
 QByteArray getScriptGroupPathChar()
 {
-    return QFile::encodeName(CFunction::getSaveGroupPath(QStringLiteral("script")));
+    return QFile::encodeName(CAppPaths::getSaveGroupPath(QStringLiteral("script")));
 }
 
 QByteArray getOtherFilesPathChar()
 {
-    return QFile::encodeName(CFunction::getSaveOtherFilesPath());
+    return QFile::encodeName(CAppPaths::getSaveOtherFilesPath());
 }
 
 // ---- glue ----
@@ -540,7 +540,12 @@ CUseTextPopBase* activeRunner()
                 return panel;
         }
     }
-    return CUseScriptForConsole::existing();
+    return s_consoleRunner.load();
+}
+
+void setConsoleRunner(CUseTextPopBase* runner)
+{
+    s_consoleRunner = runner;
 }
 
 void printChatToConsole(const QByteArray& utf8)
@@ -588,7 +593,7 @@ QByteArray getEnterSpaceWithReturn()
 QByteArray getConsoleOneCommandChar()
 {
     CUseTextPopBase* runner = activeRunner();
-    if (!runner || runner != CUseScriptForConsole::existing())
+    if (!runner || runner != s_consoleRunner.load())
         return QByteArray("");
     return runner->takeConsoleCommand();
 }
@@ -596,7 +601,7 @@ QByteArray getConsoleOneCommandChar()
 bool hasConsoleCommands()
 {
     CUseTextPopBase* runner = activeRunner();
-    return runner && runner == CUseScriptForConsole::existing() && runner->hasCommands();
+    return runner && runner == s_consoleRunner.load() && runner->hasCommands();
 }
 
 bool getStopExTextForPython()

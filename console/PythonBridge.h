@@ -33,6 +33,8 @@ QByteArray getOtherFilesPathChar();
 CUseTextPopBase* activeRunner();
 // The panel runner registers a query giving itself while its panel is open.
 void setPanelRunnerQuery(std::function<CUseTextPopBase*()> query);
+// The console's runner registers itself once it is made.
+void setConsoleRunner(CUseTextPopBase* runner);
 
 void printChatToConsole(const QByteArray& utf8);
 // A picture the run sent: the panel shows it, the console a line naming it.

@@ -5,9 +5,7 @@
 #include "editor/CReadBookMarkData.h"
 #include "files/CFileFunc.h"
 #include "foundation/CLanguageManager.h"
-#include "foundation/CNotify.h"
 #include "foundation/CThreadForDoThingsManager.h"
-#include "platform/AlertController.h"
 #include "platform/MainThread.h"
 
 #include <QFile>
@@ -150,9 +148,8 @@ void CDocumentStore::finishDoThings(const DoThingsResult& result)
         } else {
             const auto error = m.contains(kError) ? ReadError(m.value(kError).toInt()) : ReadError::Unreadable;
             document->cancelLoad();
-            CNotify::notifyWithOk(loadFailureText(document->fullPath(), error), nullptr);
             if (m_Delegate)
-                m_Delegate->documentLoadFailed(document);
+                m_Delegate->documentLoadFailed(document, error);
         }
     }
     // Start the next load once this report has returned.
@@ -193,9 +190,8 @@ bool CDocumentStore::save(CCodeDocument* document)
     // Told once until a save of the document works again; the edits stay.
     if (!document->saveErrorShown()) {
         document->setSaveErrorShown(true);
-        CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")) + QStringLiteral("\n")
-                                  + document->fullPath(),
-                              nullptr);
+        if (m_Delegate)
+            m_Delegate->documentSaveFailed(document);
     }
     return false;
 }
@@ -225,32 +221,24 @@ void CDocumentStore::documentSavedElsewhere()
         load(document);
 }
 
-platform::AlertController* CDocumentStore::overwriteQuestion() const
-{
-    return m_OverwriteAlert;
-}
-
 void CDocumentStore::askOverwrite(CCodeDocument* document)
 {
     // One question at a time; saves wait for its answer.
-    if (m_OverwriteAlert)
+    if (m_OverwriteDocument)
         return;
     m_OverwriteDocument = document;
-    m_OverwriteAlert = CNotify::notifyWithSureOrCancel(
-        CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere"))
-            .arg(QFileInfo(document->fullPath()).fileName()),
-        this);
+    if (m_Delegate)
+        m_Delegate->documentChangedElsewhere(document);
 }
 
-void CDocumentStore::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
+void CDocumentStore::answerOverwrite(CCodeDocument* document, bool overwrite)
 {
-    if (alert != m_OverwriteAlert)
+    if (!document || document != m_OverwriteDocument)
         return;
-    m_OverwriteAlert = nullptr;
-    QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
-    if (!document || !document->isOutdated())
+    m_OverwriteDocument = nullptr;
+    if (!document->isOutdated())
         return;
-    if (clickedButtonAtIndex == 0) {
+    if (overwrite) {
         document->setOutdated(false);
         save(document);
     } else {

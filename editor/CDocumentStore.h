@@ -1,5 +1,4 @@
 #pragma once
-#include "foundation/CNotifyDelegate.h"
 #include "foundation/DoThingsResult.h"
 
 #include <QList>
@@ -11,9 +10,6 @@
 
 class CCodeDocument;
 class CDocumentStoreDelegate;
-namespace platform {
-class AlertController;
-}
 
 // Reads and writes the editor's documents: one load queue whose loads run
 // one at a time on a worker job (a load stopped by another job goes back to
@@ -21,8 +17,9 @@ class AlertController;
 // list of open files kept for the next start. When another editor saves a
 // file one of its documents shows, an unchanged document loads it again; a
 // changed one is saved over it only after the user agreed (or loads it,
-// dropping its changes, when the user declines).
-class CDocumentStore : public QObject, public CThreadForDoThingsDelegate, public CNotifyDelegate {
+// dropping its changes, when the user declines). Failures and the question
+// go to the delegate as values; the screen tells the user.
+class CDocumentStore : public QObject, public CThreadForDoThingsDelegate {
     Q_OBJECT
 public:
     explicit CDocumentStore(CDocumentStoreDelegate* delegate, QObject* parent = nullptr);
@@ -37,8 +34,14 @@ public:
     // The key of this store's read jobs.
     const QString& readJobKey() const { return m_ReadKey; }
 
-    // Writes a changed document; a failure is told once until a save works.
+    // Writes a changed document; a failure goes to the delegate once until a
+    // save works. A document saved elsewhere since it was loaded is not
+    // written: the delegate is asked (one question at a time) and answers
+    // with answerOverwrite.
     bool save(CCodeDocument* document);
+    // The answer to documentChangedElsewhere: write the document over the
+    // other save, or load that save, dropping the document's changes.
+    void answerOverwrite(CCodeDocument* document, bool overwrite);
     // Saves every document; answers whether any was written.
     bool saveAll(const QList<CCodeDocument*>& documents);
 
@@ -66,9 +69,6 @@ public:
 
     void finishDoThings(const DoThingsResult& result) override;
     void cancelDoThings(const DoThingsResult& result) override;
-    void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
-    // The open question about overwriting a file saved elsewhere, if any.
-    platform::AlertController* overwriteQuestion() const;
 
 private:
     void documentSavedElsewhere();
@@ -88,6 +88,6 @@ private:
     QList<Pending> m_Pending;
     Pending m_Current;
     QPointer<QTimer> m_Timer;
+    // The document whose question is open.
     QPointer<CCodeDocument> m_OverwriteDocument;
-    QPointer<platform::AlertController> m_OverwriteAlert;
 };

@@ -10,6 +10,7 @@
 #include "editor/CAttributedText.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
+#include "editor/CDocumentStoreAlerts.h"
 #include "editor/CDocumentStoreDelegate.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CSelectTextBar.h"
@@ -20,6 +21,7 @@
 #include "editor/DemoTableControllerForOutLine.h"
 #include "files/CFileFunc.h"
 #include "files/CFileOperation.h"
+#include "files/CFileOperationNotice.h"
 #include "files/COpenFile.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "files/GIAccordionViewControllerForCreateFileDelegate.h"
@@ -111,7 +113,12 @@ struct CEditFileController::Delegates final : QObject,
     {
         m_Page->documentDidLoad(document, text, writeBack);
     }
-    void documentLoadFailed(CCodeDocument* document) override { m_Page->documentLoadFailed(document); }
+    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error) override
+    {
+        m_Page->documentLoadFailed(document, error);
+    }
+    void documentSaveFailed(CCodeDocument* document) override { m_Page->documentSaveFailed(document); }
+    void documentChangedElsewhere(CCodeDocument* document) override { m_Page->documentChangedElsewhere(document); }
     void createFileWithFullPath(const QString& fullPath) override { m_Page->createFileWithFullPath(fullPath); }
 
 private:
@@ -123,6 +130,7 @@ CEditFileController::CEditFileController(const QString& nibName, QObject* parent
       m_Delegates(std::make_unique<Delegates>(this))
 {
     m_Store = new CDocumentStore(m_Delegates.get(), this);
+    m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
 }
 
 GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileDelegate() const
@@ -382,11 +390,22 @@ void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
     doCheckAndAddTheShowTextSaveButton();
 }
 
-void CEditFileController::documentLoadFailed(CCodeDocument* document)
+void CEditFileController::documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error)
 {
-    // The user has been told; the empty view stays read-only.
+    m_StoreAlerts->showLoadFailure(document, error);
+    // The empty view stays read-only.
     if (document == m_Document)
         changeIsEdit();
+}
+
+void CEditFileController::documentSaveFailed(CCodeDocument* document)
+{
+    m_StoreAlerts->showSaveFailure(document);
+}
+
+void CEditFileController::documentChangedElsewhere(CCodeDocument* document)
+{
+    m_StoreAlerts->askOverwrite(document);
 }
 
 // ---- saving ------------------------------------------------------------------
@@ -937,7 +956,7 @@ void CEditFileController::createFileWithFullPath(const QString& fullPath)
     // Nothing that is there is replaced; the text stays for another name.
     const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, m_CopySaveTextValue.toUtf8());
     if (!written.ok()) {
-        CNotifyController::notify(CFileOperation::noticeText(written));
+        CNotifyController::notify(CFileOperationNotice::noticeText(written));
         return;
     }
     m_CopySaveTextValue.clear();

@@ -1,6 +1,7 @@
 #pragma once
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
+#include "editor/CDocumentStore.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CLineNumTextViewBase.h"
 #include "editor/CTextSearchBarDelegate.h"
@@ -19,7 +20,7 @@
 
 class CCodeDocument;
 class GIAccordionViewControllerForCreateFileDelegate;
-class CDocumentStore;
+class CDocumentStoreAlerts;
 class CPopupPanelRightView;
 class CSelectTextBar;
 class CTextSearchBar;
@@ -170,7 +171,9 @@ public:
     static constexpr qint64 kTextStepMs = 25;
     // Whether a loaded text is still going into the view.
     bool isInsertingText() const { return m_TextLoad != nullptr; }
-    void documentLoadFailed(CCodeDocument* document);
+    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error);
+    void documentSaveFailed(CCodeDocument* document);
+    void documentChangedElsewhere(CCodeDocument* document);
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
     bool m_IsEdit() const { return m_IsEditFlag; }
@@ -242,6 +245,7 @@ private:
     QString m_TheCopyPdfUrlValue;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictValue;
     CDocumentStore* m_Store = nullptr;
+    CDocumentStoreAlerts* m_StoreAlerts = nullptr;
     CCodeDocument* m_Document = nullptr;
     bool m_IsEditFlag = true;
     QString m_FullPathText;

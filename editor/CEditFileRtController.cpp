@@ -10,6 +10,7 @@
 #include "editor/CYRTextStorage.h"
 #include "files/CFileFunc.h"
 #include "files/CFileOperation.h"
+#include "files/CFileOperationNotice.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
@@ -494,7 +495,7 @@ void CEditFileRtController::createFileWithFullPath(const QString& fullPath)
     // Nothing that is there is replaced; the selection stays for another name.
     const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, m_CopyRichText);
     if (!written.ok()) {
-        CNotifyController::notify(CFileOperation::noticeText(written));
+        CNotifyController::notify(CFileOperationNotice::noticeText(written));
         return;
     }
     m_CopyRichText.clear();

@@ -14,6 +14,7 @@
 #include "editor/CAttributedText.h"
 #include "editor/CCodeDocument.h"
 #include "editor/CDocumentStore.h"
+#include "editor/CDocumentStoreAlerts.h"
 #include "editor/CDocumentStoreDelegate.h"
 #include "editor/CProgramTabStrip.h"
 #include "editor/CSelectTextBar.h"
@@ -24,6 +25,7 @@
 #include "appearance/CEffectManager.h"
 #include "files/CFileFunc.h"
 #include "files/CFileOperation.h"
+#include "files/CFileOperationNotice.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "files/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "files/COpenFile.h"
@@ -91,7 +93,12 @@ struct CTextEditController::Delegates final : QObject,
     {
         m_Editor->documentDidLoad(document, text, writeBack);
     }
-    void documentLoadFailed(CCodeDocument* document) override { m_Editor->documentLoadFailed(document); }
+    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error) override
+    {
+        m_Editor->documentLoadFailed(document, error);
+    }
+    void documentSaveFailed(CCodeDocument* document) override { m_Editor->documentSaveFailed(document); }
+    void documentChangedElsewhere(CCodeDocument* document) override { m_Editor->documentChangedElsewhere(document); }
     void createFileWithFullPath(const QString& fullPath) override { m_Editor->createFileWithFullPath(fullPath); }
 
 private:
@@ -107,6 +114,7 @@ CTextEditController::CTextEditController(const QString& nibName, QObject* parent
     m_IsAddGestureForClose = false;
     m_IsShowHelpNote = true;
     m_DocumentStore = new CDocumentStore(m_Delegates.get(), this);
+    m_DocumentAlerts = new CDocumentStoreAlerts(m_DocumentStore, this);
 }
 
 CTextEditController::~CTextEditController()
@@ -506,8 +514,9 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
     view->showReadingPosition(titleForPath(tab->fullPath()));
 }
 
-void CTextEditController::documentLoadFailed(CCodeDocument* document)
+void CTextEditController::documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error)
 {
+    m_DocumentAlerts->showLoadFailure(document, error);
     CProgramTab* tab = tabForDocument(document);
     if (!tab)
         return;
@@ -516,6 +525,16 @@ void CTextEditController::documentLoadFailed(CCodeDocument* document)
     // A tab that never had its file's text goes; one that had keeps it.
     if (!document->isLoaded())
         tab->closeThisTab();
+}
+
+void CTextEditController::documentSaveFailed(CCodeDocument* document)
+{
+    m_DocumentAlerts->showSaveFailure(document);
+}
+
+void CTextEditController::documentChangedElsewhere(CCodeDocument* document)
+{
+    m_DocumentAlerts->askOverwrite(document);
 }
 
 // ---- saving ------------------------------------------------------------------
@@ -637,7 +656,7 @@ void CTextEditController::createFileWithFullPath(const QString& fullPath)
     // The picker's folder and name; nothing that is there is replaced.
     const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, bytes);
     if (!written.ok()) {
-        CNotifyController::notify(CFileOperation::noticeText(written));
+        CNotifyController::notify(CFileOperationNotice::noticeText(written));
         return;
     }
     checkAndAddNewTab(fullPath, true);

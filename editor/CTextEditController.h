@@ -2,6 +2,7 @@
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "console/CUseTextPopViewDelegate.h"
+#include "editor/CDocumentStore.h"
 #include "editor/CProgramTabDelegate.h"
 #include "editor/CTextSearchBar.h"
 #include "editor/CTextSearchBarDelegate.h"
@@ -19,7 +20,7 @@
 #include <memory>
 
 class CCodeDocument;
-class CDocumentStore;
+class CDocumentStoreAlerts;
 class CIDEViewController;
 class CPopupPanelRightView;
 class CProgramTab;
@@ -261,7 +262,9 @@ public:
 
     // Document store.
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack);
-    void documentLoadFailed(CCodeDocument* document);
+    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error);
+    void documentSaveFailed(CCodeDocument* document);
+    void documentChangedElsewhere(CCodeDocument* document);
 
 private:
     // The answers of the document store and the new-file dialog, and the
@@ -290,6 +293,7 @@ private:
     platform::Button* m_CloseAllButton = nullptr;
     QProgressBar* m_ChromeBarPtr = nullptr;
     CDocumentStore* m_DocumentStore = nullptr;
+    CDocumentStoreAlerts* m_DocumentAlerts = nullptr;
     QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
     // Asks for the new file's folder and name, starting in the folder of the
     // selected tab (the script folder for a read-only tab).

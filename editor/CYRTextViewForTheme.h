@@ -1,20 +1,6 @@
 #pragma once
+#include "editor/CThemeCodeLook.h"
 #include "editor/CUITextViewHighlighting.h"
-
-// How a theme draws code: text colour, code font, the five token colours,
-// the colouring switch and line spacing. A full theme record extends it.
-struct CThemeCodeLook {
-    QColor interfaceTextColor;
-    QString txtFontName;
-    int txtFontSize = 16;
-    QColor txtKeyWordColor;
-    QColor txtObjectColor;
-    QColor txtDigiterColor;
-    QColor txtStringColor;
-    QColor txtCommentsColor;
-    bool txtIsUseWordColor = true;
-    int txtLineSpace = 0;
-};
 
 // The code view of the theme pages: draws with a theme's own text colour,
 // font, five token colours, colouring switch and line spacing instead of the

@@ -1,10 +1,9 @@
 #include "files/CFileOperation.h"
 
 #include "files/CFileFunc.h"
-#include "foundation/CFunction.h"
+#include "foundation/CAppPaths.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
-#include "foundation/CThreadForDoThingsManager.h"
 #include "platform/PartialFile.h"
 #include "platform/PosixIo.h"
 
@@ -90,11 +89,12 @@ bool hasExtension(const QString& name)
     return dot >= 0 && dot < name.size() - 1;
 }
 
-CFileOperation::Result failed(Status status, int error = 0)
+CFileOperation::Result failed(Status status, int error = 0, const QString& path = QString())
 {
     CFileOperation::Result r;
     r.status = status;
     r.error = error;
+    r.path = path;
     return r;
 }
 
@@ -120,7 +120,7 @@ CFileOperation::Result makeFolders(const QString& folder, const QStringList& par
     auto undo = [&](Status status, int error) {
         if (!firstMade.isEmpty())
             removeTree(firstMade);
-        return failed(status, error);
+        return failed(status, error, cur);
     };
     for (int i = 0; i < parts.size(); ++i) {
         cur += QLatin1Char('/') + parts.at(i);
@@ -353,35 +353,6 @@ int CFileOperation::renameNoReplace(const QByteArray& from, const QByteArray& to
     return ::rename(from.constData(), to.constData()) == 0 ? 0 : errno;
 }
 
-// ---- texts ---------------------------------------------------------------------
-
-QString CFileOperation::getNoteFromError(int error, const QString& beginText)
-{
-    if (error == EACCES || error == EPERM || error == EROFS)
-        return QStringLiteral("%1 (%2)").arg(beginText, opText("permissionErrorNote"));
-    return beginText;
-}
-
-QString CFileOperation::noticeText(const Result& result)
-{
-    switch (result.status) {
-    case Status::Done:
-    case Status::Stopped:
-        return QString();
-    case Status::Exists:
-        return opText("fileExits");
-    case Status::IntoItself:
-        return opText("moveIntoItself");
-    case Status::Failed:
-        return getNoteFromError(result.error, opText("operationFail"));
-    case Status::BadName:
-        return opText("fileNameError");
-    case Status::Outside:
-        break;
-    }
-    return opText("operationFail");
-}
-
 // ---- new entries -------------------------------------------------------------------
 
 bool CFileOperation::isValidName(const QString& name)
@@ -396,7 +367,7 @@ QString CFileOperation::getAutoSaveScriptFileName()
 
 QString CFileOperation::readModelContext()
 {
-    const QString t = CFileFunc::readOneFileContent(CFunction::getSaveTextOutPath(getAutoSaveScriptFileName()));
+    const QString t = CFileFunc::readOneFileContent(CAppPaths::getSaveTextOutPath(getAutoSaveScriptFileName()));
     return t.isNull() ? QStringLiteral("") : t;
 }
 
@@ -418,13 +389,13 @@ CFileOperation::Result CFileOperation::writeNewFile(const QString& fullPath, con
     const QByteArray path = bytesOf(fullPath);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
-        return failed(errno == EEXIST ? Status::Exists : Status::Failed, errno);
+        return failed(errno == EEXIST ? Status::Exists : Status::Failed, errno, fullPath);
     int error = platform::PosixIo::writeAll(fd, bytes.constData(), size_t(bytes.size()));
     if (::close(fd) != 0 && !error)
         error = errno;
     if (error) {
         ::unlink(path.constData());
-        return failed(Status::Failed, error);
+        return failed(Status::Failed, error, fullPath);
     }
     Result r;
     r.name = lastComponent(fullPath);
@@ -437,9 +408,9 @@ namespace {
 CFileOperation::Result createFileNamed(const QString& folder, const QString& name, const QByteArray& bytes)
 {
     if (!validComponent(name))
-        return failed(Status::BadName);
+        return failed(Status::BadName, 0, folder + QLatin1Char('/') + name);
     if (!writableArea(folder))
-        return failed(Status::Outside);
+        return failed(Status::Outside, 0, folder);
     return CFileOperation::writeNewFile(folder + QLatin1Char('/') + name, bytes);
 }
 
@@ -460,14 +431,14 @@ std::optional<QStringList> folderParts(const QString& name)
 CFileOperation::Result CFileOperation::createNewFile(const QString& folder, const QString& typed)
 {
     if (!typed.isEmpty() && !validComponent(typed))
-        return failed(Status::BadName);
+        return failed(Status::BadName, 0, folder);
     return createFileNamed(folder, newFileName(typed, QStringLiteral(".py")), readModelContext().toUtf8());
 }
 
 CFileOperation::Result CFileOperation::createNewFileRt(const QString& folder, const QString& typed)
 {
     if (!typed.isEmpty() && !validComponent(typed))
-        return failed(Status::BadName);
+        return failed(Status::BadName, 0, folder);
     QString name = typed.isEmpty() ? defaultName() : typed;
     if (!name.endsWith(QLatin1String(".fwrt")))
         name += QLatin1String(".fwrt");
@@ -478,9 +449,9 @@ CFileOperation::Result CFileOperation::createNewFolder(const QString& folder, co
 {
     const std::optional<QStringList> parts = folderParts(typed.isEmpty() ? defaultName() : typed);
     if (!parts)
-        return failed(Status::BadName);
+        return failed(Status::BadName, 0, folder);
     if (!writableArea(folder))
-        return failed(Status::Outside);
+        return failed(Status::Outside, 0, folder);
     return makeFolders(folder, *parts, false);
 }
 
@@ -488,10 +459,10 @@ CFileOperation::Result CFileOperation::createNewProject(const QString& folder, c
 {
     std::optional<QStringList> parts = folderParts(typed.isEmpty() ? defaultName() : typed);
     if (!parts)
-        return failed(Status::BadName);
+        return failed(Status::BadName, 0, folder);
     parts->last() += QLatin1String(".proj");
     if (!writableArea(folder))
-        return failed(Status::Outside);
+        return failed(Status::Outside, 0, folder);
     Result r = makeFolders(folder, *parts, true);
     if (r.ok())
         for (const char* sub : {"build", "libs", "src"})
@@ -507,29 +478,7 @@ CFileOperation::Result CFileOperation::create(NewKind kind, const QString& folde
     case NewKind::RtFile: return createNewFileRt(folder, typed);
     case NewKind::Project: return createNewProject(folder, typed);
     }
-    return failed(Status::BadName);
-}
-
-QString CFileOperation::alertTitle(NewKind kind)
-{
-    switch (kind) {
-    case NewKind::File: return opText("pleaseEnterTile").arg(QStringLiteral(".py"));
-    case NewKind::Project: return opText("pleaseEnterProject");
-    case NewKind::Folder:
-    case NewKind::RtFile: break;
-    }
-    return opText("pleaseJustEnterTile");
-}
-
-QString CFileOperation::alertPlaceholder(NewKind kind)
-{
-    switch (kind) {
-    case NewKind::File: return opText("untitled") + QStringLiteral(".py");
-    case NewKind::RtFile: return opText("untitled") + QStringLiteral(".fwrt");
-    case NewKind::Folder:
-    case NewKind::Project: break;
-    }
-    return opText("untitled");
+    return failed(Status::BadName, 0, folder);
 }
 
 // ---- deleting ------------------------------------------------------------------------
@@ -537,13 +486,13 @@ QString CFileOperation::alertPlaceholder(NewKind kind)
 CFileOperation::Result CFileOperation::removeItem(const QString& path)
 {
     if (!validComponent(lastComponent(path)) || !writableArea(parentOf(path)))
-        return failed(Status::Outside);
+        return failed(Status::Outside, 0, path);
     struct stat st;
     if (::lstat(bytesOf(path).constData(), &st) != 0)
-        return failed(Status::Failed, errno);
+        return failed(Status::Failed, errno, path);
     const int e = removeTree(path);
     if (e)
-        return failed(Status::Failed, e);
+        return failed(Status::Failed, e, path);
     Result r;
     r.name = lastComponent(path);
     r.path = path;
@@ -553,32 +502,21 @@ CFileOperation::Result CFileOperation::removeItem(const QString& path)
 CFileOperation::Result CFileOperation::deleteAll(const QString& folder)
 {
     if (!writableArea(folder) || resolveLoose(folder) == documentArea())
-        return failed(Status::Outside);
+        return failed(Status::Outside, 0, folder);
     Result r;
     r.path = folder;
     if (const std::optional<QStringList> names = CFileFunc::listFolder(folder)) {
         for (const QString& n : *names) {
             const int e = removeTree(folder + QLatin1Char('/') + n);
             if (e && r.ok())
-                r = failed(Status::Failed, e);
+                r = failed(Status::Failed, e, folder + QLatin1Char('/') + n);
         }
     } else if (errno != ENOENT) {
-        return failed(Status::Failed, errno);
+        return failed(Status::Failed, errno, folder);
     }
     // The folder itself stays, or comes back empty.
     QDir().mkpath(folder);
     return r;
-}
-
-QString CFileOperation::deleteConfirmText(DeleteKind kind, int count)
-{
-    if (count >= 0 && kind != DeleteKind::Selection)
-        return opText("doYouWantTo")
-            + opText(kind == DeleteKind::All ? "deleteAllFileCount" : "deleteAllSearchFileCount").arg(count);
-    const char* what = kind == DeleteKind::All ? "deleteAllFile"
-        : kind == DeleteKind::SearchResults    ? "deleteAllSearchFile"
-                                               : "delete";
-    return opText("doYouWantTo") + opText(what);
 }
 
 int CFileOperation::countEntries(const QString& folder)
@@ -695,62 +633,6 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
     return report;
 }
 
-QVariant CFileOperation::jobParameters(const QStringList& sources, const QString& target)
-{
-    return QVariantList{sources, target};
-}
-
-QVariant CFileOperation::moveOrCopySelectFiles(CThreadForDoThings& job, const QVariant& parameters, const QString& key)
-{
-    const QVariantList p = parameters.toList();
-    const QStringList sources = p.value(0).toStringList();
-    const QString target = p.value(1).toString();
-    const bool copy = key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles);
-    const Report report = moveOrCopy(
-        sources, target, copy, documentArea(), [&job] { return !job.checkFunc(); },
-        [&job](double f) { job.threadInDoFlushTheDataCall(f); });
-    return QVariant::fromValue(report);
-}
-
-void CFileOperation::startMoveOrCopy(bool copy, const QStringList& sources, const QString& target,
-                                     CThreadForDoThingsDelegate* delegate)
-{
-    CThreadForDoThingsManager::createNewThreadForDoThings(
-        jobParameters(sources, target),
-        QLatin1String(copy ? CThreadForDoThingsManager::kCopySelectFiles : CThreadForDoThingsManager::kMoveSelectFiles),
-        delegate, &CFileOperation::moveOrCopySelectFiles);
-}
-
-CFileOperation::Report CFileOperation::reportFromResult(const DoThingsResult& result)
-{
-    return result.data.canConvert<Report>() ? result.data.value<Report>() : Report();
-}
-
-QString CFileOperation::noticeText(const Report& report)
-{
-    QStringList texts;
-    QList<QStringList> names;
-    for (const Failure& f : report.failures) {
-        Result r;
-        r.status = f.status;
-        r.error = f.error;
-        const QString t = noticeText(r);
-        if (t.isEmpty())
-            continue;
-        qsizetype i = texts.indexOf(t);
-        if (i < 0) {
-            texts.append(t);
-            names.append(QStringList());
-            i = texts.size() - 1;
-        }
-        names[i].append(f.name);
-    }
-    QStringList lines;
-    for (qsizetype i = 0; i < texts.size(); ++i)
-        lines.append(texts.at(i) + QStringLiteral(": ") + names.at(i).join(QStringLiteral(", ")));
-    return lines.isEmpty() ? QString() : lines.join(QLatin1Char('\n'));
-}
-
 QString CFileOperation::copyAllTargetFolder(const QString& shownFolder, const QString& chosen)
 {
     const QString last = lastComponent(shownFolder);
@@ -766,7 +648,7 @@ QString CFileOperation::copyAllTargetFolder(const QString& shownFolder, const QS
 
 QString CFileOperation::documentArea()
 {
-    return resolveLoose(CFunction::getDocumentsFullPath(QString()));
+    return resolveLoose(CAppPaths::getDocumentsFullPath(QString()));
 }
 
 bool CFileOperation::isInsideFolder(const QString& path, const QString& folder)

@@ -1,12 +1,9 @@
 #pragma once
-#include "foundation/CThreadForDoThings.h"
-
 #include <QByteArray>
 #include <QList>
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
-#include <QVariant>
 
 #include <functional>
 
@@ -17,7 +14,9 @@
 // the document area. A copy is written under a hidden partial name in the
 // target folder and renamed when whole, so one that fails or is killed
 // part-way leaves nothing under the final name; a move across file systems
-// removes its source only after its copy is in place.
+// removes its source only after its copy is in place. Results are values;
+// the screens word them (CFileOperationNotice) and run the jobs
+// (CFileOperationJob).
 class CFileOperation {
 public:
     // Renames without ever replacing an entry of the new name: 0, or the
@@ -36,18 +35,12 @@ public:
         Status status = Status::Done;
         int error = 0;
         // The entry the folder gained (a nested new folder's first
-        // component), and the full path of what was made.
+        // component), and the full path of what was made; on failure the
+        // path the failure concerns.
         QString name;
         QString path;
         bool ok() const { return status == Status::Done; }
     };
-
-    // ---- texts -------------------------------------------------------------
-    // The short notice for a result; null for success.
-    static QString noticeText(const Result& result);
-    // The text followed by the permission note in brackets when the error is
-    // a permission error, else the text.
-    static QString getNoteFromError(int error, const QString& beginText);
 
     // ---- new entries -------------------------------------------------------
     // One entry name: not empty, not "." or "..", without NUL or "/".
@@ -71,9 +64,6 @@ public:
     // The four creations by the purpose number of their name alert.
     enum class NewKind { File = 1, Folder = 4, RtFile = 9, Project = 10 };
     static Result create(NewKind kind, const QString& folder, const QString& typed);
-    // The name alert's title and placeholder.
-    static QString alertTitle(NewKind kind);
-    static QString alertPlaceholder(NewKind kind);
     // Writes the bytes to a file that must not exist yet; a failed write
     // leaves no file.
     static Result writeNewFile(const QString& fullPath, const QByteArray& bytes);
@@ -84,11 +74,9 @@ public:
     static Result removeItem(const QString& path);
     // Removes everything in the folder, hidden entries too; the folder stays.
     static Result deleteAll(const QString& folder);
-    // The question before deleting the selection, everything of the folder
-    // or every search result.
+    // What a delete takes: the selection, everything of the folder or every
+    // search result.
     enum class DeleteKind { Selection, All, SearchResults };
-    // With a count, the question for All and SearchResults names it.
-    static QString deleteConfirmText(DeleteKind kind, int count = -1);
     // The entries directly in a folder, hidden ones included: what deleting
     // everything of it removes.
     static int countEntries(const QString& folder);
@@ -115,17 +103,6 @@ public:
     static Report moveOrCopy(const QStringList& sources, const QString& target, bool copy, const QString& area,
                              const StopTest& stop = {}, const Progress& progress = {});
     static inline int progressInterval = 100;
-
-    // The jobs "moveSelectFiles" and "copySelectFiles": parameters
-    // [sources (QStringList), target folder]; the answer is a Report.
-    static QVariant jobParameters(const QStringList& sources, const QString& target);
-    static QVariant moveOrCopySelectFiles(CThreadForDoThings& job, const QVariant& parameters, const QString& key);
-    static void startMoveOrCopy(bool copy, const QStringList& sources, const QString& target,
-                                CThreadForDoThingsDelegate* delegate);
-    // The report of a finished job (empty for anything else).
-    static Report reportFromResult(const DoThingsResult& result);
-    // The notice for a report; null when every entry was handled.
-    static QString noticeText(const Report& report);
 
     // Copies of every entry of a shown folder go into a folder named like
     // it inside the chosen one: that folder, made when missing.

@@ -1,6 +1,6 @@
 #include "files/CUseZip.h"
 
-#include "files/CFileOperation.h"
+#include "files/CFileOperationNotice.h"
 #include "files/COpenFile.h"
 #include "foundation/CFunction.h"
 #include "foundation/CLanguageManager.h"
@@ -59,11 +59,12 @@ QString zipIssueText(const ZipReport::Issue& issue)
     case ZipReport::Reason::ThroughLink: return zipText("zipEntryThroughLink");
     case ZipReport::Reason::BadData: return zipText("zipEntryBadData");
     case ZipReport::Reason::WrongPassword: return zipText("zipEntryWrongPassword");
-    case ZipReport::Reason::Unreadable: return CFileOperation::getNoteFromError(issue.error, zipText("zipEntryUnreadable"));
+    case ZipReport::Reason::Unreadable:
+        return CFileOperationNotice::getNoteFromError(issue.error, zipText("zipEntryUnreadable"));
     case ZipReport::Reason::WriteFailed:
         if (issue.error == ENOSPC)
             return zipText("zipNoSpace");
-        return CFileOperation::getNoteFromError(issue.error, zipText("zipEntryWriteFailed"));
+        return CFileOperationNotice::getNoteFromError(issue.error, zipText("zipEntryWriteFailed"));
     }
     return zipText("zipEntryBadData");
 }
@@ -180,7 +181,7 @@ QString CUseZip::noticeText(const ZipReport& report)
     case ZipReport::Problem::WrongPassword: lines << zipText("passwordError"); break;
     case ZipReport::Problem::WriteFailed:
         lines << (report.error == ENOSPC ? zipText("zipNoSpace")
-                                         : CFileOperation::getNoteFromError(report.error, zipText("zipWriteFailed")));
+                                         : CFileOperationNotice::getNoteFromError(report.error, zipText("zipWriteFailed")));
         break;
     case ZipReport::Problem::NeedsPassword: lines << zipText("pleaseEnterPassWord"); break;
     case ZipReport::Problem::NoSpace:

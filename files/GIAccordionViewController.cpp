@@ -1202,7 +1202,7 @@ constexpr int kMove = 2;
 void GIAccordionViewController::askName(CFileOperation::NewKind kind)
 {
     m_NotifyType = int(kind);
-    CNotify::notifyWithSureOrCancelWithText(CFileOperation::alertTitle(kind), CFileOperation::alertPlaceholder(kind),
+    CNotify::notifyWithSureOrCancelWithText(CFileOperationNotice::alertTitle(kind), CFileOperationNotice::alertPlaceholder(kind),
                                             this);
 }
 
@@ -1217,7 +1217,7 @@ void GIAccordionViewController::createFromAlert(CFileOperation::NewKind kind, pl
     const QString typed = fields.isEmpty() || !fields.first() ? QString() : fields.first()->text();
     const CFileOperation::Result result = CFileOperation::create(kind, m_State.folder(), typed);
     if (!result.ok()) {
-        CMBProgressHUD::showHudAutoHideWithText(CFileOperation::noticeText(result));
+        CMBProgressHUD::showHudAutoHideWithText(CFileOperationNotice::noticeText(result));
         return;
     }
     addAndFleshOneFileName(result.name);
@@ -1231,7 +1231,7 @@ void GIAccordionViewController::confirmDelete(int notifyType, CFileOperation::De
     const int count = kind == CFileOperation::DeleteKind::All ? CFileOperation::countEntries(m_State.folder())
         : kind == CFileOperation::DeleteKind::SearchResults   ? int(m_AccordionTree->searchNodes().size())
                                                               : -1;
-    CNotify::notifyWithSureOrCancel(CFileOperation::deleteConfirmText(kind, count), this);
+    CNotify::notifyWithSureOrCancel(CFileOperationNotice::deleteConfirmText(kind, count), this);
 }
 
 void GIAccordionViewController::deleteAllFiles()
@@ -1295,7 +1295,7 @@ QString removeEach(const QStringList& paths)
         const CFileOperation::Result r = CFileOperation::removeItem(path);
         // A file inside a folder removed before it is gone already.
         if (!r.ok() && notice.isEmpty() && QFileInfo(path).exists())
-            notice = CFileOperation::noticeText(r);
+            notice = CFileOperationNotice::noticeText(r);
     }
     return notice;
 }
@@ -1327,7 +1327,7 @@ void GIAccordionViewController::deleteEverythingNow()
     m_AccordionTree->selectedNodes().clear();
     doRefleshTable(true);
     if (!r.ok())
-        CMBProgressHUD::showHudAutoHideWithText(CFileOperation::noticeText(r));
+        CMBProgressHUD::showHudAutoHideWithText(CFileOperationNotice::noticeText(r));
 }
 
 void GIAccordionViewController::deleteSearchResultsNow()
@@ -1364,7 +1364,7 @@ void GIAccordionViewController::chooseOnePath(const QString& fullPath)
     const bool copy = m_CopyOrMoveFileType == kCopy;
     const QString target = copy ? CFileOperation::copyAllTargetFolder(m_State.folder(), fullPath) : fullPath;
     showJobHud(true);
-    CFileOperation::startMoveOrCopy(copy, sources, target, this);
+    CFileOperationJob::startMoveOrCopy(copy, sources, target, this);
 }
 
 void GIAccordionViewController::showJobHud(bool withCancel)
@@ -1439,7 +1439,7 @@ void GIAccordionViewController::finishDoThings(const DoThingsResult& result)
     } else {
         doRefleshTable(true);
     }
-    const QString notice = CFileOperation::noticeText(CFileOperation::reportFromResult(result));
+    const QString notice = CFileOperationNotice::noticeText(CFileOperationJob::reportFromResult(result));
     if (!notice.isEmpty())
         CMBProgressHUD::showHudAutoHideWithText(notice);
 }

@@ -2,7 +2,7 @@
 // into a document as the note page does. A note that loads whole saves to
 // bytes that load to the same text and save to the same bytes again.
 #include "editor/CRtTextManager.h"
-#include "fuzz/FuzzGui.h"
+#include "fuzz/FuzzEngineGui.h"
 
 #include <QTextDocument>
 
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::startGui();
+    fuzzsupport::startEngineGui();
     // The picture decoder's complaints about broken bytes are expected.
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString&) {});
     return 0;

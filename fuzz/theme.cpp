@@ -2,7 +2,7 @@
 // string, a theme record, a page of records from the theme server and the
 // list of used themes (one record a line). A theme string that reads gives
 // one that reads to itself.
-#include "fuzz/FuzzGui.h"
+#include "fuzz/FuzzEngineGui.h"
 #include "platform/PropertyList.h"
 #include "themes/COneColorData.h"
 #include "themes/COneThemeData.h"
@@ -31,7 +31,7 @@ void checkThemeString(const QString& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::startGui();
+    fuzzsupport::startEngineGui();
     return 0;
 }
 
@@ -49,8 +49,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         records.append(line);
     const QString file = CUsedThemeDatas::filePath();
     QDir().mkpath(QFileInfo(file).absolutePath());
-    if (!platform::PropertyList::writeFile(records, file))
+    // A list that would not read back as itself (control characters an XML
+    // property list cannot hold) is refused whole by the writer.
+    if (!platform::PropertyList::writeFile(records, file)) {
+        for (const QString& line : text.split(QLatin1Char('\n')))
+            for (const QChar c : line)
+                if (c.unicode() < 0x20 && c != QLatin1Char('\t') && c != QLatin1Char('\r'))
+                    return 0;
         fuzzsupport::fail("the list of used themes could not be written");
+    }
     CUsedThemeDatas::clearUsedThemeDatas();
     for (const QString& record : CUsedThemeDatas::allUsedThemes()) {
         const QStringList parts = record.split(QStringLiteral(";;"));

@@ -4,7 +4,7 @@
 #include "editor/CKeyWorkManager.h"
 #include "editor/CWordColorManager.h"
 #include "foundation/CPropertyFile.h"
-#include "fuzz/FuzzGui.h"
+#include "fuzz/FuzzEngineGui.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -14,7 +14,7 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    fuzzsupport::startGui();
+    fuzzsupport::startEngineGui();
     return 0;
 }
 

@@ -1,4 +1,6 @@
 #pragma once
+#include "media/CDrawingStroke.h"
+
 #include <QColor>
 #include <QImage>
 #include <QList>
@@ -8,17 +10,6 @@
 #include <QWidget>
 
 class CDrawingCanvas;
-
-// One finished stroke, in the pixels of the picture the canvas draws on.
-struct CDrawingStroke {
-    int tool = 0;
-    QColor color;
-    qreal width = 2;
-    qreal alpha = 1;
-    // The pen's path; for the other tools its first and last points span
-    // the shape.
-    QList<QPointF> points;
-};
 
 // Told when a stroke has ended.
 class CDrawingCanvasDelegate {
@@ -37,8 +28,15 @@ public:
 class CDrawingCanvas : public QWidget {
     Q_OBJECT
 public:
-    // Tool codes.
-    enum Tool { Pen = 0, Line = 1, RectOutline = 2, RectFilled = 3, EllipseOutline = 4, EllipseFilled = 5 };
+    // Tool codes, those of the strokes.
+    enum Tool {
+        Pen = CDrawingStroke::Pen,
+        Line = CDrawingStroke::Line,
+        RectOutline = CDrawingStroke::RectOutline,
+        RectFilled = CDrawingStroke::RectFilled,
+        EllipseOutline = CDrawingStroke::EllipseOutline,
+        EllipseFilled = CDrawingStroke::EllipseFilled
+    };
 
     explicit CDrawingCanvas(QWidget* parent = nullptr);
 

@@ -5,6 +5,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/HSCButton.h"
 #include "files/CFileOperation.h"
+#include "files/CFileOperationNotice.h"
 #include "files/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/CControllerManager.h"
 #include "foundation/CFunction.h"
@@ -94,7 +95,7 @@ bool CWebViewController::writeScript(const QString& fullPath, const QString& tex
 {
     const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, text.toUtf8());
     if (!written.ok()) {
-        CNotifyController::notify(CFileOperation::noticeText(written));
+        CNotifyController::notify(CFileOperationNotice::noticeText(written));
         return false;
     }
     CUseOpForPubFuncs::showEditFileController(true, fullPath, over);

@@ -1,5 +1,7 @@
 #include "readers/ReaderContentView.h"
 
+#include "media/CDrawingCanvas.h"
+
 #include <QPainter>
 
 ReaderContentView::ReaderContentView(QWidget* parent) : QWidget(parent)

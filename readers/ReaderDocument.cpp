@@ -1,6 +1,6 @@
 #include "readers/ReaderDocument.h"
 
-#include "foundation/CFunction.h"
+#include "foundation/CAppPaths.h"
 #include "foundation/CPropertyFile.h"
 #include "platform/MainThread.h"
 #include "platform/WorkQueue.h"
@@ -34,7 +34,7 @@ platform::WorkQueue& readerExportQueue()
 
 QString readerFolderOfBase(bool isICloud)
 {
-    return isICloud ? CFunction::getIcloundPath() : ReaderDocument::applicationPath();
+    return isICloud ? CAppPaths::getIcloundPath() : ReaderDocument::applicationPath();
 }
 
 // Normalised page coordinates (0..1 across the page) of a point drawn on a
@@ -61,22 +61,22 @@ std::unique_ptr<Poppler::Annotation> readerAnnotationOf(const CDrawingStroke& st
     const QPointF b = readerNormalised(stroke.points.last(), image);
     std::unique_ptr<Poppler::Annotation> out;
     switch (stroke.tool) {
-    case CDrawingCanvas::Line: {
+    case CDrawingStroke::Line: {
         auto line = std::make_unique<Poppler::LineAnnotation>(Poppler::LineAnnotation::StraightLine);
         line->setLinePoints({a, b});
         out = std::move(line);
         break;
     }
-    case CDrawingCanvas::RectOutline:
-    case CDrawingCanvas::RectFilled:
-    case CDrawingCanvas::EllipseOutline:
-    case CDrawingCanvas::EllipseFilled: {
+    case CDrawingStroke::RectOutline:
+    case CDrawingStroke::RectFilled:
+    case CDrawingStroke::EllipseOutline:
+    case CDrawingStroke::EllipseFilled: {
         auto geom = std::make_unique<Poppler::GeomAnnotation>();
         const bool ellipse =
-            stroke.tool == CDrawingCanvas::EllipseOutline || stroke.tool == CDrawingCanvas::EllipseFilled;
+            stroke.tool == CDrawingStroke::EllipseOutline || stroke.tool == CDrawingStroke::EllipseFilled;
         geom->setGeomType(ellipse ? Poppler::GeomAnnotation::InscribedCircle
                                   : Poppler::GeomAnnotation::InscribedSquare);
-        if (stroke.tool == CDrawingCanvas::RectFilled || stroke.tool == CDrawingCanvas::EllipseFilled)
+        if (stroke.tool == CDrawingStroke::RectFilled || stroke.tool == CDrawingStroke::EllipseFilled)
             geom->setGeomInnerColor(colour);
         geom->setBoundary(QRectF(a, b).normalized());
         out = std::move(geom);
@@ -121,7 +121,7 @@ QString ReaderDocument::GUID()
 
 QString ReaderDocument::applicationPath()
 {
-    return CFunction::resolvedPath(platform::PlatformPaths::home());
+    return CAppPaths::resolvedPath(platform::PlatformPaths::home());
 }
 
 QString ReaderDocument::applicationSupportPath()
@@ -133,7 +133,7 @@ QString ReaderDocument::applicationSupportPath()
 
 QString ReaderDocument::documentsPath()
 {
-    return CFunction::resolvedPath(platform::PlatformPaths::documents());
+    return CAppPaths::resolvedPath(platform::PlatformPaths::documents());
 }
 
 QString ReaderDocument::relativeFilePath(const QString& fullPath, bool isICloud)
@@ -264,7 +264,7 @@ std::shared_ptr<ReaderDocument> ReaderDocument::initWithFilePath(const QString& 
     if (!pdf)
         return nullptr;
     auto doc = std::make_shared<ReaderDocument>();
-    const QString icloud = CFunction::getIcloundPath();
+    const QString icloud = CAppPaths::getIcloundPath();
     doc->m_IsICloud = !icloud.isEmpty() && fullPath.startsWith(icloud);
     doc->m_Guid = GUID();
     doc->m_Password = password;

@@ -1,5 +1,5 @@
 #pragma once
-#include "media/CDrawingCanvas.h"
+#include "media/CDrawingStroke.h"
 
 #include <QDateTime>
 #include <QList>

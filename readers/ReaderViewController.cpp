@@ -6,6 +6,7 @@
 #include "foundation/CHardWare.h"
 #include "foundation/CLanguageManager.h"
 #include "foundation/CUseOpForPubFuncs.h"
+#include "media/CDrawingCanvas.h"
 #include "platform/AlertController.h"
 #include "platform/Application.h"
 #include "platform/Button.h"

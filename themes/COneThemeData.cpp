@@ -1,7 +1,7 @@
 #include "themes/COneThemeData.h"
 
-#include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
+#include "foundation/CColorValues.h"
+#include "foundation/CFontNames.h"
 
 #include <QStringList>
 
@@ -13,7 +13,7 @@ constexpr int kThemeFieldCount = 16;
 
 QString themeFontName(const QString& name)
 {
-    return CSkinManager::fontExists(name) ? name : CSkinManager::systemFontName();
+    return CFontNames::fontExists(name) ? name : CFontNames::systemFontName();
 }
 
 int themeFontSize(const QString& field)
@@ -70,18 +70,18 @@ std::unique_ptr<COneThemeData> COneThemeData::createOneThemeData(const QString& 
     auto d = std::make_unique<COneThemeData>();
     d->interfaceFontSize = themeFontSize(f[1]);
     d->interfaceFontName = themeFontName(f[0]);
-    d->interfaceBackColor = CFunction::getUIColorFromRGBStr(f[2]);
-    d->interfaceTextColor = CFunction::getUIColorFromRGBStr(f[3]);
-    d->interfaceTExtEdgeColor = CFunction::getUIColorFromRGBStr(f[4]);
+    d->interfaceBackColor = CColorValues::getUIColorFromRGBStr(f[2]);
+    d->interfaceTextColor = CColorValues::getUIColorFromRGBStr(f[3]);
+    d->interfaceTExtEdgeColor = CColorValues::getUIColorFromRGBStr(f[4]);
     d->interfaceShadow = flagFromText(f[5]);
     d->interfaceStatusBar = leadingInteger(f[6]) == 1 ? 1 : 0;
     d->txtFontSize = themeFontSize(f[8]);
     d->txtFontName = themeFontName(f[7]);
-    d->txtKeyWordColor = CFunction::getUIColorFromRGBStr(f[9]);
-    d->txtObjectColor = CFunction::getUIColorFromRGBStr(f[10]);
-    d->txtDigiterColor = CFunction::getUIColorFromRGBStr(f[11]);
-    d->txtStringColor = CFunction::getUIColorFromRGBStr(f[12]);
-    d->txtCommentsColor = CFunction::getUIColorFromRGBStr(f[13]);
+    d->txtKeyWordColor = CColorValues::getUIColorFromRGBStr(f[9]);
+    d->txtObjectColor = CColorValues::getUIColorFromRGBStr(f[10]);
+    d->txtDigiterColor = CColorValues::getUIColorFromRGBStr(f[11]);
+    d->txtStringColor = CColorValues::getUIColorFromRGBStr(f[12]);
+    d->txtCommentsColor = CColorValues::getUIColorFromRGBStr(f[13]);
     d->txtIsUseWordColor = flagFromText(f[14]);
     d->txtLineSpace = static_cast<int>(std::clamp<long long>(leadingInteger(f[15]), 0, kMaxLineSpace));
     return d;
@@ -91,18 +91,18 @@ QString COneThemeData::themeString() const
 {
     const QStringList f = {interfaceFontName,
                            QString::number(interfaceFontSize),
-                           CFunction::getRGBStrFromUIColor(interfaceBackColor),
-                           CFunction::getRGBStrFromUIColor(interfaceTextColor),
-                           CFunction::getRGBStrFromUIColor(interfaceTExtEdgeColor),
+                           CColorValues::getRGBStrFromUIColor(interfaceBackColor),
+                           CColorValues::getRGBStrFromUIColor(interfaceTextColor),
+                           CColorValues::getRGBStrFromUIColor(interfaceTExtEdgeColor),
                            QString::number(interfaceShadow ? 1 : 0),
                            QString::number(interfaceStatusBar),
                            txtFontName,
                            QString::number(txtFontSize),
-                           CFunction::getRGBStrFromUIColor(txtKeyWordColor),
-                           CFunction::getRGBStrFromUIColor(txtObjectColor),
-                           CFunction::getRGBStrFromUIColor(txtDigiterColor),
-                           CFunction::getRGBStrFromUIColor(txtStringColor),
-                           CFunction::getRGBStrFromUIColor(txtCommentsColor),
+                           CColorValues::getRGBStrFromUIColor(txtKeyWordColor),
+                           CColorValues::getRGBStrFromUIColor(txtObjectColor),
+                           CColorValues::getRGBStrFromUIColor(txtDigiterColor),
+                           CColorValues::getRGBStrFromUIColor(txtStringColor),
+                           CColorValues::getRGBStrFromUIColor(txtCommentsColor),
                            QString::number(txtIsUseWordColor ? 1 : 0),
                            QString::number(txtLineSpace)};
     return f.join(QLatin1Char(';'));

@@ -1,5 +1,5 @@
 #pragma once
-#include "editor/CYRTextViewForTheme.h"
+#include "editor/CThemeCodeLook.h"
 
 #include <QColor>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "themes/CUsedThemeDatas.h"
 
-#include "foundation/CFunction.h"
+#include "foundation/CAppPaths.h"
 #include "foundation/CPropertyFile.h"
 #include "themes/COneColorData.h"
 #include "themes/COneThemeData.h"
@@ -45,7 +45,7 @@ CUsedThemeDatas* CUsedThemeDatas::getUsedThemeDatas()
 
 QString CUsedThemeDatas::filePath()
 {
-    return CFunction::getSaveColorFullPath(QStringLiteral("colorthemedata.plist"));
+    return CAppPaths::getSaveColorFullPath(QStringLiteral("colorthemedata.plist"));
 }
 
 bool CUsedThemeDatas::addOneTheme(const QString& record)

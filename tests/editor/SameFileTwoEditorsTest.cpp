@@ -130,7 +130,9 @@ public:
         document->textDocument()->setPlainText(text);
         document->markLoaded(writeBack);
     }
-    void documentLoadFailed(CCodeDocument*) override {}
+    void documentLoadFailed(CCodeDocument*, CDocumentStore::ReadError) override {}
+    void documentSaveFailed(CCodeDocument*) override {}
+    void documentChangedElsewhere(CCodeDocument*) override {}
 };
 
 TEST(DocumentStores, LoadAtTheSameTimeAndOutliveEachOther)

@@ -2,6 +2,8 @@
 // home, with links, names that are taken, folders into themselves and
 // copies that fail part-way.
 #include "files/CFileOperation.h"
+#include "files/CFileOperationJob.h"
+#include "files/CFileOperationNotice.h"
 #include "foundation/CFunction.h"
 #include "foundation/CGlobals.h"
 #include "foundation/CLanguageManager.h"
@@ -37,6 +39,8 @@ inline void PrintTo(CFileOperation::Status s, std::ostream* os) { *os << int(s);
 namespace {
 
 using Op = CFileOperation;
+using Job = CFileOperationJob;
+using Notice = CFileOperationNotice;
 using Status = CFileOperation::Status;
 
 class FileOperationTest : public ::testing::Test {
@@ -507,7 +511,7 @@ TEST_F(FileOperationTest, AStoppedCopyRemovesTheEntryItWasWriting)
     EXPECT_EQ(r.done, QStringList({"one.txt"}));
     EXPECT_GT(checks, 2);
     EXPECT_EQ(tree(at("T")), QStringList({"one.txt: 1"}));
-    EXPECT_EQ(Op::noticeText(r), QString());
+    EXPECT_EQ(Notice::noticeText(r), QString());
 }
 
 // The jobs run on their own thread; progress and the report come back on
@@ -533,10 +537,10 @@ TEST_F(FileOperationTest, JobsReportProgressAndTheirOutcome)
         sources << at(QStringLiteral("src/f%1.bin").arg(i));
 
     RecordingDelegate copying;
-    Op::startMoveOrCopy(true, sources, at("dst"), &copying);
+    Job::startMoveOrCopy(true, sources, at("dst"), &copying);
     ASSERT_TRUE(testsupport::waitFor([&] { return copying.finished.has_value(); }));
     EXPECT_EQ(copying.finished->key, QString(CThreadForDoThingsManager::kCopySelectFiles));
-    EXPECT_EQ(Op::reportFromResult(*copying.finished).done.size(), 20);
+    EXPECT_EQ(Job::reportFromResult(*copying.finished).done.size(), 20);
     ASSERT_GE(copying.progress.size(), 3);
     EXPECT_EQ(copying.progress.first(), 0.0);
     EXPECT_EQ(copying.progress.last(), 1.0);
@@ -544,12 +548,12 @@ TEST_F(FileOperationTest, JobsReportProgressAndTheirOutcome)
     EXPECT_EQ(testsupport::readFile(at("dst/f7.bin")), QByteArray(256 << 10, 'h'));
 
     RecordingDelegate moving;
-    Op::startMoveOrCopy(false, {at("dst/f0.bin"), at("dst/f1.bin")}, at("taken"), &moving);
+    Job::startMoveOrCopy(false, {at("dst/f0.bin"), at("dst/f1.bin")}, at("taken"), &moving);
     ASSERT_TRUE(testsupport::waitFor([&] { return moving.finished.has_value(); }));
-    const Op::Report r = Op::reportFromResult(*moving.finished);
+    const Op::Report r = Job::reportFromResult(*moving.finished);
     EXPECT_EQ(r.done, QStringList({"f1.bin"}));
     ASSERT_EQ(r.failures.size(), 1);
-    EXPECT_EQ(Op::noticeText(r), "A file with this name exists: f0.bin");
+    EXPECT_EQ(Notice::noticeText(r), "A file with this name exists: f0.bin");
     EXPECT_EQ(testsupport::readFile(at("taken/f0.bin")), QByteArray("mine"));
     EXPECT_TRUE(QFileInfo::exists(at("dst/f0.bin")));
     Op::progressInterval = interval;
@@ -560,7 +564,7 @@ TEST_F(FileOperationTest, NoticesNameTheReasonInTheLanguage)
     Op::Report r;
     r.failures = {{"a", Status::Failed, EACCES}, {"b", Status::Exists, EEXIST}, {"c", Status::Failed, EACCES},
                   {"d", Status::IntoItself, 0}, {"e", Status::Failed, ENOSPC}};
-    EXPECT_EQ(Op::noticeText(r), "The operation failed (no permission to write here): a, c\n"
+    EXPECT_EQ(Notice::noticeText(r), "The operation failed (no permission to write here): a, c\n"
                                  "A file with this name exists: b\n"
                                  "A folder cannot go into itself: d\n"
                                  "The operation failed: e");
@@ -568,9 +572,9 @@ TEST_F(FileOperationTest, NoticesNameTheReasonInTheLanguage)
     Op::Result denied;
     denied.status = Status::Failed;
     denied.error = EROFS;
-    EXPECT_EQ(Op::noticeText(denied), "操作失败 (没有写入权限)");
+    EXPECT_EQ(Notice::noticeText(denied), "操作失败 (没有写入权限)");
     CGlobals::getGlobals()->setLanguageType(2, true);
-    EXPECT_EQ(Op::noticeText(Op::Result()), QString());
+    EXPECT_EQ(Notice::noticeText(Op::Result()), QString());
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 #include "appearance/CRefreshTableHeadView.h"
 #include "files/CFileInfoController.h"
 #include "files/CFileOperation.h"
+#include "files/CFileOperationNotice.h"
 #include "files/CFileSetController.h"
 #include "files/COnePathAllFolderController.h"
 #include "files/DTFolderBar.h"
@@ -619,7 +620,7 @@ TEST_F(FileManagerScreenTest, DeletingAsksFirstThenRemovesFromDiskAndRows)
     table->tapRow({0, 2}); // alpha.py
     screen->deleteSelectFiles();
     EXPECT_EQ(platform::AlertController::topAlert()->message(),
-              CFileOperation::deleteConfirmText(CFileOperation::DeleteKind::Selection));
+              CFileOperationNotice::deleteConfirmText(CFileOperation::DeleteKind::Selection));
     answerAlert({}, false);
     EXPECT_TRUE(QFile::exists(root + "/alpha.py"));
     screen->deleteSelectFiles();

@@ -175,10 +175,10 @@ ReaderPageStrokes drawnStrokes()
     };
     ReaderPageStrokes page;
     page.imageSize = QSizeF(600, 800);
-    page.strokes = {stroke(CDrawingCanvas::Pen, {{60, 80}, {120, 100}, {180, 160}}),
-                    stroke(CDrawingCanvas::Line, {{300, 400}, {450, 400}}),
-                    stroke(CDrawingCanvas::RectFilled, {{100, 500}, {200, 600}}),
-                    stroke(CDrawingCanvas::EllipseOutline, {{300, 500}, {400, 650}})};
+    page.strokes = {stroke(CDrawingStroke::Pen, {{60, 80}, {120, 100}, {180, 160}}),
+                    stroke(CDrawingStroke::Line, {{300, 400}, {450, 400}}),
+                    stroke(CDrawingStroke::RectFilled, {{100, 500}, {200, 600}}),
+                    stroke(CDrawingStroke::EllipseOutline, {{300, 500}, {400, 650}})};
     return page;
 }
 
