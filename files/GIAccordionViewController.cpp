@@ -9,6 +9,8 @@
 #include "appearance/CRefreshTableHeaderDelegate.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
+#include "files/CFileOperationJob.h"
+#include "files/CFileOperationNotice.h"
 #include "files/CFileSetController.h"
 #include "files/COpenFile.h"
 #include "foundation/CBaseGlobals.h"
