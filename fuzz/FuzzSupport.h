@@ -17,6 +17,7 @@
 
 #include <arpa/inet.h>
 #include <net/if.h>
+#include <poll.h>
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/ioctl.h>
@@ -111,8 +112,27 @@ inline bool exchange(quint16 port, const QByteArray& bytes, int deadlineMs = 200
     address.sin_family = AF_INET;
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0)
-        fail("the server cannot be reached");
+    if (fd < 0)
+        fail("no socket for the client");
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0) {
+        // A connect interrupted by libFuzzer's timer goes on by itself: it is
+        // waited for, not made again.
+        int error = errno;
+        if (error == EINTR) {
+            pollfd wait{fd, POLLOUT, 0};
+            int ready;
+            do
+                ready = ::poll(&wait, 1, deadlineMs);
+            while (ready < 0 && errno == EINTR);
+            socklen_t length = sizeof(error);
+            if (ready != 1 || ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                error = ETIMEDOUT;
+        }
+        if (error != 0) {
+            std::fprintf(stderr, "fuzz: connect: %s\n", std::strerror(error));
+            fail("the server cannot be reached");
+        }
+    }
     timeval patience{deadlineMs / 1000, (deadlineMs % 1000) * 1000};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &patience, sizeof(patience));
     ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &patience, sizeof(patience));
