@@ -30,7 +30,6 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
@@ -456,20 +455,12 @@ TEST_F(BaseScreensTest, SearchTextAndHintReadOnADarkBackground)
     root->presentViewController(page, false);
     QLineEdit* field = page->m_SearchBar()->textField();
     ASSERT_FALSE(field->placeholderText().isEmpty());
-    const QImage shot = window->grab().toImage().copy(QRect(field->mapTo(window, QPoint()), field->size()));
-    QHash<QRgb, int> counts;
-    for (int y = 0; y < shot.height(); ++y)
-        for (int x = 0; x < shot.width(); ++x)
-            ++counts[shot.pixel(x, y)];
-    QRgb back = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(back))
-            back = it.key();
+    const QColor back = testsupport::commonestColour(window->grab().toImage(),
+                                                     QRect(field->mapTo(window, QPoint()), field->size()));
     for (QPalette::ColorRole role : {QPalette::PlaceholderText, QPalette::Text}) {
         const QColor colour = field->palette().color(role);
-        EXPECT_GE(platform::ColorContrast::ratio(colour, QColor::fromRgb(back)), platform::ColorContrast::kText)
-            << role << ": " << colour.name(QColor::HexArgb).toStdString() << " on "
-            << QColor::fromRgb(back).name().toStdString();
+        EXPECT_GE(platform::ColorContrast::ratio(colour, back), platform::ColorContrast::kText)
+            << role << ": " << colour.name(QColor::HexArgb).toStdString() << " on " << back.name().toStdString();
     }
 }
 

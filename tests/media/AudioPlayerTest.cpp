@@ -26,7 +26,6 @@
 
 #include <QAudioOutput>
 #include <QDir>
-#include <QHash>
 #include <QImage>
 #include <QGraphicsEffect>
 #include <QMediaPlayer>
@@ -375,18 +374,9 @@ TEST_F(AudioPlayer, IndexAndTimesReadOverALightCover)
     const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (platform::Label* label : {page->indexLabel, page->currentTimeLable, page->durationLabel}) {
         SCOPED_TRACE(label->objectName().toStdString());
-        const QRect area = QRect(label->mapTo(window, QPoint()), label->size()) & shot.rect();
-        QHash<QRgb, int> counts;
-        for (int y = area.top(); y <= area.bottom(); ++y)
-            for (int x = area.left(); x <= area.right(); ++x)
-                ++counts[shot.pixel(x, y)];
-        QRgb back = 0;
-        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-            if (it.value() > counts.value(back))
-                back = it.key();
-        EXPECT_GE(platform::ColorContrast::ratio(label->textColor(), QColor::fromRgb(back)),
-                  platform::ColorContrast::kText)
-            << label->textColor().name().toStdString() << " on " << QColor::fromRgb(back).name().toStdString();
+        const QColor back = testsupport::commonestColour(shot, QRect(label->mapTo(window, QPoint()), label->size()));
+        EXPECT_GE(platform::ColorContrast::ratio(label->textColor(), back), platform::ColorContrast::kText)
+            << label->textColor().name().toStdString() << " on " << back.name().toStdString();
     }
 }
 

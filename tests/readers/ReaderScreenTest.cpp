@@ -28,10 +28,10 @@
 #include "tests/readers/PdfFixtures.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
 #include <QDir>
-#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointingDevice>
@@ -354,17 +354,10 @@ TEST_P(ReaderScreenTest, ThePageNumberReadsOverAWhitePage)
     ASSERT_TRUE(label && label->isVisible());
     ASSERT_FALSE(label->text().isEmpty());
     const QImage shot = window->window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QRect area(label->mapTo(window->window.get(), QPoint()), label->size());
-    QHash<QRgb, int> counts;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            ++counts[shot.pixel(x, y)];
-    QRgb back = 0;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > counts.value(back))
-            back = it.key();
-    EXPECT_GE(platform::ColorContrast::ratio(label->textColor(), QColor::fromRgb(back)), platform::ColorContrast::kText)
-        << label->textColor().name().toStdString() << " on " << QColor::fromRgb(back).name().toStdString();
+    const QColor back =
+        testsupport::commonestColour(shot, QRect(label->mapTo(window->window.get(), QPoint()), label->size()));
+    EXPECT_GE(platform::ColorContrast::ratio(label->textColor(), back), platform::ColorContrast::kText)
+        << label->textColor().name().toStdString() << " on " << back.name().toStdString();
     close(reader);
 }
 

@@ -3,11 +3,14 @@
 #include "platform/MainThread.h"
 #include "platform/PlatformPaths.h"
 
+#include <QColor>
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QImage>
 #include <QProcess>
 #include <QPointer>
 #include <QThread>
@@ -119,6 +122,21 @@ int runDelayedNow(QObject* context, const QString& key)
         return std::none_of(due.begin(), due.end(), [&](const QPointer<QTimer>& t) { return t && pending.contains(t); });
     });
     return int(due.size());
+}
+
+QColor commonestColour(const QImage& picture, const QRect& area)
+{
+    const QRect r = area.isEmpty() ? picture.rect() : area & picture.rect();
+    QHash<QRgb, int> counts;
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            ++counts[picture.pixel(x, y)];
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most)
+            most = it.value(), best = it.key();
+    return QColor::fromRgb(best);
 }
 
 bool writeFile(const QString& path, const QByteArray& bytes)

@@ -4,7 +4,10 @@
 #include <QStringList>
 #include <functional>
 
+class QColor;
+class QImage;
 class QObject;
+class QRect;
 
 // Helpers shared by the tests: the temporary home of the test process, a
 // real /usr/bin/python3 to check files with, and event-loop waiting.
@@ -47,6 +50,10 @@ int runDelayedNow(QObject* context, const QString& key = {});
 // The source tree (the build's resources link into it) and the app program.
 QString sourceDir();
 QString appPath();
+
+// The colour most pixels of the area of a picture have (the whole picture
+// when the area is empty): the background of a text drawn there.
+QColor commonestColour(const QImage& picture, const QRect& area);
 
 // Writes bytes to a file, creating the folders.
 bool writeFile(const QString& path, const QByteArray& bytes);

@@ -23,7 +23,6 @@
 #include "themes/CThemePageSupport.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -38,17 +37,7 @@ using platform::ColorContrast;
 // The colour most of the area shows: the background of a text there.
 QColor backgroundIn(const QImage& shot, const QRect& area)
 {
-    QHash<QRgb, int> counts;
-    const QRect r = area & shot.rect();
-    for (int y = r.top(); y <= r.bottom(); ++y)
-        for (int x = r.left(); x <= r.right(); ++x)
-            ++counts[shot.pixel(x, y)];
-    QRgb best = 0;
-    int most = -1;
-    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
-        if (it.value() > most)
-            most = it.value(), best = it.key();
-    return QColor::fromRgb(best);
+    return testsupport::commonestColour(shot, area);
 }
 
 class TextContrast {
