@@ -12,6 +12,7 @@
 #include "editor/CDocumentStore.h"
 #include "editor/CDocumentStoreAlerts.h"
 #include "editor/CDocumentStoreDelegate.h"
+#include "editor/CEditorPageDelegates.h"
 #include "editor/CLineNumTextView.h"
 #include "editor/CSelectTextBar.h"
 #include "editor/CTextEditController.h"
@@ -102,27 +103,8 @@ CEditFileController* CEditFileController::createEditFileController(bool isEdit, 
     return page;
 }
 
-// A QObject, so that the pages that keep it (new-file dialog, font page)
-// see it go with the page.
-struct CEditFileController::Delegates final : QObject,
-                                             CCodeFontDelegate,
-                                             CDocumentStoreDelegate,
-                                             GIAccordionViewControllerForCreateFileDelegate {
-    explicit Delegates(CEditFileController* page) : m_Page(page) {}
-    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override
-    {
-        m_Page->documentDidLoad(document, text, writeBack);
-    }
-    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error) override
-    {
-        m_Page->documentLoadFailed(document, error);
-    }
-    void documentSaveFailed(CCodeDocument* document) override { m_Page->documentSaveFailed(document); }
-    void documentChangedElsewhere(CCodeDocument* document) override { m_Page->documentChangedElsewhere(document); }
-    void createFileWithFullPath(const QString& fullPath) override { m_Page->createFileWithFullPath(fullPath); }
-
-private:
-    CEditFileController* m_Page;
+struct CEditFileController::Delegates final : CEditorPageDelegates<CEditFileController> {
+    using CEditorPageDelegates::CEditorPageDelegates;
 };
 
 CEditFileController::CEditFileController(const QString& nibName, QObject* parent)

@@ -16,6 +16,7 @@
 #include "editor/CDocumentStore.h"
 #include "editor/CDocumentStoreAlerts.h"
 #include "editor/CDocumentStoreDelegate.h"
+#include "editor/CEditorPageDelegates.h"
 #include "editor/CProgramTabStrip.h"
 #include "editor/CSelectTextBar.h"
 #include "editor/CUITextViewHighlighting.h"
@@ -82,27 +83,8 @@ platform::Button* barButton(QWidget* parent, const QString& name)
 
 } // namespace
 
-// A QObject, so that the pages that keep it (new-file dialog, font page)
-// see it go with the editor.
-struct CTextEditController::Delegates final : QObject,
-                                             CCodeFontDelegate,
-                                             CDocumentStoreDelegate,
-                                             GIAccordionViewControllerForCreateFileDelegate {
-    explicit Delegates(CTextEditController* editor) : m_Editor(editor) {}
-    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack) override
-    {
-        m_Editor->documentDidLoad(document, text, writeBack);
-    }
-    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error) override
-    {
-        m_Editor->documentLoadFailed(document, error);
-    }
-    void documentSaveFailed(CCodeDocument* document) override { m_Editor->documentSaveFailed(document); }
-    void documentChangedElsewhere(CCodeDocument* document) override { m_Editor->documentChangedElsewhere(document); }
-    void createFileWithFullPath(const QString& fullPath) override { m_Editor->createFileWithFullPath(fullPath); }
-
-private:
-    CTextEditController* m_Editor;
+struct CTextEditController::Delegates final : CEditorPageDelegates<CTextEditController> {
+    using CEditorPageDelegates::CEditorPageDelegates;
 };
 
 CTextEditController::CTextEditController(const QString& nibName, QObject* parent)
