@@ -1,10 +1,10 @@
 #include "appearance/CBackView.h"
 
 #include "appearance/CImageManager.h"
-#include "foundation/CGlobals.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/ImageRendering.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/core/ImageRendering.h"
 
 #include <QPainter>
 #include <QRandomGenerator>

@@ -1,8 +1,8 @@
 #include "appearance/CColorManagerBase.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CPropertyFile.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CPropertyFile.h"
 
 #include <QVariantList>
 #include <QVariantMap>

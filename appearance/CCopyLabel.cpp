@@ -1,6 +1,6 @@
 #include "appearance/CCopyLabel.h"
 
-#include "foundation/CLanguageManager.h"
+#include "foundation/engine/CLanguageManager.h"
 
 #include <QApplication>
 #include <QClipboard>

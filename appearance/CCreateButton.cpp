@@ -1,8 +1,8 @@
 #include "appearance/CCreateButton.h"
 
 #include "appearance/CSkinManager.h"
-#include "platform/AutoResizing.h"
-#include "platform/Button.h"
+#include "platform/widgets/AutoResizing.h"
+#include "platform/widgets/Button.h"
 
 namespace {
 platform::Button* makeButton(const QRect& frame, CCreateButton::Action action, QWidget* parent)

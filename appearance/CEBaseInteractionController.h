@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Transition.h"
+#include "platform/widgets/Transition.h"
 
 class QWidget;
 namespace platform {

@@ -1,12 +1,12 @@
 #include "appearance/CEHorizontalSwipeInteractionController.h"
 
-#include "foundation/CGlobals.h"
-#include "platform/Device.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/MainThread.h"
-#include "platform/NavigationController.h"
-#include "platform/TabBarController.h"
-#include "platform/ViewController.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/GestureRecognizer.h"
+#include "platform/core/MainThread.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/TabBarController.h"
+#include "platform/widgets/ViewController.h"
 
 CEHorizontalSwipeInteractionController::CEHorizontalSwipeInteractionController() = default;
 

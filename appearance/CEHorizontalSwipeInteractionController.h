@@ -1,6 +1,6 @@
 #pragma once
 #include "appearance/CEBaseInteractionController.h"
-#include "platform/ViewController.h"
+#include "platform/widgets/ViewController.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "appearance/CEReversibleAnimationController.h"
 
 #include "appearance/CEffectScreenHooks.h"
-#include "platform/ViewController.h"
-#include "platform/TabBarController.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/TabBarController.h"
 
 #include <QCoreApplication>
 #include <QLayout>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Transition.h"
+#include "platform/widgets/Transition.h"
 
 #include <QImage>
 #include <QPointer>

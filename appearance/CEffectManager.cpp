@@ -1,7 +1,7 @@
 #include "appearance/CEffectManager.h"
 
-#include "platform/NavigationController.h"
-#include "platform/ViewController.h"
+#include "platform/widgets/NavigationController.h"
+#include "platform/widgets/ViewController.h"
 
 void CEffectManager::presentViewControllerEffect(platform::ViewController* controller,
                                                  platform::ViewController* parent, bool isPush)

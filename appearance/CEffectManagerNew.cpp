@@ -7,7 +7,7 @@
 #include "appearance/CEHorizontalSwipeInteractionController.h"
 #include "appearance/CEPortalAnimationController.h"
 #include "appearance/CETurnAnimationController.h"
-#include "foundation/CGlobals.h"
+#include "foundation/engine/CGlobals.h"
 
 namespace {
 CEffectManagerNew* g_manager = nullptr;

@@ -2,9 +2,9 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Label.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/Label.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "appearance/CImageManager.h"
 
-#include "foundation/CFunction.h"
-#include "platform/ImageRendering.h"
+#include "foundation/core/CFunction.h"
+#include "platform/core/ImageRendering.h"
 
 #include <QFileInfo>
 #include <QImageReader>

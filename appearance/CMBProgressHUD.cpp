@@ -1,9 +1,9 @@
 #include "appearance/CMBProgressHUD.h"
 
-#include "foundation/CFunction.h"
-#include "platform/Animation.h"
-#include "platform/MainThread.h"
-#include "platform/ViewController.h"
+#include "foundation/core/CFunction.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/MainThread.h"
+#include "platform/widgets/ViewController.h"
 
 #include <QEvent>
 #include <QFontMetricsF>

@@ -1,7 +1,7 @@
 #include "appearance/CMutalChooseCell.h"
 
 #include "appearance/CImageManager.h"
-#include "platform/ImageRendering.h"
+#include "platform/core/ImageRendering.h"
 
 #include <QPainter>
 

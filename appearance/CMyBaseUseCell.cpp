@@ -2,7 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "platform/ImageRendering.h"
+#include "platform/core/ImageRendering.h"
 
 #include <QTransform>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/TableView.h"
+#include "platform/widgets/TableView.h"
 
 // A table row of the skinned lists. Rows are values the table paints; a
 // data source fills one of these and hands it back as the row.

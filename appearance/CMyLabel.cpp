@@ -1,6 +1,6 @@
 #include "appearance/CMyLabel.h"
 
-#include "foundation/CLanguageManager.h"
+#include "foundation/engine/CLanguageManager.h"
 
 #include <QApplication>
 #include <QClipboard>

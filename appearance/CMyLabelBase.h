@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Label.h"
+#include "platform/widgets/Label.h"
 
 #include <QPointF>
 

@@ -1,6 +1,6 @@
 #include "appearance/CMyPageControl.h"
 
-#include "platform/ImageView.h"
+#include "platform/widgets/ImageView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

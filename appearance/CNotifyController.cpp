@@ -1,13 +1,13 @@
 #include "appearance/CNotifyController.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "platform/Device.h"
-#include "platform/ImageView.h"
-#include "platform/Label.h"
-#include "platform/MainThread.h"
-#include "platform/Window.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/Label.h"
+#include "platform/core/MainThread.h"
+#include "platform/widgets/Window.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ViewController.h"
+#include "platform/widgets/ViewController.h"
 
 #include <QList>
 #include <QPointer>

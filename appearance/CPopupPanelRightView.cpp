@@ -1,6 +1,6 @@
 #include "appearance/CPopupPanelRightView.h"
 
-#include "platform/AutoResizing.h"
+#include "platform/widgets/AutoResizing.h"
 
 CPopupPanelRightView* CPopupPanelRightView::createPopupPanelRightView(const QStringList& names,
                                                                      CPopupPanelViewDelegate* andDelegate)

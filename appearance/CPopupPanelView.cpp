@@ -1,6 +1,6 @@
 #include "appearance/CPopupPanelView.h"
 
-#include "platform/AutoResizing.h"
+#include "platform/widgets/AutoResizing.h"
 
 CPopupPanelView* CPopupPanelView::createPopupPanelView(const QStringList& names, CPopupPanelViewDelegate* andDelegate)
 {

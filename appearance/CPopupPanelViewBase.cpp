@@ -2,15 +2,15 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CHardWare.h"
-#include "platform/AutoResizing.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/ImageRendering.h"
-#include "platform/ImageView.h"
-#include "platform/OpenMenus.h"
-#include "platform/ViewController.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CHardWare.h"
+#include "platform/widgets/AutoResizing.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
+#include "platform/core/ImageRendering.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/OpenMenus.h"
+#include "platform/widgets/ViewController.h"
 
 #include <QFontMetricsF>
 #include <QMouseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 #include "appearance/CPopupPanelViewDelegate.h"
-#include "platform/WeakDelegate.h"
+#include "platform/core/WeakDelegate.h"
 
 #include <QList>
 #include <QPointer>

@@ -2,14 +2,14 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/BarButtonItem.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/ImageRendering.h"
-#include "platform/Label.h"
-#include "platform/NavigationBar.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/BarButtonItem.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
+#include "platform/core/ImageRendering.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/NavigationBar.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "appearance/CRefreshTableEndView.h"
 
-#include "foundation/CLanguageManager.h"
-#include "platform/TableView.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/TableView.h"
 
 #include <QPainter>
 

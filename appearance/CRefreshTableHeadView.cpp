@@ -1,8 +1,8 @@
 #include "appearance/CRefreshTableHeadView.h"
 
-#include "foundation/CLanguageManager.h"
-#include "platform/Device.h"
-#include "platform/TableView.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/TableView.h"
 
 #include <cmath>
 

@@ -2,12 +2,12 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/Animation.h"
-#include "platform/ImageRendering.h"
-#include "platform/Label.h"
-#include "platform/TableView.h"
-#include "platform/UserDefaults.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/ImageRendering.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/TableView.h"
+#include "platform/core/UserDefaults.h"
 
 #include <QPainter>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #pragma once
 #include "appearance/CRefreshTableHeaderDelegate.h"
-#include "platform/WeakDelegate.h"
+#include "platform/core/WeakDelegate.h"
 
 #include <QWidget>
 

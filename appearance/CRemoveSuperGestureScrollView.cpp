@@ -1,6 +1,6 @@
 #include "appearance/CRemoveSuperGestureScrollView.h"
 
-#include "platform/GestureRecognizer.h"
+#include "platform/widgets/GestureRecognizer.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,9 +1,9 @@
 #include "appearance/CSaveImage.h"
 
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/AtomicFile.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/core/AtomicFile.h"
 
 #include <cerrno>
 #include <cstring>

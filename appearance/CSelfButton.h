@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Button.h"
+#include "platform/widgets/Button.h"
 
 // A button that styles itself as the skin's bordered text button.
 class CSelfButton : public platform::Button {

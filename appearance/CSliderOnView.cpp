@@ -1,6 +1,6 @@
 #include "appearance/CSliderOnView.h"
 
-#include "platform/GestureRecognizer.h"
+#include "platform/widgets/GestureRecognizer.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
 #include "appearance/CSuspendedGestures.h"
 
-#include "platform/GestureRecognizer.h"
+#include "platform/widgets/GestureRecognizer.h"
 
 void CSuspendedGestures::suspend(QWidget* view, bool withAncestors)
 {

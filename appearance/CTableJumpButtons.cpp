@@ -3,9 +3,9 @@
 #include "appearance/CCreateButton.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "platform/Button.h"
-#include "platform/MainThread.h"
-#include "platform/TableView.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/MainThread.h"
+#include "platform/widgets/TableView.h"
 
 #include <utility>
 

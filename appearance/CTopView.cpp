@@ -1,6 +1,6 @@
 #include "appearance/CTopView.h"
 
-#include "platform/Device.h"
+#include "platform/core/Device.h"
 
 #include <QMouseEvent>
 #include <QPointer>

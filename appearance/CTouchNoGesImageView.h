@@ -1,6 +1,6 @@
 #pragma once
 #include "appearance/CSuspendedGestures.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/ImageView.h"
 
 namespace platform {
 class GestureRecognizer;

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Button.h"
+#include "platform/widgets/Button.h"
 
 // A button that carries a key string (theKey / setTheKey): the text a key
 // of the code-key row inserts.

@@ -1,8 +1,8 @@
 #include "appearance/CustomButton.h"
 
 #include "appearance/CImageManager.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/Label.h"
+#include "platform/widgets/GestureRecognizer.h"
+#include "platform/widgets/Label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QLinearGradient>

@@ -1,7 +1,7 @@
 #include "appearance/CustomSegmentedControl.h"
 
 #include "appearance/CSkinManager.h"
-#include "platform/Button.h"
+#include "platform/widgets/Button.h"
 
 CustomSegmentedControl::CustomSegmentedControl(int segmentCount, const QSize& segmentsize, const QVariantList& values,
                                                CustomSegmentedControlDelegate* delegate, long tag, QWidget* parent)

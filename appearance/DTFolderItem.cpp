@@ -2,9 +2,9 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "platform/ImageRendering.h"
-#include "platform/ImageView.h"
-#include "platform/Label.h"
+#include "platform/core/ImageRendering.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/Label.h"
 
 #include <QMouseEvent>
 #include <QPainter>

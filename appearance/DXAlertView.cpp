@@ -2,12 +2,12 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/ImageOps.h"
-#include "foundation/CFunction.h"
-#include "platform/Animation.h"
-#include "platform/Button.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/Label.h"
-#include "platform/ViewController.h"
+#include "foundation/core/CFunction.h"
+#include "platform/widgets/Animation.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/GestureRecognizer.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/ViewController.h"
 
 #include <QEvent>
 #include <QFontMetrics>

@@ -2,8 +2,8 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "platform/ImageRendering.h"
+#include "foundation/core/CFunction.h"
+#include "platform/core/ImageRendering.h"
 
 #include <QScrollBar>
 

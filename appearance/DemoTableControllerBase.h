@@ -1,9 +1,9 @@
 #pragma once
 #include "appearance/DemoTableControllerDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
-#include "platform/TableView.h"
-#include "platform/ViewController.h"
-#include "platform/WeakDelegate.h"
+#include "platform/widgets/TableView.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/core/WeakDelegate.h"
 
 #include <QVariantList>
 

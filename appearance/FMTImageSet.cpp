@@ -1,6 +1,6 @@
 #include "appearance/FMTImageSet.h"
 
-#include "platform/ImageRendering.h"
+#include "platform/core/ImageRendering.h"
 
 #include <QPainter>
 

@@ -3,8 +3,8 @@
 #include "appearance/DemoTableControllerDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "appearance/FPPopoverView.h"
-#include "platform/ViewController.h"
-#include "platform/WeakDelegate.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/core/WeakDelegate.h"
 
 #include <QPointF>
 #include <QPointer>

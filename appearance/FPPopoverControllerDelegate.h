@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/TableView.h"
+#include "platform/widgets/TableView.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "appearance/FPPopoverView.h"
 
 #include "appearance/CSkinManager.h"
-#include "platform/Button.h"
+#include "platform/widgets/Button.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

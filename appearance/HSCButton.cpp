@@ -1,11 +1,11 @@
 #include "appearance/HSCButton.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/Device.h"
-#include "platform/GestureRecognizer.h"
-#include "platform/ViewController.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/GestureRecognizer.h"
+#include "platform/widgets/ViewController.h"
 
 #include <QMouseEvent>
 #include <QPainter>

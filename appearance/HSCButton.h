@@ -1,6 +1,6 @@
 #pragma once
 #include "appearance/CSuspendedGestures.h"
-#include "platform/Button.h"
+#include "platform/widgets/Button.h"
 
 #include <QPointF>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "appearance/LVMovableView.h"
 
-#include "platform/KeepsTouches.h"
+#include "platform/widgets/KeepsTouches.h"
 
 #include <QMouseEvent>
 

@@ -1,7 +1,7 @@
 #include "appearance/MoveButton.h"
 
 #include "appearance/CMoveButtonDelegate.h"
-#include "platform/GestureRecognizer.h"
+#include "platform/widgets/GestureRecognizer.h"
 
 #include <QMouseEvent>
 #include <QScrollArea>

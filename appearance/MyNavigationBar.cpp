@@ -1,10 +1,10 @@
 #include "appearance/MyNavigationBar.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "platform/Device.h"
-#include "platform/NavigationBar.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/NavigationBar.h"
 
 namespace {
 QImage g_Portrait;

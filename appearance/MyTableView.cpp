@@ -1,8 +1,8 @@
 #include "appearance/MyTableView.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "platform/TableView.h"
+#include "foundation/core/CFunction.h"
+#include "platform/widgets/TableView.h"
 
 void MyTableView::changeViewBack(platform::TableView* table)
 {

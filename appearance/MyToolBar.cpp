@@ -1,7 +1,7 @@
 #include "appearance/MyToolBar.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
+#include "foundation/core/CFunction.h"
 
 #include <QPalette>
 #include <QWidget>

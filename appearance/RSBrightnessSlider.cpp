@@ -1,8 +1,8 @@
 #include "appearance/RSBrightnessSlider.h"
 
 #include "appearance/CImageManager.h"
-#include "platform/ColorWheel.h"
-#include "platform/KeepsTouches.h"
+#include "platform/widgets/ColorWheel.h"
+#include "platform/widgets/KeepsTouches.h"
 
 #include <QMouseEvent>
 #include <QPainter>

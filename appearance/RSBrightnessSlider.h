@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/ColorWheel.h"
+#include "platform/widgets/ColorWheel.h"
 
 #include <QPointer>
 #include <QWidget>

@@ -3,8 +3,8 @@
 #include "appearance/CBackView.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/Button.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/Button.h"
 
 #include <QChildEvent>
 #include <QGraphicsDropShadowEffect>

@@ -2,9 +2,9 @@
 
 #include "appearance/CNoiseGradientView.h"
 #include "appearance/CSkinManager.h"
-#include "platform/Animation.h"
-#include "platform/AutoResizing.h"
-#include "platform/Label.h"
+#include "platform/widgets/Animation.h"
+#include "platform/widgets/AutoResizing.h"
+#include "platform/widgets/Label.h"
 
 UATitledModalPanel::UATitledModalPanel(const QRect& frame, QWidget* parent) : UAModalPanel(frame, parent)
 {

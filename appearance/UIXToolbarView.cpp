@@ -2,7 +2,7 @@
 
 #include "appearance/CSkinManager.h"
 #include "appearance/UIXToolbarShadow.h"
-#include "foundation/CFunction.h"
+#include "foundation/core/CFunction.h"
 
 #include <QEvent>
 #include <QPainter>

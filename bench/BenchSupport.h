@@ -10,9 +10,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/PlatformPaths.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -2,11 +2,11 @@
 // The console screen of the console benchmarks: run once (console type 2),
 // in a window of 900x700, animations off, settled.
 #include "bench/BenchSupport.h"
-#include "console/CConsoleController.h"
-#include "foundation/CGlobals.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/Window.h"
+#include "console/screens/CConsoleController.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/Window.h"
 
 struct ConsoleBenchScreen {
     ConsoleBenchScreen()

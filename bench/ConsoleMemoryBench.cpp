@@ -9,14 +9,14 @@
 #include "bench/BenchSupport.h"
 #include "bench/ConsoleBenchScreen.h"
 #include "bench/PythonPeer.h"
-#include "console/CConsoleController.h"
-#include "console/CLineNumTextViewForConsole.h"
-#include "editor/CUITextViewHighlighting.h"
-#include "editor/CYRTextStorage.h"
-#include "foundation/CGlobals.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/Window.h"
+#include "console/screens/CConsoleController.h"
+#include "console/screens/CLineNumTextViewForConsole.h"
+#include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

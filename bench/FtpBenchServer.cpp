@@ -1,8 +1,8 @@
 // Serves a folder with the FTP server on 127.0.0.1 for the benchmarks:
 // prints the port, then runs until its input closes.
 #include "bench/BenchSupport.h"
-#include "platform/PlatformPaths.h"
-#include "transfer/CFtpUseServer.h"
+#include "platform/core/PlatformPaths.h"
+#include "transfer/engine/CFtpUseServer.h"
 
 #include <QCoreApplication>
 #include <QDir>

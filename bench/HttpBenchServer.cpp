@@ -1,9 +1,9 @@
 // Serves a folder with the transfer connection on 127.0.0.1 for the
 // benchmarks: prints the port, then runs until its input closes.
-#include "platform/HttpServer.h"
+#include "platform/core/HttpServer.h"
 #include "bench/BenchSupport.h"
-#include "platform/PlatformPaths.h"
-#include "transfer/CWTZHTTPUseConnection.h"
+#include "platform/core/PlatformPaths.h"
+#include "transfer/screens/CWTZHTTPUseConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,11 +2,11 @@
 // Starts the app in this process and waits for the IDE screen with its
 // first tab loaded, for the benchmarks that drive the editor.
 #include "bench/BenchSupport.h"
-#include "editor/CProgramTab.h"
-#include "editor/CTextEditController.h"
-#include "foundation/CControllerManager.h"
-#include "foundation/CMainController.h"
-#include "foundation/TarnvelAppDelegate.h"
+#include "editor/screens/CProgramTab.h"
+#include "editor/screens/CTextEditController.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/shell/CMainController.h"
+#include "app/TarnvelAppDelegate.h"
 
 #include <cstdio>
 

@@ -1,10 +1,10 @@
 // Interpreter benchmarks: run latency, stop latency, output flood and
 // repeated NumPy imports, each beside /usr/bin/python3 measured in the same run.
-#include "console/CConsoleScreenDelegate.h"
-#include "console/CPyHostProcess.h"
-#include "console/CUseScriptForConsole.h"
-#include "console/PythonBridge.h"
-#include "platform/PlatformPaths.h"
+#include "console/screens/CConsoleScreenDelegate.h"
+#include "console/engine/CPyHostProcess.h"
+#include "console/screens/CUseScriptForConsole.h"
+#include "console/engine/PythonBridge.h"
+#include "platform/core/PlatformPaths.h"
 #include "bench/BenchSupport.h"
 #include "bench/PythonPeer.h"
 

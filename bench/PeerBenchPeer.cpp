@@ -5,9 +5,9 @@
 //                                     "bench/", prints "sent SECONDS"
 // The time runs from the first byte offered to the receiver's confirmation
 // that the file is stored whole.
-#include "platform/PeerSession.h"
-#include "platform/PlatformPaths.h"
-#include "transfer/CPeerConnectivityBase.h"
+#include "platform/core/PeerSession.h"
+#include "platform/core/PlatformPaths.h"
+#include "transfer/screens/CPeerConnectivityBase.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

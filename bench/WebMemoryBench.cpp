@@ -2,14 +2,14 @@
 // process and every process it started (the web engine's helpers), as
 // resident size and as proportional size (shared pages counted once).
 #include "bench/BenchSupport.h"
-#include "foundation/CControllerManager.h"
-#include "foundation/CMainController.h"
-#include "foundation/TarnvelAppDelegate.h"
-#include "platform/PlatformPaths.h"
-#include "readers/CWebBrowserView.h"
-#include "readers/CWebTab.h"
-#include "readers/CWebViewController.h"
-#include "readers/IMTWebView.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/shell/CMainController.h"
+#include "app/TarnvelAppDelegate.h"
+#include "platform/core/PlatformPaths.h"
+#include "readers/screens/CWebBrowserView.h"
+#include "readers/screens/CWebTab.h"
+#include "readers/screens/CWebViewController.h"
+#include "readers/screens/IMTWebView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,13 +4,13 @@
 // with thousands of matches. Every figure is the median and the worst of
 // its runs. Prints a Markdown report.
 #include "bench/BenchSupport.h"
-#include "editor/CLanguageAnalysis.h"
-#include "editor/CLineNumTextView.h"
-#include "editor/CUITextViewHighlighting.h"
-#include "editor/CYRTextStorage.h"
-#include "editor/KOKeyboardRow.h"
-#include "platform/Application.h"
-#include "platform/PlatformPaths.h"
+#include "editor/engine/CLanguageAnalysis.h"
+#include "editor/text/CLineNumTextView.h"
+#include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
+#include "editor/text/KOKeyboardRow.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -6,11 +6,11 @@
 // has nothing to do: that is the machine's own noise). Prints a Markdown
 // report.
 #include "bench/BenchSupport.h"
-#include "files/CFileOperation.h"
-#include "files/CFileOperationJob.h"
-#include "foundation/CFunction.h"
-#include "foundation/CThreadForDoThingsManager.h"
-#include "platform/PlatformPaths.h"
+#include "files/engine/CFileOperation.h"
+#include "files/screens/CFileOperationJob.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

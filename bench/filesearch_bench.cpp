@@ -5,10 +5,10 @@
 // runs 5 times, ours and find interleaved; median and worst of each, and the
 // longest main-thread stall. Prints a Markdown report.
 #include "bench/BenchSupport.h"
-#include "files/GIAccordionViewController.h"
-#include "platform/SearchBar.h"
-#include "platform/TableView.h"
-#include "platform/Window.h"
+#include "files/screens/GIAccordionViewController.h"
+#include "platform/widgets/SearchBar.h"
+#include "platform/widgets/TableView.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QDir>

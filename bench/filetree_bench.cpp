@@ -5,12 +5,12 @@
 // through the screen's expand button, watching the main thread.
 // Prints a Markdown report.
 #include "bench/BenchSupport.h"
-#include "files/GIAccordionViewController.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/PlatformPaths.h"
-#include "platform/TableView.h"
-#include "platform/Window.h"
+#include "files/screens/GIAccordionViewController.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/widgets/TableView.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QDir>

@@ -11,13 +11,13 @@
 #include "BenchSupport.h"
 #include "BoxBlurPeer.h"
 
-#include "foundation/CGlobals.h"
-#include "media/CBlurEditController.h"
-#include "media/CImageEditPages.h"
-#include "media/ImageFilterProcessViewController.h"
-#include "platform/ImageView.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "foundation/engine/CGlobals.h"
+#include "media/screens/CBlurEditController.h"
+#include "media/screens/CImageEditPages.h"
+#include "media/screens/ImageFilterProcessViewController.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QProcess>

@@ -5,11 +5,11 @@
 #include "PaintWatch.h"
 
 #include "appearance/CEffectManager.h"
-#include "foundation/CScreenRegistry.h"
-#include "foundation/CUseOpForPubFuncs.h"
-#include "media/CImageSelectController.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "media/screens/CImageSelectController.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -5,14 +5,14 @@
 #include "BenchSupport.h"
 #include "PaintWatch.h"
 
-#include "foundation/CScreenRegistry.h"
-#include "foundation/CUseOpForPubFuncs.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
-#include "readers/ReaderContentView.h"
-#include "readers/ReaderDocument.h"
-#include "readers/ReaderThumbCache.h"
-#include "readers/ReaderViewController.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
+#include "readers/screens/ReaderContentView.h"
+#include "readers/engine/ReaderDocument.h"
+#include "readers/engine/ReaderThumbCache.h"
+#include "readers/screens/ReaderViewController.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 // ffmpeg's x11grab filming the same window of the same X screen in the same
 // run. Needs an X display (bench/run starts one).
 #include "bench/BenchSupport.h"
-#include "media/THCapture.h"
+#include "media/screens/THCapture.h"
 
 #include <QApplication>
 #include <QDir>

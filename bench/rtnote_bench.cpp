@@ -4,15 +4,15 @@
 // opening a text file of the same text in the same run.
 #include "appearance/CEffectManager.h"
 #include "bench/BenchSupport.h"
-#include "editor/CCodeDocument.h"
-#include "editor/CDataPacket.h"
-#include "editor/CEditFileController.h"
-#include "editor/CEditFileRtController.h"
-#include "editor/CRtTextManager.h"
-#include "platform/Application.h"
-#include "platform/Device.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "editor/text/CCodeDocument.h"
+#include "editor/engine/CDataPacket.h"
+#include "editor/screens/CEditFileController.h"
+#include "editor/screens/CEditFileRtController.h"
+#include "editor/engine/CRtTextManager.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -4,9 +4,9 @@
 // reading the same file in the same run. Ours: the picture page's loader and
 // the scanner's photo reader, in process; zbarimg: its whole run, process
 // start included (measured as that start alone too). Prints a Markdown report.
-#include "media/CImageFile.h"
-#include "media/Decoder.h"
-#include "media/QRCodeGenerator.h"
+#include "media/engine/CImageFile.h"
+#include "media/engine/Decoder.h"
+#include "media/engine/QRCodeGenerator.h"
 
 #include <QDir>
 #include <QElapsedTimer>

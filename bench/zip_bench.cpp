@@ -9,11 +9,11 @@
 // back is taken. With --zip64 a 4.2 GB file and 70,000 small files are packed
 // with a password and checked with `unzip -t`. Prints a Markdown report.
 #include "bench/BenchSupport.h"
-#include "files/CUseZip.h"
-#include "foundation/CFunction.h"
-#include "foundation/CThreadForDoThingsManager.h"
-#include "platform/Application.h"
-#include "platform/PlatformPaths.h"
+#include "files/screens/CUseZip.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <QCoreApplication>
 #include <QDir>

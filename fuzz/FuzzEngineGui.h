@@ -2,7 +2,7 @@
 // The start of harnesses whose engines lay out text or read pictures
 // without widgets: an offscreen GUI application and a home folder.
 #include "fuzz/FuzzSupport.h"
-#include "platform/PlatformPaths.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <QGuiApplication>
 

@@ -2,7 +2,7 @@
 // The start of harnesses whose readers need the widget application (their
 // libraries hold screens too): an offscreen QApplication and a home folder.
 #include "fuzz/FuzzSupport.h"
-#include "platform/PlatformPaths.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <QApplication>
 

@@ -3,8 +3,8 @@
 // contents and index are read as the reader reads them, and the contents
 // are walked page by page.
 #include "fuzz/FuzzSupport.h"
-#include "platform/PlatformPaths.h"
-#include "readers/CHMDocument.h"
+#include "platform/core/PlatformPaths.h"
+#include "readers/engine/CHMDocument.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -3,7 +3,7 @@
 // session ends when the client does, and nothing outside the served folder
 // changes, whatever the commands name.
 #include "fuzz/FuzzSupport.h"
-#include "transfer/CFtpUseServer.h"
+#include "transfer/engine/CFtpUseServer.h"
 
 #include <QCryptographicHash>
 #include <QDirIterator>

@@ -3,9 +3,9 @@
 // connection ends when the client's side does, and nothing outside the
 // served folder changes, whatever the requests name.
 #include "fuzz/FuzzGui.h"
-#include "platform/HttpServer.h"
-#include "transfer/CHttpUseConnection.h"
-#include "transfer/CWTZHTTPUseConnection.h"
+#include "platform/core/HttpServer.h"
+#include "transfer/engine/CHttpUseConnection.h"
+#include "transfer/screens/CWTZHTTPUseConnection.h"
 
 #include <QDirIterator>
 

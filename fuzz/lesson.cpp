@@ -2,7 +2,7 @@
 // block gets, the rest the lesson, shown in the code view that finds its
 // "[demo]" blocks, puts their buttons beside them and paints them. Every
 // block handed to a button is a piece of the lesson as shown.
-#include "editor/CYRTextView.h"
+#include "editor/text/CYRTextView.h"
 #include "fuzz/FuzzGui.h"
 
 #include <QImage>

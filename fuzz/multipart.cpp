@@ -2,7 +2,7 @@
 // body arrives in, the first line is the boundary, the rest the body. Read
 // whole and read in pieces, a body gives the same fields, file and end.
 #include "fuzz/FuzzSupport.h"
-#include "transfer/CMultipartReader.h"
+#include "transfer/engine/CMultipartReader.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // Rich-text notes: the input is the file. Its records are read, and loaded
 // into a document as the note page does. A note that loads whole saves to
 // bytes that load to the same text and save to the same bytes again.
-#include "editor/CRtTextManager.h"
+#include "editor/engine/CRtTextManager.h"
 #include "fuzz/FuzzEngineGui.h"
 
 #include <QTextDocument>

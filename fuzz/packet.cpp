@@ -2,7 +2,7 @@
 // (integers of every width, strings, blocks), the rest the packet. No read
 // passes the end.
 #include "fuzz/FuzzSupport.h"
-#include "transfer/CPeerConAnalysisBase.h"
+#include "transfer/engine/CPeerConAnalysisBase.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -4,7 +4,7 @@
 // ends in a reported close, no frame passes the cap, and no resource holds
 // more than was announced.
 #include "fuzz/FuzzSupport.h"
-#include "platform/PeerWire.h"
+#include "platform/core/PeerWire.h"
 
 #include <QEventLoop>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // Property lists, binary and XML: whatever parses writes in both formats
 // and those bytes parse again.
 #include "fuzz/FuzzSupport.h"
-#include "platform/PropertyList.h"
+#include "platform/core/PropertyList.h"
 
 #include <cstddef>
 #include <cstdint>

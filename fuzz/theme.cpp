@@ -3,10 +3,10 @@
 // list of used themes (one record a line). A theme string that reads gives
 // one that reads to itself.
 #include "fuzz/FuzzEngineGui.h"
-#include "platform/PropertyList.h"
-#include "themes/COneColorData.h"
-#include "themes/COneThemeData.h"
-#include "themes/CUsedThemeDatas.h"
+#include "platform/core/PropertyList.h"
+#include "themes/engine/COneColorData.h"
+#include "themes/engine/COneThemeData.h"
+#include "themes/engine/CUsedThemeDatas.h"
 
 #include <QDir>
 #include <QFileInfo>

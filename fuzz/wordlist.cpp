@@ -1,9 +1,9 @@
 // Word lists and word colours: the input is the file, put in place of each
 // of the editor's three word lists and of the colour file, which are then
 // read as the editor reads them.
-#include "editor/CKeyWorkManager.h"
-#include "editor/CWordColorManager.h"
-#include "foundation/CPropertyFile.h"
+#include "editor/engine/CKeyWorkManager.h"
+#include "editor/engine/CWordColorManager.h"
+#include "foundation/engine/CPropertyFile.h"
 #include "fuzz/FuzzEngineGui.h"
 
 #include <QDir>

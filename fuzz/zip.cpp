@@ -2,7 +2,7 @@
 // password when it is encrypted) and unpacked into a folder that holds a
 // link to a folder beside it. Whatever the entries' names and links say,
 // nothing may land outside the destination nor through the link.
-#include "files/ZipArchive.h"
+#include "files/engine/ZipArchive.h"
 #include "fuzz/FuzzSupport.h"
 
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // The entry points of the codecs' module (libtarnvel_codecs.so): the movie
 // encoder and the m4a export on FFmpeg, loaded on their first use.
-#include "platform/FfmpegAudioExport.h"
-#include "platform/FfmpegMovieEncoder.h"
+#include "platform/codecs/FfmpegAudioExport.h"
+#include "platform/codecs/FfmpegMovieEncoder.h"
 
 extern "C" __attribute__((visibility("default"))) platform::MovieEncoder* tarnvel_codecs_movie_encoder()
 {

@@ -1,6 +1,6 @@
 // The entry point of the PDF module (libtarnvel_pdf.so): poppler, loaded by
 // the first PDF shown outside the readers.
-#include "platform/PopplerPdfPages.h"
+#include "platform/pdf/PopplerPdfPages.h"
 
 extern "C" __attribute__((visibility("default"))) platform::PdfPages* tarnvel_pdf_open(const QString& path,
                                                                                         QString* error)

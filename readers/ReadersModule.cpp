@@ -1,6 +1,6 @@
 // The entry point of the readers' module (libtarnvel_readers.so), which the
 // app loads when one of the readers' pages is first opened.
-#include "readers/CReadersScreens.h"
+#include "readers/screens/CReadersScreens.h"
 
 // The web engine's own set-up of the OpenGL context its views share with the
 // app (exported by QtWebEngineCore; what QtWebEngineQuick::initialize calls).

@@ -1,7 +1,7 @@
 #pragma once
 #include "appearance/UICustomLineLabel.h"
-#include "foundation/CBaseViewController.h"
-#include "media/CShowBarCodeImageView.h"
+#include "foundation/shell/CBaseViewController.h"
+#include "media/screens/CShowBarCodeImageView.h"
 
 class QScrollArea;
 

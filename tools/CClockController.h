@@ -1,6 +1,6 @@
 #pragma once
-#include "foundation/CBaseViewControllerForAdShow.h"
-#include "foundation/CChooseColorControllerDelegate.h"
+#include "foundation/shell/CBaseViewControllerForAdShow.h"
+#include "foundation/shell/CChooseColorControllerDelegate.h"
 
 #include <QColor>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "tools/CEmojiScrollView.h"
 
-#include "platform/KeepsTouches.h"
+#include "platform/widgets/KeepsTouches.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>

@@ -1,8 +1,8 @@
 #pragma once
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CPopupPanelViewDelegate.h"
-#include "foundation/CBaseMainControllerForGroupTableView.h"
-#include "foundation/CNavigationController.h"
+#include "foundation/shell/CBaseMainControllerForGroupTableView.h"
+#include "foundation/shell/CNavigationController.h"
 
 #include <QList>
 #include <QPointer>

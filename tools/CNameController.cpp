@@ -3,14 +3,14 @@
 #include "appearance/CCopyLabel.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CMd5UseFuncs.h"
-#include "foundation/CUseOpForPubFuncs.h"
-#include "platform/BarButtonItem.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
-#include "platform/NavigationBar.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CMd5UseFuncs.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/widgets/BarButtonItem.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/NavigationBar.h"
 
 #include <QLineEdit>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/CBaseViewController.h"
+#include "foundation/shell/CBaseViewController.h"
 
 class CCopyLabel;
 class QLineEdit;

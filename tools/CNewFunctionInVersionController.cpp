@@ -3,12 +3,12 @@
 #include "appearance/CMyUseCell.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CLockUseOp.h"
-#include "foundation/CUseOpForPubFuncs.h"
-#include "platform/TableView.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CLockUseOp.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/widgets/TableView.h"
 
 #include <QImage>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/CBaseViewControllerForGroupTableView.h"
+#include "foundation/shell/CBaseViewControllerForGroupTableView.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/CBaseViewControllerForTableView.h"
+#include "foundation/shell/CBaseViewControllerForTableView.h"
 
 #include <QImage>
 #include <QStringList>

@@ -2,14 +2,14 @@
 
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "media/CPlaySysSoundManager.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
-#include "platform/Label.h"
-#include "platform/NavigationBar.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "media/screens/CPlaySysSoundManager.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/NavigationBar.h"
 
 #include <QLineEdit>
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/CBaseViewController.h"
+#include "foundation/shell/CBaseViewController.h"
 
 #include <QList>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "tools/EmojiAccessors.h"
 
-#include "platform/Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <QFile>
 #include <QHash>

@@ -1,8 +1,8 @@
 #include "tools/FacialView.h"
 
 #include "appearance/CImageManager.h"
-#include "foundation/CGlobals.h"
-#include "platform/Button.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Button.h"
 
 #include <QFont>
 

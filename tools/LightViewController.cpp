@@ -4,14 +4,14 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CLanguageManager.h"
-#include "media/CLightOperation.h"
-#include "platform/Button.h"
-#include "platform/IdleTimer.h"
-#include "platform/Label.h"
-#include "platform/NavigationBar.h"
-#include "platform/Switch.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "media/screens/CLightOperation.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/IdleTimer.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/Switch.h"
 
 #include <QSlider>
 #include <QTimer>

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/CBaseViewControllerForAdShow.h"
+#include "foundation/shell/CBaseViewControllerForAdShow.h"
 
 #include <QPointer>
 

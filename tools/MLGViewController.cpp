@@ -2,17 +2,17 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CNotifyController.h"
-#include "foundation/CAnimationViewController.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CNotify.h"
-#include "foundation/CUseOpForPubFuncs.h"
-#include "foundation/DrawPatternLockViewController.h"
-#include "platform/AlertController.h"
-#include "platform/TabBarController.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "foundation/shell/CAnimationViewController.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CNotify.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "foundation/shell/DrawPatternLockViewController.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/widgets/TabBarController.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QFileInfo>

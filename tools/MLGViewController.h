@@ -1,8 +1,8 @@
 #pragma once
-#include "foundation/CNotifyDelegate.h"
-#include "media/THCapture.h"
-#include "platform/AlertController.h"
-#include "platform/TileMenu.h"
+#include "foundation/core/CNotifyDelegate.h"
+#include "media/screens/THCapture.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/widgets/TileMenu.h"
 
 #include <QObject>
 #include <QPointF>

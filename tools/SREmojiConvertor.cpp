@@ -1,6 +1,6 @@
 #include "tools/SREmojiConvertor.h"
 
-#include "platform/Bundle.h"
+#include "platform/core/Bundle.h"
 
 #include <QFile>
 

@@ -1,10 +1,10 @@
 #include "tools/WUEmoticonsKeyboard.h"
 
 #include "appearance/CMyPageControl.h"
-#include "editor/CInputAccessoryDock.h"
-#include "foundation/CGlobals.h"
-#include "platform/Button.h"
-#include "platform/Device.h"
+#include "editor/text/CInputAccessoryDock.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
 #include "tools/CEmojiScrollView.h"
 
 #include <QEvent>

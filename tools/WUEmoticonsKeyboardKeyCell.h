@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/Button.h"
+#include "platform/widgets/Button.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 // The interpreter host: one fresh CPython per process, started ahead as a
 // spare, given one run by the app over the control socket (see
-// console/PyHostProtocol.h), then finalised.
+// console/engine/PyHostProtocol.h), then finalised.
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/PyHostProtocol.h"
+#include "console/engine/PyHostProtocol.h"
 
 class CPyHost {
 public:

@@ -6,13 +6,13 @@
 #include "appearance/MyToolBar.h"
 #include "appearance/UIXToolbarShadow.h"
 #include "appearance/UIXToolbarView.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/BarButtonItem.h"
-#include "platform/Device.h"
-#include "platform/NavigationBar.h"
-#include "platform/PlatformPaths.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/BarButtonItem.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/NavigationBar.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <QDir>
 #include <QImage>

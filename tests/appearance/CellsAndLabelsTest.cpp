@@ -7,8 +7,8 @@
 #include "appearance/CMyUseCell.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/UICustomLineLabel.h"
-#include "foundation/CGlobals.h"
-#include "platform/ImageRendering.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/core/ImageRendering.h"
 #include "tests/support/TestSupport.h"
 
 #include <QAction>

@@ -1,9 +1,9 @@
 // The alert card: layout, the dismissals and their order, the exit tilt and
 // the countdown driven by a hand-cranked ticker.
 #include "appearance/DXAlertView.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
-#include "platform/ViewController.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/ViewController.h"
 #include "tests/appearance/WidgetScreen.h"
 
 #include <QApplication>

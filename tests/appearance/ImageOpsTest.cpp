@@ -1,7 +1,7 @@
 // Image operations: blur, rounded corners, colouring, split; HTML escaping.
 #include "appearance/FMTImageSet.h"
 #include "appearance/ImageOps.h"
-#include "foundation/HTMLExtensions.h"
+#include "foundation/engine/HTMLExtensions.h"
 
 #include <QImage>
 #include <QRandomGenerator>

@@ -5,10 +5,10 @@
 #include "appearance/CNoSnowBackView.h"
 #include "appearance/CustomSegmentedControl.h"
 #include "appearance/DTFolderItem.h"
-#include "foundation/CGlobals.h"
-#include "platform/Animation.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Animation.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "tests/support/TestSupport.h"
 
 #include <QTest>

@@ -2,7 +2,7 @@
 #include "appearance/CMyPageControl.h"
 #include "appearance/CParticleButton.h"
 #include "appearance/CustomButton.h"
-#include "platform/ImageView.h"
+#include "platform/widgets/ImageView.h"
 
 #include <QMouseEvent>
 #include <QVariantAnimation>

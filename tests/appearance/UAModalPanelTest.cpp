@@ -4,8 +4,8 @@
 #include "appearance/CNoiseGradientView.h"
 #include "appearance/UAModalPanel.h"
 #include "appearance/UATitledModalPanel.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "tests/appearance/WidgetScreen.h"
 #include "tests/support/TestSupport.h"
 

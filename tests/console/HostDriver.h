@@ -1,8 +1,8 @@
 #pragma once
 // Drives one tarnvel-pyhost through its protocol, as the bridge does, for
 // tests of the host itself.
-#include "console/CPyHostProcess.h"
-#include "console/PyHostProtocol.h"
+#include "console/engine/CPyHostProcess.h"
+#include "console/engine/PyHostProtocol.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 // The picture frame a run sends, as the app reads it: the length is checked
 // against the bytes received, and only a picture within the limits that
 // decodes is shown.
-#include "console/CRunPicture.h"
-#include "console/PyHostProtocol.h"
+#include "console/engine/CRunPicture.h"
+#include "console/engine/PyHostProtocol.h"
 
 #include <QBuffer>
 #include <QImage>

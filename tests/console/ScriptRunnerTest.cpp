@@ -1,13 +1,13 @@
 // The runners and the bridge end to end with the real host: output, input,
 // stops, the interactive console, coalescing, thread names and history.
-#include "console/CConsoleScreenDelegate.h"
-#include "console/CUseScriptForConsole.h"
-#include "console/PythonBridge.h"
-#include "console/CPyHostProcess.h"
-#include "foundation/CFunction.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CGlobals.h"
-#include "platform/MainThread.h"
+#include "console/screens/CConsoleScreenDelegate.h"
+#include "console/screens/CUseScriptForConsole.h"
+#include "console/engine/PythonBridge.h"
+#include "console/engine/CPyHostProcess.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/core/MainThread.h"
 
 #include "tests/support/TestSupport.h"
 

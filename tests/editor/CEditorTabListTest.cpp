@@ -1,4 +1,4 @@
-#include "editor/CEditorTabList.h"
+#include "editor/engine/CEditorTabList.h"
 
 #include <QObject>
 #include <gtest/gtest.h>

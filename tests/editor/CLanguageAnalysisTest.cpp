@@ -1,5 +1,5 @@
-#include "editor/CKeyWorkManager.h"
-#include "editor/CLanguageAnalysis.h"
+#include "editor/engine/CKeyWorkManager.h"
+#include "editor/engine/CLanguageAnalysis.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "editor/CReadBookMarkData.h"
-#include "foundation/CPropertyFile.h"
-#include "platform/PlatformPaths.h"
+#include "editor/text/CReadBookMarkData.h"
+#include "foundation/engine/CPropertyFile.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

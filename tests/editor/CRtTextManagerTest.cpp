@@ -1,8 +1,8 @@
 // Rich-text files: writing a document and reading it back, damaged files
 // read safely, and pictures sized to their frame.
-#include "editor/CDataPacket.h"
-#include "editor/CImageTextAttachment.h"
-#include "editor/CRtTextManager.h"
+#include "editor/engine/CDataPacket.h"
+#include "editor/engine/CImageTextAttachment.h"
+#include "editor/engine/CRtTextManager.h"
 #include "tests/editor/RtNoteTestSupport.h"
 
 #include <QBuffer>

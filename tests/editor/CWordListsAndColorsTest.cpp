@@ -1,6 +1,6 @@
-#include "editor/CKeyWorkManager.h"
-#include "editor/CWordColorManager.h"
-#include "foundation/CPropertyFile.h"
+#include "editor/engine/CKeyWorkManager.h"
+#include "editor/engine/CWordColorManager.h"
+#include "foundation/engine/CPropertyFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -1,12 +1,12 @@
 // The editor's one-time help: shortly after the editor first shows, while
 // help is on, a note frames the Run button (and on a pad the three-pane
 // button); it follows the language and goes with a tap.
-#include "editor/CTextEditController.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CHelpNoteOneRect.h"
-#include "foundation/CUserOpToFlush.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
+#include "editor/screens/CTextEditController.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/shell/CHelpNoteOneRect.h"
+#include "foundation/shell/CUserOpToFlush.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"

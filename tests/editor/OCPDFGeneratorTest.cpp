@@ -1,8 +1,8 @@
 // The "txtToPdf" worker function on its own: parameters, unwritable paths
 // and the page size of what it writes.
-#include "editor/CAttributedText.h"
-#include "editor/OCPDFGenerator.h"
-#include "foundation/CThreadForDoThingsManager.h"
+#include "editor/text/CAttributedText.h"
+#include "editor/text/OCPDFGenerator.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 // Rich-text documents for tests: built from a pattern, and read back as one.
-#include "editor/CImageTextAttachment.h"
-#include "editor/CRtTextManager.h"
+#include "editor/engine/CImageTextAttachment.h"
+#include "editor/engine/CRtTextManager.h"
 
 #include <QImage>
 #include <QList>

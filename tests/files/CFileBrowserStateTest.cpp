@@ -1,4 +1,4 @@
-#include "files/CFileBrowserState.h"
+#include "files/engine/CFileBrowserState.h"
 
 #include <gtest/gtest.h>
 

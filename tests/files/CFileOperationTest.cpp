@@ -1,14 +1,14 @@
 // Creating, deleting, moving and copying on real folders of a temporary
 // home, with links, names that are taken, folders into themselves and
 // copies that fail part-way.
-#include "files/CFileOperation.h"
-#include "files/CFileOperationJob.h"
-#include "files/CFileOperationNotice.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CThreadForDoThingsManager.h"
-#include "platform/PartialFile.h"
+#include "files/engine/CFileOperation.h"
+#include "files/screens/CFileOperationJob.h"
+#include "files/screens/CFileOperationNotice.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
+#include "platform/core/PartialFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

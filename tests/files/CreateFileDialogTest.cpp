@@ -2,12 +2,12 @@
 // the name rules, and what its delegate is told.
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
-#include "files/GIAccordionViewControllerForCreateFile.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/Label.h"
-#include "platform/NavigationBar.h"
+#include "files/screens/GIAccordionViewControllerForCreateFile.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/Label.h"
+#include "platform/widgets/NavigationBar.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 

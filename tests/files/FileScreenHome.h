@@ -1,10 +1,10 @@
 #pragma once
 // The start of every file-screen test: an empty home, default settings,
 // English texts and no page openers filled.
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CScreenRegistry.h"
-#include "platform/UserDefaults.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "platform/core/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
 namespace testsupport {

@@ -2,11 +2,11 @@
 // Helpers of the file-manager screen tests: answering the alert on top and
 // reading the notice on screen.
 #include "appearance/CMBProgressHUD.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CScreenRegistry.h"
-#include "platform/AlertController.h"
-#include "platform/UserDefaults.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/core/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 

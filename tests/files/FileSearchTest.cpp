@@ -1,6 +1,6 @@
-#include "files/CFileSearch.h"
-#include "foundation/CThreadForDoThings.h"
-#include "foundation/CThreadForDoThingsManager.h"
+#include "files/screens/CFileSearch.h"
+#include "foundation/core/CThreadForDoThings.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

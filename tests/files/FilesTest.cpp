@@ -1,6 +1,6 @@
-#include "files/CFileFunc.h"
-#include "files/COpenFile.h"
-#include "foundation/CPropertyFile.h"
+#include "files/engine/CFileFunc.h"
+#include "files/screens/COpenFile.h"
+#include "foundation/engine/CPropertyFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "files/CFileSort.h"
-#include "files/COpenFile.h"
-#include "files/GIAccordion.h"
-#include "foundation/CPropertyFile.h"
+#include "files/screens/CFileSort.h"
+#include "files/screens/COpenFile.h"
+#include "files/screens/GIAccordion.h"
+#include "foundation/engine/CPropertyFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

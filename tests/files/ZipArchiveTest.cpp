@@ -1,10 +1,10 @@
 // Zipping and unzipping on real folders, checked against Info-ZIP, Python's
 // zipfile and 7-Zip both ways, and hostile archives made by the test.
-#include "files/CUseZip.h"
-#include "files/ZipArchive.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/PartialFile.h"
+#include "files/screens/CUseZip.h"
+#include "files/engine/ZipArchive.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/core/PartialFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
-#include "foundation/CLanguageManager.h"
-#include "foundation/CSetAsideFiles.h"
-#include "foundation/CUpdateNewVersionDo.h"
-#include "platform/PropertyList.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CSetAsideFiles.h"
+#include "app/CUpdateNewVersionDo.h"
+#include "platform/core/PropertyList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // The setting broadcasts: which screens hear each one, in which order, and
 // that screens and pages that do not exist are skipped.
-#include "foundation/CBaseMainController.h"
-#include "foundation/CCodeFontDelegate.h"
-#include "foundation/CControllerManager.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CMainController.h"
-#include "foundation/CUserOpToFlush.h"
+#include "foundation/shell/CBaseMainController.h"
+#include "foundation/shell/CCodeFontDelegate.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/shell/CMainController.h"
+#include "foundation/shell/CUserOpToFlush.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "foundation/CChangeType.h"
+#include "foundation/engine/CChangeType.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "foundation/CFunction.h"
-#include "foundation/CLanguageManager.h"
-#include "platform/PlatformPaths.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

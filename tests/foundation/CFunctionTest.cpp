@@ -1,6 +1,6 @@
-#include "foundation/CFunction.h"
-#include "platform/Keyboard.h"
-#include "platform/Device.h"
+#include "foundation/core/CFunction.h"
+#include "platform/widgets/Keyboard.h"
+#include "platform/core/Device.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDesktopServices>

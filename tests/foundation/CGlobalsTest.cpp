@@ -1,9 +1,9 @@
-#include "foundation/CGlobals.h"
-#include "foundation/CLockKeyHash.h"
-#include "foundation/CNoSaveGlobals.h"
-#include "foundation/CPropertyFile.h"
-#include "platform/Device.h"
-#include "platform/PlatformPaths.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLockKeyHash.h"
+#include "foundation/engine/CNoSaveGlobals.h"
+#include "foundation/engine/CPropertyFile.h"
+#include "platform/core/Device.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "foundation/CHardWare.h"
-#include "foundation/CLogFile.h"
-#include "foundation/CMd5UseFuncs.h"
+#include "foundation/engine/CHardWare.h"
+#include "foundation/engine/CLogFile.h"
+#include "foundation/engine/CMd5UseFuncs.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

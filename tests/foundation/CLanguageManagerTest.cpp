@@ -1,8 +1,8 @@
-#include "foundation/CFunction.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CPropertyFile.h"
-#include "platform/Device.h"
-#include "platform/PlatformPaths.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CPropertyFile.h"
+#include "platform/core/Device.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,14 +1,14 @@
 // The daily reminder: its ten notes in both languages, one pending request
 // however often it is scheduled, and the launch that schedules it and clears
 // the badge.
-#include "foundation/CControllerManager.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CLocalNotification.h"
-#include "foundation/TarnvelAppDelegate.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/UserNotificationCenter.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CLocalNotification.h"
+#include "app/TarnvelAppDelegate.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/UserNotificationCenter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QSet>

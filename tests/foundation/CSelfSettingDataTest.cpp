@@ -1,9 +1,9 @@
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CSelfSettingData.h"
-#include "platform/Device.h"
-#include "platform/PlatformPaths.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CSelfSettingData.h"
+#include "platform/core/Device.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
-#include "foundation/CThreadForDoThingsManager.h"
-#include "platform/MainThread.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
+#include "platform/core/MainThread.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

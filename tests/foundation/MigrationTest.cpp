@@ -1,15 +1,15 @@
 // The after-update migration of older settings files and document folders,
 // unreadable settings files, and the control values fetched at start.
 #include "appearance/CSkinManager.h"
-#include "foundation/CControllerManager.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CUpdateNewVersionDo.h"
-#include "foundation/CUseOpForCheckControlDatas.h"
-#include "foundation/TarnvelAppDelegate.h"
-#include "platform/Animation.h"
-#include "platform/AlertController.h"
-#include "platform/PlatformPaths.h"
-#include "platform/Reachability.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/engine/CGlobals.h"
+#include "app/CUpdateNewVersionDo.h"
+#include "app/CUseOpForCheckControlDatas.h"
+#include "app/TarnvelAppDelegate.h"
+#include "platform/widgets/Animation.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/core/Reachability.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 // header as players read it, pause and resume in the HUD, cancel, and the
 // repair of a recording the app did not stop.
 #include "appearance/CMBProgressHUD.h"
-#include "foundation/CFunction.h"
-#include "media/CAvAudioManager.h"
-#include "media/CWaveFileWriter.h"
-#include "platform/Button.h"
-#include "platform/UserDefaults.h"
+#include "foundation/core/CFunction.h"
+#include "media/screens/CAvAudioManager.h"
+#include "media/screens/CWaveFileWriter.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/UserDefaults.h"
 #include "tests/media/PulseAudioServer.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 // The mixer and the record-and-play unit, each run on a private PulseAudio
 // server.
-#include "foundation/CFunction.h"
-#include "media/CAudioUnitBase.h"
-#include "media/CAudioUnitMixerBase.h"
+#include "foundation/core/CFunction.h"
+#include "media/screens/CAudioUnitBase.h"
+#include "media/screens/CAudioUnitMixerBase.h"
 #include "tests/media/PulseAudioServer.h"
 #include "tests/support/TestSupport.h"
 

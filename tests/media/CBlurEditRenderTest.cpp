@@ -1,6 +1,6 @@
 // The blur page's render job: the box width and tint opacity of every
 // strength, through the job's own parameters.
-#include "media/CBlurEditRender.h"
+#include "media/screens/CBlurEditRender.h"
 
 #include "appearance/ImageOps.h"
 

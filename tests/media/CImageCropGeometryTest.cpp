@@ -1,6 +1,6 @@
 // The crop page's arithmetic: fitting the picture, ratio rectangles,
 // keeping the rectangle inside, typed ratios and the cut pixels.
-#include "media/CImageCropGeometry.h"
+#include "media/engine/CImageCropGeometry.h"
 
 #include <QImage>
 

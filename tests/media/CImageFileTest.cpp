@@ -1,7 +1,7 @@
 // Picture files: reading turns by EXIF and refuses hostile files without
 // decoding them; writing over a file is atomic and keeps its format.
-#include "media/CImageFile.h"
-#include "platform/PartialFile.h"
+#include "media/engine/CImageFile.h"
+#include "platform/core/PartialFile.h"
 #include "tests/support/TestSupport.h"
 
 #include <QBuffer>

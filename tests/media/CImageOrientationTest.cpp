@@ -1,7 +1,7 @@
 // Turning and mirroring a picture by its orientation code: step sequences
 // reduce to the right code, and the drawn picture matches the same steps
 // done on the pixels one by one.
-#include "media/CImageOrientation.h"
+#include "media/engine/CImageOrientation.h"
 
 #include <QImage>
 

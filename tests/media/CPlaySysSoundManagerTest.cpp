@@ -1,10 +1,10 @@
 // The tip sound: decoding WAV and AIFF, the shipped sound as a real peer
 // (ffprobe) reads it, and the sound setting.
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "media/CPlaySysSound.h"
-#include "media/CPlaySysSoundManager.h"
-#include "media/CWaveFileWriter.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "media/screens/CPlaySysSound.h"
+#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CWaveFileWriter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

@@ -6,15 +6,15 @@
 //
 // With --shot it saves the window once the page is up (the filter page with
 // its thumbnails, the blur page rendered at the strength) and quits.
-#include "foundation/CGlobals.h"
-#include "media/CBlurEditController.h"
-#include "media/CImageEditPages.h"
-#include "media/ImageFilterProcessViewController.h"
-#include "platform/Device.h"
-#include "platform/ImageView.h"
-#include "platform/PlatformPaths.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "foundation/engine/CGlobals.h"
+#include "media/screens/CBlurEditController.h"
+#include "media/screens/CImageEditPages.h"
+#include "media/screens/ImageFilterProcessViewController.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // The filter looks: each look's matrix applied by a reference computed
 // here, pixel for pixel, on a small picture with opaque, translucent and
 // clear pixels; and one pixel per look worked out by hand.
-#include "media/ImageUtil.h"
+#include "media/engine/ImageUtil.h"
 
 #include <QImage>
 

@@ -1,8 +1,8 @@
 // Making QR codes and reading them back: texts up to what the largest symbol
 // holds survive a round trip through a PNG file; the drawing's geometry and
 // module shapes.
-#include "media/Decoder.h"
-#include "media/QRCodeGenerator.h"
+#include "media/engine/Decoder.h"
+#include "media/engine/QRCodeGenerator.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,11 +1,11 @@
 // Voice recordings into the folder the file manager shows, on a private
 // PulseAudio server: each becomes the next free "recordvoice_N.wav" and a
 // row; a cancelled one leaves nothing; without a microphone nothing starts.
-#include "files/GIAccordionViewController.h"
-#include "foundation/CFunction.h"
-#include "foundation/CScreenRegistry.h"
-#include "media/CAvAudioManager.h"
-#include "platform/Button.h"
+#include "files/screens/GIAccordionViewController.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "media/screens/CAvAudioManager.h"
+#include "platform/widgets/Button.h"
 #include "tests/media/PulseAudioServer.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/ShellPages.h"

@@ -2,10 +2,10 @@
 // tables, and the picture it shows and hands back is the bitmap turned
 // pixel for pixel; its button row and picture frame.
 #include "appearance/CRemoveSuperGestureScrollView.h"
-#include "foundation/CGlobals.h"
-#include "media/CRotateImageController.h"
-#include "platform/Button.h"
-#include "platform/ImageView.h"
+#include "foundation/engine/CGlobals.h"
+#include "media/screens/CRotateImageController.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/ImageView.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,15 +1,15 @@
 // The scanner widget screen: codes read inside the overlay's rectangle (a
 // thin strip in 1-D mode), cancelling, and the address action, which opens
 // only web addresses and only after the user confirms.
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "media/OpenUrlAction.h"
-#include "media/CPlaySysSoundManager.h"
-#include "media/OverlayView.h"
-#include "media/ZXingWidgetController.h"
-#include "platform/AlertController.h"
-#include "platform/Button.h"
-#include "platform/CodeCamera.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "media/screens/OpenUrlAction.h"
+#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/OverlayView.h"
+#include "media/screens/ZXingWidgetController.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/widgets/Button.h"
+#include "platform/media/CodeCamera.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 

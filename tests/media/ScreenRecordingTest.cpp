@@ -2,8 +2,8 @@
 // read back with ffprobe, frame times that follow the capture clock, and the
 // life of a recording (twice started, stopped, told or not, failed).
 #include "appearance/CNotifyController.h"
-#include "media/THCapture.h"
-#include "platform/PlatformPaths.h"
+#include "media/screens/THCapture.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
 // Writers of a user's file killed half-way: the old content stays under the
 // final name, and what the killed run wrote is at most one partial entry.
-#include "platform/AtomicFile.h"
-#include "platform/PartialFile.h"
-#include "platform/PropertyList.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/PartialFile.h"
+#include "platform/core/PropertyList.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

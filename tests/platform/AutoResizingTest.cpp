@@ -1,5 +1,5 @@
 // Views that follow their parent's size by a mask.
-#include "platform/AutoResizing.h"
+#include "platform/widgets/AutoResizing.h"
 
 #include <QWidget>
 

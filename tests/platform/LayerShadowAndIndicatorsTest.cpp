@@ -1,6 +1,6 @@
 // A widget's soft shadow and the flashed scroll indicators of a row.
-#include "platform/LayerShadow.h"
-#include "platform/ScrollIndicators.h"
+#include "platform/widgets/LayerShadow.h"
+#include "platform/widgets/ScrollIndicators.h"
 #include "tests/support/TestSupport.h"
 
 #include <QImage>

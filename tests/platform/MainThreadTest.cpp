@@ -1,5 +1,5 @@
-#include "platform/MainThread.h"
-#include "platform/NamedThread.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/NamedThread.h"
 #include "tests/support/TestSupport.h"
 
 #include <QChildEvent>

@@ -1,11 +1,11 @@
 // The codecs' and the PDF modules: out of a program until their first use,
 // then loaded; a program that links a module's library gives its entry
 // instead of loading a second copy.
-#include "platform/AudioExport.h"
-#include "platform/ModuleLoader.h"
-#include "platform/MovieWriter.h"
-#include "platform/PdfPages.h"
-#include "platform/PopplerPdfPages.h"
+#include "platform/media/AudioExport.h"
+#include "platform/core/ModuleLoader.h"
+#include "platform/media/MovieWriter.h"
+#include "platform/core/PdfPages.h"
+#include "platform/pdf/PopplerPdfPages.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>

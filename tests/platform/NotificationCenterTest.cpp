@@ -1,6 +1,6 @@
 // Notifications reach each observer on its context's thread, whichever
 // thread posts them, and never after the observer is gone.
-#include "platform/NotificationCenter.h"
+#include "platform/core/NotificationCenter.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCoreApplication>

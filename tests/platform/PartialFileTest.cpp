@@ -1,5 +1,5 @@
 // Partial names and the sweep of what killed runs left, on real folders.
-#include "platform/PartialFile.h"
+#include "platform/core/PartialFile.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,7 +1,7 @@
 // DNS-SD through a fake avahi-daemon on a private bus: what an advertising
 // session registers, and which resolved services reach a browser's list.
-#include "platform/PeerDnsSd.h"
-#include "platform/PeerSession.h"
+#include "platform/core/PeerDnsSd.h"
+#include "platform/core/PeerSession.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,5 +1,5 @@
-#include "platform/PeerSession.h"
-#include "platform/PeerWire.h"
+#include "platform/core/PeerSession.h"
+#include "platform/core/PeerWire.h"
 #include "tests/support/DescriptorFlood.h"
 #include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 // A real wire on one end of a socket pair; the test writes raw frame streams,
 // whole or damaged, into the other end and closes it.
-#include "platform/PeerWire.h"
+#include "platform/core/PeerWire.h"
 #include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 // Whole reads and writes on pipes and sockets: interrupted and short calls
 // go on, and a peer that has gone gives EPIPE while the process lives on,
 // with SIGPIPE at its default action (ending the process).
-#include "platform/PosixIo.h"
-#include "platform/UniqueFd.h"
+#include "platform/core/PosixIo.h"
+#include "platform/core/UniqueFd.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The share sheet: its three routes end to end against a recording desktop
 // (real files written and copied), closing, and where the pad shows it.
-#include "platform/Button.h"
-#include "platform/ShareSheet.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/ShareSheet.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 

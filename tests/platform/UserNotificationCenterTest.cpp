@@ -1,6 +1,6 @@
 // When a daily note falls due, and the note reaching a notification service
 // on a private session bus (a dbus-daemon of the test's own).
-#include "platform/UserNotificationCenter.h"
+#include "platform/widgets/UserNotificationCenter.h"
 #include "tests/support/PrivateBus.h"
 #include "tests/support/TestSupport.h"
 

@@ -1,8 +1,8 @@
 // The main window minimised or hidden sends the app to the background;
 // activated again, it comes to the front.
-#include "platform/Application.h"
-#include "platform/Device.h"
-#include "platform/Window.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/Window.h"
 
 #include <QStringList>
 

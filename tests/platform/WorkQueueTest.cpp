@@ -1,5 +1,5 @@
-#include "platform/MainThread.h"
-#include "platform/WorkQueue.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/WorkQueue.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringList>

@@ -1,8 +1,8 @@
 #include "tests/readers/ChmFixture.h"
 
-#include "platform/UserDefaults.h"
-#include "readers/CHMDocument.h"
-#include "readers/MyURLSchemeHandler.h"
+#include "platform/core/UserDefaults.h"
+#include "readers/engine/CHMDocument.h"
+#include "readers/screens/MyURLSchemeHandler.h"
 #include "tests/support/TestSupport.h"
 
 #include <QStringEncoder>

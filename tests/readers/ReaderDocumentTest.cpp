@@ -1,9 +1,9 @@
 // The PDF reading record: storing and finding it again, locked and damaged
 // files, strokes burnt into the file as annotations, and the thumbnails
 // stored by the worker that draws them.
-#include "platform/PlatformPaths.h"
-#include "readers/ReaderDocument.h"
-#include "readers/ReaderThumbCache.h"
+#include "platform/core/PlatformPaths.h"
+#include "readers/engine/ReaderDocument.h"
+#include "readers/engine/ReaderThumbCache.h"
 #include "tests/readers/PdfFixtures.h"
 #include "tests/support/TestSupport.h"
 

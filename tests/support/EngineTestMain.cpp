@@ -1,7 +1,7 @@
 // Entry point of the engines' test executables: a GUI application without
 // widgets, offscreen, and a temporary home folder for this process.
-#include "platform/PlatformPaths.h"
-#include "platform/Reachability.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/core/Reachability.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>

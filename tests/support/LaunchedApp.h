@@ -2,17 +2,17 @@
 // Prepares a fresh home for an app a test launches, and ends the app again,
 // dropping its screens (those the process keeps too), so the next test
 // launches a fresh one.
-#include "editor/CIDEViewController.h"
-#include "editor/CReadBookMarkData.h"
-#include "foundation/CControllerManager.h"
-#include "foundation/CFunction.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CMainController.h"
-#include "foundation/CSetController.h"
-#include "foundation/TarnvelAppDelegate.h"
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/Window.h"
+#include "editor/screens/CIDEViewController.h"
+#include "editor/text/CReadBookMarkData.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/shell/CMainController.h"
+#include "foundation/shell/CSetController.h"
+#include "app/TarnvelAppDelegate.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/Window.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 // Drawing on the pattern lock screen with the mouse, and finding it, for tests.
-#include "foundation/DrawPatternLockView.h"
-#include "foundation/DrawPatternLockViewController.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "foundation/shell/DrawPatternLockView.h"
+#include "foundation/shell/DrawPatternLockViewController.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 #include "tests/support/Finger.h"
 
 #include <QList>

@@ -1,7 +1,7 @@
 #pragma once
 // The bytes of a peer link written by hand: what a raw (and maybe hostile)
 // peer sends.
-#include "platform/PeerWire.h"
+#include "platform/core/PeerWire.h"
 
 #include <QByteArray>
 #include <QtEndian>

@@ -2,10 +2,10 @@
 // A shown window holding one root screen, for the offscreen screen tests:
 // animations off, the device idiom set and the window sized for it (or as
 // given), registered as the main window and made active. Owns the root screen.
-#include "platform/Animation.h"
-#include "platform/Device.h"
-#include "platform/ViewController.h"
-#include "platform/Window.h"
+#include "platform/widgets/Animation.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

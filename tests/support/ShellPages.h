@@ -3,9 +3,9 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
-#include "foundation/CSetKeyWordBaseController.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
+#include "foundation/shell/CSetKeyWordBaseController.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 
 #include <QApplication>
 

@@ -1,8 +1,8 @@
 // Entry point of every test executable: an offscreen application and a
 // temporary home folder for this process.
-#include "platform/Application.h"
-#include "platform/PlatformPaths.h"
-#include "platform/Reachability.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/core/Reachability.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>

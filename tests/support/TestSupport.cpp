@@ -1,7 +1,7 @@
 #include "tests/support/TestSupport.h"
 
-#include "platform/MainThread.h"
-#include "platform/PlatformPaths.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/PlatformPaths.h"
 
 #include <QColor>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #pragma once
 // The interface text of a key in the current language, for tests.
-#include "foundation/CLanguageManager.h"
+#include "foundation/engine/CLanguageManager.h"
 
 #include <QString>
 

@@ -2,7 +2,7 @@
 // Fixture for screen tests that drive transitions: fresh settings, no cached
 // effect objects, and a phone-sized window with a bare root screen.
 #include "appearance/CEffectManagerNew.h"
-#include "foundation/CGlobals.h"
+#include "foundation/engine/CGlobals.h"
 #include "tests/support/ScreenWindow.h"
 
 #include <gtest/gtest.h>

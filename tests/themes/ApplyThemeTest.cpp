@@ -1,16 +1,16 @@
 // Applying a theme to the settings, the skin and the syntax colours, and the
 // used-theme list.
 #include "appearance/CSkinManager.h"
-#include "editor/CWordColorManager.h"
-#include "foundation/CGlobals.h"
-#include "platform/Device.h"
-#include "platform/PlatformPaths.h"
+#include "editor/engine/CWordColorManager.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/core/Device.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
-#include "themes/CDoChangeTheme.h"
-#include "themes/COneColorData.h"
-#include "themes/COneThemeData.h"
-#include "themes/CThemeDataOp.h"
-#include "themes/CUsedThemeDatas.h"
+#include "themes/screens/CDoChangeTheme.h"
+#include "themes/engine/COneColorData.h"
+#include "themes/engine/COneThemeData.h"
+#include "themes/screens/CThemeDataOp.h"
+#include "themes/engine/CUsedThemeDatas.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 // Theme strings, theme records and theme pages: reading, writing, the built-in records.
 #include "appearance/CSkinManager.h"
-#include "foundation/CFunction.h"
-#include "themes/COneColorData.h"
-#include "themes/COneThemeData.h"
+#include "foundation/core/CFunction.h"
+#include "themes/engine/COneColorData.h"
+#include "themes/engine/COneThemeData.h"
 
 #include <QStringList>
 

@@ -1,11 +1,11 @@
 // The MD5 page: the digest of the typed text, copying it, and what sharing
 // hands over.
 #include "appearance/CCopyLabel.h"
-#include "foundation/CGlobals.h"
-#include "foundation/CLanguageManager.h"
-#include "foundation/CScreenRegistry.h"
-#include "foundation/CUseOpForPubFuncs.h"
-#include "platform/Button.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/widgets/Button.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tools/CNameController.h"

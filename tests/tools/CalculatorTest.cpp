@@ -1,9 +1,9 @@
 // The calculator: key sequences and what the display and the process line
 // show, the time-value registers with CPT, memory, the second-function
 // mode, and typing on the keyboard.
-#include "foundation/CLanguageManager.h"
-#include "platform/Button.h"
-#include "platform/Label.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tools/CalculatorViewController.h"

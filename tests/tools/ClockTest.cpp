@@ -1,9 +1,9 @@
 // The clock page: the dot-matrix digits, the hands of the analogue clock,
 // the ticking with a clock the test sets, and the digit colour setting.
-#include "foundation/CGlobals.h"
-#include "foundation/CScreenRegistry.h"
-#include "foundation/CUseOpForPubFuncs.h"
-#include "platform/BarButtonItem.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/widgets/BarButtonItem.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tools/CClockController.h"

@@ -2,7 +2,7 @@
 // emoji keyboard docked under a text input (typing at the cursor, deleting
 // whole characters, the pressed-key balloon).
 #include "appearance/CMyPageControl.h"
-#include "platform/Button.h"
+#include "platform/widgets/Button.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"

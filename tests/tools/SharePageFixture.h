@@ -1,8 +1,8 @@
 #pragma once
 // A fresh home where the share opener shows the real share page and a web
 // page opener only records the address it was given.
-#include "foundation/CScreenRegistry.h"
-#include "platform/ViewController.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "platform/widgets/ViewController.h"
 #include "tests/support/TestSupport.h"
 #include "tools/CShareController.h"
 

@@ -1,7 +1,7 @@
 // The FTP server with the clients people use: curl, Python's ftplib and lftp.
 #include "tests/support/TestSupport.h"
-#include "transfer/CFtpUseServer.h"
-#include "transfer/CUseFtpServer.h"
+#include "transfer/engine/CFtpUseServer.h"
+#include "transfer/engine/CUseFtpServer.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,13 +1,13 @@
 // The FTP server with raw sockets on 127.0.0.1: replies, confinement, the
 // data channel's rules and the store-and-commit rule of uploads.
-#include "foundation/CChangeType.h"
-#include "foundation/CLockKeyHash.h"
-#include "platform/PlatformPaths.h"
+#include "foundation/engine/CChangeType.h"
+#include "foundation/engine/CLockKeyHash.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/DescriptorFlood.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transfer/FtpTestClient.h"
-#include "transfer/CFtpUseConnection.h"
-#include "transfer/CFtpUseServer.h"
+#include "transfer/engine/CFtpUseConnection.h"
+#include "transfer/engine/CFtpUseServer.h"
 
 #include <QDir>
 #include <QDirIterator>

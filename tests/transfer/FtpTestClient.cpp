@@ -1,6 +1,6 @@
 #include "tests/transfer/FtpTestClient.h"
 
-#include "foundation/CChangeType.h"
+#include "foundation/engine/CChangeType.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 // The HTTP connection with real clients: curl and raw sockets on 127.0.0.1.
 #include "tests/support/DescriptorFlood.h"
 #include "tests/transfer/TransferTestServer.h"
-#include "platform/HttpMessage.h"
-#include "transfer/CFtpUseServer.h"
-#include "transfer/CHttpUseConnection.h"
+#include "platform/core/HttpMessage.h"
+#include "transfer/engine/CFtpUseServer.h"
+#include "transfer/engine/CHttpUseConnection.h"
 
 #include <QDir>
 #include <QDirIterator>

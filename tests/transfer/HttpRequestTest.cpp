@@ -1,9 +1,9 @@
 // Background GETs that answer on the main thread.
-#include "platform/MainThread.h"
+#include "platform/core/MainThread.h"
 #include "tests/transfer/TransferTestServer.h"
-#include "transfer/CAsynchHttp.h"
-#include "transfer/CHttpManager.h"
-#include "transfer/CSynchHttp.h"
+#include "transfer/engine/CAsynchHttp.h"
+#include "transfer/engine/CHttpManager.h"
+#include "transfer/engine/CSynchHttp.h"
 
 #include <QTcpServer>
 #include <QTcpSocket>

@@ -1,4 +1,4 @@
-#include "transfer/CMultipartReader.h"
+#include "transfer/engine/CMultipartReader.h"
 
 #include <QMap>
 

@@ -2,8 +2,8 @@
 // one invites, the other accepts, and a folder chosen on the nearby tab
 // arrives whole on the other side. The test drives both through the apps'
 // test remote (TARNVEL_TEST_CONTROL).
-#include "foundation/CFunction.h"
-#include "foundation/CLanguageManager.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
 #include "tests/support/FileHashes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"

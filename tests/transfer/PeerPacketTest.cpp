@@ -1,7 +1,7 @@
-#include "transfer/CPeerConAnalysisBase.h"
-#include "transfer/CPeerConPacketBase.h"
-#include "transfer/CPeerConnectivityWithOpIns.h"
-#include "transfer/CProtocolDisBase.h"
+#include "transfer/engine/CPeerConAnalysisBase.h"
+#include "transfer/engine/CPeerConPacketBase.h"
+#include "transfer/screens/CPeerConnectivityWithOpIns.h"
+#include "transfer/screens/CProtocolDisBase.h"
 
 #include <QRandomGenerator>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // The transfer page, its form posts and uploads, through curl and raw sockets.
-#include "platform/NotificationCenter.h"
-#include "platform/PartialFile.h"
-#include "platform/PlatformPaths.h"
+#include "platform/core/NotificationCenter.h"
+#include "platform/core/PartialFile.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/transfer/TransferTestServer.h"
-#include "transfer/CWTZHTTPUseConnection.h"
+#include "transfer/screens/CWTZHTTPUseConnection.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -2,10 +2,10 @@
 // own, for the tests that kill the server half-way (not a test):
 //   tarnvel-transfer-server http|ftp FOLDER
 // Prints the port, then serves the folder until it is ended.
-#include "platform/HttpServer.h"
-#include "platform/PlatformPaths.h"
-#include "transfer/CFtpUseServer.h"
-#include "transfer/CWTZHTTPUseConnection.h"
+#include "platform/core/HttpServer.h"
+#include "platform/core/PlatformPaths.h"
+#include "transfer/engine/CFtpUseServer.h"
+#include "transfer/screens/CWTZHTTPUseConnection.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

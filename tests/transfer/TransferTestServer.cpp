@@ -1,8 +1,8 @@
 #include "tests/transfer/TransferTestServer.h"
 
-#include "platform/PlatformPaths.h"
-#include "transfer/CDisHTTPUseConnection.h"
-#include "transfer/CWTZHTTPUseConnection.h"
+#include "platform/core/PlatformPaths.h"
+#include "transfer/screens/CDisHTTPUseConnection.h"
+#include "transfer/screens/CWTZHTTPUseConnection.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -1,5 +1,5 @@
 #pragma once
-#include "platform/HttpServer.h"
+#include "platform/core/HttpServer.h"
 #include "tests/support/TestSupport.h"
 
 #include <QByteArray>

@@ -1,0 +1,88 @@
+#include "app/CAppMain.h"
+
+#include "app/CAppInstance.h"
+#include "app/CTestControl.h"
+#include "app/TarnvelAppDelegate.h"
+#include "foundation/shell/UncaughtExceptionHandler.h"
+#include "platform/widgets/Window.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/Device.h"
+#include "platform/core/PlatformPaths.h"
+
+#include <QApplication>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+int g_signalFds[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] ssize_t n = ::write(g_signalFds[0], &c, 1);
+}
+
+// Turns SIGTERM and SIGINT into an orderly quit of the event loop.
+void installQuitSignals(QObject* owner)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(g_signalFds[1], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
+        char c;
+        [[maybe_unused]] ssize_t n = ::read(g_signalFds[1], &c, 1);
+        platform::Application::shared().terminate();
+    });
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+}
+
+} // namespace
+
+int CAppMain::run(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    platform::Application::mapLargeAllocations();
+    platform::Application::chooseMediaBackend();
+    QApplication app(argc, argv);
+    platform::Application::useTouchStyle();
+    QApplication::setApplicationName(QStringLiteral("Tarnvel"));
+    QApplication::setOrganizationName(QStringLiteral("Tarnvel"));
+    const QStringList args = QApplication::arguments();
+    platform::PlatformPaths::initHome(args);
+    platform::Device::init(args);
+    installQuitSignals(&app);
+    // One app per home folder: a second start hands its files over and ends.
+    const QStringList files = CAppInstance::filesFromArguments(args);
+    if (CAppInstance::sendToRunning(files))
+        return 0;
+
+    TarnvelAppDelegate delegate;
+    platform::Application::shared().setDelegate(&delegate);
+    platform::Application::shared().launch(args);
+    CAppInstance instance;
+    instance.listen([&delegate](const QStringList& paths) {
+        if (!paths.isEmpty()) {
+            delegate.openUrls(paths);
+        } else if (platform::Window* win = delegate.m_Window()) {
+            win->raise();
+            win->activateWindow();
+        }
+    });
+    if (!files.isEmpty())
+        delegate.openUrls(files);
+    UncaughtExceptionHandler::crashForTesting(args);
+    CTestControl::startFromEnvironment(&app);
+    const int code = app.exec();
+    platform::Application::shared().setDelegate(nullptr);
+    return code;
+}

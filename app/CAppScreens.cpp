@@ -1,0 +1,279 @@
+#include "app/CAppScreens.h"
+
+#include "appearance/CEffectManager.h"
+#include "appearance/HSCButton.h"
+#include "console/screens/CConsoleController.h"
+#include "console/screens/CUseTextPopView.h"
+#include "editor/screens/CEditFileController.h"
+#include "editor/screens/CEditFileRtController.h"
+#include "editor/screens/CIDEViewController.h"
+#include "editor/screens/CKOKeyEditController.h"
+#include "editor/screens/CSearchSetController.h"
+#include "editor/screens/CTextEditController.h"
+#include "editor/screens/CWordColorController.h"
+#include "files/screens/CQLPreviewController.h"
+#include "files/screens/GIAccordionViewController.h"
+#include "files/screens/GIAccordionViewControllerForFileTran.h"
+#include "foundation/shell/CChooseColorController.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/core/CFunction.h"
+#include "app/CLazyTabScreen.h"
+#include "foundation/shell/CNavigationController.h"
+#include "foundation/shell/CScreenRegistry.h"
+#include "foundation/shell/CUseOpForBaseAll.h"
+#include "foundation/shell/CSetController.h"
+#include "app/TarnvelAppDelegate.h"
+#include "media/screens/CDrawPages.h"
+#include "media/screens/CImageEditPages.h"
+#include "media/screens/CImageSelectController.h"
+#include "media/screens/CAvAudioManager.h"
+#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CVoiceController.h"
+#include "media/screens/MDAudioPlayerController.h"
+#include "media/screens/CQrCodeTestViewController.h"
+#include "media/screens/CUseOpForScanCode.h"
+#include "platform/core/ModuleLoader.h"
+#include "themes/screens/CChooseEffectIconController.h"
+#include "themes/screens/CEffectEditController.h"
+#include "themes/screens/CInterfaceSetController.h"
+#include "themes/screens/CThemeController.h"
+#include "themes/screens/CThemePageSupport.h"
+#include "tools/CAboutController.h"
+#include "tools/CClockController.h"
+#include "tools/CLearnController.h"
+#include "tools/CNameController.h"
+#include "tools/CNewFunctionInVersionController.h"
+#include "tools/CalculatorViewController.h"
+#include "tools/MLGViewController.h"
+#include "tools/LightViewController.h"
+#include "tools/CShareController.h"
+#include "transfer/screens/CBluetoothFriend.h"
+#include "transfer/screens/CPeerFileStateController.h"
+#include "transfer/screens/CProtocolDistribution.h"
+#include "transfer/screens/CSelectNearFriend.h"
+#include "transfer/screens/CFtpStartController.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The IDE: the tutorials on the left, the code editor in the middle and the
+// run-once console on the right.
+platform::ViewController* makeIde()
+{
+    platform::ViewController* learn = CLearnController::createLearnController();
+    CTextEditController* editor = CTextEditController::createTextEditController();
+    CConsoleController* console = CConsoleController::createConsoleControllerForRunOnceCode();
+    CIDEViewController* ide = CIDEViewController::getIDEController();
+    ide->setLeftPanel(learn);
+    ide->setRightPanel(console);
+    editor->setIDEController(ide);
+    ide->setRootViewController(editor);
+    QObject::connect(ide, &CIDEViewController::rightPaneOverRoot, console, [console, ide](bool over) {
+        if (over)
+            console->setGoBack([ide] { ide->hideSideViewController(true); });
+        else
+            console->setGoBack(nullptr);
+    });
+    return ide;
+}
+
+// The readers (web engine, PDF, CHM) live in a module loaded when one of
+// their pages is first opened; these are the pages it gave.
+struct ReadersModule {
+    CScreenRegistry::Pages pages;
+    std::function<platform::ViewController*()> webTab;
+};
+
+ReadersModule* readers()
+{
+    static ReadersModule module;
+    static bool loaded = false;
+    if (!loaded) {
+        using Register = void (*)(CScreenRegistry::Pages*, std::function<platform::ViewController*()>*);
+        // The web views share their GL context with the app. Set at start,
+        // this would make that context (and load the GL driver) at once; the
+        // engine checks it as it loads, and the module makes the context.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        auto* fill = reinterpret_cast<Register>(
+            platform::ModuleLoader::entry(QStringLiteral("readers"), "tarnvel_readers_register"));
+        if (!fill)
+            return nullptr;
+        fill(&module.pages, &module.webTab);
+        loaded = true;
+    }
+    return &module;
+}
+
+// The browser tab's screen, from the readers' module.
+platform::ViewController* makeWebTab()
+{
+    ReadersModule* module = readers();
+    return module && module->webTab ? module->webTab() : nullptr;
+}
+
+} // namespace
+
+void CAppScreens::registerAll()
+{
+    // In the order the tab bar makes them.
+    CScreenRegistry::addTab({QStringLiteral("pythonImage"), QStringLiteral("python"), QStringLiteral("tabbar/1.png"),
+                             makeIde});
+    CScreenRegistry::addTab({QStringLiteral("setImage"), QStringLiteral("setTitle"), QStringLiteral("tabbar/2.png"),
+                             [] { return CSetController::createSetController(); }});
+    CScreenRegistry::addTab({QStringLiteral("web"), QStringLiteral("netWork"), QStringLiteral("tabbar/3.png"),
+                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab); }});
+    CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
+                             QStringLiteral("tabbar/4.png"),
+                             [] { return CBluetoothFriend::createBluetoothFriendController(); }});
+
+    // A tap on the floating button opens the quick-action tiles around it.
+    HSCButton::setTapHandler([](QWidget* view, const QPointF& point, platform::ViewController* controller) {
+        CUseOpForBaseAll::doOpenMLGViewController(view, point.toPoint(), controller);
+    });
+
+    CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+    pages.editFile = [](platform::ViewController* over, const QString& fullPath, bool editable) {
+        CEffectManager::presentViewControllerEffect(CEditFileController::createEditFileController(editable, fullPath),
+                                                    over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.editFileRt = [](platform::ViewController* over, const QString& fullPath, bool editable) {
+        CEffectManager::presentViewControllerEffect(
+            CEditFileRtController::createEditFileRtController(editable, fullPath),
+            over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.searchSettings = [] { return CSearchSetController::createSearchSetController(); };
+    pages.beginTheme = [] { CThemePageSupport::applyBeginTheme(); };
+    pages.themePage = [] { return CThemeController::createThemeController(); };
+    pages.stopConsoleRun = [] {
+        if (CConsoleController* console = CControllerManager::getConsoleController())
+            console->stopConsoleScriptRun();
+    };
+    pages.runCodeOnce = [](const QString& code, CAnimationViewController* over, const QString& localPath,
+                           bool isInDebuger) { CUseTextPopView::showTextTo(code, localPath, over, isInDebuger); };
+    pages.playSysSound = [](const QString& name) { CPlaySysSoundManager::playSysSound(name); };
+    pages.voicePage = [] { return CVoiceController::createVoiceController(); };
+    pages.recordVoice = &CAvAudioManager::recordToFile;
+    pages.audioPlayer = [](const QString& fullPath, platform::ViewController* over, bool live) {
+        MDAudioPlayerController* page = live ? MDAudioPlayerController::getAudioPlayerController(fullPath)
+                                             : MDAudioPlayerController::createAudioPlayerController(fullPath);
+        if (!page->isOnScreen())
+            CEffectManager::presentViewControllerEffect(page, over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.isAudioInPlay = [] { return MDAudioPlayerController::isAudioInPlay(); };
+    pages.stopAudioPlay = [] { MDAudioPlayerController::stopAudioPlay(); };
+    pages.startAudioPlay = [](platform::ViewController*) { MDAudioPlayerController::startAudioPlay(); };
+    // A recording the app did not stop last time gets a valid header.
+    CAvAudioManager::repairLeftRecording();
+    pages.isEnterFromBackGroundOnce = [] {
+        TarnvelAppDelegate* app = TarnvelAppDelegate::shared();
+        return app && app->isEnterFromBackGroundOnce();
+    };
+    pages.clearShowOnce = [] {
+        if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
+            app->clearShowOnce();
+    };
+    pages.fileSystem = [](const QString& fullPath, bool isEdit, bool isEditText, platform::ViewController* over,
+                          const QString& scrollToFileName, const std::function<void()>& completion) {
+        platform::ViewController* screen =
+            GIAccordionViewController::createAccordionViewController(fullPath, isEdit, isEditText, scrollToFileName);
+        // With a completion the screen comes at once, without the effect.
+        if (completion && over)
+            over->presentViewController(screen, false, completion);
+        else
+            CEffectManager::presentViewControllerEffect(screen, over);
+    };
+    pages.md5Page = [] { return CNameController::createNameController(); };
+    pages.scanCode = [](platform::ViewController* over) { CUseOpForScanCode::scanCodeIos7(over); };
+    pages.qrCodePage = [](const QString& text) -> platform::ViewController* {
+        return CQrCodeTestViewController::createQRCodeTestViewController(text);
+    };
+    pages.lightPage = [] { return LightViewController::createLightViewController(); };
+    pages.counterPage = [] { return CalculatorViewController::createCalculatorViewController(); };
+    pages.clockPage = [] { return CClockController::createClockController(); };
+    pages.sharePage = [](const QString& text, const QImage& image) {
+        return CShareController::createShareController(text, image);
+    };
+    pages.newFuncsPage = [] { return CNewFunctionInVersionController::createNewFunctionInVersionController(); };
+    pages.aboutPage = [] { return CAboutController::createAboutController(); };
+    pages.tileMenu = [](QWidget* view, const QPoint& point, platform::ViewController* over) {
+        MLGViewController::showMLGViewController(view, point, over);
+    };
+    pages.fileSystemForFileTran = [](const QString& fullPath, bool isEdit, bool isEditText,
+                                     platform::ViewController* over, const QString& scrollToFileName) {
+        CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(
+                                                        fullPath, isEdit, isEditText, scrollToFileName),
+                                                    over);
+    };
+    pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
+        ReadersModule* module = readers();
+        return module && module->pages.pdfReader ? module->pages.pdfReader(fullPath) : nullptr;
+    };
+    pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(CQLPreviewController::createPreviewController(fullPath), over);
+    };
+    pages.ftpHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(CFtpStartController::createFtpStateController(isShowFileSystem, path),
+                                                    over);
+    };
+    pages.pubHttp = [](bool isShowFileSystem, const QString& path, platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(
+            CPubHttpStartController::createPubHttpStateController(isShowFileSystem, path), over);
+    };
+    pages.protocolDistribution = [](const QVariant& peer) { CProtocolDistribution::ns2cProtocolDistribution(peer); };
+    pages.peerFileState = [](platform::ViewController* over, bool showRecv) {
+        CEffectManager::presentViewControllerEffect(showRecv ? CPeerFileStateController::createPeerFileStateControllerShowRecv()
+                                                             : CPeerFileStateController::createPeerFileStateController(),
+                                                    over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.sendToNearFriends = [](const QStringList& files, const QString& basePath, const QString& newFolderName,
+                                 platform::ViewController* over) {
+        CEffectManager::presentViewControllerEffect(
+            CSelectNearFriend::createSelectNearFriendForFiles(files, basePath, newFolderName), over);
+    };
+    pages.webViewPop = [](const QString& url) -> platform::ViewController* {
+        ReadersModule* module = readers();
+        return module && module->pages.webViewPop ? module->pages.webViewPop(url) : nullptr;
+    };
+    pages.webViewPopHtml = [](const QString& htmlText, const QString& localPath) -> platform::ViewController* {
+        ReadersModule* module = readers();
+        return module && module->pages.webViewPopHtml ? module->pages.webViewPopHtml(htmlText, localPath) : nullptr;
+    };
+    pages.openPendingDocument = [](platform::ViewController* over) {
+        if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
+            app->checkAndOpenurl(over);
+    };
+    pages.editImage = [](const QImage& image, platform::ViewController* over, const QString& fullPath) {
+        CEffectManager::presentViewControllerEffect(CImageSelectController::createImageSelectController(image, fullPath),
+                                                    over ? over : CFunction::getNeedUseViewController());
+    };
+    pages.cropImage = [](const QImage& image, platform::ViewController* over,
+                         const std::function<void(const QImage&)>& done) {
+        CImageEditPages::openCropPage(image, over, done);
+    };
+    pages.filterImage = [](const QImage& image, platform::ViewController* over,
+                           const std::function<void(const QImage&)>& done) {
+        CImageEditPages::openFilterPage(image, over, done);
+    };
+    pages.blurImage = [](const QImage& image, platform::ViewController* over,
+                         const std::function<void(const QImage&)>& done) {
+        CImageEditPages::openBlurPage(image, over, done);
+    };
+    pages.drawImage = [](const QImage& image, platform::ViewController* over,
+                         const std::function<void(const QImage&)>& done) { openDrawPage(image, over, done); };
+    pages.bubbleImage = [](const QImage& image, platform::ViewController* over,
+                           const std::function<void(const QImage&)>& done) { openBubblePage(image, over, done); };
+    pages.wordColorPage = [] { return CWordColorController::createWordColorController(); };
+    pages.koKeyEditPage = [] { return CKOKeyEditController::createKOKeyEditController(); };
+    pages.chooseColor = [](CChooseColorControllerDelegate* delegate,
+                           const QColor& start) -> platform::ViewController* {
+        return CChooseColorController::createChooseColorController(delegate, start);
+    };
+    pages.interfaceSetPage = [] { return CInterfaceSetController::createInterfaceSetController(); };
+    pages.effectIconPage = [] { return CChooseEffectIconController::createChooseEffectIconController(); };
+    pages.effectEditPage = [] { return CEffectEditController::createEffectEditController(); };
+    pages.chmReader = [](const QString& fullPath) -> platform::ViewController* {
+        ReadersModule* module = readers();
+        return module && module->pages.chmReader ? module->pages.chmReader(fullPath) : nullptr;
+    };
+}

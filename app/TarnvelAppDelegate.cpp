@@ -1,0 +1,297 @@
+#include "app/TarnvelAppDelegate.h"
+
+#include "editor/screens/CTextEditController.h"
+
+#include "appearance/CEffectManagerNew.h"
+#include "appearance/CSkinManager.h"
+#include "editor/engine/CCodeSkin.h"
+#include "editor/screens/CTextEditController.h"
+#include "files/screens/COpenFile.h"
+#include "files/screens/GIAccordionViewController.h"
+#include "app/CAppScreens.h"
+#include "foundation/shell/CBaseMainController.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CLocalNotification.h"
+#include "foundation/shell/CLockUseOp.h"
+#include "foundation/shell/CMainController.h"
+#include "foundation/core/CNotify.h"
+#include "foundation/shell/CNotifyObjForNoteMakeScore.h"
+#include "foundation/shell/CStartController.h"
+#include "app/CUpdateNewVersionDo.h"
+#include "app/CUseOpForCheckControlDatas.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "foundation/shell/UncaughtExceptionHandler.h"
+#include "media/screens/THCapture.h"
+#include "platform/core/AtomicFile.h"
+#include "platform/core/Device.h"
+#include "platform/core/MainThread.h"
+#include "platform/core/NamedThread.h"
+#include "platform/core/PartialFile.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/widgets/UserNotificationCenter.h"
+#include "platform/widgets/Window.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace {
+TarnvelAppDelegate* g_delegate = nullptr;
+
+// The code views take their colours and fonts from the skin.
+void installCodeSkin()
+{
+    CCodeSkin::setProvider([] {
+        CSkinManager* s = CSkinManager::getSkinManager();
+        CCodeSkin skin;
+        skin.textColor = s->textColor();
+        skin.clickTextColor = s->clickTextColor();
+        skin.clickDownTextColor = s->clickDownTextColor();
+        skin.borderColor = s->borderColor();
+        skin.navigationBarcolor = s->navigationBarcolor();
+        skin.textHardToSeeColor = s->textHardToSeeColor();
+        skin.specialBackColor2 = s->specialBackColor2();
+        skin.font = s->font();
+        skin.lineSpace = s->getLineSpace();
+        return skin;
+    });
+}
+} // namespace
+
+TarnvelAppDelegate::TarnvelAppDelegate()
+{
+    g_delegate = this;
+}
+
+TarnvelAppDelegate::~TarnvelAppDelegate()
+{
+    if (m_Sweep)
+        m_Sweep->cancel();
+    if (g_delegate == this)
+        g_delegate = nullptr;
+}
+
+CStartController* TarnvelAppDelegate::m_StartController() const
+{
+    return m_Start;
+}
+
+TarnvelAppDelegate* TarnvelAppDelegate::shared()
+{
+    return g_delegate;
+}
+
+QString TarnvelAppDelegate::getAutoSaveScriptFileName()
+{
+    return QStringLiteral("copyScript.txt");
+}
+
+QString TarnvelAppDelegate::templateScriptText()
+{
+    return QStringLiteral("#") + CLanguageManager::getGlobalValueByKey(QStringLiteral("templateHelp"))
+        + QStringLiteral("\naaa = input(\"bbb:\");\nprint(aaa);");
+}
+
+bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
+{
+    m_IsAppInFont = false;
+    UncaughtExceptionHandler::startSignalHandle();
+    // A report of the last run is offered once the main screen is shown.
+    UncaughtExceptionHandler::checkSavedReport();
+    // The settings record is made, loaded and migrated here, before anything reads it.
+    CUpdateNewVersionDo::checkUpdateNewVersionDo();
+    m_Sweep = sweepPartialFiles();
+    CAppScreens::registerAll();
+    installCodeSkin();
+    CLocalNotification::notifyOnDay19h();
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    checkAndDoFirstOpen();
+    m_Start = CStartController::createStartController();
+    m_WindowOwner = std::make_unique<platform::Window>();
+    m_WindowPtr = m_WindowOwner.get();
+    m_WindowPtr->setWindowTitle(QStringLiteral("Tarnvel"));
+    m_WindowPtr->resize(platform::Device::defaultScreenSize(platform::Device::idiom()));
+    platform::Device::setMainWindow(m_WindowPtr);
+    m_WindowPtr->setRootViewController(m_Start);
+    m_WindowPtr->show();
+    m_WindowPtr->activateWindow();
+    if (CLockUseOp::isshowEnterLockControllerForOpen()) {
+        m_IsShowOnce = true;
+        CLockUseOp::showEnterLockControllerForOpen(false, m_Start);
+    }
+    CUseOpForCheckControlDatas::checkAndGetTheControlDatas();
+    return true;
+}
+
+void TarnvelAppDelegate::checkAndDoFirstOpen()
+{
+    CGlobals* g = CGlobals::getGlobals();
+    if (!g->getIsFirstOpen())
+        return;
+    // Written whole under its name, and never over a script that is there
+    // (settings set aside make a later start a first one again).
+    platform::AtomicFile::writeNew(CFunction::getSaveTextOutPath(getAutoSaveScriptFileName()),
+                                   templateScriptText().toUtf8());
+    g->setIsFirstOpen(false);
+}
+
+QString TarnvelAppDelegate::uniquePathInFolder(const QString& folder, const QString& fileName)
+{
+    const QFileInfo fi(fileName);
+    const QString base = fi.completeBaseName().isEmpty() ? fi.fileName() : fi.completeBaseName();
+    const QString ext = fi.completeBaseName().isEmpty() ? QString() : fi.suffix();
+    QString candidate = folder + QLatin1Char('/') + fileName;
+    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
+        candidate = folder + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n)
+            + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
+    }
+    return candidate;
+}
+
+std::shared_ptr<platform::NamedThread> TarnvelAppDelegate::sweepPartialFiles()
+{
+    // Only one app runs per home, so every partial entry older than this
+    // start is a leftover of a run that ended before it was done.
+    const struct timespec start = platform::PartialFile::now();
+    const QStringList folders{platform::PlatformPaths::documents(), platform::PlatformPaths::library(),
+                              platform::PlatformPaths::tmp()};
+    return platform::NamedThread::start(QStringLiteral("partial-sweep"), 0, [start, folders](platform::NamedThread& self) {
+        for (const QString& folder : folders)
+            platform::PartialFile::sweep(folder, start, platform::PartialFile::Limits(), [&self] { return self.isCancelled(); });
+    });
+}
+
+bool TarnvelAppDelegate::openUrl(const QString& path)
+{
+    openUrls({path});
+    return true;
+}
+
+void TarnvelAppDelegate::openUrls(const QStringList& paths)
+{
+    if (!m_OpenUrlPaths.isEmpty())
+        return;
+    // Each file is offered in place: the app works on a copy of its own that
+    // never replaces a file already there.
+    QStringList copies;
+    for (const QString& path : paths) {
+        const QFileInfo source(path);
+        if (!source.isFile())
+            continue;
+        const QString target = uniquePathInFolder(CFunction::getSaveOtherFilesPath(), source.fileName());
+        if (QFile::copy(source.absoluteFilePath(), target))
+            copies << target;
+    }
+    if (copies.isEmpty())
+        return;
+    m_OpenUrlPaths = copies;
+    m_CanWrite = true;
+    CMainController* main = CControllerManager::getMainController();
+    if (main && main->isViewLoaded())
+        checkAndOpenurl(CFunction::getNeedUseViewController());
+}
+
+void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
+{
+    if (m_OpenUrlPaths.isEmpty())
+        return;
+    const QStringList paths = m_OpenUrlPaths;
+    const bool canWrite = m_CanWrite;
+    m_OpenUrlPaths.clear();
+    m_CanWrite = false;
+    if (m_WindowPtr) {
+        m_WindowPtr->raise();
+        m_WindowPtr->activateWindow();
+    }
+    const QFileInfo info(paths.last());
+    platform::ViewController* over = CFunction::getNeedUseViewController();
+    if (!over)
+        over = controller;
+    if (paths.size() > 1) {
+        // One page for many files: the copies' folder with all of them selected.
+        QStringList names;
+        for (const QString& p : paths)
+            names << QFileInfo(p).fileName();
+        CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over, QString(), [names] {
+            if (auto* files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController()))
+                files->selectFileNames(names);
+        });
+        return;
+    }
+    // The file manager on the copy's folder with the copy selected, then
+    // the copy in the page of its kind, both over the top-most screen (a
+    // tab's own screen is not always one that can present).
+    const QString path = paths.last();
+    CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over, info.fileName(),
+                                      [path, canWrite] {
+                                          COpenFile::openFile(path, CFunction::getNeedUseViewController(), true,
+                                                              canWrite);
+                                      });
+}
+
+void TarnvelAppDelegate::willResignActive()
+{
+    m_IsAppInFont = false;
+}
+
+void TarnvelAppDelegate::didEnterBackground()
+{
+    // A recording stops; under the lock of the return nobody is told.
+    if (CLockUseOp::isShowEnterLockControllerForEnter())
+        THCapture::checkAndDoStopRecordingClearDelegate();
+    else
+        THCapture::checkAndDoStopRecording();
+    // Under the lock of the return nothing that must not outlive it stays:
+    // alerts go, and the screens close what they keep open.
+    if (CLockUseOp::isShowEnterLockControllerForEnter()) {
+        if (auto* top = dynamic_cast<CBaseMainController*>(CFunction::getNeedUseViewController()))
+            top->closeForEnterBackGround();
+        CNotify::clearNotify();
+        CMainController* main = CControllerManager::getMainController();
+        if (auto* tab = dynamic_cast<CBaseMainController*>(main ? main->selectedViewController() : nullptr))
+            tab->closeForEnterBackGround();
+    }
+    rememberEditorTabs();
+}
+
+void TarnvelAppDelegate::willTerminate()
+{
+    // A running recording becomes a complete movie before the app ends.
+    THCapture::checkAndDoStopRecording();
+    if (THCapture* capture = THCapture::getCapture())
+        capture->waitForFinished();
+    rememberEditorTabs();
+}
+
+void TarnvelAppDelegate::rememberEditorTabs()
+{
+    if (CTextEditController* editor = CControllerManager::getTextEditController()) {
+        editor->doAutoSave();
+        editor->saveTheTagPaths();
+    }
+}
+
+void TarnvelAppDelegate::willEnterForeground()
+{
+    if (!CLockUseOp::isShowEnterLockControllerForEnter() || m_IsShowOnce)
+        return;
+    m_IsEnterFromBackGround = true;
+    m_IsShowOnce = true;
+    CLockUseOp::showEnterLockControllerForEnter(false, CFunction::getNeedUseViewController());
+}
+
+void TarnvelAppDelegate::didBecomeActive()
+{
+    m_IsAppInFont = true;
+    platform::UserNotificationCenter::current()->setApplicationBadgeNumber(0);
+    if (CGlobals::getGlobals()->addOpenNum(true) && m_WindowPtr)
+        platform::MainThread::after(m_WindowPtr, 2000, [this] { doNoteForScore(); }, QStringLiteral("doNoteForScore"));
+}
+
+void TarnvelAppDelegate::doNoteForScore()
+{
+    CNotify::notifyWithScoreOrCancel(CLanguageManager::getGlobalValueByKey(QStringLiteral("noteForScore")),
+                                     CNotifyObjForNoteMakeScore::createNotifyObjIns());
+}

@@ -1,8 +1,0 @@
-#include "console/CLineNumTextViewForShowText.h"
-
-#include "console/CUseTextPopView.h"
-
-CLineNumTextViewForShowText::CLineNumTextViewForShowText(QWidget* parent)
-    : CLineNumTextViewForRunner(parent, []() -> CUseTextPopBase* { return CUseTextPopView::existing(); })
-{
-}

@@ -1,9 +1,0 @@
-#pragma once
-#include "console/CLineNumTextViewForRunner.h"
-
-// The execute panel's text view, bound to the panel's runner.
-class CLineNumTextViewForShowText : public CLineNumTextViewForRunner {
-    Q_OBJECT
-public:
-    explicit CLineNumTextViewForShowText(QWidget* parent = nullptr);
-};

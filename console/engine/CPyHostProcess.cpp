@@ -1,0 +1,343 @@
+#include "console/engine/CPyHostProcess.h"
+
+#include "console/engine/PyHostProtocol.h"
+#include "platform/core/PosixIo.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <csignal>
+#include <condition_variable>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <optional>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The spare host, started on a thread of its own so that no run waits for
+// the start of the next one's process.
+struct Spare {
+    std::mutex mutex;
+    std::condition_variable settled; // a start has ended
+    std::unique_ptr<CPyHostProcess> host;
+    bool starting = false;
+    bool closed = false; // the process ends: no more starts
+    std::thread starter;
+    // A run ending meanwhile on its script thread may ask for a start: the
+    // last start is taken over under the lock and joined here only.
+    ~Spare()
+    {
+        std::thread last;
+        std::unique_ptr<CPyHostProcess> spare;
+        {
+            std::unique_lock<std::mutex> lock(mutex);
+            closed = true;
+            settled.wait(lock, [this] { return !starting; });
+            last = std::move(starter);
+            spare = std::move(host);
+        }
+        if (last.joinable())
+            last.join();
+    }
+};
+
+Spare& spare()
+{
+    static Spare s;
+    return s;
+}
+
+// A copy of fd at 10 or above (so that dup2 onto 0..3 never meets itself).
+int highFd(int fd)
+{
+    const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 10);
+    ::close(fd);
+    return copy;
+}
+
+// The host's environment: only what a script needs to find programs and
+// folders, the text encoding, and the numeric library's processor settings.
+std::vector<std::string> hostEnvironment()
+{
+    std::vector<std::string> env;
+    auto pass = [&env](const char* name, const char* fallback) {
+        const char* v = ::getenv(name);
+        if (v && *v)
+            env.push_back(std::string(name) + "=" + v);
+        else if (fallback)
+            env.push_back(std::string(name) + "=" + fallback);
+    };
+    pass("PATH", "/usr/local/bin:/usr/bin:/bin");
+    pass("HOME", nullptr);
+    pass("TMPDIR", nullptr);
+    pass("TZ", nullptr);
+    env.push_back("LANG=C.UTF-8");
+    for (char** e = environ; e && *e; ++e) {
+        if (std::strncmp(*e, "OPENBLAS_", 9) == 0)
+            env.push_back(*e);
+    }
+    return env;
+}
+
+// The system's package folders as the first host that named them gave them.
+std::mutex s_foldersMutex;
+std::optional<std::vector<std::string>> s_packageFolders;
+
+} // namespace
+
+void CPyHostProcess::learnPackageFolders(std::string_view readyBody)
+{
+    std::vector<std::string> folders;
+    pyhost::FrameReader r(readyBody);
+    while (r.ok() && !r.atEnd())
+        folders.push_back(r.str());
+    if (!r.ok() || folders.empty())
+        return;
+    std::lock_guard<std::mutex> lock(s_foldersMutex);
+    if (!s_packageFolders)
+        s_packageFolders = std::move(folders);
+}
+
+void CPyHostProcess::forgetPackageFolders()
+{
+    std::lock_guard<std::mutex> lock(s_foldersMutex);
+    s_packageFolders.reset();
+}
+
+QString CPyHostProcess::hostExecutable()
+{
+    const QString fromEnv = qEnvironmentVariable("TARNVEL_PYHOST");
+    if (!fromEnv.isEmpty())
+        return fromEnv;
+    // The host is installed and built beside the program that runs it.
+    const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
+                                                     : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    return dir + QStringLiteral("/tarnvel-pyhost");
+}
+
+std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
+{
+    auto fail = [error](const QString& why) {
+        if (error)
+            *error = why;
+        return nullptr;
+    };
+    const QByteArray program = hostExecutable().toLocal8Bit();
+    int out[2], ctl[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ctl) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return fail(QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    // A large pipe lets the host run ahead while the app shows output.
+    ::fcntl(out[0], F_SETPIPE_SZ, 1 << 20);
+    const int devNull = highFd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    const int outWrite = highFd(out[1]);
+    const int ctlHost = highFd(ctl[1]);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, devNull, 0);
+    posix_spawn_file_actions_adddup2(&actions, outWrite, 1);
+    posix_spawn_file_actions_adddup2(&actions, outWrite, 2);
+    posix_spawn_file_actions_adddup2(&actions, ctlHost, pyhost::kControlFd);
+    posix_spawn_file_actions_addclosefrom_np(&actions, pyhost::kControlFd + 1);
+
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    sigdelset(&all, SIGKILL);
+    sigdelset(&all, SIGSTOP);
+    posix_spawnattr_setsigmask(&attr, &none);
+    posix_spawnattr_setsigdefault(&attr, &all);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
+
+    std::vector<std::string> env = hostEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    // The package folders, when known, spare the host asking the site module.
+    std::vector<std::string> folders;
+    {
+        std::lock_guard<std::mutex> lock(s_foldersMutex);
+        if (s_packageFolders)
+            folders = *s_packageFolders;
+    }
+    std::vector<char*> argv{const_cast<char*>(program.constData())};
+    for (std::string& folder : folders)
+        argv.push_back(folder.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = -1;
+    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    ::close(devNull);
+    ::close(outWrite);
+    ::close(ctlHost);
+    if (rc != 0) {
+        ::close(out[0]);
+        ::close(ctl[0]);
+        return fail(QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(program), QString::fromLocal8Bit(std::strerror(rc))));
+    }
+
+    std::unique_ptr<CPyHostProcess> host(new CPyHostProcess);
+    host->m_pid = pid;
+    host->m_output = out[0];
+    host->m_control = ctl[0];
+    host->m_exitFd = int(::syscall(SYS_pidfd_open, pid, 0));
+    if (host->m_exitFd >= 0)
+        ::fcntl(host->m_exitFd, F_SETFD, FD_CLOEXEC);
+    ::fcntl(host->m_output, F_SETFL, ::fcntl(host->m_output, F_GETFL) | O_NONBLOCK);
+    ::fcntl(host->m_control, F_SETFL, ::fcntl(host->m_control, F_GETFL) | O_NONBLOCK);
+    return host;
+}
+
+std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
+{
+    std::unique_ptr<CPyHostProcess> host;
+    {
+        Spare& s = spare();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        // A spare being started is nearer to ready than a new host.
+        s.settled.wait(lock, [&s] { return !s.starting; });
+        host = std::move(s.host);
+    }
+    if (host && !host->hasExited())
+        return host;
+    return spawn(error);
+}
+
+void CPyHostProcess::prepareSpare()
+{
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.closed || s.starting || (s.host && !s.host->hasExited()))
+        return;
+    s.starting = true;
+    // The last start has ended (it cleared `starting`): this join is at once.
+    if (s.starter.joinable())
+        s.starter.join();
+    s.starter = std::thread([&s] {
+        std::unique_ptr<CPyHostProcess> host = spawn();
+        std::unique_ptr<CPyHostProcess> old;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            old = std::move(s.host);
+            s.host = std::move(host);
+            s.starting = false;
+        }
+        s.settled.notify_all();
+    });
+}
+
+void CPyHostProcess::dropSpare()
+{
+    std::unique_ptr<CPyHostProcess> old;
+    Spare& s = spare();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.settled.wait(lock, [&s] { return !s.starting; });
+    old = std::move(s.host);
+    lock.unlock();
+}
+
+pid_t CPyHostProcess::sparePid()
+{
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.host && !s.starting ? s.host->pid() : 0;
+}
+
+bool CPyHostProcess::isReady() const
+{
+    pollfd p{m_control, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN);
+}
+
+CPyHostProcess::~CPyHostProcess()
+{
+    if (!m_reaped && m_pid > 0) {
+        kill();
+        waitForExit(-1);
+    }
+    for (int fd : {m_output, m_control, m_exitFd}) {
+        if (fd >= 0)
+            ::close(fd);
+    }
+}
+
+bool CPyHostProcess::send(const std::string& frame)
+{
+    size_t done = 0;
+    for (;;) {
+        size_t sent = 0;
+        const int error = platform::PosixIo::sendAll(m_control, frame.data() + done, frame.size() - done, &sent);
+        done += sent;
+        if (error == 0)
+            return true;
+        if (error != EAGAIN)
+            return false;
+        pollfd p{m_control, POLLOUT, 0};
+        if (::poll(&p, 1, 1000) < 0 && errno != EINTR)
+            return false;
+        if (hasExited())
+            return false;
+    }
+}
+
+void CPyHostProcess::kill()
+{
+    if (m_reaped || m_pid <= 0)
+        return;
+    ::kill(-m_pid, SIGKILL);
+    ::kill(m_pid, SIGKILL);
+}
+
+bool CPyHostProcess::waitForExit(int timeoutMs)
+{
+    if (m_reaped)
+        return true;
+    if (m_pid <= 0)
+        return true;
+    if (m_exitFd >= 0 && timeoutMs != 0) {
+        pollfd p{m_exitFd, POLLIN, 0};
+        while (::poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
+        }
+    }
+    int status = 0;
+    pid_t r;
+    if (m_exitFd < 0 && timeoutMs != 0) {
+        // No pidfd: poll the child.
+        for (int waited = 0;; waited += 5) {
+            r = ::waitpid(m_pid, &status, WNOHANG);
+            if (r != 0 || (timeoutMs >= 0 && waited >= timeoutMs))
+                break;
+            ::usleep(5000);
+        }
+    } else {
+        r = ::waitpid(m_pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+    }
+    if (r == m_pid || (r < 0 && errno == ECHILD)) {
+        m_reaped = true;
+        if (r == m_pid && WIFEXITED(status))
+            m_exitStatus = WEXITSTATUS(status);
+        return true;
+    }
+    return false;
+}

@@ -1,0 +1,91 @@
+#pragma once
+#include "editor/text/CLineNumTextView.h"
+#include "editor/text/CUITextView.h"
+
+#include <QElapsedTimer>
+#include <QHash>
+
+class QTextBlock;
+
+class CUseTextPopBase;
+
+// A line-numbered view that shows a run's output and takes its input: the
+// text before the runner's prompt boundary is output and is never edited,
+// and a typed line goes to the waiting run when it ends in a newline or
+// reaches the length limit.
+class CLineNumTextViewForRunner : public CLineNumTextView {
+    Q_OBJECT
+public:
+    // A typed line is handed over at this many UTF-16 units even without a
+    // newline.
+    static constexpr qint64 kHandOverLength = 1000;
+
+    // The output kept: once there is more, the oldest paragraphs make way,
+    // down to 7/8 of each bound, for a line telling how many lines went.
+    // Parser units (the colouring's tokens) cost far more than characters:
+    // dense output is bounded by them.
+    static constexpr qint64 kMaxLines = 200000;
+    static constexpr qint64 kMaxUnits = 16 * 1024 * 1024; // 32 MiB of text
+    static constexpr qint64 kMaxTokens = 1024 * 1024;
+    static constexpr qint64 kKeptLines = kMaxLines / 8 * 7;
+    static constexpr qint64 kKeptUnits = kMaxUnits / 8 * 7;
+
+    // The text length in UTF-16 units, without copying the text.
+    qint64 textLength() const;
+    // Appends output at the end of the text (no undo, no caret move).
+    void appendOutput(const QString& text);
+    // Decoded pixels the output's pictures may hold together: sixteen of the
+    // largest a run keeps (2048 px square), or some 200 photos of 640×480.
+    static constexpr qint64 kMaxPictureBytes = qint64(256) * 1024 * 1024;
+
+    // Appends a picture, scaled to fit the view, at the end of the text; laid
+    // out at size when given (the image may be a smaller copy). False, with
+    // nothing appended, when the pictures shown would pass the budget with it.
+    bool appendPicture(const QImage& image, QSize size = QSize());
+    // The pictures the text holds, and their decoded bytes.
+    int pictureCount() const { return int(m_PictureBytes.size()); }
+    qint64 pictureBytes() const { return m_PictureBytesTotal; }
+    void setPictureBudgetForTesting(qint64 bytes) { m_PictureBudget = bytes; }
+    // Removes the whole text and gives its memory back.
+    void clearText();
+    // Drops all the output for the line telling how many lines went, counting
+    // passedOverLines more (output that was never shown); a line typed after
+    // the prompt stays.
+    void dropAllOutput(qint64 passedOverLines);
+    // Lines dropped from the start since the text was last cleared.
+    qint64 droppedLines() const { return m_DroppedLines; }
+    void scrollToEnd();
+
+    bool isChangeReturnSpace() override { return false; }
+    QStringList returnNeedMoreSpaceCharacts() override { return {}; }
+    bool isAutoComplate() override { return false; }
+    bool textView_shouldChangeTextInRange_replacementText(CUITextView* view, qint64 location, qint64 length,
+                                                          const QString& text) override;
+    void textViewDidChange(CUITextView* view) override;
+    // The length of the line typed after the prompt, not yet handed over.
+    qint64 pendingInputLength() const;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    // The runner the view is bound to, asked at each use (null before it
+    // exists).
+    using RunnerQuery = CUseTextPopBase* (*)();
+    CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner);
+
+private:
+    qint64 runnerBoundary() const;
+    bool runnerArmed() const;
+    void dropOldestOutput();
+    void replaceStartByMarker(qint64 end, qint64 droppedLines, int shownLines);
+    void forgetPicturesBefore(const QTextBlock& end);
+    void fitPicturesToView();
+    void giveMemoryBackWhenQuiet(int ms);
+
+    const RunnerQuery m_Runner;
+    qint64 m_DroppedLines = 0;
+    // Decoded bytes of each picture in the text, by its id.
+    QHash<int, qint64> m_PictureBytes;
+    qint64 m_PictureBytesTotal = 0;
+    qint64 m_PictureBudget = kMaxPictureBytes;
+    QElapsedTimer m_SinceOutput;
+};

@@ -1,8 +1,0 @@
-#include "editor/CUITextViewHighlighting.h"
-
-CUITextViewHighlighting::CUITextViewHighlighting(QWidget* parent) : CYRTextView(parent) {}
-
-QStringList CUITextViewHighlighting::returnNeedMoreSpaceCharacts() const
-{
-    return {QStringLiteral(":")};
-}

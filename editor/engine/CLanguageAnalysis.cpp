@@ -1,0 +1,698 @@
+#include "editor/engine/CLanguageAnalysis.h"
+
+#include "editor/engine/CKeyWorkManager.h"
+
+#include <atomic>
+#include <limits>
+
+namespace {
+
+inline bool isLetter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool isDigit(int c) { return c >= '0' && c <= '9'; }
+inline bool isIdent(int c) { return isLetter(c) || isDigit(c) || c == '_'; }
+inline bool isHex(int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+// The interpreter's operator tables (token numbers of CPython 3.5).
+int oneChar(int c)
+{
+    switch (c) {
+    case '%': return 24;
+    case '&': return 19;
+    case '(': return 7;
+    case ')': return 8;
+    case '*': return 16;
+    case '+': return 14;
+    case ',': return 12;
+    case '-': return 15;
+    case '.': return 23;
+    case '/': return 17;
+    case ':': return 11;
+    case ';': return 13;
+    case '<': return 20;
+    case '=': return 22;
+    case '>': return 21;
+    case '@': return 49;
+    case '[': return 9;
+    case ']': return 10;
+    case '^': return 32;
+    case '{': return 25;
+    case '|': return 18;
+    case '}': return 26;
+    case '~': return 31;
+    }
+    return CLanguageAnalysis::KindOp;
+}
+
+int twoChars(int c1, int c2)
+{
+    switch (c1) {
+    case '=': if (c2 == '=') return 27; break;
+    case '!': if (c2 == '=') return 28; break;
+    case '<':
+        if (c2 == '>') return 28;
+        if (c2 == '=') return 29;
+        if (c2 == '<') return 33;
+        break;
+    case '>':
+        if (c2 == '=') return 30;
+        if (c2 == '>') return 34;
+        break;
+    case '+': if (c2 == '=') return 36; break;
+    case '-':
+        if (c2 == '=') return 37;
+        if (c2 == '>') return 51;
+        break;
+    case '*':
+        if (c2 == '*') return 35;
+        if (c2 == '=') return 38;
+        break;
+    case '/':
+        if (c2 == '/') return 47;
+        if (c2 == '=') return 39;
+        break;
+    case '|': if (c2 == '=') return 42; break;
+    case '%': if (c2 == '=') return 40; break;
+    case '&': if (c2 == '=') return 41; break;
+    case '^': if (c2 == '=') return 43; break;
+    case '@': if (c2 == '=') return 50; break;
+    }
+    return CLanguageAnalysis::KindOp;
+}
+
+int threeChars(int c1, int c2, int c3)
+{
+    if (c3 == '=') {
+        if (c1 == '<' && c2 == '<') return 44;
+        if (c1 == '>' && c2 == '>') return 45;
+        if (c1 == '*' && c2 == '*') return 46;
+        if (c1 == '/' && c2 == '/') return 48;
+    }
+    if (c1 == '.' && c2 == '.' && c3 == '.')
+        return 52;
+    return CLanguageAnalysis::KindOp;
+}
+
+// Scan state carried between tokens by the parser.
+struct ParseState {
+    bool isClass = false;
+    bool isFunc = false;
+    int carried = 0;
+    bool pending = false;
+    CParserUnit pendingUnit;
+};
+
+int indentationBefore(const QChar* s, int sBegin, int tokenStart)
+{
+    int spaces = 0;
+    int tabs = 0;
+    for (int i = tokenStart - 1; i >= sBegin; --i) {
+        const char16_t c = s[i].unicode();
+        if (c == ' ')
+            ++spaces;
+        else if (c == '\t')
+            ++tabs;
+        else
+            break;
+    }
+    return spaces + 4 * tabs;
+}
+
+} // namespace
+
+CLanguageAnalysis::WordSet::WordSet(const QStringList& words) : m_words(words.begin(), words.end())
+{
+    m_set.reserve(qsizetype(m_words.size()));
+    for (const QString& w : m_words)
+        m_set.insert(QStringView(w), true);
+}
+
+int CLanguageAnalysis::getType(int kind, QStringView str, const WordSet& keyWord, const WordSet& objLibs,
+                               bool* isclass, bool* isfunc)
+{
+    switch (kind) {
+    case KindName:
+        if (*isclass) {
+            *isclass = false;
+            return 6;
+        }
+        if (*isfunc) {
+            *isfunc = false;
+            return 7;
+        }
+        if (str == u"class") {
+            *isclass = true;
+            return 4;
+        }
+        if (str == u"def") {
+            *isfunc = true;
+            return 4;
+        }
+        if (keyWord.contains(str))
+            return 4;
+        if (objLibs.contains(str))
+            return 5;
+        return 8;
+    case KindNumber: return 2;
+    case KindString: return 3;
+    case KindComment: return 1;
+    }
+    return 0;
+}
+
+int CLanguageAnalysis::getType(int kind, const QString& str, const QStringList& keyWord, const QStringList& objLibs,
+                               bool* isclass, bool* isfunc)
+{
+    return getType(kind, QStringView(str), WordSet(keyWord), WordSet(objLibs), isclass, isfunc);
+}
+
+namespace {
+
+// Room for the units a parse makes, kept between parses of the thread: a
+// large file's units take megabytes, and fresh blocks that large cost a
+// page fault per page each time they grow.
+struct ParseRoom {
+    std::vector<CParserUnit>& units;
+    std::vector<qint64>& continued;
+    ParseRoom() : units(kept().units), continued(kept().continued) {}
+    ~ParseRoom()
+    {
+        units.clear();
+        continued.clear();
+    }
+    ParseRoom(const ParseRoom&) = delete;
+    ParseRoom& operator=(const ParseRoom&) = delete;
+
+private:
+    struct Kept {
+        std::vector<CParserUnit> units;
+        std::vector<qint64> continued;
+    };
+    static Kept& kept()
+    {
+        thread_local Kept k;
+        return k;
+    }
+};
+
+} // namespace
+
+void CLanguageAnalysis::moveLocationValues(CParserUnitList& list, qint64 changeLeng, qint64 needchangelocation)
+{
+    list.moveLocations(changeLeng, needchangelocation);
+}
+
+int CLanguageAnalysis::getOneStr(const QChar* text, int strlen, int* point)
+{
+    if (*point >= strlen)
+        return -1;
+    return text[(*point)++].unicode();
+}
+
+void CLanguageAnalysis::setEnd(int* end, int* point, int ch)
+{
+    if (ch != -1)
+        --*point;
+    *end = *point;
+}
+
+int CLanguageAnalysis::generalStirng(const QChar* text, int* start, int* end, int* point, int allLeng)
+{
+    return scanToken(text, start, end, point, allLeng, nullptr, 0);
+}
+
+int CLanguageAnalysis::scanToken(const QChar* text, int* start, int* end, int* point, int allLeng,
+                                 std::vector<qint64>* continued, qint64 base)
+{
+    auto next = [&]() { return getOneStr(text, allLeng, point); };
+    // Reads on over identifier characters and consumes the first other one.
+    auto numberError = [&](int c) {
+        if (c == -1)
+            return int(KindError);
+        while (isIdent(c))
+            c = next();
+        return int(KindError);
+    };
+    *start = 0;
+    *end = 0;
+    int c;
+again:
+    do {
+        c = next();
+    } while (c == ' ' || c == '\t' || c == '\f');
+    *start = *point - 1;
+    if (c == -1) {
+        *start = *point;
+        return KindEnd;
+    }
+
+    if (c == '#') {
+        while (c != '\n' && c != -1)
+            c = next();
+        setEnd(end, point, c);
+        return KindComment;
+    }
+
+    if (isLetter(c) || c == '_') {
+        if (c == 'b' || c == 'B' || c == 'u' || c == 'U') {
+            c = next();
+            if (c == 'r' || c == 'R')
+                c = next();
+        } else if (c == 'r' || c == 'R') {
+            c = next();
+        }
+        if (c == '"' || c == '\'')
+            goto string;
+        while (isIdent(c))
+            c = next();
+        setEnd(end, point, c);
+        return KindName;
+    }
+
+    if (c == '.') {
+        c = next();
+        if (isDigit(c))
+            goto fraction;
+        setEnd(end, point, c);
+        return KindDot;
+    }
+
+    if (isDigit(c)) {
+        if (c == '0') {
+            c = next();
+            if (c == '.')
+                goto fraction;
+            if (c == 'j' || c == 'J')
+                goto imaginary;
+            if (c == 'x' || c == 'X') {
+                c = next();
+                if (!isHex(c))
+                    return numberError(c);
+                do
+                    c = next();
+                while (isHex(c));
+            } else if (c == 'o' || c == 'O') {
+                c = next();
+                if (c < '0' || c > '7')
+                    return numberError(c);
+                do
+                    c = next();
+                while (c >= '0' && c <= '7');
+            } else if (c == 'b' || c == 'B') {
+                c = next();
+                if (c != '0' && c != '1')
+                    return numberError(c);
+                do
+                    c = next();
+                while (c == '0' || c == '1');
+            } else {
+                bool foundDecimal = false;
+                while (c >= '0' && c <= '7')
+                    c = next();
+                if (isDigit(c)) {
+                    foundDecimal = true;
+                    do
+                        c = next();
+                    while (isDigit(c));
+                }
+                if (c == '.')
+                    goto fraction;
+                if (c == 'e' || c == 'E')
+                    goto exponent;
+                if (c == 'j' || c == 'J')
+                    goto imaginary;
+                if (foundDecimal)
+                    return KindError; // the character after the digits is consumed
+            }
+            if (c == 'l' || c == 'L')
+                c = next();
+        } else {
+            do
+                c = next();
+            while (isDigit(c));
+            if (c == 'l' || c == 'L') {
+                c = next();
+            } else {
+                if (c == '.') {
+                fraction:
+                    do
+                        c = next();
+                    while (isDigit(c));
+                }
+                if (c == 'e' || c == 'E') {
+                exponent:
+                    c = next();
+                    if (c == '+' || c == '-')
+                        c = next();
+                    if (!isDigit(c))
+                        return numberError(c);
+                    do
+                        c = next();
+                    while (isDigit(c));
+                }
+                if (c == 'j' || c == 'J') {
+                imaginary:
+                    c = next();
+                }
+            }
+        }
+        setEnd(end, point, c);
+        return KindNumber;
+    }
+
+    if (c == '"' || c == '\'') {
+    string:
+        const int quote = c;
+        bool triple = false;
+        int run = 0;
+        bool first = true;
+        while (true) {
+            c = next();
+            if (c == -1)
+                return KindError;
+            if (c == '\n') {
+                if (!triple)
+                    return KindError;
+                run = 0;
+            } else if (c == '\\') {
+                if (next() == -1)
+                    return KindError;
+                run = 0;
+            } else if (c == quote) {
+                if (first && !triple) {
+                    c = next();
+                    if (c == quote) {
+                        triple = true;
+                        run = 0;
+                        first = false;
+                        continue;
+                    }
+                    setEnd(end, point, c);
+                    return KindString;
+                }
+                ++run;
+                if (!triple || run == 3) {
+                    *end = *point;
+                    return KindString;
+                }
+            } else {
+                run = 0;
+            }
+            first = false;
+        }
+    }
+
+    if (c == '\\') {
+        c = next();
+        if (c == '\n') {
+            if (continued)
+                continued->push_back(base + *point);
+            goto again;
+        }
+        return KindError;
+    }
+
+    {
+        const int c2 = next();
+        const int two = twoChars(c, c2);
+        if (two != KindOp) {
+            const int c3 = next();
+            const int three = threeChars(c, c2, c3);
+            if (three != KindOp) {
+                *end = *point;
+                return three;
+            }
+            setEnd(end, point, c3);
+            return two;
+        }
+        setEnd(end, point, c2);
+        return oneChar(c);
+    }
+}
+
+namespace {
+
+// The parse loop shared by the whole parse, the window parse and the edit
+// parse. Scans s[from, len) (positions relative to s, located at base);
+// appends units to `units` and continued line starts to `continued`.
+// stopAt(point, lineStart) is asked at every point where the scan is at
+// rest (after an operator, a line end or an error), lineStart telling
+// whether it is a line start; answering true ends the scan there. Returns
+// the position where it ended.
+std::atomic<qint64> g_scannedUnits{0};
+
+template <class Stop>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+             std::vector<qint64>& continued, Stop&& stopAt);
+
+template <class Stop>
+int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+              std::vector<qint64>& continued, Stop&& stopAt)
+{
+    const int stop = scanLoop(s, len, from, sBegin, base, units, continued, std::forward<Stop>(stopAt));
+    g_scannedUnits.fetch_add(stop - from, std::memory_order_relaxed);
+    return stop;
+}
+
+template <class Stop>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+             std::vector<qint64>& continued, Stop&& stopAt)
+{
+    const CLanguageAnalysis::WordSet& keyWords = CLanguageAnalysis::keyWordSet();
+    const CLanguageAnalysis::WordSet& objWords = CLanguageAnalysis::objectWordSet();
+    ParseState st;
+    int point = from;
+    while (point < len) {
+        int start = 0;
+        int end = 0;
+        const int kind = CLanguageAnalysis::scanToken(s, &start, &end, &point, len, &continued, base);
+        if (st.pending) {
+            st.pending = false;
+            if (kind == CLanguageAnalysis::KindEqual) {
+                units.push_back(std::move(st.pendingUnit));
+                continue;
+            }
+        }
+        if (kind == CLanguageAnalysis::KindEnd)
+            return len;
+        if (kind == CLanguageAnalysis::KindName || kind == CLanguageAnalysis::KindNumber
+            || kind == CLanguageAnalysis::KindString || kind == CLanguageAnalysis::KindComment) {
+            const QStringView text(s + start, end - start);
+            const int type = CLanguageAnalysis::getType(kind, text, keyWords, objWords, &st.isClass, &st.isFunc);
+            CParserUnit unit(type, text.toString(), base + start, end - start, st.carried);
+            st.carried = (st.isClass || st.isFunc) ? indentationBefore(s, sBegin, start) : 0;
+            if (kind == CLanguageAnalysis::KindString) {
+                for (int k = start; k < end - 1; ++k)
+                    if (s[k] == u'\n')
+                        continued.push_back(base + k + 1);
+            }
+            if (type == 8) {
+                st.pending = true;
+                st.pendingUnit = std::move(unit);
+            } else {
+                units.push_back(std::move(unit));
+            }
+            continue;
+        }
+        // Operators, the newline and errors: the scan is at rest after them.
+        if (kind == CLanguageAnalysis::KindError) {
+            // Every newline the error took counts, its last one too: whether
+            // it ended there or at the end of the text depends on what follows.
+            for (int k = start; k < point; ++k)
+                if (s[k] == u'\n')
+                    continued.push_back(base + k + 1);
+        }
+        st = ParseState();
+        if (point > 0 && point < len && stopAt(point, s[point - 1] == u'\n'))
+            return point;
+    }
+    return len;
+}
+
+quint64 g_wordGeneration = 0;
+
+void refreshWordSets(CLanguageAnalysis::WordSet& keys, CLanguageAnalysis::WordSet& objs)
+{
+    const QStringList k = CKeyWorkManager::getColorKeyWords();
+    const QStringList o = CKeyWorkManager::getColorObjectKeyWords();
+    const quint64 gen = CKeyWorkManager::generation();
+    if (gen == g_wordGeneration)
+        return;
+    keys = CLanguageAnalysis::WordSet(k);
+    objs = CLanguageAnalysis::WordSet(o);
+    g_wordGeneration = gen;
+}
+
+CLanguageAnalysis::WordSet g_keys;
+CLanguageAnalysis::WordSet g_objs;
+
+// The start of the line holding pos, or of an earlier one: the nearest line
+// start where the previous parse was at rest (not inside a continued line).
+qint64 restingLineStart(const QChar* s, const CParserUnitList& list, qint64 pos)
+{
+    auto lineStartBefore = [s](qint64 p) {
+        qint64 i = p - 1;
+        while (i >= 0 && s[i] != u'\n')
+            --i;
+        return i + 1;
+    };
+    qint64 from = lineStartBefore(pos);
+    while (from > 0 && list.isContinuedLineStart(from))
+        from = lineStartBefore(from - 1);
+    return from;
+}
+
+} // namespace
+
+const CLanguageAnalysis::WordSet& CLanguageAnalysis::keyWordSet()
+{
+    refreshWordSets(g_keys, g_objs);
+    return g_keys;
+}
+
+const CLanguageAnalysis::WordSet& CLanguageAnalysis::objectWordSet()
+{
+    refreshWordSets(g_keys, g_objs);
+    return g_objs;
+}
+
+void CLanguageAnalysis::parser(CParserUnitList& list, qint64 rangeLocation, qint64 rangeLength, const QString& string,
+                               qint64 changeLeng, qint64 needchangelocation)
+{
+    if (changeLeng >= 0)
+        list.moveLocations(changeLeng, needchangelocation);
+    // The units of the window, in the positions they have now.
+    if (!list.isEmpty() && list.last().location() >= rangeLocation) {
+        const qint64 windowEnd = rangeLocation + rangeLength - (changeLeng < 0 ? changeLeng : 0);
+        list.removeRange(rangeLocation, windowEnd, true);
+    }
+    if (changeLeng < 0)
+        list.moveLocations(changeLeng, needchangelocation);
+    if (string.isEmpty())
+        return;
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
+    parseLoop(string.constData(), int(string.size()), 0, 0, rangeLocation, units, continued,
+              [](int, bool) { return false; });
+    list.insertUnits(std::move(units));
+}
+
+void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
+{
+    list.clear();
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
+    parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, [](int, bool) { return false; });
+    for (const CParserUnit& u : units)
+        list.append(u);
+    for (qint64 p : continued)
+        list.appendContinued(p);
+}
+
+namespace {
+
+// Parses the lines of an edit of d units at location (newLength long now)
+// into room, from a line start where the previous parse was at rest (the
+// text before the edit is the same in both texts) to a line start after the
+// edited lines where both parses are at rest (the text after it is the same
+// in both), or to n. Gives that start and stop.
+std::pair<qint64, qint64> scanEdited(const CParserUnitList& list, const QChar* s, qint64 n, qint64 location,
+                                     qint64 newLength, qint64 d, ParseRoom& room)
+{
+    const qint64 from = restingLineStart(s, list, location);
+    qint64 minStop = location + newLength;
+    while (minStop < n && s[minStop] != u'\n')
+        ++minStop;
+    if (minStop < n)
+        ++minStop;
+    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, room.units, room.continued, [&](int point, bool lineStart) {
+        return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
+    });
+    return {from, stop};
+}
+
+// Puts the units of room in place of those from `from` to oldStop (in the
+// old positions), moving the later ones by d.
+void putEdited(CParserUnitList& list, qint64 from, qint64 oldStop, qint64 d, ParseRoom& room)
+{
+    list.removeRange(from, oldStop);
+    list.moveLocations(d, from);
+    list.insertUnits(std::move(room.units));
+    list.removeContinued(from, oldStop);
+    list.moveContinued(d, from);
+    list.insertContinued(room.continued);
+}
+
+} // namespace
+
+CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list, const QString& text,
+                                                          qint64 location, qint64 oldLength, qint64 newLength)
+{
+    const qint64 n = text.size();
+    if (n == 0) {
+        list.clear();
+        return {0, 0};
+    }
+    if ((location == 0 && newLength == n) || location > n || location + newLength > n) {
+        parseWhole(list, text);
+        return {0, n};
+    }
+    const qint64 d = newLength - oldLength;
+    const QChar* s = text.constData();
+
+    ParseRoom room;
+    const auto [from, stop] = scanEdited(list, s, n, location, newLength, d, room);
+    putEdited(list, from, stop >= n ? std::numeric_limits<qint64>::max() / 2 : stop - d, d, room);
+    return {from, stop - from};
+}
+
+CLanguageAnalysis::Affected CLanguageAnalysis::parserEditBefore(CParserUnitList& list, const QString& text,
+                                                                qint64 location, qint64 oldLength, qint64 newLength,
+                                                                qint64* parsedTo)
+{
+    const qint64 n = std::min<qint64>(*parsedTo, text.size());
+    const qint64 d = newLength - oldLength;
+    const QChar* s = text.constData();
+    ParseRoom room;
+    const auto [from, stop] = scanEdited(list, s, n, location, newLength, d, room);
+    if (stop >= n) {
+        const qint64 all = std::numeric_limits<qint64>::max() / 2;
+        list.removeRange(from, all);
+        list.removeContinued(from, all);
+        *parsedTo = from;
+        return {from, 0};
+    }
+    putEdited(list, from, stop - d, d, room);
+    return {from, stop - from};
+}
+
+qint64 CLanguageAnalysis::scannedUnits()
+{
+    return g_scannedUnits.load(std::memory_order_relaxed);
+}
+
+CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& list, const QString& text,
+                                                             qint64 parsedTo, bool atRest, qint64 until)
+{
+    const qint64 n = text.size();
+    const QChar* s = text.constData();
+    // The last parse is redone from the line start where it was at rest (a
+    // token at its end may go on in the appended text).
+    const qint64 from = atRest ? parsedTo : restingLineStart(s, list, parsedTo);
+    // A stop needs the characters a token may look ahead at: what follows
+    // can no longer change the tokens before it.
+    constexpr qint64 kLookAhead = 3;
+    ParseRoom room;
+    std::vector<CParserUnit>& units = room.units;
+    std::vector<qint64>& continued = room.continued;
+    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool) {
+        return point >= until && point + kLookAhead <= n;
+    });
+    const qint64 all = std::numeric_limits<qint64>::max() / 2;
+    list.removeRange(from, all);
+    list.removeContinued(from, all);
+    list.insertUnits(std::move(units));
+    list.insertContinued(continued);
+    return {from, stop - from};
+}

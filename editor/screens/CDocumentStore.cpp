@@ -1,0 +1,281 @@
+#include "editor/screens/CDocumentStore.h"
+
+#include "editor/text/CCodeDocument.h"
+#include "editor/screens/CDocumentStoreDelegate.h"
+#include "editor/text/CReadBookMarkData.h"
+#include "files/engine/CFileFunc.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
+#include "platform/core/MainThread.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QVariantMap>
+
+namespace {
+const QString kPath = QStringLiteral("path");
+const QString kAllowMissing = QStringLiteral("allowMissing");
+const QString kText = QStringLiteral("text");
+const QString kWriteBack = QStringLiteral("writeBack");
+const QString kError = QStringLiteral("error");
+
+// Each store reads under a key of its own: a job started under a key stops
+// the one running under it, and two editors load at the same time.
+QString nextReadKey()
+{
+    static int serial = 0;
+    return QString::fromLatin1(CThreadForDoThingsManager::kReadOneFile) + QLatin1Char('.') + QString::number(++serial);
+}
+
+// The worker function of "readOneFile".
+QVariant readOneFile(CThreadForDoThings&, const QVariant& parameters, const QString&)
+{
+    const QVariantMap p = parameters.toMap();
+    const CDocumentStore::ReadResult r =
+        CDocumentStore::readTextFile(p.value(kPath).toString(), p.value(kAllowMissing).toBool());
+    if (r.error != CDocumentStore::ReadError::None)
+        return QVariantMap{{kError, int(r.error)}};
+    return QVariantMap{{kText, r.text}, {kWriteBack, r.writeBack}};
+}
+} // namespace
+
+CDocumentStore::CDocumentStore(CDocumentStoreDelegate* delegate, QObject* parent)
+    : QObject(parent), m_Delegate(delegate), m_ReadKey(nextReadKey())
+{
+}
+
+CDocumentStore::~CDocumentStore()
+{
+    stopAutoSave();
+    if (m_Current.document)
+        CThreadForDoThingsManager::closeOneThreadByKey(m_ReadKey);
+}
+
+CDocumentStore::ReadResult CDocumentStore::readTextFile(const QString& path, bool allowMissing)
+{
+    ReadResult r;
+    const QFileInfo info(path);
+    if (!info.exists()) {
+        if (allowMissing) {
+            r.text = QStringLiteral("");
+            r.writeBack = true;
+        } else {
+            r.error = ReadError::Missing;
+        }
+        return r;
+    }
+    if (!info.isFile()) {
+        r.error = ReadError::NotText;
+        return r;
+    }
+    r.text = CFileFunc::readOneFileContent(path, &r.writeBack);
+    if (r.text.isNull()) {
+        QFile file(path);
+        r.error = file.open(QIODevice::ReadOnly) ? ReadError::NotText : ReadError::Unreadable;
+    }
+    return r;
+}
+
+QString CDocumentStore::loadFailureText(const QString& path, ReadError error)
+{
+    const char* key = error == ReadError::Missing      ? "fileMissing"
+                      : error == ReadError::Unreadable ? "fileUnreadable"
+                                                       : "fileNotText";
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)).arg(QFileInfo(path).fileName());
+}
+
+void CDocumentStore::load(CCodeDocument* document, bool allowMissing)
+{
+    if (!document)
+        return;
+    document->beginLoad();
+    connect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere,
+            Qt::UniqueConnection);
+    m_Pending.removeIf([document](const Pending& p) { return p.document == document; });
+    m_Pending.append(Pending{document, allowMissing});
+    startNextLoad();
+}
+
+void CDocumentStore::forget(CCodeDocument* document)
+{
+    m_Pending.removeIf([document](const Pending& p) { return !p.document || p.document == document; });
+    if (m_Current.document == document)
+        m_Current.forgotten = true;
+}
+
+bool CDocumentStore::isLoading(const CCodeDocument* document) const
+{
+    if (m_Current.document == document && !m_Current.forgotten)
+        return true;
+    for (const Pending& p : m_Pending) {
+        if (p.document == document)
+            return true;
+    }
+    return false;
+}
+
+void CDocumentStore::startNextLoad()
+{
+    if (m_Current.document)
+        return;
+    while (!m_Pending.isEmpty()) {
+        Pending next = m_Pending.takeFirst();
+        if (!next.document)
+            continue;
+        m_Current = next;
+        CThreadForDoThingsManager::createNewThreadForDoThings(
+            QVariantMap{{kPath, next.document->fullPath()}, {kAllowMissing, next.allowMissing}}, m_ReadKey, this,
+            readOneFile);
+        return;
+    }
+}
+
+void CDocumentStore::finishDoThings(const DoThingsResult& result)
+{
+    if (result.key != m_ReadKey)
+        return;
+    if (result.obj && !result.obj->checkFunc()) {
+        requeueCurrent();
+        return;
+    }
+    QPointer<CCodeDocument> document = m_Current.forgotten ? nullptr : m_Current.document;
+    m_Current = Pending();
+    const QVariantMap m = result.data.toMap();
+    if (document) {
+        if (m.contains(kText)) {
+            if (m_Delegate)
+                m_Delegate->documentDidLoad(document, m.value(kText).toString(), m.value(kWriteBack).toBool());
+        } else {
+            const auto error = m.contains(kError) ? ReadError(m.value(kError).toInt()) : ReadError::Unreadable;
+            document->cancelLoad();
+            if (m_Delegate)
+                m_Delegate->documentLoadFailed(document, error);
+        }
+    }
+    // Start the next load once this report has returned.
+    platform::MainThread::after(this, 0, [this] { startNextLoad(); });
+}
+
+void CDocumentStore::cancelDoThings(const DoThingsResult& result)
+{
+    if (result.key == m_ReadKey)
+        requeueCurrent();
+}
+
+// A stopped load goes back to the front of the queue, then the queue moves on.
+void CDocumentStore::requeueCurrent()
+{
+    Pending current = m_Current;
+    m_Current = Pending();
+    if (current.document && !current.forgotten && !current.document->isLoaded())
+        m_Pending.prepend(current);
+    platform::MainThread::after(this, 0, [this] { startNextLoad(); });
+}
+
+bool CDocumentStore::save(CCodeDocument* document)
+{
+    if (!document)
+        return false;
+    switch (document->save()) {
+    case CCodeDocument::SaveResult::Saved:
+        return true;
+    case CCodeDocument::SaveResult::NothingToSave:
+        return false;
+    case CCodeDocument::SaveResult::Outdated:
+        askOverwrite(document);
+        return false;
+    case CCodeDocument::SaveResult::Failed:
+        break;
+    }
+    // Told once until a save of the document works again; the edits stay.
+    if (!document->saveErrorShown()) {
+        document->setSaveErrorShown(true);
+        if (m_Delegate)
+            m_Delegate->documentSaveFailed(document);
+    }
+    return false;
+}
+
+bool CDocumentStore::saveAll(const QList<CCodeDocument*>& documents)
+{
+    bool wrote = false;
+    for (CCodeDocument* document : documents)
+        wrote = save(document) || wrote;
+    return wrote;
+}
+
+void CDocumentStore::documentSavedElsewhere()
+{
+    auto* document = qobject_cast<CCodeDocument*>(sender());
+    if (!document)
+        return;
+    // Not yet loaded, or unchanged: the saved file is read (again).
+    if (!document->isLoaded()) {
+        if (isLoading(document))
+            load(document);
+        return;
+    }
+    if (document->isModified())
+        document->setOutdated(true);
+    else
+        load(document);
+}
+
+void CDocumentStore::askOverwrite(CCodeDocument* document)
+{
+    // One question at a time; saves wait for its answer.
+    if (m_OverwriteDocument)
+        return;
+    m_OverwriteDocument = document;
+    if (m_Delegate)
+        m_Delegate->documentChangedElsewhere(document);
+}
+
+void CDocumentStore::answerOverwrite(CCodeDocument* document, bool overwrite)
+{
+    if (!document || document != m_OverwriteDocument)
+        return;
+    m_OverwriteDocument = nullptr;
+    if (!document->isOutdated())
+        return;
+    if (overwrite) {
+        document->setOutdated(false);
+        save(document);
+    } else {
+        load(document);
+    }
+}
+
+void CDocumentStore::startAutoSave(int interval, std::function<void()> tick)
+{
+    if (m_Timer)
+        return;
+    m_Timer = new QTimer(this);
+    m_Timer->setInterval(interval);
+    connect(m_Timer, &QTimer::timeout, this, std::move(tick));
+    m_Timer->start();
+}
+
+void CDocumentStore::stopAutoSave()
+{
+    if (!m_Timer)
+        return;
+    m_Timer->stop();
+    delete m_Timer.data();
+}
+
+void CDocumentStore::rememberOpenFiles(const QStringList& paths)
+{
+    if (!paths.isEmpty())
+        CReadBookMarkData::setNeedAutoOpenPath(paths);
+}
+
+QStringList CDocumentStore::openFilesToRestore()
+{
+    QStringList out;
+    for (const QString& path : CReadBookMarkData::getNeedAutoOpenPath()) {
+        if (!path.isEmpty() && QFileInfo(path).isFile())
+            out << path;
+    }
+    return out;
+}

@@ -1,0 +1,93 @@
+#pragma once
+#include "foundation/core/DoThingsResult.h"
+
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QStringList>
+#include <QTimer>
+
+class CCodeDocument;
+class CDocumentStoreDelegate;
+
+// Reads and writes the editor's documents: one load queue whose loads run
+// one at a time on a worker job (a load stopped by another job goes back to
+// the front), saves that report a failure once, the autosave timer, and the
+// list of open files kept for the next start. When another editor saves a
+// file one of its documents shows, an unchanged document loads it again; a
+// changed one is saved over it only after the user agreed (or loads it,
+// dropping its changes, when the user declines). Failures and the question
+// go to the delegate as values; the screen tells the user.
+class CDocumentStore : public QObject, public CThreadForDoThingsDelegate {
+    Q_OBJECT
+public:
+    explicit CDocumentStore(CDocumentStoreDelegate* delegate, QObject* parent = nullptr);
+    ~CDocumentStore() override;
+
+    // Queues a load of the document's file (again when it is queued); a file
+    // in allowMissing may be missing and then loads as an empty text.
+    void load(CCodeDocument* document, bool allowMissing = false);
+    // The document is closed: it leaves the queue.
+    void forget(CCodeDocument* document);
+    bool isLoading(const CCodeDocument* document) const;
+    // The key of this store's read jobs.
+    const QString& readJobKey() const { return m_ReadKey; }
+
+    // Writes a changed document; a failure goes to the delegate once until a
+    // save works. A document saved elsewhere since it was loaded is not
+    // written: the delegate is asked (one question at a time) and answers
+    // with answerOverwrite.
+    bool save(CCodeDocument* document);
+    // The answer to documentChangedElsewhere: write the document over the
+    // other save, or load that save, dropping the document's changes.
+    void answerOverwrite(CCodeDocument* document, bool overwrite);
+    // Saves every document; answers whether any was written.
+    bool saveAll(const QList<CCodeDocument*>& documents);
+
+    // A repeating timer of interval ms calling tick, until stopAutoSave.
+    void startAutoSave(int interval, std::function<void()> tick);
+    void stopAutoSave();
+    QTimer* autoSaveTimer() const { return m_Timer; }
+
+    // The files to open at the next start: a non-empty list replaces the
+    // kept one; an empty list keeps it.
+    static void rememberOpenFiles(const QStringList& paths);
+    static QStringList openFilesToRestore();
+
+    // What a load gives: the text and whether it may be written back, or why
+    // there is none.
+    enum class ReadError { None, Missing, Unreadable, NotText };
+    struct ReadResult {
+        QString text;
+        bool writeBack = false;
+        ReadError error = ReadError::None;
+    };
+    static ReadResult readTextFile(const QString& path, bool allowMissing);
+    // The localised notice of a failed load.
+    static QString loadFailureText(const QString& path, ReadError error);
+
+    void finishDoThings(const DoThingsResult& result) override;
+    void cancelDoThings(const DoThingsResult& result) override;
+
+private:
+    void documentSavedElsewhere();
+    void askOverwrite(CCodeDocument* document);
+
+    struct Pending {
+        QPointer<CCodeDocument> document;
+        bool allowMissing = false;
+        // Closed while its load ran: its result is dropped.
+        bool forgotten = false;
+    };
+    void startNextLoad();
+    void requeueCurrent();
+
+    CDocumentStoreDelegate* m_Delegate = nullptr;
+    QString m_ReadKey;
+    QList<Pending> m_Pending;
+    Pending m_Current;
+    QPointer<QTimer> m_Timer;
+    // The document whose question is open.
+    QPointer<CCodeDocument> m_OverwriteDocument;
+};

@@ -1,0 +1,48 @@
+#include "editor/screens/CDocumentStoreAlerts.h"
+
+#include "editor/text/CCodeDocument.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CNotify.h"
+#include "platform/widgets/AlertController.h"
+
+#include <QFileInfo>
+
+#include <utility>
+
+CDocumentStoreAlerts::CDocumentStoreAlerts(CDocumentStore* store, QObject* parent) : QObject(parent), m_Store(store) {}
+
+void CDocumentStoreAlerts::showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error)
+{
+    CNotify::notifyWithOk(CDocumentStore::loadFailureText(document->fullPath(), error), nullptr);
+}
+
+void CDocumentStoreAlerts::showSaveFailure(CCodeDocument* document)
+{
+    CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")) + QStringLiteral("\n")
+                              + document->fullPath(),
+                          nullptr);
+}
+
+void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
+{
+    m_OverwriteDocument = document;
+    m_OverwriteAlert = CNotify::notifyWithSureOrCancel(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere"))
+            .arg(QFileInfo(document->fullPath()).fileName()),
+        this);
+}
+
+platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
+{
+    return m_OverwriteAlert;
+}
+
+void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
+{
+    if (alert != m_OverwriteAlert)
+        return;
+    m_OverwriteAlert = nullptr;
+    QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
+    if (m_Store && document)
+        m_Store->answerOverwrite(document, clickedButtonAtIndex == 0);
+}

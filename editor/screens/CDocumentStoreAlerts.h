@@ -1,0 +1,33 @@
+#pragma once
+#include "editor/screens/CDocumentStore.h"
+#include "foundation/core/CNotifyDelegate.h"
+
+#include <QObject>
+#include <QPointer>
+
+class CCodeDocument;
+namespace platform {
+class AlertController;
+}
+
+// The alerts of an editor screen for what its document store reports: a
+// failed load or save, and the question before writing over a save made
+// elsewhere, whose answer goes back to the store.
+// An answer that comes after the helper is gone is dropped.
+class CDocumentStoreAlerts : public QObject, public CNotifyDelegate {
+public:
+    explicit CDocumentStoreAlerts(CDocumentStore* store, QObject* parent = nullptr);
+
+    void showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error);
+    void showSaveFailure(CCodeDocument* document);
+    void askOverwrite(CCodeDocument* document);
+    // The open question about overwriting a file saved elsewhere, if any.
+    platform::AlertController* overwriteQuestion() const;
+
+    void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
+
+private:
+    QPointer<CDocumentStore> m_Store;
+    QPointer<CCodeDocument> m_OverwriteDocument;
+    QPointer<platform::AlertController> m_OverwriteAlert;
+};

@@ -1,0 +1,988 @@
+#include "editor/screens/CEditFileController.h"
+
+#include "appearance/CEffectManager.h"
+#include "appearance/CNotifyController.h"
+#include "appearance/CImageManager.h"
+#include "appearance/CPopupPanelRightView.h"
+#include "appearance/CReInterface.h"
+#include "appearance/CSkinManager.h"
+#include "appearance/FPPopoverController.h"
+#include "editor/text/CAttributedText.h"
+#include "editor/text/CCodeDocument.h"
+#include "editor/screens/CDocumentStore.h"
+#include "editor/screens/CDocumentStoreAlerts.h"
+#include "editor/screens/CDocumentStoreDelegate.h"
+#include "editor/screens/CEditorPageDelegates.h"
+#include "editor/text/CLineNumTextView.h"
+#include "editor/screens/CSelectTextBar.h"
+#include "editor/screens/CTextEditController.h"
+#include "editor/text/CTextSearchBar.h"
+#include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
+#include "editor/screens/DemoTableControllerForOutLine.h"
+#include "files/engine/CFileFunc.h"
+#include "files/engine/CFileOperation.h"
+#include "files/screens/CFileOperationNotice.h"
+#include "files/screens/COpenFile.h"
+#include "files/screens/GIAccordionViewControllerForCreateFile.h"
+#include "files/screens/GIAccordionViewControllerForCreateFileDelegate.h"
+#include "foundation/shell/CBaseViewController.h"
+#include "foundation/shell/CCodeFontDelegate.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CNotify.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "foundation/shell/CUserOpToFlush.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/widgets/BarButtonItem.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
+#include "platform/core/MainThread.h"
+#include "platform/widgets/NavigationBar.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImage>
+#include <QScrollBar>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTimer>
+
+#include <algorithm>
+
+namespace {
+QPointer<CEditFileController> g_EditFilePage;
+
+QString editFileText(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QLatin1String(key));
+}
+
+// The most text one insertion of a stepped load carries.
+constexpr qsizetype kTextPieceUnits = 128 * 1024;
+
+// Which question the page asks before its text may go.
+enum EditFileAlert { kEditFileNoAlert = 0, kEditFileAlertBack = 1, kEditFileAlertChoose = 2 };
+} // namespace
+
+// A loaded text going into the view step by step.
+struct CEditFileController::TextLoad {
+    QString text;
+    qsizetype offset = 0;
+    bool writeBack = false;
+};
+
+CEditFileController* CEditFileController::getEditFileController()
+{
+    return g_EditFilePage.data();
+}
+
+void CEditFileController::setEditFileController(CEditFileController* page)
+{
+    g_EditFilePage = page;
+    if (!page) {
+        CUserOpToFlush::removePage(CUserOpToFlush::Page::EditFile);
+        return;
+    }
+    // Changed word lists, colours or fonts reach the current page; it applies
+    // them when it shows again.
+    CUserOpToFlush::Hooks hooks;
+    hooks.parserUnitLists = [page] { page->changeIsChangeTextParserUnitListYes(); };
+    hooks.colorOrFont = [page] { page->changeIsChangeLineTextColorOrFontYes(); };
+    CUserOpToFlush::registerPage(CUserOpToFlush::Page::EditFile, page, hooks);
+}
+
+CEditFileController* CEditFileController::createEditFileController(bool isEdit, const QString& andFilePath)
+{
+    auto* page = new CEditFileController();
+    page->m_IsEditFlag = isEdit;
+    page->m_FullPathText = andFilePath;
+    page->createTimer();
+    setEditFileController(page);
+    return page;
+}
+
+struct CEditFileController::Delegates final : CEditorPageDelegates<CEditFileController> {
+    using CEditorPageDelegates::CEditorPageDelegates;
+};
+
+CEditFileController::CEditFileController(const QString& nibName, QObject* parent)
+    : CBaseViewControllerForAdShow(CFunction::changeNibName(nibName), parent),
+      m_Delegates(std::make_unique<Delegates>(this))
+{
+    m_Store = new CDocumentStore(m_Delegates.get(), this);
+    m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
+}
+
+GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileDelegate() const
+{
+    return m_Delegates.get();
+}
+
+CEditFileController::~CEditFileController()
+{
+    if (m_TextView) {
+        m_TextView->disconnect(this);
+        m_TextView->setUseDelegate(nullptr);
+    }
+    // No load result may reach the page while its bases are destroyed.
+    delete m_Store;
+    m_Store = nullptr;
+    closePopMenuRightView();
+}
+
+void CEditFileController::loadView()
+{
+    CBaseViewControllerForAdShow::loadView();
+    QWidget* content = m_ContentViewForAllInterface();
+    m_FileBar = new QWidget(content);
+    m_FileBar->setObjectName(QStringLiteral("EditFileBar"));
+    auto makeButton = [this](const char* name) {
+        auto* button = new platform::Button(m_FileBar);
+        button->setObjectName(QLatin1String(name));
+        return button;
+    };
+    m_Latest = makeButton("m_LatestButton");
+    m_Title = makeButton("m_TitleButton");
+    m_Next = makeButton("m_NextButton");
+    m_Outline = makeButton("m_ClassMethodListButton");
+    m_Run = makeButton("m_ShowTextButton");
+    m_TextView = new CLineNumTextView(content);
+    m_TextView->setObjectName(QStringLiteral("m_EnterTextView"));
+    m_TextView->setUseDelegate(this);
+    // The view may go before the page (its window closed): the load still
+    // running is dropped then, so its text never reaches a dead view.
+    connect(m_TextView, &QObject::destroyed, this, [this] {
+        stopTextLoad();
+        if (m_Document)
+            m_Store->forget(m_Document);
+    });
+    connect(m_Latest, &QAbstractButton::clicked, this, [this] { gotoLastest(); });
+    connect(m_Next, &QAbstractButton::clicked, this, [this] { gotoNext(); });
+    connect(m_Title, &QAbstractButton::clicked, this, [this] { clickTitle(); });
+    connect(m_Run, &QAbstractButton::clicked, this, [this] { doShowTextTo(); });
+    connect(m_Outline, &QAbstractButton::clicked, this, [this] { showClassMethod(); });
+}
+
+void CEditFileController::viewDidLoad()
+{
+    CBaseViewControllerForAdShow::viewDidLoad();
+    m_Title->setTitle(getTitleName());
+    m_Title->setTitleElideMode(Qt::ElideRight);
+    m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
+    m_Latest->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoPrivate.png"), true));
+    m_Next->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true));
+    m_Outline->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/classmethodlist.png"), true));
+    m_Outline->setToolTip(editFileText("outline"));
+    m_Run->setTitle(editFileText("go"));
+    for (platform::Button* button : {m_Latest, m_Title, m_Next, m_Run, m_Outline})
+        button->setTitleColor(CSkinManager::getSkinManager()->clickTextColor());
+    CReInterface::changeNavigationBarTitleNormal(getTitleName(), m_NavigationItem());
+    m_SetItem = CReInterface::createBarButtonItem(QStringLiteral("▼"), [this] { gotoSet(); }, 2, QString(), 0);
+    m_NavigationItem()->setRightBarButtonItem(m_SetItem);
+    changeIsEdit();
+    setFileContent();
+    createSearchNavigationItem();
+    m_SelectTextBar = createSelectTextDoNavigationItem();
+}
+
+void CEditFileController::viewWillLayoutSubviews()
+{
+    CBaseViewControllerForAdShow::viewWillLayoutSubviews();
+    const QWidget* content = m_ContentViewForAllInterface();
+    const int barHeight = platform::Device::isPad() ? 44 : 36;
+    const int width = content->width();
+    m_FileBar->setGeometry(0, 0, width, barHeight);
+    const int side = barHeight;
+    const int runWidth = platform::Device::isPad() ? 80 : 60;
+    m_Latest->setGeometry(0, 0, side, barHeight);
+    m_Outline->setGeometry(side, 0, side, barHeight);
+    m_Run->setGeometry(width - runWidth, 0, runWidth, barHeight);
+    m_Next->setGeometry(width - runWidth - side, 0, side, barHeight);
+    m_Title->setGeometry(2 * side, 0, qMax(0, width - runWidth - 3 * side), barHeight);
+    m_TextView->setGeometry(0, barHeight, width, qMax(0, content->height() - barHeight));
+}
+
+void CEditFileController::viewWillAppear(bool animated)
+{
+    CBaseViewControllerForAdShow::viewWillAppear(animated);
+    CLineNumTextView::installCodeEditMenu();
+    checkAndDoResearch();
+}
+
+void CEditFileController::viewDidAppear(bool animated)
+{
+    CBaseViewControllerForAdShow::viewDidAppear(animated);
+    if (m_IsChangeTextParserUnitList) {
+        m_TextView->refreshAllParserUnitList();
+        m_TextView->refreshAllTextColorAndFont();
+        doCheckAndAddTheShowTextSaveButton();
+    } else if (m_IsChangeLineTextColorOrFont) {
+        m_TextView->getTextView()->clearSearch();
+        m_TextView->refreshAllTextColorAndFont();
+        doCheckAndAddTheShowTextSaveButton();
+    }
+    m_IsChangeTextParserUnitList = false;
+    m_IsChangeLineTextColorOrFont = false;
+    setEditFileController(this);
+    becomeFirstResponder();
+}
+
+void CEditFileController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from)
+{
+    CBaseViewControllerForAdShow::didRotateFromInterfaceOrientation(from);
+    m_TextView->getTextView()->viewport()->update();
+    doCheckAndAddTheShowTextSaveButton();
+    checkAndDoResearch();
+}
+
+void CEditFileController::changeIsEdit()
+{
+    // Until the file's text has arrived nothing may be typed over it.
+    const bool editable = m_IsEditFlag && m_Document && m_Document->isLoaded() && m_Document->isWriteBackSafe();
+    m_TextView->setEditable(editable);
+}
+
+QString CEditFileController::getTitleName() const
+{
+    return QFileInfo(m_FullPathText).fileName();
+}
+
+QString CEditFileController::getTitlePath() const
+{
+    return QFileInfo(m_FullPathText).absolutePath();
+}
+
+void CEditFileController::openDocument(const QString& fullPath)
+{
+    // The file left keeps where it was read.
+    if (m_Document && m_Document->isLoaded())
+        m_TextView->keepReadingPosition(getTitleName());
+    stopTextLoad();
+    if (m_Document) {
+        m_Store->forget(m_Document);
+        m_Document->deleteLater();
+        m_Document = nullptr;
+    }
+    m_FullPathText = fullPath;
+    m_TextView->setTextFullPath(fullPath);
+    // The view is emptied first: the text of another file must never be
+    // saved under this path.
+    m_TextView->setText(QString());
+    QPointer<CLineNumTextView> view = m_TextView;
+    m_Document = new CCodeDocument(fullPath, m_TextView->getTextView()->document(),
+                                   [view] { return view ? view->text() : QString(); }, this);
+    connect(m_Document, &CCodeDocument::loadStateChanged, this, [this] { changeIsEdit(); });
+    changeIsEdit();
+    loadDocument(m_Document);
+}
+
+void CEditFileController::loadDocument(CCodeDocument* document)
+{
+    m_Store->load(document);
+}
+
+void CEditFileController::setFileContent()
+{
+    if (m_FullPathText.isEmpty())
+        return;
+    openDocument(m_FullPathText);
+}
+
+void CEditFileController::documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack)
+{
+    if (document != m_Document)
+        return;
+    stopTextLoad();
+    if (text.size() <= kTextAtOnceUnits) {
+        // Loading is no edit the user could undo: the insertion records none.
+        document->textDocument()->setUndoRedoEnabled(false);
+        m_TextView->setText(text);
+        document->textDocument()->setUndoRedoEnabled(true);
+        textLoaded(document, writeBack);
+        return;
+    }
+    // Until the last step the text is not the file's: nothing may save it.
+    if (document->isLoaded())
+        document->beginLoad();
+    m_TextView->setText(QString());
+    auto load = std::make_unique<TextLoad>();
+    load->text = text;
+    load->text.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    load->writeBack = writeBack;
+    CYRTextView* view = m_TextView->getTextView();
+    // The gutter is as wide as the whole text needs before the first line,
+    // the plain copy grows once, and the parse waits until all is shown.
+    view->reserveGutterForLines(load->text.count(QLatin1Char('\n')) + 1);
+    view->syntaxTextStorage()->reserveText(load->text.size());
+    view->syntaxTextStorage()->holdParse(true);
+    // Loading is no edit the user could undo.
+    document->textDocument()->setUndoRedoEnabled(false);
+    m_TextLoad = std::move(load);
+    textLoadStep(m_TextLoadSerial);
+}
+
+void CEditFileController::textLoadStep(int serial)
+{
+    if (!m_TextLoad || serial != m_TextLoadSerial || !m_Document || !m_TextView)
+        return;
+    TextLoad& load = *m_TextLoad;
+    CYRTextView* view = m_TextView->getTextView();
+    CYRTextStorage* storage = view->syntaxTextStorage();
+    const qsizetype stepEnd = load.offset + kTextStepUnits;
+    QElapsedTimer clock;
+    clock.start();
+    // A text this long joins its lines into fewer paragraphs (pieces with
+    // CR breaks keep a paragraph per line).
+    while (load.offset < load.text.size() && load.offset < stepEnd && clock.elapsed() < kTextStepMs)
+        load.offset = storage->appendFileTextPiece(load.text, load.offset,
+                                                   std::min(kTextPieceUnits, stepEnd - load.offset), nullptr, true);
+    if (load.offset < load.text.size()) {
+        view->verticalScrollBar()->setValue(0);
+        platform::MainThread::after(this, 0, [this, serial] { textLoadStep(serial); });
+        return;
+    }
+    const bool writeBack = load.writeBack;
+    stopTextLoad();
+    view->moveCursor(QTextCursor::Start);
+    textLoaded(m_Document, writeBack);
+}
+
+// Ends a stepped insert where it is (what is in the view stays unsaved).
+void CEditFileController::stopTextLoad()
+{
+    ++m_TextLoadSerial;
+    if (!m_TextLoad)
+        return;
+    m_TextLoad.reset();
+    if (!m_TextView)
+        return;
+    CYRTextView* view = m_TextView->getTextView();
+    view->reserveGutterForLines(0);
+    view->syntaxTextStorage()->holdParse(false);
+    view->document()->setUndoRedoEnabled(true);
+}
+
+void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
+{
+    document->markLoaded(writeBack);
+    changeIsEdit();
+    m_TextView->showReadingPosition(getTitleName());
+    doCheckAndAddTheShowTextSaveButton();
+}
+
+void CEditFileController::documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error)
+{
+    m_StoreAlerts->showLoadFailure(document, error);
+    // The empty view stays read-only.
+    if (document == m_Document)
+        changeIsEdit();
+}
+
+void CEditFileController::documentSaveFailed(CCodeDocument* document)
+{
+    m_StoreAlerts->showSaveFailure(document);
+}
+
+void CEditFileController::documentChangedElsewhere(CCodeDocument* document)
+{
+    m_StoreAlerts->askOverwrite(document);
+}
+
+// ---- saving ------------------------------------------------------------------
+
+QTimer* CEditFileController::m_Timer() const
+{
+    return m_Store->autoSaveTimer();
+}
+
+void CEditFileController::createTimer()
+{
+    if (m_IsEditFlag)
+        m_Store->startAutoSave(kAutoSaveMs, [this] { doAutoSave(); });
+}
+
+void CEditFileController::timerStop()
+{
+    m_Store->stopAutoSave();
+}
+
+bool CEditFileController::doSave()
+{
+    return m_IsEditFlag && m_Store->save(m_Document);
+}
+
+bool CEditFileController::doAutoSave()
+{
+    const bool wrote = doSave();
+    if (wrote)
+        CNotifyController::notify(editFileText("autoSave"));
+    return wrote;
+}
+
+void CEditFileController::saveTextToFile()
+{
+    if (!m_Document)
+        return;
+    m_Document->setSaveErrorShown(false);
+    if (doSave())
+        CNotifyController::notify(editFileText("saveSuccess"));
+}
+
+void CEditFileController::doChangeText()
+{
+    if (m_Document && m_Document->isLoaded())
+        m_Document->setModified(true);
+}
+
+// ---- leaving -----------------------------------------------------------------
+
+void CEditFileController::askIsSave(int alertType)
+{
+    m_AlertTypeValue = alertType;
+    CNotify::notifyWithSureOrCancel(editFileText("isSaveText"), this);
+}
+
+void CEditFileController::gotoBack()
+{
+    if (m_IsEditFlag && m_Document && m_Document->canSave()) {
+        askIsSave(kEditFileAlertBack);
+        return;
+    }
+    doGotoBack();
+}
+
+void CEditFileController::doGotoBack()
+{
+    CBaseViewControllerForAdShow::gotoBack();
+    emit wentBack();
+}
+
+void CEditFileController::gotoBackDoSomething()
+{
+    CBaseViewControllerForAdShow::gotoBackDoSomething();
+    if (m_Document && m_Document->isLoaded())
+        m_TextView->keepReadingPosition(getTitleName());
+    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(CThreadForDoThingsManager::kTxtToPdf));
+    closePopMenuRightView();
+    stopTextLoad();
+    timerStop();
+    if (m_Document)
+        m_Store->forget(m_Document);
+    if (g_EditFilePage == this)
+        setEditFileController(nullptr);
+}
+
+void CEditFileController::alertAction(platform::AlertController*, qint64 clickedButtonAtIndex)
+{
+    const int type = m_AlertTypeValue;
+    m_AlertTypeValue = kEditFileNoAlert;
+    if (type != kEditFileAlertBack && type != kEditFileAlertChoose)
+        return;
+    if (clickedButtonAtIndex == 0) {
+        m_Document->setSaveErrorShown(false);
+        // A failed save keeps the text and the page: the question comes
+        // again on the next try.
+        if (!doSave() && m_Document->canSave())
+            return;
+    } else {
+        m_Document->setModified(false);
+    }
+    m_TextView->resignFirstResponder();
+    if (type == kEditFileAlertBack)
+        doGotoBack();
+    else
+        showFileList();
+}
+
+// ---- other files of the folder -------------------------------------------------
+
+QStringList CEditFileController::theFileNames() const
+{
+    return CFileFunc::getOneFullPathFiles(getTitlePath(), COpenFile::getFileTxtExtension()).value_or(QStringList());
+}
+
+void CEditFileController::chooseOneFullPath(const QString& fullPath, bool flesh)
+{
+    if (m_Document && m_Document->canSave() && !doAutoSave() && m_Document->canSave())
+        return; // the changed text could not be written: it stays on screen
+    openDocument(fullPath);
+    m_Title->setTitle(getTitleName());
+    CReInterface::changeNavigationBarTitleNormal(getTitleName(), m_NavigationItem());
+    if (flesh) {
+        m_Latest->setEnabled(true);
+        m_Next->setEnabled(true);
+    }
+    m_TextView->getTextView()->clearSearch();
+}
+
+void CEditFileController::gotoLastest()
+{
+    const QStringList names = theFileNames();
+    const qsizetype i = names.indexOf(getTitleName());
+    if (i > 0) {
+        chooseOneFullPath(getTitlePath() + QLatin1Char('/') + names.at(i - 1), false);
+        m_Latest->setEnabled(i - 1 > 0);
+        m_Next->setEnabled(true);
+    } else {
+        m_Latest->setEnabled(false);
+    }
+}
+
+void CEditFileController::gotoNext()
+{
+    const QStringList names = theFileNames();
+    const qsizetype i = names.indexOf(getTitleName());
+    if (i >= 0 && i < names.size() - 1) {
+        chooseOneFullPath(getTitlePath() + QLatin1Char('/') + names.at(i + 1), false);
+        m_Next->setEnabled(i + 2 < names.size());
+        m_Latest->setEnabled(true);
+    } else {
+        m_Next->setEnabled(false);
+    }
+}
+
+void CEditFileController::clickTitle()
+{
+    if (m_IsEditFlag && m_Document && m_Document->canSave()) {
+        askIsSave(kEditFileAlertChoose);
+        return;
+    }
+    showFileList();
+}
+
+void CEditFileController::showFileList()
+{
+    m_Popover = FPPopoverController::createPopoverControlerAndShow(theFileNames(), getTitlePath(), m_Title, this);
+}
+
+std::optional<platform::IndexPath> CEditFileController::countIndexPath(const QStringList& names)
+{
+    const qsizetype row = names.indexOf(getTitleName());
+    if (row < 0)
+        return std::nullopt;
+    return platform::IndexPath{0, int(row)};
+}
+
+namespace {
+// The outline's popover leaves the title's arrow alone.
+bool isOutlinePopover(FPPopoverController* popover)
+{
+    return popover && qobject_cast<DemoTableControllerForOutLine*>(popover->viewController());
+}
+} // namespace
+
+void CEditFileController::presentedNewPopoverController(FPPopoverController* popover, FPPopoverController*)
+{
+    if (isOutlinePopover(popover))
+        return;
+    m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
+}
+
+void CEditFileController::popoverControllerDidDismissPopoverForFP(FPPopoverController* popover)
+{
+    if (isOutlinePopover(popover))
+        return;
+    m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
+}
+
+void CEditFileController::doShowTextTo()
+{
+    if (m_IsEditFlag)
+        doSave();
+    CUseOpForPubFuncs::showTheTextToSomeWhere(m_TextView->text(), this, m_FullPathText);
+}
+
+QList<platform::KeyCommand> CEditFileController::keyCommands()
+{
+    QList<platform::KeyCommand> commands = CBaseViewControllerForAdShow::keyCommands();
+    for (const char* keys : {"Ctrl+4", "Ctrl+5", "Ctrl+6"})
+        commands.append({QKeySequence(QString::fromLatin1(keys)), [this] { doShowTextTo(); }, {}});
+    commands.append({QKeySequence(QStringLiteral("Ctrl+F")), [this] { startSearch(); }, {}});
+    // The desktop's save, as the menu's "save" of an editable page.
+    commands.append({QKeySequence(QStringLiteral("Ctrl+S")), [this] {
+                         if (m_IsEditFlag)
+                             saveTextToFile();
+                     }, {}});
+    return commands;
+}
+
+bool CEditFileController::isTextEditable() const
+{
+    return m_IsEditFlag && m_Document && m_Document->isLoaded() && m_Document->isWriteBackSafe();
+}
+
+// ---- menu ----------------------------------------------------------------------
+
+QStringList CEditFileController::menuKeys(bool isEdit)
+{
+    QStringList keys{QStringLiteral("search"),   QStringLiteral("sharecontent"), QStringLiteral("copyContents"),
+                     QStringLiteral("generalBarCode"), QStringLiteral("textFont"), QStringLiteral("codeColor"),
+                     QStringLiteral("lineSpace"), QStringLiteral("txttopdf")};
+    if (isEdit) {
+        keys.prepend(QStringLiteral("saveFile"));
+        keys.append(QStringLiteral("scanBarCode"));
+    }
+    return keys;
+}
+
+FPPopoverController* CEditFileController::shownPopover() const
+{
+    return m_Popover;
+}
+
+CPopupPanelRightView* CEditFileController::m_PopupPanelRightView() const
+{
+    return m_PopupPanelRightViewPtr;
+}
+
+CPopupPanelRightView* CEditFileController::getPopMenuRightView()
+{
+    if (!m_PopupPanelRightViewPtr) {
+        QStringList names;
+        for (const QString& key : menuKeys(m_IsEditFlag))
+            names << CLanguageManager::getGlobalValueByKey(key);
+        m_PopupPanelRightViewPtr = CPopupPanelRightView::createPopupPanelRightView(names, this);
+    }
+    return m_PopupPanelRightViewPtr;
+}
+
+void CEditFileController::closePopMenuRightView()
+{
+    CPopupPanelViewBase::closeHeld(m_PopupPanelRightViewPtr);
+}
+
+void CEditFileController::closePopupPanelView()
+{
+    closePopMenuRightView();
+}
+
+void CEditFileController::gotoSet()
+{
+    m_TextView->resignFirstResponder();
+    CPopupPanelRightView* menu = getPopMenuRightView();
+    menu->setParent(view());
+    menu->setGeometry(view()->rect());
+    menu->show();
+    menu->raise();
+}
+
+void CEditFileController::buttonClickIndex(int index, platform::Button*)
+{
+    const QStringList keys = menuKeys(m_IsEditFlag);
+    const QString key = index >= 0 && index < keys.size() ? keys.at(index) : QString();
+    closePopMenuRightView();
+    const QString code = m_TextView->text();
+    if (key == QLatin1String("saveFile"))
+        saveTextToFile();
+    else if (key == QLatin1String("search"))
+        startSearch();
+    else if (key == QLatin1String("sharecontent"))
+        CUseOpForPubFuncs::shareImage(QImage(), code, this, m_SetItem ? m_SetItem->widget() : nullptr);
+    else if (key == QLatin1String("copyContents"))
+        CUseOpForPubFuncs::copyContents(code);
+    else if (key == QLatin1String("generalBarCode"))
+        CUseOpForPubFuncs::showGeneralQrCodeController(code, this);
+    else if (key == QLatin1String("txttopdf"))
+        txtToPdf();
+    else if (key == QLatin1String("scanBarCode"))
+        CUseOpForPubFuncs::showScanBarCodeController(this);
+    else if (!key.isEmpty())
+        CUseOpForPubFuncs::showCodeLookPage(key, this, m_Delegates.get());
+}
+
+void CEditFileController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
+{
+    if (m_TextView) {
+        CUITextView* view = m_TextView->getTextView();
+        const qint64 end = view->document()->characterCount() - 1;
+        view->setSelectedRange(end, 0);
+        view->userChange(end, 0, didScanResult);
+    }
+    scanner->gotoBack();
+}
+
+void CEditFileController::txtToPdf()
+{
+    CUITextViewHighlighting* tv = m_TextView->getTextView();
+    if (tv->document()->isEmpty())
+        return;
+    const QString path = CTextEditController::getPdfFullPath(m_FullPathText, getTitleName(), m_IsEditFlag);
+    m_PdfJobs.setHudView(view());
+    m_PdfJobs.start(CAttributedText::fromTextView(tv), path, this);
+}
+
+void CEditFileController::finishDoThings(const DoThingsResult& result)
+{
+    if (result.key != QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
+        return;
+    const QString path = m_PdfJobs.finish(result);
+    if (path.isNull())
+        return;
+    m_TheCopyPdfUrlValue = path;
+    CUseOpForPubFuncs::showPdfController(this, path);
+}
+
+void CEditFileController::cancelDoThings(const DoThingsResult& result)
+{
+    if (result.key == QLatin1String(CThreadForDoThingsManager::kTxtToPdf))
+        m_PdfJobs.finish(result);
+}
+
+// ---- search and replace bar ----------------------------------------------------
+
+CTextSearchBar* CEditFileController::createSearchNavigationItem()
+{
+    delete m_SearchBar;
+    m_SearchBar = new CTextSearchBar(this, m_NavigationBar(), m_IsEditFlag,
+                                     m_IsEditFlag ? QStringLiteral("searchReplaceBar") : QStringLiteral("searchBar"),
+                                     this);
+    return m_SearchBar;
+}
+
+void CEditFileController::startSearch()
+{
+    if (m_SearchBar)
+        m_SearchBar->show();
+}
+
+void CEditFileController::closeStart()
+{
+    platform::NavigationBar* bar = m_NavigationBar();
+    if (!bar || bar->items().size() <= 1)
+        return;
+    // A closed search bar takes its highlighting along.
+    if (m_SearchBar && m_SearchBar->isTop())
+        m_SearchBar->close();
+    else
+        bar->popNavigationItem();
+}
+
+void CEditFileController::gotoNextStr()
+{
+    if (m_SearchBar)
+        m_SearchBar->gotoNext();
+}
+
+void CEditFileController::gotoPrivateStr()
+{
+    if (m_SearchBar)
+        m_SearchBar->gotoPrivate();
+}
+
+void CEditFileController::replace()
+{
+    if (m_SearchBar)
+        m_SearchBar->replace();
+}
+
+void CEditFileController::replaceAll()
+{
+    if (m_SearchBar)
+        m_SearchBar->replaceAll();
+}
+
+void CEditFileController::startToSet()
+{
+    if (m_SearchBar)
+        m_SearchBar->openOptions();
+}
+
+void CEditFileController::checkAndDoResearch()
+{
+    if (m_SearchBar && m_TextView && !m_TextView->isFirstResponder())
+        m_SearchBar->research();
+}
+
+CYRTextViewForSearch* CEditFileController::searchBarTextView(CTextSearchBar*)
+{
+    return m_TextView ? m_TextView->getTextView() : nullptr;
+}
+
+bool CEditFileController::searchBarMayReplace(CTextSearchBar*)
+{
+    return isTextEditable();
+}
+
+void CEditFileController::searchBarDidReplace(CTextSearchBar*, bool all)
+{
+    doChangeText();
+    if (all)
+        saveTextToFile();
+}
+
+// ---- selection bar and edit menu -----------------------------------------------
+
+CSelectTextBar* CEditFileController::createSelectTextDoNavigationItem()
+{
+    if (!m_IsEditFlag)
+        return nullptr;
+    CSelectTextBar::Actions actions;
+    actions.shiftLeft = [this] { shiftLeftAction(); };
+    actions.shiftRight = [this] { shiftRightAction(); };
+    actions.addComment = [this] { AddCommandStrAction(); };
+    actions.delComment = [this] { DelCommandStrAction(); };
+    actions.run = [this] { showTheTextToSomeWhere(); };
+    actions.close = [this] { closeStart(); };
+    return new CSelectTextBar(m_NavigationBar(), actions);
+}
+
+void CEditFileController::textViewDidChangeSelectionDo()
+{
+    if (m_SelectTextBar && isTextEditable())
+        m_SelectTextBar->selectionDidChange([this] { changeTextSelectionDo(); });
+}
+
+void CEditFileController::changeTextSelectionDo()
+{
+    if (m_SelectTextBar && m_TextView)
+        m_SelectTextBar->follow(isTextEditable() && m_TextView->selectedLength() > 0);
+}
+
+void CEditFileController::textViewTextDidChangeDo()
+{
+    if (m_SearchBar)
+        m_SearchBar->textDidChange();
+}
+
+void CEditFileController::scrollEndDo() {}
+
+void CEditFileController::scrollEndCheckContentHeighDo()
+{
+    doCheckAndAddTheShowTextSaveButton();
+}
+
+bool CEditFileController::canPerformAction(const QString& action, QObject* sender)
+{
+    if (CLineNumTextView::codeEditMenuActionNeedsSelection(action))
+        return m_TextView && m_TextView->selectedLength() > 0 && m_TextView->isFirstResponder();
+    if (CLineNumTextView::codeEditMenuActions().contains(action))
+        return isTextEditable();
+    return CBaseViewControllerForAdShow::canPerformAction(action, sender);
+}
+
+void CEditFileController::performAction(const QString& action, QObject* sender)
+{
+    if (!CLineNumTextView::performCodeEditMenuAction(this, action))
+        CBaseViewControllerForAdShow::performAction(action, sender);
+}
+
+void CEditFileController::showTheTextToSomeWhere()
+{
+    const QString selected = m_TextView->getSelectText();
+    if (!selected.isEmpty())
+        CUseOpForPubFuncs::showTheTextToSomeWhere(selected, this, QString());
+}
+
+void CEditFileController::doSaveTheSelectStrs()
+{
+    const QString selected = m_TextView->getSelectText();
+    if (!selected.isEmpty())
+        doSaveTextToNewFile(selected);
+}
+
+void CEditFileController::doSearchSelectText()
+{
+    const QString selected = m_TextView->getSelectText();
+    if (m_SearchBar && !selected.isEmpty())
+        m_SearchBar->searchFor(selected);
+}
+
+void CEditFileController::changeSelectedLines(int type, const QString& prefix)
+{
+    if (isTextEditable())
+        m_TextView->changeSelectedLines(type, prefix);
+}
+
+void CEditFileController::shiftLeftAction()
+{
+    changeSelectedLines(0, QStringLiteral("    "));
+}
+
+void CEditFileController::shiftRightAction()
+{
+    changeSelectedLines(1, QStringLiteral("    "));
+}
+
+void CEditFileController::AddCommandStrAction()
+{
+    changeSelectedLines(1, QStringLiteral("#"));
+}
+
+void CEditFileController::DelCommandStrAction()
+{
+    changeSelectedLines(0, QStringLiteral("#"));
+}
+
+// ---- a text as a new file --------------------------------------------------------
+
+void CEditFileController::doSaveTextToNewFile(const QString& text)
+{
+    if (text.isNull())
+        return;
+    m_CopySaveTextValue = text;
+    doSaveTextToNewFile2();
+}
+
+void CEditFileController::doSaveTextToNewFile2()
+{
+    m_TextView->resignFirstResponder();
+    const QString folder = m_IsEditFlag ? getTitlePath() : CFunction::getSaveGroupPath(QStringLiteral("script"));
+    CEffectManager::presentViewControllerEffect(
+        GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(folder, m_Delegates.get()), this);
+}
+
+void CEditFileController::createFileWithFullPath(const QString& fullPath)
+{
+    // Nothing that is there is replaced; the text stays for another name.
+    const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, m_CopySaveTextValue.toUtf8());
+    if (!written.ok()) {
+        CNotifyController::notify(CFileOperationNotice::noticeText(written));
+        return;
+    }
+    m_CopySaveTextValue.clear();
+    if (m_IsEditFlag)
+        chooseOneFullPath(fullPath, true);
+    else
+        CUseOpForPubFuncs::showEditFileController(true, fullPath, this);
+}
+
+// ---- learning buttons and outline ------------------------------------------------
+
+void CEditFileController::doCheckAndAddTheShowTextSaveButton()
+{
+    if (m_IsEditFlag || !m_TextView || m_TextView->text().isEmpty())
+        return;
+    m_SaveShowTextOrSaveCodeDictValue.clear();
+    m_TextView->getTextView()->showShowTextAndSaveButtonOnLearn([this](int tag) { showTextOrSaveButtonClick(tag); },
+                                                               &m_SaveShowTextOrSaveCodeDictValue, 3);
+}
+
+void CEditFileController::showTextOrSaveButtonClick(int tag)
+{
+    const QString code = m_SaveShowTextOrSaveCodeDictValue.value(tag);
+    switch (tag % 3) {
+    case 1:
+        doSaveTextToNewFile(code);
+        break;
+    case 2:
+        CUseOpForPubFuncs::showTheTextToSomeWhere(code, this, QString());
+        break;
+    default:
+        CUseOpForPubFuncs::copyContents(code);
+        break;
+    }
+}
+
+void CEditFileController::showClassMethod()
+{
+    const QList<CParserUnit> units = m_TextView->getTextView()->syntaxTextStorage()->getClassMethonList();
+    auto* list = DemoTableControllerForOutLine::createDemoTableControllerForOutLine(units, this);
+    m_Popover = FPPopoverController::createPopoverControlerAndShowForOutLine(list, m_Outline, this);
+}
+
+void CEditFileController::chooseOneParserUnit(const CParserUnit& unit)
+{
+    m_TextView->selectAndShowRange(unit.location(), unit.length());
+}

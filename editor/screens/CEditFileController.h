@@ -1,0 +1,258 @@
+#pragma once
+#include "appearance/CPopupPanelViewDelegate.h"
+#include "appearance/FPPopoverControllerDelegate.h"
+#include "editor/screens/CDocumentStore.h"
+#include "editor/text/CLineNumTextView.h"
+#include "editor/text/CLineNumTextViewBase.h"
+#include "editor/text/CTextSearchBarDelegate.h"
+#include "editor/text/CTxtToPdfJobs.h"
+#include "foundation/shell/CBaseViewControllerForAdShow.h"
+#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/shell/CSysScanControllerDelegate.h"
+#include "foundation/core/DoThingsResult.h"
+
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+class CCodeDocument;
+class GIAccordionViewControllerForCreateFileDelegate;
+class CDocumentStoreAlerts;
+class CPopupPanelRightView;
+class CSelectTextBar;
+class CTextSearchBar;
+class FPPopoverController;
+class QTimer;
+namespace platform {
+class BarButtonItem;
+class Button;
+}
+
+// One text file on a page of its own: the line-numbered code view, a title
+// with the file name, the previous and next text file of the same folder,
+// the outline, a run button and a menu. An editable page saves when asked,
+// every 30 s while changed, and on leaving after asking; a read-only page
+// only shows the file, with copy, save and run buttons by its code blocks.
+// The search bar, the selection bar and the edit-menu actions work on the
+// page's code view.
+class CEditFileController : public CBaseViewControllerForAdShow,
+                            public CLineNumTextViewBaseDelegate,
+                            public CNotifyDelegate,
+                            public FPPopoverControllerDelegate,
+                            public CPopupPanelViewDelegate,
+                            public CTextSearchBarDelegate,
+                            public CThreadForDoThingsDelegate,
+                            public CSysScanControllerDelegate {
+    Q_OBJECT
+public:
+    static constexpr int kAutoSaveMs = 30000;
+
+    // The page made or shown last, until it goes back.
+    static CEditFileController* getEditFileController();
+    static void setEditFileController(CEditFileController* page);
+    static CEditFileController* createEditFileController(bool isEdit, const QString& andFilePath);
+
+    explicit CEditFileController(const QString& nibName = QStringLiteral("CEditFileController"),
+                                 QObject* parent = nullptr);
+    ~CEditFileController() override;
+
+    void loadView() override;
+    void viewDidLoad() override;
+    void viewWillLayoutSubviews() override;
+    void viewWillAppear(bool animated) override;
+    void viewDidAppear(bool animated) override;
+    void didRotateFromInterfaceOrientation(platform::InterfaceOrientation from) override;
+    void gotoBackDoSomething() override;
+    void gotoBack() override;
+
+    void changeIsEdit();
+    QString getTitleName() const;
+    QString getTitlePath() const;
+    void setFileContent();
+
+    // Autosave: a repeating 30 s timer on editable pages.
+    void createTimer();
+    void timerStop();
+    bool doAutoSave();
+    // Writes a changed text; false when nothing was written.
+    bool doSave();
+    void saveTextToFile();
+    void doChangeText();
+
+    // The text files of the file's folder, sorted by name.
+    virtual QStringList theFileNames() const;
+    void chooseOneFullPath(const QString& fullPath, bool flesh) override;
+    std::optional<platform::IndexPath> countIndexPath(const QStringList& names) override;
+    void presentedNewPopoverController(FPPopoverController*, FPPopoverController*) override;
+    void popoverControllerDidDismissPopoverForFP(FPPopoverController*) override;
+    void gotoLastest();
+    void gotoNext();
+    void clickTitle();
+    void doShowTextTo();
+
+    QList<platform::KeyCommand> keyCommands() override;
+
+    // Menu.
+    // The menu's entries (text keys) in display order.
+    static QStringList menuKeys(bool isEdit);
+    CPopupPanelRightView* getPopMenuRightView();
+    void closePopMenuRightView();
+    void gotoSet();
+    void buttonClickIndex(int index, platform::Button* button) override;
+    // A scanned text goes at the end of the text as an undoable edit; then
+    // the scanner closes.
+    void sysScanController(CBaseViewController* scanner, const QString& didScanResult) override;
+    void sysScanControllerDidCancel(CBaseViewController*) override {}
+    void closePopupPanelView() override;
+    // Writes the text as a PDF on a worker job, then opens it.
+    void txtToPdf();
+    void finishDoThings(const DoThingsResult& result) override;
+    void cancelDoThings(const DoThingsResult& result) override;
+
+    // Search and replace bar (replace only on an editable page).
+    CTextSearchBar* createSearchNavigationItem();
+    void startSearch();
+    void closeStart();
+    void gotoNextStr();
+    void gotoPrivateStr();
+    void replace();
+    void replaceAll();
+    void startToSet();
+    void checkAndDoResearch();
+    CYRTextViewForSearch* searchBarTextView(CTextSearchBar* bar) override;
+    bool searchBarMayReplace(CTextSearchBar* bar) override;
+    void searchBarDidReplace(CTextSearchBar* bar, bool all) override;
+
+    // Selection bar and the shared edit menu.
+    CSelectTextBar* createSelectTextDoNavigationItem();
+    void changeTextSelectionDo();
+    void textViewDidChangeSelectionDo() override;
+    void textViewTextDidChangeDo() override;
+    void scrollEndDo() override;
+    void scrollEndCheckContentHeighDo() override;
+    bool canPerformAction(const QString& action, QObject* sender) override;
+    void performAction(const QString& action, QObject* sender) override;
+    void showTheTextToSomeWhere();
+    virtual void doSaveTheSelectStrs();
+    void doSearchSelectText();
+    void shiftLeftAction();
+    void shiftRightAction();
+    void AddCommandStrAction();
+    void DelCommandStrAction();
+
+    // Saving a text (a selection or a code block) as a new file: editable
+    // pages offer the file's folder, read-only ones the script folder.
+    void doSaveTextToNewFile(const QString& text);
+    virtual void doSaveTextToNewFile2();
+    virtual void createFileWithFullPath(const QString& fullPath);
+
+    // Learning buttons of a read-only page: copy (tag % 3 == 0), save as a
+    // new file (1) and run (2) by each code block.
+    void doCheckAndAddTheShowTextSaveButton();
+    void showTextOrSaveButtonClick(int tag);
+
+    // Outline.
+    void showClassMethod();
+    void chooseOneParserUnit(const CParserUnit& unit) override;
+
+    void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
+    void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
+
+    void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack);
+    // A text longer than this goes into the view in steps (the page stays
+    // read-only and unsaved until the last one); each step takes at most
+    // kTextStepMs and kTextStepUnits. A shorter one goes in at once, as in
+    // an editor tab (about 80 ms on a quiet machine).
+    static constexpr qsizetype kTextAtOnceUnits = 1536 * 1024;
+    static constexpr qsizetype kTextStepUnits = 1024 * 1024;
+    static constexpr qint64 kTextStepMs = 25;
+    // Whether a loaded text is still going into the view.
+    bool isInsertingText() const { return m_TextLoad != nullptr; }
+    void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error);
+    void documentSaveFailed(CCodeDocument* document);
+    void documentChangedElsewhere(CCodeDocument* document);
+    void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
+
+    bool m_IsEdit() const { return m_IsEditFlag; }
+    bool isChangeTextParserUnitList() const { return m_IsChangeTextParserUnitList; }
+    bool isChangeLineTextColorOrFont() const { return m_IsChangeLineTextColorOrFont; }
+    const QString& m_FullPath() const { return m_FullPathText; }
+    int m_AlertType() const { return m_AlertTypeValue; }
+    CLineNumTextView* m_EnterTextView() const { return m_TextView; }
+    CCodeDocument* document() const { return m_Document; }
+    CDocumentStore* documentStore() const { return m_Store; }
+    QTimer* m_Timer() const;
+    platform::Button* m_TitleButton() const { return m_Title; }
+    platform::Button* m_LatestButton() const { return m_Latest; }
+    platform::Button* m_NextButton() const { return m_Next; }
+    platform::Button* m_ShowTextButton() const { return m_Run; }
+    platform::Button* m_ClassMethodListButton() const { return m_Outline; }
+    platform::BarButtonItem* m_SetButtonItem() const { return m_SetItem; }
+    CPopupPanelRightView* m_PopupPanelRightView() const;
+    FPPopoverController* shownPopover() const;
+    CTextSearchBar* searchBar() const { return m_SearchBar; }
+    CSelectTextBar* selectTextBar() const { return m_SelectTextBar; }
+    const QString& m_CopySaveText() const { return m_CopySaveTextValue; }
+    const QString& m_TheCopyPdfUrl() const { return m_TheCopyPdfUrlValue; }
+    const QMap<int, QString>& m_SaveShowTextOrSaveCodeDict() const { return m_SaveShowTextOrSaveCodeDictValue; }
+
+signals:
+    // The page went back (its text saved or given up).
+    void wentBack();
+
+protected:
+    void setEditAndPath(bool isEdit, const QString& fullPath) { m_IsEditFlag = isEdit; m_FullPathText = fullPath; }
+    // Starts reading the document's file (pages of other formats read their own).
+    virtual void loadDocument(CCodeDocument* document);
+    // What the new-file dialog tells this page: createFileWithFullPath.
+    GIAccordionViewControllerForCreateFileDelegate* createFileDelegate() const;
+
+private:
+    // The answers of the document store and the new-file dialog, and the
+    // font page's code font: one small object that hands each answer to the
+    // method of the same name above.
+    struct Delegates;
+    std::unique_ptr<Delegates> m_Delegates;
+    struct TextLoad;
+    void openDocument(const QString& fullPath);
+    void textLoadStep(int serial);
+    void textLoaded(CCodeDocument* document, bool writeBack);
+    void stopTextLoad();
+    void doGotoBack();
+    void askIsSave(int alertType);
+    void showFileList();
+    // Outdent, indent, comment or uncomment the selected lines.
+    void changeSelectedLines(int type, const QString& prefix);
+    bool isTextEditable() const;
+
+    // The view may go with its parent widget before this screen.
+    QPointer<CLineNumTextView> m_TextView;
+    QWidget* m_FileBar = nullptr;
+    platform::Button* m_Title = nullptr;
+    platform::Button* m_Latest = nullptr;
+    platform::Button* m_Next = nullptr;
+    platform::Button* m_Run = nullptr;
+    platform::Button* m_Outline = nullptr;
+    platform::BarButtonItem* m_SetItem = nullptr;
+    QPointer<CPopupPanelRightView> m_PopupPanelRightViewPtr;
+    CTextSearchBar* m_SearchBar = nullptr;
+    CSelectTextBar* m_SelectTextBar = nullptr;
+    CTxtToPdfJobs m_PdfJobs;
+    QString m_CopySaveTextValue;
+    QString m_TheCopyPdfUrlValue;
+    QMap<int, QString> m_SaveShowTextOrSaveCodeDictValue;
+    CDocumentStore* m_Store = nullptr;
+    CDocumentStoreAlerts* m_StoreAlerts = nullptr;
+    CCodeDocument* m_Document = nullptr;
+    bool m_IsEditFlag = true;
+    QString m_FullPathText;
+    int m_AlertTypeValue = 0;
+    QPointer<FPPopoverController> m_Popover;
+    bool m_IsChangeTextParserUnitList = false;
+    bool m_IsChangeLineTextColorOrFont = false;
+    std::unique_ptr<TextLoad> m_TextLoad;
+    int m_TextLoadSerial = 0;
+};

@@ -1,0 +1,729 @@
+#include "editor/screens/CIDEViewController.h"
+
+#include "console/screens/CConsoleController.h"
+#include "foundation/shell/CControllerManager.h"
+#include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Animation.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
+#include "platform/widgets/GestureRecognizer.h"
+#include "platform/core/UserDefaults.h"
+
+#include <QApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace {
+QPointer<CIDEViewController>& instance()
+{
+    static QPointer<CIDEViewController> ide;
+    return ide;
+}
+
+// The screen's own view; paints hairlines between panes standing side by side.
+class BaseView : public QWidget {
+public:
+    QList<int> dividers;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), QColor(0, 0, 0, 40));
+        p.setPen(QColor(0, 0, 0, 40));
+        for (int x : dividers)
+            p.drawLine(x, 0, x, height());
+    }
+};
+
+// Calls a pane's method by name when the pane has it.
+bool invokeIfPresent(QObject* pane, const char* method)
+{
+    if (!pane || pane->metaObject()->indexOfMethod(QMetaObject::normalizedSignature(
+                     (QByteArray(method) + "()").constData()).constData())
+                     < 0)
+        return false;
+    return QMetaObject::invokeMethod(pane, method, Qt::DirectConnection);
+}
+
+const QString kLeftWidthKey = QStringLiteral("IDELeftPaneWidth");
+const QString kRightWidthKey = QStringLiteral("IDERightPaneWidth");
+// Half the width of a border's grip, on each side of the line.
+constexpr int kGrip = 3;
+
+// The grip on a border between panes: dragging it reports where the border
+// goes, in the parent's coordinates; letting go ends the drag.
+class BorderHandle : public QWidget {
+public:
+    std::function<void(int)> dragged;
+    std::function<void()> released;
+
+    explicit BorderHandle(QWidget* parent) : QWidget(parent)
+    {
+        setCursor(Qt::SplitHCursor);
+        setAttribute(Qt::WA_Hover);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton)
+            return QWidget::mousePressEvent(event);
+        m_Dragging = true;
+        m_Grab = int(event->position().x()) - width() / 2;
+        event->accept();
+        update();
+    }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        if (!m_Dragging)
+            return QWidget::mouseMoveEvent(event);
+        if (dragged)
+            dragged(mapToParent(event->position().toPoint()).x() - m_Grab);
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_Dragging)
+            return QWidget::mouseReleaseEvent(event);
+        m_Dragging = false;
+        event->accept();
+        update();
+        if (released)
+            released();
+    }
+    void paintEvent(QPaintEvent*) override
+    {
+        if (!m_Dragging && !underMouse())
+            return;
+        QPainter p(this);
+        p.fillRect(QRect(width() / 2 - 1, 0, 3, height()), QColor(0, 0, 0, 60));
+    }
+
+private:
+    bool m_Dragging = false;
+    int m_Grab = 0;
+};
+
+// The transparent cover over the slid root view.
+class CoverButton : public QAbstractButton {
+public:
+    using QAbstractButton::QAbstractButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override {}
+};
+} // namespace
+
+CIDEViewController::CIDEViewController()
+{
+    m_CoverButton = new CoverButton;
+    m_CoverButton->setObjectName(QStringLiteral("coverButton"));
+    connect(m_CoverButton, &QAbstractButton::clicked, this, [this] { hideSideViewController(); });
+    m_PanGestureRecognizer = new platform::PanGestureRecognizer({}, this);
+    // Drags that start in a text or a scrolling strip belong to it.
+    m_PanGestureRecognizer->shouldReceiveTouch = [](platform::GestureRecognizer*, QWidget* target) {
+        for (QWidget* w = target; w; w = w->parentWidget())
+            if (w->inherits("QAbstractScrollArea") || w->inherits("QLineEdit"))
+                return false;
+        return true;
+    };
+    m_PanGestureRecognizer->setAction(
+        [this](platform::GestureRecognizer* g) { pan(static_cast<platform::PanGestureRecognizer*>(g)); });
+    const platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    m_WantLeft = std::max(0, defaults.value(kLeftWidthKey).toInt());
+    m_WantRight = std::max(0, defaults.value(kRightWidthKey).toInt());
+}
+
+CIDEViewController* CIDEViewController::getIDEController()
+{
+    QPointer<CIDEViewController>& ide = instance();
+    if (!ide)
+        ide = new CIDEViewController;
+    return ide;
+}
+
+void CIDEViewController::resetForTesting()
+{
+    delete instance().data();
+    instance() = nullptr;
+}
+
+bool CIDEViewController::canIDEShowAll()
+{
+    return platform::Device::isPad();
+}
+
+bool CIDEViewController::isIDEShowAllView()
+{
+    return instance() && instance()->m_ShowAll;
+}
+
+bool CIDEViewController::isIDEHaveLeftViewSuperView()
+{
+    CIDEViewController* ide = instance();
+    return ide && ide->m_Left && ide->placed(ide->m_Left);
+}
+
+bool CIDEViewController::prefersStatusBarHidden()
+{
+    return CGlobals::getGlobals()->getISFullScreen();
+}
+
+double CIDEViewController::getLeftViewShowWidth() const
+{
+    return qMax(300.0, (m_BaseView ? m_BaseView->width() : 0) - 20.0);
+}
+
+double CIDEViewController::getRightViewShowWidth() const
+{
+    return getLeftViewShowWidth();
+}
+
+CIDEViewController::PaneWidths CIDEViewController::paneWidths(int total, bool left, bool right, int wantLeft,
+                                                              int wantRight)
+{
+    const int sides = int(left) + int(right);
+    if (sides == 0 || total <= 0)
+        return {};
+    const int share = sides == 2 ? 3 * total / 11 : 3 * total / 8;
+    // A screen too small for the least widths keeps the default shares.
+    const int minSide = std::min(kMinSidePaneWidth, share);
+    const int minEditor = std::min(kMinEditorWidth, total - sides * share);
+    PaneWidths out;
+    out.left = left ? std::max(wantLeft > 0 ? wantLeft : share, minSide) : 0;
+    out.right = right ? std::max(wantRight > 0 ? wantRight : share, minSide) : 0;
+    // The editor keeps its room: the wider side gives way first.
+    int over = out.left + out.right - (total - minEditor);
+    int* wider = out.left >= out.right ? &out.left : &out.right;
+    int* other = wider == &out.left ? &out.right : &out.left;
+    for (int* side : {wider, other}) {
+        if (over <= 0 || *side == 0)
+            continue;
+        const int give = std::min(over, *side - minSide);
+        *side -= give;
+        over -= give;
+    }
+    return out;
+}
+
+void CIDEViewController::placeBorderHandles(int leftWidth, int rightWidth, bool left, bool right)
+{
+    if (!m_LeftHandle || !m_RightHandle || !m_BaseView)
+        return;
+    const int h = m_BaseView->height();
+    m_LeftHandle->setGeometry(leftWidth - 1 - kGrip, 0, 2 * kGrip + 1, h);
+    m_RightHandle->setGeometry(m_BaseView->width() - rightWidth - kGrip, 0, 2 * kGrip + 1, h);
+    m_LeftHandle->setVisible(left);
+    m_RightHandle->setVisible(right);
+    m_LeftHandle->raise();
+    m_RightHandle->raise();
+}
+
+void CIDEViewController::dragBorder(bool left, int x)
+{
+    if (!m_ShowAll || !m_BaseView)
+        return;
+    const bool l = placed(m_Left);
+    const bool r = placed(m_Right);
+    const PaneWidths now = paneWidths(m_BaseView->width(), l, r, m_WantLeft, m_WantRight);
+    // Dragging one border keeps the other where it stands.
+    if (left) {
+        m_WantLeft = std::max(1, x + 1);
+        m_WantRight = r ? now.right : m_WantRight;
+    } else {
+        m_WantRight = std::max(1, m_BaseView->width() - x);
+        m_WantLeft = l ? now.left : m_WantLeft;
+    }
+    const PaneWidths got = paneWidths(m_BaseView->width(), l, r, m_WantLeft, m_WantRight);
+    if (left)
+        m_WantLeft = got.left;
+    else
+        m_WantRight = got.right;
+    countAndChangeShowAllViewFrame(l, r);
+}
+
+void CIDEViewController::saveBorderWidths()
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    if (m_WantLeft > 0)
+        defaults.setValue(kLeftWidthKey, m_WantLeft);
+    if (m_WantRight > 0)
+        defaults.setValue(kRightWidthKey, m_WantRight);
+    defaults.synchronize();
+}
+
+QWidget* CIDEViewController::rootView() const
+{
+    return m_Root && m_Root->isViewLoaded() ? m_Root->view() : nullptr;
+}
+
+bool CIDEViewController::placed(platform::ViewController* c) const
+{
+    return c && c->isViewLoaded() && c->view()->parentWidget() == m_BaseView && !c->view()->isHidden();
+}
+
+bool CIDEViewController::isLeftShown() const
+{
+    return placed(m_Left);
+}
+
+bool CIDEViewController::isRightShown() const
+{
+    return placed(m_Right);
+}
+
+void CIDEViewController::insertBelowRoot(platform::ViewController* c)
+{
+    if (!c || !m_BaseView || placed(c))
+        return;
+    QWidget* v = c->view();
+    const bool appear = isOnScreen();
+    if (appear)
+        c->beginAppearanceTransition(true, false);
+    v->setParent(m_BaseView);
+    if (QWidget* root = rootView())
+        v->stackUnder(root);
+    v->show();
+    if (appear)
+        c->endAppearanceTransition();
+}
+
+void CIDEViewController::removePane(platform::ViewController* c)
+{
+    if (!placed(c))
+        return;
+    const bool appear = isOnScreen();
+    if (appear)
+        c->beginAppearanceTransition(false, false);
+    c->view()->hide();
+    if (appear)
+        c->endAppearanceTransition();
+}
+
+void CIDEViewController::adopt(QPointer<platform::ViewController>& slot, platform::ViewController* controller)
+{
+    if (slot == controller)
+        return;
+    if (slot) {
+        removePane(slot);
+        slot->removeFromParentViewController();
+    }
+    slot = controller;
+    if (controller)
+        addChildViewController(controller);
+}
+
+void CIDEViewController::setRootViewController(platform::ViewController* controller)
+{
+    adopt(m_Root, controller);
+    if (controller && m_BaseView) {
+        controller->view()->setParent(m_BaseView);
+        controller->view()->setGeometry(m_BaseView->rect());
+        controller->view()->show();
+        m_CurrentView = controller->view();
+    }
+}
+
+void CIDEViewController::setLeftViewController(platform::ViewController* controller)
+{
+    adopt(m_Left, controller);
+}
+
+void CIDEViewController::setRightViewController(platform::ViewController* controller)
+{
+    adopt(m_Right, controller);
+}
+
+void CIDEViewController::loadView()
+{
+    auto* base = new BaseView;
+    base->setObjectName(QStringLiteral("CIDEViewController"));
+    setView(base);
+}
+
+void CIDEViewController::viewDidLoad()
+{
+    m_BaseView = view();
+    auto makeHandle = [this](bool left) {
+        auto* handle = new BorderHandle(m_BaseView);
+        handle->setObjectName(left ? QStringLiteral("leftBorderHandle") : QStringLiteral("rightBorderHandle"));
+        handle->dragged = [this, left](int x) { dragBorder(left, x); };
+        handle->released = [this] { saveBorderWidths(); };
+        handle->hide();
+        return handle;
+    };
+    m_LeftHandle = makeHandle(true);
+    m_RightHandle = makeHandle(false);
+    if (m_Root) {
+        QWidget* v = m_Root->view();
+        v->setParent(m_BaseView);
+        v->setGeometry(m_BaseView->rect());
+        v->show();
+        m_CurrentView = v;
+    }
+    setNeedSwipeShowMenu(true);
+}
+
+void CIDEViewController::viewDidAppear(bool animated)
+{
+    if (m_Restored)
+        return;
+    m_Restored = true;
+    checkAndDoShowAllViews(platform::Device::isPad() && CGlobals::getGlobals()->getIpadAllInScreen());
+    Q_EMIT showAllRestored();
+}
+
+void CIDEViewController::viewWillLayoutSubviews()
+{
+    if (!m_BaseView)
+        return;
+    if (m_ShowAll) {
+        countAndChangeShowAllViewFrame(placed(m_Left), placed(m_Right));
+        return;
+    }
+    static_cast<BaseView*>(m_BaseView)->dividers.clear();
+    const QRect b = m_BaseView->rect();
+    if (QWidget* root = rootView())
+        root->setGeometry(int(root->x()) == 0 ? 0 : (root->x() > 0 ? int(getLeftViewShowWidth())
+                                                                    : -int(getRightViewShowWidth())),
+                          0, b.width(), b.height());
+    if (placed(m_Left))
+        m_Left->view()->setGeometry(0, 0, int(getLeftViewShowWidth()), b.height());
+    if (placed(m_Right))
+        m_Right->view()->setGeometry(b.width() - int(getRightViewShowWidth()), 0, int(getRightViewShowWidth()),
+                                     b.height());
+    if (m_CoverButton->parentWidget())
+        m_CoverButton->setGeometry(rootView()->rect());
+}
+
+void CIDEViewController::viewDidLayoutSubviews()
+{
+    showShadow(true);
+}
+
+void CIDEViewController::countAndChangeShowAllViewFrame(bool isLeft, bool isRight)
+{
+    if (!m_BaseView)
+        return;
+    if (m_CoverButton->parentWidget()) {
+        m_CoverButton->hide();
+        m_CoverButton->setParent(nullptr);
+    }
+    const bool left = isLeft && m_Left;
+    const bool right = isRight && m_Right;
+    if (left)
+        insertBelowRoot(m_Left);
+    if (right)
+        insertBelowRoot(m_Right);
+    const int w = m_BaseView->width();
+    const int h = m_BaseView->height();
+    const PaneWidths widths = paneWidths(w, left, right, m_WantLeft, m_WantRight);
+    const int lw = widths.left;
+    const int rw = widths.right;
+    auto* base = static_cast<BaseView*>(m_BaseView);
+    base->dividers.clear();
+    if (left) {
+        m_Left->view()->setGeometry(0, 0, lw - 1, h);
+        base->dividers << lw - 1;
+    }
+    if (QWidget* root = rootView())
+        root->setGeometry(lw, 0, w - lw - rw, h);
+    if (right) {
+        m_Right->view()->setGeometry(w - rw + 1, 0, rw - 1, h);
+        base->dividers << w - rw;
+    }
+    placeBorderHandles(lw, rw, left, right);
+    base->update();
+}
+
+void CIDEViewController::countAndChangeShowAllViewFrame()
+{
+    countAndChangeShowAllViewFrame(true, true);
+}
+
+void CIDEViewController::changeShowAllViews()
+{
+    checkAndDoShowAllViews(!m_ShowAll);
+}
+
+void CIDEViewController::checkAndDoShowAllViews(bool on)
+{
+    m_ShowAll = on;
+    CGlobals::getGlobals()->setIpadAllInScreen(on);
+    if (on) {
+        Q_EMIT rightPaneOverRoot(false);
+        countAndChangeShowAllViewFrame();
+        setNeedSwipeShowMenu(false);
+        showShadow(true);
+    } else {
+        if (m_CoverButton->parentWidget()) {
+            m_CoverButton->hide();
+            m_CoverButton->setParent(nullptr);
+        }
+        static_cast<BaseView*>(m_BaseView)->dividers.clear();
+        placeBorderHandles(0, 0, false, false);
+        if (QWidget* root = rootView())
+            root->setGeometry(m_BaseView->rect());
+        setNeedSwipeShowMenu(true);
+        removePane(m_Left);
+        removePane(m_Right);
+    }
+    rootViewDrawLineAndCheckAndAddShowTextSaveButton();
+    tellRoot();
+}
+
+void CIDEViewController::tellRoot()
+{
+    Q_EMIT leftPaneHiddenChanged(!placed(m_Left));
+    Q_EMIT rightPaneHiddenChanged(!placed(m_Right));
+}
+
+void CIDEViewController::rootViewDrawLineAndCheckAndAddShowTextSaveButton()
+{
+    Q_EMIT rootNeedsRedraw();
+    if (m_Right)
+        invokeIfPresent(m_Right, "doSomeThingForDrawLine");
+}
+
+void CIDEViewController::setNeedSwipeShowMenu(bool on)
+{
+    m_NeedSwipeShowMenu = on;
+    if (on && m_BaseView)
+        m_PanGestureRecognizer->addToView(m_BaseView);
+    else
+        m_PanGestureRecognizer->removeFromView();
+}
+
+void CIDEViewController::showShadow(bool on)
+{
+    m_IsShowShadow = on;
+    QWidget* root = rootView();
+    if (!root)
+        return;
+    // The shadow shows only while the root view is slid aside.
+    const bool visible = on && !m_ShowAll && root->x() != 0;
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(root->graphicsEffect());
+    if (!visible) {
+        if (effect)
+            root->setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect) {
+        effect = new QGraphicsDropShadowEffect;
+        effect->setBlurRadius(8);
+        effect->setOffset(0, 0);
+        effect->setColor(QColor(0, 0, 0, 204));
+        root->setGraphicsEffect(effect);
+    }
+}
+
+void CIDEViewController::willShowLeftViewController()
+{
+    if (!m_Left || !m_BaseView)
+        return;
+    m_Left->view()->setGeometry(0, 0, int(getLeftViewShowWidth()), m_BaseView->height());
+    insertBelowRoot(m_Left);
+    removePane(m_Right);
+}
+
+void CIDEViewController::willShowRightViewController()
+{
+    if (!m_Right || !m_BaseView)
+        return;
+    const int rw = int(getRightViewShowWidth());
+    m_Right->view()->setGeometry(m_BaseView->width() - rw, 0, rw, m_BaseView->height());
+    insertBelowRoot(m_Right);
+    removePane(m_Left);
+    // Over the editor the console offers its own way back.
+    Q_EMIT rightPaneOverRoot(true);
+}
+
+void CIDEViewController::slideRootTo(double x, double duration, std::function<void()> done)
+{
+    QWidget* root = rootView();
+    if (!root) {
+        if (done)
+            done();
+        return;
+    }
+    const int from = root->x();
+    const int to = int(x);
+    QPointer<QWidget> guard = root;
+    platform::Animation::animate(
+        this, duration,
+        [this, guard, from, to](qreal t) {
+            if (guard)
+                layoutCurrentViewWithOffset(from + (to - from) * t);
+        },
+        [done](bool) {
+            if (done)
+                done();
+        });
+}
+
+void CIDEViewController::placeCover()
+{
+    if (QWidget* root = rootView()) {
+        m_CoverButton->setParent(root);
+        m_CoverButton->setGeometry(root->rect());
+        m_CoverButton->show();
+        m_CoverButton->raise();
+    }
+    showShadow(true);
+}
+
+void CIDEViewController::showLeftViewController(bool animated)
+{
+    if (!m_Left || m_IsAnimation || !m_BaseView)
+        return;
+    if (m_ShowAll) {
+        if (placed(m_Left)) {
+            removePane(m_Left);
+            countAndChangeShowAllViewFrame(false, placed(m_Right));
+        } else {
+            countAndChangeShowAllViewFrame(true, placed(m_Right));
+        }
+        showShadow(true);
+        rootViewDrawLineAndCheckAndAddShowTextSaveButton();
+    } else {
+        if (QWidget* f = QApplication::focusWidget())
+            f->clearFocus();
+        m_IsAnimation = true;
+        willShowLeftViewController();
+        const double lw = getLeftViewShowWidth();
+        const double duration = animated ? qAbs(lw - rootView()->x()) / lw * m_AnimationDuration : 0;
+        m_IsAnimation = false;
+        slideRootTo(lw, duration, [this] { placeCover(); });
+    }
+    Q_EMIT leftPaneHiddenChanged(!placed(m_Left));
+}
+
+void CIDEViewController::showRightViewController(bool animated, bool isShowText)
+{
+    if (!m_Right || m_IsAnimation || !m_BaseView)
+        return;
+    if (m_ShowAll) {
+        bool changed = false;
+        if (!placed(m_Right)) {
+            countAndChangeShowAllViewFrame(placed(m_Left), true);
+            changed = true;
+        } else if (!isShowText) {
+            removePane(m_Right);
+            countAndChangeShowAllViewFrame(placed(m_Left), false);
+            changed = true;
+        }
+        if (changed) {
+            showShadow(true);
+            rootViewDrawLineAndCheckAndAddShowTextSaveButton();
+        }
+    } else {
+        const bool editorHadKeyboard = m_RootHasKeyboard && m_RootHasKeyboard();
+        m_IsAnimation = true;
+        willShowRightViewController();
+        // The pane slides over the editor: the keyboard goes along.
+        if (editorHadKeyboard)
+            invokeIfPresent(m_Right, "letConsoleShowKeyBoard");
+        const double rw = getRightViewShowWidth();
+        const double duration = animated ? qAbs(rw + rootView()->x()) / rw * m_AnimationDuration : 0;
+        m_IsAnimation = false;
+        slideRootTo(-rw, duration, [this] { placeCover(); });
+    }
+    Q_EMIT rightPaneHiddenChanged(!placed(m_Right));
+}
+
+void CIDEViewController::hideSideViewController(bool animated)
+{
+    if (m_ShowAll || m_IsAnimation || !rootView())
+        return;
+    m_IsAnimation = true;
+    showShadow(false);
+    const double x = rootView()->x();
+    const double width = x > 0 ? getLeftViewShowWidth() : getRightViewShowWidth();
+    const double duration = animated ? qAbs(x) / width * m_AnimationDuration : 0;
+    slideRootTo(0, duration, [this] {
+        if (m_CoverButton->parentWidget()) {
+            m_CoverButton->hide();
+            m_CoverButton->setParent(nullptr);
+        }
+        removePane(m_Left);
+        if (m_Right) {
+            bool consoleHasKeyboard = false;
+            if (placed(m_Right)) {
+                QWidget* f = QApplication::focusWidget();
+                consoleHasKeyboard = f && m_Right->view()->isAncestorOf(f);
+            }
+            if (consoleHasKeyboard)
+                Q_EMIT keyboardBackToRoot();
+            removePane(m_Right);
+        }
+        m_IsAnimation = false;
+        showShadow(false);
+        tellRoot();
+    });
+}
+
+void CIDEViewController::pan(platform::PanGestureRecognizer* recognizer)
+{
+    QWidget* root = rootView();
+    if (!root || m_ShowAll)
+        return;
+    using State = platform::GestureRecognizer::State;
+    const QPointF velocity = recognizer->velocityInView(m_BaseView);
+    switch (recognizer->state()) {
+    case State::Began:
+        m_StartPanPoint = root->pos();
+        if (velocity.x() > 0 && root->x() >= 0 && m_Left)
+            willShowLeftViewController();
+        else if (velocity.x() < 0 && root->x() <= 0 && m_Right)
+            willShowRightViewController();
+        return;
+    case State::Ended: {
+        const int x = root->x();
+        if (x != 0 && x != int(getLeftViewShowWidth()) && x != -int(getRightViewShowWidth())) {
+            if (m_PanMovingRightOrLeft && x > 20)
+                showLeftViewController(true);
+            else if (!m_PanMovingRightOrLeft && x < -20)
+                showRightViewController(true, false);
+            else
+                hideSideViewController();
+        } else if (x == 0) {
+            hideSideViewController(false);
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    double x = recognizer->translationInView(m_BaseView).x() + m_StartPanPoint.x();
+    if (x > 0)
+        x = placed(m_Left) ? qMin(x, getLeftViewShowWidth()) : 0;
+    else if (x < 0)
+        x = placed(m_Right) ? qMax(x, -getRightViewShowWidth()) : 0;
+    if (int(x) != root->x())
+        layoutCurrentViewWithOffset(x);
+    if (velocity.x() > 0)
+        m_PanMovingRightOrLeft = true;
+    else if (velocity.x() < 0)
+        m_PanMovingRightOrLeft = false;
+}
+
+void CIDEViewController::layoutCurrentViewWithOffset(double x)
+{
+    QWidget* root = rootView();
+    if (!root || !m_BaseView)
+        return;
+    root->setGeometry(int(x), 0, m_BaseView->width(), m_BaseView->height());
+    showShadow(m_IsShowShadow);
+}
+
+void CIDEViewController::askRightViewControllerDo(const QString& text, const QString& fullpath)
+{
+    if (CConsoleController* console = CControllerManager::getConsoleController()) {
+        console->askMeToShowText(text, fullpath);
+        Q_EMIT textHandedToConsole(text, fullpath);
+    }
+}

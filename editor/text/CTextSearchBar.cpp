@@ -1,0 +1,344 @@
+#include "editor/text/CTextSearchBar.h"
+
+#include "appearance/CCreateButton.h"
+#include "appearance/CImageManager.h"
+#include "appearance/CSkinManager.h"
+#include "editor/text/CBarTitleView.h"
+#include "editor/text/CTextSearchBarDelegate.h"
+#include "editor/text/CYRTextViewForSearch.h"
+#include "editor/text/KOKeyboardRow.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/Device.h"
+#include "platform/core/ImageRendering.h"
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/ViewController.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPixmap>
+
+#include <functional>
+
+namespace {
+const char* const kReturnKeyProperty = "returnKeyType";
+const QString kNextMark = QStringLiteral("nextMark");
+} // namespace
+
+CTextSearchBar::CTextSearchBar(platform::ViewController* screen, platform::NavigationBar* bar, bool withReplace,
+                               const QString& objectName, CTextSearchBarDelegate* delegate)
+    : QObject(bar), m_Screen(screen), m_Bar(bar), m_Delegate(delegate)
+{
+    m_Item = new platform::NavigationItem(this);
+    m_Item->setHidesBackButton(true);
+    m_View = new CBarTitleView(bar);
+    m_View->setObjectName(objectName);
+    m_View->hide();
+    const bool pad = platform::Device::isPad();
+    const int s = pad ? 40 : 36;
+    const int e = pad ? 2 : 4;
+    const int m = pad ? 8 : 1;
+    const int o = s + m;
+    struct Spec {
+        int tag;
+        const char* image;
+        std::function<void()> action;
+    };
+    QList<Spec> specs{{kClose, "button/close_for_button.png", [this] { close(); }},
+                      {kOptions, "button/set_button_image.png", [this] { openOptions(); }},
+                      {kNext, "button/gotoNext.png", [this] { gotoNext(); }},
+                      {kPrevious, "button/gotoPrivate.png", [this] { gotoPrivate(); }}};
+    if (withReplace) {
+        specs << Spec{kReplaceAll, "button/replace_all.png", [this] { replaceAll(); }}
+              << Spec{kReplace, "button/replace.png", [this] { replace(); }};
+    }
+    QList<platform::Button*> buttons;
+    for (const Spec& spec : specs) {
+        platform::Button* b = CCreateButton::createOneMenuButton(
+            QRect(0, e, s, s), CImageManager::getOrCreatePubColorImage(QString::fromLatin1(spec.image), true),
+            spec.action, m_View);
+        b->setObjectName(QStringLiteral("searchButton%1").arg(spec.tag));
+        b->setProperty("tag", spec.tag);
+        buttons << b;
+    }
+    QWidget* box = nullptr;
+    if (withReplace) {
+        box = new QWidget(m_View);
+        box->setObjectName(QStringLiteral("fieldBox"));
+        m_SearchField = createField(box, QStringLiteral("search"), QStringLiteral("searchField"));
+        m_ReplaceField = createField(box, QStringLiteral("replase"), QStringLiteral("replaceField"));
+        m_ReplaceField->setProperty(kReturnKeyProperty, int(ReturnKeyType::Next));
+    } else {
+        m_SearchField = createField(m_View, QStringLiteral("search"), QStringLiteral("searchField"));
+    }
+    // The buttons keep their distance to the right edge; the fields stretch.
+    QLineEdit* search = m_SearchField;
+    QLineEdit* replaceField = m_ReplaceField;
+    m_View->setLayoutFunction([=](int w) {
+        for (int i = 0; i < buttons.size(); ++i)
+            buttons[i]->move(w - s - i * o, e);
+        const int l = w - s - 3 * o;
+        if (box) {
+            const int boxWidth = qMax(0, l - 2 * o - m);
+            box->setGeometry(0, e, boxWidth, s);
+            const int h = qMax(0, (boxWidth - m) / 2);
+            search->setGeometry(0, 0, h, s);
+            replaceField->setGeometry(m + h, 0, h, s);
+        } else {
+            search->setGeometry(0, e, qMax(0, l - m), s);
+        }
+    });
+    m_View->resize(bar->width(), platform::NavigationBar::kHeight);
+    m_Item->setTitleView(m_View);
+    changeColor();
+}
+
+CTextSearchBar::~CTextSearchBar()
+{
+    delete m_View.data();
+}
+
+QLineEdit* CTextSearchBar::createField(QWidget* parent, const QString& placeholderKey, const QString& name)
+{
+    auto* field = new QLineEdit(parent);
+    field->setObjectName(name);
+    field->setClearButtonEnabled(true);
+    field->setPlaceholderText(CLanguageManager::getGlobalValueByKey(placeholderKey));
+    field->setProperty("placeholderKey", placeholderKey);
+    CSkinManager::changeTExtFieldToNormal(field);
+    field->setProperty(kReturnKeyProperty, int(ReturnKeyType::Search));
+    field->installEventFilter(this);
+    KOKeyboardRow::applyToTextFieldForEditCode(field);
+    connect(field, &QLineEdit::returnPressed, this, [this, field] {
+        if (field == m_SearchField)
+            returnPressed();
+    });
+    // Typing or clearing (the clear button reports an edit too).
+    connect(field, &QLineEdit::textEdited, this, [this, field] {
+        if (field == m_SearchField)
+            setReturnKeyType(ReturnKeyType::Search);
+    });
+    return field;
+}
+
+bool CTextSearchBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // The type first: a field being destroyed still sends events, and its
+    // guarded pointer must not be read then.
+    const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
+    const bool field = key && (watched == m_SearchField || (m_ReplaceField && watched == m_ReplaceField));
+    if (field && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape
+        && static_cast<QKeyEvent*>(event)->modifiers() == Qt::NoModifier) {
+        // Escape belongs to the bar while a field has the keyboard.
+        event->accept();
+        if (event->type() == QEvent::KeyPress)
+            close();
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+CYRTextViewForSearch* CTextSearchBar::textView() const
+{
+    return m_Delegate ? m_Delegate->searchBarTextView(const_cast<CTextSearchBar*>(this)) : nullptr;
+}
+
+QString CTextSearchBar::searchText() const
+{
+    return m_SearchField ? m_SearchField->text() : QString();
+}
+
+bool CTextSearchBar::isShown() const
+{
+    return m_Bar && m_Bar->items().contains(m_Item);
+}
+
+bool CTextSearchBar::isTop() const
+{
+    return m_Bar && m_Bar->topItem() == m_Item;
+}
+
+void CTextSearchBar::fitWidth()
+{
+    if (m_Bar && m_View)
+        m_View->setGeometry(0, 0, m_Bar->width(), m_View->height());
+}
+
+void CTextSearchBar::show()
+{
+    if (!m_Bar)
+        return;
+    fitWidth();
+    if (!isShown())
+        m_Bar->pushNavigationItem(m_Item);
+    m_SearchField->setFocus(Qt::OtherFocusReason);
+}
+
+void CTextSearchBar::close()
+{
+    if (m_Bar && isShown()) {
+        if (isTop()) {
+            m_Bar->popNavigationItem();
+        } else {
+            QList<platform::NavigationItem*> items = m_Bar->items();
+            items.removeAll(m_Item);
+            m_Bar->setItems(items);
+        }
+    }
+    if (CYRTextViewForSearch* tv = textView())
+        tv->clearSearch();
+}
+
+CTextSearchBar::ReturnKeyType CTextSearchBar::returnKeyType(const QLineEdit* field)
+{
+    return field && field->property(kReturnKeyProperty).toInt() == int(ReturnKeyType::Next) ? ReturnKeyType::Next
+                                                                                          : ReturnKeyType::Search;
+}
+
+CTextSearchBar::ReturnKeyType CTextSearchBar::returnKeyType() const
+{
+    return returnKeyType(m_SearchField);
+}
+
+void CTextSearchBar::setReturnKeyType(ReturnKeyType type)
+{
+    QLineEdit* field = m_SearchField;
+    if (!field || returnKeyType(field) == type)
+        return;
+    field->setProperty(kReturnKeyProperty, int(type));
+    // No on-screen return key here: the field shows the Next state itself,
+    // and a click on the mark goes to the next match as Return does.
+    for (QAction* a : field->actions()) {
+        if (a->objectName() == kNextMark) {
+            field->removeAction(a);
+            a->deleteLater();
+        }
+    }
+    if (type == ReturnKeyType::Next) {
+        QImage image = CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true);
+        image = platform::ImageRendering::tinted(image, CSkinManager::getSkinManager()->clickTextColor());
+        QAction* mark = field->addAction(QIcon(QPixmap::fromImage(image)), QLineEdit::TrailingPosition);
+        mark->setObjectName(kNextMark);
+        mark->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("next")));
+        connect(mark, &QAction::triggered, this, [this] { returnPressed(); });
+    } else if (CYRTextViewForSearch* tv = textView()) {
+        tv->clearSearch();
+    }
+}
+
+bool CTextSearchBar::returnPressed()
+{
+    CYRTextViewForSearch* tv = textView();
+    if (!tv)
+        return true;
+    if (returnKeyType() == ReturnKeyType::Next) {
+        tv->gotoNext();
+    } else if (!searchText().isEmpty()) {
+        tv->startSearch(searchText());
+        if (tv->hasNextSearchResult())
+            setReturnKeyType(ReturnKeyType::Next);
+    }
+    return true;
+}
+
+void CTextSearchBar::gotoNext()
+{
+    CYRTextViewForSearch* tv = textView();
+    if (tv && !searchText().isEmpty())
+        tv->gotoNext();
+}
+
+void CTextSearchBar::gotoPrivate()
+{
+    CYRTextViewForSearch* tv = textView();
+    if (tv && !searchText().isEmpty())
+        tv->gotoPrivate();
+}
+
+bool CTextSearchBar::replace()
+{
+    CYRTextViewForSearch* tv = textView();
+    if (!tv || !m_ReplaceField || searchText().isEmpty() || (m_Delegate && !m_Delegate->searchBarMayReplace(this)))
+        return false;
+    const QString with = m_ReplaceField->text().isNull() ? QStringLiteral("") : m_ReplaceField->text();
+    tv->checkAndStartSearch(searchText());
+    if (!tv->replaceOnePrimaryStringWithStr(with))
+        return false;
+    returnPressed();
+    if (m_Delegate)
+        m_Delegate->searchBarDidReplace(this, false);
+    return true;
+}
+
+bool CTextSearchBar::replaceAll()
+{
+    CYRTextViewForSearch* tv = textView();
+    if (!tv || !m_ReplaceField || searchText().isEmpty() || (m_Delegate && !m_Delegate->searchBarMayReplace(this)))
+        return false;
+    const QString with = m_ReplaceField->text().isNull() ? QStringLiteral("") : m_ReplaceField->text();
+    if (!tv->replaceAllString(searchText(), with))
+        return false;
+    if (m_Delegate)
+        m_Delegate->searchBarDidReplace(this, true);
+    return true;
+}
+
+void CTextSearchBar::openOptions()
+{
+    if (m_Screen)
+        CUseOpForPubFuncs::openSearchSetController(m_Screen);
+    setReturnKeyType(ReturnKeyType::Search);
+}
+
+void CTextSearchBar::textDidChange()
+{
+    setReturnKeyType(ReturnKeyType::Search);
+}
+
+void CTextSearchBar::research()
+{
+    CYRTextViewForSearch* tv = textView();
+    if (tv && isTop() && !searchText().isEmpty())
+        tv->checkAndDoReSearch(searchText());
+}
+
+void CTextSearchBar::searchFor(const QString& text)
+{
+    CYRTextViewForSearch* tv = textView();
+    if (!tv || text.isEmpty())
+        return;
+    tv->startSearch(text);
+    m_SearchField->setText(text);
+}
+
+void CTextSearchBar::changeColor()
+{
+    if (!m_View)
+        return;
+    const QColor click = CSkinManager::getSkinManager()->clickTextColor();
+    for (platform::Button* b : m_View->findChildren<platform::Button*>()) {
+        if (b->property("tag").isValid())
+            b->setTintColor(click);
+    }
+    changeKeyRowColor();
+}
+
+void CTextSearchBar::changeKeyRowColor()
+{
+    for (QLineEdit* field : {m_SearchField.data(), m_ReplaceField.data()}) {
+        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(field))
+            row->changeTextOrBackColor();
+    }
+}
+
+void CTextSearchBar::changeLanguage()
+{
+    for (QLineEdit* field : {m_SearchField.data(), m_ReplaceField.data()}) {
+        if (field)
+            field->setPlaceholderText(
+                CLanguageManager::getGlobalValueByKey(field->property("placeholderKey").toString()));
+    }
+}

@@ -1,0 +1,674 @@
+#include "editor/text/CYRTextStorage.h"
+
+#include "editor/engine/CLanguageAnalysis.h"
+#include "editor/text/CYRSyntaxHighlighter.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QElapsedTimer>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// An output piece up to this long is parsed as it comes; longer ones (and
+// everything after them) are parsed behind the display, in steps of about
+// kParseStepUnits, at most kParseBudgetMs per turn of the event loop, and
+// every kParseDelayMs while output goes on.
+constexpr qint64 kParseAtOnceUnits = 8 * 1024;
+constexpr qint64 kParseStepUnits = 16 * 1024;
+constexpr int kParseBudgetMs = 5;
+constexpr int kParseDelayMs = 30;
+constexpr int kColourAtMostUnits = 64 * 1024;
+// Paragraphs after an edit coloured at once; the rest of a longer re-made
+// range waits until shown.
+constexpr int kRecolourAtOnceBlocks = 200;
+
+qint64 countNewlines(QStringView text)
+{
+    return std::count(text.begin(), text.end(), QLatin1Char('\n'));
+}
+
+// The document turns these into paragraph breaks: text holding one is read
+// back from the document instead of copied.
+bool documentKeepsText(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+CYRTextStorage::CYRTextStorage(QObject* parent) : QObject(parent), m_ParseTimer(new QTimer(this))
+{
+    m_ParseTimer->setSingleShot(true);
+    connect(m_ParseTimer, &QTimer::timeout, this, &CYRTextStorage::onParseTimer);
+}
+
+CYRTextStorage::~CYRTextStorage() = default;
+
+void CYRTextStorage::attachDocument(QTextDocument* document)
+{
+    m_Document = document;
+    // Parse before the highlighter hears of a change: connect first.
+    connect(document, &QTextDocument::contentsChange, this, &CYRTextStorage::onContentsChange);
+    m_Highlighter = new CYRSyntaxHighlighter(this, document);
+    replaceText(0, m_Text.size(), documentText(0, document->characterCount() - 1));
+    m_BlockCount = document->blockCount();
+    reInitParserUnitList();
+}
+
+QString CYRTextStorage::documentText(int from, int length) const
+{
+    if (length <= 0)
+        return {};
+    QTextCursor c(m_Document);
+    c.setPosition(from);
+    c.setPosition(from + length, QTextCursor::KeepAnchor);
+    QString s = c.selectedText();
+    for (QChar& ch : s) {
+        if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
+            ch = QLatin1Char('\n');
+    }
+    return s;
+}
+
+void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& added)
+{
+    m_NewlineCount -= countNewlines(QStringView(m_Text).mid(from, removed));
+    if (from == m_Text.size())
+        m_Text += added;
+    else if (from == 0 && removed == m_Text.size())
+        m_Text = added; // a cleared text gives its memory back
+    else
+        m_Text.replace(from, removed, added);
+    m_NewlineCount += countNewlines(added);
+}
+
+void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded)
+{
+    // Colours applied by colourBlock change no text.
+    if (m_Colouring)
+        return;
+    followBlockCount(from);
+    m_FirstLinesValid = std::min(m_FirstLinesValid, m_Document->findBlock(from).blockNumber() + 1);
+    const int length = m_Document->characterCount() - 1;
+    // The document may count its final paragraph separator in the change.
+    const int added = qBound(0, charsAdded, length - from);
+    const int removed = int(m_Text.size()) - (length - added);
+    if (from < 0 || from > m_Text.size() || removed < 0 || from + removed > m_Text.size()) {
+        replaceText(0, m_Text.size(), documentText(0, length));
+        m_FirstLinesValid = 0;
+        reInitParserUnitList();
+        m_ParseTimer->stop();
+        if (m_Deferring) {
+            markUncoloured(0, m_Document->blockCount() - 1);
+        } else {
+            m_Highlighter->setRecolourUntil(length + 1);
+        }
+        emit unitsChanged(0, length);
+        return;
+    }
+    Q_UNUSED(charsRemoved);
+    const bool append = m_Deferring && removed == 0 && from == m_Text.size();
+    // An edit finds everything before it parsed, unless it removes all that
+    // waits (clearing a long output parses nothing of it).
+    const bool dropsWaiting = from <= m_ParsedTo && from + removed == m_Text.size();
+    // An edit before text still waiting (old output making way for new)
+    // leaves it waiting: only the edited lines are parsed.
+    const bool beforeWaiting = !append && !dropsWaiting && from <= m_ParsedTo && m_ParsedTo < m_Text.size();
+    if (!append && !dropsWaiting && !beforeWaiting)
+        ensureParsed();
+    if (m_AppendedText && append && added == m_AppendedText->size())
+        replaceText(from, 0, *m_AppendedText);
+    else
+        replaceText(from, removed, documentText(from, added));
+    if (beforeWaiting) {
+        editBeforeWaiting(from, removed, added);
+        return;
+    }
+    if (append && (m_ParsedTo < from || added > kParseAtOnceUnits)) {
+        // A long output: shown now, parsed and coloured behind.
+        markUncoloured(m_Document->findBlock(from).blockNumber(), m_Document->blockCount() - 1);
+        m_AppendedSinceParse = true;
+        if (!m_ParseTimer->isActive() && !m_ParseHeld)
+            m_ParseTimer->start(kParseDelayMs);
+        return;
+    }
+    const auto [location, count] = startParserInRange(from, removed, added);
+    m_ParsedTo = m_Text.size();
+    m_ParseRestsAt = -1;
+    if (m_Deferring) {
+        // Every paragraph from the first re-made one on waits for its colours.
+        markUncoloured(m_Document->findBlock(int(location)).blockNumber(), m_Document->blockCount() - 1);
+    } else {
+        // The highlighter goes on from the edit to the end of the re-made range;
+        // re-made paragraphs before the edit are recoloured from here. A range
+        // running far past the edit (a quote that opens a string to the end of
+        // the file) is coloured for its first paragraphs now and for the rest
+        // when they are shown.
+        const QTextBlock edited = m_Document->findBlock(from);
+        const qint64 end = location + count;
+        QTextBlock limit = edited;
+        for (int i = 0; i < kRecolourAtOnceBlocks && limit.isValid() && limit.position() < end; ++i)
+            limit = limit.next();
+        if (limit.isValid() && limit.position() < end) {
+            m_Highlighter->setRecolourUntil(limit.position());
+            markUncoloured(limit.blockNumber(), m_Document->findBlock(int(std::min<qint64>(end, length))).blockNumber());
+        } else {
+            m_Highlighter->setRecolourUntil(end);
+        }
+        if (location < edited.position())
+            m_Highlighter->rehighlightBlock(m_Document->findBlock(int(location)));
+    }
+    emit unitsChanged(location, count);
+}
+
+// The units of [from, from + removed) of the parsed text, now `added`
+// units, are brought up to date; the text after them that waited for its
+// parse goes on waiting (from an earlier point when the edit reached into it).
+void CYRTextStorage::editBeforeWaiting(qint64 from, qint64 removed, qint64 added)
+{
+    const qint64 d = added - removed;
+    qint64 parsedTo = from + removed <= m_ParsedTo ? m_ParsedTo + d : from + added;
+    qint64 location = from;
+    qint64 count = 0;
+    if (from + removed <= m_ParsedTo) {
+        const auto r = CLanguageAnalysis::parserEditBefore(m_ParserUnitList, m_Text, from, removed, added, &parsedTo);
+        location = r.location;
+        count = r.length;
+    } else {
+        // The edit reached into the waiting text: the units from the resting
+        // line start before it go, and the parse goes on from there.
+        parsedTo = from;
+        CLanguageAnalysis::parserEditBefore(m_ParserUnitList, m_Text, from, 0, 0, &parsedTo);
+        location = parsedTo;
+    }
+    const qint64 wasParsedTo = std::min<qint64>(m_ParsedTo + d, m_Text.size());
+    m_ParseRestsAt = m_ParseRestsAt == m_ParsedTo && parsedTo == m_ParsedTo + d ? parsedTo : -1;
+    m_ParsedTo = parsedTo;
+    // Paragraphs whose units went get their colours again once parsed.
+    if (parsedTo < wasParsedTo) {
+        markUncoloured(m_Document->findBlock(int(parsedTo)).blockNumber(),
+                       m_Document->findBlock(int(wasParsedTo)).blockNumber());
+    }
+    if (count > 0) {
+        if (m_Deferring) {
+            markUncoloured(m_Document->findBlock(int(location)).blockNumber(),
+                           m_Document->findBlock(int(location + count)).blockNumber());
+        } else {
+            m_Highlighter->setRecolourUntil(location + count);
+            if (location < m_Document->findBlock(int(from)).position())
+                m_Highlighter->rehighlightBlock(m_Document->findBlock(int(location)));
+        }
+        emit unitsChanged(location, count);
+    }
+    if (!m_ParseTimer->isActive() && !m_ParseHeld)
+        m_ParseTimer->start(kParseDelayMs);
+}
+
+const CParserUnitList& CYRTextStorage::parserUnitList()
+{
+    ensureParsed();
+    return m_ParserUnitList;
+}
+
+void CYRTextStorage::ensureParsed()
+{
+    if (m_ParsedTo < m_Text.size())
+        parseStep(m_Text.size() - m_ParsedTo);
+    m_ParseTimer->stop();
+}
+
+// Parses about the given number of units of waiting output, to a line end
+// (or a rest point inside a long line), as if they had just been inserted
+// after the parsed text.
+void CYRTextStorage::parseStep(qint64 units)
+{
+    const qint64 n = m_Text.size();
+    const qint64 from = m_ParsedTo;
+    qint64 end = std::min(n, from + units);
+    // Within a long line the steps stop where the scan is at rest, and the
+    // next one goes on there.
+    const bool atRest = from == m_ParseRestsAt;
+    bool inLongLine = atRest;
+    m_ParseRestsAt = -1;
+    if (end < n) {
+        const qint64 newline = m_Text.indexOf(QLatin1Char('\n'), end - 1);
+        const qint64 lineEnd = newline < 0 ? n : newline + 1;
+        if (lineEnd - end > units)
+            inLongLine = true;
+        else
+            end = lineEnd;
+    }
+    if (inLongLine) {
+        const auto [location, count] = CLanguageAnalysis::parseAppended(m_ParserUnitList, m_Text, from, atRest, end);
+        const qint64 stop = location + count;
+        m_ParsedTo = stop;
+        if (stop < n)
+            m_ParseRestsAt = stop;
+        if (location < from) {
+            markUncoloured(m_Document->findBlock(int(location)).blockNumber(),
+                           m_Document->findBlock(int(from)).blockNumber());
+        }
+        emit unitsChanged(location, count);
+        emit parsedBehind(location, stop);
+        return;
+    }
+    const auto [location, count] = startParserInRange(from, 0, end - from);
+    m_ParsedTo = std::max(end, location + count);
+    // Paragraphs re-made before the waiting text get their colours again.
+    if (location < from) {
+        markUncoloured(m_Document->findBlock(int(location)).blockNumber(),
+                       m_Document->findBlock(int(from)).blockNumber());
+    }
+    emit unitsChanged(location, count);
+    emit parsedBehind(location, m_ParsedTo);
+}
+
+void CYRTextStorage::holdParse(bool hold)
+{
+    m_ParseHeld = hold;
+    if (hold)
+        m_ParseTimer->stop();
+    else if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive())
+        m_ParseTimer->start(0);
+}
+
+void CYRTextStorage::onParseTimer()
+{
+    if (m_ParsedTo >= m_Text.size() || m_ParseHeld)
+        return;
+    const bool outputGoesOn = m_AppendedSinceParse;
+    m_AppendedSinceParse = false;
+    QElapsedTimer budget;
+    budget.start();
+    do {
+        parseStep(kParseStepUnits);
+    } while (m_ParsedTo < m_Text.size() && budget.elapsed() < kParseBudgetMs);
+    if (m_ParsedTo < m_Text.size())
+        m_ParseTimer->start(outputGoesOn ? kParseDelayMs : 0);
+}
+
+// Keeps the deferred marks on their paragraphs when paragraphs are added or
+// removed before them.
+void CYRTextStorage::followBlockCount(int from)
+{
+    const int count = m_Document->blockCount();
+    const int delta = count - m_BlockCount;
+    m_BlockCount = count;
+    if (delta == 0 || m_UncolouredCount == 0)
+        return;
+    const size_t at = size_t(m_Document->findBlock(from).blockNumber()) + 1;
+    if (at >= m_Uncoloured.size())
+        return;
+    if (delta > 0) {
+        m_Uncoloured.insert(m_Uncoloured.begin() + qptrdiff(at), size_t(delta), false);
+    } else {
+        const size_t end = std::min(m_Uncoloured.size(), at + size_t(-delta));
+        m_UncolouredCount -= std::count(m_Uncoloured.begin() + qptrdiff(at), m_Uncoloured.begin() + qptrdiff(end), true);
+        m_Uncoloured.erase(m_Uncoloured.begin() + qptrdiff(at), m_Uncoloured.begin() + qptrdiff(end));
+    }
+}
+
+void CYRTextStorage::markUncoloured(int fromBlock, int toBlock)
+{
+    if (fromBlock < 0 || toBlock < fromBlock)
+        return;
+    if (m_Uncoloured.size() <= size_t(toBlock))
+        m_Uncoloured.resize(size_t(toBlock) + 1, false);
+    for (size_t i = size_t(fromBlock); i <= size_t(toBlock); ++i) {
+        if (!m_Uncoloured[i]) {
+            m_Uncoloured[i] = true;
+            ++m_UncolouredCount;
+        }
+    }
+}
+
+void CYRTextStorage::setHighlighterFollows(bool follows)
+{
+    // The highlighter recolours every changed paragraph at once; while an
+    // append defers the colours it must not hear of the change.
+    if (follows)
+        connect(m_Document, SIGNAL(contentsChange(int,int,int)), m_Highlighter, SLOT(_q_reformatBlocks(int,int,int)));
+    else
+        disconnect(m_Document, SIGNAL(contentsChange(int,int,int)), m_Highlighter, SLOT(_q_reformatBlocks(int,int,int)));
+}
+
+void CYRTextStorage::appendText(const QString& text)
+{
+    if (!m_Document || text.isEmpty())
+        return;
+    appendJoined(text, true, nullptr);
+}
+
+void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const QTextCharFormat* format)
+{
+    const bool plain = documentKeepsText(text);
+    // Lines already in the last paragraph (the plain copy has a newline for
+    // each line separator of the document).
+    const QTextBlock last = m_Document->lastBlock();
+    qint64 joined = countNewlines(QStringView(m_Text).mid(last.position()));
+    // Where the last paragraph starts, in the positions of the appended text.
+    qsizetype paragraphStart = last.position() - m_Text.size();
+    // The last space of the last paragraph in the appended text, if any.
+    qsizetype lastSpace = -1;
+    QString shown = text;
+    QChar* data = shown.data(); // detaches once
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        const QChar ch = data[i];
+        if (ch == QLatin1Char('\r')) {
+            // The document breaks the paragraph at CR and at CR LF.
+            joined = 0;
+            if (i + 1 < shown.size() && data[i + 1] == QLatin1Char('\n'))
+                ++i;
+            paragraphStart = i + 1;
+            lastSpace = -1;
+            continue;
+        }
+        if (ch == QLatin1Char('\n')) {
+            if (joined < kLinesPerOutputParagraph - 1 && i - paragraphStart < kUnitsPerOutputParagraph) {
+                data[i] = QChar::LineSeparator;
+                ++joined;
+                m_JoinsLines = true;
+            } else {
+                joined = 0;
+                paragraphStart = i + 1;
+                lastSpace = -1;
+            }
+            continue;
+        }
+        if (!cutLongLines || !plain || i - paragraphStart < kUnitsPerLongLineParagraph) {
+            if (ch == QLatin1Char(' '))
+                lastSpace = i;
+            continue;
+        }
+        // A long line goes on in a new paragraph: its break stands in for
+        // the last space of the paragraph's second half, else for this
+        // character (never half of a pair), which the view draws itself.
+        qsizetype at = i;
+        if (lastSpace > paragraphStart + kUnitsPerLongLineParagraph / 2)
+            at = lastSpace;
+        else if (ch.isSurrogate())
+            continue;
+        data[at] = QChar::ParagraphSeparator;
+        if (text.at(at) != QLatin1Char(' ') && !m_DrawsCutCharacters) {
+            // The lines keep room at their end for the character the view
+            // draws after a paragraph.
+            m_DrawsCutCharacters = true;
+            QTextOption option = m_Document->defaultTextOption();
+            option.setFlags(option.flags() | QTextOption::AddSpaceForLineAndParagraphSeparators);
+            m_Document->setDefaultTextOption(option);
+        }
+        joined = 0;
+        paragraphStart = at + 1;
+        lastSpace = at < i && ch == QLatin1Char(' ') ? i : -1;
+        m_JoinsLines = true;
+    }
+    appendDeferred(shown, plain ? &text : nullptr, format);
+    setUnlaidLineCounts(last.blockNumber());
+}
+
+void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* format, bool joinLines)
+{
+    if (!m_Document || text.isEmpty())
+        return;
+    if (joinLines && documentKeepsText(text))
+        appendJoined(text, false, format);
+    else
+        appendDeferred(text, documentKeepsText(text) ? &text : nullptr, format);
+    // The start of a file is what is shown first: it gets its colours at
+    // its first paint.
+    if (m_ParsedTo < m_Text.size() && m_ParsedTo < kParseStepUnits)
+        parseStep(kParseStepUnits);
+}
+
+qsizetype CYRTextStorage::appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
+                                              const QTextCharFormat* format, bool joinLines)
+{
+    from = qBound<qsizetype>(0, from, text.size());
+    qsizetype end = std::min(text.size(), from + std::max<qsizetype>(1, maxUnits));
+    if (end < text.size()) {
+        // A CR LF split between pieces would break the paragraph twice.
+        const qsizetype newline = QStringView(text).mid(from, end - from).lastIndexOf(QLatin1Char('\n'));
+        if (newline >= 0)
+            end = from + newline + 1;
+        else if ((text.at(end - 1).isHighSurrogate() || text.at(end - 1) == QLatin1Char('\r')) && end - 1 > from)
+            --end;
+    }
+    appendFileText(text.mid(from, end - from), format, joinLines);
+    return end;
+}
+
+void CYRTextStorage::appendFileBreak(const QTextBlockFormat& format)
+{
+    if (!m_Document)
+        return;
+    const QString newline(QLatin1Char('\n'));
+    appendDeferred(newline, &newline, nullptr, &format);
+}
+
+// Inserts at the end with the highlighter deaf: the new paragraphs wait for
+// their colours (colourBlock) and a long text for its parse.
+void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
+                                    const QTextBlockFormat* blockFormat)
+{
+    m_Deferring = true;
+    m_AppendedText = plain;
+    setHighlighterFollows(false);
+    QTextCursor c(m_Document);
+    c.movePosition(QTextCursor::End);
+    if (blockFormat)
+        c.insertBlock(*blockFormat, format ? *format : QTextCharFormat());
+    else if (format)
+        c.insertText(shown, *format);
+    else
+        c.insertText(shown);
+    setHighlighterFollows(true);
+    m_AppendedText = nullptr;
+    m_Deferring = false;
+}
+
+// A paragraph not laid out yet counts as one line; one of joined lines
+// counts as its lines, so scrolling and the scroll bar see them all before
+// they are shown.
+void CYRTextStorage::setUnlaidLineCounts(int fromBlock)
+{
+    if (!m_JoinsLines)
+        return;
+    bool changed = false;
+    for (QTextBlock b = m_Document->findBlockByNumber(fromBlock); b.isValid(); b = b.next()) {
+        if (b.layout()->lineCount() > 0 || !b.isVisible())
+            continue;
+        const int lines = int(countNewlines(QStringView(m_Text).mid(b.position(), b.length() - 1))) + 1;
+        if (b.lineCount() != lines) {
+            b.setLineCount(lines);
+            changed = true;
+        }
+    }
+    if (changed) {
+        QAbstractTextDocumentLayout* layout = m_Document->documentLayout();
+        emit layout->documentSizeChanged(layout->documentSize());
+    }
+}
+
+qint64 CYRTextStorage::firstLineOfParagraph(const QTextBlock& block)
+{
+    if (!block.isValid())
+        return 0;
+    const int n = block.blockNumber();
+    if (!m_JoinsLines)
+        return n;
+    if (m_FirstLines.size() < size_t(n) + 1)
+        m_FirstLines.resize(size_t(n) + 1);
+    if (m_FirstLinesValid == 0) {
+        m_FirstLines[0] = 0;
+        m_FirstLinesValid = 1;
+    }
+    if (n >= m_FirstLinesValid) {
+        QTextBlock b = m_Document->findBlockByNumber(m_FirstLinesValid - 1);
+        for (int i = m_FirstLinesValid; i <= n; ++i) {
+            m_FirstLines[size_t(i)] = m_FirstLines[size_t(i) - 1]
+                + countNewlines(QStringView(m_Text).mid(b.position(), b.length()));
+            b = b.next();
+        }
+        m_FirstLinesValid = n + 1;
+    }
+    return m_FirstLines[size_t(n)];
+}
+
+std::pair<qint64, qint64> CYRTextStorage::lineRangeAt(qint64 position) const
+{
+    position = qBound<qint64>(0, position, m_Text.size());
+    const qint64 start = position == 0 ? 0 : m_Text.lastIndexOf(QLatin1Char('\n'), position - 1) + 1;
+    const qint64 newline = m_Text.indexOf(QLatin1Char('\n'), position);
+    const qint64 end = newline < 0 ? m_Text.size() + 1 : newline + 1;
+    return {start, end - start};
+}
+
+bool CYRTextStorage::continuesLine(const QTextBlock& block) const
+{
+    const qint64 at = block.position() - 1;
+    return block.isValid() && at >= 0 && at < m_Text.size() && m_Text.at(at) != QLatin1Char('\n');
+}
+
+QChar CYRTextStorage::cutCharacterAfter(const QTextBlock& block) const
+{
+    if (!block.isValid() || !block.next().isValid())
+        return {};
+    const qint64 at = block.position() + block.length() - 1;
+    if (at >= m_Text.size() || m_Text.at(at) == QLatin1Char('\n'))
+        return {};
+    return m_Text.at(at);
+}
+
+qint64 CYRTextStorage::cutLineLength(const QTextBlock& block) const
+{
+    qint64 at = -1;
+    if (continuesLine(block))
+        at = block.position() - 1;
+    else if (!cutCharacterAfter(block).isNull())
+        at = block.position() + block.length() - 1;
+    return at < 0 ? 0 : lineRangeAt(at).second;
+}
+
+bool CYRTextStorage::hasCutLineIn(qint64 from, qint64 to) const
+{
+    if (!m_JoinsLines || !m_Document)
+        return false;
+    for (QTextBlock b = m_Document->findBlock(int(from)); b.isValid() && b.position() + b.length() - 1 < to; b = b.next()) {
+        if (!cutCharacterAfter(b).isNull())
+            return true;
+    }
+    return false;
+}
+
+void CYRTextStorage::colourBlock(const QTextBlock& block)
+{
+    const size_t n = size_t(block.blockNumber());
+    if (!block.isValid() || n >= m_Uncoloured.size() || !m_Uncoloured[n])
+        return;
+    // Output still parsed behind is coloured when its units are made.
+    if (block.position() + block.length() - 1 > m_ParsedTo)
+        return;
+    m_Uncoloured[n] = false;
+    if (--m_UncolouredCount == 0)
+        m_Uncoloured.clear();
+    // Colours lay the paragraph out again: a very long output line stays in
+    // the text colour, also where it is cut into several paragraphs.
+    if (block.length() > kColourAtMostUnits || cutLineLength(block) > kColourAtMostUnits)
+        return;
+    m_Colouring = true;
+    m_Highlighter->setRecolourUntil(-1); // this paragraph only
+    m_Highlighter->rehighlightBlock(block);
+    m_Colouring = false;
+}
+
+std::pair<qint64, qint64> CYRTextStorage::startParserInRange(qint64 location, qint64 oldLength, qint64 newLength)
+{
+    const auto r = CLanguageAnalysis::parserEdit(m_ParserUnitList, m_Text, location, oldLength, newLength);
+    return {r.location, r.length};
+}
+
+void CYRTextStorage::reInitParserUnitList()
+{
+    CLanguageAnalysis::parseWhole(m_ParserUnitList, m_Text);
+    m_ParsedTo = m_Text.size();
+    m_ParseRestsAt = -1;
+}
+
+void CYRTextStorage::replaceCharactersInRange(qint64 location, qint64 length, const QString& string)
+{
+    if (!m_Document)
+        return;
+    QTextCursor c(m_Document);
+    c.setPosition(int(location));
+    c.setPosition(int(location + length), QTextCursor::KeepAnchor);
+    c.insertText(string);
+}
+
+void CYRTextStorage::setCodeBlocks(const std::vector<Span>& blocks, const std::vector<Span>& hiddenMarks)
+{
+    if (blocks == m_CodeBlocks && hiddenMarks == m_HiddenMarks)
+        return;
+    m_CodeBlocks = blocks;
+    m_HiddenMarks = hiddenMarks;
+    if (m_Document)
+        performReplacementsForRange(0, m_Document->characterCount());
+}
+
+void CYRTextStorage::applyStylesToRange(qint64 location, qint64 length)
+{
+    performReplacementsForRange(location, length);
+}
+
+void CYRTextStorage::performReplacementsForRange(qint64 location, qint64 length)
+{
+    if (!m_Document || location < 0)
+        return;
+    if (location == 0 && length >= m_Document->characterCount() - 1) {
+        m_Uncoloured.clear();
+        m_UncolouredCount = 0;
+        m_Highlighter->rehighlight();
+        return;
+    }
+    const QTextBlock last = m_Document->findBlock(int(location + length));
+    for (QTextBlock b = m_Document->findBlock(int(location)); b.isValid(); b = b.next()) {
+        m_Highlighter->rehighlightBlock(b);
+        if (b == last)
+            break;
+    }
+}
+
+void CYRTextStorage::ensureColoured()
+{
+    if (!m_Highlighter || !m_Document)
+        return;
+    ensureParsed();
+    if (m_Document->firstBlock().layout()->formats().isEmpty()) {
+        performReplacementsForRange(0, m_Document->characterCount() - 1);
+        return;
+    }
+    for (QTextBlock b = m_Document->firstBlock(); b.isValid() && hasUncolouredBlocks(); b = b.next())
+        colourBlock(b);
+}
+
+QList<CParserUnit> CYRTextStorage::getClassMethonList()
+{
+    ensureParsed();
+    QList<CParserUnit> out;
+    m_ParserUnitList.forEachIn(0, std::numeric_limits<qint64>::max(), [&](const CParserUnit& u, qint64 shift) {
+        if (u.type() == 6 || u.type() == 7) {
+            out.append(u);
+            out.last().addRangeLocation(shift);
+        }
+    });
+    return out;
+}

@@ -1,0 +1,194 @@
+#pragma once
+#include "editor/text/CNormalAttributes.h"
+#include "editor/engine/CParserUnitList.h"
+
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QTextCharFormat>
+#include <QTextFormat>
+#include <QTimer>
+
+#include <vector>
+
+class QTextBlock;
+class QTextDocument;
+class CYRSyntaxHighlighter;
+
+// The text side of a code view: follows every change of its document, keeps
+// a plain copy of the text and the parser units up to date (re-parsing only
+// the lines an edit can affect) and has the changed paragraphs recoloured
+// from the units through its highlighter.
+class CYRTextStorage : public QObject {
+    Q_OBJECT
+public:
+    explicit CYRTextStorage(QObject* parent = nullptr);
+    ~CYRTextStorage() override;
+
+    // Follows the document (which must be empty or is parsed whole).
+    void attachDocument(QTextDocument* document);
+    QTextDocument* document() const { return m_Document; }
+
+    // Brings the units up to date after (location, oldLength) was replaced
+    // by newLength characters of the current text; answers the re-made range.
+    std::pair<qint64, qint64> startParserInRange(qint64 location, qint64 oldLength, qint64 newLength);
+    void reInitParserUnitList();
+    const QString& string() const { return m_Text; }
+
+    // Replaces characters of the document (joins its undo history).
+    void replaceCharactersInRange(qint64 location, qint64 length, const QString& string);
+    // Recolours the paragraphs of the range.
+    void applyStylesToRange(qint64 location, qint64 length);
+    void performReplacementsForRange(qint64 location, qint64 length);
+    // Colours now whatever the highlighter still has pending.
+    void ensureColoured();
+
+    // Appends text at the end of the document, parsed at once but coloured
+    // only when its paragraphs are shown (colourBlock): a long output costs
+    // no colouring of paragraphs nobody looks at. Its lines are joined into
+    // paragraphs of up to kLinesPerOutputParagraph lines by line separators
+    // (U+2028, one unit like a newline), since every paragraph of a text
+    // document costs far more than its characters; a paragraph already
+    // kUnitsPerOutputParagraph long takes no further line.
+    //
+    // A longer line is cut into paragraphs of about kUnitsPerLongLineParagraph
+    // units, since laying a paragraph out costs more than its length (far
+    // more for a line without spaces): each cut puts a paragraph separator
+    // in the place of one character of the line, a space where there is one
+    // near, which the document shows no more (the view draws it). The plain
+    // copy keeps that character, so positions, the text, copies and searches
+    // still see one line.
+    void appendText(const QString& text);
+    // Appends text as a file's content: like appendText, parsed and coloured
+    // behind the display when it is long, but no line is cut, and its lines
+    // stay paragraphs unless joinLines (a long text costs far fewer
+    // paragraphs joined, as appendText joins them). With a format the
+    // characters take it (a picture's placeholder).
+    void appendFileText(const QString& text, const QTextCharFormat* format = nullptr, bool joinLines = false);
+    // Appends the next piece of a long text, text[from, ...), of at most
+    // maxUnits: up to the last line end in it, or (a line longer than
+    // maxUnits) never between the two halves of a pair; answers where the
+    // next piece starts. A long text goes in piece by piece, so no step
+    // holds the main thread long.
+    qsizetype appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
+                                  const QTextCharFormat* format = nullptr, bool joinLines = false);
+    // Appends a paragraph break as a file's text; the new paragraph takes
+    // the format (and the paragraphs after it copy it).
+    void appendFileBreak(const QTextBlockFormat& format);
+    // Makes room for this many more units of the plain copy (a text that
+    // goes in piece by piece is copied once).
+    void reserveText(qsizetype units) { m_Text.reserve(m_Text.size() + units); }
+    // While held, text waiting for its parse waits on: the parse goes on
+    // behind once the release comes (a text going in piece by piece is shown
+    // first). Edits and the units' readers still parse what they need.
+    void holdParse(bool hold);
+    // A text given to a view whole is coloured at once up to this length.
+    static constexpr qsizetype kColourAtOnceUnits = 8 * 1024;
+    static constexpr int kLinesPerOutputParagraph = 32;
+    static constexpr qsizetype kUnitsPerOutputParagraph = 4096;
+    static constexpr qsizetype kUnitsPerLongLineParagraph = 8192;
+    // Whether paragraphs and lines differ (appended output joins lines and
+    // cuts long ones; a long file's text may join lines).
+    bool joinsLines() const { return m_JoinsLines; }
+    // Whether the paragraph starts inside a line cut before it.
+    bool continuesLine(const QTextBlock& block) const;
+    // The character of the line whose place the paragraph's end took, when
+    // the paragraph ends inside a cut line; else null.
+    QChar cutCharacterAfter(const QTextBlock& block) const;
+    // Whether characters other than spaces were cut out of the document.
+    bool drawsCutCharacters() const { return m_DrawsCutCharacters; }
+    // Whether a line is cut between the positions.
+    bool hasCutLineIn(qint64 from, qint64 to) const;
+    // Counts the joined lines of each paragraph not laid out (after the
+    // layout dropped them all, as a new width does).
+    void recountUnlaidLines() { setUnlaidLineCounts(0); }
+    // The number of lines of the text (newlines + 1).
+    qint64 lineCount() const { return m_NewlineCount + 1; }
+    // The number of lines before the paragraph (0 for the first).
+    qint64 firstLineOfParagraph(const QTextBlock& block);
+    // The range of the line holding the position, its newline included.
+    std::pair<qint64, qint64> lineRangeAt(qint64 position) const;
+    bool hasUncolouredBlocks() const { return m_UncolouredCount > 0; }
+    // Colours the paragraph when its colours were deferred.
+    void colourBlock(const QTextBlock& block);
+
+    // Class and function names, in text order: the code outline.
+    QList<CParserUnit> getClassMethonList();
+
+    bool isUseWordColor() const { return m_IsUseWordColor; }
+    void setIsUseWordColor(bool on) { m_IsUseWordColor = on; }
+    const QHash<int, QTextCharFormat>& tokens() const { return m_Tokens; }
+    // A text of prose with code blocks (a lesson): tokens are coloured only
+    // inside the blocks, and the marks around them are not shown. Positions
+    // and lengths in the text; empty lists colour the whole text again.
+    using Span = std::pair<qint64, qint64>;
+    void setCodeBlocks(const std::vector<Span>& blocks, const std::vector<Span>& hiddenMarks);
+    const std::vector<Span>& codeBlocks() const { return m_CodeBlocks; }
+    const std::vector<Span>& hiddenMarks() const { return m_HiddenMarks; }
+    void setTokens(const QHash<int, QTextCharFormat>& tokens) { m_Tokens = tokens; }
+    const CNormalAttributes& normalFontColors() const { return m_NormalFontColors; }
+    void setNormalFontColors(const CNormalAttributes& attributes) { m_NormalFontColors = attributes; }
+    // The units of the whole text (a long output still parsed behind the
+    // display is parsed now).
+    const CParserUnitList& parserUnitList();
+    // The units as parsed so far: everything before parsedTo().
+    const CParserUnitList& unitsParsedSoFar() const { return m_ParserUnitList; }
+    qint64 parsedTo() const { return m_ParsedTo; }
+    // Parses what is still waiting.
+    void ensureParsed();
+
+signals:
+    // The units of [location, location + length) of the new text were re-made.
+    void unitsChanged(qint64 location, qint64 length);
+    // Output parsed behind the display: [from, to) may be coloured now.
+    void parsedBehind(qint64 from, qint64 to);
+
+private:
+    void onContentsChange(int from, int charsRemoved, int charsAdded);
+    QString documentText(int from, int length) const;
+    void setHighlighterFollows(bool follows);
+    void appendJoined(const QString& text, bool cutLongLines, const QTextCharFormat* format);
+    void appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
+                        const QTextBlockFormat* blockFormat = nullptr);
+    void markUncoloured(int fromBlock, int toBlock);
+    void followBlockCount(int from);
+    void setUnlaidLineCounts(int fromBlock);
+    void replaceText(qint64 from, qint64 removed, const QString& added);
+    void parseStep(qint64 units);
+    void editBeforeWaiting(qint64 from, qint64 removed, qint64 added);
+    // The length of the cut line the paragraph belongs to (0 for none).
+    qint64 cutLineLength(const QTextBlock& block) const;
+    void onParseTimer();
+
+    bool m_IsUseWordColor = true;
+    QHash<int, QTextCharFormat> m_Tokens;
+    std::vector<Span> m_CodeBlocks;
+    std::vector<Span> m_HiddenMarks;
+    QString m_Text;
+    CNormalAttributes m_NormalFontColors;
+    CParserUnitList m_ParserUnitList;
+    QPointer<QTextDocument> m_Document;
+    CYRSyntaxHighlighter* m_Highlighter = nullptr;
+
+    // Deferred colouring: the paragraphs (by number) whose colours wait.
+    std::vector<bool> m_Uncoloured;
+    qsizetype m_UncolouredCount = 0;
+    int m_BlockCount = 1;
+    bool m_Deferring = false;
+    bool m_Colouring = false;
+    const QString* m_AppendedText = nullptr; // the plain text of an appendText
+    qint64 m_NewlineCount = 0;
+    // Text from here on is appended output not parsed yet.
+    qint64 m_ParsedTo = 0;
+    // Where the last parse step stopped inside a line with the scan at rest
+    // (the next one goes on there), else -1.
+    qint64 m_ParseRestsAt = -1;
+    QTimer* m_ParseTimer = nullptr;
+    bool m_AppendedSinceParse = false;
+    bool m_ParseHeld = false;
+    bool m_JoinsLines = false;
+    bool m_DrawsCutCharacters = false;
+    // Lines before each paragraph, valid for the first m_FirstLinesValid.
+    std::vector<qint64> m_FirstLines;
+    int m_FirstLinesValid = 0;
+};

@@ -1,0 +1,347 @@
+#include "files/screens/CFileSearch.h"
+
+#include "files/engine/CFileFunc.h"
+#include "files/screens/GITreeNodeBase.h"
+#include "foundation/core/CThreadForDoThings.h"
+#include "foundation/core/CThreadForDoThingsManager.h"
+#include "platform/core/MainThread.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <cstring>
+#include <dirent.h>
+#include <sys/stat.h>
+
+namespace {
+
+qint64 steadyMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; }
+
+bool isAscii(const char* s, size_t n)
+{
+    for (size_t i = 0; i < n; ++i)
+        if (static_cast<unsigned char>(s[i]) >= 0x80)
+            return false;
+    return true;
+}
+
+// needle is lower-case ASCII.
+bool asciiContainsFolded(const char* hay, size_t n, const QByteArray& needle)
+{
+    const size_t m = size_t(needle.size());
+    if (m == 0)
+        return true;
+    if (m > n)
+        return false;
+    const char* p = needle.constData();
+    for (size_t i = 0; i + m <= n; ++i) {
+        size_t k = 0;
+        while (k < m && asciiLower(hay[i + k]) == p[k])
+            ++k;
+        if (k == m)
+            return true;
+    }
+    return false;
+}
+
+QByteArray childPath(const QByteArray& folder, const char* name)
+{
+    QByteArray path;
+    path.reserve(folder.size() + qsizetype(std::strlen(name)) + 1);
+    path.append(folder);
+    if (!folder.endsWith('/'))
+        path.append('/');
+    path.append(name);
+    return path;
+}
+
+// Whether the entry exists and what it is, following a link only when asked.
+enum class Kind { Missing, Folder, Other };
+
+Kind kindOf(const QByteArray& folder, const char* name, unsigned char type, bool followLink)
+{
+    if (type == DT_DIR)
+        return Kind::Folder;
+    if (type != DT_UNKNOWN && (type != DT_LNK || !followLink))
+        return Kind::Other;
+    struct stat st {};
+    const QByteArray path = childPath(folder, name);
+    const int rc = followLink ? ::stat(path.constData(), &st) : ::lstat(path.constData(), &st);
+    if (rc != 0)
+        return Kind::Missing;
+    return S_ISDIR(st.st_mode) ? Kind::Folder : Kind::Other;
+}
+
+// One walk: the match text in both forms and the thinning of partial reports.
+class Walk {
+public:
+    // names, when given, gets the name of every hit (the sort needs no more);
+    // the hits then leave result as they are reported.
+    Walk(CThreadForDoThings& job, const QString& lowerText, int nodeType, CFileSearchHits& result,
+         std::vector<QString>* names = nullptr)
+        : m_Job(job), m_LowerText(lowerText), m_NodeType(nodeType), m_Result(result), m_Names(names)
+    {
+        const QByteArray utf8 = lowerText.toUtf8();
+        m_AsciiText = isAscii(utf8.constData(), size_t(utf8.size()));
+        if (m_AsciiText)
+            m_AsciiLowerText = utf8;
+    }
+
+    void folder(const QByteArray& path)
+    {
+        if (!m_Job.checkFunc())
+            return;
+        CFolderEntries listing;
+        if (!CFileFunc::listFolderEntries(path, listing))
+            return;
+        QString parent; // decoded on the first match only
+        for (const CFolderEntries::Entry& e : listing.entries) {
+            if (!m_Job.checkFunc())
+                return;
+            const char* name = listing.name(e);
+            if (m_NodeType == CFileSearch::kFoldersOnly && kindOf(path, name, e.type, true) == Kind::Other)
+                continue;
+            if (!matches(name))
+                continue;
+            if (parent.isNull())
+                parent = QFile::decodeName(path);
+            m_Result.push_back({QFile::decodeName(name), parent});
+            if (m_Names)
+                m_Names->push_back(m_Result.back().name);
+        }
+        report();
+        for (const CFolderEntries::Entry& e : listing.entries) {
+            if (!m_Job.checkFunc())
+                return;
+            const char* name = listing.name(e);
+            // A link is never followed: it could lead out of the folder or loop.
+            if (kindOf(path, name, e.type, false) == Kind::Folder)
+                folder(childPath(path, name));
+        }
+    }
+
+private:
+    bool matches(const char* name) const
+    {
+        const size_t n = std::strlen(name);
+        if (isAscii(name, n))
+            return m_AsciiText && asciiContainsFolded(name, n, m_AsciiLowerText);
+        return CFileSearch::nameMatches(QFile::decodeName(name), m_LowerText);
+    }
+
+    void report()
+    {
+        if (!m_Job.checkFunc() || m_Result.size() == (m_Names ? 0 : m_Reported))
+            return;
+        const qint64 now = steadyMs();
+        if (m_ReportedAt > 0 && now - m_ReportedAt < CFileSearch::kWorkerReportMs)
+            return;
+        m_ReportedAt = now;
+        m_Job.threadInDoFlushTheDataCall(reportOf(unreported(), false, {}));
+    }
+
+public:
+    // The hits added since the last report; they count as reported.
+    CFileSearchHits unreported()
+    {
+        if (m_Names) {
+            CFileSearchHits fresh = std::move(m_Result);
+            m_Result.clear();
+            return fresh;
+        }
+        CFileSearchHits fresh(m_Result.begin() + qsizetype(m_Reported), m_Result.end());
+        m_Reported = m_Result.size();
+        return fresh;
+    }
+
+    // The report as the job hands it over, its hits moved in, not copied.
+    static QVariant reportOf(CFileSearchHits hits, bool final, std::vector<quint32> sortedOrder)
+    {
+        QVariant v = QVariant::fromValue(CFileSearchReport{});
+        auto* report = static_cast<CFileSearchReport*>(v.data());
+        report->hits = std::move(hits);
+        report->final = final;
+        report->sortedOrder = std::move(sortedOrder);
+        return v;
+    }
+
+private:
+
+    CThreadForDoThings& m_Job;
+    QString m_LowerText;
+    bool m_AsciiText = false;
+    QByteArray m_AsciiLowerText;
+    int m_NodeType;
+    CFileSearchHits& m_Result;
+    std::vector<QString>* m_Names;
+    size_t m_Reported = 0;
+    qint64 m_ReportedAt = 0;
+};
+
+QByteArray rootPath(const QString& folder)
+{
+    QByteArray path = QFile::encodeName(folder);
+    while (path.size() > 1 && path.endsWith('/'))
+        path.chop(1);
+    return path;
+}
+
+} // namespace
+
+CFileSearch::CFileSearch(ResultsCallback onResults, Clock clock)
+    : m_OnResults(std::move(onResults)), m_Clock(clock ? std::move(clock) : Clock(steadyMs))
+{
+}
+
+CFileSearch::~CFileSearch()
+{
+    if (m_Active)
+        stopMyJob();
+}
+
+QVariantList CFileSearch::parameters(const QString& text, const QString& folder, int nodeType,
+                                     const QList<CFileSort::Descriptor>& order)
+{
+    QVariantList keys;
+    for (const CFileSort::Descriptor& d : order)
+        keys.append(int(d.key) * 2 + (d.ascending ? 1 : 0));
+    return {text, folder, nodeType, keys};
+}
+
+std::vector<quint32> CFileSearch::sortHits(const CFileSearchHits& hits, const QList<CFileSort::Descriptor>& order)
+{
+    if (order.isEmpty())
+        return {};
+    if (!CFileSort::needsAttributes(order)) {
+        std::vector<QStringView> names;
+        names.reserve(hits.size());
+        for (const CFileSearchHit& h : hits)
+            names.push_back(h.name);
+        const std::vector<size_t> sorted = CFileSort::sortedOrderOfNames(names, order);
+        return {sorted.begin(), sorted.end()};
+    }
+    // The same nodes as the rows sort by, reading their attributes here off the main thread.
+    std::vector<std::unique_ptr<GITreeNodeBase>> nodes;
+    std::vector<GITreeNodeBase*> raw;
+    nodes.reserve(hits.size());
+    raw.reserve(hits.size());
+    for (const CFileSearchHit& h : hits) {
+        nodes.push_back(std::make_unique<GITreeNodeBase>(h.name, h.parentPath));
+        raw.push_back(nodes.back().get());
+    }
+    const std::vector<size_t> sorted = CFileSort::sortedOrder(raw, order);
+    return {sorted.begin(), sorted.end()};
+}
+
+void CFileSearch::start(const QString& folder, const QString& text, int nodeType, Worker worker,
+                        const QList<CFileSort::Descriptor>& order)
+{
+    m_Wanted = parameters(text, folder, nodeType, order);
+    m_SortedBy = order;
+    m_Active = true;
+    m_Waiting.clear();
+    CThreadForDoThingsManager::createNewThreadForDoThings(m_Wanted, CThreadForDoThingsManager::kSearchFiles, this,
+                                                          worker ? std::move(worker) : Worker(searchFilesWorker));
+}
+
+void CFileSearch::cancel()
+{
+    if (!m_Active)
+        return;
+    m_Active = false;
+    m_Waiting.clear();
+    stopMyJob();
+}
+
+void CFileSearch::stopMyJob()
+{
+    // Queued behind the start, so a job not yet made is stopped too; only
+    // this search's job is touched (the address is compared, never used).
+    const void* me = static_cast<CThreadForDoThingsDelegate*>(this);
+    platform::MainThread::post([me] {
+        const QString key = CThreadForDoThingsManager::kSearchFiles;
+        auto* manager = CThreadForDoThingsManager::getThreadForDoThingsManager();
+        if (auto job = manager->jobForKey(key); job && job->m_Delegate() == me)
+            manager->removeThreadByKey(key);
+    });
+}
+
+QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant& params, const QString& key)
+{
+    if (!job.checkFunc())
+        return {};
+    const QVariantList p = params.toList();
+    const QString text = p.value(0).toString();
+    const QString folder = p.value(1).toString();
+    const int nodeType = p.size() > 2 ? p.at(2).toInt() : kAllEntries;
+    QList<CFileSort::Descriptor> order;
+    for (const QVariant& k : p.value(3).toList())
+        if (const int v = k.toInt(); v >= 0 && v < 8)
+            order.append({CFileSort::Key(v / 2), v % 2 == 1});
+    CFileSearchHits result;
+    // An order by name and type needs only the names: the hits go as they
+    // are reported. One by date or size reads them all again at the end.
+    std::vector<QString> names;
+    const bool namesOnly = !order.isEmpty() && !CFileSort::needsAttributes(order);
+    Walk walk(job, text.toLower(), nodeType, result, namesOnly ? &names : nullptr);
+    walk.folder(rootPath(folder));
+    if (!job.checkFunc())
+        return {};
+    std::vector<quint32> sorted;
+    if (namesOnly) {
+        const std::vector<QStringView> views(names.begin(), names.end());
+        const std::vector<size_t> positions = CFileSort::sortedOrderOfNames(views, order);
+        sorted.assign(positions.begin(), positions.end());
+    } else {
+        sorted = sortHits(result, order);
+    }
+    job.threadInDoFlushTheDataCall(Walk::reportOf(walk.unreported(), true, std::move(sorted)));
+    return {};
+}
+
+void CFileSearch::searFile(const QString& folder, const QString& lowerText, const QString&,
+                           CThreadForDoThings& thread, CFileSearchHits& result, int nodeType)
+{
+    Walk(thread, lowerText, nodeType, result).folder(rootPath(folder));
+}
+
+bool CFileSearch::nameMatches(const QString& name, const QString& lowerText)
+{
+    return name.toLower().contains(lowerText, Qt::CaseSensitive);
+}
+
+bool CFileSearch::isMine(const DoThingsResult& result) const
+{
+    return m_Active && result.obj && result.obj->checkFunc() && result.obj->m_Parameters().toList() == m_Wanted;
+}
+
+void CFileSearch::threadInDoFlushTheData(const DoThingsResult& result)
+{
+    if (!isMine(result))
+        return;
+    if (result.data.metaType() != QMetaType::fromType<CFileSearchReport>())
+        return;
+    const auto* report = static_cast<const CFileSearchReport*>(result.data.constData());
+    m_Waiting.insert(m_Waiting.end(), report->hits.begin(), report->hits.end());
+    const qint64 now = m_Clock();
+    if (!report->final && m_RefreshTime && now - *m_RefreshTime <= kRefreshMs)
+        return;
+    m_RefreshTime = now;
+    if (report->final)
+        m_Active = false;
+    const CFileSearchHits shown = std::move(m_Waiting);
+    m_Waiting.clear();
+    if (report->final)
+        m_SortedOrder = report->sortedOrder;
+    if (m_OnResults)
+        m_OnResults(shown, report->final);
+    m_SortedOrder.clear();
+}
+
+void CFileSearch::finishDoThings(const DoThingsResult&) {}

@@ -1,0 +1,115 @@
+#pragma once
+#include "files/screens/CFileSort.h"
+#include "foundation/core/DoThingsResult.h"
+
+#include <QMetaType>
+#include <QObject>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CThreadForDoThings;
+
+// One entry a search found: its name and the folder holding it.
+struct CFileSearchHit {
+    QString name;
+    QString parentPath;
+
+    QString path() const
+    {
+        return parentPath.endsWith(QLatin1Char('/')) ? parentPath + name : parentPath + QLatin1Char('/') + name;
+    }
+    bool operator==(const CFileSearchHit&) const = default;
+};
+using CFileSearchHits = std::vector<CFileSearchHit>;
+
+// What the walk hands to the main thread: the results found since its last
+// report, and whether the walk has ended. The last report also holds the
+// order of every hit of the walk, when one was asked for: the positions of
+// the hits, in the order they were found, taken in sorted order.
+struct CFileSearchReport {
+    CFileSearchHits hits;
+    bool final = false;
+    std::vector<quint32> sortedOrder;
+};
+Q_DECLARE_METATYPE(CFileSearchReport)
+
+// Search as you type below one folder: every entry whose name contains the
+// text, ignoring case, found by the worker job "searchFiles". A folder's own
+// matches come before those of its sub-folders. Results reach the callback
+// as they come, each hit once: partial batches at most every kRefreshMs (a
+// batch held back joins the next one), the last batch always, with the
+// sorted order of them all when the start named one (sorting is the walk's
+// work, not the main thread's); each start abandons the previous walk. Symbolic links are listed but never followed.
+class CFileSearch : public QObject, public CThreadForDoThingsDelegate {
+public:
+    enum NodeType { kAllEntries = 1, kFoldersOnly = 2 };
+    static constexpr qint64 kRefreshMs = 400;
+    // How often the walk hands partial results over; the callback side thins
+    // them to kRefreshMs.
+    static constexpr qint64 kWorkerReportMs = 100;
+
+    // Milliseconds of a monotonic clock.
+    using Clock = std::function<qint64()>;
+    // On the main thread, with the hits not shown before; `final` is set once
+    // per walk, on its last batch.
+    using ResultsCallback = std::function<void(const CFileSearchHits& hits, bool final)>;
+
+    explicit CFileSearch(ResultsCallback onResults, Clock clock = {});
+    ~CFileSearch() override;
+
+    using Worker = std::function<QVariant(CThreadForDoThings& job, const QVariant& params, const QString& key)>;
+
+    // Starts a walk below folder (the previous one is stopped). An empty text
+    // matches every name. worker: the job function, searchFilesWorker unless
+    // a caller needs its reports scripted. order: how the hits are sorted
+    // when the walk ends (none: no order is given).
+    void start(const QString& folder, const QString& text, int nodeType = kAllEntries, Worker worker = {},
+               const QList<CFileSort::Descriptor>& order = {});
+    // During the callback of the last batch: the positions of every hit of
+    // the walk, in the order they reached the callback, taken in sorted order
+    // (empty when no order was asked for).
+    const std::vector<quint32>& sortedOrder() const { return m_SortedOrder; }
+    // The order the last start asked for.
+    const QList<CFileSort::Descriptor>& sortedBy() const { return m_SortedBy; }
+    // Stops the walk; nothing more reaches the callback.
+    void cancel();
+    // The next partial result shows at once (the search field began editing).
+    void resetRefreshTime() { m_RefreshTime.reset(); }
+    // A walk was started and has not ended or been cancelled.
+    bool isRunning() const { return m_Active; }
+
+    // The job's parameters: [text, folder, node type, order].
+    static QVariantList parameters(const QString& text, const QString& folder, int nodeType = kAllEntries,
+                                   const QList<CFileSort::Descriptor>& order = {});
+    // The sorted order of hits (positions, see sortedOrder()).
+    static std::vector<quint32> sortHits(const CFileSearchHits& hits, const QList<CFileSort::Descriptor>& order);
+    // The job function of "searchFiles": walks, then reports the final list.
+    static QVariant searchFilesWorker(CThreadForDoThings& job, const QVariant& params, const QString& key);
+    // Walks folder and its sub-folders on the job's thread, appending to
+    // result and reporting what it adds; lowerText is already lower-cased.
+    static void searFile(const QString& folder, const QString& lowerText, const QString& key,
+                         CThreadForDoThings& thread, CFileSearchHits& result, int nodeType);
+    // The name, lower-cased, contains lowerText literally.
+    static bool nameMatches(const QString& name, const QString& lowerText);
+
+    void finishDoThings(const DoThingsResult& result) override;
+    void threadInDoFlushTheData(const DoThingsResult& result) override;
+
+private:
+    bool isMine(const DoThingsResult& result) const;
+    void stopMyJob();
+
+    ResultsCallback m_OnResults;
+    Clock m_Clock;
+    QVariantList m_Wanted;
+    bool m_Active = false;
+    std::optional<qint64> m_RefreshTime;
+    // Hits that arrived while the callback was thinned.
+    CFileSearchHits m_Waiting;
+    std::vector<quint32> m_SortedOrder;
+    QList<CFileSort::Descriptor> m_SortedBy;
+};

@@ -1,0 +1,202 @@
+#include "files/screens/COpenFile.h"
+
+#include "foundation/engine/CPropertyFile.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/core/PlatformPaths.h"
+
+#include <QFileInfo>
+#include <QMutex>
+#include <optional>
+
+namespace {
+
+QMutex g_lock;
+std::optional<QStringList> g_textSuffixes;
+std::optional<QStringList> g_hiddenSuffixes;
+
+const QStringList& defaultTextSuffixes()
+{
+    static const QStringList list{
+        QStringLiteral(".txt"), QStringLiteral(".h"), QStringLiteral(".m"), QStringLiteral(".mm"),
+        QStringLiteral(".c"), QStringLiteral(".cpp"), QStringLiteral(".plist"), QStringLiteral(".py"),
+        QStringLiteral(".lua"), QStringLiteral(".js"), QStringLiteral(".xml"), QStringLiteral(".css"),
+        QStringLiteral(".pl"), QStringLiteral(".rb"), QStringLiteral(".swift"), QStringLiteral(".sh"),
+        QStringLiteral(".pm"), QStringLiteral(".php"), QStringLiteral(".cs"), QStringLiteral(".cxx"),
+        QStringLiteral(".ll")};
+    return list;
+}
+
+// The array of strings a suffix file holds; nullopt when it is missing,
+// unreadable or not an array.
+std::optional<QStringList> readSuffixFile(const QString& name)
+{
+    const QVariant value = CPropertyFile::readSettingsFromFile(name, QMetaType::QVariantList);
+    if (!value.isValid())
+        return std::nullopt;
+    QStringList list;
+    for (const QVariant& item : value.toList())
+        if (item.typeId() == QMetaType::QString)
+            list.append(item.toString());
+    return list;
+}
+
+bool isOneOf(const QString& extension, std::initializer_list<const char*> names)
+{
+    for (const char* n : names)
+        if (extension == QLatin1String(n))
+            return true;
+    return false;
+}
+
+// A suffix list read from its file at first use and kept until cleared.
+QStringList cachedList(std::optional<QStringList>& cache, const QString& file, const QStringList& fallback, bool emptyFallsBack)
+{
+    QMutexLocker lock(&g_lock);
+    if (!cache) {
+        const std::optional<QStringList> stored = readSuffixFile(file);
+        cache = stored && !(emptyFallsBack && stored->isEmpty()) ? *stored : fallback;
+    }
+    return *cache;
+}
+
+void setCachedList(std::optional<QStringList>& cache, const std::optional<QStringList>& value)
+{
+    QMutexLocker lock(&g_lock);
+    cache = value;
+}
+
+} // namespace
+
+QString COpenFile::fileExtension(const QString& path)
+{
+    const QString name = path.section(QLatin1Char('/'), -1);
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return QString(QLatin1String(""));
+    return name.mid(dot + 1).toLower();
+}
+
+bool COpenFile::isFileHtml(const QString& extension) { return extension == QLatin1String("html"); }
+bool COpenFile::isFileRtText(const QString& extension) { return extension == QLatin1String("fwrt"); }
+
+QStringList COpenFile::getFileTxtExtension()
+{
+    return cachedList(g_textSuffixes, QStringLiteral("text_suffix.plist"), defaultTextSuffixes(), true);
+}
+
+void COpenFile::changeFileTxtExtension(const QStringList& suffixes) { setCachedList(g_textSuffixes, suffixes); }
+void COpenFile::clearFileTxtExtension() { setCachedList(g_textSuffixes, std::nullopt); }
+
+QStringList COpenFile::getFileExtension()
+{
+    return cachedList(g_hiddenSuffixes, QStringLiteral("filt_fuffix_key.plist"), {QStringLiteral(".svn")}, false);
+}
+
+void COpenFile::changeFileExtension(const QStringList& suffixes) { setCachedList(g_hiddenSuffixes, suffixes); }
+void COpenFile::clearFileExtension() { setCachedList(g_hiddenSuffixes, std::nullopt); }
+
+bool COpenFile::isFileTxt(const QString& extension)
+{
+    return getFileTxtExtension().contains(QLatin1Char('.') + extension);
+}
+
+bool COpenFile::isFileProject(const QString& extension) { return extension == QLatin1String("proj"); }
+bool COpenFile::isFilePdf(const QString& extension) { return extension == QLatin1String("pdf"); }
+bool COpenFile::isFileAudio(const QString& extension) { return isOneOf(extension, {"mp3", "wav", "aif"}); }
+bool COpenFile::isFileGif(const QString& extension) { return extension == QLatin1String("gif"); }
+
+QStringList COpenFile::getFileImageExtension()
+{
+    return {QStringLiteral(".png"), QStringLiteral(".jpg"), QStringLiteral(".bmp"), QStringLiteral(".jpeg")};
+}
+
+bool COpenFile::isFileImage(const QString& extension) { return isOneOf(extension, {"png", "jpg", "jpeg", "bmp"}); }
+bool COpenFile::isFileChm(const QString& extension) { return extension == QLatin1String("chm"); }
+bool COpenFile::isFileZip(const QString& extension) { return extension == QLatin1String("zip"); }
+bool COpenFile::isFileMedio(const QString& extension) { return isOneOf(extension, {"m4v", "mov", "mp4", "mpv", "3gp"}); }
+
+bool COpenFile::isFileOffice(const QString& extension)
+{
+    return isOneOf(extension, {"doc", "docx", "dot", "dotx", "pot", "potx", "ppt", "pptx", "xls", "xlsx", "xlt", "xltx"});
+}
+
+QString COpenFile::getImageNameFromfileExtension(const QString& extension, bool isFolder)
+{
+    const char* name = "iconUnknown.png";
+    if (isFolder)
+        name = isFileProject(extension) ? "project.png" : "folder.png";
+    else if (isFileTxt(extension))
+        name = "text.png";
+    else if (isFileRtText(extension))
+        name = "fwrt.png";
+    else if (isFileHtml(extension))
+        name = "html.png";
+    else if (isFilePdf(extension))
+        name = "pdf.png";
+    else if (isFileAudio(extension))
+        name = "sound.png";
+    else if (isFileGif(extension) || isFileImage(extension))
+        name = "image.png";
+    else if (isFileChm(extension))
+        name = "chm.png";
+    else if (isFileZip(extension))
+        name = "zip.png";
+    else if (isFileMedio(extension))
+        name = "video.png";
+    else if (isFileOffice(extension))
+        name = "office.png";
+    return QStringLiteral("file/") + QLatin1String(name);
+}
+
+QImage COpenFile::getImageFromfileExtension(const QString& extension, bool isFolder)
+{
+    const QString name = getImageNameFromfileExtension(extension, isFolder);
+    // The document folder's copy of a shared image comes before the bundled one.
+    const QString own = platform::PlatformPaths::documents() + QStringLiteral("/PathResources/images/") + name;
+    if (QFileInfo::exists(own))
+        return QImage(own);
+    return QImage(platform::PlatformPaths::resources() + QStringLiteral("/PubPathResources/images/") + name);
+}
+
+QString COpenFile::getFileSize(quint64 bytes)
+{
+    const float g = float(double(bytes) / 1000000000.0);
+    if (g >= 1)
+        return QString::asprintf("%.2f GB", g);
+    const float m = float(double(bytes) / 1000000.0);
+    if (m >= 1)
+        return QString::asprintf("%.2f MB", m);
+    const float k = float(double(bytes) / 1000.0);
+    if (k >= 1)
+        return QString::asprintf("%.2f KB", k);
+    return QString::asprintf("%llu B", static_cast<unsigned long long>(bytes));
+}
+
+void COpenFile::openFile(const QString& path, platform::ViewController* controller, bool isOpenPDF, bool textEdit)
+{
+    const QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink())
+        return;
+    const QString ext = fileExtension(path);
+    if (isFileTxt(ext))
+        CUseOpForPubFuncs::showEditFileController(textEdit, path, controller);
+    else if (isFileRtText(ext))
+        CUseOpForPubFuncs::showEditFileRtController(textEdit, path, controller);
+    else if (isFileHtml(ext))
+        CUseOpForPubFuncs::showWebViewPopController(controller, path);
+    else if (isFilePdf(ext) && isOpenPDF)
+        CUseOpForPubFuncs::showPdfController(controller, path);
+    else if (isFileAudio(ext))
+        CUseOpForPubFuncs::showAudioPlayerController(path, controller);
+    else if (isFileImage(ext))
+        CUseOpForPubFuncs::editImage(QImage(), controller, path); // the page reads the file off the main thread
+    else if (isFileChm(ext))
+        CUseOpForPubFuncs::showChmBrowserController(path, controller);
+    else
+        CUseOpForPubFuncs::openFileUseSysBrowser(path, controller);
+}
+
+void COpenFile::openFile(const QString& path, platform::ViewController* controller)
+{
+    openFile(path, controller, true, true);
+}

@@ -1,0 +1,161 @@
+#include "files/screens/GIAccordionViewCell.h"
+
+#include "appearance/CImageManager.h"
+#include "platform/core/ImageRendering.h"
+#include "platform/widgets/TableView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <cmath>
+
+GIAccordionViewCell::GIAccordionViewCell(const QString& identifier, GIAccordionViewCellDelegate* cellDelegate)
+    : reuseIdentifier(identifier), m_GIAccordionViewDelegate(cellDelegate)
+{
+}
+
+void GIAccordionViewCell::onExpand()
+{
+    if (!isDirectory || !m_ExpandButtonShown)
+        return;
+    setExpanded(!expanded);
+    if (m_GIAccordionViewDelegate)
+        m_GIAccordionViewDelegate->onExpand(this);
+}
+
+QImage GIAccordionViewCell::changeLayoutContent() const
+{
+    return CImageManager::getOrCreatePubImage(
+        isSelected ? QStringLiteral("choosebox/Selected.png") : QStringLiteral("choosebox/Unselected.png"), true);
+}
+
+void GIAccordionViewCell::setPseudoEditingMode(bool on, bool)
+{
+    // Rows are painted: the mode shows at the next paint, the table animates.
+    inPseudoEditMode = on;
+}
+
+GIAccordionViewCell::Layout GIAccordionViewCell::layoutSubviews(const QSizeF& size) const
+{
+    const float H = float(size.height());
+    const float W = float(size.width());
+    const float t = float(indentationWidth) * float(indentationLevel - 1);
+    Layout l;
+    l.box = inPseudoEditMode ? QRectF(10, (H - 16) / 2, 16, 16) : QRectF();
+    const float buttonX = std::floor(float(l.box.x() + l.box.width()));
+    l.expandButton = QRectF(buttonX, 0, t + 37, H);
+    l.imageInset = t;
+    const float iconX = std::floor(t + 37 + buttonX);
+    l.icon = QRectF(iconX, (H - 44) / 2, 44, 44);
+    const float textX = iconX + 49;
+    l.title = QRectF(textX, 0.05f * H, W - textX - 35, 0.5f * H);
+    l.detail = QRectF(textX, 0.6f * H, W - textX, 0.3f * H);
+    return l;
+}
+
+QImage GIAccordionViewCell::changeExpandImage() const
+{
+    return CImageManager::getOrCreatePubImage(expanded ? QStringLiteral("file/minus.png") : QStringLiteral("file/plus.png"),
+                                              true);
+}
+
+void GIAccordionViewCell::setTitle(const QString& text, bool)
+{
+    title = text;
+}
+
+void GIAccordionViewCell::setIcon(const QImage& picture, bool directory, bool isExpand, bool isInSearch)
+{
+    isDirectory = directory;
+    image = picture;
+    m_ExpandButtonShown = directory && !isInSearch;
+    if (m_ExpandButtonShown)
+        setExpanded(isExpand);
+}
+
+void GIAccordionViewCell::setTheSelected(bool flag)
+{
+    if (inPseudoEditMode)
+        isSelected = flag;
+}
+
+void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
+{
+    const Layout l = layoutSubviews(rect.size());
+    p.save();
+    p.translate(rect.topLeft());
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::SmoothPixmapTransform);
+    if (inPseudoEditMode)
+        platform::ImageRendering::draw(p, l.box, changeLayoutContent(), QColor());
+    if (m_ExpandButtonShown) {
+        const QImage sign = changeExpandImage();
+        const QRectF area = l.expandButton.adjusted(l.imageInset, 0, 0, 0);
+        const QSizeF s(22, 22);
+        platform::ImageRendering::draw(
+            p, QRectF(area.center().x() - s.width() / 2, area.center().y() - s.height() / 2, s.width(), s.height()),
+            sign, tintColor);
+    }
+    // The icon in a rounded, bordered square.
+    QPainterPath clip;
+    clip.addRoundedRect(l.icon, 5, 5);
+    p.save();
+    p.setClipPath(clip);
+    if (!image.isNull()) {
+        QSizeF s = platform::ImageRendering::pointSize(image);
+        if (s.width() > 0 && s.height() > 0)
+            s.scale(l.icon.size(), Qt::KeepAspectRatio);
+        platform::ImageRendering::draw(
+            p, QRectF(l.icon.center().x() - s.width() / 2, l.icon.center().y() - s.height() / 2, s.width(), s.height()),
+            image, QColor());
+    }
+    p.restore();
+    if (borderColor.isValid()) {
+        p.setPen(QPen(borderColor, 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRoundedRect(l.icon.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    }
+    // Name (elided in the middle) and detail line.
+    QFont font = p.font();
+    font.setPixelSize(17);
+    p.setFont(font);
+    p.setPen(titleColor.isValid() ? titleColor : QColor(32, 32, 32));
+    const QFontMetricsF fm(font);
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(title, Qt::ElideMiddle, l.title.width()));
+    QFont small = font;
+    small.setPixelSize(12);
+    p.setFont(small);
+    p.setPen(detailColor.isValid() ? detailColor : QColor(128, 128, 128));
+    p.drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter,
+               QFontMetricsF(small).elidedText(detail, Qt::ElideRight, l.detail.width() - 44));
+    // The detail button.
+    const QRectF c(rect.width() - 34, rect.height() / 2.0 - 11, 22, 22);
+    p.setPen(QPen(tintColor.isValid() ? tintColor : QColor(0, 122, 255), 1.5));
+    p.setBrush(Qt::NoBrush);
+    p.drawEllipse(c);
+    QFont info = font;
+    info.setPixelSize(14);
+    info.setBold(true);
+    info.setItalic(true);
+    p.setFont(info);
+    p.drawText(c, Qt::AlignCenter, QStringLiteral("i"));
+    p.restore();
+}
+
+void GIAccordionViewCell::fill(platform::TableViewCell& cell) const
+{
+    cell.style = platform::TableViewCell::Style::Subtitle;
+    cell.text = title;
+    cell.detailText = detail;
+    cell.image = image;
+    cell.indentationLevel = indentationLevel;
+    cell.indentationWidth = indentationWidth;
+    cell.accessory = platform::TableViewCell::Accessory::DetailButton;
+    cell.textElideMode = Qt::ElideMiddle;
+    cell.replaceContent = true;
+    const GIAccordionViewCell copy = *this;
+    cell.paint = [copy](QPainter& painter, const QRect& rect, bool highlighted) {
+        copy.paint(painter, rect, highlighted);
+    };
+}

@@ -1,0 +1,105 @@
+#include "files/screens/GIAccordionViewController2.h"
+
+#include "appearance/CEffectManager.h"
+#include "appearance/CReInterface.h"
+#include "files/screens/COpenFile.h"
+#include "files/screens/GITreeNodeBase.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CGlobals.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/TableView.h"
+
+#include <QPointer>
+
+namespace {
+QPointer<GIAccordionViewController2> g_LastBrowser;
+}
+
+GIAccordionViewController2* GIAccordionViewController2::getAccordionViewController2()
+{
+    return g_LastBrowser;
+}
+
+GIAccordionViewController2* GIAccordionViewController2::createAccordionViewController2(
+    const QString& fullPath, bool andIsEdit, bool andIsEditText, const QString& scrollToFileName)
+{
+    auto* screen =
+        new GIAccordionViewController2(CFunction::changeNibName(QStringLiteral("GIAccordionViewController")));
+    screen->m_State.setShowsOperations(andIsEdit);
+    screen->m_State.setEditsText(andIsEditText);
+    screen->m_State.setScrollToName(scrollToFileName);
+    screen->initIvars(fullPath);
+    g_LastBrowser = screen;
+    return screen;
+}
+
+GIAccordionViewController2::GIAccordionViewController2(const QString& nibName, QObject* parent)
+    : GIAccordionViewController(nibName, parent)
+{
+    m_IsShowButton = false;
+    m_IsAddGestureForClose = false;
+    m_IsAddPanForClose = false;
+}
+
+GIAccordionViewController2::~GIAccordionViewController2()
+{
+    // Leaving any browser forgets the remembered one.
+    g_LastBrowser = nullptr;
+}
+
+void GIAccordionViewController2::viewDidLoad()
+{
+    GIAccordionViewController::viewDidLoad();
+    m_NavigationItem()->setLeftBarButtonItem(CReInterface::createNormalBackBorderButtonItem([this] { gotoBack(); }));
+}
+
+int GIAccordionViewController2::getMenuViewHeight()
+{
+    return 52;
+}
+
+void GIAccordionViewController2::dismissWithEffect(platform::ViewController* parent)
+{
+    CEffectManager::dismissViewControllerEffectPop(this, parent);
+}
+
+void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBase>& node)
+{
+    if (!node || !node->nonCashedProperties())
+        return;
+    const QString path = node->absolutePath();
+    if (node->isDirectory()) {
+        if (CGlobals::getGlobals()->getOpenFoldRefresh()) {
+            openOneFilePop(node);
+            return;
+        }
+        CEffectManager::presentViewControllerEffectPush(
+            createAccordionViewController2(path, m_State.showsOperations(), m_State.editsText()), this);
+        return;
+    }
+    if (node->isFileTxt()) {
+        CUseOpForPubFuncs::showEditFileController(m_State.editsText(), path, this);
+        m_State.setRefreshDue(false);
+        return;
+    }
+    if (node->isFileHtml()) {
+        CUseOpForPubFuncs::showWebViewPopController(this, path);
+        return;
+    }
+    openOneFilePop(node);
+}
+
+void GIAccordionViewController2::afterCreateOneFileDo(const QString& fullPath)
+{
+    m_State.setRefreshDue(false);
+    if (COpenFile::isFileRtText(COpenFile::fileExtension(fullPath)))
+        CUseOpForPubFuncs::showEditFileRtController(true, fullPath, this);
+    else
+        CUseOpForPubFuncs::showEditFileController(true, fullPath, this);
+    const int rows = currentRowCount();
+    if (rows > 0) {
+        m_TableView()->selectRowAtIndexPath({0, rows - 1});
+        m_TableView()->scrollToBottom();
+    }
+}

@@ -1,0 +1,213 @@
+#include "files/screens/GITreeNode.h"
+
+#include "files/engine/CFileFunc.h"
+#include "files/screens/COpenFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+
+#include <algorithm>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+GITreeNode::GITreeNode(const QString& name, GITreeNode* parent, qint64 nodeType)
+    : GITreeNodeBase(name, QString()), _parent(parent), _NodeType(nodeType)
+{
+}
+
+GITreeNode::GITreeNode(const QString& name, const QString& parentPath, qint64 nodeType)
+    : GITreeNodeBase(name, parentPath), _depth(0), _NodeType(nodeType)
+{
+}
+
+GITreeNode::~GITreeNode()
+{
+    // Children kept alive elsewhere (a selection) must not see a dead parent;
+    // the others go with this node.
+    if (_children)
+        for (const Ptr& child : *_children)
+            if (child.use_count() > 1)
+                child->detach();
+}
+
+QString GITreeNode::absolutePath() const
+{
+    if (_parent)
+        return _parent->absolutePath() + QLatin1Char('/') + _name;
+    return _parentPath + QLatin1Char('/') + _name;
+}
+
+QString GITreeNode::folderPath() const
+{
+    return _parent ? _parent->absolutePath() : _parentPath;
+}
+
+void GITreeNode::detach()
+{
+    // Keeps the path right for a node that outlives its place in the tree.
+    if (_parent) {
+        _parentPath = _parent->absolutePath();
+        _parent = nullptr;
+    }
+}
+
+qint64 GITreeNode::depth()
+{
+    if (_depth < 0)
+        _depth = _parent ? _parent->depth() + 1 : 0;
+    return _depth;
+}
+
+bool GITreeNode::isHiddenName(const QString& name, const QStringList& hiddenSuffixes)
+{
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QStringView suffix = dot < 0 ? QStringView(u".") : QStringView(name).mid(dot);
+    return std::any_of(hiddenSuffixes.begin(), hiddenSuffixes.end(), [suffix](const QString& s) { return s == suffix; });
+}
+
+bool GITreeNode::passesFilter(const QString& name, const QStringList& hidden) const
+{
+    if (isHiddenName(name, hidden))
+        return false;
+    if (_NodeType != FoldersOnly)
+        return true;
+    // Folders, and entries whose existence cannot be told (a dangling link).
+    struct stat st;
+    const QByteArray path = QFile::encodeName(absolutePath() + QLatin1Char('/') + name);
+    return ::stat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode);
+}
+
+void GITreeNode::loadChildren()
+{
+    Children children;
+    if (const std::optional<QStringList> names = CFileFunc::listFolder(absolutePath())) {
+        const QStringList hidden = COpenFile::getFileExtension();
+        children.reserve(size_t(names->size()));
+        for (const QString& name : *names)
+            if (passesFilter(name, hidden))
+                children.push_back(std::make_shared<GITreeNode>(name, this, _NodeType));
+    }
+    _children = std::move(children);
+}
+
+bool GITreeNode::isListable()
+{
+    // The shown folder itself may be reached through a link.
+    if (!_parent && _depth == 0 && !isDirectory())
+        return QFileInfo(absolutePath()).isDir();
+    return isDirectory();
+}
+
+GITreeNode::Children* GITreeNode::children()
+{
+    if (!_children && isListable())
+        loadChildren();
+    return _children ? &*_children : nullptr;
+}
+
+void GITreeNode::appendChild(const Ptr& node)
+{
+    if (!_children)
+        loadChildren();
+    node->_parent = this;
+    _children->push_back(node);
+}
+
+void GITreeNode::justExpand()
+{
+    if (isListable())
+        _expanded = true;
+}
+
+GITreeNode::Ptr GITreeNode::addOneChilden(const QString& name)
+{
+    if (isHiddenName(name, COpenFile::getFileExtension()))
+        return nullptr;
+    Children* kids = children();
+    if (!kids)
+        return nullptr;
+    for (const Ptr& child : *kids)
+        if (child->filename() == name)
+            return nullptr;
+    const std::optional<QStringList> names = CFileFunc::listFolder(absolutePath());
+    if (!names || !names->contains(name))
+        return nullptr;
+    auto node = std::make_shared<GITreeNode>(name, this, _NodeType);
+    kids->push_back(node);
+    return node;
+}
+
+bool GITreeNode::removeEntry(const QString& path)
+{
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (::lstat(native.constData(), &st) != 0)
+        return false;
+    if (S_ISDIR(st.st_mode))
+        return QDir(path).removeRecursively(); // does not descend into links
+    return ::unlink(native.constData()) == 0;
+}
+
+bool GITreeNode::deleteSelf()
+{
+    if (!removeEntry(absolutePath()))
+        return false;
+    if (!_parent) {
+        if (_children)
+            _children->clear();
+        return true;
+    }
+    GITreeNode* parent = _parent;
+    if (parent->_children) {
+        Children& siblings = *parent->_children;
+        for (auto it = siblings.begin(); it != siblings.end(); ++it)
+            if (it->get() == this) {
+                detach();
+                siblings.erase(it); // may destroy this node
+                break;
+            }
+    }
+    return true;
+}
+
+void GITreeNode::changeChildrenNodesRight(bool* changed)
+{
+    if (!_expanded || !_children || !isListable())
+        return;
+    const std::optional<QStringList> names = CFileFunc::listFolder(absolutePath());
+    Children& kids = *_children;
+    if (!names || names->isEmpty()) {
+        if (!kids.empty()) {
+            for (const Ptr& child : kids)
+                child->detach();
+            kids.clear();
+            *changed = true;
+        }
+        return;
+    }
+    const QStringList hidden = COpenFile::getFileExtension();
+    QSet<QString> remaining(names->begin(), names->end());
+    Children kept;
+    kept.reserve(kids.size());
+    for (const Ptr& child : kids) {
+        if (!remaining.contains(child->filename()) || isHiddenName(child->filename(), hidden)) {
+            child->detach();
+            *changed = true;
+            continue;
+        }
+        remaining.remove(child->filename());
+        kept.push_back(child);
+    }
+    kids = std::move(kept);
+    if (!remaining.isEmpty())
+        for (const QString& name : *names)
+            if (remaining.contains(name) && passesFilter(name, hidden)) {
+                kids.push_back(std::make_shared<GITreeNode>(name, this, _NodeType));
+                *changed = true;
+            }
+    for (const Ptr& child : kids)
+        child->changeChildrenNodesRight(changed);
+}

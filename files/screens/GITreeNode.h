@@ -1,0 +1,67 @@
+#pragma once
+#include "files/screens/GITreeNodeBase.h"
+
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+// An entry as a node of a folder tree: its depth, whether it is open, its
+// parent and its visible children, listed lazily on first need.
+class GITreeNode : public GITreeNodeBase {
+public:
+    using Ptr = std::shared_ptr<GITreeNode>;
+    using Children = std::vector<Ptr>;
+    enum NodeType : qint64 { AllEntries = 1, FoldersOnly = 2 };
+
+    // A child of a parent node (depth known on first ask).
+    GITreeNode(const QString& name, GITreeNode* parent, qint64 nodeType);
+    // A root (depth 0).
+    GITreeNode(const QString& name, const QString& parentPath, qint64 nodeType);
+    ~GITreeNode() override;
+
+    QString absolutePath() const override;
+    QString folderPath() const override;
+    qint64 depth();
+
+    // The visible children, listed first when not yet loaded; null for a
+    // file.
+    Children* children();
+    bool isChildrenLoad() const { return _children.has_value(); }
+    void appendChild(const Ptr& node);
+    void justExpand();
+    void collapse() { _expanded = false; }
+    bool directoryIsExpanded() const { return _expanded; }
+    GITreeNode* parent() const { return _parent; }
+    qint64 nodeType() const { return _NodeType; }
+
+    // Adds the named entry of the folder as the last child; null when it is
+    // hidden, already a child, or not in the folder.
+    Ptr addOneChilden(const QString& name);
+    // Removes the entry from disk (a folder with its contents; a link, never
+    // its target) and then from the tree.
+    bool deleteSelf();
+    // Brings the loaded children of an expanded folder (and of its expanded
+    // sub-folders) in line with the disk; sets *changed when anything was
+    // added or removed.
+    void changeChildrenNodesRight(bool* changed);
+
+    // Whether the hidden-suffix list hides the name: "." + the text after
+    // its last dot (or "." alone), compared exactly.
+    static bool isHiddenName(const QString& name, const QStringList& hiddenSuffixes);
+    // Removes an entry from disk without following links.
+    static bool removeEntry(const QString& path);
+
+private:
+    bool passesFilter(const QString& name, const QStringList& hidden) const;
+    void loadChildren();
+    void detach();
+    bool isListable();
+
+    qint64 _depth = -1;
+    bool _expanded = false;
+    GITreeNode* _parent = nullptr;
+    std::optional<Children> _children;
+    qint64 _NodeType = AllEntries;
+};

@@ -1,8 +1,0 @@
-#pragma once
-#include "foundation/CBaseViewController.h"
-
-// A page that may carry a banner; no behaviour of its own.
-class CBaseViewControllerForAdShow : public CBaseViewController {
-public:
-    using CBaseViewController::CBaseViewController;
-};

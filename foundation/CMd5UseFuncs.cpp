@@ -1,8 +1,0 @@
-#include "foundation/CMd5UseFuncs.h"
-
-#include <QCryptographicHash>
-
-QString CMd5UseFuncs::encodePassword(const QString& text)
-{
-    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
-}

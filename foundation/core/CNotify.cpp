@@ -1,0 +1,200 @@
+#include "foundation/core/CNotify.h"
+
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/core/CNotifyObjInsBase.h"
+#include "foundation/engine/CSetAsideFiles.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/core/Device.h"
+
+#include <QLineEdit>
+
+namespace {
+CNotify* g_notify = nullptr;
+
+QString text(const QString& key)
+{
+    return CLanguageManager::getGlobalValueByKey(key);
+}
+
+// The settings files set aside are named in an alert.
+const bool g_setAsideNotice = [] {
+    CSetAsideFiles::setNoticeShower([](const QString& names) { CNotify::notifyWithOk(names, nullptr); });
+    return true;
+}();
+} // namespace
+
+CNotify* CNotify::getNotify()
+{
+    if (!g_notify)
+        g_notify = new CNotify;
+    return g_notify;
+}
+
+void CNotify::clearNotify()
+{
+    delete g_notify;
+    g_notify = nullptr;
+}
+
+CNotify::~CNotify()
+{
+    clearAllNotifyView();
+}
+
+void CNotify::clearAllNotifyView()
+{
+    for (QPointer<platform::AlertController>* slot : {&m_Ok, &m_SureOrCancel, &m_SureOrCancelText, &m_Sheet}) {
+        platform::AlertController* alert = *slot;
+        if (alert && alert->presentingViewController() && !alert->isBeingDismissed()) {
+            alert->dismissViewControllerAnimated(false);
+            *slot = nullptr;
+        }
+    }
+}
+
+platform::AlertController* CNotify::show(const QString& title, const QString& message, bool sheet,
+                                         const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
+                                         int textField, const QString& placeholder, const QStringList& literalTitles,
+                                         QWidget* anchor)
+{
+    auto* alert = new platform::AlertController(
+        title, message, sheet ? platform::AlertController::Style::ActionSheet : platform::AlertController::Style::Alert);
+    if (textField) {
+        alert->addTextField([textField, placeholder](QLineEdit* field) {
+            field->setPlaceholderText(placeholder);
+            if (textField == 2)
+                field->setEchoMode(QLineEdit::Password);
+            if (textField == 3)
+                field->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
+        });
+    }
+    // A delegate object that no screen owns stays alive as long as the alert.
+    std::shared_ptr<CNotifyObjInsBase> keepAlive;
+    if (auto* obj = dynamic_cast<CNotifyObjInsBase*>(delegate)) {
+        try {
+            keepAlive = obj->shared_from_this();
+        } catch (const std::bad_weak_ptr&) {
+        }
+    }
+    QPointer<QObject> guard(dynamic_cast<QObject*>(delegate));
+    const bool guarded = dynamic_cast<QObject*>(delegate) != nullptr;
+    QPointer<platform::AlertController> palert(alert);
+    for (int i = 0; i < buttons.size(); ++i) {
+        const Button& b = buttons[i];
+        const QString label = b.key.isEmpty() ? literalTitles.value(i) : text(b.key);
+        const auto style = b.style == 1 ? platform::AlertController::ActionStyle::Cancel
+                                        : platform::AlertController::ActionStyle::Default;
+        if (b.reportIndex < 0 || !delegate) {
+            alert->addAction(label, style);
+            continue;
+        }
+        const int index = b.reportIndex;
+        alert->addAction(label, style, [delegate, keepAlive, guard, guarded, palert, index] {
+            if (guarded && !guard)
+                return;
+            delegate->alertAction(palert, index);
+        });
+    }
+    CNotify* n = getNotify();
+    switch (kept) {
+    case Kept::Ok: n->m_Ok = alert; break;
+    case Kept::SureOrCancel: n->m_SureOrCancel = alert; break;
+    case Kept::Text: n->m_SureOrCancelText = alert; break;
+    case Kept::Sheet: n->m_Sheet = alert; break;
+    case Kept::None: break;
+    }
+    platform::ViewController* host = dynamic_cast<platform::ViewController*>(delegate);
+    if (!host)
+        host = CFunction::getNeedUseViewController();
+    if (sheet && platform::Device::isPad()) {
+        if (anchor)
+            alert->setSourceRect(anchor, anchor->rect());
+        else if (host)
+            alert->setSourceRect(host->view(), QRect(0, 0, 1, 1));
+    }
+    if (host)
+        host->presentViewController(alert, true);
+    return alert;
+}
+
+platform::AlertController* CNotify::notifyWithOk(const QString& message, CNotifyDelegate* d)
+{
+    return show(text(QStringLiteral("notifyTitle")), message, false, {{QStringLiteral("Ok"), 1, -1}}, d, Kept::Ok);
+}
+
+platform::AlertController* CNotify::notifyWithSureOrCancel(const QString& message, CNotifyDelegate* d)
+{
+    return show(text(QStringLiteral("notifyTitle")), message, false,
+                {{QStringLiteral("cancel"), 0, 1}, {QStringLiteral("sure"), 0, 0}}, d, Kept::SureOrCancel);
+}
+
+platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,
+                                                      QWidget* clickView, const QStringList& titles)
+{
+    QList<Button> buttons;
+    for (int i = 0; i < titles.size(); ++i)
+        buttons << Button{QString(), 0, i};
+    buttons << Button{QStringLiteral("cancel"), 1, -1};
+    QStringList literal = titles;
+    literal << QString();
+    // On a pad the sheet points at the tapped view, else at the given view.
+    return show(title, QString(), true, buttons, d, Kept::Sheet, 0, QString(), literal,
+                clickView ? clickView : andView);
+}
+
+platform::AlertController* CNotify::notifyWithUpdateOrCancel(const QString& message, CNotifyDelegate* d)
+{
+    return show(text(QStringLiteral("notifyTitle")), message, false,
+                {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("update"), 0, 0}}, d, Kept::None);
+}
+
+platform::AlertController* CNotify::notifyWithScoreOrCancel(const QString& message, CNotifyDelegate* d)
+{
+    return show(text(QStringLiteral("notifyTitle")), message, false,
+                {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("makeScore"), 0, 0}}, d, Kept::None);
+}
+
+platform::AlertController* CNotify::notifyWithSettingOrOk(const QString& message, CNotifyDelegate* d)
+{
+    return show(text(QStringLiteral("notifyTitle")), message, false,
+                {{QStringLiteral("Ok"), 0, -1}, {QStringLiteral("setup"), 0, 0}}, d, Kept::None);
+}
+
+platform::AlertController* CNotify::notifyWithSeeOrCancel(const QString& message, const QString& title,
+                                                          CNotifyDelegate* d)
+{
+    return show(title, message, false, {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("see"), 0, 0}}, d,
+                Kept::None);
+}
+
+platform::AlertController* CNotify::notifyWithSeeOrCancel(const QString& message, CNotifyDelegate* d)
+{
+    return notifyWithSeeOrCancel(message, text(QStringLiteral("notifyTitle")), d);
+}
+
+platform::AlertController* CNotify::notifyWithSureOrCancelWithText(const QString& title, const QString& placeholder,
+                                                                   CNotifyDelegate* d)
+{
+    return show(title, QString(), false, {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("sure"), 0, 0}}, d,
+                Kept::Text, 1, placeholder);
+}
+
+platform::AlertController* CNotify::notifyWithSureOrCancelWithText(const QString& title, CNotifyDelegate* d)
+{
+    return show(title, QString(), false, {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("sure"), 0, 0}}, d,
+                Kept::Text, 1);
+}
+
+platform::AlertController* CNotify::notifyWithSureOrCancelWithPassWord(const QString& title, CNotifyDelegate* d)
+{
+    return show(title, QString(), false, {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("sure"), 0, 0}}, d,
+                Kept::Text, 2);
+}
+
+platform::AlertController* CNotify::notifyWithSureOrCancelWithTextForNum(const QString& title, CNotifyDelegate* d)
+{
+    return show(title, QString(), false, {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("sure"), 0, 0}}, d,
+                Kept::Text, 3);
+}

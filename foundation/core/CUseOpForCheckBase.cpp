@@ -1,0 +1,8 @@
+#include "foundation/core/CUseOpForCheckBase.h"
+
+#include "platform/core/Reachability.h"
+
+bool CUseOpForCheckBase::baseNetJudge()
+{
+    return platform::Reachability::isReachable();
+}

@@ -1,0 +1,61 @@
+#include "foundation/engine/CPropertyFile.h"
+
+#include "foundation/engine/CSetAsideFiles.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/core/PropertyList.h"
+
+#include <QFileInfo>
+
+using platform::PropertyList;
+
+QString CPropertyFile::documentsFile(const QString& name)
+{
+    return platform::PlatformPaths::documents() + QLatin1Char('/') + name;
+}
+
+bool CPropertyFile::writePropertyToFile_andFullPath(const QVariant& object, const QString& fullPath)
+{
+    if (!object.isValid() || fullPath.isEmpty())
+        return false;
+    return PropertyList::writeFile(object, fullPath, PropertyList::Format::Binary);
+}
+
+bool CPropertyFile::writePropertyToFile_andPath(const QVariant& object, const QString& name)
+{
+    return writePropertyToFile_andFullPath(object, documentsFile(name));
+}
+
+QVariant CPropertyFile::readPropertyFromFullFile(const QString& fullPath)
+{
+    return PropertyList::readFile(fullPath).value_or(QVariant());
+}
+
+QVariant CPropertyFile::readPropertyFromFile(const QString& name)
+{
+    const QString path = documentsFile(name);
+    if (!QFileInfo::exists(path))
+        return {};
+    return readPropertyFromFullFile(path);
+}
+
+QVariant CPropertyFile::readSettingsFromFullFile(const QString& fullPath, QMetaType::Type type, bool* setAside)
+{
+    if (setAside)
+        *setAside = false;
+    // A folder in the file's place is left alone (writing there fails).
+    const QFileInfo info(fullPath);
+    if (fullPath.isEmpty() || (!info.isFile() && !info.isSymLink()))
+        return {};
+    const QVariant v = readPropertyFromFullFile(fullPath);
+    if (v.typeId() == type)
+        return v;
+    const bool moved = !CSetAsideFiles::setAside(fullPath).isEmpty();
+    if (setAside)
+        *setAside = moved;
+    return {};
+}
+
+QVariant CPropertyFile::readSettingsFromFile(const QString& name, QMetaType::Type type, bool* setAside)
+{
+    return readSettingsFromFullFile(documentsFile(name), type, setAside);
+}

@@ -1,0 +1,15 @@
+#include "foundation/shell/CPanelScrollView.h"
+
+#include <QScrollArea>
+
+QScrollArea* createPanelScrollView(QWidget* content, QWidget* panel)
+{
+    auto* scroll = new QScrollArea(content);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(false);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(panel);
+    return scroll;
+}

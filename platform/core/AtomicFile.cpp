@@ -1,0 +1,76 @@
+#include "platform/core/AtomicFile.h"
+
+#include "platform/core/PartialFile.h"
+#include "platform/core/PosixIo.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+bool AtomicFile::write(const QString& path, const QByteArray& bytes)
+{
+    // A link is kept: the file it leads to gets the new content.
+    QString target = QFileInfo(path).absoluteFilePath();
+    const QFileInfo info(target);
+    if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
+        target = info.canonicalFilePath();
+    const QByteArray dst = QFile::encodeName(target);
+    const QByteArray part = QFile::encodeName(PartialFile::pathIn(QFileInfo(target).absolutePath(), "save"));
+    const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = PosixIo::writeAll(fd, bytes.constData(), size_t(bytes.size())) == 0;
+    // The file being replaced keeps its permissions.
+    struct stat st;
+    if (ok && ::stat(dst.constData(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    if (ok && ::fdatasync(fd) != 0)
+        ok = false;
+    if (::close(fd) != 0)
+        ok = false;
+    if (ok && ::rename(part.constData(), dst.constData()) != 0)
+        ok = false;
+    if (!ok)
+        ::unlink(part.constData());
+    return ok;
+}
+
+AtomicFile::NewResult AtomicFile::writeNew(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    if (target.exists() || target.isSymLink())
+        return NewResult::Exists;
+    QTemporaryFile temp(PartialFile::templateIn(target.absolutePath(), "new"));
+    if (!temp.open())
+        return NewResult::Failed;
+    const bool written = temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;
+    temp.close();
+    if (!written)
+        return NewResult::Failed;
+    const QByteArray from = QFile::encodeName(temp.fileName());
+    const QByteArray to = QFile::encodeName(path);
+    // renameat2 where the file system has it, else a hard link; both fail
+    // on a taken name.
+    int error = 0;
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
+        temp.setAutoRemove(false);
+        return NewResult::Written;
+    }
+    error = errno;
+    if (error == EINVAL || error == ENOSYS) {
+        if (::link(from.constData(), to.constData()) == 0)
+            return NewResult::Written; // the temporary name goes with `temp`
+        error = errno;
+    }
+    return error == EEXIST ? NewResult::Exists : NewResult::Failed;
+}
+
+} // namespace platform

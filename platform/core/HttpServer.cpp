@@ -1,0 +1,147 @@
+#include "platform/core/HttpServer.h"
+
+#include "platform/core/PosixIo.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QTcpServer>
+#include <QThread>
+
+#include <unistd.h>
+
+namespace platform {
+
+// Lives on the server's thread: the listener and the connections.
+class HttpServer::Worker : public QTcpServer {
+public:
+    Worker(HttpServer* owner) : m_owner(owner) {}
+
+    bool listenOn(const QString& address, quint16 port, QString* error)
+    {
+        const QHostAddress host = address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
+        if (!listen(host, port)) {
+            *error = errorString();
+            return false;
+        }
+        return true;
+    }
+
+    void stopAll()
+    {
+        close();
+        const auto connections = m_connections;
+        m_connections.clear();
+        for (const QPointer<HttpConnection>& c : connections) {
+            if (!c)
+                continue;
+            c->disconnect(this);
+            delete c.data();
+            m_owner->m_connectionCount.fetch_sub(1);
+        }
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        HttpServerConfig config;
+        config.server = m_owner;
+        config.documentRoot = m_owner->m_documentRoot;
+        config.servedFolder = m_owner->servedFolder();
+        config.queue = this;
+        HttpConnection* connection = m_owner->m_factory ? m_owner->m_factory(descriptor, config) : nullptr;
+        if (!connection) {
+            ::close(int(descriptor));
+            return;
+        }
+        m_connections.append(connection);
+        m_owner->m_connectionCount.fetch_add(1);
+        QObject::connect(connection, &HttpConnection::died, this, [this, connection] {
+            if (m_connections.removeOne(connection)) {
+                m_owner->m_connectionCount.fetch_sub(1);
+                connection->deleteLater();
+            }
+        });
+        connection->start();
+    }
+
+private:
+    HttpServer* m_owner;
+    QList<QPointer<HttpConnection>> m_connections;
+};
+
+HttpServer::HttpServer(QObject* parent)
+    : QObject(parent)
+{
+}
+
+HttpServer::~HttpServer()
+{
+    stop();
+}
+
+void HttpServer::setServedFolder(const QString& path)
+{
+    QMutexLocker lock(&m_folderLock);
+    m_servedFolder = path;
+}
+
+QString HttpServer::servedFolder() const
+{
+    QMutexLocker lock(&m_folderLock);
+    return m_servedFolder;
+}
+
+bool HttpServer::start(QString* error)
+{
+    if (m_running.load())
+        return false;
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("HttpServer"));
+    // File bodies go out with sendfile(): a client that has gone makes it
+    // fail with EPIPE rather than end the process.
+    QObject::connect(m_thread, &QThread::started, m_thread, &PosixIo::blockSigpipeOnThisThread, Qt::DirectConnection);
+    m_worker = new Worker(this);
+    m_worker->moveToThread(m_thread);
+    m_thread->start();
+
+    bool ok = false;
+    QString reason;
+    quint16 bound = 0;
+    QMetaObject::invokeMethod(m_worker, [&] {
+        ok = m_worker->listenOn(m_interface, m_port, &reason);
+        bound = ok ? m_worker->serverPort() : 0;
+    }, Qt::BlockingQueuedConnection);
+    if (!ok) {
+        QMetaObject::invokeMethod(m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
+        m_worker = nullptr;
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        if (error)
+            *error = reason;
+        return false;
+    }
+    m_listeningPort.store(bound);
+    m_running.store(true);
+    return true;
+}
+
+void HttpServer::stop()
+{
+    if (!m_running.exchange(false))
+        return;
+    QMetaObject::invokeMethod(m_worker, [w = m_worker] {
+        w->stopAll();
+        delete w;
+    }, Qt::BlockingQueuedConnection);
+    m_worker = nullptr;
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_listeningPort.store(0);
+    m_connectionCount.store(0);
+}
+
+} // namespace platform

@@ -1,0 +1,99 @@
+#include "platform/media/MediaPicker.h"
+
+#include "platform/media/CameraCapture.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QCameraDevice>
+#include <QMediaDevices>
+#include <QStandardPaths>
+
+namespace platform {
+
+namespace {
+
+std::unique_ptr<MediaPicker>& installedPicker()
+{
+    static std::unique_ptr<MediaPicker> picker;
+    return picker;
+}
+
+} // namespace
+
+QStringList MediaPicker::nameFilters(Kind kind)
+{
+    switch (kind) {
+    case Kind::Images:
+        return {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic *.PNG *.JPG *.JPEG)")};
+    case Kind::Movies:
+        return {QStringLiteral("Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.3gp *.MOV *.MP4)")};
+    case Kind::Audio:
+        return {QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.aif *.aiff *.wma *.MP3)")};
+    case Kind::Documents:
+        break;
+    }
+    return {QStringLiteral("All files (*)")};
+}
+
+QString MediaPicker::startFolder(Kind kind)
+{
+    QStandardPaths::StandardLocation where = QStandardPaths::DocumentsLocation;
+    switch (kind) {
+    case Kind::Images: where = QStandardPaths::PicturesLocation; break;
+    case Kind::Movies: where = QStandardPaths::MoviesLocation; break;
+    case Kind::Audio: where = QStandardPaths::MusicLocation; break;
+    case Kind::Documents: break;
+    }
+    const QString folder = QStandardPaths::writableLocation(where);
+    return QDir(folder).exists() ? folder : QDir::homePath();
+}
+
+QStringList MediaPicker::chooseFiles(QWidget* parent, Kind kind, const QString& title)
+{
+    QFileDialog dialog(parent, title, startFolder(kind));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(nameFilters(kind));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+bool MediaPicker::hasCamera()
+{
+    return !QMediaDevices::videoInputs().isEmpty();
+}
+
+QImage MediaPicker::takePhoto(QWidget* parent, const QString& title)
+{
+    CameraCapture dialog(CameraCapture::Mode::Photo, QString(), parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted ? dialog.photo() : QImage();
+}
+
+QString MediaPicker::recordVideo(QWidget* parent, const QString& title, const QString& folder)
+{
+    CameraCapture dialog(CameraCapture::Mode::Video, folder, parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted ? dialog.video() : QString();
+}
+
+MediaPicker* MediaPicker::current()
+{
+    std::unique_ptr<MediaPicker>& p = installedPicker();
+    if (!p)
+        p = std::make_unique<MediaPicker>();
+    return p.get();
+}
+
+void MediaPicker::install(std::unique_ptr<MediaPicker> picker)
+{
+    installedPicker() = std::move(picker);
+}
+
+QStringList RecordingMediaPicker::chooseFiles(QWidget*, Kind kind, const QString&)
+{
+    asked << kind;
+    return answers.value(kind);
+}
+
+} // namespace platform

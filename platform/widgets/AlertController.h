@@ -1,0 +1,77 @@
+#pragma once
+#include "platform/widgets/ViewController.h"
+
+#include <QColor>
+#include <QPointer>
+#include <functional>
+
+class QLineEdit;
+
+namespace platform {
+
+// A dialog card over a dimmed screen (alert), or a list of choices rising
+// from the bottom (action sheet). Buttons keep the order in which they were
+// added; a tap closes the card and then runs the button's handler.
+class AlertController : public ViewController {
+    Q_OBJECT
+public:
+    enum class Style { Alert, ActionSheet };
+    enum class ActionStyle { Default, Cancel, Destructive };
+
+    struct Action {
+        QString title;
+        ActionStyle style = ActionStyle::Default;
+        std::function<void()> handler;
+    };
+
+    AlertController(const QString& title, const QString& message, Style style = Style::Alert,
+                    QObject* parent = nullptr);
+    ~AlertController() override;
+
+    QString alertTitle() const { return m_AlertTitle; }
+    QString message() const { return m_Message; }
+    Style style() const { return m_Style; }
+
+    int addAction(const QString& title, ActionStyle style, std::function<void()> handler = {});
+    int actionCount() const { return int(m_Actions.size()); }
+    const Action& action(int index) const { return m_Actions.at(index); }
+    QStringList actionTitles() const;
+    // Adds a text field; `configure` sets its placeholder, echo mode, ...
+    QLineEdit* addTextField(std::function<void(QLineEdit*)> configure = {});
+    QList<QLineEdit*> textFields() const;
+    // On a pad an action sheet points at this rectangle of the source view.
+    void setSourceRect(QWidget* sourceView, const QRect& rect);
+    QWidget* sourceView() const { return m_SourceView; }
+
+    // What a tap on button `index` does (also the test hook).
+    void pressAction(int index);
+    int indexOfAction(const QString& title) const;
+
+    // The alerts on screen, oldest first (test hook).
+    static QList<AlertController*> visibleAlerts();
+    static AlertController* topAlert();
+
+    void loadView() override;
+    void viewDidAppear(bool animated) override;
+    void viewWillLayoutSubviews() override;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildCard();
+
+    QString m_AlertTitle;
+    QString m_Message;
+    Style m_Style;
+    QList<Action> m_Actions;
+    QList<QPointer<QLineEdit>> m_TextFields;
+    QList<std::function<void(QLineEdit*)>> m_TextFieldSetups;
+    QPointer<QWidget> m_SourceView;
+    QRect m_SourceRect;
+    QWidget* m_Card = nullptr;
+    QWidget* m_CancelCard = nullptr;
+    bool m_Pressed = false;
+};
+
+} // namespace platform

@@ -1,0 +1,893 @@
+#include "platform/widgets/TableView.h"
+
+#include "platform/widgets/Animation.h"
+#include "platform/core/ImageRendering.h"
+
+#include <QAbstractListModel>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QVariantAnimation>
+
+#include <cmath>
+
+namespace platform {
+
+namespace {
+enum class TableEntryKind { TableHeader, Header, Row, Footer };
+struct TableEntry {
+    TableEntryKind kind;
+    int section;
+    int row;
+};
+
+// Where a row's image is drawn: after the indentation, centred in height.
+QRectF tableCellImageRect(const TableViewCell& cell, const QRect& r)
+{
+    if (cell.image.isNull())
+        return {};
+    QSizeF s = ImageRendering::pointSize(cell.image);
+    const qreal maxSide = cell.imageSide > 0 ? cell.imageSide : qMax<qreal>(10, r.height() - 12);
+    if (s.width() > maxSide || s.height() > maxSide || cell.imageSide > 0) {
+        const qreal k = qMin(maxSide / s.width(), maxSide / s.height());
+        s *= k;
+    }
+    const qreal x = r.left() + 15 + cell.indentationLevel * cell.indentationWidth;
+    return QRectF(x, r.top() + (r.height() - s.height()) / 2, s.width(), s.height());
+}
+} // namespace
+
+// Flat list of the table's entries: optional table header, then per section
+// an optional header, the rows and an optional footer.
+class TableView::Model : public QAbstractListModel {
+public:
+    explicit Model(TableView* table) : QAbstractListModel(table), m_Table(table) {}
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_Entries.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (role == Qt::DisplayRole && index.isValid() && index.row() < int(m_Entries.size())) {
+            const TableEntry& e = m_Entries[index.row()];
+            if (e.kind == TableEntryKind::Row)
+                return m_Table->cellForRowAtIndexPath({e.section, e.row}).text;
+        }
+        return {};
+    }
+    Qt::ItemFlags flags(const QModelIndex& index) const override
+    {
+        if (!index.isValid() || index.row() >= int(m_Entries.size()))
+            return Qt::NoItemFlags;
+        const TableEntry& e = m_Entries[index.row()];
+        if (e.kind != TableEntryKind::Row)
+            return Qt::ItemIsEnabled;
+        return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+    }
+
+    void rebuild()
+    {
+        beginResetModel();
+        m_Entries.clear();
+        m_RowBase.clear();
+        m_RowCounts.clear();
+        if (m_Table->m_TableHeader)
+            m_Entries.push_back({TableEntryKind::TableHeader, -1, -1});
+        TableViewDataSource* ds = m_Table->m_DataSource;
+        const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(m_Table)) : 0;
+        for (int s = 0; s < sections; ++s) {
+            if (m_Table->headerHeight(s) > 0)
+                m_Entries.push_back({TableEntryKind::Header, s, -1});
+            m_RowBase.push_back(int(m_Entries.size()));
+            const int rows = qMax(0, ds->numberOfRowsInSection(m_Table, s));
+            m_RowCounts.push_back(rows);
+            for (int r = 0; r < rows; ++r)
+                m_Entries.push_back({TableEntryKind::Row, s, r});
+            if (m_Table->footerHeight(s) > 0)
+                m_Entries.push_back({TableEntryKind::Footer, s, -1});
+        }
+        m_Sections = sections;
+        endResetModel();
+    }
+
+    const TableEntry* entry(int i) const { return i >= 0 && i < int(m_Entries.size()) ? &m_Entries[i] : nullptr; }
+    int modelRow(const IndexPath& p) const
+    {
+        if (p.section < 0 || p.section >= int(m_RowBase.size()) || p.row < 0)
+            return -1;
+        const int i = m_RowBase[p.section] + p.row;
+        const TableEntry* e = entry(i);
+        return e && e->kind == TableEntryKind::Row && e->section == p.section && e->row == p.row ? i : -1;
+    }
+    int headerRow(int section) const
+    {
+        for (int i = 0; i < int(m_Entries.size()); ++i) {
+            if (m_Entries[i].kind == TableEntryKind::Header && m_Entries[i].section == section)
+                return i;
+        }
+        return -1;
+    }
+    int sections() const { return m_Sections; }
+    int rowsIn(int section) const
+    {
+        return section >= 0 && section < int(m_RowCounts.size()) ? m_RowCounts[size_t(section)] : 0;
+    }
+    // The entries of the section's header and footer (-1 for none).
+    int footerRow(int section) const
+    {
+        const int i = m_RowBase[size_t(section)] + rowsIn(section);
+        return i < int(m_Entries.size()) && m_Entries[size_t(i)].kind == TableEntryKind::Footer ? i : -1;
+    }
+    int sectionHeaderRow(int section) const
+    {
+        const int i = m_RowBase[size_t(section)] - 1;
+        return i >= 0 && m_Entries[size_t(i)].kind == TableEntryKind::Header ? i : -1;
+    }
+
+private:
+    TableView* m_Table;
+    std::vector<TableEntry> m_Entries;
+    std::vector<int> m_RowBase;
+    std::vector<int> m_RowCounts;
+    int m_Sections = 0;
+};
+
+class TableView::Painter : public QStyledItemDelegate {
+public:
+    explicit Painter(TableView* table) : QStyledItemDelegate(table), m_Table(table) {}
+
+    // A reload drops the row widgets; the table's own header view outlives
+    // it and is set again on the new first row.
+    void destroyEditor(QWidget* editor, const QModelIndex& index) const override
+    {
+        if (editor && editor == m_Table->m_TableHeader) {
+            editor->hide();
+            return;
+        }
+        QStyledItemDelegate::destroyEditor(editor, index);
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
+    {
+        return QSize(m_Table->viewport()->width(), qMax(0, int(std::lround(m_Table->heightFor(index.row())))));
+    }
+
+    void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const TableEntry* e = m_Table->m_Model->entry(index.row());
+        if (!e)
+            return;
+        const QRect r = option.rect;
+        p->save();
+        p->setRenderHint(QPainter::Antialiasing);
+        p->setRenderHint(QPainter::TextAntialiasing);
+        if (e->kind == TableEntryKind::Header || e->kind == TableEntryKind::Footer) {
+            paintHeader(*p, r, *e);
+        } else if (e->kind == TableEntryKind::Row) {
+            const bool highlighted = option.state & QStyle::State_Selected;
+            paintRow(*p, r, *e, highlighted);
+        }
+        p->restore();
+    }
+
+private:
+    void paintHeader(QPainter& p, const QRect& r, const TableEntry& e) const
+    {
+        if (m_Table->m_HeaderBackground.isValid())
+            p.fillRect(r, m_Table->m_HeaderBackground);
+        TableViewDataSource* ds = m_Table->m_DataSource;
+        const QString title = !ds ? QString()
+                              : e.kind == TableEntryKind::Header ? ds->titleForHeaderInSection(m_Table, e.section)
+                                                       : ds->titleForFooterInSection(m_Table, e.section);
+        if (title.isEmpty())
+            return;
+        p.setFont(m_Table->headerTitleFont());
+        p.setPen(m_Table->m_HeaderTextColor);
+        const QRect tr = r.adjusted(16, 0, -16, -4);
+        p.drawText(tr, Qt::AlignLeft | (e.kind == TableEntryKind::Header ? Qt::AlignBottom : Qt::AlignTop) | Qt::TextSingleLine,
+                   e.kind == TableEntryKind::Header && m_Table->m_Style == Style::Grouped ? title.toUpper() : title);
+    }
+
+    void paintRow(QPainter& p, const QRect& r, const TableEntry& e, bool highlighted) const
+    {
+        const TableViewCell cell = m_Table->cellForRowAtIndexPath({e.section, e.row});
+        if (cell.backgroundColor.isValid())
+            p.fillRect(r, cell.backgroundColor);
+        if (highlighted && cell.selectable) {
+            QColor sel = cell.selectedBackgroundColor.isValid() ? cell.selectedBackgroundColor : QColor(0, 0, 0, 22);
+            p.fillRect(r, sel);
+        }
+        if (cell.paint && cell.replaceContent) {
+            cell.paint(p, r, highlighted);
+        } else {
+            paintContent(p, r, cell);
+            if (cell.paint)
+                cell.paint(p, r, highlighted);
+        }
+        if (m_Table->m_SeparatorStyle == SeparatorStyle::SingleLine && m_Table->m_SeparatorColor.isValid()) {
+            const qreal inset = m_Table->m_SeparatorInset + cell.indentationLevel * cell.indentationWidth;
+            p.setPen(QPen(m_Table->m_SeparatorColor, 1));
+            p.drawLine(QPointF(r.left() + inset, r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
+        }
+    }
+
+    void paintContent(QPainter& p, const QRect& r, const TableViewCell& cell) const
+    {
+        qreal x = r.left() + 15 + cell.indentationLevel * cell.indentationWidth;
+        qreal right = r.right() - 12;
+        const QColor tint = cell.tintColor.isValid() ? cell.tintColor : QColor(0, 122, 255);
+        // Accessory.
+        const qreal cy = r.center().y() + 0.5;
+        if (!cell.accessoryImage.isNull()) {
+            QSizeF s = ImageRendering::pointSize(cell.accessoryImage);
+            const qreal side = qMin<qreal>(20, r.height() - 8);
+            if (s.width() > side || s.height() > side)
+                s *= qMin(side / s.width(), side / s.height());
+            ImageRendering::draw(p, QRectF(right - s.width(), cy - s.height() / 2, s.width(), s.height()),
+                                 cell.accessoryImage, cell.accessoryImageTint.isValid() ? cell.accessoryImageTint : tint);
+            right -= s.width() + 8;
+        } else if (cell.accessory == TableViewCell::Accessory::DisclosureIndicator
+            || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton) {
+            QPainterPath chevron;
+            chevron.moveTo(right - 7, cy - 6.5);
+            chevron.lineTo(right, cy);
+            chevron.lineTo(right - 7, cy + 6.5);
+            p.setPen(QPen(QColor(196, 196, 199), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(chevron);
+            right -= 20;
+        }
+        if (cell.accessoryImage.isNull()
+            && (cell.accessory == TableViewCell::Accessory::DetailButton
+                || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton)) {
+            const QRectF c(right - 22, cy - 11, 22, 22);
+            p.setPen(QPen(tint, 1.5));
+            p.setBrush(Qt::NoBrush);
+            p.drawEllipse(c);
+            QFont f = p.font();
+            f.setPixelSize(14);
+            f.setBold(true);
+            f.setItalic(true);
+            p.setFont(f);
+            p.drawText(c, Qt::AlignCenter, QStringLiteral("i"));
+            right -= 32;
+        }
+        if (cell.accessoryImage.isNull() && cell.accessory == TableViewCell::Accessory::Checkmark) {
+            QPainterPath check;
+            check.moveTo(right - 16, cy);
+            check.lineTo(right - 10, cy + 6);
+            check.lineTo(right, cy - 7);
+            p.setPen(QPen(tint, 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setBrush(Qt::NoBrush);
+            p.drawPath(check);
+            right -= 26;
+        }
+        // Image.
+        if (!cell.image.isNull()) {
+            const QRectF ir = tableCellImageRect(cell, r);
+            ImageRendering::draw(p, ir, cell.image, cell.imageTint.isValid() ? cell.imageTint : tint);
+            x += ir.width() + 12;
+        }
+        QFont f = cell.font.pixelSize() > 0 || cell.font.pointSizeF() > 0 ? cell.font : m_Table->m_CellFont;
+        QColor tc = cell.textColor.isValid() ? cell.textColor : m_Table->m_TextColor;
+        QFont df = cell.detailFont.pixelSize() > 0 || cell.detailFont.pointSizeF() > 0 ? cell.detailFont : f;
+        if (cell.detailFont.pixelSize() <= 0 && cell.detailFont.pointSizeF() <= 0) {
+            if (f.pixelSize() > 0)
+                df.setPixelSize(qMax(9, f.pixelSize() - 3));
+            else
+                df.setPointSizeF(qMax(7.0, f.pointSizeF() - 2));
+        }
+        QColor dc = cell.detailTextColor.isValid() ? cell.detailTextColor : TableView::defaultDetailTextColor();
+        const qreal avail = qMax<qreal>(0, right - x);
+        if (cell.style == TableViewCell::Style::Subtitle && !cell.detailText.isEmpty()) {
+            QFontMetricsF fm(f), dfm(df);
+            const qreal total = fm.height() + dfm.height() + 2;
+            qreal y = r.top() + (r.height() - total) / 2;
+            p.setFont(f);
+            p.setPen(tc);
+            p.drawText(QRectF(x, y, avail, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       fm.elidedText(cell.text, cell.textElideMode, avail));
+            y += fm.height() + 2;
+            p.setFont(df);
+            p.setPen(dc);
+            p.drawText(QRectF(x, y, avail, dfm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       dfm.elidedText(cell.detailText, Qt::ElideRight, avail));
+            return;
+        }
+        qreal textAvail = avail;
+        if (!cell.detailText.isEmpty()) {
+            QFontMetricsF dfm(df);
+            const qreal dw = qMin(dfm.horizontalAdvance(cell.detailText), avail * 0.5);
+            p.setFont(df);
+            p.setPen(dc);
+            p.drawText(QRectF(right - dw, r.top(), dw, r.height()), Qt::AlignRight | Qt::AlignVCenter,
+                       dfm.elidedText(cell.detailText, Qt::ElideRight, dw));
+            textAvail = qMax<qreal>(0, avail - dw - 8);
+        }
+        QFontMetricsF fm(f);
+        p.setFont(f);
+        p.setPen(tc);
+        p.drawText(QRectF(x, r.top(), textAvail, r.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                   fm.elidedText(cell.text, cell.textElideMode, textAvail));
+    }
+
+    TableView* m_Table;
+};
+
+TableView::TableView(Style style, QWidget* parent) : QListView(parent), m_Style(style)
+{
+    m_Model = new Model(this);
+    m_Painter = new Painter(this);
+    setModel(m_Model);
+    setItemDelegate(m_Painter);
+    setFrameShape(QFrame::NoFrame);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setMouseTracking(false);
+    setResizeMode(QListView::Adjust);
+    verticalScrollBar()->setSingleStep(20);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Base, Qt::transparent);
+    pal.setColor(QPalette::Window, Qt::transparent);
+    setPalette(pal);
+    m_CellFont = font();
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
+        layoutContentViews();
+        if (!m_SettingOffset)
+            emit didScroll();
+    });
+    m_CellFont.setPixelSize(17);
+    if (style == Style::Grouped)
+        m_HeaderHeight = 30;
+}
+
+TableView::~TableView() = default;
+
+void TableView::setDataSource(TableViewDataSource* dataSource)
+{
+    m_DataSource = dataSource;
+    reloadData();
+}
+
+void TableView::setTableDelegate(TableViewDelegate* delegate)
+{
+    m_Delegate = delegate;
+    reloadData();
+}
+
+void TableView::setRowHeight(qreal h)
+{
+    m_RowHeight = h;
+    reloadData();
+}
+
+void TableView::setBackgroundColor(const QColor& c)
+{
+    m_Background = c;
+    m_BackgroundImage = QImage();
+    viewport()->update();
+}
+
+void TableView::setBackgroundImage(const QImage& image)
+{
+    m_BackgroundImage = image;
+    viewport()->update();
+}
+
+void TableView::setEditing(bool on)
+{
+    m_Editing = on;
+    setSelectionMode(on ? QAbstractItemView::MultiSelection : QAbstractItemView::SingleSelection);
+    viewport()->update();
+}
+
+qreal TableView::headerHeight(int section) const
+{
+    auto* self = const_cast<TableView*>(this);
+    const QString title = m_DataSource ? m_DataSource->titleForHeaderInSection(self, section) : QString();
+    qreal h = m_Delegate ? m_Delegate->heightForHeaderInSection(self, section) : -1;
+    if (h < 0)
+        h = m_HeaderHeight;
+    if (h < 0)
+        return title.isEmpty() ? 0 : 28;
+    // A titled header is never lower than its words.
+    return title.isEmpty() || h == 0 ? h : qMax(h, headerTitleHeight(title));
+}
+
+qreal TableView::footerHeight(int section) const
+{
+    auto* self = const_cast<TableView*>(this);
+    const QString title = m_DataSource ? m_DataSource->titleForFooterInSection(self, section) : QString();
+    const qreal h = m_Delegate ? m_Delegate->heightForFooterInSection(self, section) : -1;
+    if (h < 0)
+        return title.isEmpty() ? 0 : 28;
+    return title.isEmpty() || h == 0 ? h : qMax(h, headerTitleHeight(title));
+}
+
+QFont TableView::headerTitleFont() const
+{
+    QFont f = m_CellFont;
+    f.setPixelSize(13);
+    return f;
+}
+
+qreal TableView::headerTitleHeight(const QString& title) const
+{
+    // The line as drawn on its baseline (a fallback font for other
+    // scripts may stand taller), the gap of 4 the title keeps from the
+    // edge and 1 more.
+    const QFontMetricsF fm(headerTitleFont());
+    return std::ceil(fm.descent() + qMax(fm.ascent(), -fm.boundingRect(title).top())) + 5;
+}
+
+qreal TableView::heightFor(int i) const
+{
+    const TableEntry* e = m_Model->entry(i);
+    if (!e)
+        return 0;
+    switch (e->kind) {
+    case TableEntryKind::TableHeader:
+        return m_TableHeader ? m_TableHeader->height() : 0;
+    case TableEntryKind::Header:
+        return headerHeight(e->section);
+    case TableEntryKind::Footer:
+        return footerHeight(e->section);
+    case TableEntryKind::Row:
+        if (m_Delegate) {
+            const qreal h = m_Delegate->heightForRowAtIndexPath(const_cast<TableView*>(this), {e->section, e->row});
+            if (h >= 0)
+                return h;
+        }
+        return m_RowHeight;
+    }
+    return 0;
+}
+
+void TableView::reloadData()
+{
+    const IndexPath sel = indexPathForSelectedRow();
+    m_Model->rebuild();
+    rebuildSupplementaryViews();
+    if (sel.isValid() && m_Model->modelRow(sel) >= 0)
+        selectRowAtIndexPath(sel);
+    viewport()->update();
+}
+
+void TableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths)
+{
+    for (const IndexPath& p : paths) {
+        const QModelIndex i = modelIndexForIndexPath(p);
+        if (i.isValid())
+            update(i);
+    }
+}
+
+void TableView::rebuildSupplementaryViews()
+{
+    if (m_TableHeader && m_Model->rowCount({}) > 0 && m_Model->entry(0)->kind == TableEntryKind::TableHeader)
+        setIndexWidget(m_Model->index(0), m_TableHeader);
+    if (!m_Delegate)
+        return;
+    // Only headers and footers carry views: found by section, not by row.
+    for (int s = 0; s < m_Model->sections(); ++s) {
+        if (const int i = m_Model->sectionHeaderRow(s); i >= 0)
+            if (QWidget* w = m_Delegate->viewForHeaderInSection(this, s))
+                setIndexWidget(m_Model->index(i), w);
+        if (const int i = m_Model->footerRow(s); i >= 0)
+            if (QWidget* w = m_Delegate->viewForFooterInSection(this, s))
+                setIndexWidget(m_Model->index(i), w);
+    }
+}
+
+void TableView::setTableHeaderView(QWidget* view)
+{
+    m_TableHeader = view;
+    reloadData();
+}
+
+int TableView::numberOfSections() const
+{
+    return m_Model->sections();
+}
+
+int TableView::numberOfRowsInSection(int section) const
+{
+    return m_Model->rowsIn(section);
+}
+
+QModelIndex TableView::modelIndexForIndexPath(const IndexPath& path) const
+{
+    const int row = m_Model->modelRow(path);
+    return row >= 0 ? m_Model->index(row) : QModelIndex();
+}
+
+IndexPath TableView::indexPathForModelIndex(const QModelIndex& index) const
+{
+    const TableEntry* e = index.isValid() ? m_Model->entry(index.row()) : nullptr;
+    if (!e || e->kind != TableEntryKind::Row)
+        return {-1, -1};
+    return {e->section, e->row};
+}
+
+TableViewCell TableView::cellForRowAtIndexPath(const IndexPath& path) const
+{
+    TableViewCell cell;
+    cell.font = m_CellFont;
+    if (m_DataSource)
+        m_DataSource->cellForRowAtIndexPath(const_cast<TableView*>(this), path, cell);
+    return cell;
+}
+
+IndexPath TableView::indexPathForSelectedRow() const
+{
+    const auto list = indexPathsForSelectedRows();
+    return list.isEmpty() ? IndexPath{-1, -1} : list.first();
+}
+
+QList<IndexPath> TableView::indexPathsForSelectedRows() const
+{
+    QList<IndexPath> out;
+    if (!selectionModel())
+        return out;
+    for (const QModelIndex& i : selectionModel()->selectedIndexes()) {
+        const IndexPath p = indexPathForModelIndex(i);
+        if (p.isValid())
+            out << p;
+    }
+    std::sort(out.begin(), out.end(), [](const IndexPath& a, const IndexPath& b) {
+        return a.section != b.section ? a.section < b.section : a.row < b.row;
+    });
+    return out;
+}
+
+void TableView::selectRowAtIndexPath(const IndexPath& path, bool scroll)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (!i.isValid())
+        return;
+    selectionModel()->select(i, m_Editing ? QItemSelectionModel::Select : QItemSelectionModel::ClearAndSelect);
+    if (scroll)
+        scrollTo(i);
+}
+
+void TableView::deselectRowAtIndexPath(const IndexPath& path)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (i.isValid())
+        selectionModel()->select(i, QItemSelectionModel::Deselect);
+}
+
+void TableView::scrollToRowAtIndexPath(const IndexPath& path)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (i.isValid())
+        scrollTo(i, QAbstractItemView::PositionAtCenter);
+}
+
+QRect TableView::rectForRowAtIndexPath(const IndexPath& path) const
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    return i.isValid() ? visualRect(i) : QRect();
+}
+
+QRect TableView::imageRectForRowAtIndexPath(const IndexPath& path) const
+{
+    const QRect r = rectForRowAtIndexPath(path);
+    return r.isValid() ? tableCellImageRect(cellForRowAtIndexPath(path), r).toAlignedRect() : QRect();
+}
+
+IndexPath TableView::indexPathForRowAtPoint(const QPoint& p) const
+{
+    return indexPathForModelIndex(indexAt(p));
+}
+
+void TableView::tapRow(const IndexPath& path)
+{
+    const QModelIndex i = modelIndexForIndexPath(path);
+    if (!i.isValid())
+        return;
+    const TableViewCell cell = cellForRowAtIndexPath(path);
+    if (!cell.selectable)
+        return;
+    if (m_Editing && selectionModel()->isSelected(i)) {
+        selectionModel()->select(i, QItemSelectionModel::Deselect);
+        if (m_Delegate)
+            m_Delegate->didDeselectRowAtIndexPath(this, path);
+        return;
+    }
+    selectRowAtIndexPath(path);
+    if (m_Delegate)
+        m_Delegate->didSelectRowAtIndexPath(this, path);
+}
+
+QPointF TableView::contentOffset() const
+{
+    return QPointF(0, verticalScrollBar()->value() + m_Overscroll);
+}
+
+void TableView::setContentOffset(const QPointF& offset)
+{
+    executeDelayedItemsLayout();
+    const int value = qBound(0, int(std::lround(offset.y())), verticalScrollBar()->maximum());
+    m_SettingOffset = true;
+    verticalScrollBar()->setValue(value);
+    m_SettingOffset = false;
+    m_Overscroll = offset.y() - value;
+    applyOverscroll();
+    layoutContentViews();
+    emit didScroll();
+}
+
+qreal TableView::visibleHeight() const
+{
+    return viewport()->height();
+}
+
+qreal TableView::contentHeight() const
+{
+    // Rows reloaded but not yet laid out count already.
+    const_cast<TableView*>(this)->executeDelayedItemsLayout();
+    return verticalScrollBar()->maximum() + visibleHeight();
+}
+
+void TableView::applyOverscroll()
+{
+    // The visible area keeps its height and slides by the pull; the strip it
+    // leaves shows what lies there (the content views, the background).
+    const int pull = int(std::lround(m_Overscroll));
+    if (viewportMargins() != QMargins(0, -pull, 0, pull))
+        setViewportMargins(0, -pull, 0, pull);
+}
+
+void TableView::setContentInset(const QMargins& inset, double seconds)
+{
+    if (inset == m_ContentInset)
+        return;
+    m_ContentInset = inset;
+    if (!m_Dragging)
+        settle(seconds);
+}
+
+void TableView::settle(double seconds)
+{
+    delete m_Settling.data();
+    const qreal from = contentOffset().y();
+    const qreal top = -m_ContentInset.top();
+    const qreal bottom = verticalScrollBar()->maximum() + m_ContentInset.bottom();
+    const qreal to = qBound(top, from, qMax(top, bottom));
+    if (qFuzzyCompare(from + 1, to + 1))
+        return;
+    m_Settling = Animation::animate(this, seconds, [this, from, to](qreal t) {
+        setContentOffset(QPointF(0, from + (to - from) * t));
+    }, {}, QEasingCurve::OutQuad);
+}
+
+bool TableView::showsVerticalScrollIndicator() const
+{
+    return verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff;
+}
+
+void TableView::setShowsVerticalScrollIndicator(bool on)
+{
+    setVerticalScrollBarPolicy(on ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+}
+
+void TableView::addContentView(QWidget* view)
+{
+    if (!view)
+        return;
+    const int y = view->y();
+    view->setParent(this);
+    m_ContentViews.append({view, y});
+    view->show();
+    layoutContentViews();
+}
+
+void TableView::layoutContentViews()
+{
+    const QRect area = viewport()->geometry();
+    for (const auto& [view, y] : m_ContentViews) {
+        if (view)
+            view->setGeometry(area.x(), area.y() + y - verticalScrollBar()->value(), area.width(), view->height());
+    }
+}
+
+QItemSelectionModel::SelectionFlags TableView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    // While editing, a click toggles its row once, on release (tapRow): the
+    // press must not select it first.
+    if (m_Editing && event
+        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+            || event->type() == QEvent::MouseButtonRelease || event->type() == QEvent::MouseButtonDblClick))
+        return QItemSelectionModel::NoUpdate;
+    return QListView::selectionCommand(index, event);
+}
+
+void TableView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        delete m_Settling.data();
+        if (m_WheelPull)
+            m_WheelPull->stop();
+        m_Dragging = false;
+        m_Pressed = true;
+        m_PressY = event->globalPosition().y();
+        m_PressOffset = contentOffset().y();
+        m_Moving = false;
+        m_MovePath = {-1, -1};
+        const QPoint pos = event->position().toPoint();
+        const IndexPath path = indexPathForRowAtPoint(pos);
+        if (m_Editing && path.isValid() && m_DataSource && m_DataSource->canMoveRowAtIndexPath(this, path)) {
+            m_MovePath = path;
+            m_MoveGrab = pos - rectForRowAtIndexPath(path).topLeft();
+        }
+    }
+    QListView::mousePressEvent(event);
+}
+
+void TableView::mouseMoveEvent(QMouseEvent* event)
+{
+    const qreal dy = event->globalPosition().y() - m_PressY;
+    if (m_Pressed && m_MovePath.isValid() && (event->buttons() & Qt::LeftButton) && (m_Moving || std::abs(dy) > 10)) {
+        // The pressed row follows the mouse, inside the visible rows.
+        const QRect r = rectForRowAtIndexPath(m_MovePath);
+        if (!m_Moving) {
+            m_Moving = true;
+            auto* ghost = new QLabel(viewport());
+            ghost->setPixmap(viewport()->grab(r));
+            ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
+            ghost->resize(r.size());
+            ghost->show();
+            m_MoveGhost = ghost;
+        }
+        const int y = event->position().toPoint().y() - m_MoveGrab.y();
+        if (m_MoveGhost)
+            m_MoveGhost->move(r.x(), qBound(-r.height() / 2, y, viewport()->height() - r.height() / 2));
+        return;
+    }
+    if (m_Pressed && (event->buttons() & Qt::LeftButton) && (m_Dragging || std::abs(dy) > 10)) {
+        if (!m_Dragging) {
+            m_Dragging = true;
+            // A drag is no tap: the row under the press lets go.
+            setCurrentIndex(QModelIndex());
+            clearSelection();
+        }
+        // Pulling past an end goes no farther than the visible height.
+        const qreal h = visibleHeight();
+        const qreal y = qBound(-h, m_PressOffset - dy, verticalScrollBar()->maximum() + h);
+        setContentOffset(QPointF(0, y));
+        return;
+    }
+    QListView::mouseMoveEvent(event);
+}
+
+void TableView::endRowMove(const QPoint& at)
+{
+    const IndexPath from = m_MovePath;
+    m_Moving = false;
+    m_MovePath = {-1, -1};
+    delete m_MoveGhost.data();
+    // The row takes the place of the row under the middle of the moved
+    // picture; above or below the section, its first or last place.
+    const int rows = numberOfRowsInSection(from.section);
+    const int middle = at.y() - m_MoveGrab.y() + rectForRowAtIndexPath(from).height() / 2;
+    const IndexPath under = indexPathForRowAtPoint(QPoint(viewport()->width() / 2, middle));
+    int to = from.row;
+    if (under.isValid() && under.section == from.section)
+        to = under.row;
+    else if (rows > 0 && middle < rectForRowAtIndexPath({from.section, 0}).top())
+        to = 0;
+    else if (rows > 0 && middle > rectForRowAtIndexPath({from.section, rows - 1}).bottom())
+        to = rows - 1;
+    if (to != from.row && m_DataSource)
+        m_DataSource->moveRowAtIndexPath(this, from, {from.section, to});
+}
+
+void TableView::endDrag()
+{
+    m_Dragging = false;
+    emit didEndDragging();
+    settle(0.3);
+}
+
+void TableView::wheelEvent(QWheelEvent* event)
+{
+    // At the top the wheel pulls the content down like a drag; the pull ends
+    // when the wheel rests.
+    const qreal dy = event->pixelDelta().isNull() ? event->angleDelta().y() / 3.0 : event->pixelDelta().y();
+    const bool pulling = m_WheelPull && m_WheelPull->isActive();
+    if (!m_Pressed && (pulling || (verticalScrollBar()->value() == 0 && dy > 0))) {
+        if (!m_WheelPull) {
+            m_WheelPull = new QTimer(this);
+            m_WheelPull->setSingleShot(true);
+            m_WheelPull->setInterval(250);
+            connect(m_WheelPull, &QTimer::timeout, this, [this] {
+                if (m_Dragging && !m_Pressed)
+                    endDrag();
+            });
+        }
+        delete m_Settling.data();
+        m_Dragging = true;
+        const qreal y = qBound(-visibleHeight(), contentOffset().y() - dy, 0.0);
+        setContentOffset(QPointF(0, y));
+        if (y < 0) {
+            m_WheelPull->start();
+            event->accept();
+            return;
+        }
+        // Back at the top: the wheel scrolls again.
+        m_WheelPull->stop();
+        m_Dragging = false;
+        return;
+    }
+    QListView::wheelEvent(event);
+}
+
+void TableView::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_Pressed = false;
+    if (m_Moving) {
+        endRowMove(event->position().toPoint());
+        return;
+    }
+    m_MovePath = {-1, -1};
+    if (m_Dragging) {
+        endDrag();
+        return;
+    }
+    const QPoint pos = event->position().toPoint();
+    const QModelIndex i = indexAt(pos);
+    const IndexPath path = indexPathForModelIndex(i);
+    QAbstractItemView::mouseReleaseEvent(event);
+    if (event->button() != Qt::LeftButton || !path.isValid() || !viewport()->rect().contains(pos))
+        return;
+    const TableViewCell cell = cellForRowAtIndexPath(path);
+    const QRect r = visualRect(i);
+    if ((cell.accessory == TableViewCell::Accessory::DetailButton
+         || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton)
+        && pos.x() > r.right() - 64 && m_Delegate) {
+        m_Delegate->accessoryButtonTappedForRowWithIndexPath(this, path);
+        return;
+    }
+    tapRow(path);
+}
+
+void TableView::keyPressEvent(QKeyEvent* event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentIndex().isValid()) {
+        tapRow(indexPathForModelIndex(currentIndex()));
+        return;
+    }
+    QListView::keyPressEvent(event);
+}
+
+void TableView::resizeEvent(QResizeEvent* event)
+{
+    QListView::resizeEvent(event);
+    if (m_TableHeader)
+        m_TableHeader->resize(viewport()->width(), m_TableHeader->height());
+    doItemsLayout();
+    layoutContentViews();
+}
+
+void TableView::paintEvent(QPaintEvent* event)
+{
+    {
+        QPainter p(viewport());
+        if (!m_BackgroundImage.isNull())
+            p.drawImage(QPointF(0, 0), m_BackgroundImage);
+        else if (m_Background.isValid())
+            p.fillRect(viewport()->rect(), m_Background);
+    }
+    QListView::paintEvent(event);
+}
+
+} // namespace platform

@@ -1,0 +1,224 @@
+#include "platform/widgets/Window.h"
+
+#include "platform/widgets/Animation.h"
+#include "platform/widgets/Application.h"
+#include "platform/core/Device.h"
+
+#include <QHideEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+namespace platform {
+
+namespace {
+QList<QPointer<Window>>& windows()
+{
+    static QList<QPointer<Window>> list;
+    return list;
+}
+
+InterfaceOrientation orientationFor(const QSize& s)
+{
+    return s.height() >= s.width() ? InterfaceOrientation::Portrait : InterfaceOrientation::LandscapeRight;
+}
+} // namespace
+
+Window::Window(QWidget* parent) : QWidget(parent)
+{
+    windows() << QPointer<Window>(this);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    m_Orientation = orientationFor(size());
+}
+
+Window::~Window()
+{
+    windows().removeAll(QPointer<Window>(this));
+    windows().removeAll(QPointer<Window>());
+}
+
+Window* Window::keyWindow()
+{
+    for (const auto& w : windows()) {
+        if (w && w->isActiveWindow())
+            return w;
+    }
+    if (auto* main = qobject_cast<Window*>(Device::mainWindow()))
+        return main;
+    for (const auto& w : windows()) {
+        if (w)
+            return w;
+    }
+    return nullptr;
+}
+
+Window* Window::forWidget(const QWidget* widget)
+{
+    for (const QWidget* w = widget; w; w = w->parentWidget()) {
+        if (auto* win = qobject_cast<const Window*>(w))
+            return const_cast<Window*>(win);
+    }
+    return nullptr;
+}
+
+void Window::setRootViewController(ViewController* root)
+{
+    if (m_Root == root)
+        return;
+    if (m_Root && m_Root->isViewLoaded()) {
+        m_Root->beginAppearanceTransition(false, false);
+        m_Root->view()->hide();
+        m_Root->endAppearanceTransition();
+    }
+    m_Root = root;
+    if (!root)
+        return;
+    QWidget* v = root->view();
+    v->setParent(this);
+    v->setGeometry(rect());
+    v->lower();
+    if (isVisible()) {
+        root->beginAppearanceTransition(true, false);
+        v->show();
+        root->endAppearanceTransition();
+    } else {
+        v->show();
+    }
+}
+
+ViewController* Window::topViewController() const
+{
+    ViewController* vc = m_Root;
+    while (vc && vc->presentedViewController() && vc->presentedViewController() != vc)
+        vc = vc->presentedViewController();
+    return vc;
+}
+
+InterfaceOrientation Window::orientation() const
+{
+    return orientationFor(size());
+}
+
+void Window::addOverlay(QWidget* overlay)
+{
+    if (!overlay)
+        return;
+    overlay->setParent(this);
+    m_Overlays.removeAll(QPointer<QWidget>());
+    if (!m_Overlays.contains(QPointer<QWidget>(overlay)))
+        m_Overlays << QPointer<QWidget>(overlay);
+    overlay->raise();
+}
+
+void Window::raiseOverlays()
+{
+    m_Overlays.removeAll(QPointer<QWidget>());
+    for (auto& o : m_Overlays)
+        o->raise();
+}
+
+void Window::enqueueTransition(std::function<void()> run)
+{
+    m_Queue.push_back(std::move(run));
+    if (!m_InTransition)
+        runNextTransition();
+}
+
+void Window::runNextTransition()
+{
+    while (!m_InTransition && !m_Queue.empty()) {
+        auto run = std::move(m_Queue.front());
+        m_Queue.pop_front();
+        m_InTransition = true;
+        run();
+    }
+}
+
+void Window::holdUntilUnguarded(std::function<void()> run)
+{
+    m_Held.push_back(std::move(run));
+}
+
+void Window::releaseHeld()
+{
+    // Each asks again and so queues behind the transition that runs now.
+    std::deque<std::function<void()>> held;
+    held.swap(m_Held);
+    for (auto& run : held)
+        run();
+}
+
+void Window::transitionStarted()
+{
+    m_InTransition = true;
+}
+
+void Window::transitionEnded()
+{
+    m_InTransition = false;
+    runNextTransition();
+}
+
+double Window::rotationDuration() const
+{
+    return Animation::enabled() ? 0.3 : 0.0;
+}
+
+void Window::layoutScreens()
+{
+    const QRect r = rect();
+    for (ViewController* vc : ViewController::presentationChain(this)) {
+        if (vc->isViewLoaded() && !vc->isBeingPresented() && !vc->isBeingDismissed())
+            vc->view()->setGeometry(r);
+    }
+}
+
+void Window::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    layoutScreens();
+    const InterfaceOrientation now = orientationFor(event->size());
+    if (now != m_Orientation) {
+        const InterfaceOrientation old = m_Orientation;
+        m_Orientation = now;
+        if (m_Shown) {
+            for (ViewController* vc : ViewController::presentationChain(this)) {
+                if (vc->isOnScreen())
+                    vc->notifyRotation(now, old, rotationDuration());
+            }
+        }
+    }
+}
+
+void Window::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous() && Device::mainWindow() == this && !isMinimized())
+        Application::shared().setMainWindowHidden(false);
+    if (m_Shown)
+        return;
+    m_Shown = true;
+    m_Orientation = orientationFor(size());
+    layoutScreens();
+    if (m_Root && m_Root->appearState() == ViewController::AppearState::Disappeared) {
+        m_Root->beginAppearanceTransition(true, false);
+        m_Root->endAppearanceTransition();
+    }
+}
+
+void Window::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    // Hidden by the window system (not closed by the app): the app goes to
+    // the background until the window is activated again.
+    if (event->spontaneous() && Device::mainWindow() == this)
+        Application::shared().setMainWindowHidden(true);
+}
+
+void Window::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange && Device::mainWindow() == this)
+        Application::shared().setMainWindowHidden(isMinimized());
+}
+
+} // namespace platform

@@ -1,0 +1,68 @@
+#pragma once
+#include "platform/widgets/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+#include <deque>
+#include <functional>
+
+namespace platform {
+
+// The app's window: shows the root screen and, above it, the screens
+// presented full screen, then the overlay layers (toasts). It serialises
+// transitions: a present or dismiss asked for while one runs waits its turn.
+class Window : public QWidget {
+    Q_OBJECT
+public:
+    explicit Window(QWidget* parent = nullptr);
+    ~Window() override;
+
+    // The main window (the one made first), or null.
+    static Window* keyWindow();
+    static Window* forWidget(const QWidget* widget);
+
+    void setRootViewController(ViewController* root);
+    ViewController* rootViewController() const { return m_Root; }
+    // The top-most presented screen, or the root.
+    ViewController* topViewController() const;
+
+    InterfaceOrientation orientation() const;
+
+    // Overlays stay above every screen (toasts, notices).
+    void addOverlay(QWidget* overlay);
+    void raiseOverlays();
+
+    // Transitions run one after another.
+    void enqueueTransition(std::function<void()> run);
+    void transitionStarted();
+    void transitionEnded();
+    bool isInTransition() const { return m_InTransition; }
+    // Requests a guarding screen holds back (ViewController::guardsScreensBelow);
+    // they are asked again after each dismissal.
+    void holdUntilUnguarded(std::function<void()> run);
+    void releaseHeld();
+
+    // Duration used for rotations (0 while animations are off).
+    double rotationDuration() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void layoutScreens();
+    void runNextTransition();
+
+    QPointer<ViewController> m_Root;
+    QList<QPointer<QWidget>> m_Overlays;
+    std::deque<std::function<void()>> m_Queue;
+    std::deque<std::function<void()>> m_Held;
+    bool m_InTransition = false;
+    InterfaceOrientation m_Orientation = InterfaceOrientation::Portrait;
+    bool m_Shown = false;
+};
+
+} // namespace platform

@@ -1,8 +1,0 @@
-#pragma once
-#include "readers/AddBookmarkViewController.h"
-
-// The page that edits a bookmark's name and address.
-class EditBookmarkViewController : public AddBookmarkViewController {
-public:
-    explicit EditBookmarkViewController(QObject* parent = nullptr) : AddBookmarkViewController(true, parent) {}
-};

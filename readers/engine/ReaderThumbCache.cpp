@@ -1,0 +1,226 @@
+#include "readers/engine/ReaderThumbCache.h"
+
+#include "platform/core/MainThread.h"
+#include "platform/core/WorkQueue.h"
+#include "platform/core/PlatformPaths.h"
+#include "readers/engine/ReaderDocument.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QSaveFile>
+
+#include <poppler-qt6.h>
+
+#include <deque>
+#include <mutex>
+
+namespace {
+
+struct ReaderRenderJob {
+    int page = 0;
+    QSize size;
+    QRect clip;
+    QString savePath;
+    // A job made with a context is delivered only while it lives.
+    QPointer<QObject> context;
+    bool bound = false;
+    std::function<void(const QImage&)> done;
+};
+
+QImage readerDraw(Poppler::Document& pdf, int page, const QSize& size, const QRect& clip)
+{
+    std::unique_ptr<Poppler::Page> p = pdf.page(page - 1);
+    if (!p || size.isEmpty())
+        return {};
+    const QSizeF points = p->pageSizeF();
+    if (points.isEmpty())
+        return {};
+    const double scale = qMin(size.width() / points.width(), size.height() / points.height());
+    const double dpi = 72.0 * scale;
+    QImage image = clip.isValid() ? p->renderToImage(dpi, dpi, clip.x(), clip.y(), clip.width(), clip.height())
+                                  : p->renderToImage(dpi, dpi);
+    if (image.isNull())
+        return {};
+    if (image.hasAlphaChannel()) {
+        QImage flat(image.size(), QImage::Format_RGB32);
+        flat.fill(Qt::white);
+        QPainter painter(&flat);
+        painter.drawImage(0, 0, image);
+        return flat;
+    }
+    return image;
+}
+
+std::unique_ptr<Poppler::Document> readerOpenForDrawing(const QString& path, const QString& password)
+{
+    std::unique_ptr<Poppler::Document> pdf = ReaderDocument::openPdf(path, password);
+    if (pdf) {
+        pdf->setRenderHint(Poppler::Document::Antialiasing);
+        pdf->setRenderHint(Poppler::Document::TextAntialiasing);
+    }
+    return pdf;
+}
+
+// A whole file or none: a reader never sees half a thumbnail.
+void readerSavePng(const QImage& image, const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && image.save(&file, "PNG"))
+        file.commit();
+}
+
+} // namespace
+
+struct ReaderRenderQueue::Shared {
+    QString path;
+    QString password;
+    std::mutex lock;
+    std::deque<ReaderRenderJob> jobs;
+    bool running = false;
+    quint64 generation = 0;
+
+    // The worker's loop: one document for every job of the run.
+    void work()
+    {
+        std::unique_ptr<Poppler::Document> pdf = readerOpenForDrawing(path, password);
+        for (;;) {
+            ReaderRenderJob job;
+            quint64 gen = 0;
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (jobs.empty()) {
+                    running = false;
+                    return;
+                }
+                job = std::move(jobs.front());
+                jobs.pop_front();
+                gen = generation;
+            }
+            const QImage image = pdf ? readerDraw(*pdf, job.page, job.size, job.clip) : QImage();
+            if (!image.isNull() && !job.savePath.isEmpty())
+                readerSavePng(image, job.savePath);
+            std::lock_guard<std::mutex> hold(lock);
+            if (gen != generation || !job.done)
+                continue;
+            platform::MainThread::post(
+                [context = job.context, bound = job.bound, done = std::move(job.done), image] {
+                    if (!bound || context)
+                        done(image);
+                });
+        }
+    }
+};
+
+ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& password)
+    : m_Shared(std::make_shared<Shared>())
+{
+    m_Shared->path = path;
+    m_Shared->password = password;
+}
+
+ReaderRenderQueue::~ReaderRenderQueue()
+{
+    // A running worker holds the shared state until it sees the empty queue.
+    cancelAll();
+}
+
+void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, QObject* context,
+                                std::function<void(const QImage&)> done, const QRect& clip,
+                                const QString& savePath)
+{
+    ReaderRenderJob job{page, size, clip, savePath, context, context != nullptr, std::move(done)};
+    std::lock_guard<std::mutex> hold(m_Shared->lock);
+    if (highPriority)
+        m_Shared->jobs.push_front(std::move(job));
+    else
+        m_Shared->jobs.push_back(std::move(job));
+    if (!m_Shared->running) {
+        m_Shared->running = true;
+        std::shared_ptr<Shared> shared = m_Shared;
+        platform::WorkQueue::shared().start([shared] { shared->work(); });
+    }
+}
+
+void ReaderRenderQueue::cancelAll()
+{
+    std::lock_guard<std::mutex> hold(m_Shared->lock);
+    m_Shared->jobs.clear();
+    ++m_Shared->generation;
+}
+
+QImage ReaderRenderQueue::renderPage(const QString& path, const QString& password, int page, const QSize& size,
+                                     const QRect& clip)
+{
+    std::unique_ptr<Poppler::Document> pdf = readerOpenForDrawing(path, password);
+    return pdf ? readerDraw(*pdf, page, size, clip) : QImage();
+}
+
+ReaderThumbCache::ReaderThumbCache() : m_Images(kMemoryKB) {}
+
+ReaderThumbCache* ReaderThumbCache::sharedInstance()
+{
+    static ReaderThumbCache* cache = new ReaderThumbCache;
+    return cache;
+}
+
+QString ReaderThumbCache::thumbFolder(const QString& guid)
+{
+    return platform::PlatformPaths::library() + QStringLiteral("/Caches/Thumbs/") + guid;
+}
+
+void ReaderThumbCache::touchThumbCacheWithGUID(const QString& guid)
+{
+    if (guid.isEmpty())
+        return;
+    const QString folder = thumbFolder(guid);
+    QDir().mkpath(folder);
+    QFile(folder).setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime);
+}
+
+QImage ReaderThumbCache::thumbRequest(const QString& path, const QString& password, const QString& guid, int page,
+                                      const QSize& size, bool highPriority, QObject* context,
+                                      std::function<void(const QImage&)> done)
+{
+    const QString file = thumbFolder(guid) + QStringLiteral("/%1-%2x%3.png").arg(page).arg(size.width()).arg(size.height());
+    if (const QImage* kept = m_Images.object(file))
+        return *kept;
+    QImage stored;
+    if (QFileInfo::exists(file) && stored.load(file, "PNG")) {
+        keep(file, stored);
+        return stored;
+    }
+    std::shared_ptr<ReaderRenderQueue>& queue = m_Queues[guid];
+    if (!queue)
+        queue = std::make_shared<ReaderRenderQueue>(path, password);
+    // The worker stores the file; the main thread keeps the picture.
+    queue->request(
+        page, size, highPriority, context,
+        [this, file, done = std::move(done)](const QImage& image) {
+            if (!image.isNull())
+                keep(file, image);
+            if (done)
+                done(image);
+        },
+        QRect(), file);
+    return {};
+}
+
+void ReaderThumbCache::cancelOperationsWithGUID(const QString& guid)
+{
+    if (auto queue = m_Queues.take(guid))
+        queue->cancelAll();
+}
+
+void ReaderThumbCache::keep(const QString& file, const QImage& image)
+{
+    m_Images.insert(file, new QImage(image), qMax<qsizetype>(1, image.sizeInBytes() / 1024));
+}
+
+void ReaderThumbCache::removeAllObjects()
+{
+    m_Images.clear();
+}

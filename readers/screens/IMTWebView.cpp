@@ -1,0 +1,44 @@
+#include "readers/screens/IMTWebView.h"
+
+#include "readers/screens/CWebPage.h"
+
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QPointer>
+
+IMTWebView::IMTWebView(QWidget* parent) : IMTWebView(nullptr, parent) {}
+
+IMTWebView::IMTWebView(CWebPage* page, QWidget* parent) : QWebEngineView(parent)
+{
+    m_Page = page ? page : new CWebPage(this);
+    m_Page->setParent(this);
+    setPage(m_Page);
+}
+
+void IMTWebView::getSelectedText(const std::function<void(const QString&)>& done)
+{
+    QPointer<IMTWebView> self(this);
+    m_Page->runJavaScript(QStringLiteral("window.getSelection().toString()"), [self, done](const QVariant& v) {
+        if (!self)
+            return;
+        QString text = v.toString();
+        text.replace(QChar(0x00A0), QLatin1Char(' '));
+        done(text);
+    });
+}
+
+void IMTWebView::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_Page->hasSelection() && (m_Commands.run || m_Commands.save)) {
+        QAction* first = menu->actions().value(0);
+        if (m_Commands.run)
+            menu->insertAction(first, menu->addAction(m_Commands.runTitle, this, m_Commands.run));
+        if (m_Commands.save)
+            menu->insertAction(first, menu->addAction(m_Commands.saveTitle, this, m_Commands.save));
+        if (first)
+            menu->insertSeparator(first);
+    }
+    menu->popup(event->globalPos());
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include "readers/engine/ReaderDocument.h"
+
+#include <QImage>
+#include <QList>
+#include <QRectF>
+#include <QWidget>
+
+#include <optional>
+
+// One page of the reader: the rendered page fitted into the view and
+// centred, the hits of the searched keyword marked over it, and the strokes
+// drawn on it during this visit. Zoomed in, the page grows around a point
+// and can be moved within the view; a sharp drawing of the part in view
+// (the zoom tile) is laid over the fitted picture.
+class ReaderContentView : public QWidget {
+    Q_OBJECT
+public:
+    explicit ReaderContentView(QWidget* parent = nullptr);
+
+    int page() const { return m_Page; }
+    // A new page: its size in points, and the picture when one is at hand.
+    void showPage(int page, const QSizeF& pagePoints, const QImage& image);
+    void setImage(const QImage& image);
+    QImage image() const { return m_Image; }
+    // Keyword hits in page coordinates from 0 to 1.
+    void setSearchKey(const QList<QRectF>& hits);
+    QList<QRectF> searchHits() const { return m_Hits; }
+    void changeAnnotationsAndRefresh(const ReaderPageStrokes& strokes);
+    // Where the page lies in the view.
+    QRectF pageRect() const;
+
+    // Zoom: 1 fits the page; each step multiplies or divides by kZoomStep
+    // within 1 and kMaxZoom, keeping the anchor (a view point, else the
+    // centre) over the same place of the page.
+    static constexpr double kZoomStep = 1.5;
+    static constexpr double kMaxZoom = 4.0;
+    double zoomScale() const { return m_Zoom; }
+    bool isZoomed() const { return m_Zoom > 1.0; }
+    void zoomIncrement(std::optional<QPointF> anchor = std::nullopt);
+    void zoomDecrement(std::optional<QPointF> anchor = std::nullopt);
+    void zoomReset();
+    // Moves the zoomed page with a finger (as far as the page reaches).
+    void panBy(const QPointF& delta);
+    // The part of the page in view, in page coordinates from 0 to 1.
+    QRectF visiblePageRect() const;
+    // A drawing of a part of the page (page coordinates from 0 to 1) at the
+    // zoomed scale; dropped when the zoom ends or another page shows.
+    void setZoomTile(const QImage& image, const QRectF& part);
+    QImage zoomTile() const { return m_Tile; }
+    QRectF zoomTilePart() const { return m_TilePart; }
+    // A view point in page coordinates from 0 to 1 (outside: null).
+    std::optional<QPointF> pagePoint(const QPointF& viewPoint) const;
+
+Q_SIGNALS:
+    // The zoom or the part in view changed.
+    void zoomChanged();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QSizeF fittedSize() const;
+    void setZoom(double zoom, std::optional<QPointF> anchor);
+    void clampOffset();
+
+    int m_Page = 0;
+    QSizeF m_Points;
+    QImage m_Image;
+    QList<QRectF> m_Hits;
+    ReaderPageStrokes m_Strokes;
+    double m_Zoom = 1.0;
+    // The view's top left in the zoomed page, in view points.
+    QPointF m_Offset;
+    QImage m_Tile;
+    QRectF m_TilePart;
+};

@@ -1,0 +1,773 @@
+#include "readers/screens/ReaderViewController.h"
+
+#include "appearance/CEffectManager.h"
+#include "appearance/CNotifyController.h"
+#include "foundation/core/CFunction.h"
+#include "foundation/engine/CHardWare.h"
+#include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
+#include "media/screens/CDrawingCanvas.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/widgets/Application.h"
+#include "platform/widgets/Button.h"
+#include "platform/core/MainThread.h"
+#include "platform/widgets/NavigationBar.h"
+#include "readers/screens/ReaderContentView.h"
+#include "readers/engine/ReaderDocument.h"
+#include "readers/engine/ReaderThumbCache.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QTouchEvent>
+#include <QUrl>
+#include <QWheelEvent>
+
+#include <poppler-qt6.h>
+
+namespace {
+
+constexpr int kReaderStrip = 48;
+// A drag at least this long sideways turns the page.
+constexpr int kReaderSwipe = 40;
+// A finger that moves less than this taps; more, it moves a zoomed page.
+constexpr int kReaderTapSlop = 10;
+// The two taps of a double tap lie within this distance.
+constexpr int kReaderDoubleTapReach = 40;
+// The zoom tile reaches this much of the view's size past each side of it,
+// so that small moves need no new drawing.
+constexpr double kReaderTileMargin = 0.5;
+
+QString readerText(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+} // namespace
+
+ReaderViewController* ReaderViewController::createReader(const QString& fullPath)
+{
+    ReaderDocument::OpenState state = ReaderDocument::OpenState::Damaged;
+    std::shared_ptr<ReaderDocument> doc = ReaderDocument::withDocumentFilePath(fullPath, QString());
+    if (doc)
+        return initWithReaderDocument(doc);
+    ReaderDocument::openPdf(fullPath, QString(), &state);
+    if (state != ReaderDocument::OpenState::NeedsPassword)
+        return nullptr;
+    auto* reader = new ReaderViewController;
+    reader->m_Path = fullPath;
+    return reader;
+}
+
+ReaderViewController* ReaderViewController::initWithReaderDocument(std::shared_ptr<ReaderDocument> document)
+{
+    if (!document)
+        return nullptr;
+    auto* reader = new ReaderViewController;
+    reader->m_Document = std::move(document);
+    reader->m_Path = reader->m_Document->filePath();
+    ReaderThumbCache::touchThumbCacheWithGUID(reader->m_Document->guid());
+    return reader;
+}
+
+ReaderViewController::ReaderViewController(QObject* parent)
+    : CBaseViewController(QStringLiteral("ReaderViewController"), parent)
+{
+    // The record is kept when the app steps back.
+    connect(&platform::Application::shared(), &platform::Application::stateChanged, this,
+            [this](platform::Application::State state) {
+                if (m_Document && state != platform::Application::State::Active)
+                    m_Document->saveReaderDocument();
+            });
+}
+
+ReaderViewController::~ReaderViewController() = default;
+
+void ReaderViewController::viewDidLoad()
+{
+    CBaseViewController::viewDidLoad();
+    m_NavigationBar()->hide();
+    if (m_Document)
+        buildReader();
+}
+
+void ReaderViewController::buildReader()
+{
+    if (m_Built)
+        return;
+    m_Built = true;
+    m_Pdf = ReaderDocument::openPdf(m_Document->filePath(), m_Document->password());
+    m_Render = std::make_unique<ReaderRenderQueue>(m_Document->filePath(), m_Document->password());
+    setTitle(QFileInfo(m_Document->fileName()).completeBaseName());
+    QWidget* root = view();
+    m_ContentView = new ReaderContentView(root);
+    m_ContentView->setAttribute(Qt::WA_AcceptTouchEvents);
+    m_ContentView->installEventFilter(this);
+    connect(m_ContentView, &ReaderContentView::zoomChanged, this, &ReaderViewController::requestZoomTile);
+    m_LastHideTime = now();
+    const int w = root->width();
+    m_Toolbar = new ReaderMainToolbar(QRect(0, 0, w, countMainToolBarHeight()), m_Document->fileSize(), this, root);
+    const int bottom = int(CHardWare::safeAreaBottom());
+    m_Pagebar = new ReaderMainPagebar(QRect(0, root->height() - 48 - bottom, w, 48 + bottom), m_Document, this, root);
+    layoutReader();
+    m_ContentView->show();
+    m_Toolbar->show();
+    m_Pagebar->show();
+}
+
+int ReaderViewController::countMainToolBarHeight() const
+{
+    return int(CHardWare::safeAreaTop()) + 44;
+}
+
+void ReaderViewController::layoutReader()
+{
+    if (!m_ContentView)
+        return;
+    QWidget* root = view();
+    const int w = root->width();
+    const int h = root->height();
+    const int bottom = int(CHardWare::safeAreaBottom());
+    const QSize before = m_ContentView->size();
+    m_ContentView->setGeometry(0, 0, w, h);
+    m_Toolbar->setGeometry(0, 0, w, countMainToolBarHeight());
+    m_Pagebar->setGeometry(0, h - 48 - bottom, w, 48 + bottom);
+    m_ContentView->lower();
+    m_Toolbar->raise();
+    m_Pagebar->raise();
+    if (before != m_ContentView->size() && m_CurrentPage > 0) {
+        // Another size: the pages are drawn again for it.
+        m_Render->cancelAll();
+        m_Pages.clear();
+        requestPages();
+    }
+}
+
+void ReaderViewController::viewWillLayoutSubviews()
+{
+    CBaseViewController::viewWillLayoutSubviews();
+    layoutReader();
+}
+
+void ReaderViewController::viewDidAppear(bool animated)
+{
+    CBaseViewController::viewDidAppear(animated);
+    if (!m_Document) {
+        if (!m_AskedPassword) {
+            m_AskedPassword = true;
+            askPassword(false);
+        }
+        return;
+    }
+    if (m_CurrentPage == 0)
+        showDocument();
+    m_ContentView->setFocus();
+}
+
+void ReaderViewController::askPassword(bool again)
+{
+    auto* alert = new platform::AlertController(readerText(again ? "passwordError" : "pleaseEnterPassWord"), QString());
+    alert->addTextField([](QLineEdit* field) { field->setEchoMode(QLineEdit::Password); });
+    QPointer<ReaderViewController> self = this;
+    alert->addAction(readerText("cancel"), platform::AlertController::ActionStyle::Cancel, [self] {
+        platform::MainThread::post([self] {
+            if (self)
+                self->gotoBack();
+        });
+    });
+    alert->addAction(readerText("sure"), platform::AlertController::ActionStyle::Default, [self, alert] {
+        const QList<QLineEdit*> fields = alert->textFields();
+        const QString password = fields.isEmpty() || !fields.first() ? QString() : fields.first()->text();
+        platform::MainThread::post([self, password] {
+            if (self)
+                self->usePassword(password);
+        });
+    });
+    presentViewController(alert, true);
+}
+
+void ReaderViewController::usePassword(const QString& password)
+{
+    if (m_Document)
+        return;
+    std::shared_ptr<ReaderDocument> doc = ReaderDocument::withDocumentFilePath(m_Path, password);
+    if (!doc) {
+        askPassword(true);
+        return;
+    }
+    m_Document = doc;
+    ReaderThumbCache::touchThumbCacheWithGUID(doc->guid());
+    buildReader();
+    showDocument();
+    m_ContentView->setFocus();
+}
+
+void ReaderViewController::showDocument()
+{
+    if (!m_Document)
+        return;
+    showDocumentPage(m_Document->pageNumber());
+    m_Document->setLastOpen(QDateTime::currentDateTimeUtc());
+}
+
+QSize ReaderViewController::drawSize(int page) const
+{
+    QSizeF points(612, 792);
+    if (m_Pdf)
+        if (std::unique_ptr<Poppler::Page> p = m_Pdf->page(page - 1))
+            points = p->pageSizeF();
+    points.scale(QSizeF(m_ContentView->size()) * m_ContentView->devicePixelRatioF(), Qt::KeepAspectRatio);
+    return points.toSize().expandedTo(QSize(1, 1));
+}
+
+void ReaderViewController::requestPages()
+{
+    const int p = m_CurrentPage;
+    const int n = m_Document->pageCount();
+    // The shown page first, then the next and the previous one.
+    for (int page : {p, p + 1, p - 1}) {
+        if (page < 1 || page > n || m_Pages.contains(page))
+            continue;
+        const QSize size = drawSize(page);
+        m_Render->request(page, size, page == p, this,
+                          [this, page, size](const QImage& image) { pageDrawn(page, size, image); });
+    }
+    // Only the neighbourhood is kept.
+    for (auto it = m_Pages.begin(); it != m_Pages.end();)
+        it = qAbs(it.key() - p) > 2 ? m_Pages.erase(it) : std::next(it);
+}
+
+void ReaderViewController::pageDrawn(int page, const QSize& size, const QImage& image)
+{
+    if (image.isNull() || size != drawSize(page))
+        return;
+    m_Pages.insert(page, image);
+    if (page == m_CurrentPage)
+        m_ContentView->setImage(image);
+}
+
+QList<QRectF> ReaderViewController::hitsOnPage(int page, const QString& key) const
+{
+    QList<QRectF> hits;
+    if (!m_Pdf || key.isEmpty())
+        return hits;
+    std::unique_ptr<Poppler::Page> p = m_Pdf->page(page - 1);
+    if (!p)
+        return hits;
+    const QSizeF size = p->pageSizeF();
+    for (const QRectF& r : p->search(key, Poppler::Page::IgnoreCase))
+        hits.append(QRectF(r.x() / size.width(), r.y() / size.height(), r.width() / size.width(),
+                           r.height() / size.height()));
+    return hits;
+}
+
+void ReaderViewController::showDocumentPage(int page)
+{
+    if (!m_Document || page == m_CurrentPage || page < 1 || page > m_Document->pageCount())
+        return;
+    m_CurrentPage = page;
+    m_Document->setPageNumber(page);
+    QSizeF points(612, 792);
+    if (m_Pdf)
+        if (std::unique_ptr<Poppler::Page> p = m_Pdf->page(page - 1))
+            points = p->pageSizeF();
+    QImage shown = m_Pages.value(page);
+    if (shown.isNull()) {
+        // The page's thumbnail stands in while the page is drawn.
+        shown = ReaderThumbCache::sharedInstance()->thumbRequest(
+            m_Document->filePath(), m_Document->password(), m_Document->guid(), page, QSize(64, 84), true, nullptr,
+            {});
+    }
+    m_ContentView->showPage(page, points, shown);
+    if (!m_SearchKey.isEmpty())
+        m_ContentView->setSearchKey(hitsOnPage(page, m_SearchKey));
+    if (const ReaderPageStrokes* strokes = m_Document->onePageAnnotations(page))
+        m_ContentView->changeAnnotationsAndRefresh(*strokes);
+    requestPages();
+    m_Pagebar->updatePagebar();
+    updateToolbarBookmarkIcon();
+}
+
+void ReaderViewController::incrementPageNumber()
+{
+    showDocumentPage(m_CurrentPage + 1);
+}
+
+void ReaderViewController::decrementPageNumber()
+{
+    showDocumentPage(m_CurrentPage - 1);
+}
+
+void ReaderViewController::updateToolbarBookmarkIcon()
+{
+    m_Toolbar->setBookmarkState(m_Document->isBookmarked(m_CurrentPage));
+}
+
+QList<platform::KeyCommand> ReaderViewController::keyCommands()
+{
+    QList<platform::KeyCommand> keys = CBaseViewController::keyCommands();
+    auto add = [&keys](Qt::Key key, std::function<void()> action) {
+        keys.append(platform::KeyCommand{QKeySequence(key), std::move(action), {}});
+    };
+    add(Qt::Key_Right, [this] { incrementPageNumber(); });
+    add(Qt::Key_PageDown, [this] { incrementPageNumber(); });
+    add(Qt::Key_Left, [this] { decrementPageNumber(); });
+    add(Qt::Key_PageUp, [this] { decrementPageNumber(); });
+    add(Qt::Key_Home, [this] { showDocumentPage(1); });
+    add(Qt::Key_End, [this] { showDocumentPage(m_Document ? m_Document->pageCount() : 0); });
+    auto zoom = [this, &keys](const QKeySequence& seq, void (ReaderContentView::*step)(std::optional<QPointF>)) {
+        keys.append(platform::KeyCommand{seq, [this, step] {
+                                             if (m_ContentView)
+                                                 (m_ContentView->*step)(std::nullopt);
+                                         },
+                                         {}});
+    };
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_Plus), &ReaderContentView::zoomIncrement);
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_Equal), &ReaderContentView::zoomIncrement);
+    zoom(QKeySequence(Qt::CTRL | Qt::Key_Minus), &ReaderContentView::zoomDecrement);
+    keys.append(platform::KeyCommand{QKeySequence(Qt::CTRL | Qt::Key_0), [this] {
+                                         if (m_ContentView)
+                                             m_ContentView->zoomReset();
+                                     },
+                                     {}});
+    return keys;
+}
+
+bool ReaderViewController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != m_ContentView)
+        return CBaseViewController::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        // The second press of a double click is a press like the first;
+        // the taps' own clock tells single from double.
+        if (mouse->button() == Qt::LeftButton && !m_Touching)
+            touchDown({mouse->position()}, true);
+        return true;
+    }
+    case QEvent::MouseMove: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_Touching && (mouse->buttons() & Qt::LeftButton))
+            touchMoved(mouse->position());
+        return true;
+    }
+    case QEvent::MouseButtonRelease: {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (m_Touching && mouse->button() == Qt::LeftButton)
+            touchUp(mouse->position());
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        event->accept();
+        if (event->type() == QEvent::TouchCancel || touch->points().isEmpty()) {
+            m_Touching = false;
+            return true;
+        }
+        // Places from the screen's position: right for events made by hand
+        // too, which carry no position in the view.
+        QList<QPointF> down;
+        bool pressed = false;
+        for (const QEventPoint& p : touch->points()) {
+            if (p.state() != QEventPoint::Released)
+                down.append(m_ContentView->mapFromGlobal(p.globalPosition()));
+            pressed = pressed || p.state() == QEventPoint::Pressed;
+        }
+        const QPointF first = m_ContentView->mapFromGlobal(touch->points().first().globalPosition());
+        if (event->type() == QEvent::TouchBegin || !m_Touching)
+            touchDown(down.isEmpty() ? QList<QPointF>{first} : down, true);
+        else if (pressed)
+            touchDown(down, false);
+        if (event->type() == QEvent::TouchEnd)
+            touchUp(first);
+        else
+            touchMoved(first);
+        return true;
+    }
+    case QEvent::Wheel: {
+        auto* wheel = static_cast<QWheelEvent*>(event);
+        if (wheel->modifiers() & Qt::ControlModifier) {
+            const int steps = wheel->angleDelta().y() / 120;
+            for (int i = 0; i < qAbs(steps); ++i) {
+                if (steps > 0)
+                    m_ContentView->zoomIncrement(wheel->position());
+                else
+                    m_ContentView->zoomDecrement(wheel->position());
+            }
+        } else if (m_ContentView->isZoomed()) {
+            const QPoint by = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 2 : wheel->pixelDelta();
+            m_ContentView->panBy(QPointF(by));
+        }
+        return true;
+    }
+    default:
+        return CBaseViewController::eventFilter(watched, event);
+    }
+}
+
+qint64 ReaderViewController::now() const
+{
+    if (m_Clock)
+        return m_Clock();
+    static QElapsedTimer steady = [] {
+        QElapsedTimer t;
+        t.start();
+        return t;
+    }();
+    return steady.elapsed();
+}
+
+int ReaderViewController::doubleTapMs()
+{
+    return QGuiApplication::styleHints()->mouseDoubleClickInterval();
+}
+
+void ReaderViewController::touchDown(const QList<QPointF>& points, bool first)
+{
+    if (first) {
+        m_Touching = true;
+        m_TouchFingers = int(points.size());
+        m_TouchStart = points.value(0);
+        m_TouchLast = m_TouchStart;
+        m_TouchTravel = 0;
+        m_TouchPanned = false;
+    } else {
+        m_TouchFingers = qMax(m_TouchFingers, int(points.size()));
+    }
+    contentView_touchesBegan(points);
+}
+
+void ReaderViewController::touchMoved(const QPointF& point)
+{
+    m_TouchTravel = qMax(m_TouchTravel, (point - m_TouchStart).manhattanLength());
+    // One finger moves a zoomed page.
+    if (m_TouchFingers == 1 && m_ContentView->isZoomed() && m_TouchTravel >= kReaderTapSlop) {
+        m_ContentView->panBy(point - m_TouchLast);
+        m_TouchPanned = true;
+    }
+    m_TouchLast = point;
+}
+
+void ReaderViewController::touchUp(const QPointF& point)
+{
+    touchMoved(point);
+    m_Touching = false;
+    if (m_TouchPanned)
+        return;
+    const QPointF d = point - m_TouchStart;
+    if (m_TouchFingers == 1 && !m_ContentView->isZoomed() && qAbs(d.x()) >= kReaderSwipe
+        && qAbs(d.x()) > qAbs(d.y())) {
+        // Dragging the page to the left brings the next one.
+        if (d.x() < 0)
+            incrementPageNumber();
+        else
+            decrementPageNumber();
+    } else if (m_TouchTravel < kReaderTapSlop && m_TouchFingers <= 2) {
+        tapped(m_TouchFingers == 1 ? point : m_TouchStart, m_TouchFingers);
+    }
+}
+
+void ReaderViewController::tapped(const QPointF& point, int fingers)
+{
+    const qint64 at = now();
+    const bool second = fingers == m_LastTapFingers && at - m_LastTapAt <= doubleTapMs()
+                        && (point - m_LastTapPoint).manhattanLength() <= kReaderDoubleTapReach;
+    if (second) {
+        m_LastTapFingers = 0;
+        platform::MainThread::cancelDelayed(this, QStringLiteral("singleTap"));
+        handleDoubleTap(point, fingers);
+        return;
+    }
+    m_LastTapFingers = fingers;
+    m_LastTapAt = at;
+    m_LastTapPoint = point;
+    // A single tap counts once no second tap has come in time.
+    if (fingers == 1) {
+        platform::MainThread::cancelDelayed(this, QStringLiteral("singleTap"));
+        platform::MainThread::after(this, doubleTapMs(), [this, point] { handleSingleTap(point); },
+                                    QStringLiteral("singleTap"));
+    }
+}
+
+void ReaderViewController::contentView_touchesBegan(const QList<QPointF>& points)
+{
+    if (!m_Toolbar || (!m_Toolbar->isBarShown() && !m_Pagebar->isBarShown()))
+        return;
+    // One finger near an edge is a page turn, not a touch on the page.
+    const QRectF inner = QRectF(m_ContentView->rect()).adjusted(kReaderStrip, kReaderStrip, -kReaderStrip,
+                                                                 -kReaderStrip);
+    if (points.size() == 1 && !inner.contains(points.first()))
+        return;
+    showBars(false);
+    m_LastHideTime = now();
+}
+
+void ReaderViewController::handleDoubleTap(const QPointF& point, int fingers)
+{
+    if (!m_Document || !m_ContentView)
+        return;
+    const QRectF inner = QRectF(m_ContentView->rect()).adjusted(kReaderStrip, kReaderStrip, -kReaderStrip,
+                                                                 -kReaderStrip);
+    if (inner.contains(point)) {
+        if (fingers == 2)
+            m_ContentView->zoomDecrement(point);
+        else
+            m_ContentView->zoomIncrement(point);
+    } else if (point.x() < kReaderStrip) {
+        decrementPageNumber();
+    } else if (point.x() > m_ContentView->width() - kReaderStrip) {
+        incrementPageNumber();
+    }
+}
+
+QSize ReaderViewController::zoomedPageSize() const
+{
+    return (m_ContentView->pageRect().size() * m_ContentView->devicePixelRatioF()).toSize();
+}
+
+void ReaderViewController::requestZoomTile()
+{
+    if (!m_Render || !m_ContentView->isZoomed() || m_CurrentPage < 1) {
+        m_TileAskedSize = {};
+        m_TileShownSize = {};
+        return;
+    }
+    const QSize full = zoomedPageSize();
+    const QRectF seen = m_ContentView->visiblePageRect();
+    auto covers = [&seen](const QRectF& part) { return part.adjusted(-1e-6, -1e-6, 1e-6, 1e-6).contains(seen); };
+    if ((full == m_TileShownSize && covers(m_ContentView->zoomTilePart()))
+        || (full == m_TileAskedSize && covers(m_TileAskedPart)))
+        return;
+    // The part in view and a margin around it, in whole pixels of the
+    // zoomed page.
+    const QRectF wide = seen.adjusted(-seen.width() * kReaderTileMargin, -seen.height() * kReaderTileMargin,
+                                      seen.width() * kReaderTileMargin, seen.height() * kReaderTileMargin)
+                            .intersected(QRectF(0, 0, 1, 1));
+    const QRect clip = QRectF(wide.x() * full.width(), wide.y() * full.height(), wide.width() * full.width(),
+                              wide.height() * full.height())
+                           .toAlignedRect()
+                           .intersected(QRect(QPoint(0, 0), full));
+    if (clip.isEmpty())
+        return;
+    const QRectF part(double(clip.x()) / full.width(), double(clip.y()) / full.height(),
+                      double(clip.width()) / full.width(), double(clip.height()) / full.height());
+    m_TileAskedSize = full;
+    m_TileAskedPart = part;
+    const int page = m_CurrentPage;
+    m_Render->request(
+        page, full, true, this,
+        [this, page, full, part](const QImage& image) {
+            if (image.isNull() || page != m_CurrentPage || full != zoomedPageSize())
+                return;
+            m_TileShownSize = full;
+            m_ContentView->setZoomTile(image, part);
+        },
+        clip);
+}
+
+void ReaderViewController::handleSingleTap(const QPointF& point)
+{
+    if (!m_Document)
+        return;
+    const qreal w = m_ContentView->width();
+    if (point.x() < kReaderStrip) {
+        decrementPageNumber();
+        return;
+    }
+    if (point.x() > w - kReaderStrip) {
+        incrementPageNumber();
+        return;
+    }
+    if (const std::optional<QPointF> at = m_ContentView->pagePoint(point); at && m_Pdf) {
+        if (std::unique_ptr<Poppler::Page> page = m_Pdf->page(m_CurrentPage - 1)) {
+            for (const std::unique_ptr<Poppler::Link>& link : page->links()) {
+                if (!link->linkArea().normalized().contains(*at))
+                    continue;
+                if (link->linkType() == Poppler::Link::Browse) {
+                    QString target = static_cast<Poppler::LinkBrowse*>(link.get())->url();
+                    QUrl url(target);
+                    if (url.scheme().isEmpty() && target.startsWith(QLatin1String("www")))
+                        url = QUrl(QStringLiteral("http://%1").arg(target));
+                    if (url.isValid() && !url.scheme().isEmpty()) {
+                        CFunction::appOpenTheUrl(url);
+                        return;
+                    }
+                } else if (link->linkType() == Poppler::Link::Goto) {
+                    auto* go = static_cast<Poppler::LinkGoto*>(link.get());
+                    if (!go->isExternal()) {
+                        showDocumentPage(go->destination().pageNumber());
+                        return;
+                    }
+                }
+            }
+        }
+    }
+    // The tap that follows the touch which hid the bars leaves them hidden.
+    if (now() - m_LastHideTime > kBarsShowGuardMs && (!m_Toolbar->isBarShown() || !m_Pagebar->isBarShown()))
+        showBars(true);
+}
+
+bool ReaderViewController::barsShown() const
+{
+    return m_Toolbar && m_Toolbar->isBarShown();
+}
+
+void ReaderViewController::showBars(bool shown)
+{
+    if (shown) {
+        m_Toolbar->showToolbar();
+        m_Pagebar->showPagebar();
+    } else {
+        m_Toolbar->hideToolbar();
+        m_Pagebar->hidePagebar();
+    }
+}
+
+void ReaderViewController::tappedInToolbar_doneButton(ReaderMainToolbar*, platform::Button*)
+{
+    gotoBack();
+}
+
+void ReaderViewController::tappedInToolbar_thumbsButton(ReaderMainToolbar*, platform::Button*)
+{
+    ThumbsViewController* thumbs = ThumbsViewController::initWithReaderDocument(m_Document);
+    if (!thumbs)
+        return;
+    thumbs->delegate = this;
+    thumbs->setTitle(title());
+    m_Thumbs = thumbs;
+    presentViewController(thumbs, false);
+}
+
+void ReaderViewController::thumbsViewController_gotoPage(ThumbsViewController*, int gotoPage)
+{
+    showDocumentPage(gotoPage);
+}
+
+void ReaderViewController::dismissThumbsViewController(ThumbsViewController*)
+{
+    updateToolbarBookmarkIcon();
+    dismissViewControllerAnimated(false);
+}
+
+void ReaderViewController::tappedInToolbar_markButton(ReaderMainToolbar*, platform::Button*)
+{
+    m_Toolbar->setBookmarkState(m_Document->toggleBookmark(m_CurrentPage));
+}
+
+void ReaderViewController::tappedInToolbar_editButton(ReaderMainToolbar*, platform::Button*)
+{
+    showEditImageViewType(2);
+}
+
+void ReaderViewController::tappedInToolbar_emailButton(ReaderMainToolbar*, platform::Button*)
+{
+    showEditImageViewType(1);
+}
+
+void ReaderViewController::searchKey(const QString& key)
+{
+    if (key.isEmpty())
+        return;
+    // The same keyword again goes on to the next page that holds it.
+    const bool again = key == m_SearchKey;
+    m_SearchKey = key;
+    const int n = m_Document->pageCount();
+    QList<QRectF> hits = again ? QList<QRectF>() : hitsOnPage(m_CurrentPage, key);
+    if (!hits.isEmpty()) {
+        m_ContentView->setSearchKey(hits);
+        return;
+    }
+    for (int step = 1; step <= n; ++step) {
+        const int page = (m_CurrentPage - 1 + step) % n + 1;
+        if (!hitsOnPage(page, key).isEmpty()) {
+            if (page == m_CurrentPage)
+                m_ContentView->setSearchKey(hitsOnPage(page, key));
+            else
+                showDocumentPage(page);
+            return;
+        }
+    }
+    m_ContentView->setSearchKey({});
+    CNotifyController::notify(readerText("pdfNoMatch"));
+}
+
+void ReaderViewController::pagebar_gotoPage(ReaderMainPagebar*, int gotoPage)
+{
+    showDocumentPage(gotoPage);
+}
+
+void ReaderViewController::showEditImageViewType(int type)
+{
+    if (!m_ContentView || m_CurrentPage < 1)
+        return;
+    QImage page = m_Pages.value(m_CurrentPage);
+    if (page.isNull())
+        page = ReaderRenderQueue::renderPage(m_Document->filePath(), m_Document->password(), m_CurrentPage,
+                                             drawSize(m_CurrentPage));
+    if (page.isNull())
+        return;
+    // The strokes of this visit are part of the picture drawn on.
+    if (const ReaderPageStrokes* strokes = m_Document->onePageAnnotations(m_CurrentPage)) {
+        QPainter painter(&page);
+        painter.scale(page.width() / strokes->imageSize.width(), page.height() / strokes->imageSize.height());
+        for (const CDrawingStroke& s : strokes->strokes)
+            CDrawingCanvas::paintStroke(painter, s);
+    }
+    m_EditOnePagePdfType = type;
+    ACEViewController* draw = ACEViewController::createACEViewController(this, page, ACEViewController::ScrollMode);
+    m_DrawPage = draw;
+    CEffectManager::presentViewControllerEffect(draw, this);
+}
+
+void ReaderViewController::imageDrawProcessDone(const QImage& image, const QList<CDrawingStroke>& path)
+{
+    QPointer<ACEViewController> page = m_DrawPage;
+    if (m_EditOnePagePdfType == 2) {
+        if (!path.isEmpty()) {
+            m_Document->addOnePage(m_CurrentPage, ReaderPageStrokes{QSizeF(image.size()), path});
+            if (const ReaderPageStrokes* strokes = m_Document->onePageAnnotations(m_CurrentPage))
+                m_ContentView->changeAnnotationsAndRefresh(*strokes);
+        }
+        if (page)
+            page->gotoBack();
+    } else if (m_EditOnePagePdfType == 1) {
+        if (page)
+            page->gotoBack();
+        if (!image.isNull())
+            CUseOpForPubFuncs::shareImage(image, QString(), this);
+    }
+}
+
+void ReaderViewController::gotoBackDoSomething()
+{
+    CBaseViewController::gotoBackDoSomething();
+    if (!m_Document)
+        return;
+    platform::MainThread::cancelDelayed(this);
+    m_Pagebar->cancelTimers();
+    if (m_Render)
+        m_Render->cancelAll();
+    m_Document->saveReaderDocument();
+    if (m_Document->hasAnnotations()) {
+        auto told = onAnnotationsSaved;
+        m_Document->saveAnnotationsToDoc([told](bool ok, const QString&) {
+            if (!ok)
+                CNotifyController::notify(readerText("pdfSaveDrawingFailed"));
+            if (told)
+                told(ok);
+        });
+    }
+    ReaderThumbCache::sharedInstance()->cancelOperationsWithGUID(m_Document->guid());
+    ReaderThumbCache::sharedInstance()->removeAllObjects();
+}

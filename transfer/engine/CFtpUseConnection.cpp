@@ -1,0 +1,1000 @@
+#include "transfer/engine/CFtpUseConnection.h"
+
+#include "foundation/engine/CChangeType.h"
+#include "foundation/engine/CLockKeyHash.h"
+#include "platform/core/PartialFile.h"
+#include "platform/core/PosixIo.h"
+#include "transfer/engine/CFtpUseDataConnection.h"
+#include "transfer/engine/CFtpUseServer.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// The passive data port: hands each accepted descriptor to the session.
+class CFtpPassiveListener : public QTcpServer {
+public:
+    CFtpPassiveListener(QObject* parent, std::function<void(qintptr)> accepted)
+        : QTcpServer(parent)
+        , m_accepted(std::move(accepted))
+    {
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override { m_accepted(descriptor); }
+
+private:
+    std::function<void(qintptr)> m_accepted;
+};
+
+// An IPv4 address mapped into IPv6 compares as the IPv4 address.
+QHostAddress ftpPlainAddress(const QHostAddress& address)
+{
+    bool isV4 = false;
+    const quint32 v4 = address.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4) : address;
+}
+
+QHostAddress ftpPeerOf(qintptr descriptor)
+{
+    sockaddr_storage storage{};
+    socklen_t length = sizeof(storage);
+    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+        return {};
+    return ftpPlainAddress(QHostAddress(reinterpret_cast<sockaddr*>(&storage)));
+}
+
+// Compares two secrets in a time that does not depend on where they differ.
+bool ftpSameSecret(const QString& given, const QString& expected)
+{
+    const QByteArray a = QCryptographicHash::hash(given.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(expected.toUtf8(), QCryptographicHash::Sha256);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+const QString kFtpTransferComplete = QStringLiteral("226 Transfer complete.");
+const QString kFtpTransferAborted = QStringLiteral("426 Connection closed; transfer aborted.");
+// Replies a client has not read yet, beyond which its commands wait.
+constexpr qint64 kFtpRepliesMax = 256 * 1024;
+constexpr qint64 kFtpReadPiece = 64 * 1024;
+const QString kFtpBadArguments = QStringLiteral("501 Syntax error in parameters or arguments.");
+
+} // namespace
+
+CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServer, QObject* parent)
+    : QObject(parent)
+    , m_server(forServer)
+    , m_base(forServer->baseDir())
+    , m_currentDir(forServer->baseDir())
+{
+    m_socket = new QTcpSocket(this);
+    if (!m_socket->setSocketDescriptor(descriptor)) {
+        // The socket did not take it (the client may be gone already).
+        ::close(int(descriptor));
+        m_ended = true;
+        m_leftServer = true;
+    }
+    // What the session has not taken yet stays with the kernel.
+    m_socket->setReadBufferSize(kFtpReadPiece);
+    connect(m_socket, &QTcpSocket::readyRead, this, &CFtpUseConnection::onReadyRead);
+    // Commands wait while the client does not read the replies.
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+        if (!m_in.isEmpty() || m_socket->bytesAvailable() > 0)
+            onReadyRead();
+    });
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        // The client is gone: an upload still running is not kept, nor one
+        // whose data had ended unless the client asked to quit after it.
+        takeWaitingData();
+        settleUpload(false);
+        abortTransfer();
+        m_ended = true;
+        leaveServer();
+    });
+    m_settle = new QTimer(this);
+    m_settle->setSingleShot(true);
+    connect(m_settle, &QTimer::timeout, this, [this] { settleUpload(false); });
+    m_idle = new QTimer(this);
+    m_idle->setSingleShot(true);
+    connect(m_idle, &QTimer::timeout, this, [this] {
+        if (m_transfer.started) {
+            restartIdleTimer();
+            return;
+        }
+        sendMessage(QStringLiteral("421 Timeout."));
+        endSession();
+    });
+}
+
+CFtpUseConnection::~CFtpUseConnection()
+{
+    // The socket, a child, may still signal while it goes.
+    m_socket->disconnect(this);
+    m_idle->disconnect(this);
+    m_settle->disconnect(this);
+    abortTransfer();
+    dropDataChannel();
+}
+
+void CFtpUseConnection::start()
+{
+    m_socket->write("220 Vemrisk server ready.\r\n");
+    restartIdleTimer();
+}
+
+void CFtpUseConnection::restartIdleTimer()
+{
+    m_idle->start(m_server->options().idleTimeoutMs);
+}
+
+void CFtpUseConnection::endSession()
+{
+    if (m_ended)
+        return;
+    m_ended = true;
+    abortTransfer();
+    dropDataChannel();
+    m_idle->stop();
+    m_socket->disconnectFromHost();
+    if (m_socket->state() == QAbstractSocket::UnconnectedState)
+        leaveServer();
+}
+
+void CFtpUseConnection::leaveServer()
+{
+    if (m_leftServer)
+        return;
+    m_leftServer = true;
+    m_server->closeConnection(this);
+}
+
+QHostAddress CFtpUseConnection::connectionAddress() const
+{
+    return ftpPlainAddress(m_socket->peerAddress());
+}
+
+// ---- reading commands --------------------------------------------------------------
+
+void CFtpUseConnection::onReadyRead()
+{
+    const int lineMax = m_server->options().lineMax;
+    while (!m_ended) {
+        // Commands wait until an ended upload is kept or dropped.
+        if (m_transfer.settling)
+            return;
+        if (m_socket->bytesToWrite() > kFtpRepliesMax)
+            return;
+        const qsizetype end = m_in.indexOf('\n');
+        if (end < 0 && m_in.size() <= lineMax + 1 && m_socket->bytesAvailable() > 0) {
+            m_in += m_socket->read(kFtpReadPiece);
+            continue;
+        }
+        if ((end < 0 && m_in.size() > lineMax) || end > lineMax + 1) {
+            // Nothing of the rest of such a line can be trusted: the session ends.
+            sendMessage(QStringLiteral("500 Command line too long."));
+            endSession();
+            return;
+        }
+        if (end < 0)
+            return;
+        const QByteArray line = m_in.left(end + 1);
+        m_in.remove(0, end + 1);
+        restartIdleTimer();
+        processDataRead(line);
+    }
+}
+
+void CFtpUseConnection::processDataRead(const QByteArray& line)
+{
+    QByteArray bytes = line;
+    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+        bytes.chop(1);
+    // Telnet interrupt and synch before an ABOR.
+    while (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF)
+        bytes.remove(0, 2);
+    while (!bytes.isEmpty() && static_cast<unsigned char>(bytes[0]) >= 0xF0 && static_cast<unsigned char>(bytes[0]) <= 0xF4)
+        bytes.remove(0, 1);
+    if (bytes.isEmpty())
+        return;
+    const QString text = CChangeType::decodeGb18030(bytes);
+    if (text.isNull()) {
+        sendMessage(QStringLiteral("500 Command line is not valid GB 18030."));
+        return;
+    }
+    processCommand(text.split(QLatin1Char(' ')));
+}
+
+const QHash<QString, CFtpUseConnection::Handler>& CFtpUseConnection::handlers()
+{
+    static const QHash<QString, Handler> table{
+        {QStringLiteral("doUser:arguments:"), &CFtpUseConnection::doUser},
+        {QStringLiteral("doPass:arguments:"), &CFtpUseConnection::doPass},
+        {QStringLiteral("doQuit:arguments:"), &CFtpUseConnection::doQuit},
+        {QStringLiteral("doStat:arguments:"), &CFtpUseConnection::doStat},
+        {QStringLiteral("doFeat:arguments:"), &CFtpUseConnection::doFeat},
+        {QStringLiteral("doList:arguments:"), &CFtpUseConnection::doList},
+        {QStringLiteral("doNlst:arguments:"), &CFtpUseConnection::doNlst},
+        {QStringLiteral("doPwd:arguments:"), &CFtpUseConnection::doPwd},
+        {QStringLiteral("doNoop:arguments:"), &CFtpUseConnection::doNoop},
+        {QStringLiteral("doSyst:arguments:"), &CFtpUseConnection::doSyst},
+        {QStringLiteral("doType:arguments:"), &CFtpUseConnection::doType},
+        {QStringLiteral("doOpts:arguments:"), &CFtpUseConnection::doOpts},
+        {QStringLiteral("doCwd:arguments:"), &CFtpUseConnection::doCwd},
+        {QStringLiteral("doCdUp:arguments:"), &CFtpUseConnection::doCdUp},
+        {QStringLiteral("doMkdir:arguments:"), &CFtpUseConnection::doMkdir},
+        {QStringLiteral("doDele:arguments:"), &CFtpUseConnection::doDele},
+        {QStringLiteral("doRnfr:arguments:"), &CFtpUseConnection::doRnfr},
+        {QStringLiteral("doRnto:arguments:"), &CFtpUseConnection::doRnto},
+        {QStringLiteral("doSize:arguments:"), &CFtpUseConnection::doSize},
+        {QStringLiteral("doMlst:arguments:"), &CFtpUseConnection::doMlst},
+        {QStringLiteral("doRetr:arguments:"), &CFtpUseConnection::doRetr},
+        {QStringLiteral("doStor:arguments:"), &CFtpUseConnection::doStor},
+        {QStringLiteral("doPort:arguments:"), &CFtpUseConnection::doPort},
+        {QStringLiteral("doEprt:arguments:"), &CFtpUseConnection::doEprt},
+        {QStringLiteral("doLprt:arguments:"), &CFtpUseConnection::doLprt},
+        {QStringLiteral("doPasv:arguments:"), &CFtpUseConnection::doPasv},
+        {QStringLiteral("doEpsv:arguments:"), &CFtpUseConnection::doEpsv},
+        {QStringLiteral("doAbor:arguments:"), &CFtpUseConnection::doAbor},
+    };
+    return table;
+}
+
+QString CFtpUseConnection::commandTableProblem(const QHash<QString, QString>& table)
+{
+    if (table.isEmpty())
+        return QStringLiteral("the command table is missing or empty");
+    QStringList problems;
+    for (auto it = table.constBegin(); it != table.constEnd(); ++it) {
+        if (it.key() != it.key().toLower() || it.key().isEmpty())
+            problems << QStringLiteral("command '%1' is not a lower-case word").arg(it.key());
+        else if (!handlers().contains(it.value()))
+            problems << QStringLiteral("command '%1' names no handler ('%2')").arg(it.key(), it.value());
+    }
+    const QList<QString> reached = table.values();
+    for (auto it = handlers().constBegin(); it != handlers().constEnd(); ++it) {
+        if (!reached.contains(it.key()))
+            problems << QStringLiteral("no command reaches '%1'").arg(it.key());
+    }
+    problems.sort();
+    return problems.join(QStringLiteral("; "));
+}
+
+bool CFtpUseConnection::loginRequired() const
+{
+    return !m_server->login().passwordHash.isEmpty();
+}
+
+void CFtpUseConnection::processCommand(const QStringList& words)
+{
+    const QString word = words.value(0);
+    if (word.isEmpty())
+        return;
+    const QString key = word.toLower();
+    if (loginRequired() && !m_loggedIn && key != QLatin1String("user") && key != QLatin1String("pass")
+        && key != QLatin1String("quit")) {
+        sendMessage(QStringLiteral("530 Please login with USER and PASS."));
+        return;
+    }
+    const QString handlerName = m_server->commands().value(key);
+    const Handler handler = handlers().value(handlerName);
+    if (!handler) {
+        sendMessage(QStringLiteral("500 '%1': command not understood.").arg(word));
+        return;
+    }
+    (this->*handler)(words);
+}
+
+void CFtpUseConnection::sendMessage(const QString& text)
+{
+    if (m_socket->state() != QAbstractSocket::ConnectedState)
+        return;
+    m_socket->write(CChangeType::utf8ToGbk(text) + "\r\n");
+}
+
+QString CFtpUseConnection::fileNameFromArgs(const QStringList& words)
+{
+    QStringList kept;
+    for (qsizetype i = 1; i < words.size(); ++i) {
+        if (!words[i].isEmpty() && !words[i].startsWith(QLatin1Char('-')))
+            kept.append(words[i]);
+    }
+    return kept.join(QLatin1Char(' '));
+}
+
+// ---- paths ------------------------------------------------------------------------
+
+bool CFtpUseConnection::isInside(const QString& path) const
+{
+    if (path.isEmpty())
+        return false;
+    if (m_base == QLatin1String("/"))
+        return path.startsWith(QLatin1Char('/'));
+    return path == m_base || path.startsWith(m_base + QLatin1Char('/'));
+}
+
+QString CFtpUseConnection::makeFilePathFrom(const QString& text) const
+{
+    const QString from = text.startsWith(QLatin1Char('/')) ? m_base : m_currentDir;
+    return QDir::cleanPath(from + QLatin1Char('/') + text);
+}
+
+QString CFtpUseConnection::rootedPath(const QString& text) const
+{
+    const QString logical = makeFilePathFrom(text);
+    if (!isInside(logical))
+        return {};
+    const QString resolved = QFileInfo(logical).canonicalFilePath();
+    if (resolved.isEmpty() || !isInside(resolved))
+        return {};
+    return resolved;
+}
+
+QString CFtpUseConnection::validNewFilePath(const QString& text) const
+{
+    const QString logical = makeFilePathFrom(text);
+    if (!isInside(logical) || logical == m_base)
+        return {};
+    const QFileInfo info(logical);
+    const QString parent = QFileInfo(info.path()).canonicalFilePath();
+    if (parent.isEmpty() || !isInside(parent))
+        return {};
+    return parent == QLatin1String("/") ? QLatin1Char('/') + info.fileName()
+                                        : parent + QLatin1Char('/') + info.fileName();
+}
+
+bool CFtpUseConnection::holdsCurrentDir(const QString& path) const
+{
+    return m_currentDir == path || m_currentDir.startsWith(path + QLatin1Char('/'));
+}
+
+bool CFtpUseConnection::canChangeDirectoryTo(const QString& path) const
+{
+    return isInside(path);
+}
+
+bool CFtpUseConnection::changedCurrentDirectoryTo(const QString& text)
+{
+    const QString path = rootedPath(text);
+    if (path.isNull() || !canChangeDirectoryTo(path))
+        return false;
+    const QFileInfo info(path);
+    if (!info.isDir() || !info.isExecutable())
+        return false;
+    m_currentDir = path;
+    return true;
+}
+
+QString CFtpUseConnection::visibleCurrentDir() const
+{
+    if (m_currentDir == m_base)
+        return QStringLiteral("/");
+    const QString rest = m_base == QLatin1String("/") ? m_currentDir : m_currentDir.mid(m_base.size());
+    return rest + QLatin1Char('/');
+}
+
+// ---- data channel -----------------------------------------------------------------
+
+void CFtpUseConnection::dropDataChannel()
+{
+    if (m_dataListener) {
+        m_dataListener->close();
+        m_dataListener->deleteLater();
+        m_dataListener = nullptr;
+    }
+    if (m_dataConnection) {
+        m_dataConnection->onFinished = nullptr;
+        m_dataConnection->onConnected = nullptr;
+        m_dataConnection->closeConnection();
+        m_dataConnection->deleteLater();
+        m_dataConnection = nullptr;
+    }
+    m_dataFailed = false;
+}
+
+void CFtpUseConnection::openDataSocket(int mode, const QHostAddress& peer, quint16 port)
+{
+    abortTransfer();
+    dropDataChannel();
+    m_transferMode = mode;
+    if (mode == PASV || mode == EPSV) {
+        const QHostAddress client = connectionAddress();
+        auto* listener = new CFtpPassiveListener(this, [this, client](qintptr descriptor) {
+            // Only the control connection's client may take the transfer.
+            if (ftpPeerOf(descriptor) != client) {
+                ::close(int(descriptor));
+                return;
+            }
+            if (m_dataListener) {
+                m_dataListener->close();
+                m_dataListener->deleteLater();
+                m_dataListener = nullptr;
+            }
+            onDataConnected(new CFtpUseDataConnection(int(descriptor), this));
+        });
+        m_dataListener = listener;
+        if (!listener->listen(ftpPlainAddress(m_socket->localAddress()), 0)) {
+            m_dataFailed = true;
+            return;
+        }
+        m_dataPort = listener->serverPort();
+        return;
+    }
+    m_dataPort = port;
+    CFtpUseDataConnection* connection = CFtpUseDataConnection::connectTo(peer, port, this);
+    m_dataConnection = connection;
+    connection->onConnected = [this, connection] { onDataConnected(connection); };
+    connection->onFinished = [this](bool ok, const QString& error) { finishTransfer(ok, error); };
+    if (connection->isFinished())
+        m_dataFailed = true;
+    if (connection->isConnected())
+        onDataConnected(connection);
+}
+
+void CFtpUseConnection::onDataConnected(CFtpUseDataConnection* connection)
+{
+    m_dataConnection = connection;
+    connection->onConnected = nullptr;
+    connection->onFinished = [this](bool ok, const QString& error) { finishTransfer(ok, error); };
+    startPendingTransfer();
+}
+
+bool CFtpUseConnection::beginTransfer(const QString& label)
+{
+    if (!m_dataListener && !m_dataConnection) {
+        sendMessage(QStringLiteral("425 Use PORT or PASV first."));
+        return false;
+    }
+    if (m_dataFailed) {
+        sendMessage(QStringLiteral("425 Can't open data connection."));
+        dropDataChannel();
+        return false;
+    }
+    sendMessage(label);
+    return true;
+}
+
+void CFtpUseConnection::startPendingTransfer()
+{
+    if (m_transfer.kind == Transfer::None || m_transfer.started || !m_dataConnection
+        || !m_dataConnection->isConnected())
+        return;
+    m_transfer.started = true;
+    switch (m_transfer.kind) {
+    case Transfer::SendFile:
+        m_dataConnection->sendFile(m_transfer.fileFd, m_transfer.size);
+        break;
+    case Transfer::SendListing:
+        m_dataConnection->sendChunks([this] { return m_transfer.listing ? m_transfer.listing->next() : QByteArray(); });
+        break;
+    case Transfer::Receive:
+        m_dataConnection->receive([this](const char* data, qsizetype size) {
+            return platform::PosixIo::writeAll(m_transfer.fileFd, data, size_t(size)) == 0;
+        });
+        break;
+    case Transfer::None:
+        break;
+    }
+}
+
+void CFtpUseConnection::finishTransfer(bool ok, const QString&)
+{
+    if (m_transfer.kind == Transfer::None) {
+        // The active connection failed before any transfer asked for it.
+        if (!ok)
+            m_dataFailed = true;
+        return;
+    }
+    if (!m_transfer.started) {
+        abortTransfer();
+        sendMessage(QStringLiteral("425 Can't open data connection."));
+        return;
+    }
+    if (m_transfer.kind == Transfer::Receive && ok && !m_ended) {
+        const bool closed = ::close(m_transfer.fileFd) == 0;
+        m_transfer.fileFd = -1;
+        dropDataChannel();
+        if (!closed) {
+            abortTransfer();
+            sendMessage(QStringLiteral("451 Requested action aborted: local error in processing."));
+            return;
+        }
+        m_transfer.settling = true;
+        m_settle->start(m_server->options().uploadSettleMs);
+        return;
+    }
+    abortTransfer();
+    dropDataChannel();
+    sendMessage(ok ? kFtpTransferComplete : kFtpTransferAborted);
+}
+
+// In stream mode the end of the data is the end of the file, and a client
+// killed mid-upload ends its data in order too: its system closes the data
+// and the control connection together, in either order. So an upload whose
+// data has ended is kept only when its client shows it is still there:
+// - after a short settling time its control connection has neither ended nor
+//   been reset, nor is an end waiting to be read; or
+// - the client sent QUIT (a client that quits at once without reading the
+//   226): read before the control connection ended, with the data's end
+//   already arrived, or still waiting to be read when it ended.
+// Commands wait meanwhile, so nothing sent after the data is answered before
+// the upload's own reply. What this guarantees: a client whose control
+// connection ends, without QUIT, before its data ends or within the settling
+// time after it never makes nor replaces a file; one that quits, or closes
+// the control connection after the 226, keeps it.
+void CFtpUseConnection::settleUpload(bool quitSeen)
+{
+    if (!m_transfer.settling)
+        return;
+    m_settle->stop();
+    m_transfer.settling = false;
+    const bool alive = controlConnectionAlive();
+    if (!alive && !quitSeen && !quitWaiting()) {
+        abortTransfer();
+        sendMessage(kFtpTransferAborted);
+        return;
+    }
+    const bool kept = ::rename(QFile::encodeName(m_transfer.tempPath).constData(),
+                               QFile::encodeName(m_transfer.target).constData())
+        == 0;
+    if (kept)
+        m_transfer.tempPath.clear();
+    abortTransfer();
+    sendMessage(kept ? kFtpTransferComplete : QStringLiteral("451 Requested action aborted: local error in processing."));
+    if (kept)
+        m_server->didReceiveFileListChanged();
+    // The commands that waited.
+    if (alive)
+        QMetaObject::invokeMethod(this, &CFtpUseConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+void CFtpUseConnection::takeWaitingData()
+{
+    // What the client sent before it quit or went is all there is to wait
+    // for: the data that has arrived, and the end of it if that has too.
+    if (m_transfer.kind == Transfer::Receive && m_transfer.started && !m_transfer.settling && m_dataConnection)
+        m_dataConnection->readWaiting();
+}
+
+bool CFtpUseConnection::controlConnectionAlive() const
+{
+    if (m_ended || m_socket->state() != QAbstractSocket::ConnectedState)
+        return false;
+    // An end or a reset the socket has not read yet.
+    pollfd control{int(m_socket->socketDescriptor()), POLLIN | POLLRDHUP, 0};
+    if (::poll(&control, 1, 0) < 0)
+        return false;
+    return (control.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) == 0;
+}
+
+bool CFtpUseConnection::quitWaiting() const
+{
+    // What the session has not taken yet: its own buffer, the socket's, the system's.
+    QByteArray waiting = m_in + m_socket->peek(m_socket->bytesAvailable());
+    const int fd = int(m_socket->socketDescriptor());
+    if (fd >= 0) {
+        QByteArray kernel(kFtpReadPiece, Qt::Uninitialized);
+        const ssize_t n = ::recv(fd, kernel.data(), size_t(kernel.size()), MSG_PEEK | MSG_DONTWAIT);
+        if (n > 0)
+            waiting += kernel.left(n);
+    }
+    for (QByteArray line : waiting.split('\n')) {
+        while (line.size() >= 2 && static_cast<unsigned char>(line[0]) == 0xFF)
+            line.remove(0, 2);
+        const QByteArray word = line.trimmed().split(' ').value(0).toLower();
+        if (word == "quit")
+            return true;
+    }
+    return false;
+}
+
+void CFtpUseConnection::abortTransfer()
+{
+    if (m_transfer.fileFd >= 0) {
+        ::close(m_transfer.fileFd);
+        m_transfer.fileFd = -1;
+    }
+    if (!m_transfer.tempPath.isEmpty()) {
+        ::unlink(QFile::encodeName(m_transfer.tempPath).constData());
+        m_transfer.tempPath.clear();
+    }
+    m_transfer.listing.reset();
+    m_transfer.kind = Transfer::None;
+    m_transfer.started = false;
+    m_transfer.settling = false;
+    if (m_settle)
+        m_settle->stop();
+    m_transfer.size = 0;
+    m_transfer.target.clear();
+    m_currentFile.clear();
+}
+
+// ---- handlers ---------------------------------------------------------------------
+
+void CFtpUseConnection::doUser(const QStringList& args)
+{
+    if (args.size() < 2 || args[1].isEmpty()) {
+        sendMessage(kFtpBadArguments);
+        return;
+    }
+    m_currentUser = args[1];
+    m_loggedIn = false;
+    sendMessage(QStringLiteral("331 Password required for %1").arg(m_currentUser));
+}
+
+void CFtpUseConnection::doPass(const QStringList& args)
+{
+    const CFtpUseServer::Login login = m_server->login();
+    if (!login.passwordHash.isEmpty()) {
+        const QString password = args.mid(1).join(QLatin1Char(' '));
+        // Both are compared, always, so the time tells nothing; only the
+        // salted form of a password is kept.
+        const bool userOk = login.user.isEmpty() || ftpSameSecret(m_currentUser, login.user);
+        const bool passOk = CLockKeyHash::isSalted(login.passwordHash) && CLockKeyHash::matches(password, login.passwordHash);
+        if (!(userOk & passOk)) {
+            m_loggedIn = false;
+            sendMessage(QStringLiteral("530 Login incorrect."));
+            return;
+        }
+    }
+    m_loggedIn = true;
+    sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+}
+
+void CFtpUseConnection::doQuit(const QStringList&)
+{
+    // A client may quit without waiting for the reply to its upload.
+    takeWaitingData();
+    settleUpload(true);
+    sendMessage(QStringLiteral("221- Data traffic for this session was 0 bytes in 0 files"));
+    sendMessage(QStringLiteral("221 Thank you for using the FTP service on localhost."));
+    endSession();
+}
+
+void CFtpUseConnection::doStat(const QStringList&)
+{
+    sendMessage(QStringLiteral("211-localhost FTP server status:"));
+    sendMessage(QStringLiteral("211 End of Status"));
+}
+
+void CFtpUseConnection::doFeat(const QStringList&)
+{
+    // Names travel in GB 18030, so UTF8 is not announced.
+    sendMessage(QStringLiteral("211-Features supported"));
+    sendMessage(QStringLiteral("211 End"));
+}
+
+void CFtpUseConnection::doList(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString folder = name.isEmpty() ? m_currentDir : rootedPath(name);
+    if (!beginTransfer(QStringLiteral("150 Opening ASCII mode data connection for '/bin/ls'.")))
+        return;
+    m_transfer.kind = Transfer::SendListing;
+    m_transfer.listing = std::make_unique<CFtpListing>(folder);
+    startPendingTransfer();
+}
+
+void CFtpUseConnection::doNlst(const QStringList& args)
+{
+    doList(args);
+}
+
+void CFtpUseConnection::doPwd(const QStringList&)
+{
+    sendMessage(QStringLiteral("257 \"%1\" is the current directory.").arg(visibleCurrentDir()));
+}
+
+void CFtpUseConnection::doNoop(const QStringList&)
+{
+    sendMessage(QStringLiteral("200 NOOP command successful."));
+}
+
+void CFtpUseConnection::doSyst(const QStringList&)
+{
+    sendMessage(QStringLiteral("215 UNIX Type: L8 Version: Vemrisk 20080912"));
+}
+
+void CFtpUseConnection::doType(const QStringList& args)
+{
+    if (args.size() < 2 || args[1].isEmpty()) {
+        sendMessage(kFtpBadArguments);
+        return;
+    }
+    sendMessage(QStringLiteral("200 Type set to  %1.").arg(args[1]));
+}
+
+void CFtpUseConnection::doOpts(const QStringList& args)
+{
+    if (args.size() < 2 || args[1].isEmpty()) {
+        sendMessage(kFtpBadArguments);
+        return;
+    }
+    sendMessage(QStringLiteral("502 Unknown command '%1'").arg(args[1]));
+}
+
+void CFtpUseConnection::doCwd(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    if (!name.isEmpty() && changedCurrentDirectoryTo(name))
+        sendMessage(QStringLiteral("250 CWD command successful."));
+    else
+        sendMessage(QStringLiteral("550 CWD failed."));
+}
+
+void CFtpUseConnection::doCdUp(const QStringList&)
+{
+    if (m_currentDir == m_base || changedCurrentDirectoryTo(QStringLiteral("..")))
+        sendMessage(QStringLiteral("250 CDUP command successful."));
+    else
+        sendMessage(QStringLiteral("550 CDUP command failed."));
+}
+
+void CFtpUseConnection::doMkdir(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString logical = name.isEmpty() ? QString() : makeFilePathFrom(name);
+    if (logical.isEmpty() || !isInside(logical) || logical == m_base) {
+        sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
+        return;
+    }
+    QFileInfo target(logical);
+    if (target.exists() || target.isSymLink()) {
+        sendMessage(QStringLiteral("550 Error %1 exists").arg(name));
+        return;
+    }
+    // The deepest folder that exists must lie inside, links resolved.
+    QString existing = target.path();
+    while (!QFileInfo::exists(existing) && isInside(existing) && existing != m_base)
+        existing = QFileInfo(existing).path();
+    const QString resolved = QFileInfo(existing).canonicalFilePath();
+    if (resolved.isEmpty() || !isInside(resolved)) {
+        sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
+        return;
+    }
+    const QString rest = logical.mid(existing.size());
+    if (!QDir().mkpath(resolved + rest)) {
+        sendMessage(QStringLiteral("550 MKD command failed."));
+        return;
+    }
+    sendMessage(QStringLiteral("250 MKD command successful."));
+}
+
+void CFtpUseConnection::doDele(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString path = name.isEmpty() ? QString() : validNewFilePath(name);
+    const QFileInfo info(path);
+    if (path.isNull() || (!info.exists() && !info.isSymLink())) {
+        sendMessage(QStringLiteral("550 %1 No such file or directory.").arg(name));
+        return;
+    }
+    if (holdsCurrentDir(path)) {
+        sendMessage(QStringLiteral("550 %1: Permission denied.").arg(name));
+        return;
+    }
+    const bool removed = info.isDir() && !info.isSymLink() ? QDir(path).removeRecursively() : QFile::remove(path);
+    if (!removed) {
+        sendMessage(QStringLiteral("550 DELE command unsuccessful. %1").arg(name));
+        return;
+    }
+    sendMessage(QStringLiteral("250 DELE command successful. %1").arg(name));
+    m_server->didReceiveFileListChanged();
+}
+
+void CFtpUseConnection::doRnfr(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString path = name.isEmpty() ? QString() : validNewFilePath(name);
+    const QFileInfo info(path);
+    if (path.isNull() || (!info.exists() && !info.isSymLink()) || holdsCurrentDir(path)) {
+        m_rnfrFilename.clear();
+        sendMessage(QStringLiteral("550 RNFR command failed."));
+        return;
+    }
+    m_rnfrFilename = path;
+    sendMessage(QStringLiteral("350 RNFR command successful."));
+}
+
+void CFtpUseConnection::doRnto(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString target = name.isEmpty() ? QString() : validNewFilePath(name);
+    const QString source = m_rnfrFilename;
+    m_rnfrFilename.clear();
+    if (source.isEmpty() || target.isNull()
+        || ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
+        sendMessage(QStringLiteral("550 RNTO command failed."));
+        return;
+    }
+    sendMessage(QStringLiteral("250 RNTO command successful."));
+    m_server->didReceiveFileListChanged();
+}
+
+void CFtpUseConnection::doSize(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString path = name.isEmpty() ? QString() : rootedPath(name);
+    if (path.isNull()) {
+        sendMessage(QStringLiteral("550 %1 No such file or directory.").arg(name));
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.isFile()) {
+        sendMessage(QStringLiteral("550 %1: Not a plain file.").arg(name));
+        return;
+    }
+    sendMessage(QStringLiteral("213 %1").arg(quint64(info.size())));
+}
+
+void CFtpUseConnection::doMlst(const QStringList& args)
+{
+    sendMessage(QStringLiteral("150 Opening BINARY mode data connection for '%1'.").arg(fileNameFromArgs(args)));
+}
+
+void CFtpUseConnection::doRetr(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString path = name.isEmpty() ? QString() : rootedPath(name);
+    if (path.isNull()) {
+        sendMessage(QStringLiteral("550 %1 No such file or directory.").arg(name));
+        return;
+    }
+    if (QFileInfo(path).isDir()) {
+        sendMessage(QStringLiteral("550 %1: Not a plain file.").arg(name));
+        return;
+    }
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        sendMessage(QStringLiteral("550 %1: Permission denied.").arg(name));
+        return;
+    }
+    if (!beginTransfer(QStringLiteral("150 Opening BINARY mode data connection for '%1'.").arg(name))) {
+        ::close(fd);
+        return;
+    }
+    m_transfer.kind = Transfer::SendFile;
+    m_transfer.fileFd = fd;
+    m_transfer.size = info.st_size;
+    startPendingTransfer();
+}
+
+void CFtpUseConnection::doStor(const QStringList& args)
+{
+    const QString name = fileNameFromArgs(args);
+    const QString target = name.isEmpty() ? QString() : validNewFilePath(name);
+    const QFileInfo info(target);
+    if (target.isNull() || (info.isDir() && !info.isSymLink())) {
+        sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
+        return;
+    }
+    // The upload goes to a hidden file beside the target, renamed over it
+    // only when the client has sent the whole file.
+    QByteArray pattern = QFile::encodeName(platform::PartialFile::templateIn(info.path(), "upload"));
+    const int fd = ::mkostemps(pattern.data(), platform::PartialFile::kTemplateSuffix, O_CLOEXEC);
+    if (fd < 0) {
+        sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
+        return;
+    }
+    ::fchmod(fd, 0644);
+    const QString tempPath = QFile::decodeName(pattern);
+    if (!beginTransfer(QStringLiteral("150 Opening BINARY mode data connection for '%1'.").arg(name))) {
+        ::close(fd);
+        ::unlink(pattern.constData());
+        return;
+    }
+    m_transfer.kind = Transfer::Receive;
+    m_transfer.fileFd = fd;
+    m_transfer.tempPath = tempPath;
+    m_transfer.target = target;
+    m_currentFile = target;
+    startPendingTransfer();
+}
+
+void CFtpUseConnection::doPort(const QStringList& args)
+{
+    const QStringList fields = args.value(1).split(QLatin1Char(','));
+    bool okHigh = false;
+    bool okLow = false;
+    const uint high = fields.value(4).toUInt(&okHigh);
+    const uint low = fields.value(5).toUInt(&okLow);
+    if (fields.size() < 6 || !okHigh || !okLow || high > 255 || low > 255 || high * 256 + low == 0) {
+        sendMessage(kFtpBadArguments);
+        return;
+    }
+    // The client's address is the control connection's, never the one sent.
+    openDataSocket(PORT, connectionAddress(), quint16(high * 256 + low));
+    sendMessage(QStringLiteral("200 PORT command successful."));
+}
+
+void CFtpUseConnection::doEprt(const QStringList& args)
+{
+    const QStringList pieces = args.value(1).split(QLatin1Char('|'));
+    bool ok = false;
+    const uint port = pieces.value(3).toUInt(&ok);
+    if (pieces.size() < 4 || !ok || port == 0 || port > 65535) {
+        sendMessage(kFtpBadArguments);
+        return;
+    }
+    openDataSocket(EPRT, connectionAddress(), quint16(port));
+    sendMessage(QStringLiteral("200 EPRT command successful."));
+}
+
+void CFtpUseConnection::doLprt(const QStringList& args)
+{
+    const QStringList fields = args.value(1).split(QLatin1Char(','));
+    bool okHigh = false;
+    bool okLow = false;
+    const uint high = fields.value(20).toUInt(&okHigh);
+    const uint low = fields.value(21).toUInt(&okLow);
+    if (fields.size() < 22 || !okHigh || !okLow || high > 255 || low > 255 || high * 256 + low == 0) {
+        sendMessage(kFtpBadArguments);
+        return;
+    }
+    const quint16 port = quint16(high * 256 + low);
+    openDataSocket(LPRT, connectionAddress(), port);
+    sendMessage(QStringLiteral("228 Entering Long Passive Mode \t(af, hal, h1, h2, h3,..., pal, p1, p2...) %1 %2")
+                    .arg(port >> 8)
+                    .arg(port & 0xFF));
+}
+
+void CFtpUseConnection::doPasv(const QStringList&)
+{
+    bool isV4 = false;
+    const quint32 local = ftpPlainAddress(m_socket->localAddress()).toIPv4Address(&isV4);
+    if (!isV4) {
+        sendMessage(QStringLiteral("425 Can't open passive connection."));
+        return;
+    }
+    openDataSocket(PASV, {}, 0);
+    if (m_dataFailed) {
+        sendMessage(QStringLiteral("425 Can't open passive connection."));
+        return;
+    }
+    const QString address = QStringLiteral("%1,%2,%3,%4")
+                                .arg(local >> 24)
+                                .arg((local >> 16) & 0xFF)
+                                .arg((local >> 8) & 0xFF)
+                                .arg(local & 0xFF);
+    sendMessage(QStringLiteral("227 Entering Passive Mode (%1,%2,%3)").arg(address).arg(m_dataPort >> 8).arg(m_dataPort & 0xFF));
+}
+
+void CFtpUseConnection::doEpsv(const QStringList&)
+{
+    openDataSocket(EPSV, {}, 0);
+    if (m_dataFailed) {
+        sendMessage(QStringLiteral("425 Can't open passive connection."));
+        return;
+    }
+    sendMessage(QStringLiteral("229 Entering Extended Passive Mode (|||%1|)").arg(m_dataPort));
+}
+
+void CFtpUseConnection::doAbor(const QStringList&)
+{
+    if (m_transfer.kind != Transfer::None) {
+        abortTransfer();
+        dropDataChannel();
+        sendMessage(QStringLiteral("426 Transfer aborted. Data connection closed."));
+    }
+    sendMessage(QStringLiteral("226 Abort successful."));
+}

@@ -1,0 +1,318 @@
+#include "transfer/engine/CFtpUseServer.h"
+
+#include "foundation/engine/CChangeType.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/core/PosixIo.h"
+#include "platform/core/PropertyList.h"
+#include "transfer/engine/CFtpUseConnection.h"
+
+#include <QDateTime>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHostAddress>
+#include <QLocale>
+#include <QTcpServer>
+#include <QThread>
+#include <QTimer>
+
+#include <cstring>
+#include <dirent.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+// ---- listing ----------------------------------------------------------------------
+
+struct CFtpListing::State {
+    QString folder;
+    DIR* dir = nullptr;
+    int total = 0;
+    bool headerDone = false;
+    QHash<uint, QString> owners;
+    QHash<uint, QString> groups;
+    QLocale english{QLocale::English};
+
+    ~State()
+    {
+        if (dir)
+            ::closedir(dir);
+    }
+
+    // Entries inside a folder, hidden ones included.
+    static int entriesInside(const QByteArray& path)
+    {
+        DIR* inner = ::opendir(path.constData());
+        if (!inner)
+            return 0;
+        int count = 0;
+        while (const dirent* entry = ::readdir(inner)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                ++count;
+        }
+        ::closedir(inner);
+        return count;
+    }
+
+    // Account and group names, looked up once per id.
+    template <typename Entry, typename Lookup, typename NameOf>
+    static QString cachedName(QHash<uint, QString>& cache, uint id, Lookup lookup, NameOf nameOf)
+    {
+        auto it = cache.constFind(id);
+        if (it != cache.constEnd())
+            return *it;
+        char buffer[4096];
+        Entry entry{};
+        Entry* found = nullptr;
+        QString name;
+        if (lookup(id, &entry, buffer, sizeof(buffer), &found) == 0 && found)
+            name = QString::fromLocal8Bit(nameOf(found));
+        cache.insert(id, name);
+        return name;
+    }
+    QString owner(uid_t uid)
+    {
+        return cachedName<passwd>(owners, uid, ::getpwuid_r, [](const passwd* p) { return p->pw_name; });
+    }
+    QString group(gid_t gid)
+    {
+        return cachedName<::group>(groups, gid, ::getgrgid_r, [](const ::group* g) { return g->gr_name; });
+    }
+
+    QString line(const QString& name, const QByteArray& path)
+    {
+        struct stat info {};
+        if (::stat(path.constData(), &info) != 0 && ::lstat(path.constData(), &info) != 0)
+            return {};
+        const bool isDir = S_ISDIR(info.st_mode);
+        QString mode = QLatin1String(isDir ? "d" : "-");
+        static const char letters[] = "rwx";
+        for (int bit = 8; bit >= 0; --bit)
+            mode += (info.st_mode & (1u << bit)) ? QLatin1Char(letters[(8 - bit) % 3]) : QLatin1Char('-');
+        const int inside = isDir ? entriesInside(path) : 0;
+        const long links = inside >= 2 ? inside : 1;
+        const QDateTime modified = QDateTime::fromSecsSinceEpoch(info.st_mtim.tv_sec);
+        return mode + QLatin1Char(' ') + QString::number(links).rightJustified(5, QLatin1Char(' ')) + QLatin1Char(' ')
+               + owner(info.st_uid).rightJustified(12, QLatin1Char(' ')) + QLatin1Char(' ')
+               + group(info.st_gid).rightJustified(12, QLatin1Char(' ')) + QLatin1Char(' ')
+               + QString::number(quint64(info.st_size)).rightJustified(10, QLatin1Char(' ')) + QLatin1Char(' ')
+               + english.toString(modified, QStringLiteral("MMM dd HH:mm")) + QLatin1Char(' ') + name;
+    }
+};
+
+CFtpListing::CFtpListing(const QString& folder)
+    : d(std::make_unique<State>())
+{
+    d->folder = folder;
+    const QByteArray path = QFile::encodeName(folder);
+    if (DIR* dir = ::opendir(path.constData())) {
+        while (const dirent* entry = ::readdir(dir)) {
+            if (entry->d_name[0] != '.')
+                ++d->total;
+        }
+        ::rewinddir(dir);
+        d->dir = dir;
+    }
+}
+
+CFtpListing::~CFtpListing() = default;
+
+QByteArray CFtpListing::next(qsizetype size)
+{
+    QByteArray out;
+    if (!d->headerDone) {
+        d->headerDone = true;
+        out = "total " + QByteArray::number(d->dir ? d->total : 0) + "\r\n";
+    }
+    while (d->dir && out.size() < size) {
+        const dirent* entry = ::readdir(d->dir);
+        if (!entry) {
+            ::closedir(d->dir);
+            d->dir = nullptr;
+            break;
+        }
+        if (entry->d_name[0] == '.')
+            continue;
+        const QString name = QFile::decodeName(entry->d_name);
+        const QString text = d->line(name, QFile::encodeName(d->folder + QLatin1Char('/') + name));
+        if (!text.isEmpty())
+            out += CChangeType::utf8ToGbk(text) + '\n';
+    }
+    return out;
+}
+
+// ---- server -----------------------------------------------------------------------
+
+namespace {
+
+// How long the listener rests after the process ran out of descriptors (or
+// another resource) before it tries to accept again.
+constexpr int kFtpAcceptRetryMs = 100;
+
+} // namespace
+
+class CFtpUseServer::Listener : public QTcpServer {
+public:
+    explicit Listener(CFtpUseServer* owner)
+        : m_owner(owner)
+        , m_retry(new QTimer(this))
+    {
+        // A failed accept pauses accepting: the client stays queued until
+        // descriptors come back, and the listener tries again now and then.
+        m_retry->setSingleShot(true);
+        m_retry->setInterval(kFtpAcceptRetryMs);
+        connect(m_retry, &QTimer::timeout, this, [this] {
+            if (isListening())
+                resumeAccepting();
+        });
+        connect(this, &QTcpServer::acceptError, m_retry, qOverload<>(&QTimer::start));
+    }
+
+    void stopAll()
+    {
+        close();
+        const auto sessions = findChildren<CFtpUseConnection*>(Qt::FindDirectChildrenOnly);
+        for (CFtpUseConnection* session : sessions)
+            delete session;
+        m_owner->m_connectionCount.store(0);
+    }
+
+protected:
+    void incomingConnection(qintptr descriptor) override
+    {
+        auto* session = new CFtpUseConnection(descriptor, m_owner, this);
+        if (!session->isOpen()) {
+            // The session closed the descriptor; it was never counted.
+            delete session;
+            return;
+        }
+        m_owner->m_connectionCount.fetch_add(1);
+        session->start();
+    }
+
+private:
+    CFtpUseServer* m_owner;
+    QTimer* m_retry;
+};
+
+CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)
+    : CFtpUseServer(port, withDir, notifyObject, Options())
+{
+}
+
+CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options)
+    : m_notify(notifyObject)
+    , m_options(options)
+    , m_port(port)
+{
+    m_login = {options.user, options.passwordHash};
+    m_commands = loadCommands();
+    // A command table that does not map every command to a handler would
+    // answer clients with errors: no server starts on it.
+    m_commandTableProblem = CFtpUseConnection::commandTableProblem(m_commands);
+    if (!m_commandTableProblem.isEmpty()) {
+        m_listenError = QStringLiteral("FTP command table %1: %2").arg(commandTablePath(), m_commandTableProblem);
+        qWarning().noquote() << "ftp:" << m_listenError;
+        return;
+    }
+    // The base folder with its links resolved; every session is kept inside it.
+    const QString resolved = QFileInfo(withDir).canonicalFilePath();
+    m_baseDir = resolved.isEmpty() ? QDir::cleanPath(withDir) : resolved;
+
+    m_thread = new QThread;
+    m_thread->setObjectName(QStringLiteral("FtpServer"));
+    // Files go out with sendfile(): a client that has gone makes it fail
+    // with EPIPE rather than end the process.
+    QObject::connect(m_thread, &QThread::started, m_thread, &platform::PosixIo::blockSigpipeOnThisThread,
+                     Qt::DirectConnection);
+    m_listener = new Listener(this);
+    m_listener->moveToThread(m_thread);
+    m_thread->start();
+    QString error;
+    quint16 bound = 0;
+    bool ok = false;
+    QMetaObject::invokeMethod(m_listener, [&] {
+        const QHostAddress host = m_options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
+                                                                   : QHostAddress(m_options.listenAddress);
+        ok = m_listener->listen(host, port);
+        if (ok)
+            bound = m_listener->serverPort();
+        else
+            error = m_listener->errorString();
+    }, Qt::BlockingQueuedConnection);
+    m_listening = ok;
+    m_boundPort = bound;
+    m_listenError = error;
+}
+
+CFtpUseServer::~CFtpUseServer()
+{
+    stopFtpServer();
+}
+
+void CFtpUseServer::stopFtpServer()
+{
+    if (!m_thread)
+        return;
+    QMetaObject::invokeMethod(m_listener, [l = m_listener] {
+        l->stopAll();
+        delete l;
+    }, Qt::BlockingQueuedConnection);
+    m_listener = nullptr;
+    m_thread->quit();
+    m_thread->wait();
+    delete m_thread;
+    m_thread = nullptr;
+    m_listening = false;
+}
+
+void CFtpUseServer::closeConnection(CFtpUseConnection* connection)
+{
+    if (connection->parent() == m_listener) {
+        m_connectionCount.fetch_sub(1);
+        connection->deleteLater();
+    }
+}
+
+CFtpUseServer::Login CFtpUseServer::login() const
+{
+    QMutexLocker locker(&m_loginLock);
+    return m_login;
+}
+
+void CFtpUseServer::setLogin(const QString& user, const QString& passwordHash)
+{
+    QMutexLocker locker(&m_loginLock);
+    m_login = {user, passwordHash};
+}
+
+void CFtpUseServer::didReceiveFileListChanged()
+{
+    if (QObject* target = m_notify.data())
+        QMetaObject::invokeMethod(target, "didReceiveFileListChanged", Qt::QueuedConnection);
+}
+
+QString CFtpUseServer::createList(const QString& folder)
+{
+    CFtpListing listing(folder);
+    QByteArray all;
+    for (QByteArray piece = listing.next(); !piece.isEmpty(); piece = listing.next())
+        all += piece;
+    return CChangeType::decodeGb18030(all);
+}
+
+QString CFtpUseServer::commandTablePath()
+{
+    return platform::PlatformPaths::resources() + QStringLiteral("/PubPathResources/ftp_commands.plist");
+}
+
+QHash<QString, QString> CFtpUseServer::loadCommands()
+{
+    QHash<QString, QString> table;
+    const QVariantMap map = platform::PropertyList::readFile(commandTablePath()).value_or(QVariant()).toMap();
+    for (auto it = map.constBegin(); it != map.constEnd(); ++it)
+        table.insert(it.key(), it.value().toString());
+    return table;
+}

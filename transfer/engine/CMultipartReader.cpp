@@ -1,0 +1,183 @@
+#include "transfer/engine/CMultipartReader.h"
+
+#include <QList>
+#include <QStringDecoder>
+
+namespace {
+
+QString decodeUtf8(const QByteArray& bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    return decoder.hasError() ? QString() : text;
+}
+
+// The value of a parameter of a Content-Disposition header ("name",
+// "filename"); null when absent.
+QByteArray dispositionParameter(const QByteArray& header, const QByteArray& parameter)
+{
+    qsizetype i = header.indexOf(';');
+    while (i >= 0 && i < header.size()) {
+        ++i;
+        while (i < header.size() && (header[i] == ' ' || header[i] == '\t'))
+            ++i;
+        const qsizetype eq = header.indexOf('=', i);
+        if (eq < 0)
+            return {};
+        const QByteArray key = header.mid(i, eq - i).trimmed().toLower();
+        qsizetype j = eq + 1;
+        QByteArray value;
+        if (j < header.size() && header[j] == '"') {
+            ++j;
+            while (j < header.size() && header[j] != '"') {
+                if (header[j] == '\\' && j + 1 < header.size())
+                    ++j;
+                value.append(header[j++]);
+            }
+            ++j;
+        } else {
+            while (j < header.size() && header[j] != ';')
+                value.append(header[j++]);
+            value = value.trimmed();
+        }
+        if (key == parameter)
+            return value.isNull() ? QByteArray("") : value;
+        i = header.indexOf(';', j);
+    }
+    return {};
+}
+
+} // namespace
+
+CMultipartReader::CMultipartReader(const QByteArray& boundary)
+    : m_delimiter("\r\n--" + boundary)
+    , m_matcher(m_delimiter)
+    // The first delimiter may open the body without a CR LF before it.
+    , m_buffer("\r\n")
+{
+}
+
+void CMultipartReader::feed(const QByteArray& piece)
+{
+    if (m_state == State::Done || m_state == State::Error)
+        return;
+    m_buffer.append(piece);
+    qsizetype pos = 0;
+    for (;;) {
+        if (m_state == State::Preamble || m_state == State::Body) {
+            const qsizetype found = m_matcher.indexIn(m_buffer, pos);
+            if (found < 0) {
+                // Keep what could be the start of a delimiter.
+                const qsizetype safe = std::max(pos, m_buffer.size() - m_delimiter.size() + 1);
+                if (m_state == State::Body)
+                    partData(m_buffer.constData() + pos, safe - pos);
+                pos = safe;
+                break;
+            }
+            if (m_state == State::Body) {
+                partData(m_buffer.constData() + pos, found - pos);
+                endPart();
+            }
+            pos = found + m_delimiter.size();
+            m_state = State::AfterBoundary;
+        } else if (m_state == State::AfterBoundary) {
+            if (m_buffer.size() - pos < 2)
+                break;
+            if (m_buffer[pos] == '-' && m_buffer[pos + 1] == '-') {
+                m_state = State::Done;
+                pos = m_buffer.size();
+                break;
+            }
+            // Transport padding may stand before the line end.
+            const qsizetype eol = m_buffer.indexOf("\r\n", pos);
+            if (eol < 0) {
+                if (m_buffer.size() - pos > 256)
+                    m_state = State::Error;
+                break;
+            }
+            if (!m_buffer.mid(pos, eol - pos).trimmed().isEmpty()) {
+                m_state = State::Error;
+                break;
+            }
+            pos = eol + 2;
+            m_head.clear();
+            m_state = State::Headers;
+        } else if (m_state == State::Headers) {
+            const qsizetype eol = m_buffer.indexOf("\r\n", pos);
+            if (eol < 0) {
+                if (m_head.size() + (m_buffer.size() - pos) > kHeadMax)
+                    m_state = State::Error;
+                break;
+            }
+            const QByteArray line = m_buffer.mid(pos, eol - pos);
+            pos = eol + 2;
+            if (!line.isEmpty()) {
+                m_head += line + "\n";
+                if (m_head.size() > kHeadMax) {
+                    m_state = State::Error;
+                    break;
+                }
+                continue;
+            }
+            beginPart();
+            m_state = State::Body;
+        } else {
+            break;
+        }
+    }
+    if (m_state == State::Done || m_state == State::Error)
+        m_buffer.clear();
+    else
+        m_buffer.remove(0, pos);
+}
+
+void CMultipartReader::beginPart()
+{
+    QByteArray disposition;
+    for (const QByteArray& line : m_head.split('\n')) {
+        const qsizetype colon = line.indexOf(':');
+        if (colon > 0 && line.left(colon).trimmed().compare("Content-Disposition", Qt::CaseInsensitive) == 0)
+            disposition = line.mid(colon + 1).trimmed();
+    }
+    m_fieldName = decodeUtf8(dispositionParameter(disposition, "name"));
+    m_fieldValue.clear();
+    const QByteArray fileName = dispositionParameter(disposition, "filename");
+    const bool isFile = !fileName.isNull();
+    if (!isFile) {
+        m_part = m_fieldName.isNull() ? Part::Skip : Part::Field;
+    } else if (!m_fileSeen) {
+        m_fileSeen = true;
+        m_part = Part::File;
+        if (onFileBegin)
+            onFileBegin(m_fieldName, decodeUtf8(fileName));
+    } else {
+        m_part = Part::Skip;
+    }
+}
+
+void CMultipartReader::partData(const char* data, qsizetype size)
+{
+    if (size <= 0)
+        return;
+    if (m_part == Part::File) {
+        if (onFileData)
+            onFileData(data, size);
+    } else if (m_part == Part::Field) {
+        const qsizetype room = kFieldMax - m_fieldValue.size();
+        if (room > 0)
+            m_fieldValue.append(data, std::min(room, size));
+    }
+}
+
+void CMultipartReader::endPart()
+{
+    if (m_part == Part::File) {
+        if (onFileEnd)
+            onFileEnd();
+    } else if (m_part == Part::Field) {
+        const QString value = decodeUtf8(m_fieldValue);
+        if (onField && !value.isNull())
+            onField(m_fieldName, value);
+    }
+    m_part = Part::Skip;
+}
