@@ -145,12 +145,15 @@ function(tarnvel_write_layers file)
 endfunction()
 
 # tarnvel_test(NAME [MOC] [ENGINE] SOURCES... [HEADERS...] [LOCK resource]
-# LIBS...) : one GoogleTest executable run by ctest offscreen, each test
-# process in its own temporary home (see tests/support). MOC: its sources
-# declare Qt meta-objects. ENGINE: it tests engines and sees no widgets. LOCK: no two of its tests (or others with that lock) run at
-# once. LIBS: every library its sources include.
+# [ALONE suite...] LIBS...) : one GoogleTest executable run by ctest
+# offscreen, one process per test suite, each process in its own temporary
+# home (see tests/support). MOC: its sources declare Qt meta-objects. ENGINE:
+# it tests engines and sees no widgets. LOCK: no two of its suites (or others
+# with that lock) run at once. ALONE: suites whose tests each need a process
+# of their own (what a process loads, per-process audio devices). LIBS: every
+# library its sources include.
 function(tarnvel_test name)
-  cmake_parse_arguments(ARG "MOC;ENGINE" "LOCK" "SOURCES;HEADERS;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "MOC;ENGINE" "LOCK" "SOURCES;HEADERS;LIBS;ALONE" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   set(engine)
   set(support tarnvel_testsupport)
@@ -158,17 +161,26 @@ function(tarnvel_test name)
     set(engine ENGINE)
     set(support tarnvel_testsupport_engine)
   endif()
-  set(ARG_LOCK_PROPERTY)
+  set(props "ENVIRONMENT [==[QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1]==] TIMEOUT 900")
   if(ARG_LOCK)
-    set(ARG_LOCK_PROPERTY RESOURCE_LOCK ${ARG_LOCK})
+    string(APPEND props " RESOURCE_LOCK ${ARG_LOCK}")
   endif()
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest)
   tarnvel_compile_setup(${name} ${engine} TEST)
   tarnvel_layer_target(${name} ${engine} HEADERS ${ARG_HEADERS})
-  gtest_discover_tests(${name}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;TARNVEL_TEST=1" TIMEOUT 300
-      ${ARG_LOCK_PROPERTY})
+  # ctest asks the program for its suites as it starts.
+  set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  set(out "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  file(GENERATE OUTPUT "${include_file}" CONTENT
+"set(NAME [==[${name}]==])
+set(EXE [==[$<TARGET_FILE:${name}>]==])
+set(OUT [==[${out}]==])
+set(ALONE [==[${ARG_ALONE}]==])
+set(PROPS [===[${props}]===])
+set(SELF [==[${include_file}]==])
+include([==[${CMAKE_SOURCE_DIR}/cmake/TarnvelTestSuites.cmake]==])
+include([==[${out}]==])
+")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()

@@ -1,7 +1,8 @@
 // Entry point of the engines' test executables: a GUI application without
-// widgets, offscreen, and a temporary home folder for this process.
-#include "platform/core/PlatformPaths.h"
+// widgets, offscreen, and a temporary home folder for each test.
 #include "platform/core/Reachability.h"
+#include "platform/core/PlatformPaths.h"
+#include "tests/support/HomePerTest.h"
 #include "tests/support/TestSupport.h"
 
 #include <QGuiApplication>
@@ -29,10 +30,13 @@ int main(int argc, char** argv)
     int result = 2;
     {
         QGuiApplication app(argc, argv);
+        // A home for what runs outside a test (a suite's set-up), then one
+        // for each test.
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnvel-test-XXXXXX"));
         if (home.isValid()) {
             platform::PlatformPaths::setHome(home.path());
             testsupport::seedHome();
+            testsupport::HomePerTest::install(home.path());
             result = RUN_ALL_TESTS();
         }
     }

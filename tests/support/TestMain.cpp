@@ -1,8 +1,9 @@
 // Entry point of every test executable: an offscreen application and a
-// temporary home folder for this process.
+// temporary home folder for each test.
 #include "platform/widgets/Application.h"
-#include "platform/core/PlatformPaths.h"
 #include "platform/core/Reachability.h"
+#include "platform/core/PlatformPaths.h"
+#include "tests/support/HomePerTest.h"
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
@@ -27,10 +28,13 @@ int main(int argc, char** argv)
     {
         QApplication app(argc, argv);
         platform::Application::useTouchStyle();
+        // A home for what runs outside a test (a suite's set-up), then one
+        // for each test.
         QTemporaryDir home(QDir::tempPath() + QStringLiteral("/tarnvel-test-XXXXXX"));
         if (home.isValid()) {
             platform::PlatformPaths::setHome(home.path());
             testsupport::seedHome();
+            testsupport::HomePerTest::install(home.path());
             result = RUN_ALL_TESTS();
         }
     }
