@@ -15,17 +15,19 @@ target_precompile_headers(tarnvel_pch_engine PRIVATE ${CMAKE_SOURCE_DIR}/cmake/T
 
 # Tests are compiled without optimisation, which halves the cost of their
 # units; what they test is the optimised code of the libraries. Their own
-# precompiled headers, since one made with other optimisation is not used.
+# precompiled headers, since one made with other optimisation is not used;
+# these also hold GoogleTest and the Qt test headers.
 set(TARNVEL_TEST_OPTIMISE -O0 CACHE STRING "Optimisation of the tests' own units")
 foreach(kind IN ITEMS "" "_engine")
   add_library(tarnvel_pch_test${kind} OBJECT ${CMAKE_SOURCE_DIR}/cmake/pch.cpp)
   target_compile_options(tarnvel_pch_test${kind} PRIVATE ${TARNVEL_TEST_OPTIMISE})
   set_target_properties(tarnvel_pch_test${kind} PROPERTIES EXCLUDE_FROM_ALL ON)
 endforeach()
-target_link_libraries(tarnvel_pch_test PUBLIC Qt6::Widgets)
-target_precompile_headers(tarnvel_pch_test PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelPch.h)
-target_link_libraries(tarnvel_pch_test_engine PUBLIC Qt6::Gui)
-target_precompile_headers(tarnvel_pch_test_engine PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelEnginePch.h)
+find_package(GTest REQUIRED)
+target_link_libraries(tarnvel_pch_test PUBLIC Qt6::Widgets Qt6::Network Qt6::Test GTest::gtest)
+target_precompile_headers(tarnvel_pch_test PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelTestPch.h)
+target_link_libraries(tarnvel_pch_test_engine PUBLIC Qt6::Gui Qt6::Network Qt6::Test GTest::gtest)
+target_precompile_headers(tarnvel_pch_test_engine PRIVATE ${CMAKE_SOURCE_DIR}/cmake/TarnvelEngineTestPch.h)
 
 # The moc that AUTOMOC runs: Qt's, given the project's include folders only
 # (cmake/moc.sh.in).
