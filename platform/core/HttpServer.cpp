@@ -1,10 +1,10 @@
 #include "platform/core/HttpServer.h"
 
 #include "platform/core/PosixIo.h"
+#include "platform/core/TcpListener.h"
 
 #include <QHostAddress>
 #include <QPointer>
-#include <QTcpServer>
 #include <QThread>
 
 #include <unistd.h>
@@ -12,23 +12,29 @@
 namespace platform {
 
 // Lives on the server's thread: the listener and the connections.
-class HttpServer::Worker : public QTcpServer {
+class HttpServer::Worker : public QObject {
 public:
-    Worker(HttpServer* owner) : m_owner(owner) {}
+    Worker(HttpServer* owner)
+        : m_owner(owner)
+        , m_tcp(new TcpListener(this))
+    {
+        m_tcp->setAcceptHandler([this](int descriptor) { incomingConnection(descriptor); });
+    }
 
     bool listenOn(const QString& address, quint16 port, QString* error)
     {
         const QHostAddress host = address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
-        if (!listen(host, port)) {
-            *error = errorString();
+        if (!m_tcp->listen(host, port)) {
+            *error = m_tcp->errorString();
             return false;
         }
         return true;
     }
+    quint16 serverPort() const { return m_tcp->serverPort(); }
 
     void stopAll()
     {
-        close();
+        m_tcp->close();
         const auto connections = m_connections;
         m_connections.clear();
         for (const QPointer<HttpConnection>& c : connections) {
@@ -40,8 +46,8 @@ public:
         }
     }
 
-protected:
-    void incomingConnection(qintptr descriptor) override
+private:
+    void incomingConnection(int descriptor)
     {
         HttpServerConfig config;
         config.server = m_owner;
@@ -64,8 +70,8 @@ protected:
         connection->start();
     }
 
-private:
     HttpServer* m_owner;
+    TcpListener* m_tcp;
     QList<QPointer<HttpConnection>> m_connections;
 };
 

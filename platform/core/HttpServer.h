@@ -32,7 +32,7 @@ Q_SIGNALS:
     void died();
 };
 
-// A TCP listener (QTcpServer) on a thread of its own that makes one
+// A TCP listener (TcpListener) on a thread of its own that makes one
 // connection per accepted socket through the factory. All connections of a
 // server share that thread, so their work runs one step at a time.
 class HttpServer : public QObject {

@@ -3,13 +3,13 @@
 #include "platform/core/PartialFile.h"
 #include "platform/core/PeerDnsSd.h"
 #include "platform/core/PeerWire.h"
+#include "platform/core/TcpListener.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkInterface>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryFile>
 #include <QTimer>
@@ -853,22 +853,26 @@ bool PeerSession::startAdvertisingPeer(const QString& serviceType)
     if (m_Server)
         return true;
     m_ServiceType = serviceType;
-    m_Server = new QTcpServer(this);
+    m_Server = new TcpListener(this);
     const QHostAddress address = m_Network.loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
     if (!m_Server->listen(address, 0)) {
         delete m_Server;
         m_Server = nullptr;
         return false;
     }
-    connect(m_Server, &QTcpServer::newConnection, this, [this] {
-        while (QTcpSocket* socket = m_Server->nextPendingConnection()) {
-            if (m_Network.loopbackOnly && !socket->peerAddress().isLoopback()) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            adoptLink(new PeerLink(this, socket, PeerLink::Phase::AwaitingInvite));
+    m_Server->setAcceptHandler([this](int descriptor) {
+        auto* socket = new QTcpSocket(this);
+        if (!socket->setSocketDescriptor(descriptor)) {
+            ::close(descriptor);
+            delete socket;
+            return;
         }
+        if (m_Network.loopbackOnly && !socket->peerAddress().isLoopback()) {
+            socket->abort();
+            socket->deleteLater();
+            return;
+        }
+        adoptLink(new PeerLink(this, socket, PeerLink::Phase::AwaitingInvite));
     });
     m_Announcer = new PeerAnnouncer(m_Me, serviceType, m_Network, m_Server->serverPort(), this);
     if (!m_Network.dnsSdBus.isEmpty()) {

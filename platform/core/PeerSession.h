@@ -10,7 +10,6 @@
 #include <functional>
 #include <memory>
 
-class QTcpServer;
 class QUdpSocket;
 class QTimer;
 
@@ -65,6 +64,7 @@ private:
 };
 
 class PeerLink;
+class TcpListener;
 
 // One peer-to-peer session over TCP. Advertising opens a listener and
 // announces it; a browser finds advertisers and `invitePeer` asks one to
@@ -139,7 +139,7 @@ private:
     PeerID m_Me;
     PeerNetwork m_Network;
     QString m_ServiceType;
-    QTcpServer* m_Server = nullptr;
+    TcpListener* m_Server = nullptr;
     class PeerAnnouncer* m_Announcer = nullptr;
     class PeerDnsSd* m_DnsSd = nullptr;
     QList<QPointer<PeerLink>> m_Links;

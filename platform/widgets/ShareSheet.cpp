@@ -10,6 +10,7 @@
 #include "platform/widgets/Window.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
 #include <QApplication>
 #include <QClipboard>
 #include <QDesktopServices>
@@ -387,8 +388,11 @@ QStringList ShareSheet::writeCopies(const Content& content, const Texts& texts, 
             written << to;
     }
     if (!content.image.isNull()) {
+        // Encoded whole first, then written under a partial name and renamed.
+        QByteArray png;
+        QBuffer buffer(&png);
         const QString to = freePath(folder, texts.imageFileName, QStringLiteral("png"));
-        if (content.image.save(to, "PNG"))
+        if (buffer.open(QIODevice::WriteOnly) && content.image.save(&buffer, "PNG") && AtomicFile::write(to, png))
             written << to;
     }
     return written;

@@ -657,4 +657,57 @@ TEST_F(ZipArchiveTest, AnUnzipKilledHalfWayLeavesNoCutFileAndKeepsTheOldOne)
     }
 }
 
+// A zip killed while it writes the archive keeps the old archive of that
+// name, makes none under a new name, and leaves only partial files, which
+// the sweep at the next start removes.
+TEST_F(ZipArchiveTest, AZipKilledHalfWayKeepsTheOldArchiveAndNoCutOne)
+{
+    QByteArray noise(qsizetype(4) << 20, Qt::Uninitialized);
+    QRandomGenerator(3).fillRange(reinterpret_cast<quint32*>(noise.data()), noise.size() / 4);
+    ASSERT_TRUE(testsupport::writeFile(at("src/a.txt"), "a"));
+    ASSERT_TRUE(testsupport::writeFile(at("src/noise.bin"), noise));
+    const QByteArray old("the old archive\n");
+    for (const bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "over an existing archive" : "a new archive");
+        const QString dest = at(existed ? "over" : "new");
+        ASSERT_TRUE(QDir().mkpath(dest));
+        if (existed) {
+            ASSERT_TRUE(testsupport::writeFile(dest + "/a.zip", old));
+        }
+        // The child's files may not grow past a megabyte: the kernel ends
+        // it with SIGXFSZ in the middle of the archive, as a kill would.
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            rlimit size{rlim_t(1) << 20, rlim_t(1) << 20};
+            ::setrlimit(RLIMIT_FSIZE, &size);
+            ::signal(SIGXFSZ, SIG_DFL);
+            ::_exit(CUseZip::zipFolder(at("src"), dest + "/a.zip", {}, nullptr).ok() ? 0 : 1);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+
+        QStringList left = QDir(dest).entryList(QDir::Files | QDir::Hidden | QDir::System);
+        if (existed) {
+            EXPECT_EQ(testsupport::readFile(dest + "/a.zip"), old);
+            left.removeOne("a.zip");
+        }
+        ASSERT_FALSE(left.isEmpty());
+        for (const QString& name : left)
+            EXPECT_TRUE(platform::PartialFile::isPartialName(QFile::encodeName(name))) << name.toStdString();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            struct stat st {};
+            const struct timespec now = platform::PartialFile::now();
+            for (const QString& name : left)
+                if (::lstat(QFile::encodeName(dest + "/" + name).constData(), &st) != 0 || now.tv_sec < st.st_ctim.tv_sec
+                    || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec <= st.st_ctim.tv_nsec))
+                    return false;
+            return true;
+        }));
+        EXPECT_EQ(platform::PartialFile::sweep(dest, platform::PartialFile::now()).removed, left.size());
+        EXPECT_EQ(QDir(dest).entryList(QDir::Files | QDir::Hidden | QDir::System), existed ? QStringList{"a.zip"} : QStringList());
+    }
+}
+
 } // namespace

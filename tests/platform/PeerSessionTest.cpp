@@ -167,7 +167,7 @@ TEST(PeerSession, GoesOnAcceptingOnceDescriptorsComeBack)
         ASSERT_TRUE(passer.waitForConnected(testsupport::kHangGuardMs));
     }
 
-    ASSERT_TRUE(flood.run(12));
+    ASSERT_TRUE(flood.run(12)) << flood.problem().toStdString();
     ASSERT_TRUE(p.phone.invitePeer(found));
     EXPECT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
 }

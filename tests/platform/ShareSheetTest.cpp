@@ -1,16 +1,22 @@
 // The share sheet: its three routes end to end against a recording desktop
 // (real files written and copied), closing, and where the pad shows it.
+#include "platform/core/PartialFile.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/ShareSheet.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -183,3 +189,46 @@ TEST_F(ShareSheetTest, ThePadShowsTheCardNextToItsSourceView)
 }
 
 } // namespace
+
+// Saving a copy that dies half-way through its write (here by passing the
+// file size limit, which ends the process like a kill) leaves nothing under a
+// final name, at most a partial file that the start-up sweep removes.
+TEST(ShareSheetCopies, AWriteKilledHalfWayLeavesNothingUnderAFinalName)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath("big.bin");
+    QByteArray bytes(qsizetype(1) << 20, Qt::Uninitialized);
+    QRandomGenerator(7).fillRange(reinterpret_cast<quint32*>(bytes.data()), bytes.size() / 4);
+    ASSERT_TRUE(testsupport::writeFile(source, bytes));
+    // Noise: its PNG is far larger than the limit.
+    QImage noise(512, 512, QImage::Format_ARGB32);
+    QRandomGenerator(8).fillRange(reinterpret_cast<quint32*>(noise.bits()), noise.sizeInBytes() / 4);
+
+    const struct {
+        const char* name;
+        ShareSheet::Content content;
+    } cases[] = {
+        {"file", {{}, {}, source}},
+        {"image", {{}, noise, {}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QString::fromLatin1(c.name));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            const rlimit small{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            ShareSheet::writeCopies(c.content, texts(), folder);
+            ::_exit(0);
+        }
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QString& name : left)
+            EXPECT_TRUE(platform::PartialFile::isPartialName(QFile::encodeName(name))) << name.toStdString();
+        EXPECT_EQ(platform::PartialFile::sweep(folder, platform::PartialFile::now()).removed, left.size());
+    }
+}

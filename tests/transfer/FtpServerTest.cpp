@@ -442,7 +442,7 @@ TEST_F(FtpServer, GoesOnAcceptingOnceDescriptorsComeBack)
     client.reset();
     ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
 
-    ASSERT_TRUE(flood.run(12));
+    ASSERT_TRUE(flood.run(12)) << flood.problem().toStdString();
     client = login();
     EXPECT_EQ(client->greeting(), QStringLiteral("220 Vemrisk server ready."));
     EXPECT_EQ(client->command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));

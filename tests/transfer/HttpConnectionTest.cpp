@@ -282,7 +282,7 @@ TEST_F(HttpConnection, GoesOnAcceptingOnceDescriptorsComeBack)
     EXPECT_TRUE(server.raw(request).endsWith(content));
     EXPECT_TRUE(server.rawAndLeave({}));
 
-    ASSERT_TRUE(flood.run(12));
+    ASSERT_TRUE(flood.run(12)) << flood.problem().toStdString();
     const QByteArray reply = server.raw(request);
     EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
     EXPECT_TRUE(reply.endsWith(content));

@@ -4,6 +4,7 @@
 #include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PosixIo.h"
+#include "platform/core/TcpListener.h"
 #include "transfer/engine/CFtpUseDataConnection.h"
 #include "transfer/engine/CFtpUseServer.h"
 
@@ -12,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTimer>
 
@@ -26,22 +26,6 @@
 
 namespace {
 
-// The passive data port: hands each accepted descriptor to the session.
-class CFtpPassiveListener : public QTcpServer {
-public:
-    CFtpPassiveListener(QObject* parent, std::function<void(qintptr)> accepted)
-        : QTcpServer(parent)
-        , m_accepted(std::move(accepted))
-    {
-    }
-
-protected:
-    void incomingConnection(qintptr descriptor) override { m_accepted(descriptor); }
-
-private:
-    std::function<void(qintptr)> m_accepted;
-};
-
 // An IPv4 address mapped into IPv6 compares as the IPv4 address.
 QHostAddress ftpPlainAddress(const QHostAddress& address)
 {
@@ -50,11 +34,11 @@ QHostAddress ftpPlainAddress(const QHostAddress& address)
     return isV4 ? QHostAddress(v4) : address;
 }
 
-QHostAddress ftpPeerOf(qintptr descriptor)
+QHostAddress ftpPeerOf(int descriptor)
 {
     sockaddr_storage storage{};
     socklen_t length = sizeof(storage);
-    if (::getpeername(int(descriptor), reinterpret_cast<sockaddr*>(&storage), &length) != 0)
+    if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
         return {};
     return ftpPlainAddress(QHostAddress(reinterpret_cast<sockaddr*>(&storage)));
 }
@@ -416,10 +400,12 @@ void CFtpUseConnection::openDataSocket(int mode, const QHostAddress& peer, quint
     m_transferMode = mode;
     if (mode == PASV || mode == EPSV) {
         const QHostAddress client = connectionAddress();
-        auto* listener = new CFtpPassiveListener(this, [this, client](qintptr descriptor) {
+        // The passive data port hands each accepted descriptor to the session.
+        auto* listener = new platform::TcpListener(this);
+        listener->setAcceptHandler([this, client](int descriptor) {
             // Only the control connection's client may take the transfer.
             if (ftpPeerOf(descriptor) != client) {
-                ::close(int(descriptor));
+                ::close(descriptor);
                 return;
             }
             if (m_dataListener) {
@@ -427,7 +413,7 @@ void CFtpUseConnection::openDataSocket(int mode, const QHostAddress& peer, quint
                 m_dataListener->deleteLater();
                 m_dataListener = nullptr;
             }
-            onDataConnected(new CFtpUseDataConnection(int(descriptor), this));
+            onDataConnected(new CFtpUseDataConnection(descriptor, this));
         });
         m_dataListener = listener;
         if (!listener->listen(ftpPlainAddress(m_socket->localAddress()), 0)) {

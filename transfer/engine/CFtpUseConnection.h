@@ -11,9 +11,11 @@
 class CFtpListing;
 class CFtpUseDataConnection;
 class CFtpUseServer;
-class QTcpServer;
 class QTcpSocket;
 class QTimer;
+namespace platform {
+class TcpListener;
+}
 
 // One FTP session on the server's thread: reads command lines (GB 18030),
 // answers them, keeps the current folder inside the server's base folder and
@@ -147,7 +149,7 @@ private:
     bool m_loggedIn = false;
     int m_transferMode = PASV;
     quint16 m_dataPort = 2001;
-    QTcpServer* m_dataListener = nullptr;
+    platform::TcpListener* m_dataListener = nullptr;
     CFtpUseDataConnection* m_dataConnection = nullptr;
     bool m_dataFailed = false;
     Transfer m_transfer;

@@ -4,6 +4,7 @@
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/PropertyList.h"
+#include "platform/core/TcpListener.h"
 #include "transfer/engine/CFtpUseConnection.h"
 
 #include <QDateTime>
@@ -13,9 +14,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QLocale>
-#include <QTcpServer>
 #include <QThread>
-#include <QTimer>
 
 #include <cstring>
 #include <dirent.h>
@@ -145,42 +144,33 @@ QByteArray CFtpListing::next(qsizetype size)
 
 // ---- server -----------------------------------------------------------------------
 
-namespace {
-
-// How long the listener rests after the process ran out of descriptors (or
-// another resource) before it tries to accept again.
-constexpr int kFtpAcceptRetryMs = 100;
-
-} // namespace
-
-class CFtpUseServer::Listener : public QTcpServer {
+// The control port and the sessions it made (its children). Accepting rests
+// while the process is out of descriptors: the clients stay queued until
+// descriptors come back.
+class CFtpUseServer::Listener : public QObject {
 public:
     explicit Listener(CFtpUseServer* owner)
         : m_owner(owner)
-        , m_retry(new QTimer(this))
+        , m_tcp(new platform::TcpListener(this))
     {
-        // A failed accept pauses accepting: the client stays queued until
-        // descriptors come back, and the listener tries again now and then.
-        m_retry->setSingleShot(true);
-        m_retry->setInterval(kFtpAcceptRetryMs);
-        connect(m_retry, &QTimer::timeout, this, [this] {
-            if (isListening())
-                resumeAccepting();
-        });
-        connect(this, &QTcpServer::acceptError, m_retry, qOverload<>(&QTimer::start));
+        m_tcp->setAcceptHandler([this](int descriptor) { incomingConnection(descriptor); });
     }
+
+    bool listen(const QHostAddress& address, quint16 port) { return m_tcp->listen(address, port); }
+    quint16 serverPort() const { return m_tcp->serverPort(); }
+    QString errorString() const { return m_tcp->errorString(); }
 
     void stopAll()
     {
-        close();
+        m_tcp->close();
         const auto sessions = findChildren<CFtpUseConnection*>(Qt::FindDirectChildrenOnly);
         for (CFtpUseConnection* session : sessions)
             delete session;
         m_owner->m_connectionCount.store(0);
     }
 
-protected:
-    void incomingConnection(qintptr descriptor) override
+private:
+    void incomingConnection(int descriptor)
     {
         auto* session = new CFtpUseConnection(descriptor, m_owner, this);
         if (!session->isOpen()) {
@@ -192,9 +182,8 @@ protected:
         session->start();
     }
 
-private:
     CFtpUseServer* m_owner;
-    QTimer* m_retry;
+    platform::TcpListener* m_tcp;
 };
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)

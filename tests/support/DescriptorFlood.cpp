@@ -1,0 +1,154 @@
+#include "tests/support/DescriptorFlood.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+std::atomic<quint64> g_failedAccepts{0};
+
+// Every descriptor the limit allows is taken.
+bool exhausted()
+{
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EMFILE;
+}
+
+} // namespace
+
+// The process's accept4: the C library's, counting the failures that mean
+// no descriptor, buffer or memory was left. Qt's sockets and the app's
+// listeners call it through here.
+extern "C" int accept4(int fd, sockaddr* __restrict address, socklen_t* __restrict length, int flags)
+{
+    using Accept4 = int (*)(int, sockaddr*, socklen_t*, int);
+    static const auto real = reinterpret_cast<Accept4>(::dlsym(RTLD_NEXT, "accept4"));
+    const int result = real(fd, address, length, flags);
+    if (result < 0 && (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)) {
+        const int error = errno;
+        g_failedAccepts.fetch_add(1);
+        errno = error;
+    }
+    return result;
+}
+
+namespace testsupport {
+
+quint64 failedAccepts()
+{
+    return g_failedAccepts.load();
+}
+
+DescriptorFlood::DescriptorFlood(quint16 port, int clients)
+{
+    m_process.start(QStringLiteral("/usr/bin/python3"),
+                    {QStringLiteral("-c"), QStringLiteral("import socket, sys\n"
+                                                          "port, count = int(sys.argv[1]), int(sys.argv[2])\n"
+                                                          "sys.stdin.readline()\n"
+                                                          "held = []\n"
+                                                          "for i in range(count):\n"
+                                                          "    s = socket.socket()\n"
+                                                          "    s.setblocking(False)\n"
+                                                          "    s.connect_ex(('127.0.0.1', port))\n"
+                                                          "    held.append(s)\n"
+                                                          "print('open', flush=True)\n"
+                                                          "sys.stdin.readline()\n"
+                                                          "for s in held:\n"
+                                                          "    s.close()\n"
+                                                          "print('closed', flush=True)\n"
+                                                          "sys.stdin.readline()\n"),
+                     QString::number(port), QString::number(clients)});
+    m_started = m_process.waitForStarted();
+    // Every call the run makes on it is made once while descriptors are
+    // left (a sanitizer's first check of a type needs two of them).
+    m_process.write(QByteArray());
+    m_process.canReadLine();
+    m_process.readLine();
+}
+
+DescriptorFlood::~DescriptorFlood()
+{
+    m_process.write("end\n");
+    m_process.closeWriteChannel();
+    if (!m_process.waitForFinished(kHangGuardMs))
+        m_process.kill();
+}
+
+bool DescriptorFlood::run(int spare)
+{
+    m_problem.clear();
+    if (!m_started) {
+        m_problem = QStringLiteral("the clients' process did not start");
+        return false;
+    }
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    int highest = 0;
+    const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    for (const QString& name : open)
+        highest = std::max(highest, name.toInt());
+    // The free numbers below the highest open one are taken too, so
+    // exactly `spare` are left.
+    std::vector<int> holes;
+    for (;;) {
+        const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        if (fd < 0 || fd > highest) {
+            if (fd >= 0)
+                ::close(fd);
+            break;
+        }
+        holes.push_back(fd);
+    }
+    rlimit lowered = old;
+    lowered.rlim_cur = rlim_t(highest + 1 + spare);
+    const quint64 failedBefore = failedAccepts();
+    QElapsedTimer clock;
+    clock.start();
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+        m_problem = QStringLiteral("the limit could not be lowered");
+    else if (m_process.write("go\n") != 3 || !said("open"))
+        m_problem = QStringLiteral("the clients did not connect");
+    else if (!waitFor(&exhausted))
+        m_problem = QStringLiteral("descriptors were left");
+    // A few failed accepts, then their count against the time they took: a
+    // listener that rests between tries makes at most one per pause (at
+    // least 100 ms); one that spins makes thousands a second.
+    else if (!waitFor([&] { return failedAccepts() - failedBefore >= 3; }))
+        m_problem = QStringLiteral("no accept failed");
+    else {
+        const qint64 elapsedMs = clock.elapsed();
+        const quint64 failed = failedAccepts() - failedBefore;
+        if (failed > quint64(2 + elapsedMs / 50))
+            m_problem = QStringLiteral("%1 accepts failed in %2 ms: accepting did not rest").arg(failed).arg(elapsedMs);
+    }
+    if (m_problem.isEmpty() && (m_process.write("close\n") != 6 || !said("closed")))
+        m_problem = QStringLiteral("the clients did not close");
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    for (const int fd : holes)
+        ::close(fd);
+    return m_problem.isEmpty();
+}
+
+bool DescriptorFlood::said(const QByteArray& word)
+{
+    return waitFor([&] { return m_process.canReadLine() && m_process.readLine().trimmed() == word; });
+}
+
+} // namespace testsupport
