@@ -1,5 +1,6 @@
 #pragma once
 #include "appearance/CPopupPanelRightView.h"
+#include "console/engine/CConsoleInput.h"
 #include "console/engine/CConsoleModel.h"
 #include "console/screens/CConsoleScreenDelegate.h"
 #include "editor/text/CLineNumTextViewBase.h"
@@ -31,6 +32,7 @@ class NavigationItem;
 // beside the text is its model (CConsoleModel); the runner keeps the
 // history and the run.
 class CConsoleController : public CBaseMainController,
+                           public CConsoleInput,
                            public CConsoleScreenDelegate,
                            public CLineNumTextViewBaseDelegate,
                            public CNotifyDelegate,
@@ -48,7 +50,7 @@ public:
 
     // Code from the editor: run once (type 2) or sent to the interactive
     // interpreter (types 1 and 3).
-    virtual void askMeToShowText(const QString& code, const QString& fullPath);
+    void askMeToShowText(const QString& code, const QString& fullPath) override;
     void startConsoleScriptRun();
     void stopConsoleScriptRun();
     // A run of the console goes on (CUseTextPopBase::isRunGoing): the reset
