@@ -3,7 +3,7 @@
 #include "platform/core/HttpServer.h"
 #include "bench/BenchSupport.h"
 #include "platform/core/PlatformPaths.h"
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 #include <QCoreApplication>
 #include <QDir>

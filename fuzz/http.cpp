@@ -2,10 +2,11 @@
 // one connection (request heads, form posts, multipart uploads). The
 // connection ends when the client's side does, and nothing outside the
 // served folder changes, whatever the requests name.
-#include "fuzz/FuzzGui.h"
+#include "fuzz/FuzzSupport.h"
 #include "platform/core/HttpServer.h"
+#include "platform/core/PlatformPaths.h"
 #include "transfer/engine/CHttpUseConnection.h"
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 #include <QDirIterator>
 
@@ -37,7 +38,8 @@ QStringList tree(const QString& folder)
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::isolateNetwork();
-    fuzzsupport::startGui();
+    fuzzsupport::start();
+    platform::PlatformPaths::setHome(fuzzsupport::freshFolder(QStringLiteral("home")));
     // Shorter waits: a client that sends nothing more ends its connection soon.
     CHttpUseConnection::limits().headerTimeoutMs = 2000;
     CHttpUseConnection::limits().writeTimeoutMs = 2000;

@@ -1,40 +1,35 @@
-// Lesson texts: the input's first byte is the number of buttons a code
-// block gets, the rest the lesson, shown in the code view that finds its
-// "[demo]" blocks, puts their buttons beside them and paints them. Every
-// block handed to a button is a piece of the lesson as shown.
-#include "editor/text/CYRTextView.h"
-#include "fuzz/FuzzGui.h"
-
-#include <QImage>
-#include <QMap>
-#include <QPainter>
+// Lesson texts: the code blocks a lesson's "[demo]" marks make. Every block
+// is the piece of the lesson after its mark, every button hands on that
+// piece without its leading line ends, and every mark found is a mark of
+// the text, in order and apart.
+#include "editor/engine/CLessonDemoBlocks.h"
+#include "fuzz/FuzzSupport.h"
 
 #include <cstddef>
 #include <cstdint>
 
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    fuzzsupport::startGui();
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size < 1)
-        return 0;
-    const int buttons = data[0] % 6;
-    const QString lesson = QString::fromUtf8(reinterpret_cast<const char*>(data) + 1, qsizetype(size) - 1);
-    CYRTextView view;
-    view.resize(400, 300);
-    view.setText(lesson);
-    QMap<int, QString> blocks;
-    view.showShowTextAndSaveButtonOnLearn([](int) {}, &blocks, buttons);
-    const QString shown = view.plainText();
-    for (const QString& block : blocks)
-        if (!shown.contains(block))
-            fuzzsupport::fail("a code block is no piece of the lesson");
-    QImage canvas(view.size(), QImage::Format_ARGB32);
-    view.render(&canvas);
-    view.clearShowTextViews();
+    const QString lesson = QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size));
+    const CLessonDemoBlocks found = CLessonDemoBlocks::find(lesson);
+    if (found.marks().empty() != !lesson.contains(CLessonDemoBlocks::openMark()))
+        fuzzsupport::fail("the marks found do not follow the text's \"[demo]\"");
+    qint64 after = 0;
+    for (const CLessonDemoBlocks::Range& mark : found.marks()) {
+        const QString shown = lesson.mid(mark.first, mark.second);
+        if (mark.first < after
+            || (shown != CLessonDemoBlocks::openMark() && shown != CLessonDemoBlocks::closeMark()))
+            fuzzsupport::fail("a mark is no mark of the text, or out of order");
+        after = mark.first + mark.second;
+    }
+    for (const CLessonDemoBlocks::Block& block : found.blocks()) {
+        if (block.text.isEmpty() || lesson.mid(block.position, block.text.size()) != block.text
+            || lesson.mid(block.position - CLessonDemoBlocks::openMark().size(), CLessonDemoBlocks::openMark().size())
+                   != CLessonDemoBlocks::openMark())
+            fuzzsupport::fail("a code block is no piece of the lesson after its mark");
+        if (!block.text.endsWith(block.code) || block.code.startsWith(QLatin1Char('\n'))
+            || block.code.startsWith(QLatin1Char('\r')))
+            fuzzsupport::fail("a button hands on more or less than the block's code");
+    }
     return 0;
 }

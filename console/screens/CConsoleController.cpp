@@ -26,7 +26,6 @@
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "media/screens/CPlaySysSoundManager.h"
 #include "platform/widgets/AlertController.h"
-#include "platform/core/AtomicFile.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
@@ -258,19 +257,17 @@ void CConsoleController::viewWillDisappear(bool animated)
 void CConsoleController::startConsoleScriptRun()
 {
     CUseTextPopView::closeUsePopViewFunc();
-    if (m_IsStart)
+    if (!m_Model.start())
         return;
     if (m_Reset)
         m_Reset->setEnabled(true);
-    m_IsStart = true;
     CUseScriptForConsole::startConsole();
 }
 
 void CConsoleController::stopConsoleScriptRun()
 {
-    if (!m_IsStart)
+    if (!m_Model.stop())
         return;
-    m_IsStart = false;
     CUseScriptForConsole::closeUseScriptForConsole();
 }
 
@@ -609,7 +606,7 @@ void CConsoleController::finishDoThings(const DoThingsResult& result)
     const QString path = m_PdfJobs.finish(result);
     if (path.isNull())
         return;
-    m_TheCopyPdfUrlValue = path;
+    m_Model.setLastPdfPath(path);
     CUseOpForPubFuncs::showPdfController(this, path);
 }
 
@@ -630,7 +627,7 @@ QString saveAlertTitle()
 
 void CConsoleController::saveTextToFile()
 {
-    m_NotifyTypeValue = 1;
+    m_Model.askToSaveWholeText();
     CNotify::notifyWithSureOrCancelWithText(saveAlertTitle(), CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled")) + QStringLiteral(".py"), this);
 }
 
@@ -638,8 +635,7 @@ void CConsoleController::doSaveTheSelectStrs()
 {
     if (!m_TextViewField)
         return;
-    m_CopySaveText = m_TextViewField->getSelectText();
-    m_NotifyTypeValue = 3;
+    m_Model.askToSaveSelection(m_TextViewField->getSelectText());
     m_TextViewField->resignFirstResponder();
     CNotify::notifyWithSureOrCancelWithText(saveAlertTitle(), CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled")) + QStringLiteral(".py"), this);
 }
@@ -670,26 +666,26 @@ void CConsoleController::doSearchSelectText()
 
 QString CConsoleController::saveTextAsScript(const QString& typed, const QString& text)
 {
-    QString name = typed.trimmed();
-    if (name.isEmpty())
-        name = CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled")) + QString::number(CGlobals::getGlobals()->getVoiceNum());
-    // Only a bare name gets the script extension; a path part is not allowed.
-    if (name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
+    const std::optional<QString> name = CConsoleModel::scriptFileName(typed, [] {
+        return CLanguageManager::getGlobalValueByKey(QStringLiteral("untitled"))
+            + QString::number(CGlobals::getGlobals()->getVoiceNum());
+    });
+    if (!name) {
         CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameError")));
         return QString();
     }
-    if (QFileInfo(name).suffix().isEmpty())
-        name += QStringLiteral(".py");
-    const QString path = CFunction::getSaveGroupPath(QStringLiteral("script"), name);
-    if (QFileInfo::exists(path)) {
+    const QString path = CFunction::getSaveGroupPath(QStringLiteral("script"), *name);
+    switch (CConsoleModel::writeScript(path, text)) {
+    case CConsoleModel::WriteResult::Written:
+        return path;
+    case CConsoleModel::WriteResult::Exists:
         CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileExits")));
         return QString();
+    case CConsoleModel::WriteResult::Failed:
+        break;
     }
-    if (!platform::AtomicFile::write(path, text.toUtf8())) {
-        CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")));
-        return QString();
-    }
-    return path;
+    CNotifyController::notify(CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")));
+    return QString();
 }
 
 void CConsoleController::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
@@ -698,11 +694,12 @@ void CConsoleController::alertAction(platform::AlertController* alert, qint64 cl
         return;
     const QList<QLineEdit*> fields = alert->textFields();
     const QString typed = fields.isEmpty() ? QString() : fields.first()->text();
+    const CConsoleModel::SaveRequest request = m_Model.takeSaveRequest();
     QString text;
-    if (m_NotifyTypeValue == 1)
+    if (request.purpose == CConsoleModel::kSaveWholeText)
         text = getShowString();
-    else if (m_NotifyTypeValue == 3)
-        text = std::exchange(m_CopySaveText, QString());
+    else if (request.purpose == CConsoleModel::kSaveSelection)
+        text = request.selection;
     else
         return;
     const QString path = saveTextAsScript(typed, text);

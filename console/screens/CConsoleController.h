@@ -1,5 +1,7 @@
 #pragma once
 #include "appearance/CPopupPanelRightView.h"
+#include "console/engine/CConsoleInput.h"
+#include "console/engine/CConsoleModel.h"
 #include "console/screens/CConsoleScreenDelegate.h"
 #include "editor/text/CLineNumTextViewBase.h"
 #include "editor/text/CTextSearchBar.h"
@@ -26,8 +28,11 @@ class NavigationItem;
 
 // The console screen: the run's output and the user's input in one text
 // view, with restart or re-run, the console-type title, search, and the
-// menu (save as script, copy and the pages of the text).
+// menu (save as script, copy and the pages of the text). What it keeps
+// beside the text is its model (CConsoleModel); the runner keeps the
+// history and the run.
 class CConsoleController : public CBaseMainController,
+                           public CConsoleInput,
                            public CConsoleScreenDelegate,
                            public CLineNumTextViewBaseDelegate,
                            public CNotifyDelegate,
@@ -45,7 +50,7 @@ public:
 
     // Code from the editor: run once (type 2) or sent to the interactive
     // interpreter (types 1 and 3).
-    virtual void askMeToShowText(const QString& code, const QString& fullPath);
+    void askMeToShowText(const QString& code, const QString& fullPath) override;
     void startConsoleScriptRun();
     void stopConsoleScriptRun();
     // A run of the console goes on (CUseTextPopBase::isRunGoing): the reset
@@ -95,7 +100,7 @@ public:
     void finishDoThings(const DoThingsResult& result) override;
     void cancelDoThings(const DoThingsResult& result) override;
     // The last PDF the console wrote.
-    const QString& m_TheCopyPdfUrl() const { return m_TheCopyPdfUrlValue; }
+    const QString& m_TheCopyPdfUrl() const { return m_Model.lastPdfPath(); }
     // The menu panel.
     void buttonClickIndex(int index, platform::Button* button) override;
     // A scanned text joins the input as if typed, as one line the user
@@ -145,8 +150,9 @@ public:
     platform::Button* m_BackButton() const { return m_Back; }
     platform::Button* m_TitleButton() const { return m_Title; }
     platform::Button* m_SetButton() const { return m_Set; }
-    bool m_IsStartConsole() const { return m_IsStart; }
-    int m_NotifyType() const { return m_NotifyTypeValue; }
+    bool m_IsStartConsole() const { return m_Model.isStarted(); }
+    int m_NotifyType() const { return m_Model.savePurpose(); }
+    const CConsoleModel& model() const { return m_Model; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -156,7 +162,7 @@ protected:
     void changeResetButton();
     void changeTextColorBase();
     void emptyText();
-    void setStarted(bool started) { m_IsStart = started; }
+    void setStarted(bool started) { m_Model.setStarted(started); }
     void playTipSound();
 
     bool m_ViewWillAppearShowText = true;
@@ -175,15 +181,12 @@ private:
     platform::Button* m_Back = nullptr;
     std::function<void()> m_GoBack;
     int m_KeyBoardHeight = 0;
-    QString m_CopySaveText;
-    int m_NotifyTypeValue = 0;
+    CConsoleModel m_Model;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
     QPointer<CPopupPanelRightView> m_Menu;
     QPointer<CTextSearchBar> m_SearchBar;
-    bool m_IsStart = false;
     CTxtToPdfJobs m_PdfJobs;
-    QString m_TheCopyPdfUrlValue;
     // What the font page changes from here: the code font.
     CCodeFontDelegate m_CodeFont;
 };

@@ -237,46 +237,29 @@ void CUseScriptForConsole::checkAndAddTheHistory()
     const QString line = m_EnterSpaceForInput;
     if (line.isNull() || line.size() <= 1)
         return;
-    const QString stripped = line.left(line.size() - 1);
-    if (m_HistoryIndex >= 0 && m_HistoryIndex < m_History.size() && m_History.at(m_HistoryIndex) == stripped)
-        m_History.removeAt(m_HistoryIndex);
-    m_History.append(stripped);
-    while (m_History.size() > kHistoryMax)
-        m_History.removeFirst();
-    m_HistoryIndex = m_History.size();
+    m_History.add(line.left(line.size() - 1));
 }
 
 QString CUseScriptForConsole::getLastValue()
 {
     std::lock_guard<std::mutex> lock(m_ThreadCondition);
-    const qint64 i = std::min<qint64>(m_HistoryIndex, m_History.size());
-    if (i <= 0) {
-        m_HistoryIndex = -1;
-        return QString();
-    }
-    m_HistoryIndex = i - 1;
-    return m_History.at(m_HistoryIndex);
+    return m_History.getLastValue();
 }
 
 QString CUseScriptForConsole::getNextValue()
 {
     std::lock_guard<std::mutex> lock(m_ThreadCondition);
-    if (m_HistoryIndex >= m_History.size() - 1) {
-        m_HistoryIndex = m_History.size();
-        return QString();
-    }
-    ++m_HistoryIndex;
-    return m_History.at(m_HistoryIndex);
+    return m_History.getNextValue();
 }
 
 QStringList CUseScriptForConsole::getHistory() const
 {
     std::lock_guard<std::mutex> lock(m_ThreadCondition);
-    return m_History;
+    return m_History.lines();
 }
 
 qint64 CUseScriptForConsole::getHistoryIndex() const
 {
     std::lock_guard<std::mutex> lock(m_ThreadCondition);
-    return m_HistoryIndex;
+    return m_History.index();
 }

@@ -1,4 +1,5 @@
 #pragma once
+#include "console/engine/CConsoleHistory.h"
 #include "console/engine/CUseTextPopFacade.h"
 
 #include <QStringList>
@@ -12,7 +13,7 @@ class CConsoleScreenDelegate;
 class CUseScriptForConsole : public CUseTextPopFacade<CUseScriptForConsole> {
     Q_OBJECT
 public:
-    static constexpr int kHistoryMax = 50;
+    static constexpr int kHistoryMax = CConsoleHistory::kHistoryMax;
 
     // Class methods beside those of the facade; each does nothing (or gives
     // the default) before the runner exists.
@@ -65,8 +66,8 @@ protected:
     void dropShownOutput(qint64 passedOverLines) override;
 
 private:
-    QStringList m_History;
-    qint64 m_HistoryIndex = 0;
+    // Guarded by the runner's lock.
+    CConsoleHistory m_History;
     QStringList m_ConsoleCodes;
     QByteArray m_USeCode;
 

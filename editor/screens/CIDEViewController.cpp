@@ -1,7 +1,6 @@
 #include "editor/screens/CIDEViewController.h"
 
-#include "console/screens/CConsoleController.h"
-#include "foundation/shell/CControllerManager.h"
+#include "console/engine/CConsoleInput.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
@@ -722,7 +721,8 @@ void CIDEViewController::layoutCurrentViewWithOffset(double x)
 
 void CIDEViewController::askRightViewControllerDo(const QString& text, const QString& fullpath)
 {
-    if (CConsoleController* console = CControllerManager::getConsoleController()) {
+    // The right pane is the console the app gave the IDE.
+    if (auto* console = dynamic_cast<CConsoleInput*>(m_Right.data())) {
         console->askMeToShowText(text, fullpath);
         Q_EMIT textHandedToConsole(text, fullpath);
     }

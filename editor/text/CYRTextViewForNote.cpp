@@ -1,6 +1,7 @@
 #include "editor/text/CYRTextViewForNote.h"
 
 #include "editor/engine/CCodeSkin.h"
+#include "editor/engine/CLessonDemoBlocks.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/ColorContrast.h"
 
@@ -276,50 +277,32 @@ void CYRTextViewForNote::showShowTextAndSaveButtonOnLearn(const std::function<vo
     if (text.isEmpty())
         return;
     clearShowTextViews();
-    const QString open = QStringLiteral("[demo]");
-    const QString close = QStringLiteral("[/demo]");
-    const QStringList pieces = text.split(open);
-    if (pieces.size() < 2)
+    const CLessonDemoBlocks found = CLessonDemoBlocks::find(text);
+    if (found.marks().empty())
         return;
     auto word = [](const char* key) { return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)); };
     const QStringList titles = {word("copy"), word("save"), word("demoRun"), word("demoConsole")};
     const QStringList tips = {word("demoCopyTip"), word("demoSaveTip"), word("demoRunTip"), word("demoConsoleTip")};
     buttonNum = qBound(0, buttonNum, 4);
-    std::vector<Range> marks;
-    qint64 p = pieces.first().size() + open.size();
-    marks.push_back({p - open.size(), open.size()});
     int tag = buttonNum * 100;
-    for (int i = 1; i < pieces.size(); ++i) {
-        const QString& piece = pieces.at(i);
-        const qsizetype end = piece.indexOf(close);
-        const QString block = end < 0 ? piece : piece.left(end);
-        if (end >= 0)
-            marks.push_back({p + end, close.size()});
-        if (i + 1 < pieces.size())
-            marks.push_back({p + piece.size(), open.size()});
-        if (!block.isEmpty()) {
-            m_ShowTextRanges.push_back({p + 1, block.size()});
-            QString trimmed = block;
-            while (!trimmed.isEmpty() && (trimmed.at(0) == QLatin1Char('\r') || trimmed.at(0) == QLatin1Char('\n')))
-                trimmed.remove(0, 1);
-            for (int k = 0; k < buttonNum; ++k) {
-                const int t = tag + k;
-                QToolButton* b = createOneButtonWithTag(t, titles.at(k), p, k);
-                b->setToolTip(tips.at(k));
-                connect(b, &QToolButton::clicked, this, [action, t] {
-                    if (action)
-                        action(t);
-                });
-                m_ShowTextViews.push_back({b, p, k});
-                if (dict)
-                    dict->insert(t, trimmed);
-            }
-            tag += buttonNum;
+    for (const CLessonDemoBlocks::Block& block : found.blocks()) {
+        m_ShowTextRanges.push_back(block.coloured);
+        for (int k = 0; k < buttonNum; ++k) {
+            const int t = tag + k;
+            QToolButton* b = createOneButtonWithTag(t, titles.at(k), block.position, k);
+            b->setToolTip(tips.at(k));
+            connect(b, &QToolButton::clicked, this, [action, t] {
+                if (action)
+                    action(t);
+            });
+            m_ShowTextViews.push_back({b, block.position, k});
+            if (dict)
+                dict->insert(t, block.code);
         }
-        p += piece.size() + open.size();
+        tag += buttonNum;
     }
     // Only the code is coloured as code; the marks are not shown.
-    setCodeBlocks(m_ShowTextRanges, marks);
+    setCodeBlocks(m_ShowTextRanges, found.marks());
     placeButtons();
     viewport()->update();
 }

@@ -8,11 +8,15 @@
 #include "appearance/CRefreshTableHeadView.h"
 #include "appearance/CRefreshTableHeaderDelegate.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/CTableJumpButtons.h"
 #include "appearance/FPPopoverController.h"
 #include "files/screens/CFileOperationJob.h"
 #include "files/screens/CFileOperationNotice.h"
 #include "files/screens/CFileSetController.h"
 #include "files/screens/COpenFile.h"
+#include "files/screens/GIAccordionImports.h"
+#include "files/screens/GIAccordionRowPresses.h"
+#include "files/screens/GIAccordionZipFlow.h"
 #include "foundation/engine/CBaseGlobals.h"
 #include "foundation/core/CFunction.h"
 #include "foundation/engine/CGlobals.h"
@@ -31,16 +35,13 @@
 #include "platform/widgets/ScrollIndicators.h"
 #include "platform/widgets/AlertController.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
-#include <QTimer>
 
 namespace {
 QString text(const char* key)
@@ -171,7 +172,10 @@ GIAccordionViewController* GIAccordionViewController::createAccordionViewControl
 }
 
 GIAccordionViewController::GIAccordionViewController(const QString& nibName, QObject* parent)
-    : CBaseViewControllerForTableViewSearch(nibName, parent), m_Delegates(std::make_unique<Delegates>(this))
+    : CBaseViewControllerForTableViewSearch(nibName, parent), m_Delegates(std::make_unique<Delegates>(this)),
+      m_Imports(std::make_unique<GIAccordionImports>(*this, m_State)),
+      m_Sending(std::make_unique<GIAccordionSending>(*this, m_State)),
+      m_ZipFlow(std::make_unique<GIAccordionZipFlow>(*this, m_State))
 {
     m_Search = std::make_unique<CFileSearch>([this](const CFileSearchHits& hits, bool final) { showSearchHits(hits, final); });
     load();
@@ -236,11 +240,7 @@ void GIAccordionViewController::viewDidLoad()
     table->setDataSource(this);
     table->setTableDelegate(this);
     table->setSeparatorColor(skin->textHardToSeeColor());
-    m_LongPressTimer = new QTimer(this);
-    m_LongPressTimer->setSingleShot(true);
-    m_LongPressTimer->setInterval(600);
-    m_RowsViewport = table->viewport();
-    m_RowsViewport->installEventFilter(this);
+    m_RowPresses = new GIAccordionRowPresses(*this, table->viewport());
     m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), m_Delegates.get());
     table->addContentView(m_RefreshHead);
     m_RefreshHead->followScrollView(table);
@@ -646,89 +646,6 @@ bool GIAccordionViewController::tapExpandButton(int row)
     return true;
 }
 
-bool GIAccordionViewController::eventFilter(QObject* watched, QEvent* event)
-{
-    const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
-        && m_RowsViewport && watched == m_RowsViewport.data()) {
-        platform::TableView* table = m_TableView();
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const QPoint pos = mouse->position().toPoint();
-        if (type == QEvent::MouseMove) {
-            // A drag is no long press.
-            if ((pos - m_PressPoint).manhattanLength() > 10)
-                m_LongPressTimer->stop();
-            return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
-        }
-        const platform::IndexPath path = table->indexPathForRowAtPoint(pos);
-        // The desktop's right click is the touch screen's long press.
-        if (mouse->button() == Qt::RightButton) {
-            if (type == QEvent::MouseButtonPress && path.isValid())
-                longPiece(path.row);
-            return true;
-        }
-        int hitRow = -1;
-        int iconRow = -1;
-        if (path.isValid() && mouse->button() == Qt::LeftButton) {
-            const QRect r = table->rectForRowAtIndexPath(path);
-            const GIAccordionViewCell cell = makeCell(path);
-            const GIAccordionViewCell::Layout l = cell.layoutSubviews(r.size());
-            if (cell.expandButtonShown() && l.expandButton.contains(pos - r.topLeft()))
-                hitRow = path.row;
-            else if (l.icon.contains(pos - r.topLeft()))
-                iconRow = path.row;
-        }
-        if (type == QEvent::MouseButtonPress) {
-            m_PressedExpandRow = hitRow;
-            m_PressedIconRow = iconRow;
-            m_LongPressFired = false;
-            m_PressPoint = pos;
-            if (hitRow >= 0)
-                return true;
-            if (path.isValid() && mouse->button() == Qt::LeftButton) {
-                m_LongPressTimer->disconnect();
-                const int row = path.row;
-                connect(m_LongPressTimer, &QTimer::timeout, this, [this, row] {
-                    m_LongPressFired = true;
-                    longPiece(row);
-                });
-                m_LongPressTimer->start();
-            }
-            // The icon answers a tap itself; a long press still opens the menu.
-            if (iconRow >= 0)
-                return true;
-        } else {
-            m_LongPressTimer->stop();
-            if (m_LongPressFired) {
-                // The press opened the menu: the table sees the finger
-                // lifted outside, so the release taps nothing.
-                m_LongPressFired = false;
-                m_PressedExpandRow = -1;
-                m_PressedIconRow = -1;
-                QMouseEvent outside(QEvent::MouseButtonRelease, QPointF(-1, -1), QPointF(-1, -1),
-                                    mouse->globalPosition(), mouse->button(), mouse->buttons(), mouse->modifiers());
-                QCoreApplication::sendEvent(m_RowsViewport, &outside);
-                return true;
-            }
-            if (m_PressedExpandRow >= 0) {
-                const int pressed = m_PressedExpandRow;
-                m_PressedExpandRow = -1;
-                if (hitRow == pressed)
-                    tapExpandButton(pressed);
-                return true;
-            }
-            if (m_PressedIconRow >= 0) {
-                const int pressed = m_PressedIconRow;
-                m_PressedIconRow = -1;
-                if (iconRow == pressed)
-                    handleTapPress(pressed);
-                return true;
-            }
-        }
-    }
-    return CBaseViewControllerForTableViewSearch::eventFilter(watched, event);
-}
-
 // ---- long-press menu ------------------------------------------------------------
 
 QStringList GIAccordionViewController::longPressMenuKeys() const
@@ -746,20 +663,26 @@ void GIAccordionViewController::longPiece(int row)
     if (!node)
         return;
     m_AccordionTree->selectedNodes() = {node};
-    m_FpPopViewType = 3;
+    m_ZipFlow->setMenuType(GIAccordionZipFlow::kZipMenuSelection);
     m_TableView()->viewport()->update();
     showFileNums();
     QStringList texts;
     for (const QString& key : longPressMenuKeys())
         texts << CLanguageManager::getGlobalValueByKey(key);
     // The menu points at the pressed row.
+    FPPopoverController::createPopoverControlerAndShowForMenu(
+        texts, menuAnchorAt(m_TableView()->rectForRowAtIndexPath({0, row})), this);
+}
+
+QWidget* GIAccordionViewController::menuAnchorAt(const QRect& rect)
+{
     if (!m_MenuAnchor) {
         m_MenuAnchor = new QWidget(m_TableView()->viewport());
         m_MenuAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
     }
-    m_MenuAnchor->setGeometry(m_TableView()->rectForRowAtIndexPath({0, row}));
+    m_MenuAnchor->setGeometry(rect);
     m_MenuAnchor->show();
-    FPPopoverController::createPopoverControlerAndShowForMenu(texts, m_MenuAnchor, this);
+    return m_MenuAnchor;
 }
 
 void GIAccordionViewController::chooseOneMenuName(const QString& name)
@@ -1048,7 +971,7 @@ QScrollArea* GIAccordionViewController::getNormalMenuView()
             buttons.append({QStringLiteral("video_camera.png"), "tipRecordVideo", [this] { videoStart(); }});
             buttons.append({QStringLiteral("videos_alt.png"), "videoLibrary", [this] { getVedioFromLibrary(); }});
             buttons.append({QStringLiteral("getmusic.png"), "tipImportSongs", [this] { getTheMusic(); }});
-            buttons.append({QStringLiteral("zip_select_all.png"), "tipZipFolder", [this] { zipAllFiles(zipButtonOf(m_MenuBarNormalView)); }});
+            buttons.append({QStringLiteral("zip_select_all.png"), "tipZipFolder", [this] { zipAllFiles(GIAccordionZipFlow::zipButtonOf(m_MenuBarNormalView)); }});
         }
         if (ops)
             buttons.append({QStringLiteral("delete_select.png"), "tipDeleteAll", [this] { deleteAllFiles(); }});
@@ -1067,7 +990,7 @@ QScrollArea* GIAccordionViewController::getSearchMenuView()
             {QStringLiteral("move_to_folder.png"), "tipCopyAllTo", [this] { doCopyAllToFolder(); }}};
         if (m_State.showsOperations()) {
             if (m_State.canWrite())
-                buttons.append({QStringLiteral("zip_select_all.png"), "tipZipResults", [this] { zipAllSearchFiles(zipButtonOf(m_SearchBarNormalView)); }});
+                buttons.append({QStringLiteral("zip_select_all.png"), "tipZipResults", [this] { zipAllSearchFiles(GIAccordionZipFlow::zipButtonOf(m_SearchBarNormalView)); }});
             buttons.append({QStringLiteral("phonetophone.png"), "tipSendResults", [this] { phoneToPhoneSendSearchFiles(); }});
             buttons.append({QStringLiteral("delete_select.png"), "tipDeleteResults", [this] { deleteAllSearchFiles(); }});
         }
@@ -1085,7 +1008,7 @@ QScrollArea* GIAccordionViewController::getEditMenuView()
             {QStringLiteral("move_to_folder.png"), "tipMoveSelection", [this] { moveToFolder(); }},
             {QStringLiteral("phonetophone.png"), "tipSendSelection", [this] { phoneToPhoneSendFiles(); }}};
         if (m_State.canWrite())
-            buttons.append({QStringLiteral("zip_select_all.png"), "tipZipSelection", [this] { zipAllSelectFiles(zipButtonOf(m_MenuBarEditView)); }});
+            buttons.append({QStringLiteral("zip_select_all.png"), "tipZipSelection", [this] { zipAllSelectFiles(GIAccordionZipFlow::zipButtonOf(m_MenuBarEditView)); }});
         buttons.append({{QStringLiteral("delete_select.png"), "tipDeleteSelection", [this] { deleteSelectFiles(); }},
                         {QStringLiteral("file_share_mail.png"), "mail", [this] { sendMail(); }},
                         {QStringLiteral("selectall.png"), "selectall", [this] { doSelectAll(); }},
@@ -1236,6 +1159,12 @@ void GIAccordionViewController::confirmDelete(int notifyType, CFileOperation::De
     CNotify::notifyWithSureOrCancel(CFileOperationNotice::deleteConfirmText(kind, count), this);
 }
 
+void GIAccordionViewController::askPassword(bool unzip, const QString& title)
+{
+    m_NotifyType = unzip ? kNotifyUnzipPassword : kNotifyZipPassword;
+    CNotify::notifyWithSureOrCancelWithPassWord(title, this);
+}
+
 void GIAccordionViewController::deleteAllFiles()
 {
     if (currentRowCount() == 0) {
@@ -1278,10 +1207,10 @@ void GIAccordionViewController::alertAction(platform::AlertController* alert, qi
         deleteSearchResultsNow();
         break;
     case kNotifyZipPassword:
-        createPassWordZipWithAlertView(alert);
+        m_ZipFlow->createPassWordZipWithAlertView(alert);
         break;
     case kNotifyUnzipPassword:
-        createPassWordUNZipWithAlertView(alert);
+        m_ZipFlow->createPassWordUNZipWithAlertView(alert);
         break;
     default:
         break;
@@ -1388,30 +1317,33 @@ CMBProgressHUD* GIAccordionViewController::progressHud() const
     return m_Hud;
 }
 
-void GIAccordionViewController::cancelThreadDoThings()
+void GIAccordionViewController::hideJobHud()
 {
-    stopAllThreads();
     if (m_Hud)
         m_Hud->hide(true);
     m_Hud = nullptr;
+}
+
+void GIAccordionViewController::cancelThreadDoThings()
+{
+    stopAllThreads();
+    hideJobHud();
     m_AccordionTree->selectedNodes().clear();
     doRefleshTable(true);
 }
 
 void GIAccordionViewController::cancelDoThings(const DoThingsResult& result)
 {
-    if (finishImportJob(result, true) || answerZipJob(result, true))
+    if (m_Imports->finishImportJob(result, true) || m_ZipFlow->answerZipJob(result, true))
         return;
-    if (m_Hud)
-        m_Hud->hide(true);
-    m_Hud = nullptr;
+    hideJobHud();
 }
 
 void GIAccordionViewController::threadInDoFlushTheData(const DoThingsResult& result)
 {
     if (result.obj && !result.obj->checkFunc())
         return;
-    if (importJobProgress(result) || showZipProgress(result))
+    if (m_Imports->importJobProgress(result) || m_ZipFlow->showZipProgress(result))
         return;
     if (m_Hud && (result.key == QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) ||
                   result.key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)))
@@ -1422,12 +1354,10 @@ void GIAccordionViewController::finishDoThings(const DoThingsResult& result)
 {
     if (result.obj && !result.obj->checkFunc())
         return;
-    if (finishImportJob(result, false))
+    if (m_Imports->finishImportJob(result, false))
         return;
-    if (m_Hud)
-        m_Hud->hide(true);
-    m_Hud = nullptr; // a hiding cover is never reused
-    if (answerZipJob(result, false))
+    hideJobHud();
+    if (m_ZipFlow->answerZipJob(result, false))
         return;
     if (result.key != QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) &&
         result.key != QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)) {
@@ -1530,3 +1460,115 @@ void GIAccordionViewController::addSearchResults(const std::vector<std::shared_p
     doReloadTable();
     showFileNums();
 }
+
+// ---- scroll-to-top and scroll-to-bottom buttons ---------------------------------
+
+void GIAccordionViewController::createUpDownButtons()
+{
+    if (m_JumpButtons)
+        return;
+    m_JumpButtons = new CTableJumpButtons(m_TableView(), m_ContentViewForAllInterface(),
+                                          CSkinManager::getSkinManager()->clickTextColor(),
+                                          [this] { return currentRowCount(); });
+    layoutUpDownButtons();
+}
+
+void GIAccordionViewController::layoutUpDownButtons()
+{
+    // Left of the rows' detail buttons.
+    if (m_JumpButtons)
+        m_JumpButtons->placeFromRight(64);
+}
+
+platform::Button* GIAccordionViewController::btUp() const
+{
+    return m_JumpButtons ? m_JumpButtons->up() : nullptr;
+}
+
+platform::Button* GIAccordionViewController::btDown() const
+{
+    return m_JumpButtons ? m_JumpButtons->down() : nullptr;
+}
+
+void GIAccordionViewController::delayDoCheckUpOrDownButtonShow()
+{
+    if (m_JumpButtons)
+        m_JumpButtons->delayCheck();
+}
+
+void GIAccordionViewController::checkUpOrDownButtonShow()
+{
+    if (m_JumpButtons)
+        m_JumpButtons->check();
+}
+
+void GIAccordionViewController::onUp()
+{
+    if (m_JumpButtons)
+        m_JumpButtons->onUp();
+}
+
+void GIAccordionViewController::onDown()
+{
+    if (m_JumpButtons)
+        m_JumpButtons->onDown();
+}
+
+// ---- imports, sending and zipping: the collaborators do the work ----------------
+
+void GIAccordionViewController::showTheiCloudForGet() { m_Imports->showTheiCloudForGet(); }
+void GIAccordionViewController::documentPicker(const QStringList& didPickDocumentsAtURLs)
+{
+    m_Imports->documentPicker(didPickDocumentsAtURLs);
+}
+void GIAccordionViewController::photoFromCamera() { m_Imports->photoFromCamera(); }
+void GIAccordionViewController::videoStart() { m_Imports->videoStart(); }
+void GIAccordionViewController::photoFromLibrary() { m_Imports->photoFromLibrary(); }
+void GIAccordionViewController::getVedioFromLibrary() { m_Imports->getVedioFromLibrary(); }
+void GIAccordionViewController::getTheMusic() { m_Imports->getTheMusic(); }
+void GIAccordionViewController::recordVoice() { m_Imports->recordVoice(); }
+void GIAccordionViewController::realRecordVoice() { m_Imports->realRecordVoice(); }
+void GIAccordionViewController::picker(CPhpickImageBase* picker, const QStringList& didFinishPicking)
+{
+    m_Imports->picker(picker, didFinishPicking);
+}
+void GIAccordionViewController::mediaPicker(const QStringList& didPickMediaItems)
+{
+    m_Imports->mediaPicker(didPickMediaItems);
+}
+
+QList<GIAccordionViewController::SendItem> GIAccordionViewController::filesToSend(int sendType,
+                                                                                  const QString& shownFolder,
+                                                                                  const QStringList& paths,
+                                                                                  const QString& sendingFolderName)
+{
+    return GIAccordionSending::filesToSend(sendType, shownFolder, paths, sendingFolderName);
+}
+QList<GIAccordionViewController::SendItem> GIAccordionViewController::filesToSend(int sendType,
+                                                                                  const QString& sendingFolderName)
+{
+    return m_Sending->filesToSend(sendType, sendingFolderName);
+}
+QString GIAccordionViewController::sendingFolderName() { return GIAccordionSending::sendingFolderName(); }
+void GIAccordionViewController::showTheController() { m_Sending->showTheController(); }
+void GIAccordionViewController::showNearFriend(int sendType) { m_Sending->showNearFriend(sendType); }
+void GIAccordionViewController::phoneToPhoneSendAllFiles() { m_Sending->phoneToPhoneSendAllFiles(); }
+void GIAccordionViewController::phoneToPhoneSendFiles() { m_Sending->phoneToPhoneSendFiles(); }
+void GIAccordionViewController::phoneToPhoneSendSearchFiles() { m_Sending->phoneToPhoneSendSearchFiles(); }
+void GIAccordionViewController::sendMail() { m_Sending->sendMail(); }
+void GIAccordionViewController::shareToAuthor() { m_Sending->shareToAuthor(); }
+void GIAccordionViewController::handleTapPress(int row) { m_Sending->handleTapPress(row); }
+
+void GIAccordionViewController::zipAllFiles(QWidget* sender) { m_ZipFlow->zipAllFiles(sender); }
+void GIAccordionViewController::zipAllSearchFiles(QWidget* sender) { m_ZipFlow->zipAllSearchFiles(sender); }
+void GIAccordionViewController::zipAllSelectFiles(QWidget* sender) { m_ZipFlow->zipAllSelectFiles(sender); }
+void GIAccordionViewController::zipSelectFiles(bool withPassword) { m_ZipFlow->zipSelectFiles(withPassword); }
+void GIAccordionViewController::createPassWordZipWithAlertView(platform::AlertController* alert)
+{
+    m_ZipFlow->createPassWordZipWithAlertView(alert);
+}
+void GIAccordionViewController::createPassWordUNZipWithAlertView(platform::AlertController* alert)
+{
+    m_ZipFlow->createPassWordUNZipWithAlertView(alert);
+}
+void GIAccordionViewController::openZipArchive(const QString& path) { m_ZipFlow->openZipArchive(path); }

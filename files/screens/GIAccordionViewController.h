@@ -7,6 +7,7 @@
 #include "files/screens/COnePathAllFolderController.h"
 #include "files/screens/DTFolderBar.h"
 #include "files/screens/GIAccordion.h"
+#include "files/screens/GIAccordionSending.h"
 #include "files/screens/GIAccordionViewCell.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/shell/CBaseViewControllerForTableViewSearch.h"
@@ -23,8 +24,10 @@
 class CMBProgressHUD;
 class CRefreshTableHeadView;
 class CTableJumpButtons;
+class GIAccordionImports;
+class GIAccordionRowPresses;
+class GIAccordionZipFlow;
 class QScrollArea;
-class QTimer;
 namespace platform {
 class BarButtonItem;
 class Button;
@@ -35,7 +38,9 @@ class Label;
 // one row per visible entry. Files open in the page of their kind, folders
 // open in place or as a new screen, entries can be multi-selected, sorted
 // by four criteria and searched. Commands sit in a bar at the bottom whose
-// content follows the mode (normal, multi-select, search, sort).
+// content follows the mode (normal, multi-select, search, sort). Imports,
+// sending and the zip flows are collaborators the screen owns and hands
+// their commands and job answers to.
 class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public GIAccordionViewCellDelegate,
                                   public FPPopoverControllerDelegate,
@@ -183,8 +188,8 @@ public:
     virtual void moveToFolder();
     virtual void doCopyAllToFolder();
     virtual void fileSetDo();
-    // The answer of a zip menu ("zipNOEncode" or "zipEncode") for what
-    // m_FpPopViewType names.
+    // The answer of a zip menu ("zipNOEncode" or "zipEncode") for what the
+    // menu packs (the shown folder, the search results or the selection).
     virtual void zipSelectFiles(bool withPassword);
     virtual void phoneToPhoneSendFiles();
     virtual void sendMail();
@@ -209,12 +214,7 @@ public:
 
     // Sending: the Wi-Fi page for the folder, nearby devices, mail and the
     // open-in menu of a row's icon.
-    struct SendItem {
-        QString path;
-        // The path the receiver gets: the sending folder, then the path
-        // below the shown folder.
-        QString name;
-    };
+    using SendItem = GIAccordionSending::SendItem;
     // What a send of a type (1 every file below the folder, 2 the given
     // selection, 3 the given search results) hands over.
     static QList<SendItem> filesToSend(int sendType, const QString& shownFolder, const QStringList& paths,
@@ -241,6 +241,8 @@ public:
     CMBProgressHUD* progressHud() const;
     // The progress cover of a job, with a cancel button when it can stop.
     void showJobHud(bool withCancel);
+    // Hides the progress cover of a job (it is never reused).
+    void hideJobHud();
     void cancelThreadDoThings();
 
     // Zip and unzip: the zip menu for the shown folder (1), the search
@@ -278,14 +280,18 @@ protected:
     static QScrollArea* makeBarArea(QWidget* strip);
 
     CFileBrowserState m_State;
-    int m_FpPopViewType = 0;
-    QString m_CopyUnZipFileFullPath;
     bool _isShowMenuView = true;
     platform::BarButtonItem* m_OperationBarButtonItem = nullptr;
     // Icon loads of the rows, one at a time.
     std::unique_ptr<platform::WorkQueue> m_OperationQueue;
 
 private:
+    // The collaborators reach the picker's answers, the password prompt
+    // and the menu anchor below.
+    friend class GIAccordionImports;
+    friend class GIAccordionSending;
+    friend class GIAccordionZipFlow;
+
     // The answers of the pull-to-refresh header, the path bars, the folder
     // chooser, the information page and the photo picker: one small object
     // that hands each to the method of the same name above.
@@ -301,12 +307,11 @@ private:
     QScrollArea* makeBar(const QList<BarButton>& buttons, int startX = 10);
     // The bar buttons' tooltips in the current language.
     void retranslateBars();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-    void startImportJob(const char* key, const QVariant& parameters, bool withCancel);
-    // The answers of the import jobs; false for other keys.
-    bool finishImportJob(const DoThingsResult& result, bool stopped);
-    bool importJobProgress(const DoThingsResult& result);
-    void mailSelection(bool toAuthor);
+    // A password prompt whose answer goes to the zip (false) or unzip flow.
+    void askPassword(bool unzip, const QString& title);
+    // An invisible widget over a rect of the table's rows, for a menu to
+    // point at.
+    QWidget* menuAnchorAt(const QRect& rect);
     void askName(CFileOperation::NewKind kind);
     void confirmDelete(int notifyType, CFileOperation::DeleteKind kind);
     void createFromAlert(CFileOperation::NewKind kind, platform::AlertController* alert);
@@ -315,12 +320,6 @@ private:
     void deleteEverythingNow();
     void deleteSearchResultsNow();
     void showSearchHits(const CFileSearchHits& hits, bool final);
-    void showZipMenu(QWidget* sender);
-    void startZipJob(const QString& password, bool withPassword);
-    void startUnzipJob(const QString& path, const QString& password, bool withPassword);
-    bool answerZipJob(const DoThingsResult& result, bool stopped);
-    bool showZipProgress(const DoThingsResult& result);
-    QWidget* zipButtonOf(QScrollArea* bar) const;
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
     std::unique_ptr<GIAccordion> m_AccordionTree;
@@ -334,20 +333,19 @@ private:
     platform::Button* m_SortedByNameButton = nullptr;
     platform::Button* m_SortedByDateButton = nullptr;
     platform::Button* m_SortedBySizeButton = nullptr;
-    QPointer<QWidget> m_RowsViewport;
     CRefreshTableHeadView* m_RefreshHead = nullptr;
     bool m_IsLoading = false;
-    int m_PressedExpandRow = -1;
-    int m_PressedIconRow = -1;
-    QTimer* m_LongPressTimer = nullptr;
-    QPoint m_PressPoint;
-    bool m_LongPressFired = false;
+    // The presses on the rows (a child of the screen).
+    GIAccordionRowPresses* m_RowPresses = nullptr;
     QPointer<QWidget> m_MenuAnchor;
     std::unique_ptr<CFileSearch> m_Search;
     int m_NotifyType = 0;
     int m_CopyOrMoveFileType = 0;
     QPointer<CMBProgressHUD> m_Hud;
     CTableJumpButtons* m_JumpButtons = nullptr;
+    std::unique_ptr<GIAccordionImports> m_Imports;
+    std::unique_ptr<GIAccordionSending> m_Sending;
+    std::unique_ptr<GIAccordionZipFlow> m_ZipFlow;
     void createUpDownButtons();
     void layoutUpDownButtons();
 };

@@ -466,7 +466,7 @@ void MDAudioPlayerController::createAudioPlayer()
     if (!track)
         return;
     if (QMediaDevices::defaultAudioOutput().isNull()) {
-        qWarning() << "no audio output for" << track->filePath;
+        qWarning() << "no audio output for" << track->filePath();
         return;
     }
     player = new QMediaPlayer(this);
@@ -489,7 +489,7 @@ void MDAudioPlayerController::createAudioPlayer()
         if (made == player)
             updateViewForPlayerInfo();
     });
-    player->setSource(QUrl::fromLocalFile(track->filePath));
+    player->setSource(QUrl::fromLocalFile(track->filePath()));
 }
 
 void MDAudioPlayerController::playerStatusChanged(QMediaPlayer* from, int status)
@@ -917,7 +917,10 @@ void MDAudioPlayerController::viewDidLoad()
 {
     CBaseViewControllerForAdShow::viewDidLoad();
     changeLanguage();
-    artworkView->setImage(currentTrack() ? currentTrack()->coverImage() : QImage());
+    // The tracks carry no artwork: a track shows the player's own picture.
+    artworkView->setImage(currentTrack()
+                              ? CImageManager::getOrCreatePubImage(QStringLiteral("AudioPlayerNoArtwork.png"), true)
+                              : QImage());
     changeRepeatButtonImage();
     updateViewForPlayerInfo();
     updateViewForPlayerState();

@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/shell/CBaseViewControllerForAdShow.h"
-#include "media/screens/MDAudioFile.h"
+#include "media/engine/MDAudioFile.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/RemoteCommandCenter.h"
 #include "platform/widgets/TableView.h"

@@ -3,7 +3,7 @@
 #include "platform/core/PartialFile.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/transfer/TransferTestServer.h"
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

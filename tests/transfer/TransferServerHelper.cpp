@@ -5,7 +5,7 @@
 #include "platform/core/HttpServer.h"
 #include "platform/core/PlatformPaths.h"
 #include "transfer/engine/CFtpUseServer.h"
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 #include <QApplication>
 #include <QTemporaryDir>

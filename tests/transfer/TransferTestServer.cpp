@@ -2,7 +2,7 @@
 
 #include "platform/core/PlatformPaths.h"
 #include "transfer/screens/CDisHTTPUseConnection.h"
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

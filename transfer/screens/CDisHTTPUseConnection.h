@@ -1,5 +1,5 @@
 #pragma once
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 // The publishing server's connection: the transfer routing with a read-only
 // folder page of its own template (no delete or new-folder controls), GET

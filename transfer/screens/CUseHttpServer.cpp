@@ -6,7 +6,7 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PlatformPaths.h"
 #include "transfer/screens/CDisHTTPUseConnection.h"
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 namespace {
 

@@ -1,4 +1,6 @@
-// The file manager's imports into the shown folder.
+#include "files/screens/GIAccordionImports.h"
+
+#include "files/engine/CFileBrowserState.h"
 #include "files/screens/GIAccordionViewController.h"
 
 #include "appearance/CCreateButton.h"
@@ -35,9 +37,14 @@ QString importFailureNotice(const QStringList& names)
 
 } // namespace
 
-void GIAccordionViewController::startImportJob(const char* key, const QVariant& parameters, bool withCancel)
+GIAccordionImports::GIAccordionImports(GIAccordionViewController& screen, CFileBrowserState& state)
+    : m_Screen(screen), m_State(state)
 {
-    showJobHud(withCancel);
+}
+
+void GIAccordionImports::startImportJob(const char* key, const QVariant& parameters, bool withCancel)
+{
+    m_Screen.showJobHud(withCancel);
     CThreadForDoThings::WorkerFunction worker;
     const QLatin1String k(key);
     if (k == QLatin1String(CThreadForDoThingsManager::kSaveImage))
@@ -48,18 +55,18 @@ void GIAccordionViewController::startImportJob(const char* key, const QVariant& 
         worker = &CImportFiles::saveManyImageNewJob;
     else
         worker = &CImportFiles::saveManyMusicJob;
-    CThreadForDoThingsManager::createNewThreadForDoThings(parameters, QString(k), this, worker);
+    CThreadForDoThingsManager::createNewThreadForDoThings(parameters, QString(k), &m_Screen, worker);
 }
 
 // ---- documents ------------------------------------------------------------------
 
-void GIAccordionViewController::showTheiCloudForGet()
+void GIAccordionImports::showTheiCloudForGet()
 {
-    documentPicker(platform::MediaPicker::current()->chooseFiles(view(), platform::MediaPicker::Kind::Documents,
+    documentPicker(platform::MediaPicker::current()->chooseFiles(m_Screen.view(), platform::MediaPicker::Kind::Documents,
                                                                  importText("documentPicker")));
 }
 
-void GIAccordionViewController::documentPicker(const QStringList& didPickDocumentsAtURLs)
+void GIAccordionImports::documentPicker(const QStringList& didPickDocumentsAtURLs)
 {
     if (didPickDocumentsAtURLs.isEmpty())
         return;
@@ -73,8 +80,8 @@ void GIAccordionViewController::documentPicker(const QStringList& didPickDocumen
             m_State.setScrollToName(name);
     }
     m_State.setRefreshDue(true);
-    checkAndDoFlush();
-    scrollToOneNameFile();
+    m_Screen.checkAndDoFlush();
+    m_Screen.scrollToOneNameFile();
     const QString notice = importFailureNotice(failed);
     if (!notice.isEmpty())
         CMBProgressHUD::showHudAutoHideWithText(notice);
@@ -82,65 +89,65 @@ void GIAccordionViewController::documentPicker(const QStringList& didPickDocumen
 
 // ---- camera and libraries -----------------------------------------------------------
 
-void GIAccordionViewController::photoFromCamera()
+void GIAccordionImports::photoFromCamera()
 {
     if (!platform::MediaPicker::current()->hasCamera()) {
         CMBProgressHUD::showHudAutoHideWithText(importText("cannotPhoto"));
         return;
     }
-    const QImage photo = platform::MediaPicker::current()->takePhoto(view(), importText("pageCamera"));
+    const QImage photo = platform::MediaPicker::current()->takePhoto(m_Screen.view(), importText("pageCamera"));
     if (!photo.isNull())
         startImportJob(CThreadForDoThingsManager::kSaveImage, QVariantList{photo, m_State.folder()}, false);
 }
 
-void GIAccordionViewController::videoStart()
+void GIAccordionImports::videoStart()
 {
     if (!platform::MediaPicker::current()->hasCamera()) {
         CMBProgressHUD::showHudAutoHideWithText(importText("cannotVedio"));
         return;
     }
     // The recording is made in the folder and only renamed by the job.
-    const QString movie = platform::MediaPicker::current()->recordVideo(view(), importText("pageCamera"), m_State.folder());
+    const QString movie = platform::MediaPicker::current()->recordVideo(m_Screen.view(), importText("pageCamera"), m_State.folder());
     if (!movie.isEmpty())
         startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movie, m_State.folder(), true}, false);
 }
 
-void GIAccordionViewController::photoFromLibrary()
+void GIAccordionImports::photoFromLibrary()
 {
-    CPhpickImageBase::showPhpickImageBase(this, imagePickerDelegate());
+    CPhpickImageBase::showPhpickImageBase(&m_Screen, m_Screen.imagePickerDelegate());
 }
 
-void GIAccordionViewController::picker(CPhpickImageBase*, const QStringList& didFinishPicking)
+void GIAccordionImports::picker(CPhpickImageBase*, const QStringList& didFinishPicking)
 {
     if (didFinishPicking.isEmpty())
         return;
     startImportJob(CThreadForDoThingsManager::kSaveManyImageNew, QVariantList{didFinishPicking, m_State.folder()}, true);
 }
 
-void GIAccordionViewController::getVedioFromLibrary()
+void GIAccordionImports::getVedioFromLibrary()
 {
     const QStringList movies = platform::MediaPicker::current()->chooseFiles(
-        view(), platform::MediaPicker::Kind::Movies, importText("videoLibrary"));
+        m_Screen.view(), platform::MediaPicker::Kind::Movies, importText("videoLibrary"));
     if (movies.isEmpty())
         return;
     // The library hands one video at a time.
     startImportJob(CThreadForDoThingsManager::kSaveVedio, QVariantList{movies.first(), m_State.folder(), false}, false);
 }
 
-void GIAccordionViewController::getTheMusic()
+void GIAccordionImports::getTheMusic()
 {
-    mediaPicker(platform::MediaPicker::current()->chooseFiles(view(), platform::MediaPicker::Kind::Audio,
+    mediaPicker(platform::MediaPicker::current()->chooseFiles(m_Screen.view(), platform::MediaPicker::Kind::Audio,
                                                               importText("musicLibrary")));
 }
 
-void GIAccordionViewController::mediaPicker(const QStringList& didPickMediaItems)
+void GIAccordionImports::mediaPicker(const QStringList& didPickMediaItems)
 {
     if (didPickMediaItems.isEmpty())
         return;
     startImportJob(CThreadForDoThingsManager::kSaveManyMusic, QVariantList{didPickMediaItems, m_State.folder()}, true);
 }
 
-void GIAccordionViewController::recordVoice()
+void GIAccordionImports::recordVoice()
 {
     // The desktop asks no permission for the microphone; without one there
     // is nothing to record from.
@@ -151,7 +158,7 @@ void GIAccordionViewController::recordVoice()
     realRecordVoice();
 }
 
-void GIAccordionViewController::realRecordVoice()
+void GIAccordionImports::realRecordVoice()
 {
     const auto& record = CScreenRegistry::pages().recordVoice;
     if (!record)
@@ -165,15 +172,15 @@ void GIAccordionViewController::realRecordVoice()
         return;
     }
     const QString folder = m_State.folder();
-    QPointer<GIAccordionViewController> self(this);
-    const bool started = record(temp, view(), [self, folder](const QString& fullPath) {
+    QPointer<GIAccordionViewController> self(&m_Screen);
+    const bool started = record(temp, m_Screen.view(), [self, folder](const QString& fullPath) {
         // Cancelled: the recorder removed the file.
         if (!QFileInfo::exists(fullPath))
             return;
         const QString name = CImportFiles::placeRecording(fullPath, folder);
         if (name.isEmpty())
             CMBProgressHUD::showHudAutoHideWithText(importText("importFailed"));
-        else if (self && self->m_State.folder() == folder)
+        else if (self && self->m_FullPath() == folder)
             self->addAndFleshOneFileName(name);
     });
     if (!started)
@@ -182,17 +189,17 @@ void GIAccordionViewController::realRecordVoice()
 
 // ---- job answers ----------------------------------------------------------------
 
-bool GIAccordionViewController::importJobProgress(const DoThingsResult& result)
+bool GIAccordionImports::importJobProgress(const DoThingsResult& result)
 {
     if (result.key != QLatin1String(CThreadForDoThingsManager::kSaveManyImageNew)
         && result.key != QLatin1String(CThreadForDoThingsManager::kSaveManyMusic))
         return false;
-    if (m_Hud)
-        m_Hud->setLabelText(importText("save") + QLatin1Char(':') + result.data.toString());
+    if (CMBProgressHUD* hud = m_Screen.progressHud())
+        hud->setLabelText(importText("save") + QLatin1Char(':') + result.data.toString());
     return true;
 }
 
-bool GIAccordionViewController::finishImportJob(const DoThingsResult& result, bool stopped)
+bool GIAccordionImports::finishImportJob(const DoThingsResult& result, bool stopped)
 {
     const bool one = result.key == QLatin1String(CThreadForDoThingsManager::kSaveImage)
         || result.key == QLatin1String(CThreadForDoThingsManager::kSaveVedio);
@@ -200,20 +207,18 @@ bool GIAccordionViewController::finishImportJob(const DoThingsResult& result, bo
         || result.key == QLatin1String(CThreadForDoThingsManager::kSaveManyMusic);
     if (!one && !many)
         return false;
-    if (m_Hud)
-        m_Hud->hide(true);
-    m_Hud = nullptr;
+    m_Screen.hideJobHud();
     QString notice;
     if (one) {
         const QString name = result.data.toString();
         if (name.isEmpty())
             notice = importText("importFailed");
         else
-            addAndFleshOneFileName(name);
+            m_Screen.addAndFleshOneFileName(name);
     } else {
         const CImportFiles::Report report = CImportFiles::reportFromResult(result.data);
         for (const QString& name : report.names)
-            addAndFleshOneFileName(name);
+            m_Screen.addAndFleshOneFileName(name);
         if (!stopped)
             notice = importFailureNotice(report.failed);
     }

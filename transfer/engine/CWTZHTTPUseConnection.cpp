@@ -1,8 +1,8 @@
-#include "transfer/screens/CWTZHTTPUseConnection.h"
+#include "transfer/engine/CWTZHTTPUseConnection.h"
 
 #include "files/engine/CFileFunc.h"
-#include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "files/engine/CFileKinds.h"
+#include "foundation/engine/CDeviceFacts.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/HttpDataResponse.h"
 #include "platform/core/HttpFileResponse.h"
@@ -82,7 +82,7 @@ std::unique_ptr<platform::HttpResponse> CWTZHTTPUseConnection::httpResponseForMe
         return folderPage(sub, target);
     if (!info.isFile())
         return nullptr;
-    if (COpenFile::fileExtension(target) == QLatin1String("plist"))
+    if (CFileKinds::fileExtension(target) == QLatin1String("plist"))
         return propertyListResponse(target);
     auto response = std::make_unique<platform::HttpFileResponse>(target);
     if (!response->isValid())
@@ -166,35 +166,35 @@ QString CWTZHTTPUseConnection::parentSubPath(const QString& path)
 
 QString CWTZHTTPUseConnection::iconFileName(const QString& name, bool isFolder) const
 {
-    const QString ext = COpenFile::fileExtension(name);
+    const QString ext = CFileKinds::fileExtension(name);
     if (isFolder)
         return QStringLiteral("folder.png");
-    if (COpenFile::isFileRtText(ext))
+    if (CFileKinds::isFileRtText(ext))
         return QStringLiteral("fwrt.png");
-    if (COpenFile::isFileHtml(ext))
+    if (CFileKinds::isFileHtml(ext))
         return QStringLiteral("html.png");
-    if (COpenFile::isFileImage(ext))
+    if (CFileKinds::isFileImage(ext))
         return QStringLiteral("image.png");
-    if (COpenFile::isFilePdf(ext))
+    if (CFileKinds::isFilePdf(ext))
         return QStringLiteral("pdf.png");
-    if (COpenFile::isFileChm(ext))
+    if (CFileKinds::isFileChm(ext))
         return QStringLiteral("chm.png");
-    if (COpenFile::isFileOffice(ext))
+    if (CFileKinds::isFileOffice(ext))
         return QStringLiteral("office.png");
-    if (COpenFile::isFileAudio(ext))
+    if (CFileKinds::isFileAudio(ext))
         return QStringLiteral("sound.png");
-    if (COpenFile::isFileTxt(ext))
+    if (CFileKinds::isFileTxt(ext))
         return QStringLiteral("text.png");
-    if (COpenFile::isFileMedio(ext))
+    if (CFileKinds::isFileMedio(ext))
         return QStringLiteral("video.png");
-    if (COpenFile::isFileZip(ext))
+    if (CFileKinds::isFileZip(ext))
         return QStringLiteral("zip.png");
     return QStringLiteral("iconUnknown.png");
 }
 
 QString CWTZHTTPUseConnection::freeSpaceText()
 {
-    return htmlEscaped(CFunction::getDiskSpaceStr(CFunction::getTotalDiskSpaceInBytes()));
+    return htmlEscaped(CDeviceFacts::getDiskSpaceStr(CDeviceFacts::getTotalDiskSpaceInBytes()));
 }
 
 QString CWTZHTTPUseConnection::folderListHtml(const QString& subPath, const QString& folder) const

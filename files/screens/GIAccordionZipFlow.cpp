@@ -1,13 +1,13 @@
-// The file-manager screen's zip and unzip flows: the zip menu of the bars and
-// of a long press, the password prompts, a tapped archive, and the answers
-// of the jobs "zipfiles", "zipselectfiles" and "unzipfiles".
+#include "files/screens/GIAccordionZipFlow.h"
+
+#include "files/engine/CFileBrowserState.h"
+#include "files/screens/GIAccordion.h"
 #include "files/screens/GIAccordionViewController.h"
 
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/FPPopoverController.h"
 #include "files/screens/CUseZip.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CNotify.h"
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Button.h"
@@ -27,12 +27,6 @@ QString zipTypedText(platform::AlertController* alert)
     return fields.isEmpty() || !fields.first() ? QString() : fields.first()->text();
 }
 
-constexpr int kZipNotifyPassword = 7;
-constexpr int kUnzipNotifyPassword = 8;
-constexpr int kZipMenuFolder = 1;
-constexpr int kZipMenuSearch = 2;
-constexpr int kZipMenuSelection = 3;
-
 bool isZipKey(const QString& key)
 {
     return key == QLatin1String(CThreadForDoThingsManager::kZipFiles) ||
@@ -45,21 +39,26 @@ bool isUnzipKey(const QString& key)
 }
 } // namespace
 
-QWidget* GIAccordionViewController::zipButtonOf(QScrollArea* bar) const
+GIAccordionZipFlow::GIAccordionZipFlow(GIAccordionViewController& screen, CFileBrowserState& state)
+    : m_Screen(screen), m_State(state)
+{
+}
+
+QWidget* GIAccordionZipFlow::zipButtonOf(QScrollArea* bar)
 {
     return bar ? bar->findChild<platform::Button*>(QStringLiteral("zip_select_all.png")) : nullptr;
 }
 
-void GIAccordionViewController::showZipMenu(QWidget* sender)
+void GIAccordionZipFlow::showZipMenu(QWidget* sender)
 {
-    FPPopoverController::createPopoverControlerAndShowForMenu(
-        {zipScreenText("zipNOEncode"), zipScreenText("zipEncode")}, sender ? sender : m_ContentViewForAllInterface(),
-        this);
+    QWidget* anchor = sender ? sender : m_Screen.m_ContentViewForAllInterface();
+    FPPopoverController::createPopoverControlerAndShowForMenu({zipScreenText("zipNOEncode"), zipScreenText("zipEncode")},
+                                                              anchor, &m_Screen);
 }
 
-void GIAccordionViewController::zipAllFiles(QWidget* sender)
+void GIAccordionZipFlow::zipAllFiles(QWidget* sender)
 {
-    if (currentRowCount() == 0) {
+    if (m_Screen.currentRowCount() == 0) {
         CMBProgressHUD::showHudAutoHideWithText(zipScreenText("noFile"));
         return;
     }
@@ -67,9 +66,9 @@ void GIAccordionViewController::zipAllFiles(QWidget* sender)
     showZipMenu(sender);
 }
 
-void GIAccordionViewController::zipAllSearchFiles(QWidget* sender)
+void GIAccordionZipFlow::zipAllSearchFiles(QWidget* sender)
 {
-    if (currentRowCount() == 0) {
+    if (m_Screen.currentRowCount() == 0) {
         CMBProgressHUD::showHudAutoHideWithText(zipScreenText("noFile"));
         return;
     }
@@ -77,9 +76,9 @@ void GIAccordionViewController::zipAllSearchFiles(QWidget* sender)
     showZipMenu(sender);
 }
 
-void GIAccordionViewController::zipAllSelectFiles(QWidget* sender)
+void GIAccordionZipFlow::zipAllSelectFiles(QWidget* sender)
 {
-    if (m_Accordion()->selectedNodes().empty()) {
+    if (m_Screen.m_Accordion()->selectedNodes().empty()) {
         CMBProgressHUD::showHudAutoHideWithText(zipScreenText("pleaseChooseFiles"));
         return;
     }
@@ -87,22 +86,21 @@ void GIAccordionViewController::zipAllSelectFiles(QWidget* sender)
     showZipMenu(sender);
 }
 
-void GIAccordionViewController::zipSelectFiles(bool withPassword)
+void GIAccordionZipFlow::zipSelectFiles(bool withPassword)
 {
     if (withPassword) {
-        m_NotifyType = kZipNotifyPassword;
-        CNotify::notifyWithSureOrCancelWithPassWord(zipScreenText("pleaseEnterPassWord"), this);
+        m_Screen.askPassword(false, zipScreenText("pleaseEnterPassWord"));
         return;
     }
     startZipJob(QString(), false);
 }
 
-void GIAccordionViewController::createPassWordZipWithAlertView(platform::AlertController* alert)
+void GIAccordionZipFlow::createPassWordZipWithAlertView(platform::AlertController* alert)
 {
     startZipJob(zipTypedText(alert), true);
 }
 
-void GIAccordionViewController::startZipJob(const QString& password, bool withPassword)
+void GIAccordionZipFlow::startZipJob(const QString& password, bool withPassword)
 {
     QVariantList parameters;
     QString key;
@@ -113,82 +111,79 @@ void GIAccordionViewController::startZipJob(const QString& password, bool withPa
         break;
     case kZipMenuSearch:
         key = QLatin1String(CThreadForDoThingsManager::kZipSelectFiles);
-        parameters << m_Accordion()->allSearchPaths() << m_State.folder();
+        parameters << m_Screen.m_Accordion()->allSearchPaths() << m_State.folder();
         break;
     case kZipMenuSelection:
         key = QLatin1String(CThreadForDoThingsManager::kZipSelectFiles);
-        parameters << m_Accordion()->allSelectPaths() << m_State.folder();
+        parameters << m_Screen.m_Accordion()->allSelectPaths() << m_State.folder();
         break;
     default:
         return;
     }
     if (withPassword)
         parameters << password;
-    showJobHud(true);
-    CThreadForDoThingsManager::createNewThreadForDoThings(parameters, key, this,
+    m_Screen.showJobHud(true);
+    CThreadForDoThingsManager::createNewThreadForDoThings(parameters, key, &m_Screen,
                                                           key == QLatin1String(CThreadForDoThingsManager::kZipFiles)
                                                               ? &CUseZip::zipFilesJob
                                                               : &CUseZip::zipSelectFilesJob);
 }
 
-void GIAccordionViewController::openZipArchive(const QString& path)
+void GIAccordionZipFlow::openZipArchive(const QString& path)
 {
     // The job reads the archive's directory (which may be large) and asks
     // back for a password when an entry is encrypted.
     startUnzipJob(path, QString(), false);
 }
 
-void GIAccordionViewController::createPassWordUNZipWithAlertView(platform::AlertController* alert)
+void GIAccordionZipFlow::createPassWordUNZipWithAlertView(platform::AlertController* alert)
 {
     // The job tests the password first: reading a large entry whole must
     // not hold up the screen.
     startUnzipJob(m_CopyUnZipFileFullPath, zipTypedText(alert), true);
 }
 
-void GIAccordionViewController::startUnzipJob(const QString& path, const QString& password, bool withPassword)
+void GIAccordionZipFlow::startUnzipJob(const QString& path, const QString& password, bool withPassword)
 {
     m_CopyUnZipFileFullPath = path;
     QVariantList parameters{path};
     if (withPassword)
         parameters << password;
-    showJobHud(true);
+    m_Screen.showJobHud(true);
     CThreadForDoThingsManager::createNewThreadForDoThings(
-        parameters, QLatin1String(CThreadForDoThingsManager::kUnzipFiles), this, &CUseZip::unzipFilesJob);
+        parameters, QLatin1String(CThreadForDoThingsManager::kUnzipFiles), &m_Screen, &CUseZip::unzipFilesJob);
 }
 
-bool GIAccordionViewController::showZipProgress(const DoThingsResult& result)
+bool GIAccordionZipFlow::showZipProgress(const DoThingsResult& result)
 {
     const bool zip = isZipKey(result.key);
     if (!zip && !isUnzipKey(result.key))
         return false;
-    if (m_Hud)
-        m_Hud->setLabelText(
+    if (CMBProgressHUD* hud = m_Screen.progressHud())
+        hud->setLabelText(
             QStringLiteral("%1:%2").arg(zipScreenText(zip ? "zip" : "unzip"), result.data.toString()));
     return true;
 }
 
-bool GIAccordionViewController::answerZipJob(const DoThingsResult& result, bool stopped)
+bool GIAccordionZipFlow::answerZipJob(const DoThingsResult& result, bool stopped)
 {
     const bool zip = isZipKey(result.key);
     if (!zip && !isUnzipKey(result.key))
         return false;
-    if (m_Hud)
-        m_Hud->hide(true);
-    m_Hud = nullptr;
+    m_Screen.hideJobHud();
     const ZipReport report = CUseZip::reportFromResult(result.data);
     if (zip) {
         if (!report.archiveName.isEmpty())
-            addAndFleshOneFileName(report.archiveName);
+            m_Screen.addAndFleshOneFileName(report.archiveName);
     } else if (!stopped && (report.problem == ZipReport::Problem::WrongPassword ||
                             report.problem == ZipReport::Problem::NeedsPassword)) {
         // Asked for the first time, or again after a wrong one; cancel ends it.
-        m_NotifyType = kUnzipNotifyPassword;
-        CNotify::notifyWithSureOrCancelWithPassWord(
-            zipScreenText(report.problem == ZipReport::Problem::WrongPassword ? "passwordError" : "pleaseEnterPassWord"),
-            this);
+        m_Screen.askPassword(
+            true, zipScreenText(report.problem == ZipReport::Problem::WrongPassword ? "passwordError"
+                                                                                    : "pleaseEnterPassWord"));
         return true;
     } else {
-        doRefleshTable();
+        m_Screen.doRefleshTable();
     }
     const QString notice = CUseZip::noticeText(report);
     if (!notice.isEmpty())

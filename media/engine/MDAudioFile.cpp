@@ -1,6 +1,4 @@
-#include "media/screens/MDAudioFile.h"
-
-#include "appearance/CImageManager.h"
+#include "media/engine/MDAudioFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,12 +12,12 @@ namespace {
 QString tagText(const TagLib::String& s) { return QString::fromStdWString(s.toWString()).trimmed(); }
 } // namespace
 
-MDAudioFile::MDAudioFile(const QString& path) : filePath(path), fileInfoDict(songID3Tags()) {}
+MDAudioFile::MDAudioFile(const QString& path) : m_FilePath(path), m_FileInfoDict(songID3Tags()) {}
 
 QVariantMap MDAudioFile::songID3Tags() const
 {
     QVariantMap info;
-    const QByteArray local = QFile::encodeName(filePath);
+    const QByteArray local = QFile::encodeName(m_FilePath);
     TagLib::FileRef file(local.constData(), true, TagLib::AudioProperties::Average);
     if (file.isNull())
         return info;
@@ -40,23 +38,18 @@ QVariantMap MDAudioFile::songID3Tags() const
 
 QString MDAudioFile::title() const
 {
-    const QString t = fileInfoDict.value(QStringLiteral("title")).toString();
-    return t.isEmpty() ? QUrl::fromPercentEncoding(QFileInfo(filePath).fileName().toUtf8()) : t;
+    const QString t = m_FileInfoDict.value(QStringLiteral("title")).toString();
+    return t.isEmpty() ? QUrl::fromPercentEncoding(QFileInfo(m_FilePath).fileName().toUtf8()) : t;
 }
 
-QString MDAudioFile::artist() const { return fileInfoDict.value(QStringLiteral("artist")).toString(); }
+QString MDAudioFile::artist() const { return m_FileInfoDict.value(QStringLiteral("artist")).toString(); }
 
-QString MDAudioFile::album() const { return fileInfoDict.value(QStringLiteral("album")).toString(); }
+QString MDAudioFile::album() const { return m_FileInfoDict.value(QStringLiteral("album")).toString(); }
 
-double MDAudioFile::duration() const { return fileInfoDict.value(QStringLiteral("duration")).toDouble(); }
+double MDAudioFile::duration() const { return m_FileInfoDict.value(QStringLiteral("duration")).toDouble(); }
 
 QString MDAudioFile::durationInMinutes() const
 {
     const int seconds = int(duration());
     return QString::asprintf("%d:%02d", seconds / 60, seconds % 60);
-}
-
-QImage MDAudioFile::coverImage() const
-{
-    return CImageManager::getOrCreatePubImage(QStringLiteral("AudioPlayerNoArtwork.png"), true);
 }

@@ -1,6 +1,10 @@
-// The file manager's ways of handing files on: the Wi-Fi page for the shown
-// folder, nearby devices, mail and the open-in menu of a row's icon.
+#include "files/screens/GIAccordionSending.h"
+
+#include "files/engine/CFileBrowserState.h"
+#include "files/screens/GIAccordion.h"
+#include "files/screens/GIAccordionViewCell.h"
 #include "files/screens/GIAccordionViewController.h"
+#include "platform/widgets/TableView.h"
 
 #include "appearance/CMBProgressHUD.h"
 #include "foundation/core/CFunction.h"
@@ -23,12 +27,17 @@ QString sendText(const char* key)
 
 } // namespace
 
-QString GIAccordionViewController::sendingFolderName()
+GIAccordionSending::GIAccordionSending(GIAccordionViewController& screen, CFileBrowserState& state)
+    : m_Screen(screen), m_State(state)
+{
+}
+
+QString GIAccordionSending::sendingFolderName()
 {
     return sendText("send") + CFunction::getDateTime(QDateTime::currentDateTime());
 }
 
-QList<GIAccordionViewController::SendItem> GIAccordionViewController::filesToSend(int sendType,
+QList<GIAccordionSending::SendItem> GIAccordionSending::filesToSend(int sendType,
                                                                                   const QString& shownFolder,
                                                                                   const QStringList& paths,
                                                                                   const QString& sendingFolderName)
@@ -65,21 +74,21 @@ QList<GIAccordionViewController::SendItem> GIAccordionViewController::filesToSen
     return items;
 }
 
-QList<GIAccordionViewController::SendItem> GIAccordionViewController::filesToSend(int sendType,
+QList<GIAccordionSending::SendItem> GIAccordionSending::filesToSend(int sendType,
                                                                                   const QString& sendingFolderName)
 {
-    const QStringList paths = sendType == 2 ? m_AccordionTree->allSelectPathsNoDir()
-        : sendType == 3                     ? m_AccordionTree->allSearchPaths()
+    const QStringList paths = sendType == 2 ? m_Screen.m_Accordion()->allSelectPathsNoDir()
+        : sendType == 3                     ? m_Screen.m_Accordion()->allSearchPaths()
                                             : QStringList();
     return filesToSend(sendType, m_State.folder(), paths, sendingFolderName);
 }
 
-void GIAccordionViewController::showTheController()
+void GIAccordionSending::showTheController()
 {
-    CUseOpForPubFuncs::startFtpHttpController(false, m_State.folder(), this);
+    CUseOpForPubFuncs::startFtpHttpController(false, m_State.folder(), &m_Screen);
 }
 
-void GIAccordionViewController::showNearFriend(int sendType)
+void GIAccordionSending::showNearFriend(int sendType)
 {
     m_State.setSendType(sendType);
     const auto& sendToNear = CScreenRegistry::pages().sendToNearFriends;
@@ -93,27 +102,27 @@ void GIAccordionViewController::showNearFriend(int sendType)
         CMBProgressHUD::showHudAutoHideWithText(sendText("pleaseChooseFiles"));
         return;
     }
-    sendToNear(files, m_State.folder(), folderName, this);
+    sendToNear(files, m_State.folder(), folderName, &m_Screen);
 }
 
-void GIAccordionViewController::phoneToPhoneSendAllFiles()
+void GIAccordionSending::phoneToPhoneSendAllFiles()
 {
     showNearFriend(1);
 }
 
-void GIAccordionViewController::phoneToPhoneSendFiles()
+void GIAccordionSending::phoneToPhoneSendFiles()
 {
     showNearFriend(2);
 }
 
-void GIAccordionViewController::phoneToPhoneSendSearchFiles()
+void GIAccordionSending::phoneToPhoneSendSearchFiles()
 {
     showNearFriend(3);
 }
 
-void GIAccordionViewController::mailSelection(bool toAuthor)
+void GIAccordionSending::mailSelection(bool toAuthor)
 {
-    const QStringList attachments = m_AccordionTree->allSelectPathsNoDir();
+    const QStringList attachments = m_Screen.m_Accordion()->allSelectPathsNoDir();
     if (attachments.isEmpty()) {
         CMBProgressHUD::showHudAutoHideWithText(sendText("pleaseChooseFiles"));
         return;
@@ -121,33 +130,26 @@ void GIAccordionViewController::mailSelection(bool toAuthor)
     QStringList to;
     if (toAuthor)
         to << CUseOpForSendMail::authorMailAddress();
-    CUseOpForSendMail::showMailCompose(sendText("share"), to, {}, {}, QString(), attachments, false, this);
+    CUseOpForSendMail::showMailCompose(sendText("share"), to, {}, {}, QString(), attachments, false, &m_Screen);
 }
 
-void GIAccordionViewController::sendMail()
+void GIAccordionSending::sendMail()
 {
     mailSelection(false);
 }
 
-void GIAccordionViewController::shareToAuthor()
+void GIAccordionSending::shareToAuthor()
 {
     mailSelection(true);
 }
 
-void GIAccordionViewController::handleTapPress(int row)
+void GIAccordionSending::handleTapPress(int row)
 {
-    const std::shared_ptr<GITreeNodeBase> node = getTheNode({0, row});
+    const std::shared_ptr<GITreeNodeBase> node = m_Screen.getTheNode({0, row});
     if (!node)
         return;
-    platform::TableView* table = m_TableView();
-    const QRect rowRect = table->rectForRowAtIndexPath({0, row});
-    const GIAccordionViewCell cell = makeCell({0, row});
+    const QRect rowRect = m_Screen.m_TableView()->rectForRowAtIndexPath({0, row});
+    const GIAccordionViewCell cell = m_Screen.makeCell({0, row});
     const QRect icon = cell.layoutSubviews(rowRect.size()).icon.toAlignedRect().translated(rowRect.topLeft());
-    if (!m_MenuAnchor) {
-        m_MenuAnchor = new QWidget(table->viewport());
-        m_MenuAnchor->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    m_MenuAnchor->setGeometry(icon);
-    m_MenuAnchor->show();
-    CUseOpForPubFuncs::shareFile(node->absolutePath(), m_MenuAnchor);
+    CUseOpForPubFuncs::shareFile(node->absolutePath(), m_Screen.menuAnchorAt(icon));
 }
