@@ -10,12 +10,11 @@
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "platform/widgets/Button.h"
 #include "platform/media/MediaPicker.h"
+#include "platform/media/Multimedia.h"
 
-#include <QAudioDevice>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QPointer>
 
 namespace {
@@ -144,7 +143,7 @@ void GIAccordionViewController::recordVoice()
 {
     // The desktop asks no permission for the microphone; without one there
     // is nothing to record from.
-    if (QMediaDevices::defaultAudioInput().isNull()) {
+    if (!platform::Multimedia::hasAudioInput()) {
         CMBProgressHUD::showHudAutoHideWithText(importText("noAudioInput"));
         return;
     }
