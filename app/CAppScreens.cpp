@@ -26,10 +26,7 @@
 #include "media/screens/CDrawPages.h"
 #include "media/screens/CImageEditPages.h"
 #include "media/screens/CImageSelectController.h"
-#include "media/screens/CAvAudioManager.h"
-#include "media/screens/CPlaySysSoundManager.h"
-#include "media/screens/CVoiceController.h"
-#include "media/screens/MDAudioPlayerController.h"
+#include "media/screens/CAudioPages.h"
 #include "media/screens/CQrCodeTestViewController.h"
 #include "media/screens/CUseOpForScanCode.h"
 #include "platform/core/ModuleLoader.h"
@@ -151,20 +148,8 @@ void CAppScreens::registerAll()
     };
     pages.runCodeOnce = [](const QString& code, CAnimationViewController* over, const QString& localPath,
                            bool isInDebuger) { CUseTextPopView::showTextTo(code, localPath, over, isInDebuger); };
-    pages.playSysSound = [](const QString& name) { CPlaySysSoundManager::playSysSound(name); };
-    pages.voicePage = [] { return CVoiceController::createVoiceController(); };
-    pages.recordVoice = &CAvAudioManager::recordToFile;
-    pages.audioPlayer = [](const QString& fullPath, platform::ViewController* over, bool live) {
-        MDAudioPlayerController* page = live ? MDAudioPlayerController::getAudioPlayerController(fullPath)
-                                             : MDAudioPlayerController::createAudioPlayerController(fullPath);
-        if (!page->isOnScreen())
-            CEffectManager::presentViewControllerEffect(page, over ? over : CFunction::getNeedUseViewController());
-    };
-    pages.isAudioInPlay = [] { return MDAudioPlayerController::isAudioInPlay(); };
-    pages.stopAudioPlay = [] { MDAudioPlayerController::stopAudioPlay(); };
-    pages.startAudioPlay = [](platform::ViewController*) { MDAudioPlayerController::startAudioPlay(); };
-    // A recording the app did not stop last time gets a valid header.
-    CAvAudioManager::repairLeftRecording();
+    // The sounds, the recorder and the player: from the audio module.
+    CAudioPages::registerInto(pages);
     pages.isEnterFromBackGroundOnce = [] {
         TarnvelAppDelegate* app = TarnvelAppDelegate::shared();
         return app && app->isEnterFromBackGroundOnce();

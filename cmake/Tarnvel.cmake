@@ -169,6 +169,8 @@ function(tarnvel_test name)
   endif()
   set_target_properties(${name} PROPERTIES AUTOMOC ${ARG_MOC})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${support} GTest::gtest)
+  # The modules that the libraries load on first use.
+  add_dependencies(${name} tarnvel_multimedia_module tarnvel_audio_module tarnvel_barcodes_module)
   tarnvel_compile_setup(${name} ${engine} TEST)
   tarnvel_layer_target(${name} ${engine} HEADERS ${ARG_HEADERS})
   # ctest asks the program for its suites as it starts.

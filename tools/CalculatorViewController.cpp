@@ -5,7 +5,7 @@
 #include "foundation/core/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CAudioPages.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/Label.h"
@@ -258,7 +258,7 @@ void CalculatorViewController::buttonClicked(platform::Button* sender)
         clearTvm();
     else
         inputNumber(title);
-    CPlaySysSoundManager::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
+    CAudioPages::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
 }
 
 // ---- the keys --------------------------------------------------------------------

@@ -24,7 +24,7 @@
 #include "foundation/core/CNotify.h"
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
-#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CAudioPages.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
@@ -339,7 +339,7 @@ void CConsoleController::emptyText()
 
 void CConsoleController::playTipSound()
 {
-    CPlaySysSoundManager::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
+    CAudioPages::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
 }
 
 void CConsoleController::reset()

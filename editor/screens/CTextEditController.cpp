@@ -40,7 +40,7 @@
 #include "foundation/core/CNotify.h"
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
-#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CAudioPages.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
@@ -851,7 +851,7 @@ void CTextEditController::showTextToSomeWhere(const QString& code, const QString
         if (!code.isEmpty())
             m_IDE->askRightViewControllerDo(code, fullPath);
     }
-    CPlaySysSoundManager::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
+    CAudioPages::playSysSound(CGlobals::getGlobals()->getUseVoiceName());
 }
 
 void CTextEditController::showTheTextToSomeWhere()

@@ -12,22 +12,21 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/core/PdfPages.h"
+#include "platform/media/Multimedia.h"
 
 #include <QApplication>
-#include <QAudioOutput>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QImageReader>
 #include <QKeyEvent>
-#include <QMediaPlayer>
+#include <QMetaObject>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <QVideoWidget>
 
 #include <climits>
 #include <cmath>
@@ -165,27 +164,26 @@ private:
 };
 
 // A sound or a film: the picture (films), a play/pause button and the
-// position slider.
+// position slider. The player is Qt Multimedia's, from the multimedia
+// module; without it the view has no player.
 class PreviewMediaView : public QWidget {
 public:
+    using Change = platform::Multimedia::PlayerChange;
+    // QMediaPlayer's values that the view reads.
+    enum { StoppedState = 0, PlayingState = 1, LoadedMedia = 2, InvalidMedia = 7 };
+
     PreviewMediaView(const QString& path, bool video)
     {
-        m_Player = new QMediaPlayer(this);
-        m_Audio = new QAudioOutput(this);
-        m_Player->setAudioOutput(m_Audio);
+        QWidget* picture = nullptr;
+        m_Player = platform::Multimedia::player(path, this, video ? &picture : nullptr,
+                                                [this](Change change, qint64 value) { changed(change, value); });
         auto* layout = new QVBoxLayout(this);
-        if (video) {
-            auto* picture = new QVideoWidget(this);
+        if (picture) {
+            picture->setParent(this);
             picture->setStyleSheet(QStringLiteral("background: black;"));
             picture->setAttribute(Qt::WA_StyledBackground);
-            m_Player->setVideoOutput(picture);
             layout->addWidget(picture, 1);
-            // The first picture shows once the film is read, still paused.
-            connect(m_Player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-                if (status == QMediaPlayer::LoadedMedia && m_Player->playbackState() == QMediaPlayer::StoppedState)
-                    m_Player->pause();
-            });
-        } else {
+        } else if (!video) {
             auto* name = new platform::Label(this);
             name->setText(QFileInfo(path).fileName());
             name->setAlignment(Qt::AlignCenter);
@@ -193,6 +191,7 @@ public:
             layout->addStretch(1);
             layout->addWidget(name);
         }
+        m_Video = video;
         auto* row = new QHBoxLayout;
         m_Play = new platform::Button(this);
         m_Play->setObjectName(QStringLiteral("previewPlay"));
@@ -206,35 +205,70 @@ public:
         if (!video)
             layout->addStretch(1);
         showPlayTitle();
-        connect(m_Play, &QAbstractButton::clicked, this, [this] {
-            if (m_Player->playbackState() == QMediaPlayer::PlayingState)
-                m_Player->pause();
-            else
-                m_Player->play();
+        connect(m_Play, &QAbstractButton::clicked, this, [this] { call(isPlaying() ? "pause" : "play"); });
+        connect(m_Slider, &QSlider::sliderMoved, this, [this](int v) {
+            if (m_Player)
+                QMetaObject::invokeMethod(m_Player, "setPosition", Q_ARG(qint64, v));
         });
-        connect(m_Player, &QMediaPlayer::playbackStateChanged, this, [this] { showPlayTitle(); });
-        connect(m_Player, &QMediaPlayer::durationChanged, this,
-                [this](qint64 d) { m_Slider->setRange(0, int(std::min<qint64>(d, INT_MAX))); });
-        connect(m_Player, &QMediaPlayer::positionChanged, this, [this](qint64 p) {
-            if (!m_Slider->isSliderDown())
-                m_Slider->setValue(int(std::min<qint64>(p, INT_MAX)));
-        });
-        connect(m_Slider, &QSlider::sliderMoved, m_Player, [this](int v) { m_Player->setPosition(v); });
-        m_Player->setSource(QUrl::fromLocalFile(path));
     }
-    ~PreviewMediaView() override { m_Player->stop(); }
-    QMediaPlayer* player() const { return m_Player; }
+    ~PreviewMediaView() override { call("stop"); }
+    QObject* player() const { return m_Player; }
+    // Whether the player cannot read the file (or there is none).
+    bool failed() const
+    {
+        return !m_Player || m_Player->property("error").toInt() != 0
+            || m_Player->property("mediaStatus").toInt() == InvalidMedia;
+    }
+    // Called once the player finds the file unreadable.
+    void onUnreadable(std::function<void()> unreadable) { m_Unreadable = std::move(unreadable); }
 
 private:
+    bool isPlaying() const { return m_Player && m_Player->property("playbackState").toInt() == PlayingState; }
+    void call(const char* method)
+    {
+        if (m_Player)
+            QMetaObject::invokeMethod(m_Player, method);
+    }
+    void changed(Change change, qint64 value)
+    {
+        // Not while the player is being made: failed() tells then.
+        if (!m_Player || !m_Slider)
+            return;
+        switch (change) {
+        case Change::State:
+            showPlayTitle();
+            break;
+        case Change::Status:
+            // The first picture shows once the film is read, still paused.
+            if (m_Video && value == LoadedMedia && m_Player->property("playbackState").toInt() == StoppedState)
+                call("pause");
+            if (value == InvalidMedia && m_Unreadable)
+                m_Unreadable();
+            break;
+        case Change::Duration:
+            m_Slider->setRange(0, int(std::min<qint64>(value, INT_MAX)));
+            break;
+        case Change::Position:
+            if (!m_Slider->isSliderDown())
+                m_Slider->setValue(int(std::min<qint64>(value, INT_MAX)));
+            break;
+        case Change::Error:
+            if (m_Unreadable)
+                m_Unreadable();
+            break;
+        }
+    }
     void showPlayTitle()
     {
-        m_Play->setTitle(m_Player->playbackState() == QMediaPlayer::PlayingState ? previewText("pause")
-                                                                                  : previewText("play"));
+        if (m_Play)
+            m_Play->setTitle(isPlaying() ? previewText("pause") : previewText("play"));
     }
-    QMediaPlayer* m_Player = nullptr;
-    QAudioOutput* m_Audio = nullptr;
+
+    QObject* m_Player = nullptr;
+    bool m_Video = false;
     platform::Button* m_Play = nullptr;
     QSlider* m_Slider = nullptr;
+    std::function<void()> m_Unreadable;
 };
 
 // What is known of a file without showing it: its icon, name, size, date
@@ -388,7 +422,7 @@ CQLPreviewController::Kind CQLPreviewController::kindOfFile(const QString& path)
     return Kind::Info;
 }
 
-QMediaPlayer* CQLPreviewController::mediaPlayer() const
+QObject* CQLPreviewController::mediaPlayer() const
 {
     auto* media = dynamic_cast<PreviewMediaView*>(m_Viewer.data());
     return media ? media->player() : nullptr;
@@ -470,18 +504,15 @@ void CQLPreviewController::showItem(int index)
     Kind shown = Kind::Info;
     QWidget* viewer = makeViewer(path, kindOfFile(path), &shown);
     putViewer(viewer, shown);
-    if (QMediaPlayer* player = mediaPlayer()) {
+    if (auto* media = dynamic_cast<PreviewMediaView*>(m_Viewer.data())) {
         // A sound or film the player cannot read shows what is known of it.
+        QObject* player = media->player();
         auto unreadable = [this, player, path] {
             if (mediaPlayer() == player)
                 putViewer(makePreviewInfoView(path), Kind::Info);
         };
-        connect(player, &QMediaPlayer::errorOccurred, this, unreadable);
-        connect(player, &QMediaPlayer::mediaStatusChanged, this, [unreadable](QMediaPlayer::MediaStatus status) {
-            if (status == QMediaPlayer::InvalidMedia)
-                unreadable();
-        });
-        if (player->error() != QMediaPlayer::NoError)
+        media->onUnreadable(unreadable);
+        if (media->failed())
             unreadable();
     }
     CReInterface::changeNavigationBarTitleNormal(
@@ -513,8 +544,8 @@ void CQLPreviewController::viewWillLayoutSubviews()
 void CQLPreviewController::gotoBackDoSomething()
 {
     CBaseViewController::gotoBackDoSomething();
-    if (QMediaPlayer* player = mediaPlayer())
-        player->stop();
+    if (QObject* player = mediaPlayer())
+        QMetaObject::invokeMethod(player, "stop");
     CQLPreviewControllerDelegateInstance::getQLPreviewControllerDelegateInstance()->previewControllerDidDismiss(this);
 }
 

@@ -5,7 +5,6 @@
 #include <QStringList>
 #include <QUrl>
 
-class QMediaPlayer;
 
 class CQLPreviewController;
 
@@ -52,7 +51,7 @@ public:
     Kind currentKind() const { return m_ShownKind; }
     QWidget* currentView() const { return m_Viewer; }
     // The player of a sound or film on screen, else null.
-    QMediaPlayer* mediaPlayer() const;
+    QObject* mediaPlayer() const;
     // The picture on screen: an image file's, or the first page of a PDF as
     // drawn; null for other kinds. pageCount: the pages of a PDF on screen.
     QImage shownPicture() const;

@@ -12,12 +12,11 @@
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "platform/widgets/Button.h"
 #include "platform/media/MediaPicker.h"
+#include "platform/media/Multimedia.h"
 
-#include <QAudioDevice>
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
-#include <QMediaDevices>
 #include <QPointer>
 
 namespace {
@@ -151,7 +150,7 @@ void GIAccordionImports::recordVoice()
 {
     // The desktop asks no permission for the microphone; without one there
     // is nothing to record from.
-    if (QMediaDevices::defaultAudioInput().isNull()) {
+    if (!platform::Multimedia::hasAudioInput()) {
         CMBProgressHUD::showHudAutoHideWithText(importText("noAudioInput"));
         return;
     }

@@ -1,17 +1,9 @@
-// Results answer text() as UTF-8.
-#ifndef ZX_USE_UTF8
-#define ZX_USE_UTF8
-#endif
 #include "media/engine/Decoder.h"
 
 #include "media/engine/CImageFile.h"
+#include "platform/core/ModuleLoader.h"
 
 #include <QPainter>
-
-#include <ZXing/BarcodeFormat.h>
-#include <ZXing/DecodeHints.h>
-#include <ZXing/ReadBarcode.h>
-#include <ZXing/Result.h>
 
 std::optional<QString> Decoder::decodeImage(const QImage& image, Readers readers)
 {
@@ -27,21 +19,14 @@ std::optional<QString> Decoder::decodeImage(const QImage& image, Readers readers
     } else {
         lum = image.convertToFormat(QImage::Format_Grayscale8);
     }
-    using ZXing::BarcodeFormat;
-    ZXing::DecodeHints hints;
-    if (readers == Readers::QRCode)
-        hints.setFormats(BarcodeFormat::QRCode);
-    else
-        hints.setFormats(BarcodeFormat::UPCE | BarcodeFormat::Code39 | BarcodeFormat::EAN13 | BarcodeFormat::EAN8
-                         | BarcodeFormat::Code93 | BarcodeFormat::Code128 | BarcodeFormat::PDF417
-                         | BarcodeFormat::QRCode | BarcodeFormat::Aztec);
-    hints.setCharacterSet("UTF-8");
-    const ZXing::ImageView view(lum.constBits(), lum.width(), lum.height(), ZXing::ImageFormat::Lum,
-                                int(lum.bytesPerLine()));
-    const ZXing::Result result = ZXing::ReadBarcode(view, hints);
-    if (!result.isValid())
+    // zxing-cpp comes from the barcodes' module, loaded by the first read.
+    using Read = bool (*)(const QImage&, bool, QString*);
+    auto read = reinterpret_cast<Read>(
+        platform::ModuleLoader::entry(QStringLiteral("barcodes"), "tarnvel_barcodes_read"));
+    QString text;
+    if (!read || !read(lum, readers == Readers::Live, &text))
         return std::nullopt;
-    return QString::fromStdString(result.text());
+    return text;
 }
 
 std::optional<QString> Decoder::decodePictureFile(const QString& fullPath)

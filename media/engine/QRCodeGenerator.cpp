@@ -1,11 +1,10 @@
 #include "media/engine/QRCodeGenerator.h"
 
 #include "platform/core/ColorContrast.h"
+#include "platform/core/ModuleLoader.h"
 
 #include <QPainter>
 #include <QPainterPath>
-
-#include <qrencode.h>
 
 namespace {
 // Modules against the white square: far more than text needs, so that any
@@ -19,14 +18,12 @@ QRCodeGenerator::Symbol QRCodeGenerator::encode(const QString& text)
     const QByteArray bytes = text.toUtf8();
     if (bytes.isEmpty())
         return symbol;
-    // The data encoder, not the string one: a text may hold U+0000.
-    QRcode* code = QRcode_encodeData(int(bytes.size()), reinterpret_cast<const unsigned char*>(bytes.constData()), 0,
-                                     QR_ECLEVEL_L);
-    if (!code)
-        return symbol;
-    symbol.width = code->width;
-    symbol.modules.assign(code->data, code->data + std::size_t(code->width) * code->width);
-    QRcode_free(code);
+    // libqrencode comes from the barcodes' module, loaded by the first code.
+    using Encode = bool (*)(const QByteArray&, int*, std::vector<std::uint8_t>*);
+    auto encodeBytes = reinterpret_cast<Encode>(
+        platform::ModuleLoader::entry(QStringLiteral("barcodes"), "tarnvel_barcodes_encode"));
+    if (!encodeBytes || !encodeBytes(bytes, &symbol.width, &symbol.modules))
+        return Symbol();
     return symbol;
 }
 

@@ -3,6 +3,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "foundation/core/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "media/screens/CAudioPages.h"
 #include "media/screens/CVoiceManager.h"
 #include "media/screens/CWaveFileWriter.h"
 #include "platform/widgets/IdleTimer.h"
@@ -23,7 +24,7 @@
 namespace {
 // The recording in progress, so that a launch after the app ended while
 // recording can fix its header.
-const QString kOpenRecordingKey = QStringLiteral("OpenRecordingFile");
+const QString kOpenRecordingKey = CAudioPages::openRecordingKey();
 bool g_IsSessionForRecord = false;
 CAvAudioManager* g_AvAudioManager = nullptr;
 

@@ -4,7 +4,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CAudioPages.h"
 #include "media/screens/CLightOperation.h"
 #include "media/engine/Decoder.h"
 #include "platform/media/CodeCamera.h"
@@ -68,7 +68,7 @@ void ZXingWidgetController::viewDidAppear(bool animated)
     if (m_Capturing || m_Overlay)
         return;
     if (!soundToPlay.isEmpty()) {
-        m_SoundLoaded = CPlaySysSoundManager::getManager()->loadSoundFile(soundToPlay.toLocalFile());
+        m_SoundLoaded = CAudioPages::loadSoundFile(soundToPlay.toLocalFile());
         if (!m_SoundLoaded)
             qWarning("Problem loading nearSound.caf");
     }
@@ -171,7 +171,7 @@ void ZXingWidgetController::deliver(const QString& text, const QList<QPointF>& p
 {
     m_Result = text;
     if (m_SoundLoaded)
-        CPlaySysSoundManager::getManager()->playSoundFile(soundToPlay.toLocalFile());
+        CAudioPages::playSoundFile(soundToPlay.toLocalFile());
     if (m_Overlay)
         m_Overlay->setPoints(points);
     // The owner hears of it on the next turn of the loop.

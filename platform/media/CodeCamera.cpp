@@ -1,11 +1,6 @@
 #include "platform/media/CodeCamera.h"
 
-#include <QCamera>
-#include <QCameraDevice>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
-#include <QVideoFrame>
-#include <QVideoSink>
+#include "platform/media/Multimedia.h"
 
 namespace platform {
 
@@ -17,83 +12,36 @@ std::unique_ptr<CodeCamera>& installedCodeCamera()
     return camera;
 }
 
-// The default camera, made on first use and kept while the process lives,
-// so that the torch keeps its state between pages.
-struct CodeCameraParts {
-    QCamera* camera = nullptr;
-    QMediaCaptureSession* session = nullptr;
-    QVideoSink* sink = nullptr;
-};
-
-CodeCameraParts& codeCameraParts()
-{
-    static CodeCameraParts parts;
-    if (!parts.camera && !QMediaDevices::videoInputs().isEmpty()) {
-        parts.camera = new QCamera(QMediaDevices::defaultVideoInput());
-        parts.session = new QMediaCaptureSession;
-        parts.sink = new QVideoSink;
-        parts.session->setCamera(parts.camera);
-        parts.session->setVideoSink(parts.sink);
-    }
-    return parts;
-}
-
 } // namespace
 
 bool CodeCamera::hasCamera()
 {
-    return !QMediaDevices::videoInputs().isEmpty();
+    return false;
 }
 
 bool CodeCamera::hasTorch()
 {
-    if (!hasCamera())
-        return false;
-    CodeCameraParts& parts = codeCameraParts();
-    return parts.camera && parts.camera->isTorchModeSupported(QCamera::TorchOn);
+    return false;
 }
 
 bool CodeCamera::isTorchOn()
 {
-    return hasTorch() && codeCameraParts().camera->torchMode() == QCamera::TorchOn;
+    return false;
 }
 
-bool CodeCamera::setTorch(bool on)
+bool CodeCamera::setTorch(bool)
 {
-    if (!hasTorch())
-        return false;
-    QCamera* camera = codeCameraParts().camera;
-    // The torch lights only while the camera runs.
-    if (on && !camera->isActive())
-        camera->start();
-    camera->setTorchMode(on ? QCamera::TorchOn : QCamera::TorchOff);
-    return camera->torchMode() == (on ? QCamera::TorchOn : QCamera::TorchOff);
+    return false;
 }
 
-bool CodeCamera::start(const FrameHandler& handler)
+bool CodeCamera::start(const FrameHandler&)
 {
-    CodeCameraParts& parts = codeCameraParts();
-    if (!parts.camera)
-        return false;
-    m_Handler = handler;
-    QObject::disconnect(parts.sink, &QVideoSink::videoFrameChanged, nullptr, nullptr);
-    QObject::connect(parts.sink, &QVideoSink::videoFrameChanged, parts.sink, [this](const QVideoFrame& frame) {
-        if (m_Handler)
-            m_Handler(frame.toImage());
-    });
-    parts.camera->start();
-    return true;
+    return false;
 }
 
 void CodeCamera::stop()
 {
-    CodeCameraParts& parts = codeCameraParts();
     m_Handler = nullptr;
-    if (!parts.camera)
-        return;
-    QObject::disconnect(parts.sink, &QVideoSink::videoFrameChanged, nullptr, nullptr);
-    if (parts.camera->torchMode() != QCamera::TorchOn)
-        parts.camera->stop();
 }
 
 bool CodeCamera::isRunning() const
@@ -104,8 +52,12 @@ bool CodeCamera::isRunning() const
 CodeCamera* CodeCamera::current()
 {
     std::unique_ptr<CodeCamera>& c = installedCodeCamera();
-    if (!c)
-        c = std::make_unique<CodeCamera>();
+    if (!c) {
+        // The real camera comes from the multimedia module; without it, none.
+        c = Multimedia::codeCamera();
+        if (!c)
+            c = std::make_unique<CodeCamera>();
+    }
     return c.get();
 }
 

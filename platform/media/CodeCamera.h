@@ -8,8 +8,9 @@ namespace platform {
 
 // The back camera as the code scanners and the torch use it: live frames
 // handed to a callback on the main thread, and the torch beside the lens.
-// The real one drives Qt Multimedia's default camera; tests install the
-// recording one and feed it pictures.
+// The real one drives Qt Multimedia's default camera (QtCodeCamera, from the
+// multimedia module); this base is a machine without a camera. Tests
+// install the recording one and feed it pictures.
 class CodeCamera {
 public:
     using FrameHandler = std::function<void(const QImage& frame)>;

@@ -1,11 +1,9 @@
 #include "platform/media/MediaPicker.h"
 
-#include "platform/media/CameraCapture.h"
+#include "platform/media/Multimedia.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QCameraDevice>
-#include <QMediaDevices>
 #include <QStandardPaths>
 
 namespace platform {
@@ -60,21 +58,17 @@ QStringList MediaPicker::chooseFiles(QWidget* parent, Kind kind, const QString& 
 
 bool MediaPicker::hasCamera()
 {
-    return !QMediaDevices::videoInputs().isEmpty();
+    return Multimedia::hasCamera();
 }
 
 QImage MediaPicker::takePhoto(QWidget* parent, const QString& title)
 {
-    CameraCapture dialog(CameraCapture::Mode::Photo, QString(), parent);
-    dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted ? dialog.photo() : QImage();
+    return Multimedia::takePhoto(parent, title);
 }
 
 QString MediaPicker::recordVideo(QWidget* parent, const QString& title, const QString& folder)
 {
-    CameraCapture dialog(CameraCapture::Mode::Video, folder, parent);
-    dialog.setWindowTitle(title);
-    return dialog.exec() == QDialog::Accepted ? dialog.video() : QString();
+    return Multimedia::recordVideo(parent, title, folder);
 }
 
 MediaPicker* MediaPicker::current()

@@ -28,7 +28,7 @@
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "app/TarnvelAppDelegate.h"
-#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CAudioPages.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
@@ -680,10 +680,10 @@ TEST_F(EditorScreenTest, EditMenuOffersRunSaveAndSearchOnlyForAFocusedSelection)
     editor->selectProgramTab(tab);
     tab->lineNumTextView()->setSelectedRange(9, 8);
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
-    const int sounds = CPlaySysSoundManager::getManager()->playCount();
+    const int sounds = CAudioPages::soundsPlayed();
     editor->performAction("showTheTextToSomeWhere", tv);
     ASSERT_EQ(handed.size(), 1);
-    EXPECT_EQ(CPlaySysSoundManager::getManager()->playCount(), sounds + 1) << "the tip sound";
+    EXPECT_EQ(CAudioPages::soundsPlayed(), sounds + 1) << "the tip sound";
     EXPECT_EQ(handed[0][0].toString(), "print(2)");
     EXPECT_TRUE(handed[0][1].toString().isEmpty());
     // "Highlight all" searches the selection and puts it into the search field.

@@ -19,7 +19,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QMediaPlayer>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
@@ -192,15 +191,17 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
     for (const char* name : {"sound.wav", "film.mp4"}) {
         SCOPED_TRACE(name);
         preview->showItem(int(preview->m_Files().indexOf(folder + "/" + name)));
-        QMediaPlayer* player = preview->mediaPlayer();
+        // The player comes from the multimedia module: read through its
+        // properties (QMediaPlayer's values: 7 invalid media, 1 playing).
+        QObject* player = preview->mediaPlayer();
         ASSERT_TRUE(player);
-        EXPECT_EQ(player->source(), QUrl::fromLocalFile(folder + "/" + name));
+        EXPECT_EQ(player->property("source").toUrl(), QUrl::fromLocalFile(folder + "/" + name));
         // Read: its length known (a film then shows its first picture, paused).
-        EXPECT_TRUE(testsupport::waitFor([player] { return player->duration() > 0; }));
-        EXPECT_NE(player->mediaStatus(), QMediaPlayer::InvalidMedia);
-        EXPECT_NE(player->playbackState(), QMediaPlayer::PlayingState);
+        EXPECT_TRUE(testsupport::waitFor([player] { return player->property("duration").toLongLong() > 0; }));
+        EXPECT_NE(player->property("mediaStatus").toInt(), 7);
+        EXPECT_NE(player->property("playbackState").toInt(), 1);
     }
-    EXPECT_TRUE(preview->mediaPlayer()->hasVideo());
+    EXPECT_TRUE(preview->mediaPlayer()->property("hasVideo").toBool());
     window->shot("preview-film-pad");
     preview->showItem(int(preview->m_Files().indexOf(folder + "/broken.mp4")));
     EXPECT_TRUE(testsupport::waitFor([this] { return preview->currentKind() == PreviewKind::Info; }));

@@ -223,13 +223,15 @@ TEST_P(LaunchTest, TheBrowserTabShowsItsFrameAtOnceAndLoadsTheEngineBehindIt)
     EXPECT_TRUE(isMapped("libQt6WebEngineCore"));
 }
 
-// FFmpeg and poppler come with the first page that uses them (the codecs'
-// and PDF modules), not with the start.
-TEST_P(LaunchTest, TheStartLoadsNeitherTheCodecsNorThePdfLibrary)
+// FFmpeg, poppler, Qt Multimedia (with PulseAudio) and the code libraries
+// come with the first page that uses them (the codecs', PDF, multimedia,
+// audio and barcodes' modules), not with the start.
+TEST_P(LaunchTest, TheStartLoadsNoneOfTheModulesLibraries)
 {
     TarnvelAppDelegate app;
     ASSERT_NE(launch(app), nullptr);
-    for (const char* library : {"libavcodec", "libavformat", "libswscale", "libpoppler"})
+    for (const char* library : {"libavcodec", "libavformat", "libswscale", "libpoppler", "libQt6Multimedia",
+                                "libpulse", "libsndfile", "libZXing", "libqrencode"})
         EXPECT_FALSE(isMapped(library)) << library;
 }
 

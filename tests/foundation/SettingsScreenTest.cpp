@@ -27,7 +27,6 @@
 #include "foundation/shell/CGADAndIAdViews.h"
 #include "foundation/shell/DrawPatternLockViewController.h"
 #include "app/TarnvelAppDelegate.h"
-#include "media/screens/CVoiceController.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/BarButtonItem.h"
@@ -214,7 +213,12 @@ TEST_F(SettingsScreen, VoiceRowOpensTheTipSoundPage)
     CSetController* settings = launch();
     ASSERT_TRUE(settings);
     tap(settings, "voice");
-    ASSERT_TRUE(shownPage<CVoiceController>());
+    // The page comes from the audio module: known by its class's name.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        platform::ViewController* page = CFunction::getNeedUseViewController();
+        return page && page->isOnScreen() && QLatin1String(page->metaObject()->className()) == "CVoiceController"
+               && !m_App->m_Window()->isInTransition();
+    }));
     closeShownPage(settings);
 }
 

@@ -30,12 +30,13 @@ public:
         m_Server.start(QStringLiteral("pulseaudio"),
                        {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
                         QStringLiteral("--log-level=error"), QStringLiteral("--use-pid-file=no"),
-                        QStringLiteral("-L"),
-                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + m_Socket,
                         QStringLiteral("-L"), QStringLiteral("module-null-sink sink_name=test_sink"),
-                        QStringLiteral("-L"), QStringLiteral("module-null-source source_name=test_source")});
+                        QStringLiteral("-L"), QStringLiteral("module-null-source source_name=test_source"),
+                        QStringLiteral("-L"),
+                        QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + m_Socket});
         EXPECT_TRUE(m_Server.waitForStarted(kHangGuardMs)) << "pulseaudio did not start";
-        // The socket appears once the modules are loaded.
+        // The modules load in order: the socket appears once the sink and
+        // the source are there, not before (a client would find no device).
         m_Ok = waitFor([&] {
             return QFileInfo(m_Socket).exists() || m_Server.state() == QProcess::NotRunning;
         }) && m_Server.state() == QProcess::Running;

@@ -6,11 +6,32 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QImage>
 
 #include <gtest/gtest.h>
 
 namespace {
+
+// Whether a shared library whose file name starts with `name` is mapped.
+bool isMapped(const QString& name)
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains(("/" + name).toUtf8());
+}
+
+// libqrencode and zxing-cpp come with the first code made or read (the
+// barcodes' module), not with the program.
+TEST(QRCode, TheCodeLibrariesLoadWithTheFirstCode)
+{
+    EXPECT_FALSE(isMapped("libqrencode"));
+    EXPECT_FALSE(isMapped("libZXing"));
+    const QImage code = QRCodeGenerator::qrImageOnLight("first", 200, 0, 0, QColor());
+    ASSERT_FALSE(code.isNull());
+    EXPECT_TRUE(isMapped("libqrencode"));
+    EXPECT_EQ(Decoder::decodeImage(code, Decoder::Readers::QRCode), "first");
+    EXPECT_TRUE(isMapped("libZXing"));
+}
 
 // Bytes the largest symbol (version 40) holds as 8-bit data at level L.
 constexpr int kQrCapacityBytes = 2953;

@@ -4,7 +4,7 @@
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "media/screens/OpenUrlAction.h"
-#include "media/screens/CPlaySysSoundManager.h"
+#include "media/screens/CAudioPages.h"
 #include "media/screens/OverlayView.h"
 #include "media/screens/ZXingWidgetController.h"
 #include "platform/widgets/AlertController.h"
@@ -130,7 +130,6 @@ TEST(ScannerWidget, TheBeepPlaysOnAResult)
     camera->camera = true;
     platform::CodeCamera::install(std::move(installed));
     testsupport::ScreenWindow screen;
-    CPlaySysSoundManager* sounds = CPlaySysSoundManager::getManager();
     for (const QString& file : {beep, broken}) {
         WidgetTaker taker;
         auto* widget = new ZXingWidgetController(&taker, true, false);
@@ -138,10 +137,10 @@ TEST(ScannerWidget, TheBeepPlaysOnAResult)
         screen.present(widget);
         ASSERT_TRUE(testsupport::waitFor([&] { return widget->overlayView() && camera->running; }));
         EXPECT_EQ(widget->isSoundLoaded(), file == beep);
-        const int before = sounds->playCount();
+        const int before = CAudioPages::soundsPlayed();
         camera->feed(widgetFrame(ZXing::BarcodeFormat::QRCode, "beep", {240, 240}, 0));
         ASSERT_TRUE(testsupport::waitFor([&] { return !taker.results.isEmpty(); }));
-        EXPECT_EQ(sounds->playCount(), before + (file == beep ? 1 : 0));
+        EXPECT_EQ(CAudioPages::soundsPlayed(), before + (file == beep ? 1 : 0));
         widget->overlayView()->cancelButton()->click();
         screen.root->dismissViewControllerAnimated(false);
         ASSERT_TRUE(testsupport::waitFor([&] { return screen.root->presentedViewController() == nullptr; }));

@@ -1,9 +1,10 @@
-// The codecs' and the PDF modules: out of a program until their first use,
+// The codecs', the PDF and the multimedia modules: out of a program until their first use,
 // then loaded; a program that links a module's library gives its entry
 // instead of loading a second copy.
 #include "platform/media/AudioExport.h"
 #include "platform/core/ModuleLoader.h"
 #include "platform/media/MovieWriter.h"
+#include "platform/media/Multimedia.h"
 #include "platform/core/PdfPages.h"
 #include "platform/pdf/PopplerPdfPages.h"
 #include "tests/support/TestSupport.h"
@@ -100,6 +101,37 @@ TEST(Modules, AProgramThatLinksThePdfLibraryGivesItsEntryInsteadOfLoadingIt)
     ASSERT_TRUE(testsupport::writeFile(dir.path() + "/cut.pdf", "%PDF-1.4 cut"));
     EXPECT_EQ(platform::PdfPages::open(dir.path() + "/cut.pdf", &error), nullptr);
     EXPECT_EQ(error, "not a readable PDF");
+}
+
+// Qt Multimedia comes with the first player (or camera): a player of a
+// real sound that reports its length through the module's callback.
+TEST(Modules, QtMultimediaLoadsWithTheFirstPlayerAndItsReportsArrive)
+{
+    EXPECT_FALSE(ModuleLoader::isLoaded("multimedia"));
+    EXPECT_FALSE(isMapped("libQt6Multimedia"));
+    QTemporaryDir dir;
+    const QString wav = dir.path() + "/tone.wav";
+    const auto made = testsupport::python(
+        "import math,struct,sys,wave\n"
+        "w=wave.open(sys.argv[1],'wb');w.setnchannels(1);w.setsampwidth(2);w.setframerate(8000)\n"
+        "w.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/5))) for i in range(8000)));w.close()",
+        {wav});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    QObject owner;
+    qint64 duration = 0;
+    QObject* player = platform::Multimedia::player(wav, &owner, nullptr,
+                                                   [&](platform::Multimedia::PlayerChange change, qint64 value) {
+                                                       if (change == platform::Multimedia::PlayerChange::Duration)
+                                                           duration = value;
+                                                   });
+    ASSERT_NE(player, nullptr);
+    EXPECT_TRUE(ModuleLoader::isLoaded("multimedia"));
+    EXPECT_TRUE(isMapped("libQt6Multimedia"));
+    EXPECT_EQ(player->parent(), &owner);
+    EXPECT_STREQ(player->metaObject()->className(), "QMediaPlayer");
+    ASSERT_TRUE(testsupport::waitFor([&] { return duration > 0; }));
+    EXPECT_NEAR(double(duration), 1000.0, 50.0);
 }
 
 } // namespace
