@@ -371,18 +371,25 @@ void CUseTextPopBase::showPendingOutput(bool all)
     QElapsedTimer budget;
     budget.start();
     passOverDroppedOutput();
+    // Output comes faster than the view can show it: what this turn shows
+    // is likely passed over in a later one. One slice a frame keeps the
+    // view moving without taking the thread from the run.
+    const bool flooding = m_PassedOver;
     if (m_PassedOver) {
         const qint64 lines = m_PassedOverLines;
         m_PassedOverLines = 0;
         m_PassedOver = false;
         dropShownOutput(lines);
     }
+    int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
-        if (!all && budget.elapsed() >= kSliceBudgetMs) {
+        if (!all && (budget.elapsed() >= kSliceBudgetMs || (flooding && slices > 0))) {
             m_CopyShowStrScheduled = true;
-            MainThread::after(this, 0, [this] { doForPrintChat(); }, QStringLiteral("doForPrintChat"));
+            MainThread::after(this, flooding ? kShowLaterMs : 0, [this] { doForPrintChat(); },
+                              QStringLiteral("doForPrintChat"));
             return;
         }
+        ++slices;
         // The slice is taken before it is shown: showing may add output.
         const QString slice = takePendingSlice();
         printStrOnDefInterface(slice);
