@@ -296,8 +296,11 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
     EXPECT_GE(std::count_if(screen.shows.begin(), screen.shows.end(),
                             [&](const QString& s) { return s.contains(QLatin1Char('x')) || s.contains(QLatin1Char('y')); }),
               5);
-    for (const QString& s : screen.shows)
+    // A slice holds at most 128 Ki units, and at most 2048 lines.
+    for (const QString& s : screen.shows) {
         EXPECT_LE(s.size(), 128 * 1024);
+        EXPECT_LE(s.count(QLatin1Char('\n')), 2048);
+    }
     EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
 }
 
