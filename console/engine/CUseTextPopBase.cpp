@@ -29,6 +29,9 @@ constexpr int kShowLaterMs = 16;
 // as fit in the time budget of one turn of the event loop; the rest follows
 // on the next turn, so that painting and input go on between.
 constexpr qsizetype kSliceUnits = 128 * 1024;
+// A line costs the text view far more than a character: a slice of short
+// lines also ends at this many, so that it fits in the time budget.
+constexpr qint64 kSliceLines = 2048;
 constexpr int kSliceBudgetMs = 12;
 constexpr size_t kThreadStack = 0x300000;
 // Output handed to the main thread that a run may have in flight.
@@ -280,12 +283,14 @@ void CUseTextPopBase::printStrOnDefInterface(const QString& text)
     changeStartCopyText();
 }
 
-// Whole lines up to the slice size; a longer line is shown in parts of the
-// slice size, as it arrives (the text view cuts it into paragraphs of
-// bounded length, so a part lays out again only the paragraph it goes on).
+// Whole lines up to the slice size (in units and in lines); a longer line is
+// shown in parts of the slice size, as it arrives (the text view cuts it into
+// paragraphs of bounded length, so a part lays out again only the paragraph
+// it goes on).
 QString CUseTextPopBase::takePendingSlice()
 {
     QString slice;
+    qint64 sliceLines = 0;
     while (!m_CopyShowStr.isEmpty()) {
         const QString& first = m_CopyShowStr.first();
         const QStringView rest = QStringView(first).mid(m_CopyShowStrOffset);
@@ -302,6 +307,13 @@ QString CUseTextPopBase::takePendingSlice()
                     --n;
             }
         }
+        // The line that fills the slice's lines ends it.
+        for (qsizetype i = 0; i < n; ++i) {
+            if (rest.at(i) == QLatin1Char('\n') && ++sliceLines == kSliceLines) {
+                n = i + 1;
+                break;
+            }
+        }
         const bool wholeRest = n == rest.size();
         if (slice.isEmpty() && m_CopyShowStrOffset == 0 && wholeRest)
             slice = std::move(m_CopyShowStr.first());
@@ -313,11 +325,12 @@ QString CUseTextPopBase::takePendingSlice()
         } else {
             m_CopyShowStrOffset += n;
         }
-        if (!wholeRest || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
+        if (!wholeRest || sliceLines >= kSliceLines
+            || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
             break;
     }
     m_CopyShowStrUnits -= slice.size();
-    m_CopyShowStrLines -= countNewlines(slice);
+    m_CopyShowStrLines -= sliceLines;
     return slice;
 }
 
@@ -371,18 +384,25 @@ void CUseTextPopBase::showPendingOutput(bool all)
     QElapsedTimer budget;
     budget.start();
     passOverDroppedOutput();
+    // Output comes faster than the view can show it: what this turn shows
+    // is likely passed over in a later one. One slice a frame keeps the
+    // view moving without taking the thread from the run.
+    const bool flooding = m_PassedOver;
     if (m_PassedOver) {
         const qint64 lines = m_PassedOverLines;
         m_PassedOverLines = 0;
         m_PassedOver = false;
         dropShownOutput(lines);
     }
+    int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
-        if (!all && budget.elapsed() >= kSliceBudgetMs) {
+        if (!all && (budget.elapsed() >= kSliceBudgetMs || (flooding && slices > 0))) {
             m_CopyShowStrScheduled = true;
-            MainThread::after(this, 0, [this] { doForPrintChat(); }, QStringLiteral("doForPrintChat"));
+            MainThread::after(this, flooding ? kShowLaterMs : 0, [this] { doForPrintChat(); },
+                              QStringLiteral("doForPrintChat"));
             return;
         }
+        ++slices;
         // The slice is taken before it is shown: showing may add output.
         const QString slice = takePendingSlice();
         printStrOnDefInterface(slice);

@@ -386,9 +386,9 @@ void CConsoleController::addTheShowString(const QString& text)
     if (caret.position() != end || caret.anchor() != end) {
         tv->setSelectedRange(end, 0);
         if (!tv->hasFocus())
-            m_TextViewField->scrollToEnd();
+            m_TextViewField->scrollToEndSoon();
     } else {
-        m_TextViewField->scrollToEnd();
+        m_TextViewField->scrollToEndSoon();
     }
 }
 

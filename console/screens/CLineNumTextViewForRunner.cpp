@@ -222,6 +222,20 @@ void CLineNumTextViewForRunner::scrollToEnd()
     bar->setValue(bar->maximum());
 }
 
+void CLineNumTextViewForRunner::scrollToEndSoon()
+{
+    if (m_ScrollToEndPending)
+        return;
+    m_ScrollToEndPending = true;
+    MainThread::after(
+        this, 0,
+        [this] {
+            m_ScrollToEndPending = false;
+            scrollToEnd();
+        },
+        QStringLiteral("scrollToEnd"));
+}
+
 bool CLineNumTextViewForRunner::textView_shouldChangeTextInRange_replacementText(CUITextView* view, qint64 location,
                                                                                 qint64, const QString& text)
 {

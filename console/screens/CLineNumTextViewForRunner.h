@@ -55,6 +55,9 @@ public:
     // Lines dropped from the start since the text was last cleared.
     qint64 droppedLines() const { return m_DroppedLines; }
     void scrollToEnd();
+    // Scrolls to the end once this turn of the event loop is over: output
+    // shown in several pieces in one turn lays the end out once.
+    void scrollToEndSoon();
 
     bool isChangeReturnSpace() override { return false; }
     QStringList returnNeedMoreSpaceCharacts() override { return {}; }
@@ -88,4 +91,5 @@ private:
     qint64 m_PictureBytesTotal = 0;
     qint64 m_PictureBudget = kMaxPictureBytes;
     QElapsedTimer m_SinceOutput;
+    bool m_ScrollToEndPending = false;
 };

@@ -102,14 +102,15 @@ void CYRTextViewForNote::checkAndHightLightTheSymbol()
     const qint64 p = selectedLocation();
     const QString t = plainText();
     auto charAt = [&](qint64 i) { return t.at(i); };
-    const Range visible = visibleRangeConsideringInsets(true);
+    // Finding the visible range lays the shown paragraphs out: only a match
+    // needs it.
     if (p > 0) {
         const QChar before = charAt(p - 1);
         if (before == QLatin1Char(')') || before == QLatin1Char(']') || before == QLatin1Char('}')) {
             const qint64 open = searchMatchSymbol(before, p - 2);
             if (open >= 0) {
                 m_SymbolRanges = {{open, 1}, {p - 1, 1}};
-                if (open < visible.first)
+                if (open < visibleRangeConsideringInsets(true).first)
                     addFindButton({open, 1}, {p - 1, 1});
                 viewport()->update();
                 return;
@@ -122,6 +123,7 @@ void CYRTextViewForNote::checkAndHightLightTheSymbol()
             const qint64 close = searchMatchSymbol2(after, p + 1);
             if (close >= 0) {
                 m_SymbolRanges = {{p, 1}, {close, 1}};
+                const Range visible = visibleRangeConsideringInsets(true);
                 if (close > visible.first + visible.second)
                     addFindButton({p, 1}, {close, 1});
                 viewport()->update();

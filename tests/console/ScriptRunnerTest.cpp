@@ -296,9 +296,59 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
     EXPECT_GE(std::count_if(screen.shows.begin(), screen.shows.end(),
                             [&](const QString& s) { return s.contains(QLatin1Char('x')) || s.contains(QLatin1Char('y')); }),
               5);
-    for (const QString& s : screen.shows)
+    // A slice holds at most 128 Ki units, and at most 2048 lines.
+    for (const QString& s : screen.shows) {
         EXPECT_LE(s.size(), 128 * 1024);
+        EXPECT_LE(s.count(QLatin1Char('\n')), 2048);
+    }
     EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
+}
+
+// Output past the view's bound is passed over before it is shown: the view
+// drops what it shows and hears how many lines went, and the last lines the
+// bound keeps are shown whole and in order. While output passes over, a turn
+// shows one slice and the next turn comes a frame later, leaving the thread
+// to the run.
+TEST_F(ScriptRunnerTest, OutputPastTheBoundIsPassedOverAndPaced)
+{
+    double clock = 1000.0;
+    CUseTextPopBase::setClockForTesting([&clock] { return clock; });
+    struct Screen : CUseTextPopBase {
+        QString shown;
+        qint64 gone = 0;
+        int shows = 0;
+        void printStrOnDefInterface(const QString& text) override
+        {
+            shown += text;
+            ++shows;
+        }
+        OutputBound outputBound() const override { return {20000, 1 << 24, 17500, 7 << 21}; }
+        void dropShownOutput(qint64 passedOver) override
+        {
+            gone += std::count(shown.begin(), shown.end(), QLatin1Char('\n')) + passedOver;
+            shown.clear();
+        }
+    } screen;
+    const int total = 60000;
+    auto lines = [](int from, int to) {
+        QString s;
+        for (int i = from; i < to; ++i)
+            s += QStringLiteral("line %1 ..........\n").arg(i, 6, 10, QLatin1Char('0'));
+        return s;
+    };
+    for (int i = 0; i < total; i += 1000)
+        screen.printStrOnMainThread(lines(i, i + 1000));
+    ASSERT_EQ(screen.shows, 1); // the first chunk at once, the rest waits
+    ASSERT_EQ(testsupport::runDelayedNow(&screen, QStringLiteral("doForPrintChat")), 1);
+    EXPECT_EQ(screen.shows, 2);
+    const QList<QTimer*> next = platform::MainThread::pendingDelayed(&screen, QStringLiteral("doForPrintChat"));
+    ASSERT_EQ(next.size(), 1);
+    EXPECT_EQ(next.first()->interval(), 16);
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen.getCopyShowStr().isEmpty(); }));
+    const QStringList shown = screen.shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(shown.size(), 17500);
+    EXPECT_EQ(screen.gone + shown.size(), total);
+    EXPECT_EQ(shown.join(QLatin1Char('\n')) + QLatin1Char('\n'), lines(total - int(shown.size()), total));
 }
 
 // A run takes the spare host and the next spare starts at once, so the run
