@@ -42,6 +42,8 @@
 #include <QScroller>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 QString text(const char* key)
 {
@@ -628,13 +630,41 @@ void GIAccordionViewController::onExpand(GIAccordionViewCell* cell)
     auto node = std::dynamic_pointer_cast<GITreeNode>(getTheNode(path));
     if (!node || !node->isDirectory() || isInSearch())
         return;
-    if (node->directoryIsExpanded())
+    if (std::find(m_Listing.begin(), m_Listing.end(), node.get()) != m_Listing.end())
+        return;
+    if (node->directoryIsExpanded()) {
         m_AccordionTree->collapseNodeAtIndex(cell->row);
-    else
+    } else if (m_AccordionTree->expandNeedsListing(cell->row)) {
+        expandAfterListing(node);
+        return;
+    } else {
         m_AccordionTree->expandNodeAtIndex(cell->row);
+    }
     // The table has no row animations: the changed range shows at reload.
     doReloadTable();
     showFileNums();
+}
+
+void GIAccordionViewController::expandAfterListing(const GITreeNode::Ptr& node)
+{
+    m_Listing.push_back(node.get());
+    const QString path = node->absolutePath();
+    const qint64 nodeType = node->nodeType();
+    const QStringList hidden = COpenFile::getFileExtension();
+    const QList<CFileSort::Descriptor> by = m_AccordionTree->sortDescriptors();
+    const std::weak_ptr<GITreeNode> weak = node;
+    const GITreeNode* key = node.get();
+    platform::WorkQueue::shared().run(
+        this, [path, nodeType, hidden, by] { return GITree::listSorted(path, nodeType, hidden, by); },
+        [this, weak, key, by](GITreeNode::Children kids) {
+            m_Listing.erase(std::remove(m_Listing.begin(), m_Listing.end(), key), m_Listing.end());
+            const GITreeNode::Ptr listed = weak.lock();
+            if (!listed)
+                return;
+            m_AccordionTree->expandWithChildren(listed, std::move(kids), by);
+            doReloadTable();
+            showFileNums();
+        });
 }
 
 bool GIAccordionViewController::tapExpandButton(int row)

@@ -19,6 +19,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CMBProgressHUD;
 class CRefreshTableHeadView;
@@ -315,6 +316,8 @@ private:
     void deleteEverythingNow();
     void deleteSearchResultsNow();
     void showSearchHits(const CFileSearchHits& hits, bool final);
+    // Lists and sorts a large folder on the work queue, then expands it.
+    void expandAfterListing(const GITreeNode::Ptr& node);
     void showZipMenu(QWidget* sender);
     void startZipJob(const QString& password, bool withPassword);
     void startUnzipJob(const QString& path, const QString& password, bool withPassword);
@@ -344,6 +347,8 @@ private:
     bool m_LongPressFired = false;
     QPointer<QWidget> m_MenuAnchor;
     std::unique_ptr<CFileSearch> m_Search;
+    // Folders being listed to expand; a tap on one meanwhile does nothing.
+    std::vector<const GITreeNode*> m_Listing;
     int m_NotifyType = 0;
     int m_CopyOrMoveFileType = 0;
     QPointer<CMBProgressHUD> m_Hud;
