@@ -26,6 +26,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/core/WorkQueue.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/MemoryPages.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/ScrollIndicators.h"
@@ -1527,19 +1528,18 @@ void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool
 {
     if (!isInSearch())
         return;
-    std::vector<std::shared_ptr<GITreeNodeBase>> nodes;
-    nodes.reserve(hits.size());
-    for (const CFileSearchHit& hit : hits)
-        nodes.push_back(GITreeNodeBase::createWithName(hit.name, hit.parentPath));
     // Each report holds only the hits found since the last one; they show in
     // the order found until the walk ends with the sorted order of them all.
     auto& results = m_AccordionTree->searchNodes();
-    results.insert(results.end(), nodes.begin(), nodes.end());
+    if (results.capacity() < results.size() + hits.size())
+        platform::MemoryPages::reserve(results, std::max(2 * results.size(), results.size() + hits.size()));
+    for (const CFileSearchHit& hit : hits)
+        results.push_back(GITreeNodeBase::createWithName(hit.name, hit.parentPath));
     if (final) {
         const std::vector<quint32>& order = m_Search->sortedOrder();
         if (order.size() == results.size() && m_Search->sortedBy() == m_AccordionTree->sortDescriptors()) {
             std::vector<std::shared_ptr<GITreeNodeBase>> sorted;
-            sorted.reserve(results.size());
+            platform::MemoryPages::reserve(sorted, results.size());
             for (const quint32 i : order)
                 sorted.push_back(std::move(results[i]));
             results = std::move(sorted);
