@@ -1,10 +1,13 @@
 #include "files/screens/GITree.h"
 
+#include "platform/core/MemoryPages.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <iterator>
 
 #include <dirent.h>
 
@@ -60,8 +63,12 @@ int GITree::insertChildren(GITreeNode* node, int at)
     if (!kids)
         return 0;
     Rows sub;
+    platform::MemoryPages::reserve(sub, size_t(visibleCount(node)));
     compositeSortedNodes(sub, node);
-    _sortedNodes->insert(_sortedNodes->begin() + at, sub.begin(), sub.end());
+    Rows& rows = *_sortedNodes;
+    if (rows.capacity() < rows.size() + sub.size())
+        platform::MemoryPages::reserve(rows, std::max(2 * rows.size(), rows.size() + sub.size()));
+    rows.insert(rows.begin() + at, std::make_move_iterator(sub.begin()), std::make_move_iterator(sub.end()));
     return int(sub.size());
 }
 
