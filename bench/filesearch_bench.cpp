@@ -7,6 +7,7 @@
 #include "bench/BenchSupport.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "platform/widgets/SearchBar.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/Window.h"
 
@@ -120,6 +121,8 @@ double worst(const std::vector<double>& v)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the app sets it.
+    platform::Application::mapLargeAllocations();
     QApplication app(argc, argv);
     const benchsupport::PadScreens screens;
     platform::Window window;

@@ -9,6 +9,7 @@
 #include "platform/widgets/Animation.h"
 #include "platform/core/Device.h"
 #include "platform/core/PlatformPaths.h"
+#include "platform/widgets/Application.h"
 #include "platform/widgets/TableView.h"
 #include "platform/widgets/Window.h"
 
@@ -75,6 +76,8 @@ double peerOnce(const QString& folder)
 
 int main(int argc, char** argv)
 {
+    // The allocator as the app sets it.
+    platform::Application::mapLargeAllocations();
     QApplication app(argc, argv);
     const benchsupport::PadScreens screens;
     QTemporaryDir data;

@@ -5,9 +5,11 @@
 #include "foundation/core/CThreadForDoThings.h"
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/MemoryPages.h"
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <dirent.h>
@@ -112,8 +114,11 @@ public:
             if (parent.isNull())
                 parent = QFile::decodeName(path);
             m_Result.push_back({QFile::decodeName(name), parent});
-            if (m_Names)
+            if (m_Names) {
+                if (m_Names->size() == m_Names->capacity())
+                    platform::MemoryPages::reserve(*m_Names, std::max<size_t>(4096, 2 * m_Names->size()));
                 m_Names->push_back(m_Result.back().name);
+            }
         }
         report();
         for (const CFolderEntries::Entry& e : listing.entries) {
@@ -161,12 +166,13 @@ public:
     }
 
     // The report as the job hands it over, its hits moved in, not copied.
-    static QVariant reportOf(CFileSearchHits hits, bool final, std::vector<quint32> sortedOrder)
+    static QVariant reportOf(CFileSearchHits hits, bool final, std::vector<quint32> sortedOrder, bool walked = false)
     {
         QVariant v = QVariant::fromValue(CFileSearchReport{});
         auto* report = static_cast<CFileSearchReport*>(v.data());
         report->hits = std::move(hits);
         report->final = final;
+        report->walked = walked;
         report->sortedOrder = std::move(sortedOrder);
         return v;
     }
@@ -293,10 +299,15 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
     walk.folder(rootPath(folder));
     if (!job.checkFunc())
         return {};
+    if (!order.isEmpty())
+        job.threadInDoFlushTheDataCall(Walk::reportOf(walk.unreported(), false, {}, true));
     std::vector<quint32> sorted;
     if (namesOnly) {
-        const std::vector<QStringView> views(names.begin(), names.end());
+        std::vector<QStringView> views;
+        platform::MemoryPages::reserve(views, names.size());
+        views.assign(names.begin(), names.end());
         const std::vector<size_t> positions = CFileSort::sortedOrderOfNames(views, order);
+        platform::MemoryPages::reserve(sorted, positions.size());
         sorted.assign(positions.begin(), positions.end());
     } else {
         sorted = sortHits(result, order);
@@ -328,9 +339,11 @@ void CFileSearch::threadInDoFlushTheData(const DoThingsResult& result)
     if (result.data.metaType() != QMetaType::fromType<CFileSearchReport>())
         return;
     const auto* report = static_cast<const CFileSearchReport*>(result.data.constData());
+    if (m_Waiting.capacity() < m_Waiting.size() + report->hits.size())
+        platform::MemoryPages::reserve(m_Waiting, std::max(2 * m_Waiting.size(), m_Waiting.size() + report->hits.size()));
     m_Waiting.insert(m_Waiting.end(), report->hits.begin(), report->hits.end());
     const qint64 now = m_Clock();
-    if (!report->final && m_RefreshTime && now - *m_RefreshTime <= kRefreshMs)
+    if (!report->final && !report->walked && m_RefreshTime && now - *m_RefreshTime <= kRefreshMs)
         return;
     m_RefreshTime = now;
     if (report->final)

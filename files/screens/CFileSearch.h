@@ -34,6 +34,9 @@ struct CFileSearchReport {
     CFileSearchHits hits;
     bool final = false;
     std::vector<quint32> sortedOrder;
+    // The walk has ended and only the order is to come: the hits held back
+    // show now, while the walk's thread sorts.
+    bool walked = false;
 };
 Q_DECLARE_METATYPE(CFileSearchReport)
 
@@ -41,7 +44,8 @@ Q_DECLARE_METATYPE(CFileSearchReport)
 // text, ignoring case, found by the worker job "searchFiles". A folder's own
 // matches come before those of its sub-folders. Results reach the callback
 // as they come, each hit once: partial batches at most every kRefreshMs (a
-// batch held back joins the next one), the last batch always, with the
+// batch held back joins the next one, and shows when the walk ends, before
+// its sort), the last batch always, with the
 // sorted order of them all when the start named one (sorting is the walk's
 // work, not the main thread's); each start abandons the previous walk. Symbolic links are listed but never followed.
 class CFileSearch : public QObject, public CThreadForDoThingsDelegate {

@@ -2,6 +2,7 @@
 
 #include "files/screens/GITreeNodeBase.h"
 #include "foundation/engine/CPropertyFile.h"
+#include "platform/core/MemoryPages.h"
 
 #include <QVariantMap>
 
@@ -10,10 +11,6 @@
 namespace {
 const QString kFile = QStringLiteral("fileSystemData.plist");
 
-int directed(bool ascending, int cmp)
-{
-    return ascending ? cmp : -cmp;
-}
 } // namespace
 
 QList<CFileSort::Descriptor> CFileSort::descriptors(const States& s)
@@ -51,17 +48,12 @@ QStringView extensionOf(QStringView name, QString& store)
 
 } // namespace
 
-// Keys side by side with their position, so the sort walks one array.
+// What the sort reads of one entry.
 struct CFileSort::Entry {
     QStringView extension;
     QStringView name;
-    // The first units of each, in order as numbers (see prefixKey): four
-    // of the extension, eight of the name (names often share four).
-    quint64 extensionKey = 0;
-    quint64 nameKey[2] = {0, 0};
     qint64 date = 0;
     quint64 size = 0;
-    size_t at = 0;
 };
 
 bool CFileSort::needsAttributes(const QList<Descriptor>& by)
@@ -72,7 +64,9 @@ bool CFileSort::needsAttributes(const QList<Descriptor>& by)
 std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by)
 {
     const bool needAttributes = needsAttributes(by);
-    std::vector<Entry> entries(nodes.size());
+    std::vector<Entry> entries;
+    platform::MemoryPages::reserve(entries, nodes.size());
+    entries.resize(nodes.size());
     for (size_t i = 0; i < nodes.size(); ++i) {
         Entry& e = entries[i];
         e.name = nodes[i]->filename();
@@ -87,7 +81,9 @@ std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& n
 
 std::vector<size_t> CFileSort::sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by)
 {
-    std::vector<Entry> entries(names.size());
+    std::vector<Entry> entries;
+    platform::MemoryPages::reserve(entries, names.size());
+    entries.resize(names.size());
     for (size_t i = 0; i < names.size(); ++i)
         entries[i].name = names[i];
     return order(entries, by);
@@ -99,76 +95,130 @@ constexpr qsizetype kKeyUnits = 4;
 
 // kKeyUnits code units from `from` on as one number, the first highest,
 // padded with zeros (no name holds a zero): two keys compare as those
-// units do.
-quint64 prefixKey(QStringView s, qsizetype from = 0)
+// units do, and a key holding a zero unit is the text's last.
+quint64 prefixKey(QStringView s, qsizetype from)
 {
     quint64 key = 0;
+    const char16_t* units = s.utf16();
     for (qsizetype i = from; i < from + kKeyUnits; ++i)
-        key = (key << 16) | (i < s.size() ? quint64(s.utf16()[i]) : 0);
+        key = (key << 16) | (i < s.size() ? quint64(units[i]) : 0);
     return key;
 }
 
-// QStringView::compare with Qt::CaseSensitive (UTF-16 code units in order):
-// the keys of the first keys * kKeyUnits units decide most pairs, the units
-// after them the rest.
-int compareUnits(QStringView a, const quint64* aKeys, QStringView b, const quint64* bKeys, qsizetype keys)
+bool holdsZeroUnit(quint64 key)
 {
-    for (qsizetype k = 0; k < keys; ++k)
-        if (aKeys[k] != bKeys[k])
-            return aKeys[k] < bKeys[k] ? -1 : 1;
-    const qsizetype n = std::min(a.size(), b.size());
-    const char16_t* x = a.utf16();
-    const char16_t* y = b.utf16();
-    for (qsizetype i = keys * kKeyUnits; i < n; ++i)
-        if (x[i] != y[i])
-            return x[i] < y[i] ? -1 : 1;
-    return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
+    for (int k = 0; k < kKeyUnits; ++k)
+        if (((key >> (16 * k)) & 0xffff) == 0)
+            return true;
+    return false;
 }
 
+struct Slot {
+    quint64 key;
+    quint32 at;
+};
+
 } // namespace
+
+// Sorts by one key of each entry at a time, most significant first: the
+// criteria in order, a text by kKeyUnits code units at a time (as
+// QStringView::compare, case-sensitive). Only the runs that tie go on to
+// the next key, so each text is read a few times in all instead of at each
+// of the n log n comparisons of a plain sort, whose reads of texts spread
+// over the heap missed the cache.
+class CFileSort::KeySorter {
+public:
+    KeySorter(const std::vector<Entry>& entries, const QList<Descriptor>& by) : m_Entries(entries), m_By(by) {}
+
+    std::vector<size_t> sorted()
+    {
+        platform::MemoryPages::reserve(m_Slots, m_Entries.size());
+        for (size_t i = 0; i < m_Entries.size(); ++i)
+            m_Slots.push_back({0, quint32(i)});
+        if (!m_By.isEmpty())
+            sortRun(0, m_Slots.size(), 0, 0);
+        std::vector<size_t> positions;
+        platform::MemoryPages::reserve(positions, m_Slots.size());
+        for (const Slot& slot : m_Slots)
+            positions.push_back(slot.at);
+        return positions;
+    }
+
+private:
+    // The word-th key of criterion d, reversed for a descending one.
+    quint64 keyOf(const Entry& e, qsizetype d, qsizetype word) const
+    {
+        const Descriptor& by = m_By[d];
+        quint64 key = 0;
+        switch (by.key) {
+        case Key::Type:
+            key = prefixKey(e.extension, word * kKeyUnits);
+            break;
+        case Key::Name:
+            key = prefixKey(e.name, word * kKeyUnits);
+            break;
+        case Key::Date:
+            key = quint64(e.date) ^ (quint64(1) << 63);
+            break;
+        case Key::Size:
+            key = e.size;
+            break;
+        }
+        return by.ascending ? key : ~key;
+    }
+
+    // Entries that share this key share the whole criterion.
+    bool endsCriterion(quint64 key, qsizetype d) const
+    {
+        const Descriptor& by = m_By[d];
+        if (by.key == Key::Date || by.key == Key::Size)
+            return true;
+        return holdsZeroUnit(by.ascending ? key : ~key);
+    }
+
+    // Slots [begin, end) tie on every key before (d, word).
+    void sortRun(size_t begin, size_t end, qsizetype d, qsizetype word)
+    {
+        for (size_t i = begin; i < end; ++i)
+            m_Slots[i].key = keyOf(m_Entries[m_Slots[i].at], d, word);
+        // Equal keys keep their listing order: the position decides last.
+        std::sort(m_Slots.begin() + qsizetype(begin), m_Slots.begin() + qsizetype(end),
+                  [](const Slot& a, const Slot& b) { return a.key != b.key ? a.key < b.key : a.at < b.at; });
+        for (size_t run = begin; run < end;) {
+            size_t next = run + 1;
+            while (next < end && m_Slots[next].key == m_Slots[run].key)
+                ++next;
+            if (next - run > 1) {
+                if (!endsCriterion(m_Slots[run].key, d))
+                    sortRun(run, next, d, word + 1);
+                else if (d + 1 < m_By.size())
+                    sortRun(run, next, d + 1, 0);
+            }
+            run = next;
+        }
+    }
+
+    const std::vector<Entry>& m_Entries;
+    const QList<Descriptor>& m_By;
+    std::vector<Slot> m_Slots;
+};
 
 std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<Descriptor>& by)
 {
     const bool needExtension = std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Type; });
-    std::vector<QString> lowered(needExtension ? entries.size() : 0);
-    for (size_t i = 0; i < entries.size(); ++i) {
-        Entry& e = entries[i];
-        e.at = i;
-        e.nameKey[0] = prefixKey(e.name);
-        e.nameKey[1] = prefixKey(e.name, kKeyUnits);
-        if (needExtension) {
-            e.extension = extensionOf(e.name, lowered[i]);
-            e.extensionKey = prefixKey(e.extension);
-        }
-    }
-    // Equal keys keep their listing order: the position decides last, which
-    // makes the plain sort stable.
-    std::sort(entries.begin(), entries.end(), [&by](const Entry& a, const Entry& b) {
-        for (const Descriptor& d : by) {
-            int cmp = 0;
-            switch (d.key) {
-            case Key::Type:
-                cmp = compareUnits(a.extension, &a.extensionKey, b.extension, &b.extensionKey, 1);
-                break;
-            case Key::Name:
-                cmp = compareUnits(a.name, a.nameKey, b.name, b.nameKey, 2);
-                break;
-            case Key::Date:
-                cmp = a.date < b.date ? -1 : a.date > b.date ? 1 : 0;
-                break;
-            case Key::Size:
-                cmp = a.size < b.size ? -1 : a.size > b.size ? 1 : 0;
-                break;
+    // The extensions that lower-casing changes (few); the views point into
+    // their texts, which stay where they are when the list grows.
+    std::vector<QString> lowered;
+    if (needExtension)
+        for (Entry& e : entries) {
+            QString store;
+            e.extension = extensionOf(e.name, store);
+            if (!store.isNull()) {
+                lowered.push_back(std::move(store));
+                e.extension = lowered.back();
             }
-            if (cmp != 0)
-                return directed(d.ascending, cmp) < 0;
         }
-        return a.at < b.at;
-    });
-    std::vector<size_t> positions(entries.size());
-    for (size_t i = 0; i < entries.size(); ++i)
-        positions[i] = entries[i].at;
-    return positions;
+    return KeySorter(entries, by).sorted();
 }
 
 CFileSort::States CFileSort::load()

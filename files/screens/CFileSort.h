@@ -59,5 +59,6 @@ public:
 
 private:
     struct Entry;
+    class KeySorter;
     static std::vector<size_t> order(std::vector<Entry>& entries, const QList<Descriptor>& by);
 };

@@ -30,6 +30,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/core/WorkQueue.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/MemoryPages.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/ScrollIndicators.h"
@@ -42,6 +43,8 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QScroller>
+
+#include <algorithm>
 
 namespace {
 QString text(const char* key)
@@ -628,13 +631,41 @@ void GIAccordionViewController::onExpand(GIAccordionViewCell* cell)
     auto node = std::dynamic_pointer_cast<GITreeNode>(getTheNode(path));
     if (!node || !node->isDirectory() || isInSearch())
         return;
-    if (node->directoryIsExpanded())
+    if (std::find(m_Listing.begin(), m_Listing.end(), node.get()) != m_Listing.end())
+        return;
+    if (node->directoryIsExpanded()) {
         m_AccordionTree->collapseNodeAtIndex(cell->row);
-    else
+    } else if (m_AccordionTree->expandNeedsListing(cell->row)) {
+        expandAfterListing(node);
+        return;
+    } else {
         m_AccordionTree->expandNodeAtIndex(cell->row);
+    }
     // The table has no row animations: the changed range shows at reload.
     doReloadTable();
     showFileNums();
+}
+
+void GIAccordionViewController::expandAfterListing(const GITreeNode::Ptr& node)
+{
+    m_Listing.push_back(node.get());
+    const QString path = node->absolutePath();
+    const qint64 nodeType = node->nodeType();
+    const QStringList hidden = COpenFile::getFileExtension();
+    const QList<CFileSort::Descriptor> by = m_AccordionTree->sortDescriptors();
+    const std::weak_ptr<GITreeNode> weak = node;
+    const GITreeNode* key = node.get();
+    platform::WorkQueue::shared().run(
+        this, [path, nodeType, hidden, by] { return GITree::listSorted(path, nodeType, hidden, by); },
+        [this, weak, key, by](GITreeNode::Children kids) {
+            m_Listing.erase(std::remove(m_Listing.begin(), m_Listing.end(), key), m_Listing.end());
+            const GITreeNode::Ptr listed = weak.lock();
+            if (!listed)
+                return;
+            m_AccordionTree->expandWithChildren(listed, std::move(kids), by);
+            doReloadTable();
+            showFileNums();
+        });
 }
 
 bool GIAccordionViewController::tapExpandButton(int row)
@@ -1427,19 +1458,18 @@ void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool
 {
     if (!isInSearch())
         return;
-    std::vector<std::shared_ptr<GITreeNodeBase>> nodes;
-    nodes.reserve(hits.size());
-    for (const CFileSearchHit& hit : hits)
-        nodes.push_back(GITreeNodeBase::createWithName(hit.name, hit.parentPath));
     // Each report holds only the hits found since the last one; they show in
     // the order found until the walk ends with the sorted order of them all.
     auto& results = m_AccordionTree->searchNodes();
-    results.insert(results.end(), nodes.begin(), nodes.end());
+    if (results.capacity() < results.size() + hits.size())
+        platform::MemoryPages::reserve(results, std::max(2 * results.size(), results.size() + hits.size()));
+    for (const CFileSearchHit& hit : hits)
+        results.push_back(GITreeNodeBase::createWithName(hit.name, hit.parentPath));
     if (final) {
         const std::vector<quint32>& order = m_Search->sortedOrder();
         if (order.size() == results.size() && m_Search->sortedBy() == m_AccordionTree->sortDescriptors()) {
             std::vector<std::shared_ptr<GITreeNodeBase>> sorted;
-            sorted.reserve(results.size());
+            platform::MemoryPages::reserve(sorted, results.size());
             for (const quint32 i : order)
                 sorted.push_back(std::move(results[i]));
             results = std::move(sorted);

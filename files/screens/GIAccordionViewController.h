@@ -20,6 +20,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class CMBProgressHUD;
 class CRefreshTableHeadView;
@@ -320,6 +321,8 @@ private:
     void deleteEverythingNow();
     void deleteSearchResultsNow();
     void showSearchHits(const CFileSearchHits& hits, bool final);
+    // Lists and sorts a large folder on the work queue, then expands it.
+    void expandAfterListing(const GITreeNode::Ptr& node);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
     std::unique_ptr<GIAccordion> m_AccordionTree;
@@ -339,6 +342,8 @@ private:
     GIAccordionRowPresses* m_RowPresses = nullptr;
     QPointer<QWidget> m_MenuAnchor;
     std::unique_ptr<CFileSearch> m_Search;
+    // Folders being listed to expand; a tap on one meanwhile does nothing.
+    std::vector<const GITreeNode*> m_Listing;
     int m_NotifyType = 0;
     int m_CopyOrMoveFileType = 0;
     QPointer<CMBProgressHUD> m_Hud;

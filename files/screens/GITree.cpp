@@ -1,7 +1,15 @@
 #include "files/screens/GITree.h"
 
+#include "platform/core/MemoryPages.h"
+
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+
+#include <algorithm>
+#include <iterator>
+
+#include <dirent.h>
 
 GITree::GITree(const QString& path, qint64 nodeType)
 {
@@ -55,8 +63,12 @@ int GITree::insertChildren(GITreeNode* node, int at)
     if (!kids)
         return 0;
     Rows sub;
+    platform::MemoryPages::reserve(sub, size_t(visibleCount(node)));
     compositeSortedNodes(sub, node);
-    _sortedNodes->insert(_sortedNodes->begin() + at, sub.begin(), sub.end());
+    Rows& rows = *_sortedNodes;
+    if (rows.capacity() < rows.size() + sub.size())
+        platform::MemoryPages::reserve(rows, std::max(2 * rows.size(), rows.size() + sub.size()));
+    rows.insert(rows.begin() + at, std::make_move_iterator(sub.begin()), std::make_move_iterator(sub.end()));
     return int(sub.size());
 }
 
@@ -75,6 +87,57 @@ GITree::Range GITree::expandNodeAtIndex(int row)
     if (changed || !wasLoaded)
         sortChildrenNodesOfNode(node.get());
     return {row + 1, insertChildren(node.get(), row + 1)};
+}
+
+namespace {
+
+// The folder holds more than `most` entries besides "." and "..".
+bool hasMoreEntriesThan(const QString& folder, int most)
+{
+    DIR* dir = ::opendir(QFile::encodeName(folder).constData());
+    if (!dir)
+        return false;
+    int count = 0;
+    while (count <= most + 2 && ::readdir(dir))
+        ++count;
+    ::closedir(dir);
+    return count > most + 2;
+}
+
+} // namespace
+
+bool GITree::expandNeedsListing(int row)
+{
+    const Rows& rows = nodes();
+    if (row < 0 || row >= int(rows.size()))
+        return false;
+    GITreeNode* node = rows[size_t(row)].get();
+    return !node->isChildrenLoad() && node->isDirectory() && hasMoreEntriesThan(node->absolutePath(), kListAtOnce);
+}
+
+GITreeNode::Children GITree::listSorted(const QString& folderPath, qint64 nodeType, const QStringList& hiddenSuffixes,
+                                        const QList<CFileSort::Descriptor>& by)
+{
+    GITreeNode::Children kids = GITreeNode::listedChildren(folderPath, nodeType, hiddenSuffixes);
+    CFileSort::sort(kids, by);
+    return kids;
+}
+
+GITree::Range GITree::expandWithChildren(const GITreeNode::Ptr& node, GITreeNode::Children kids,
+                                         const QList<CFileSort::Descriptor>& sortedBy)
+{
+    if (!node->adoptChildren(std::move(kids)))
+        return {0, 0};
+    if (sortedBy != _sortDescriptors)
+        CFileSort::sort(*node->children(), _sortDescriptors);
+    node->justExpand();
+    if (!_sortedNodes)
+        return {0, 0};
+    const auto at = std::find(_sortedNodes->begin(), _sortedNodes->end(), node);
+    if (at == _sortedNodes->end())
+        return {0, 0};
+    const int row = int(at - _sortedNodes->begin()) + 1;
+    return {row, insertChildren(node.get(), row)};
 }
 
 int GITree::visibleCount(GITreeNode* node)

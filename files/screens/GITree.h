@@ -29,6 +29,20 @@ public:
     // The visible rows, built (sorted, flattened) when not cached.
     const Rows& nodes();
     Range expandNodeAtIndex(int row);
+    // Folders of more entries than this are listed and sorted off the main
+    // thread when first expanded: listSorted(), then expandWithChildren().
+    static constexpr int kListAtOnce = 2000;
+    // The row is a folder not listed yet of more than kListAtOnce entries.
+    bool expandNeedsListing(int row);
+    // The children of the folder at folderPath, sorted; any thread.
+    static GITreeNode::Children listSorted(const QString& folderPath, qint64 nodeType,
+                                           const QStringList& hiddenSuffixes,
+                                           const QList<CFileSort::Descriptor>& by);
+    // Expands node with the children listSorted() gave in the order sortedBy;
+    // the rows added (none when the node was listed meanwhile or is not
+    // shown).
+    Range expandWithChildren(const GITreeNode::Ptr& node, GITreeNode::Children kids,
+                             const QList<CFileSort::Descriptor>& sortedBy);
     Range collapseNodeAtIndex(int row);
     // The row of the added entry (appended at the end of the rows until
     // the next rebuild), or -1.

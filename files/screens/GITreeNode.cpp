@@ -68,29 +68,49 @@ bool GITreeNode::isHiddenName(const QString& name, const QStringList& hiddenSuff
     return std::any_of(hiddenSuffixes.begin(), hiddenSuffixes.end(), [suffix](const QString& s) { return s == suffix; });
 }
 
-bool GITreeNode::passesFilter(const QString& name, const QStringList& hidden) const
+bool GITreeNode::passesFilter(const QString& folderPath, const QString& name, const QStringList& hidden,
+                              qint64 nodeType)
 {
     if (isHiddenName(name, hidden))
         return false;
-    if (_NodeType != FoldersOnly)
+    if (nodeType != FoldersOnly)
         return true;
     // Folders, and entries whose existence cannot be told (a dangling link).
     struct stat st;
-    const QByteArray path = QFile::encodeName(absolutePath() + QLatin1Char('/') + name);
+    const QByteArray path = QFile::encodeName(folderPath + QLatin1Char('/') + name);
     return ::stat(path.constData(), &st) != 0 || S_ISDIR(st.st_mode);
+}
+
+GITreeNode::Children GITreeNode::listedChildren(const QString& folderPath, qint64 nodeType,
+                                                const QStringList& hiddenSuffixes)
+{
+    Children children;
+    if (const std::optional<QStringList> names = CFileFunc::listFolder(folderPath)) {
+        children.reserve(size_t(names->size()));
+        // Each stands alone, at the folder's path, until a node adopts it.
+        for (const QString& name : *names)
+            if (passesFilter(folderPath, name, hiddenSuffixes, nodeType))
+                children.push_back(std::make_shared<GITreeNode>(name, folderPath, nodeType));
+    }
+    return children;
+}
+
+bool GITreeNode::adoptChildren(Children kids)
+{
+    if (_children)
+        return false;
+    for (const Ptr& child : kids) {
+        child->_parent = this;
+        child->_parentPath.clear();
+        child->_depth = -1;
+    }
+    _children = std::move(kids);
+    return true;
 }
 
 void GITreeNode::loadChildren()
 {
-    Children children;
-    if (const std::optional<QStringList> names = CFileFunc::listFolder(absolutePath())) {
-        const QStringList hidden = COpenFile::getFileExtension();
-        children.reserve(size_t(names->size()));
-        for (const QString& name : *names)
-            if (passesFilter(name, hidden))
-                children.push_back(std::make_shared<GITreeNode>(name, this, _NodeType));
-    }
-    _children = std::move(children);
+    adoptChildren(listedChildren(absolutePath(), _NodeType, COpenFile::getFileExtension()));
 }
 
 bool GITreeNode::isListable()
@@ -202,12 +222,14 @@ void GITreeNode::changeChildrenNodesRight(bool* changed)
         kept.push_back(child);
     }
     kids = std::move(kept);
-    if (!remaining.isEmpty())
+    if (!remaining.isEmpty()) {
+        const QString here = absolutePath();
         for (const QString& name : *names)
-            if (remaining.contains(name) && passesFilter(name, hidden)) {
+            if (remaining.contains(name) && passesFilter(here, name, hidden, _NodeType)) {
                 kids.push_back(std::make_shared<GITreeNode>(name, this, _NodeType));
                 *changed = true;
             }
+    }
     for (const Ptr& child : kids)
         child->changeChildrenNodesRight(changed);
 }

@@ -36,6 +36,14 @@ public:
     GITreeNode* parent() const { return _parent; }
     qint64 nodeType() const { return _NodeType; }
 
+    // The entries of the folder at folderPath that pass the hidden-suffix
+    // list (and the node type), as children for a node of that folder to
+    // adopt. Reads nothing of any node, so any thread may list.
+    static Children listedChildren(const QString& folderPath, qint64 nodeType, const QStringList& hiddenSuffixes);
+    // Takes children listed by listedChildren() for this node's folder;
+    // false (nothing changes) when the children were listed meanwhile.
+    bool adoptChildren(Children kids);
+
     // Adds the named entry of the folder as the last child; null when it is
     // hidden, already a child, or not in the folder.
     Ptr addOneChilden(const QString& name);
@@ -54,7 +62,8 @@ public:
     static bool removeEntry(const QString& path);
 
 private:
-    bool passesFilter(const QString& name, const QStringList& hidden) const;
+    static bool passesFilter(const QString& folderPath, const QString& name, const QStringList& hidden,
+                             qint64 nodeType);
     void loadChildren();
     void detach();
     bool isListable();

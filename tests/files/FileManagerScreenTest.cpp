@@ -7,6 +7,7 @@
 #include "files/screens/COnePathAllFolderController.h"
 #include "files/screens/DTFolderBar.h"
 #include "files/screens/GIAccordionViewController.h"
+#include "files/screens/GITree.h"
 #include "tests/files/FileScreenSupport.h"
 #include "foundation/core/CFunction.h"
 #include "foundation/engine/CGlobals.h"
@@ -20,6 +21,7 @@
 #include "platform/widgets/ScrollIndicators.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/WorkQueue.h"
 #include "tests/files/FileScreenHome.h"
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
@@ -27,6 +29,7 @@
 #include "tests/support/Texts.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
@@ -773,6 +776,54 @@ TEST_F(FileManagerScreenTest, RenamingAnOpenFolderMovesItsShownChildren)
     screen->searchBarCancelButtonClicked();
     EXPECT_EQ(rows().mid(0, 2), (QStringList{"src", " deep"}));
     EXPECT_EQ(screen->getTheNode({0, 1})->absolutePath(), root + "/src/deep");
+}
+
+TEST_F(FileManagerScreenTest, ALargeFolderIsListedOffTheScreensThreadThenExpandsInOrder)
+{
+    // More entries than are listed at once: files of several kinds, a few
+    // folders, and names the hidden suffixes drop.
+    const int count = GITree::kListAtOnce + 500;
+    for (int i = 0; i < count; ++i) {
+        const QString rel = QStringLiteral("lib/big/n%1").arg(i * 7919 % count);
+        if (i % 100 == 0)
+            QDir().mkpath(root + "/" + rel + "_dir");
+        else
+            file(rel + (i % 3 == 0 ? ".py" : i % 3 == 1 ? ".TXT" : ".svn"), "x", 1000 + i);
+    }
+    GITree expected(root + "/lib", GITreeNode::AllEntries);
+    expected.sortDescriptors() = CFileSort::descriptors(CFileSort::load());
+    const int bigRow = expected.getOneFileNameIndex("big");
+    expected.expandNodeAtIndex(bigRow);
+    QStringList wanted;
+    for (const GITreeNode::Ptr& node : expected.nodes())
+        wanted << QString(int(node->depth()) - 1, ' ') + node->filename();
+    ASSERT_GT(listing(root + "/lib/big").size(), GITree::kListAtOnce);
+
+    show(root + "/lib");
+    const QStringList before = rows();
+    ASSERT_EQ(before.indexOf("big"), bigRow);
+    ASSERT_TRUE(screen->tapExpandButton(bigRow));
+    // The tap returns before the listing; a second tap meanwhile neither
+    // collapses nor lists again.
+    EXPECT_EQ(rows(), before);
+    ASSERT_TRUE(screen->tapExpandButton(bigRow));
+    ASSERT_TRUE(testsupport::waitFor([&] { return rows().size() > before.size(); }));
+    EXPECT_EQ(rows(), wanted);
+    EXPECT_TRUE(screen->makeCell({0, bigRow}).isExpanded());
+    EXPECT_EQ(screen->getTheNode({0, bigRow + 1})->absolutePath(),
+              root + "/lib/big/" + wanted.at(bigRow + 1).trimmed());
+    // Collapsing and opening again needs no new listing.
+    screen->tapExpandButton(bigRow);
+    EXPECT_EQ(rows(), before);
+    screen->tapExpandButton(bigRow);
+    EXPECT_EQ(rows(), wanted);
+
+    // A screen closed while its folder is listed drops the listing.
+    show(root + "/lib");
+    ASSERT_TRUE(screen->tapExpandButton(bigRow));
+    window.reset();
+    ASSERT_TRUE(platform::WorkQueue::shared().waitForDone(10000));
+    QCoreApplication::sendPostedEvents();
 }
 
 TEST_F(FileManagerScreenTest, ClosingTheScreenDuringACopyEndsTheJobCleanly)

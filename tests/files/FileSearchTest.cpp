@@ -140,7 +140,8 @@ TEST_F(FileSearch, MissingFolderEndsWithNoResults)
 
 // A batch shows at once after a reset, then only once more than 0.4 s has
 // passed since the last one shown; hits held back join the next batch, and
-// the last batch always shows. Each hit reaches the callback once.
+// show at once when the walk ends (before its sort); the last batch always
+// shows. Each hit reaches the callback once.
 TEST_F(FileSearch, BatchesAreThinnedAndEachHitShowsOnce)
 {
     std::atomic<qint64> now{0};
@@ -150,8 +151,10 @@ TEST_F(FileSearch, BatchesAreThinnedAndEachHitShowsOnce)
         qint64 at;
         int found; // new hits in this report
         bool final;
-    } script[] = {{1000, 1, false}, {1200, 1, false}, {1400, 1, false}, {1401, 1, false},
-                  {1500, 1, false}, {1520, 1, true}};
+        bool walked;
+    } script[] = {{1000, 1, false, false}, {1200, 1, false, false}, {1400, 1, false, false},
+                  {1401, 1, false, false}, {1500, 1, false, false}, {1510, 1, false, true},
+                  {1520, 0, true, false}};
     const auto worker = [&](CThreadForDoThings& job, const QVariant&, const QString&) -> QVariant {
         int n = 0;
         for (const auto& step : script) {
@@ -159,7 +162,8 @@ TEST_F(FileSearch, BatchesAreThinnedAndEachHitShowsOnce)
             CFileSearchHits fresh;
             for (int i = 0; i < step.found; ++i)
                 fresh.push_back({QString::number(++n), QStringLiteral("/f")});
-            job.threadInDoFlushTheDataCall(QVariant::fromValue(CFileSearchReport{fresh, step.final, {}}));
+            job.threadInDoFlushTheDataCall(
+                QVariant::fromValue(CFileSearchReport{fresh, step.final, {}, step.walked}));
         }
         return {};
     };
@@ -169,7 +173,7 @@ TEST_F(FileSearch, BatchesAreThinnedAndEachHitShowsOnce)
     QList<qsizetype> sizes;
     for (const Shown& sh : rec.shown)
         sizes.append(qsizetype(sh.hits.size()));
-    EXPECT_EQ(sizes, (QList<qsizetype>{1, 3, 2}));
+    EXPECT_EQ(sizes, (QList<qsizetype>{1, 3, 2, 0}));
     QStringList names;
     for (const CFileSearchHit& h : rec.all)
         names.append(h.name);

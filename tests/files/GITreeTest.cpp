@@ -6,11 +6,15 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <utime.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -217,6 +221,49 @@ TEST_F(TreeTest, SortCriteriaAndTheirFile)
         {CPropertyFile::documentsFile("fileSystemData.plist")});
     EXPECT_EQ(py.exitCode, 0) << py.err.constData();
     EXPECT_EQ(py.out.trimmed(), "0 2 1 0");
+}
+
+TEST(FileSortTest, NamesSharingLongPrefixesSortAsAPlainComparisonDoes)
+{
+    // Names built from pieces so that many share 4, 8 or more leading units,
+    // differ in case only, end inside or at the end of a group of four
+    // units, repeat exactly, or hold units above ASCII.
+    const QStringList pieces{"report final", "Notes_", "a", "A", "ab", "abcd", "abcde", "é", "😀", "1", "12",
+                             ".", ".py", ".PY", ".Py", ".json", ".tar.gz", "..", "data-set"};
+    QRandomGenerator rng(7);
+    std::vector<QString> names;
+    for (int i = 0; i < 4000; ++i) {
+        QString name;
+        const int parts = 1 + int(rng.bounded(5));
+        for (int p = 0; p < parts; ++p)
+            name += pieces.at(int(rng.bounded(pieces.size())));
+        names.push_back(name);
+        if (i % 9 == 0)
+            names.push_back(name);
+    }
+    const auto extension = [](const QString& name) {
+        const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+        return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
+    };
+    const std::vector<QStringView> views(names.begin(), names.end());
+    for (const int type : {0, 1, 2})
+        for (const int name : {0, 1, 2}) {
+            const QList<CFileSort::Descriptor> by = CFileSort::descriptors({type, name, 0, 0});
+            std::vector<size_t> wanted(names.size());
+            for (size_t i = 0; i < wanted.size(); ++i)
+                wanted[i] = i;
+            std::stable_sort(wanted.begin(), wanted.end(), [&](size_t a, size_t b) {
+                for (const CFileSort::Descriptor& d : by) {
+                    int cmp = d.key == CFileSort::Key::Type ? extension(names[a]).compare(extension(names[b]))
+                                                            : names[a].compare(names[b]);
+                    cmp = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
+                    if (cmp != 0)
+                        return (d.ascending ? cmp : -cmp) < 0;
+                }
+                return false;
+            });
+            EXPECT_EQ(CFileSort::sortedOrderOfNames(views, by), wanted) << "type " << type << " name " << name;
+        }
 }
 
 TEST_F(TreeTest, DeleteRenameAndSelectionPaths)
