@@ -1,6 +1,6 @@
-// Theme strings, theme records and theme pages: reading, writing, the built-in records.
-#include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+// Theme strings and theme records: reading, writing, the built-in records.
+#include "foundation/engine/CColorValues.h"
+#include "foundation/engine/CFontNames.h"
 #include "themes/engine/COneColorData.h"
 #include "themes/engine/COneThemeData.h"
 
@@ -12,7 +12,7 @@ namespace {
 
 QString rgbOf(const QColor& c)
 {
-    return CFunction::getRGBStrFromUIColor(c);
+    return CColorValues::getRGBStrFromUIColor(c);
 }
 
 // The built-in phone theme 5 with one field replaced.
@@ -27,7 +27,7 @@ QString defaultThemeWith(int field, const QString& value)
 
 TEST(ThemeRecords, BuiltInRecordsRoundTripOnBothDevices)
 {
-    const QString fallback = CSkinManager::systemFontName();
+    const QString fallback = CFontNames::systemFontName();
     for (bool pad : {false, true}) {
         for (int id = 1; id <= 5; ++id) {
             const QString record = COneColorData::builtInThemeRecord(id, pad);
@@ -97,8 +97,8 @@ TEST(ThemeRecords, FieldsReadAsTheRulesSay)
         }
         EXPECT_EQ(got, QString::fromUtf8(c.expect)) << c.field << " " << c.value;
     }
-    EXPECT_EQ(CFunction::getRGBStrFromUIColor(QColor::fromRgbF(0.5f, 1.0f, 0.0f)), "127,255,0");
-    EXPECT_EQ(CFunction::getRGBStrFromUIColor(QColor()), "0,0,0");
+    EXPECT_EQ(CColorValues::getRGBStrFromUIColor(QColor::fromRgbF(0.5f, 1.0f, 0.0f)), "127,255,0");
+    EXPECT_EQ(CColorValues::getRGBStrFromUIColor(QColor()), "0,0,0");
 }
 
 TEST(ThemeRecords, MalformedStringsAndRecordsAreRefused)
