@@ -520,6 +520,7 @@ TEST_F(BaseScreensTest, TheTopButtonFollowsThePagesThatAllowItAndItsDragLeavesTh
     EXPECT_TRUE(b->isVisible());
 
     // Dragged sideways over a page that closes by swiping: the page stays.
+    b->move(0, 150);
     platform::GestureRecognizer::simulateDrag(b, QPoint(30, 30), QPoint(230, 35));
     EXPECT_EQ(b->x(), 200);
     EXPECT_EQ(CGlobals::getGlobals()->getPointX(), 200);
