@@ -422,12 +422,35 @@ void CImageSelectController::layoutMenuRow(int width)
         return total;
     };
     Spacing chosen = spacings[0];
+    bool fits = false;
     for (const Spacing& sp : spacings) {
         if (rowWidth(sp) <= width) {
             chosen = sp;
+            fits = true;
             break;
         }
     }
+    // Nearly wide enough (a pad with a large font): the text buttons share
+    // what the icons leave and shrink their words to it.
+    const Spacing tight{44, 4};
+    int texts = 0;
+    int iconsWidth = tight.gap;
+    for (int t : textWidths) {
+        if (t)
+            ++texts;
+        else
+            iconsWidth += tight.icon;
+        iconsWidth += tight.gap;
+    }
+    const int share = texts ? (width - iconsWidth) / texts : 0;
+    const bool squeeze = !fits && texts && share >= 120;
+    if (squeeze)
+        chosen = tight;
+    // The skin's text buttons shrink their words to the width they get.
+    if (squeeze)
+        for (int& t : textWidths)
+            if (t)
+                t = std::min(t, share);
     int x = chosen.gap;
     for (int i = 0; i < buttons.size(); ++i) {
         const int bw = textWidths[i] ? textWidths[i] : chosen.icon;
@@ -503,6 +526,7 @@ void CImageSelectController::viewDidAppear(bool animated)
         m_MenuBar->raise();
         m_Slider->raise();
     }
+    layoutMenuRow(m_ContentViewForAllInterface()->width());
     platform::flashScrollIndicators(m_MenuBar);
 }
 
