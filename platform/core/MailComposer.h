@@ -22,10 +22,11 @@ public:
     // Starts the program and tells `ended` once whether it did its work:
     // true when it ends well or still runs after kStillRunningMs (a mail
     // program that stays in front; it runs on after the app), false when it
-    // cannot start or ends with an error (no mail program set up).
+    // cannot start or ends with an error (no mail program set up; xdg-email
+    // may take seconds to find that out on a busy machine).
     virtual void run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended);
     virtual bool openUrl(const QUrl& url);
-    static constexpr int kStillRunningMs = 3000;
+    static constexpr int kStillRunningMs = 20000;
 
     static ComposeDesktop* current();
     // Null restores the real desktop.
