@@ -49,6 +49,10 @@ HSCButton* HSCButton::getHscButton(QWidget* view, platform::ViewController* andV
     if (!b) {
         CGlobals* g = CGlobals::getGlobals();
         b = new HSCButton(QRect(g->getPointX(), g->getPointY(), kSide, kSide));
+        // Never placed by the user: it rests in the lower right corner of
+        // each view, where it hides no list's first column (icons, check
+        // marks), until it is moved.
+        b->m_Resting = b->pos() == QPoint(kUnplacedX, kUnplacedY);
         b->setDragEnable(true);
         instance() = b;
     }
@@ -85,7 +89,8 @@ void HSCButton::changeHscButtonFrame()
     if (!b)
         return;
     const QSize screen = b->m_View ? b->m_View->size() : platform::Device::screenSize();
-    if (b->x() > screen.width() - kSide + kWobble || b->y() > screen.height() - kSide + kWobble)
+    const bool resting = b->m_Resting && (!b->m_RestPlaced || b->pos() == b->m_RestPos);
+    if (!resting && (b->x() > screen.width() - kSide + kWobble || b->y() > screen.height() - kSide + kWobble))
         b->move(b->y(), b->x());
     b->checkPoint(false);
 }
@@ -157,6 +162,13 @@ void HSCButton::checkPoint(bool save)
     if (!m_View)
         return;
     const QRect bounds = m_View->rect();
+    if (m_Resting && !save && (!m_RestPlaced || pos() == m_RestPos)) {
+        m_RestPos = QPoint(bounds.width() - width() - kRestMargin, bounds.height() - height() - kRestMargin);
+        m_RestPlaced = true;
+        move(m_RestPos);
+    } else {
+        m_Resting = false;
+    }
     int x = qMax(0, this->x());
     if (x + width() > bounds.width())
         x = bounds.width() - width();
@@ -164,6 +176,8 @@ void HSCButton::checkPoint(bool save)
     if (y + height() > bounds.height())
         y = bounds.height() - height();
     move(x, y);
+    if (m_Resting)
+        m_RestPos = pos();
     if (save)
         CGlobals::getGlobals()->setPointX(x, y);
 }

@@ -2,6 +2,7 @@
 #include "appearance/CSuspendedGestures.h"
 #include "platform/widgets/Button.h"
 
+#include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <functional>
@@ -19,6 +20,11 @@ class HSCButton : public platform::Button {
     Q_OBJECT
 public:
     static constexpr int kSide = 60;
+    // The saved place before the user has moved the button (the settings'
+    // defaults), and its distance from the corner it rests in then.
+    static constexpr int kUnplacedX = 0;
+    static constexpr int kUnplacedY = 150;
+    static constexpr int kRestMargin = 10;
     // Below this many points in both directions a touch is a tap.
     static constexpr float kWobble = 5;
 
@@ -28,7 +34,8 @@ public:
     using TapHandler = std::function<void(QWidget* view, const QPointF& point, platform::ViewController* controller)>;
     static void setTapHandler(TapHandler handler);
 
-    // Makes the button on the first call at the saved place, records the
+    // Makes the button on the first call at the saved place (or, never
+    // moved by the user, in each view's lower right corner), records the
     // view and the screen, moves the button onto the view (or, without one,
     // brings it to the front) and keeps it inside.
     static HSCButton* getHscButton(QWidget* view, platform::ViewController* andViewController);
@@ -76,6 +83,9 @@ private:
     bool m_DragEnable = false;
     bool m_IsMove = false;
     bool m_Pressed = false;
+    bool m_Resting = false;
+    bool m_RestPlaced = false;
+    QPoint m_RestPos;
     QPointer<QWidget> m_View;
     QPointer<QObject> m_Controller;
 };

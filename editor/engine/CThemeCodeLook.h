@@ -15,4 +15,7 @@ struct CThemeCodeLook {
     QColor txtCommentsColor;
     bool txtIsUseWordColor = true;
     int txtLineSpace = 0;
+    // The background the code is shown on (the theme's interface
+    // background); an invalid one leaves the colours as they are.
+    QColor codeBackColor;
 };

@@ -1,6 +1,7 @@
 #include "editor/text/CYRTextViewForTheme.h"
 
 #include "editor/text/CYRTextStorage.h"
+#include "platform/core/ColorContrast.h"
 
 CYRTextViewForTheme::CYRTextViewForTheme(QWidget* parent) : CUITextViewHighlighting(parent) {}
 
@@ -15,9 +16,12 @@ CYRTextViewForTheme* CYRTextViewForTheme::createCYRTextViewForTheme(const QRect&
 
 void CYRTextViewForTheme::createAllToken()
 {
-    auto fmt = [](const QColor& c) {
+    // The preview shows the code as the editor will: every token readable
+    // on the theme's background.
+    const QColor back = m_Theme.codeBackColor;
+    auto fmt = [&back](const QColor& c) {
         QTextCharFormat f;
-        f.setForeground(c);
+        f.setForeground(platform::ColorContrast::readable(c, {back}));
         return f;
     };
     m_Tokens.clear();
@@ -30,7 +34,8 @@ void CYRTextViewForTheme::createAllToken()
 
 CNormalAttributes CYRTextViewForTheme::normalAttributesForFont(const QFont& font) const
 {
-    return {font, m_Theme.interfaceTextColor, m_Theme.txtLineSpace, {}};
+    return {font, platform::ColorContrast::readable(m_Theme.interfaceTextColor, {m_Theme.codeBackColor}),
+            m_Theme.txtLineSpace, {}};
 }
 
 void CYRTextViewForTheme::changeAttributedString(bool flag, const QFont* font)

@@ -515,8 +515,10 @@ void CQLPreviewController::showItem(int index)
         if (media->failed())
             unreadable();
     }
+    // The place among the items only when there is more than one to move through.
+    const QString name = QFileInfo(path).fileName();
     CReInterface::changeNavigationBarTitleNormal(
-        QStringLiteral("%1 (%2/%3)").arg(QFileInfo(path).fileName()).arg(index + 1).arg(m_FilesList.size()),
+        m_FilesList.size() > 1 ? QStringLiteral("%1 (%2/%3)").arg(name).arg(index + 1).arg(m_FilesList.size()) : name,
         m_NavigationItem());
 }
 

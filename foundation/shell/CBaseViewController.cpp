@@ -14,6 +14,7 @@
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/GestureRecognizer.h"
 #include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/NavigationController.h"
 #include "platform/widgets/Window.h"
 
 #include <QLinearGradient>
@@ -164,7 +165,35 @@ void CBaseViewController::gotoBack()
 
 void CBaseViewController::dismissWithEffect(platform::ViewController* parent)
 {
-    CEffectManager::dismissViewControllerEffect(this, parent);
+    // A pushed page goes back to the page below it, not out of its stack.
+    CEffectManager::dismissViewControllerEffect(this, parent, isPushedPage());
+}
+
+bool CBaseViewController::isPushedPage() const
+{
+    const platform::NavigationController* nav = navigationController();
+    if (!nav)
+        return false;
+    const QList<platform::ViewController*> stack = nav->viewControllers();
+    return stack.size() > 1 && stack.indexOf(const_cast<CBaseViewController*>(this)) > 0;
+}
+
+bool CBaseViewController::goBackByKey()
+{
+    if (isBeingRemoved())
+        return true;
+    if (isPushedPage()) {
+        if (navigationController()->topViewController() != this)
+            return false;
+        gotoBack();
+        return true;
+    }
+    // Only the page the presentation shows, alone or first in its stack.
+    if (!presentingViewController()
+        || (parentViewController() && !qobject_cast<platform::NavigationController*>(parentViewController())))
+        return false;
+    handleCommandBack();
+    return true;
 }
 
 QList<platform::KeyCommand> CBaseViewController::keyCommands()

@@ -11,7 +11,7 @@ class PanGestureRecognizer;
 }
 
 // A pushed or presented page: a navigation bar with a back or Close item,
-// going back by button, swipe, the pan-back gesture or Command-Escape, and
+// going back by button, swipe, the pan-back gesture, Escape or Command-Escape, and
 // the bar and content laid out below the top safe area. The go-back work
 // (gotoBackDoSomething) runs exactly once on every way the page closes.
 class CBaseViewController : public CAnimationViewController {
@@ -44,6 +44,11 @@ public:
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
     void handleCommandBack();
+    // Escape: a pushed page goes back as by its back button; a presented
+    // one as by Command-Escape.
+    bool goBackByKey() override;
+    // The page is above the first one of a navigation stack.
+    bool isPushedPage() const;
 
     void createGestureOnly() override;
     void clearGestureOnly() override;

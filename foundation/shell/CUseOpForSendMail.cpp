@@ -2,6 +2,7 @@
 
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CNotifyController.h"
+#include "foundation/core/CNotify.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CSelfSettingData.h"
 #include "platform/core/Bundle.h"
@@ -29,6 +30,17 @@ QString savedMailPicture(const QImage& image)
         return {};
     const QString path = dir + QStringLiteral("/image.png");
     return image.save(path, "PNG") ? path : QString();
+}
+
+// Without a mail program the user writes by hand: the alert names the
+// address to write to.
+void showNoMailProgram(const QStringList& addresses)
+{
+    const QString message = addresses.isEmpty()
+                                ? mailText(QStringLiteral("cannotSendMail"))
+                                : mailText(QStringLiteral("cannotSendMailWriteTo"))
+                                      .replace(QLatin1String("%@"), addresses.join(QStringLiteral(", ")));
+    CNotify::notifyWithOk(message, nullptr);
 }
 
 } // namespace
@@ -77,17 +89,20 @@ void CUseOpForSendMail::showMailCompose(const QString& subject, const QStringLis
             message.attachments << picture;
     }
     message.attachments << attachableFiles(files);
-    switch (platform::MailComposer::compose(message)) {
-    case platform::MailComposer::Outcome::Opened:
-        CNotifyController::notify(mailText(QStringLiteral("mailOpened")));
-        break;
-    case platform::MailComposer::Outcome::NoHandler:
-        CMBProgressHUD::showHudAutoHideWithText(mailText(QStringLiteral("cannotSendMail")));
-        break;
-    case platform::MailComposer::Outcome::BadRecipient:
-        CMBProgressHUD::showHudAutoHideWithText(mailText(QStringLiteral("mailBadAddress")));
-        break;
-    }
+    const QStringList addresses = message.to;
+    platform::MailComposer::compose(message, [addresses](platform::MailComposer::Outcome outcome) {
+        switch (outcome) {
+        case platform::MailComposer::Outcome::Opened:
+            CNotifyController::notify(mailText(QStringLiteral("mailOpened")));
+            break;
+        case platform::MailComposer::Outcome::NoHandler:
+            showNoMailProgram(addresses);
+            break;
+        case platform::MailComposer::Outcome::BadRecipient:
+            CMBProgressHUD::showHudAutoHideWithText(mailText(QStringLiteral("mailBadAddress")));
+            break;
+        }
+    });
 }
 
 void CUseOpForSendMail::showMailCompose(const QString& subject, const QStringList& recipients, const QStringList& cc,

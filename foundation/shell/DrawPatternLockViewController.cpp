@@ -255,6 +255,13 @@ void DrawPatternLockViewController::gotoBack()
     CBaseViewController::gotoBack();
 }
 
+bool DrawPatternLockViewController::goBackByKey()
+{
+    if (m_IsCanGoBack && !isBeingRemoved())
+        gotoBack();
+    return true;
+}
+
 QList<platform::KeyCommand> DrawPatternLockViewController::keyCommands()
 {
     if (!m_IsCanGoBack)

@@ -59,6 +59,8 @@ public:
     // Going back: only where the screen has a way back.
     void gotoBack() override;
     QList<platform::KeyCommand> keyCommands() override;
+    // Escape leaves only a pattern page that may be left.
+    bool goBackByKey() override;
     bool guardsScreensBelow() const override { return !m_IsCanGoBack && !m_IsUnlocked; }
     // The right key was entered: the screen may be dismissed from below.
     void setUnlocked() { m_IsUnlocked = true; }

@@ -31,6 +31,7 @@
 #include "platform/widgets/ScrollIndicators.h"
 
 #include <QBuffer>
+#include <algorithm>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -398,6 +399,67 @@ void CImageSelectController::makeMenuBar()
     }
 }
 
+void CImageSelectController::layoutMenuRow(int width)
+{
+    QWidget* row = m_MenuBar ? m_MenuBar->widget() : nullptr;
+    if (!row)
+        return;
+    const QList<platform::Button*> buttons = row->findChildren<platform::Button*>(QString(), Qt::FindDirectChildrenOnly);
+    QList<int> textWidths;
+    for (platform::Button* b : buttons)
+        textWidths << (b->title().isEmpty() ? 0 : std::max(60, b->fontMetrics().horizontalAdvance(b->title()) + 24));
+    // The roomiest spacing that shows every button; the row scrolls when
+    // none does (a phone).
+    struct Spacing {
+        int icon;
+        int gap;
+    };
+    constexpr Spacing spacings[] = {{60, 10}, {52, 6}, {48, 4}};
+    auto rowWidth = [&](const Spacing& sp) {
+        int total = sp.gap;
+        for (int t : textWidths)
+            total += (t ? t : sp.icon) + sp.gap;
+        return total;
+    };
+    Spacing chosen = spacings[0];
+    bool fits = false;
+    for (const Spacing& sp : spacings) {
+        if (rowWidth(sp) <= width) {
+            chosen = sp;
+            fits = true;
+            break;
+        }
+    }
+    // Nearly wide enough (a pad with a large font): the text buttons share
+    // what the icons leave and shrink their words to it.
+    const Spacing tight{44, 4};
+    int texts = 0;
+    int iconsWidth = tight.gap;
+    for (int t : textWidths) {
+        if (t)
+            ++texts;
+        else
+            iconsWidth += tight.icon;
+        iconsWidth += tight.gap;
+    }
+    const int share = texts ? (width - iconsWidth) / texts : 0;
+    const bool squeeze = !fits && texts && share >= 120;
+    if (squeeze)
+        chosen = tight;
+    // The skin's text buttons shrink their words to the width they get.
+    if (squeeze)
+        for (int& t : textWidths)
+            if (t)
+                t = std::min(t, share);
+    int x = chosen.gap;
+    for (int i = 0; i < buttons.size(); ++i) {
+        const int bw = textWidths[i] ? textWidths[i] : chosen.icon;
+        buttons[i]->setGeometry(x, 4, bw, 44);
+        x += bw + chosen.gap;
+    }
+    row->resize(std::max(x, width), kImagePageRowHeight);
+}
+
 void CImageSelectController::viewDidLoad()
 {
     CBaseViewController::viewDidLoad();
@@ -438,6 +500,7 @@ void CImageSelectController::viewWillLayoutSubviews()
     if (m_BackImageView)
         m_BackImageView->setGeometry(0, 0, w, h);
     m_MenuBar->setGeometry(0, h - kImagePageRowHeight, w, kImagePageRowHeight);
+    layoutMenuRow(w);
     m_Slider->setGeometry(20, h - kImagePageRowHeight - 40, qMax(0, w - 40), 30);
     const int side = 36;
     const int titleWidth = qBound(120, w - 200, 420);
@@ -463,6 +526,7 @@ void CImageSelectController::viewDidAppear(bool animated)
         m_MenuBar->raise();
         m_Slider->raise();
     }
+    layoutMenuRow(m_ContentViewForAllInterface()->width());
     platform::flashScrollIndicators(m_MenuBar);
 }
 

@@ -110,6 +110,9 @@ public:
     platform::Button* m_NextButton() const { return m_Next; }
     QWidget* m_ShowAlphaView() const { return m_AlphaView; }
     CRemoveSuperGestureScrollView* m_MenuBarView() const { return m_MenuBar; }
+    // Lays the tool row out for the page's width: every button on show
+    // when the width allows, else a row to scroll.
+    void layoutMenuRow(int width);
     // The notice in place of a file that is no picture (null until one).
     platform::Label* unreadableLabel() const;
     platform::ImageView* m_SaveTheBackImage() const { return m_BackImageView; }

@@ -4,6 +4,9 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTimer>
+
+#include <memory>
 
 namespace platform {
 
@@ -28,9 +31,33 @@ QString ComposeDesktop::findProgram(const QString& name)
     return QStandardPaths::findExecutable(name);
 }
 
-bool ComposeDesktop::startDetached(const QString& program, const QStringList& arguments)
+void ComposeDesktop::run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended)
 {
-    return QProcess::startDetached(program, arguments);
+    // No parent: a mail program that xdg-email keeps in front outlives the
+    // app instead of being killed with it.
+    auto* process = new QProcess;
+    process->setStandardOutputFile(QProcess::nullDevice());
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto answer = [answered, ended](bool ok) {
+        if (*answered)
+            return;
+        *answered = true;
+        if (ended)
+            ended(ok);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
+        answer(status == QProcess::NormalExit && code == 0);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        answer(false);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kStillRunningMs, process, [answer] { answer(true); });
+    process->start(program, arguments);
 }
 
 bool ComposeDesktop::openUrl(const QUrl& url)
@@ -56,10 +83,12 @@ QString RecordingComposeDesktop::findProgram(const QString& name)
     return installed.contains(name) ? QStringLiteral("/usr/bin/") + name : QString();
 }
 
-bool RecordingComposeDesktop::startDetached(const QString& program, const QStringList& arguments)
+void RecordingComposeDesktop::run(const QString& program, const QStringList& arguments,
+                                  std::function<void(bool ok)> ended)
 {
     started.append({program, arguments});
-    return startAnswer;
+    if (ended)
+        ended(startAnswer && exitCode == 0);
 }
 
 bool RecordingComposeDesktop::openUrl(const QUrl& url)
@@ -112,17 +141,27 @@ QUrl MailComposer::mailtoUrl(const MailMessage& m)
     return QUrl::fromEncoded(link, QUrl::StrictMode);
 }
 
-MailComposer::Outcome MailComposer::compose(const MailMessage& message)
+void MailComposer::compose(const MailMessage& message, std::function<void(Outcome)> done)
 {
+    auto tell = [&done](Outcome outcome) {
+        if (done)
+            done(outcome);
+    };
     for (const QStringList* list : {&message.to, &message.cc, &message.bcc})
         for (const QString& a : *list)
             if (!isPlainAddress(a))
-                return Outcome::BadRecipient;
+                return tell(Outcome::BadRecipient);
     ComposeDesktop* desktop = ComposeDesktop::current();
     const QString xdgEmail = desktop->findProgram(QStringLiteral("xdg-email"));
-    if (!xdgEmail.isEmpty())
-        return desktop->startDetached(xdgEmail, xdgEmailArguments(message)) ? Outcome::Opened : Outcome::NoHandler;
-    return desktop->openUrl(mailtoUrl(message)) ? Outcome::Opened : Outcome::NoHandler;
+    if (!xdgEmail.isEmpty()) {
+        desktop->run(xdgEmail, xdgEmailArguments(message),
+                     [done](bool ok) {
+                         if (done)
+                             done(ok ? Outcome::Opened : Outcome::NoHandler);
+                     });
+        return;
+    }
+    tell(desktop->openUrl(mailtoUrl(message)) ? Outcome::Opened : Outcome::NoHandler);
 }
 
 QUrl MessageComposer::smsUrl(const QStringList& recipients, const QString& body)

@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <functional>
+
 #include <memory>
 
 namespace platform {
@@ -17,8 +19,14 @@ public:
     virtual ~ComposeDesktop() = default;
     // The program's full path; empty when it is not installed.
     virtual QString findProgram(const QString& name);
-    virtual bool startDetached(const QString& program, const QStringList& arguments);
+    // Starts the program and tells `ended` once whether it did its work:
+    // true when it ends well or still runs after kStillRunningMs (a mail
+    // program that stays in front; it runs on after the app), false when it
+    // cannot start or ends with an error (no mail program set up; xdg-email
+    // may take seconds to find that out on a busy machine).
+    virtual void run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended);
     virtual bool openUrl(const QUrl& url);
+    static constexpr int kStillRunningMs = 20000;
 
     static ComposeDesktop* current();
     // Null restores the real desktop.
@@ -33,13 +41,15 @@ public:
         QStringList arguments;
     };
     QString findProgram(const QString& name) override;
-    bool startDetached(const QString& program, const QStringList& arguments) override;
+    // Answers at once: startAnswer and an exitCode of 0 make it a success.
+    void run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended) override;
     bool openUrl(const QUrl& url) override;
 
     QStringList installed;
     QList<Started> started;
     QList<QUrl> opened;
     bool startAnswer = true;
+    int exitCode = 0;
     bool openAnswer = true;
 };
 
@@ -58,8 +68,10 @@ class MailComposer {
 public:
     enum class Outcome { Opened, NoHandler, BadRecipient };
     // Through xdg-email when installed (each part its own argument), else a
-    // mailto link. Recipients must be plain addresses.
-    static Outcome compose(const MailMessage& message);
+    // mailto link. Recipients must be plain addresses. `done` hears the
+    // outcome once: at once for a bad address or a link, when xdg-email
+    // has answered otherwise.
+    static void compose(const MailMessage& message, std::function<void(Outcome)> done);
     // Whether an address can be handed over: name@host, no spaces, no
     // leading dash, none of the characters a link or a command treats apart.
     static bool isPlainAddress(const QString& address);

@@ -54,6 +54,8 @@ public:
     void loadView() override;
     void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
+    // Escape answers through the card's own cancel button, never by a plain dismissal.
+    bool goBackByKey() override { return true; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

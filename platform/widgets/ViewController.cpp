@@ -362,6 +362,25 @@ void ViewController::resignFirstResponder()
         m_View->clearFocus();
 }
 
+bool ViewController::goBackByKey()
+{
+    if (isBeingRemoved())
+        return true;
+    if (NavigationController* nav = navigationController()) {
+        const QList<ViewController*> stack = nav->viewControllers();
+        if (stack.size() > 1 && stack.last() == this) {
+            nav->popViewControllerAnimated(true);
+            return true;
+        }
+    }
+    if (m_Parent || !m_Presenting)
+        return false;
+    if (guardsScreensBelow())
+        return true;
+    m_Presenting->dismissViewControllerAnimated(true);
+    return true;
+}
+
 bool ViewController::isFirstResponder() const
 {
     QWidget* focus = QApplication::focusWidget();

@@ -122,6 +122,10 @@ public:
     virtual void performAction(const QString& action, QObject* sender) {}
     bool becomeFirstResponder();
     void resignFirstResponder();
+    // The desktop's Escape: leaves this screen when it was pushed (pops it)
+    // or presented (dismisses it); false when it is neither, so that the
+    // screen holding it is asked next. A screen that must stay answers true.
+    virtual bool goBackByKey();
     bool isFirstResponder() const;
 
     // The window the view is in, or the key window.

@@ -4,7 +4,16 @@
 #include "platform/widgets/Application.h"
 #include "platform/core/Device.h"
 
+#include "platform/widgets/NavigationController.h"
+
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
 #include <QHideEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -91,6 +100,59 @@ ViewController* Window::topViewController() const
     while (vc && vc->presentedViewController() && vc->presentedViewController() != vc)
         vc = vc->presentedViewController();
     return vc;
+}
+
+namespace {
+
+// Where Escape belongs to the typing: a field or text area that takes text.
+bool takesTyping(const QWidget* w)
+{
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* c = qobject_cast<const QComboBox*>(w))
+        return c->isEditable();
+    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
+}
+
+} // namespace
+
+bool Window::goBackByEscape()
+{
+    if (m_InTransition)
+        return false;
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && takesTyping(focus))
+        return false;
+    ViewController* top = topViewController();
+    ViewController* start = focus && isAncestorOf(focus) ? ViewController::fromView(focus) : nullptr;
+    // A focus left on a screen below the top one does not count.
+    if (!start || start->presentationRoot() != top) {
+        start = top;
+        while (auto* nav = qobject_cast<NavigationController*>(start)) {
+            if (!nav->topViewController())
+                break;
+            start = nav->topViewController();
+        }
+    }
+    for (ViewController* vc = start; vc; vc = vc->parentViewController()) {
+        if (vc->goBackByKey())
+            return true;
+    }
+    return false;
+}
+
+void Window::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+        && goBackByEscape()) {
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 InterfaceOrientation Window::orientation() const

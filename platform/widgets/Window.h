@@ -46,11 +46,17 @@ public:
     // Duration used for rotations (0 while animations are off).
     double rotationDuration() const;
 
+    // Escape that no widget took: the screen of the focus (or the top one)
+    // goes back, unless the focus is where text is typed. True when a
+    // screen answered.
+    bool goBackByEscape();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void layoutScreens();

@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QWebEngineDownloadRequest>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
 
@@ -111,6 +112,45 @@ CWebPage::CWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
     connect(this, &QWebEnginePage::loadStarted, this, [this] { m_DialogsInRow = 0; });
     connect(this, &QWebEnginePage::authenticationRequired, this, &CWebPage::answerAuthentication);
     connect(this, &QWebEnginePage::proxyAuthenticationRequired, this, &CWebPage::answerProxyAuthentication);
+    // A page that cannot be reached says so in the interface's language
+    // instead of the engine's own page.
+    settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !isUnreachable(info))
+            return;
+        showHtml(loadFailedHtml(info.url(), info.errorString()), info.url());
+    });
+}
+
+bool CWebPage::isUnreachable(const QWebEngineLoadingInfo& info)
+{
+    switch (info.errorDomain()) {
+    case QWebEngineLoadingInfo::ConnectionErrorDomain:
+    case QWebEngineLoadingInfo::CertificateErrorDomain:
+    case QWebEngineLoadingInfo::DnsErrorDomain:
+    case QWebEngineLoadingInfo::FtpErrorDomain:
+        return true;
+    case QWebEngineLoadingInfo::InternalErrorDomain:
+        // -3 is a load stopped by the user or replaced by another one.
+        return info.errorCode() != -3;
+    default:
+        return false;
+    }
+}
+
+QString CWebPage::loadFailedHtml(const QUrl& url, const QString& reason)
+{
+    const QString address = url.toDisplayString().toHtmlEscaped();
+    const QString href = url.toString(QUrl::FullyEncoded).toHtmlEscaped();
+    return QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                          "<meta name=\"viewport\" content=\"width=device-width\"><title>%1</title>"
+                          "<style>body{font-family:sans-serif;margin:2em;color:#202020;background:#fff}"
+                          "h1{font-size:1.4em}p{line-height:1.5}.address{word-break:break-all;color:#404040}"
+                          ".reason{font-size:.8em;color:#595959}a{color:#0050b0}</style></head><body>"
+                          "<h1>%1</h1><p>%2</p><p class=\"address\">%3</p><p><a href=\"%4\">%5</a></p>"
+                          "<p class=\"reason\">%6</p></body></html>")
+        .arg(webPageText("webLoadFailed").toHtmlEscaped(), webPageText("webLoadFailedWhy").toHtmlEscaped(), address,
+             href, webPageText("webLoadFailedRetry").toHtmlEscaped(), reason.toHtmlEscaped());
 }
 
 CWebPage::~CWebPage()

@@ -7,6 +7,7 @@
 
 class QAuthenticator;
 class QEventLoop;
+class QWebEngineLoadingInfo;
 class QWebEngineProfile;
 class QWebEngineSettings;
 namespace platform {
@@ -34,6 +35,12 @@ public:
     static bool isAllowedUrl(const QUrl& url);
     // The user agent's addition.
     static QString applicationName();
+    // A load that ended without reaching the page (no network, no such
+    // host, refused, bad certificate), not one stopped or replaced.
+    static bool isUnreachable(const QWebEngineLoadingInfo& info);
+    // The page shown in its place: what happened, the address, a link to
+    // try again and the engine's reason, in the interface's language.
+    static QString loadFailedHtml(const QUrl& url, const QString& reason);
 
     explicit CWebPage(QObject* parent = nullptr);
     // A page of another profile (the readers' own).

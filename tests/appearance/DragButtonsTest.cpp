@@ -60,7 +60,11 @@ TEST_F(HSCButtonTest, FirstUseSitsAtTheDefaultPlaceAndAWobblyTapOpensTheMenu)
     HSCButton::setTapHandler(
         [&](QWidget* view, const QPointF& point, platform::ViewController*) { taps.append({view, point}); });
     HSCButton* b = HSCButton::getHscButton(screen->view(), screen->root);
-    EXPECT_EQ(b->geometry(), QRect(0, 150, 60, 60));
+    // Never placed: in the lower right corner, clear of the first column of
+    // a list (icons and check marks) that its saved default would cover.
+    const QSize size = screen->view()->size();
+    EXPECT_EQ(b->geometry(), QRect(size.width() - 70, size.height() - 70, 60, 60));
+    b->move(0, 150);
     EXPECT_EQ(b->parentWidget(), screen->view());
     EXPECT_EQ(b->viewController(), screen->root);
     EXPECT_FALSE(b->toolTip().isEmpty());
@@ -100,6 +104,7 @@ TEST_F(HSCButtonTest, ADragPastTheEdgeStopsAtItSavesThePlaceAndKeepsTheScreenFro
     HSCButton::setTapHandler([&](QWidget*, const QPointF&, platform::ViewController*) { ++taps; });
     HSCButton* b = HSCButton::getHscButton(screen->view(), screen->root);
     const int w = screen->view()->width();
+    b->move(0, 150);
 
     Finger f(b, QPoint(30, 30));
     f.moveBy(w, 20, 10);
@@ -137,6 +142,7 @@ TEST_F(HSCButtonTest, ADragAlsoKeepsThePanOfAViewAroundTheScreenOff)
     pane->setGeometry(frame.rect());
     frame.show();
     HSCButton* b = HSCButton::getHscButton(pane, nullptr);
+    b->move(0, 150);
     Finger f(b, QPoint(30, 30));
     f.moveBy(150, 0, 6);
     EXPECT_TRUE(GestureRecognizer::recognizers(&frame).isEmpty());

@@ -26,6 +26,9 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include "platform/widgets/Label.h"
+#include "platform/widgets/NavigationBar.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -104,6 +107,12 @@ protected:
         finger.moveBy(dx, dy);
         finger.lift();
         QCoreApplication::processEvents();
+    }
+
+    QString shownTitle() const
+    {
+        auto* label = qobject_cast<platform::Label*>(preview->m_NavigationItem()->titleView());
+        return label ? label->text() : QString();
     }
 
     QString folder;
@@ -223,6 +232,18 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
     window->shot("preview-info-pad");
 }
 
+// A film alone in its folder is titled by its name: there is nothing to
+// count.
+TEST_F(QuickPreviewTest, AFileAloneInItsFolderShowsNoCount)
+{
+    const QString alone = CFunction::getSaveOtherFilesPath() + "/alone";
+    ASSERT_TRUE(QDir().mkpath(alone + "/sub"));
+    ASSERT_TRUE(testsupport::writeFile(alone + "/clip.mp4", "not really a film"));
+    open(alone + "/clip.mp4");
+    ASSERT_EQ(preview->getFilesNum(), 1);
+    EXPECT_EQ(shownTitle(), "clip.mp4");
+}
+
 TEST_F(QuickPreviewTest, DragsAndArrowKeysMoveThroughTheFiles)
 {
     for (const char* name : {"a.txt", "b.txt", "c.txt"})
@@ -231,10 +252,12 @@ TEST_F(QuickPreviewTest, DragsAndArrowKeysMoveThroughTheFiles)
     ASSERT_EQ(preview->getFilesNum(), 3);
     EXPECT_EQ(preview->currentIndex(), 0);
 
+    EXPECT_EQ(shownTitle(), "b.txt (1/3)");
     drag(-150);
     EXPECT_EQ(preview->currentIndex(), 1);
     drag(-150);
     EXPECT_EQ(preview->currentIndex(), 2);
+    EXPECT_EQ(shownTitle(), preview->getTheUrlByIndex(2).fileName() + " (3/3)");
     drag(-150); // the last file: nothing further
     EXPECT_EQ(preview->currentIndex(), 2);
     drag(150);

@@ -21,6 +21,7 @@
 #include "platform/widgets/Animation.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/GestureRecognizer.h"
+#include "platform/widgets/NavigationController.h"
 #include "platform/core/ColorContrast.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/TabBar.h"
@@ -87,6 +88,7 @@ TEST_F(BaseScreensTest, GoBackWorkRunsExactlyOnceOnEveryWayAPageCloses)
          [](CountingPage* p, platform::ViewController*) {
              QTest::keyClick(p->view(), Qt::Key_Escape, Qt::ControlModifier);
          }},
+        {"escape", 0, true, [](CountingPage* p, platform::ViewController*) { QTest::keyClick(p->view(), Qt::Key_Escape); }},
         {"swipe", 1, false,
          [](CountingPage* p, platform::ViewController*) {
              platform::GestureRecognizer::simulateDrag(p->view(), QPoint(50, 400), QPoint(200, 405));
@@ -172,7 +174,7 @@ TEST_F(BaseScreensTest, TwoSwipesCloseOnce)
     EXPECT_EQ(page->goBack, 1);
 }
 
-TEST_F(BaseScreensTest, CommandEscapeLeavesAPageThatMayNotBeClosedByGesture)
+TEST_F(BaseScreensTest, EscapeLeavesAPageThatMayNotBeClosedByGestureAndAFieldTakesIt)
 {
     useSection(0);
     QPointer<CountingPage> page = new CountingPage;
@@ -180,12 +182,41 @@ TEST_F(BaseScreensTest, CommandEscapeLeavesAPageThatMayNotBeClosedByGesture)
     root->presentViewController(page, false);
     ASSERT_TRUE(page->becomeFirstResponder());
     QTest::keyClick(page->view(), Qt::Key_Escape, Qt::ControlModifier);
-    EXPECT_EQ(root->presentedViewController(), page.data());
-    // Escape without Command does nothing on any page.
-    page->m_IsAddGestureForClose = true;
     QTest::keyClick(page->view(), Qt::Key_Escape);
     EXPECT_EQ(root->presentedViewController(), page.data());
+    // Escape in a field is the field's.
+    page->m_IsAddGestureForClose = true;
+    auto* field = new QLineEdit(page->view());
+    field->show();
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(root->presentedViewController(), page.data());
     EXPECT_EQ(page->goBack, 0);
+    field->setReadOnly(true);
+    QTest::keyClick(field, Qt::Key_Escape);
+    ASSERT_TRUE(closed(page));
+    EXPECT_EQ(page->goBack, 1);
+}
+
+// Escape takes a pushed page back to the one below it, then the stack's
+// first page out of its presentation, each with its go-back work.
+TEST_F(BaseScreensTest, EscapePopsAPushedPageThenClosesTheStack)
+{
+    useSection(0);
+    QPointer<CountingPage> first = new CountingPage;
+    auto* nav = new platform::NavigationController(first);
+    root->presentViewController(nav, false);
+    QPointer<CountingPage> second = new CountingPage;
+    nav->pushViewController(second, false);
+    ASSERT_TRUE(second->becomeFirstResponder());
+    QTest::keyClick(second->view(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitFor([&] { return nav->viewControllers().size() == 1; }));
+    EXPECT_EQ(root->presentedViewController(), nav);
+    EXPECT_EQ(second ? second->goBack : 1, 1);
+    ASSERT_TRUE(first->becomeFirstResponder());
+    QTest::keyClick(first->view(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition() && !root->presentedViewController(); }));
 }
 
 // The focused widget goes away and the window is marked inactive (as a web
@@ -489,6 +520,7 @@ TEST_F(BaseScreensTest, TheTopButtonFollowsThePagesThatAllowItAndItsDragLeavesTh
     EXPECT_TRUE(b->isVisible());
 
     // Dragged sideways over a page that closes by swiping: the page stays.
+    b->move(0, 150);
     platform::GestureRecognizer::simulateDrag(b, QPoint(30, 30), QPoint(230, 35));
     EXPECT_EQ(b->x(), 200);
     EXPECT_EQ(CGlobals::getGlobals()->getPointX(), 200);

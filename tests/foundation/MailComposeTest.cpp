@@ -6,6 +6,7 @@
 #include "foundation/shell/CUseOpForSendMail.h"
 #include "foundation/shell/CUserOpForSendSms.h"
 #include "platform/core/Device.h"
+#include "platform/widgets/AlertController.h"
 #include "platform/widgets/Label.h"
 #include "platform/core/MailComposer.h"
 #include "platform/core/PlatformPaths.h"
@@ -17,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -150,13 +152,57 @@ TEST_F(MailCompose, WithoutXdgEmailALinkAndWithoutAHandlerANotice)
               CUseOpForSendMail::getSelfAppAdStr().mid(2));
     EXPECT_EQ(takeNotice(), text("mailOpened"));
 
+    // Nothing to hand it to: an alert says so.
     desktop->openAnswer = false;
     CUseOpForSendMail::showMailCompose("s", {}, {}, {}, "b", false, nullptr);
-    EXPECT_EQ(takeNotice(), text("cannotSendMail"));
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+    EXPECT_EQ(platform::AlertController::topAlert()->message(), text("cannotSendMail"));
+    platform::AlertController::topAlert()->pressAction(0);
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
     desktop->installed = {"xdg-email"};
     desktop->startAnswer = false;
-    CUseOpForSendMail::showMailCompose("s", {}, {}, {}, "b", false, nullptr);
-    EXPECT_EQ(takeNotice(), text("cannotSendMail"));
+    CUseOpForSendMail::showMailCompose("s", {"support@example.org"}, {}, {}, "b", false, nullptr);
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+    EXPECT_TRUE(platform::AlertController::topAlert()->message().contains("support@example.org"));
+}
+
+// xdg-email ends with an error when no mail program is set up (the real one
+// answers 3 then): the user learns it in an alert that names the address to
+// write to by hand. One that ends well hands the mail over.
+TEST_F(MailCompose, AMailProgramMissingBehindXdgEmailIsSaidWithTheAddress)
+{
+    platform::ComposeDesktop::install(nullptr);
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QString script = bin.filePath("xdg-email");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
+    struct Case {
+        const char* exit;
+        bool alert;
+    };
+    for (const Case& c : {Case{"3", true}, Case{"0", false}}) {
+        QFile::remove(script);
+        ASSERT_TRUE(testsupport::writeFile(script, QByteArray("#!/bin/sh\nexit ") + c.exit + "\n"));
+        ASSERT_TRUE(QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        CUseOpForSendMail::showMailCompose(text("propose"), {"support@example.org"}, {}, {}, QString(), false,
+                                           nullptr);
+        if (c.alert) {
+            ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+            const QString message = platform::AlertController::topAlert()->message();
+            EXPECT_TRUE(message.contains("support@example.org")) << message.toStdString();
+            EXPECT_TRUE(message.startsWith(text("cannotSendMail"))) << message.toStdString();
+            platform::AlertController::topAlert()->pressAction(0);
+            ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
+            EXPECT_NE(takeNotice(), text("mailOpened"));
+        } else {
+            QString notice;
+            ASSERT_TRUE(testsupport::waitFor([&] { return !(notice = takeNotice()).isEmpty(); }));
+            EXPECT_EQ(notice, text("mailOpened"));
+            EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+        }
+    }
+    qputenv("PATH", oldPath);
 }
 
 TEST_F(MailCompose, MessagesGoAsAnSmsLink)

@@ -523,7 +523,7 @@ TEST_F(ImagePage, EditingPagesGoThroughTheirSeams)
     EXPECT_TRUE(page->m_IsEditImage);
 }
 
-TEST_F(ImagePage, ToolRowScrollsOnEveryPhoneAndThePagesLookRight)
+TEST_F(ImagePage, ToolRowScrollsOnAPhoneFitsAPadAndThePagesLookRight)
 {
     const QString folder = folderInHome("looks");
     QImage picture(900, 600, QImage::Format_RGB32);
@@ -541,7 +541,14 @@ TEST_F(ImagePage, ToolRowScrollsOnEveryPhoneAndThePagesLookRight)
             CImageSelectController* page = open(screen, QImage(), folder + "/landscape.png");
             ASSERT_TRUE(page);
             CRemoveSuperGestureScrollView* row = page->m_MenuBarView();
-            EXPECT_GE(row->widget()->width(), 1060);
+            EXPECT_GE(row->widget()->width(), row->viewport()->width());
+            if (idiom == platform::Device::Idiom::Pad) {
+                // A pad shows every tool whole.
+                for (platform::Button* b : row->widget()->findChildren<platform::Button*>())
+                    EXPECT_LE(b->geometry().right(), row->viewport()->width()) << name.toStdString() << " "
+                                                                               << b->objectName().toStdString();
+                EXPECT_EQ(row->horizontalScrollBar()->maximum(), 0) << name.toStdString();
+            }
             EXPECT_EQ(row->widget()->width() > row->viewport()->width(), row->horizontalScrollBar()->maximum() > 0);
             EXPECT_EQ(platform::scrollIndicatorFlashes(row), row->horizontalScrollBar()->maximum() > 0 ? 1 : 0)
                 << "a scrolling row says so when the page comes on screen";

@@ -7,6 +7,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationController.h"
+#include "platform/widgets/OpenMenus.h"
 #include "platform/widgets/TabBar.h"
 #include "platform/widgets/TabBarController.h"
 #include "platform/widgets/TableView.h"
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QSet>
 #include <QTest>
 
@@ -309,6 +311,52 @@ TEST_F(ScreensTest, NavigationStackPushAndPop)
     EXPECT_EQ(nav->popViewControllerAnimated(true), second.data());
     EXPECT_TRUE(first->isOnScreen());
     EXPECT_TRUE(deleted(second));
+}
+
+// Escape that nothing else takes goes back a screen: a menu open closes
+// first, a text field keeps it, a pushed screen pops, a presented one goes,
+// and the root stays.
+TEST_F(ScreensTest, EscapeGoesBackUnlessAMenuOrAFieldTakesIt)
+{
+    auto* first = new LoggingController(QStringLiteral("first"));
+    auto* nav = new NavigationController(first);
+    root->presentViewController(nav, false);
+    QPointer<ViewController> second = new LoggingController(QStringLiteral("second"));
+    nav->pushViewController(second, false);
+    auto* button = new QPushButton(QStringLiteral("b"), second->view());
+    auto* field = new QLineEdit(second->view());
+    button->show();
+    field->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+
+    QObject menu;
+    bool menuClosed = false;
+    OpenMenus::opened(&menu, [&] {
+        menuClosed = true;
+        OpenMenus::closed(&menu);
+    });
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Escape);
+    EXPECT_TRUE(menuClosed);
+    EXPECT_EQ(nav->topViewController(), second.data()) << "the menu took the key";
+
+    field->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_EQ(nav->topViewController(), second.data()) << "the field took the key";
+
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitFor([&] { return nav->viewControllers().size() == 1; }));
+    EXPECT_EQ(root->presentedViewController(), nav);
+
+    first->view()->setFocus();
+    QTest::keyClick(first->view(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition() && !root->presentedViewController(); }));
+    root->view()->setFocus();
+    QTest::keyClick(root->view(), Qt::Key_Escape);
+    EXPECT_EQ(window->rootViewController(), root);
 }
 
 TEST_F(ScreensTest, PanAndSwipeFromMouseDrags)

@@ -2,6 +2,7 @@
 #include "tests/readers/WebTestServer.h"
 
 #include "foundation/core/CFunction.h"
+#include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "appearance/FPPopoverController.h"
@@ -39,6 +40,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTcpServer>
 #include <QTest>
 #include <QTimer>
 #include <QWebEngineDownloadRequest>
@@ -276,6 +278,34 @@ TEST_F(BrowserTest, LinksHistoryAndNewWindowsInTabs)
     ASSERT_EQ(browser->tabs().size(), 1);
     EXPECT_NE(browser->selectedTab(), product);
     ASSERT_TRUE(waitFor([&] { return view()->url() == CWebBrowserView::productPageUrl(); }));
+}
+
+// An address that does not answer (no network, no server) shows a page that
+// says so in the interface's language, with the address and a way to try
+// again, in place of a blank or an English page.
+TEST_F(BrowserTest, APageThatCannotBeReachedSaysSoInTheInterfacesLanguage)
+{
+    openBrowser();
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost, 0));
+    const QString address = QStringLiteral("http://127.0.0.1:%1/lesson").arg(closed.serverPort());
+    closed.close();
+    for (int language : {1, 2}) {
+        CLanguageManager::setGlobalLanguageType(language);
+        browser->checkAndDoConnectToWhat(address);
+        QString shown;
+        EXPECT_TRUE(waitFor([&] {
+            shown = evalJs(view(), QStringLiteral("document.body ? document.body.innerText : ''")).toString();
+            return shown.contains(testsupport::text("webLoadFailed"));
+        })) << language << ": " << shown.toStdString();
+        EXPECT_TRUE(shown.contains(testsupport::text("webLoadFailedRetry"))) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(address)) << shown.toStdString();
+        EXPECT_EQ(view()->url().toString(), address);
+        // The link tries the address again.
+        const QString href = evalJs(view(), QStringLiteral("document.querySelector('a').href")).toString();
+        EXPECT_EQ(href, address);
+    }
+    CLanguageManager::setGlobalLanguageType(2);
 }
 
 TEST_F(BrowserTest, DraggingATabPastItsNeighboursReordersTheStrip)

@@ -4,11 +4,13 @@
 #include "appearance/CSkinManager.h"
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CLineNumTextView.h"
+#include "editor/text/CLineNumTextViewForTheme.h"
 #include "editor/screens/CProgramTab.h"
 #include "editor/text/CYRTextStorage.h"
 #include "editor/text/CYRTextView.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
+#include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "app/TarnvelAppDelegate.h"
 #include "platform/widgets/Button.h"
@@ -26,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTextEdit>
 
 #include <gtest/gtest.h>
@@ -129,6 +132,53 @@ private:
 
     QString m_Where;
 };
+
+// The theme lists' previews show each built-in theme's code as the editor
+// will, every colour readable on the theme's background, under a name in
+// the interface's language (the stored name stays as it is).
+TEST(ThemeContrast, PreviewsShowEveryBuiltInThemeReadablyUnderANameInTheInterfacesLanguage)
+{
+    testsupport::resetHome();
+    QStringList failures;
+    for (const QString& record : COneColorData::builtInThemeRecords()) {
+        const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+        ASSERT_TRUE(theme);
+        const COneThemeData& t = *theme->oneThemeData;
+        CLineNumTextViewForTheme view(CThemePageSupport::codeLook(t));
+        view.resize(600, 160);
+        CThemePageSupport::styleCodePreview(&view, t.interfaceBackColor);
+        view.setText(CThemePageSupport::sampleCode());
+        view.getTextView()->changeAttributedString(true, nullptr);
+        const QList<QTextCharFormat> tokens = view.getTextView()->syntaxTextStorage()->tokens().values();
+        ASSERT_FALSE(tokens.isEmpty()) << theme->name.toStdString();
+        for (const QTextCharFormat& f : tokens) {
+            const double ratio = ColorContrast::ratio(f.foreground().color(), t.interfaceBackColor);
+            if (ratio < ColorContrast::kText)
+                failures << QStringLiteral("%1: %2 on %3 is %4:1")
+                                .arg(theme->name, f.foreground().color().name(), t.interfaceBackColor.name())
+                                .arg(ratio, 0, 'f', 2);
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+
+    const QRegularExpression latin(QStringLiteral("[A-Za-z]"));
+    for (int language : {1, 2}) {
+        CLanguageManager::setGlobalLanguageType(language);
+        for (const QString& record : COneColorData::builtInThemeRecords()) {
+            const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+            const QString shown = CThemePageSupport::shownThemeName(theme->name);
+            EXPECT_FALSE(shown.isEmpty());
+            if (language == 1)
+                EXPECT_FALSE(shown.contains(latin)) << shown.toStdString();
+            else
+                EXPECT_FALSE(shown.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << shown.toStdString();
+        }
+    }
+    CLanguageManager::setGlobalLanguageType(2);
+    EXPECT_EQ(CThemePageSupport::shownThemeName(QStringLiteral("My own")), QStringLiteral("My own"));
+    EXPECT_EQ(COneColorData::generalOneColorData(COneColorData::builtInThemeRecords().at(2))->name,
+              QStringLiteral("Midnight"));
+}
 
 TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
 {

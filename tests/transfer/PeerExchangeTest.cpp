@@ -274,6 +274,8 @@ TEST_F(PeerExchange, DisconnectServesWhileALinkIsUp)
 {
     auto tab = std::make_unique<CBluetoothFriend>();
     tab->view();
+    tab->viewWillAppear(false);
+    EXPECT_FALSE(tab->disconnectButton()->isEnabled()) << "no server and no link: nothing to end";
     tab->serverSwitch()->setChecked(true);
     tab->viewWillAppear(false);
     ASSERT_TRUE(receiver->isOpenServer());

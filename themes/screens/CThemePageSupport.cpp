@@ -62,7 +62,9 @@ QString CThemePageSupport::sampleCode()
 
 CLineNumTextViewForTheme::Theme CThemePageSupport::codeLook(const COneThemeData& theme)
 {
-    return theme;
+    CLineNumTextViewForTheme::Theme look = theme;
+    look.codeBackColor = theme.interfaceBackColor;
+    return look;
 }
 
 QColor CThemePageSupport::themeBarColor(const QColor& back)
@@ -106,10 +108,17 @@ QImage CThemePageSupport::renderCodePreview(const COneThemeData& theme, const QS
 
 QString CThemePageSupport::shownThemeName(const QString& name)
 {
-    // Records keep the name they were made with; other apps read it.
-    if (name == QStringLiteral("默认主题(default)"))
-        return CLanguageManager::getGlobalValueByKey(QStringLiteral("defaultThemeName"));
-    return name;
+    // Records keep the name they were made with; other apps read it. The
+    // built-in themes' names show in the interface's language.
+    static const QHash<QString, QString> builtInKeys = {
+        {QStringLiteral("默认主题(default)"), QStringLiteral("defaultThemeName")},
+        {QStringLiteral("Sky"), QStringLiteral("themeNameSky")},
+        {QStringLiteral("Deep Sea"), QStringLiteral("themeNameDeepSea")},
+        {QStringLiteral("Midnight"), QStringLiteral("themeNameMidnight")},
+        {QStringLiteral("Pale Grey"), QStringLiteral("themeNamePaleGrey")},
+    };
+    const QString key = builtInKeys.value(name);
+    return key.isEmpty() ? name : CLanguageManager::getGlobalValueByKey(key);
 }
 
 void CThemePageSupport::fillPreviewCell(platform::TableViewCell& cell, const std::shared_ptr<COneColorData>& record,

@@ -263,8 +263,9 @@ void CBluetoothFriend::updateDisconnectButton()
     if (!m_StopClientToServerButton || !m_ServerSwitch)
         return;
     CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
+    // Only a link that is up can be ended; on either side.
     const bool linked = connection && !connection->connectedPeers().isEmpty();
-    m_StopClientToServerButton->setEnabled(!m_ServerSwitch->isChecked() || linked);
+    m_StopClientToServerButton->setEnabled(linked);
 }
 
 void CBluetoothFriend::reloadTable()
