@@ -396,7 +396,8 @@ void CUseTextPopBase::showPendingOutput(bool all)
     }
     int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
-        if (!all && (budget.elapsed() >= kSliceBudgetMs || (flooding && slices > 0))) {
+        // Each turn shows a slice at least, however long passing over took.
+        if (!all && slices > 0 && (flooding || budget.elapsed() >= kSliceBudgetMs)) {
             m_CopyShowStrScheduled = true;
             MainThread::after(this, flooding ? kShowLaterMs : 0, [this] { doForPrintChat(); },
                               QStringLiteral("doForPrintChat"));

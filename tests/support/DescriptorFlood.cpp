@@ -2,6 +2,7 @@
 
 #include "tests/support/TestSupport.h"
 
+#include <QDebug>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
@@ -81,6 +82,9 @@ DescriptorFlood::DescriptorFlood(quint16 port, int clients)
     m_process.write(QByteArray());
     m_process.canReadLine();
     m_process.readLine();
+    // The same for the debug stream a server warns through when it runs out.
+    QString warning;
+    QDebug(&warning).noquote() << QStringLiteral("warm") << 1;
 }
 
 DescriptorFlood::~DescriptorFlood()
