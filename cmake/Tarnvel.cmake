@@ -1,7 +1,7 @@
 # Shared helpers for the subsystem libraries and their tests.
 
 # Each library compiles its sources in batches of this many files.
-set(TARNVEL_UNITY_BATCH 16 CACHE STRING "Sources per unity batch (0: no unity build)")
+set(TARNVEL_UNITY_BATCH 32 CACHE STRING "Sources per unity batch (0: no unity build)")
 
 # One precompiled header, built once and reused by every library and test:
 # the Qt and standard headers that most units include.
