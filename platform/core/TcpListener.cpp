@@ -110,7 +110,7 @@ TcpListener::TcpListener(QObject* parent)
     m_retry->setSingleShot(true);
     m_retry->setInterval(kRetryMs);
     connect(m_retry, &QTimer::timeout, this, [this] {
-        if (m_fd < 0)
+        if (!m_fd)
             return;
         m_notifier->setEnabled(true);
         acceptPending();
@@ -142,7 +142,7 @@ bool TcpListener::listen(const QHostAddress& address, quint16 port)
         m_error = errnoText(errno);
         return false;
     }
-    m_fd = fd;
+    m_fd.reset(fd);
     m_port = boundPort(fd);
     m_notifier = new QSocketNotifier(qintptr(fd), QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &TcpListener::acceptPending);
@@ -154,9 +154,7 @@ void TcpListener::close()
     m_retry->stop();
     delete m_notifier;
     m_notifier = nullptr;
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    m_fd.reset();
     m_port = 0;
     m_paused = false;
 }
@@ -164,8 +162,8 @@ void TcpListener::close()
 void TcpListener::acceptPending()
 {
     const QPointer<TcpListener> alive(this);
-    for (int taken = 0; taken < kAcceptsPerWake && alive && m_fd >= 0; ++taken) {
-        const int fd = ::accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    for (int taken = 0; taken < kAcceptsPerWake && alive && m_fd; ++taken) {
+        const int fd = ::accept4(m_fd.get(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             const int error = errno;
             if (error == EINTR || error == ECONNABORTED || error == EPROTO || error == EPERM)
@@ -185,7 +183,7 @@ void TcpListener::acceptPending()
         if (m_paused) {
             m_paused = false;
             Q_EMIT resumed();
-            if (!alive || m_fd < 0) {
+            if (!alive || !m_fd) {
                 ::close(fd);
                 return;
             }

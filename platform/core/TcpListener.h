@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/UniqueFd.h"
+
 #include <QHostAddress>
 #include <QObject>
 #include <QString>
@@ -35,7 +37,7 @@ public:
     // free port (serverPort()). False, with errorString(), on failure.
     bool listen(const QHostAddress& address, quint16 port);
     void close();
-    bool isListening() const { return m_fd >= 0; }
+    bool isListening() const { return m_fd.isValid(); }
     // Accepting rests after a failure (between paused() and resumed()).
     bool isPaused() const { return m_paused; }
     quint16 serverPort() const { return m_port; }
@@ -52,7 +54,7 @@ private:
     void pause(int error);
 
     AcceptHandler m_handler;
-    int m_fd = -1;
+    UniqueFd m_fd;
     quint16 m_port = 0;
     bool m_paused = false;
     QString m_error;
