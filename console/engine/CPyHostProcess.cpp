@@ -4,6 +4,7 @@
 #include "platform/core/PosixIo.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 
 #include <cerrno>
@@ -122,7 +123,11 @@ QString CPyHostProcess::hostExecutable()
     // The host is installed and built beside the program that runs it.
     const QString dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath()
                                                      : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+#if TARNVEL_PYHOST_MODULE
+    return dir + QStringLiteral("/tarnvel_pyhost.so");
+#else
     return dir + QStringLiteral("/tarnvel-pyhost");
+#endif
 }
 
 std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
@@ -132,7 +137,14 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
             *error = why;
         return nullptr;
     };
-    const QByteArray program = hostExecutable().toLocal8Bit();
+    const QString hostPath = hostExecutable();
+    // A host module runs in the platform's python3, started as the linked
+    // host starts its interpreter (see console/pyhost/module.cpp).
+    const bool module = hostPath.endsWith(QLatin1String(".so"));
+    if (module && !QFileInfo::exists(hostPath))
+        return fail(QStringLiteral("%1: %2").arg(hostPath, QString::fromLocal8Bit(std::strerror(ENOENT))));
+    const QByteArray program = module ? QByteArrayLiteral(PYHOST_PYTHON_PROGRAM) : hostPath.toLocal8Bit();
+    const QByteArray moduleFolder = QFile::encodeName(QFileInfo(hostPath).absolutePath());
     int out[2], ctl[2];
     if (::pipe2(out, O_CLOEXEC) != 0)
         return fail(QString::fromLocal8Bit(std::strerror(errno)));
@@ -180,6 +192,15 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
             folders = *s_packageFolders;
     }
     std::vector<char*> argv{const_cast<char*>(program.constData())};
+    static const char* const kModuleStart[] = {
+        "-E", "-s", "-P", "-S", "-B", "-X", "utf8", "-c",
+        "__import__('sys').path.insert(0, __import__('sys').argv[1]);"
+        "raise SystemExit(__import__('tarnvel_pyhost').main())"};
+    if (module) {
+        for (const char* arg : kModuleStart)
+            argv.push_back(const_cast<char*>(arg));
+        argv.push_back(const_cast<char*>(moduleFolder.constData()));
+    }
     for (std::string& folder : folders)
         argv.push_back(folder.data());
     argv.push_back(nullptr);

@@ -5,14 +5,15 @@
 #include <string_view>
 #include <sys/types.h>
 
-// One tarnvel-pyhost process, seen from the app: its output pipe (the
+// One interpreter host process, seen from the app: its output pipe (the
 // host's descriptors 1 and 2), its control socket (descriptor 3) and its
 // exit. A spare host is started ahead so that a run finds its interpreter
 // already initialised.
 class CPyHostProcess {
 public:
-    // TARNVEL_PYHOST, else tarnvel-pyhost beside the application, else the
-    // one of the build tree.
+    // TARNVEL_PYHOST, else the host beside the application: the module
+    // tarnvel_pyhost.so that python3 loads, or (sanitizer builds) the
+    // executable tarnvel-pyhost.
     static QString hostExecutable();
 
     // Starts a new host; null (and the reason) on failure.

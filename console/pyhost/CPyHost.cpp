@@ -161,6 +161,9 @@ int stopTrace(PyObject*, PyFrameObject*, int what, PyObject*)
 // Runs on the main thread with the interpreter lock held.
 int stopPending(void*)
 {
+    // A stop that comes as the run ends finds nothing left to unwind.
+    if (!CPyHost::instance() || !CPyHost::instance()->isPythonLive())
+        return 0;
     PyThreadState* self = PyThreadState_Get();
     PyInterpreterState* interp = PyThreadState_GetInterpreter(self);
     for (PyThreadState* ts = PyInterpreterState_ThreadHead(interp); ts; ts = PyThreadState_Next(ts)) {
@@ -432,10 +435,29 @@ int CPyHost::exec()
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pythonLive = false;
     }
+    m_status = status;
+    if (!m_startInterpreter) {
+        // The interpreter that runs the host finalises it on its way out. A
+        // stop that came meanwhile must not interrupt its way there.
+        PyEval_SetTrace(nullptr, nullptr);
+        Ref signalModule(PyImport_ImportModule("signal"));
+        Ref ignore(signalModule ? PyObject_GetAttrString(signalModule.get(), "SIG_IGN") : nullptr);
+        Ref ignored(ignore ? PyObject_CallMethod(signalModule.get(), "signal", "iO", SIGINT, ignore.get()) : nullptr);
+        if (!ignored)
+            PyErr_Clear();
+        Py_AtExit(&CPyHost::reportDoneAtExit);
+        return status;
+    }
     if (Py_FinalizeEx() < 0 && status == 0)
         status = 120;
     send(FrameWriter(kDone).i32(status).bytes());
     return status;
+}
+
+void CPyHost::reportDoneAtExit()
+{
+    if (s_instance)
+        s_instance->send(FrameWriter(kDone).i32(s_instance->m_status).bytes());
 }
 
 void CPyHost::startFlusher()
@@ -464,7 +486,9 @@ void CPyHost::stopFlusher()
         m_flusher.join();
 }
 
-bool CPyHost::initialise()
+// The interpreter as python3 -E -s -P -S -B -X utf8 makes it (see
+// CPyHostProcess, which starts the module host that way).
+bool CPyHost::startInterpreter()
 {
     PyPreConfig pre;
     PyPreConfig_InitPythonConfig(&pre);
@@ -495,7 +519,12 @@ bool CPyHost::initialise()
     if (!PyStatus_Exception(status))
         status = Py_InitializeFromConfig(&config);
     PyConfig_Clear(&config);
-    if (PyStatus_Exception(status))
+    return !PyStatus_Exception(status);
+}
+
+bool CPyHost::initialise()
+{
+    if (m_startInterpreter && !startInterpreter())
         return false;
     if (!addPackageFolders())
         return false;
@@ -898,6 +927,12 @@ void CPyHost::onStop()
         // Interrupts a blocking call of the main thread (sleep, wait).
         pthread_kill(m_mainThread, SIGINT);
     }
+}
+
+bool CPyHost::isPythonLive()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_pythonLive;
 }
 
 bool CPyHost::isStopped()

@@ -19,12 +19,19 @@ public:
 
     // The system's package folders, as the site module names them, when the
     // app knows them from an earlier host (else the host asks the module).
-    explicit CPyHost(std::optional<std::vector<std::string>> packageFolders = std::nullopt)
+    // startInterpreter: the host makes and ends the interpreter itself (an
+    // executable linking it), else it runs inside one already going (an
+    // extension module loaded by python3, see module.cpp).
+    explicit CPyHost(std::optional<std::vector<std::string>> packageFolders = std::nullopt,
+                     bool startInterpreter = true)
         : m_packageFolders(std::move(packageFolders))
+        , m_startInterpreter(startInterpreter)
     {
     }
 
     // The whole life of the host; the result is the process's exit status.
+    // Inside a running interpreter the end of the run is reported when the
+    // interpreter has been finalised.
     int exec();
 
     static CPyHost* instance() { return s_instance; }
@@ -39,6 +46,8 @@ public:
     bool requestLine(pyhost::InputKind kind, Line& line);
     const std::string& scriptFolder() const { return m_scriptFolder; }
     bool isStopped();
+    // The run's code may be going (a stop has something to unwind).
+    bool isPythonLive();
     // Hands a picture's bytes to the app (only its length when it is over
     // the limit) and waits until the app has handled it, so that later output
     // comes after it. Called without the interpreter lock. False when the
@@ -49,6 +58,7 @@ public:
 
 private:
     bool initialise();
+    bool startInterpreter();
     bool addPackageFolders();
     bool setSiteBuiltins();
     bool readRun();
@@ -76,6 +86,9 @@ private:
     std::string m_otherScripts, m_scriptFolder, m_otherFiles, m_code, m_codePath;
     std::vector<std::string> m_libraryDirs;
     std::optional<std::vector<std::string>> m_packageFolders;
+    bool m_startInterpreter = true;
+    int m_status = 0;
+    static void reportDoneAtExit();
 
     pthread_t m_mainThread{};
     std::mutex m_mutex; // guards the fields below
