@@ -72,6 +72,12 @@ TEST_F(PyHostTest, OutputExitStatusesAndErrors)
         {"import threading\nt = threading.Thread(target=lambda: print('from thread'))\nt.start(); t.join()",
          "from thread\n", false, 0},
         {"import os; os.write(1, b'raw\\n')", "raw\n", false, 0},
+        // A run meets a plain interpreter: no arguments, none of the host's
+        // modules or folders, the settings the host starts it with.
+        {"import sys, os\nprint(sys.argv, [m for m in sys.modules if 'tarnvel' in m],\n"
+         "      [p for p in sys.path if any(n.startswith('tarnvel') for n in os.listdir(p or '.')) if os.path.isdir(p or '.')])\n"
+         "f = sys.flags\nprint(f.no_site, f.ignore_environment, f.no_user_site, f.safe_path, f.dont_write_bytecode, f.utf8_mode)",
+         "[''] [] []\n1 1 1 True 1 1\n", false, 0},
     };
     for (const Case& c : cases) {
         HostDriver& d = runToEnd(c.code);
