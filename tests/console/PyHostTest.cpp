@@ -75,7 +75,7 @@ TEST_F(PyHostTest, OutputExitStatusesAndErrors)
         // A run meets a plain interpreter: no arguments, none of the host's
         // modules or folders, the settings the host starts it with.
         {"import sys, os\nprint(sys.argv, [m for m in sys.modules if 'tarnvel' in m],\n"
-         "      [p for p in sys.path if any(n.startswith('tarnvel') for n in os.listdir(p or '.')) if os.path.isdir(p or '.')])\n"
+         "      [p for p in sys.path if os.path.isdir(p or '.') if any(n.startswith('tarnvel') for n in os.listdir(p or '.'))])\n"
          "f = sys.flags\nprint(f.no_site, f.ignore_environment, f.no_user_site, f.safe_path, f.dont_write_bytecode, f.utf8_mode)",
          "[''] [] []\n1 1 1 True 1 1\n", false, 0},
     };
