@@ -34,8 +34,15 @@
 #include "platform/widgets/UserNotificationCenter.h"
 #include "platform/widgets/Window.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
+#include <QWindow>
+
+#include <functional>
+#include <utility>
 
 namespace {
 TarnvelAppDelegate* g_delegate = nullptr;
@@ -57,6 +64,45 @@ void installCodeSkin()
         skin.lineSpace = s->getLineSpace();
         return skin;
     });
+}
+// Runs `then` a little after `window` has drawn its first frame (a second
+// after the call at the latest), so that work that can wait (and loads
+// libraries, which the window's own loading would wait for) does not delay
+// it or what the first moments of the window load.
+constexpr int kAfterFrameMs = 500;
+constexpr int kLatestMs = 1000;
+
+void afterFirstFrame(QWidget* window, std::function<void()> then)
+{
+    class Watch : public QObject {
+    public:
+        Watch(QWidget* window, std::function<void()> then)
+            : QObject(window)
+            , m_then(std::move(then))
+        {
+            // The shown window's frame is drawn when the system exposes it.
+            if (QWindow* handle = window->windowHandle())
+                handle->installEventFilter(this);
+            QTimer::singleShot(kLatestMs, this, [this] { fire(); });
+        }
+        bool eventFilter(QObject* watched, QEvent* event) override
+        {
+            if (event->type() == QEvent::Expose && static_cast<QWindow*>(watched)->isExposed())
+                fire();
+            return false;
+        }
+
+    private:
+        void fire()
+        {
+            if (!m_then)
+                return;
+            QTimer::singleShot(kAfterFrameMs, QCoreApplication::instance(), std::exchange(m_then, nullptr));
+            deleteLater();
+        }
+        std::function<void()> m_then;
+    };
+    new Watch(window, std::move(then));
 }
 } // namespace
 
@@ -121,7 +167,8 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
         m_IsShowOnce = true;
         CLockUseOp::showEnterLockControllerForOpen(false, m_Start);
     }
-    CUseOpForCheckControlDatas::checkAndGetTheControlDatas();
+    // The fetch loads the network stack: after the first frame.
+    afterFirstFrame(m_WindowPtr, [] { CUseOpForCheckControlDatas::checkAndGetTheControlDatas(); });
     return true;
 }
 

@@ -10,6 +10,7 @@
 #include "platform/widgets/AlertController.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/Reachability.h"
+#include "tests/support/LaunchedApp.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
@@ -313,6 +314,23 @@ TEST_F(ControlValues, SilentHostsTimeOutQuietlyAndTheDefaultsStay)
     EXPECT_EQ(g->getIsUseWebApp(), 0);
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(platform::AlertController::visibleAlerts().size(), alerts);
+}
+
+// The launch asks for the values once its window is on screen, not before.
+TEST_F(ControlValues, TheLaunchAsksAfterItsWindowIsShown)
+{
+    ControlServer server("a;;b;;c;;d;;1;;launch.example.org;;https://launch.example.org/;;");
+    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+    CGlobals::getGlobals()->setControlHosts({server.host()}, true);
+    auto app = std::make_unique<TarnvelAppDelegate>();
+    app->didFinishLaunching({});
+    EXPECT_FALSE(CUseOpForCheckControlDatas::isFetching());
+    ASSERT_TRUE(app->m_Window() && app->m_Window()->isVisible());
+    EXPECT_TRUE(testsupport::waitFor([&] { return server.requests.size() == 1; }));
+    EXPECT_TRUE(fetchEnds());
+    EXPECT_TRUE(CGlobals::getGlobals()->getMainUrl().contains(QLatin1String("//launch.example.org/")))
+        << CGlobals::getGlobals()->getMainUrl().toStdString();
+    testsupport::quitLaunchedApp(app);
 }
 
 TEST_F(ControlValues, NoNetworkNoRequest)
