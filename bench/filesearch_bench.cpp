@@ -170,6 +170,11 @@ int main(int argc, char** argv)
                 ratios.push_back(o.ms / p);
                 stalls.push_back(o.stallMs);
             }
+            // Every run, for a worst that stands out.
+            std::fprintf(stderr, "%d %s ours:", entries, qPrintable(text));
+            for (std::size_t i = 0; i < ours.size(); ++i)
+                std::fprintf(stderr, " %.0f/%.0f", ours[i], peers[i]);
+            std::fprintf(stderr, "\n");
             const double om = benchsupport::median(ours);
             std::printf("| %d | %s | %lld | %.0f / %.0f | %.0f / %.0f | %.2f / %.2f | <= %.1f | %.3f | %.0f / %.0f | "
                         "%s |\n",

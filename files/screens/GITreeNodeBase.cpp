@@ -1,4 +1,5 @@
 #include "files/screens/GITreeNodeBase.h"
+#include "platform/core/PooledAllocator.h"
 
 #include "appearance/CImageManager.h"
 #include "files/screens/COpenFile.h"
@@ -15,7 +16,8 @@
 
 std::shared_ptr<GITreeNodeBase> GITreeNodeBase::createWithName(const QString& name, const QString& parentPath)
 {
-    return std::make_shared<GITreeNodeBase>(name, parentPath);
+    // A search makes these by the hundred thousand.
+    return std::allocate_shared<GITreeNodeBase>(platform::PooledAllocator<GITreeNodeBase>(), name, parentPath);
 }
 
 GITreeNodeBase::GITreeNodeBase(const QString& name, const QString& parentPath)
