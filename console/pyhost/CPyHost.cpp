@@ -759,6 +759,35 @@ bool CPyHost::setSearchPath()
     return true;
 }
 
+// The module host's run starts under the frame of python3's -c text: for
+// as long as one lives, the run's frames begin a stack of their own, as in
+// the linked host (tracebacks, print_stack() and f_back end at the run).
+class OwnStack {
+public:
+    OwnStack()
+    {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+        m_cframe = PyThreadState_Get()->cframe;
+        m_below = m_cframe->current_frame;
+        m_cframe->current_frame = nullptr;
+#endif
+    }
+    ~OwnStack()
+    {
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+        m_cframe->current_frame = m_below;
+#endif
+    }
+    OwnStack(const OwnStack&) = delete;
+    OwnStack& operator=(const OwnStack&) = delete;
+
+private:
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
+    _PyCFrame* m_cframe = nullptr;
+    struct _PyInterpreterFrame* m_below = nullptr;
+#endif
+};
+
 int CPyHost::runCode()
 {
     PyObject* mainModule = PyImport_AddModule("__main__"); // borrowed
@@ -779,7 +808,11 @@ int CPyHost::runCode()
     Ref code(Py_CompileStringObject(m_code.c_str(), fileName.get(), Py_file_input, nullptr, -1));
     if (!code)
         return finishWithError();
-    Ref result(PyEval_EvalCode(code.get(), globals, globals));
+    Ref result;
+    {
+        OwnStack own;
+        result.p = PyEval_EvalCode(code.get(), globals, globals);
+    }
     if (!result)
         return finishWithError();
     return 0;
@@ -805,7 +838,11 @@ int CPyHost::runInteractive()
         return finishWithError();
     std::string banner = std::string("Python ") + Py_GetVersion() + " on " + Py_GetPlatform() + "\n"
         + "Type \"help\", \"copyright\", \"credits\" or \"license\" for more information.";
-    Ref result(PyObject_CallMethod(console.get(), "interact", "ss", banner.c_str(), ""));
+    Ref result;
+    {
+        OwnStack own;
+        result.p = PyObject_CallMethod(console.get(), "interact", "ss", banner.c_str(), "");
+    }
     if (!result)
         return finishWithError();
     return 0;

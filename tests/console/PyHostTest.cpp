@@ -78,6 +78,9 @@ TEST_F(PyHostTest, OutputExitStatusesAndErrors)
          "      [p for p in sys.path if os.path.isdir(p or '.') if any(n.startswith('tarnvel') for n in os.listdir(p or '.'))])\n"
          "f = sys.flags\nprint(f.no_site, f.ignore_environment, f.no_user_site, f.safe_path, f.dont_write_bytecode, f.utf8_mode)",
          "[''] [] []\n1 1 1 True 1 1\n", false, 0},
+        // The run's frames are the whole stack.
+        {"import sys, traceback\ndef f(): return sys._getframe().f_back.f_back, len(traceback.extract_stack())\nprint(*f())",
+         "None 2\n", false, 0},
     };
     for (const Case& c : cases) {
         HostDriver& d = runToEnd(c.code);
