@@ -2,14 +2,15 @@
 #include <cstddef>
 #include <mutex>
 #include <new>
+#include <vector>
 
 namespace platform {
 
 // Blocks of one size, cut from large slabs whose pages are mapped in one
 // call (see MemoryPages): many small objects made at once (a search's
 // hundred thousand rows) take no page fault each. Freed blocks are kept for
-// the next; slabs live to the end of the process. Any thread may take and
-// give back.
+// the next; when every block has come back, the slabs past kKeptSlabs go
+// back to the system. Any thread may take and give back.
 class FixedSizePool {
 public:
     FixedSizePool(size_t size, size_t align);
@@ -18,17 +19,24 @@ public:
 
     void* take();
     void giveBack(void* block) noexcept;
+    // Slabs held now.
+    size_t slabs();
 
     static constexpr size_t kSlabBytes = 2 * 1024 * 1024;
+    // What the rows of a search of half a million names take.
+    static constexpr size_t kKeptSlabs = 64;
 
 private:
     struct Free {
         Free* next;
     };
     void addSlab();
+    void addToFreeList(char* slab);
 
     std::mutex m_lock;
     Free* m_free = nullptr;
+    std::vector<void*> m_slabs;
+    size_t m_taken = 0;
     size_t m_size;
     size_t m_align;
 };

@@ -50,6 +50,32 @@ TEST(PooledAllocator, ObjectsLiveAndTheirBlocksComeBack)
     }
 }
 
+// Once every block has come back, the slabs past those kept go back to the
+// system; the kept ones serve again, all their blocks free.
+TEST(PooledAllocator, SlabsPastTheKeptGoWhenAllBlocksAreBack)
+{
+    using platform::FixedSizePool;
+    FixedSizePool pool(40, 8);
+    std::vector<void*> blocks;
+    const size_t perSlab = FixedSizePool::kSlabBytes / 40;
+    const size_t count = perSlab * (FixedSizePool::kKeptSlabs + 2) + 1;
+    for (size_t i = 0; i < count; ++i)
+        blocks.push_back(pool.take());
+    EXPECT_EQ(pool.slabs(), FixedSizePool::kKeptSlabs + 3);
+    for (size_t i = 1; i < blocks.size(); ++i)
+        pool.giveBack(blocks[i]);
+    EXPECT_EQ(pool.slabs(), FixedSizePool::kKeptSlabs + 3);
+    pool.giveBack(blocks[0]);
+    EXPECT_EQ(pool.slabs(), FixedSizePool::kKeptSlabs);
+    std::set<void*> again;
+    for (size_t i = 0; i < perSlab * FixedSizePool::kKeptSlabs; ++i)
+        again.insert(pool.take());
+    EXPECT_EQ(again.size(), perSlab * FixedSizePool::kKeptSlabs);
+    EXPECT_EQ(pool.slabs(), FixedSizePool::kKeptSlabs);
+    for (void* b : again)
+        pool.giveBack(b);
+}
+
 // Made on one thread, dropped on others, while others make more.
 TEST(PooledAllocator, ThreadsMakeAndDropTogether)
 {
