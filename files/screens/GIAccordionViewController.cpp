@@ -1,5 +1,7 @@
 #include "files/screens/GIAccordionViewController.h"
 
+#include <QElapsedTimer>
+
 #include "appearance/CCreateButton.h"
 #include "appearance/CEffectManager.h"
 #include "appearance/CImageManager.h"
@@ -47,6 +49,10 @@
 #include <algorithm>
 
 namespace {
+// Main-thread time a turn spends making search rows; the rest follow on the
+// next turns.
+qint64 g_searchRowsBudgetMs = 12;
+
 QString text(const char* key)
 {
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
@@ -1426,6 +1432,8 @@ void GIAccordionViewController::searchBarTextDidBeginEditing()
 void GIAccordionViewController::searchBarTextDidChange(const QString& searchText)
 {
     CBaseViewControllerForTableViewSearch::searchBarTextDidChange(searchText);
+    dropPendingSearchRows();
+    m_SearchWalked = false;
     m_AccordionTree->searchNodes().clear();
     m_AccordionTree->selectedNodes().clear();
     if (isInSearch())
@@ -1440,6 +1448,8 @@ void GIAccordionViewController::searchBarCancelButtonClicked()
 {
     CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked();
     m_Search->cancel();
+    dropPendingSearchRows();
+    m_SearchWalked = false;
     m_AccordionTree->searchNodes().clear();
     m_AccordionTree->selectedNodes().clear();
     if (!isEditing())
@@ -1460,25 +1470,87 @@ void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool
         return;
     // Each report holds only the hits found since the last one; they show in
     // the order found until the walk ends with the sorted order of them all.
-    auto& results = m_AccordionTree->searchNodes();
-    if (results.capacity() < results.size() + hits.size())
-        platform::MemoryPages::reserve(results, std::max(2 * results.size(), results.size() + hits.size()));
-    for (const CFileSearchHit& hit : hits)
-        results.push_back(GITreeNodeBase::createWithName(hit.name, hit.parentPath));
     if (final) {
-        const std::vector<quint32>& order = m_Search->sortedOrder();
-        if (order.size() == results.size() && m_Search->sortedBy() == m_AccordionTree->sortDescriptors()) {
+        m_SearchOrder = m_Search->sortedOrder();
+        m_SearchOrderBy = m_Search->sortedBy();
+        m_SearchWalked = true;
+    }
+    if (m_PendingHitsFrom < m_PendingHits.size()) {
+        m_PendingHits.insert(m_PendingHits.end(), hits.begin(), hits.end());
+        return; // the turn making rows takes these too
+    }
+    const size_t made = makeSearchRows(hits, 0);
+    if (made < hits.size()) {
+        m_PendingHits.assign(hits.begin() + qsizetype(made), hits.end());
+        m_PendingHitsFrom = 0;
+    }
+    finishSearchRows();
+}
+
+// Rows for the hits from `from` on, for one turn's budget at most; where it
+// stopped.
+size_t GIAccordionViewController::makeSearchRows(const CFileSearchHits& hits, size_t from)
+{
+    auto& results = m_AccordionTree->searchNodes();
+    const size_t wanted = results.size() + (hits.size() - from);
+    if (results.capacity() < wanted)
+        platform::MemoryPages::reserve(results, std::max(2 * results.size(), wanted));
+    QElapsedTimer budget;
+    budget.start();
+    size_t i = from;
+    while (i < hits.size()) {
+        results.push_back(GITreeNodeBase::createWithName(hits[i].name, hits[i].parentPath));
+        if ((++i & 4095) == 0 && budget.elapsed() >= g_searchRowsBudgetMs)
+            break;
+    }
+    return i;
+}
+
+// With hits left, the next turn goes on with them; else the rows show, in
+// sorted order once the walk has ended.
+void GIAccordionViewController::finishSearchRows()
+{
+    if (m_PendingHitsFrom < m_PendingHits.size()) {
+        platform::MainThread::after(this, 0, [this] {
+            if (!isInSearch()) {
+                dropPendingSearchRows();
+                return;
+            }
+            m_PendingHitsFrom = makeSearchRows(m_PendingHits, m_PendingHitsFrom);
+            if (m_PendingHitsFrom >= m_PendingHits.size())
+                dropPendingSearchRows();
+            finishSearchRows();
+        }, QStringLiteral("searchRows"));
+        return;
+    }
+    if (m_SearchWalked) {
+        auto& results = m_AccordionTree->searchNodes();
+        if (m_SearchOrder.size() == results.size() && m_SearchOrderBy == m_AccordionTree->sortDescriptors()) {
             std::vector<std::shared_ptr<GITreeNodeBase>> sorted;
             platform::MemoryPages::reserve(sorted, results.size());
-            for (const quint32 i : order)
+            for (const quint32 i : m_SearchOrder)
                 sorted.push_back(std::move(results[i]));
             results = std::move(sorted);
         } else {
             // Rows were removed or the order changed meanwhile: sort here.
             CFileSort::sort(results, m_AccordionTree->sortDescriptors());
         }
+        m_SearchWalked = false;
+        m_SearchOrder = {};
     }
     addSearchResults({});
+}
+
+void GIAccordionViewController::setSearchRowsBudgetForTesting(qint64 ms)
+{
+    g_searchRowsBudgetMs = ms;
+}
+
+void GIAccordionViewController::dropPendingSearchRows()
+{
+    platform::MainThread::cancelDelayed(this, QStringLiteral("searchRows"));
+    m_PendingHits = {};
+    m_PendingHitsFrom = 0;
 }
 
 void GIAccordionViewController::addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes)

@@ -48,6 +48,8 @@ class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public CNotifyDelegate,
                                   public CThreadForDoThingsDelegate {
 public:
+    // Main-thread time a turn spends making search rows (12 ms; 0: 4096 rows).
+    static void setSearchRowsBudgetForTesting(qint64 ms);
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
                                                                     const QString& scrollToFileName = QString());
@@ -321,6 +323,9 @@ private:
     void deleteEverythingNow();
     void deleteSearchResultsNow();
     void showSearchHits(const CFileSearchHits& hits, bool final);
+    size_t makeSearchRows(const CFileSearchHits& hits, size_t from);
+    void finishSearchRows();
+    void dropPendingSearchRows();
     // Lists and sorts a large folder on the work queue, then expands it.
     void expandAfterListing(const GITreeNode::Ptr& node);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
@@ -342,6 +347,13 @@ private:
     GIAccordionRowPresses* m_RowPresses = nullptr;
     QPointer<QWidget> m_MenuAnchor;
     std::unique_ptr<CFileSearch> m_Search;
+    // Hits whose rows later turns make (from m_PendingHitsFrom on), and the
+    // sorted order of a walk that has ended, applied once they are made.
+    CFileSearchHits m_PendingHits;
+    size_t m_PendingHitsFrom = 0;
+    bool m_SearchWalked = false;
+    std::vector<quint32> m_SearchOrder;
+    QList<CFileSort::Descriptor> m_SearchOrderBy;
     // Folders being listed to expand; a tap on one meanwhile does nothing.
     std::vector<const GITreeNode*> m_Listing;
     int m_NotifyType = 0;

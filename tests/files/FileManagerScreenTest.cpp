@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
 #include <QPointer>
@@ -712,6 +713,37 @@ TEST_F(FileManagerScreenTest, SearchAsYouTypeListsSortedLiteralMatches)
     EXPECT_TRUE(rows().isEmpty());
     screen->searchBarCancelButtonClicked();
     EXPECT_EQ(rows().size(), 4);
+}
+
+// Many hits are made into rows over several turns: all of them end up
+// shown once, in sorted order, and a new text drops what the last search
+// had still to show.
+TEST_F(FileManagerScreenTest, ManyHitsShowOverSeveralTurns)
+{
+    GIAccordionViewController::setSearchRowsBudgetForTesting(0);
+    const QString folder = root + "/many";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList names;
+    for (int i = 0; i < 9000; ++i)
+        names << QStringLiteral("f%1.txt").arg(8999 - i, 4, 10, QLatin1Char('0'));
+    for (const QString& name : names)
+        ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, "x"));
+    names.sort();
+    show(folder);
+    platform::SearchBar* bar = screen->m_SearchBar();
+    bar->textDidBeginEditing();
+    bar->setText("f");
+    EXPECT_TRUE(testsupport::waitFor([&] { return rows() == names; }, 20000)) << rows().size();
+
+    bar->setText(".");
+    // Rows of this walk may still be being made when the text changes again.
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_TableView()->numberOfRowsInSection(0) > 0; }, 20000));
+    bar->setText("f00");
+    const QStringList few = names.filter(QRegularExpression("^f00"));
+    EXPECT_TRUE(testsupport::waitFor([&] { return rows() == few; }, 20000)) << rows().size();
+    EXPECT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(rows(), few);
+    GIAccordionViewController::setSearchRowsBudgetForTesting(12);
 }
 
 TEST_F(FileManagerScreenTest, ScrollButtonsShowForLongListsAndJumpToTheEnds)
