@@ -759,34 +759,34 @@ bool CPyHost::setSearchPath()
     return true;
 }
 
+namespace {
+
 // The module host's run starts under the frame of python3's -c text: for
 // as long as one lives, the run's frames begin a stack of their own, as in
 // the linked host (tracebacks, print_stack() and f_back end at the run).
+// Only the interpreter's 3.11 layout is known; elsewhere it does nothing.
+#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
 class OwnStack {
 public:
     OwnStack()
+        : m_cframe(PyThreadState_Get()->cframe)
+        , m_below(m_cframe->current_frame)
     {
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-        m_cframe = PyThreadState_Get()->cframe;
-        m_below = m_cframe->current_frame;
         m_cframe->current_frame = nullptr;
-#endif
     }
-    ~OwnStack()
-    {
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-        m_cframe->current_frame = m_below;
-#endif
-    }
+    ~OwnStack() { m_cframe->current_frame = m_below; }
     OwnStack(const OwnStack&) = delete;
     OwnStack& operator=(const OwnStack&) = delete;
 
 private:
-#if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
-    _PyCFrame* m_cframe = nullptr;
-    struct _PyInterpreterFrame* m_below = nullptr;
-#endif
+    _PyCFrame* m_cframe;
+    struct _PyInterpreterFrame* m_below;
 };
+#else
+struct OwnStack {};
+#endif
+
+} // namespace
 
 int CPyHost::runCode()
 {

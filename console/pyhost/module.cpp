@@ -46,7 +46,7 @@ PyObject* hostMain(PyObject*, PyObject*)
     }
     Py_DECREF(emptyArgv);
     // Nor is the host among its modules (this call holds the module).
-    if (PyDict_GetItemString(PyImport_GetModuleDict(), "tarnvel_pyhost") && PyDict_DelItemString(PyImport_GetModuleDict(), "tarnvel_pyhost") != 0)
+    if (PyDict_DelItemString(PyImport_GetModuleDict(), "tarnvel_pyhost") != 0)
         PyErr_Clear();
     // Lives as long as the process (see main.cpp).
     static CPyHost* const host = new CPyHost(std::move(folders), false);

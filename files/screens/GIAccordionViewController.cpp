@@ -1433,7 +1433,6 @@ void GIAccordionViewController::searchBarTextDidChange(const QString& searchText
 {
     CBaseViewControllerForTableViewSearch::searchBarTextDidChange(searchText);
     dropPendingSearchRows();
-    m_SearchWalked = false;
     m_AccordionTree->searchNodes().clear();
     m_AccordionTree->selectedNodes().clear();
     if (isInSearch())
@@ -1449,7 +1448,6 @@ void GIAccordionViewController::searchBarCancelButtonClicked()
     CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked();
     m_Search->cancel();
     dropPendingSearchRows();
-    m_SearchWalked = false;
     m_AccordionTree->searchNodes().clear();
     m_AccordionTree->selectedNodes().clear();
     if (!isEditing())
@@ -1517,12 +1515,12 @@ void GIAccordionViewController::finishSearchRows()
                 return;
             }
             m_PendingHitsFrom = makeSearchRows(m_PendingHits, m_PendingHitsFrom);
-            if (m_PendingHitsFrom >= m_PendingHits.size())
-                dropPendingSearchRows();
             finishSearchRows();
         }, QStringLiteral("searchRows"));
         return;
     }
+    m_PendingHits = {};
+    m_PendingHitsFrom = 0;
     if (m_SearchWalked) {
         auto& results = m_AccordionTree->searchNodes();
         if (m_SearchOrder.size() == results.size() && m_SearchOrderBy == m_AccordionTree->sortDescriptors()) {
@@ -1551,6 +1549,8 @@ void GIAccordionViewController::dropPendingSearchRows()
     platform::MainThread::cancelDelayed(this, QStringLiteral("searchRows"));
     m_PendingHits = {};
     m_PendingHitsFrom = 0;
+    m_SearchWalked = false;
+    m_SearchOrder = {};
 }
 
 void GIAccordionViewController::addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes)

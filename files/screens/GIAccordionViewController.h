@@ -325,6 +325,7 @@ private:
     void showSearchHits(const CFileSearchHits& hits, bool final);
     size_t makeSearchRows(const CFileSearchHits& hits, size_t from);
     void finishSearchRows();
+    // Forgets the hits still to become rows and the order of an ended walk.
     void dropPendingSearchRows();
     // Lists and sorts a large folder on the work queue, then expands it.
     void expandAfterListing(const GITreeNode::Ptr& node);

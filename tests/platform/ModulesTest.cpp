@@ -29,6 +29,18 @@ bool isMapped(const QString& name)
     return maps.readAll().contains(("/" + name).toUtf8());
 }
 
+// A second of a tone as 8 kHz mono WAV.
+bool writeTone(const QString& wav)
+{
+    const auto made = testsupport::python(
+        "import math,struct,sys,wave\n"
+        "w=wave.open(sys.argv[1],'wb');w.setnchannels(1);w.setsampwidth(2);w.setframerate(8000)\n"
+        "w.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/5))) for i in range(8000)));w.close()",
+        {wav});
+    EXPECT_EQ(made.exitCode, 0) << made.err.toStdString();
+    return made.exitCode == 0;
+}
+
 QString probe(const QString& path)
 {
     const auto r = testsupport::run("ffprobe", {"-v", "error", "-count_frames", "-show_entries",
@@ -43,12 +55,7 @@ TEST(Modules, TheCodecsLoadOnTheFirstExportAndServeTheMovieWriterToo)
     EXPECT_FALSE(isMapped("libavcodec"));
     QTemporaryDir dir;
     const QString wav = dir.path() + "/tone.wav";
-    const auto made = testsupport::python(
-        "import math,struct,sys,wave\n"
-        "w=wave.open(sys.argv[1],'wb');w.setnchannels(1);w.setsampwidth(2);w.setframerate(8000)\n"
-        "w.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/5))) for i in range(8000)));w.close()",
-        {wav});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_TRUE(writeTone(wav));
 
     QString error;
     ASSERT_TRUE(platform::AudioExport::toM4a(wav, dir.path() + "/tone.m4a", [] { return true; }, &error))
@@ -111,12 +118,7 @@ TEST(Modules, QtMultimediaLoadsWithTheFirstPlayerAndItsReportsArrive)
     EXPECT_FALSE(isMapped("libQt6Multimedia"));
     QTemporaryDir dir;
     const QString wav = dir.path() + "/tone.wav";
-    const auto made = testsupport::python(
-        "import math,struct,sys,wave\n"
-        "w=wave.open(sys.argv[1],'wb');w.setnchannels(1);w.setsampwidth(2);w.setframerate(8000)\n"
-        "w.writeframes(b''.join(struct.pack('<h',int(8000*math.sin(i/5))) for i in range(8000)));w.close()",
-        {wav});
-    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    ASSERT_TRUE(writeTone(wav));
 
     QObject owner;
     qint64 duration = 0;
