@@ -115,9 +115,14 @@ inline double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+inline double worst(const std::vector<double>& v)
+{
+    return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
+}
+
 // Runs a peer program `times` times; the milliseconds of each run, or
 // nothing when a run fails (its error output is printed).
-inline std::vector<double> timePeerRuns(const QString& program, const QStringList& args, int times = 3)
+inline std::vector<double> timePeerRuns(const QString& program, const QStringList& args, int times = 5)
 {
     std::vector<double> ms;
     for (int i = 0; i < times; ++i) {

@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         list += (i ? QStringLiteral(", ") : QString()) + QString::number(i);
     list += QStringLiteral("]\n");
     auto longLineWhole = [&](const QString& shown) { return shown == list; };
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
     std::vector<double> totals, peers, stalls, floors, longTotals, longPeers, longStalls;
     bool allInOrder = true;
     bool longWhole = true;

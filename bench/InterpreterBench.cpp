@@ -253,14 +253,14 @@ int main(int argc, char** argv)
         expected += QString::number(i) + QLatin1Char('\n');
     std::vector<double> flood, floodPy, stall;
     bool complete = true;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         const auto f = bench.flood(expected);
         flood.push_back(f.totalMs);
         stall.push_back(f.maxStallMs);
         complete = complete && f.complete;
         floodPy.push_back(pythonWallMs({"-c", "for i in range(10**6): print(i)"}));
     }
-    std::printf("\noutput flood, for i in range(10**6): print(i) (median of 3)\n");
+    std::printf("\noutput flood, for i in range(10**6): print(i) (median of 5)\n");
     std::printf("  console, every line in order: %s\n", complete ? "yes" : "NO");
     std::printf("  console             %8.2f ms\n", median(flood));
     std::printf("  python3 > /dev/null %8.2f ms   ratio = %.3f\n", median(floodPy), median(flood) / median(floodPy));

@@ -135,6 +135,11 @@ int main(int argc, char** argv)
     benchsupport::settle(3000);
     const TreeMemory resting = treeMemory();
 
+    // The browser tab is made when it is first chosen, as a user does.
+    CMainController* main = CControllerManager::getMainController();
+    if (platform::ViewController* tab = main->screenForTabName(QStringLiteral("web")))
+        main->setSelectedViewController(tab);
+    waitFor([] { return CControllerManager::getWebViewController() != nullptr; }, 60000);
     CWebViewController* web = CControllerManager::getWebViewController();
     if (!web) {
         std::printf("no browser tab\n");

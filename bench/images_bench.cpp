@@ -1,6 +1,6 @@
 // Opening a 24-megapixel JPEG in the image page until the picture is drawn,
 // against ImageMagick's convert reducing the same file to 1024 x 1024 (same
-// run, medians of three). Prints a Markdown report.
+// run, medians of five). Prints a Markdown report.
 #include "BenchSupport.h"
 #include "PaintWatch.h"
 
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
 
     std::vector<double> ours;
     std::vector<double> gaps;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         CImageSelectController* page = nullptr;
         std::unique_ptr<PaintWatch> watch;
         const benchsupport::TimedRun run = benchsupport::runWatchingMainThread(
@@ -111,14 +111,15 @@ int main(int argc, char** argv)
     const double peerMs = benchsupport::median(peer);
     std::printf("## Opening a 24-megapixel JPEG (%d x %d)\n\n", kPhotoW, kPhotoH);
     std::printf("Load average at the end: %s\n\n", benchsupport::loadAverage().constData());
-    std::printf("| what | ms (median of 3) |\n|---|---|\n");
-    std::printf("| image page: open until the picture is drawn | %.1f |\n", oursMs);
-    std::printf("| longest main-thread gap meanwhile | %.1f |\n", benchsupport::median(gaps));
+    std::printf("| what | ms, median of 5 | worst |\n|---|---|---|\n");
+    std::printf("| image page: open until the picture is drawn | %.1f | %.1f |\n", oursMs, benchsupport::worst(ours));
+    std::printf("| longest main-thread gap meanwhile | %.1f | %.1f |\n", benchsupport::median(gaps),
+                benchsupport::worst(gaps));
     if (peer.empty())
-        std::printf("| convert -resize 1024x1024 | not installed |\n");
+        std::printf("| convert -resize 1024x1024 | not installed | |\n");
     else
-        std::printf("| convert -resize 1024x1024 | %.1f |\n\nours / convert: %.2f (target: at most 1.30)\n", peerMs,
-                    oursMs / peerMs);
+        std::printf("| convert -resize 1024x1024 | %.1f | %.1f |\n\nours / convert: %.2f (target: at most 1.30)\n",
+                    peerMs, benchsupport::worst(peer), oursMs / peerMs);
     root->deleteLater();
     window.reset();
     return 0;

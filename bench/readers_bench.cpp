@@ -1,5 +1,5 @@
 // The PDF reader on a 500-page document: opening until page 1 is drawn
-// against pdftoppm drawing page 1 at 96 dpi (same run, medians of three);
+// against pdftoppm drawing page 1 at 96 dpi (same run, medians of five);
 // the longest main-thread gap while turning pages; and the thumbnails of
 // all pages drawn in the background. Prints a Markdown report.
 #include "BenchSupport.h"
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     std::vector<double> openGaps;
     std::vector<double> turnGaps;
     std::vector<double> turnCalls;
-    for (int i = 0; i < 3; ++i) {
+    for (int i = 0; i < 5; ++i) {
         // Each opening starts without a record or cached thumbnails.
         QDir(platform::PlatformPaths::library()).removeRecursively();
         ReaderViewController* reader = nullptr;
@@ -173,18 +173,22 @@ int main(int argc, char** argv)
     std::printf("A %d-page document made with QPdfWriter (text and a figure on each page); pad screen 1024x768, "
                 "offscreen. Load average at the end: %s\n\n",
                 kBenchPages, benchsupport::loadAverage().constData());
-    std::printf("| what | ms (median of 3) |\n|---|---|\n");
-    std::printf("| reader: open until page 1 is drawn | %.1f |\n", oursMs);
-    std::printf("| longest main-thread gap while opening | %.1f |\n", benchsupport::median(openGaps));
-    std::printf("| longest main-thread gap over 20 page turns | %.1f |\n", benchsupport::median(turnGaps));
-    std::printf("| longest page-turn call on the main thread | %.1f |\n", benchsupport::median(turnCalls));
-    std::printf("| thumbnails of all %d pages (320 px, background) | %.1f (longest gap %.1f) |\n", kBenchPages,
-                thumbRun.ms, thumbRun.worstGapMs);
+    using benchsupport::worst;
+    std::printf("| what | ms, median of 5 | worst |\n|---|---|---|\n");
+    std::printf("| reader: open until page 1 is drawn | %.1f | %.1f |\n", oursMs, worst(ours));
+    std::printf("| longest main-thread gap while opening | %.1f | %.1f |\n", benchsupport::median(openGaps),
+                worst(openGaps));
+    std::printf("| longest main-thread gap over 20 page turns | %.1f | %.1f |\n", benchsupport::median(turnGaps),
+                worst(turnGaps));
+    std::printf("| longest page-turn call on the main thread | %.1f | %.1f |\n", benchsupport::median(turnCalls),
+                worst(turnCalls));
+    std::printf("| thumbnails of all %d pages (320 px, background), one run | %.1f (longest gap %.1f) | |\n",
+                kBenchPages, thumbRun.ms, thumbRun.worstGapMs);
     if (peer.empty())
-        std::printf("| pdftoppm -f 1 -l 1 -r 96 | not installed |\n");
+        std::printf("| pdftoppm -f 1 -l 1 -r 96 | not installed | |\n");
     else
-        std::printf("| pdftoppm -f 1 -l 1 -r 96 | %.1f |\n\nours / pdftoppm: %.2f (target: at most 1.50); "
+        std::printf("| pdftoppm -f 1 -l 1 -r 96 | %.1f | %.1f |\n\nours / pdftoppm: %.2f (target: at most 1.50); "
                     "page-turn gap target: under 50 ms\n",
-                    peerMs, oursMs / peerMs);
+                    peerMs, worst(peer), oursMs / peerMs);
     return thumbRun.ok ? 0 : 1;
 }
