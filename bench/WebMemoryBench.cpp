@@ -15,7 +15,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -151,31 +153,51 @@ int main(int argc, char** argv)
         std::printf("the start page did not load\n");
         return 1;
     }
-    const TreeMemory oneTab = treeMemory();
-    for (int i = 1; i < 5; ++i)
-        browser->addTabWithAddress(QUrl::fromLocalFile(pages.at(i)).toString());
-    if (!waitFor([&] { return settled(browser, 5); }, 60000)) {
-        std::printf("the five pages did not load\n");
-        return 1;
-    }
     benchsupport::settle(3000);
-    const TreeMemory five = treeMemory();
+    // Five rounds: four more tabs opened over the first, measured, closed again.
+    constexpr int kRounds = 5;
+    std::vector<TreeMemory> ones, fives;
+    for (int round = 0; round < kRounds; ++round) {
+        ones.push_back(treeMemory());
+        for (int i = 1; i < 5; ++i)
+            browser->addTabWithAddress(QUrl::fromLocalFile(pages.at(i)).toString());
+        if (!waitFor([&] { return settled(browser, 5); }, 60000)) {
+            std::printf("the five pages did not load\n");
+            return 1;
+        }
+        benchsupport::settle(3000);
+        fives.push_back(treeMemory());
+        while (browser->tabs().size() > 1)
+            browser->closeTab(browser->tabs().last());
+        benchsupport::settle(3000);
+    }
+    const auto pick = [](const std::vector<TreeMemory>& v, bool worst) {
+        std::vector<TreeMemory> sorted = v;
+        std::sort(sorted.begin(), sorted.end(), [](const TreeMemory& a, const TreeMemory& b) { return a.rssMiB < b.rssMiB; });
+        return worst ? sorted.back() : sorted[sorted.size() / 2];
+    };
+    const TreeMemory oneTab = pick(ones, false);
+    const TreeMemory five = pick(fives, false);
+    const TreeMemory fiveWorst = pick(fives, true);
 
     const QByteArray load = benchsupport::loadAverage();
-    std::printf("Web browser memory benchmark (load average %s)\n\n", load.constData());
+    std::printf("Web browser memory benchmark (load average %s; %d rounds of four tabs opened over the first, "
+                "then closed; by resident size)\n\n",
+                load.constData(), kRounds);
     std::printf("The whole app (pad, offscreen): its process and every process it started\n");
     std::printf("  %-34s %9s %9s %6s\n", "", "resident", "PSS", "procs");
     const auto row = [](const char* what, const TreeMemory& m) {
         std::printf("  %-34s %7.1f MiB %7.1f MiB %4d\n", what, m.rssMiB, m.pssMiB, m.processes);
     };
     row("app at rest, before the browser", resting);
-    row("browser tab, one page", oneTab);
-    row("browser, five tabs with pages", five);
+    row("browser tab, one page (median)", oneTab);
+    row("browser, five tabs (median)", five);
+    row("browser, five tabs (worst)", fiveWorst);
     std::printf("\n  five tabs over the app at rest      %+7.1f MiB resident, ratio %.2f\n",
                 five.rssMiB - resting.rssMiB, five.rssMiB / resting.rssMiB);
-    std::printf("  budget 600 MB resident (572.2 MiB)  used %.0f%%: %s\n", 100 * five.rssMiB / 572.2,
-                five.rssMiB < 572.2 ? "within" : "OVER");
+    std::printf("  budget 600 MB resident (572.2 MiB)  worst round used %.0f%%: %s\n", 100 * fiveWorst.rssMiB / 572.2,
+                fiveWorst.rssMiB < 572.2 ? "within" : "OVER");
     std::printf("  (pages: 400 paragraphs, a 200-row table and 2000 script-made elements each)\n");
     delegate.willTerminate();
-    return five.rssMiB < 572.2 ? 0 : 1;
+    return fiveWorst.rssMiB < 572.2 ? 0 : 1;
 }
