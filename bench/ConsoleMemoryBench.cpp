@@ -24,8 +24,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -71,9 +73,15 @@ struct Case {
     std::function<QString(qint64)> lineText;
 };
 
+struct Round {
+    bool inOrder = false, guarded = false;
+    qint64 kept = 0;
+    double resting = 0, peak = 0, atEnd = 0, afterNewRun = 0, totalMs = 0, terminalMs = 0, nullMs = 0;
+};
+
 // Runs the case in the console (after a small run, as the app is once its
 // console was used), then a new small run; python3 runs the same script.
-bool runCase(CConsoleController* console, const Case& c)
+Round runOnce(CConsoleController* console, const Case& c)
 {
     const QString& text = console->m_EnterTextView()->getTextView()->syntaxTextStorage()->string();
     console->askMeToShowText(QStringLiteral("print('warm')"), QString());
@@ -124,21 +132,65 @@ bool runCase(CConsoleController* console, const Case& c)
     const double terminalMs = benchpeer::pythonWallMsToTerminal({path.constData()});
     const double nullMs = benchpeer::pythonWallMs({path.constData()});
 
-    const bool withinBudget = peak - resting < kBudgetMiB && atEnd - resting < kBudgetMiB;
-    std::printf("%s\n", c.title.constData());
-    std::printf("  the last lines shown, in order: %s (%lld lines kept)%s\n", inOrder ? "yes" : "NO", kept,
-                guarded ? " -- ended early at the guard" : "");
-    std::printf("  resident size at rest                %9.1f MiB\n", resting);
-    std::printf("  peak during the run                  %9.1f MiB   (+%.1f MiB, budget +%.0f MiB)\n", peak,
-                peak - resting, kBudgetMiB);
-    std::printf("  at the end of the run                %9.1f MiB   (+%.1f MiB)\n", atEnd, atEnd - resting);
-    std::printf("  after a new run                      %9.1f MiB   (+%.1f MiB)\n", afterNewRun,
-                afterNewRun - resting);
+    Round r;
+    r.inOrder = inOrder;
+    r.guarded = guarded;
+    r.kept = kept;
+    r.resting = resting;
+    r.peak = peak;
+    r.atEnd = atEnd;
+    r.afterNewRun = afterNewRun;
+    r.totalMs = totalMs;
+    r.terminalMs = terminalMs;
+    r.nullMs = nullMs;
+    return r;
+}
+
+constexpr int kRounds = 5;
+
+// The case's rounds, taking turns with python3; median / worst of each figure.
+bool runCase(CConsoleController* console, const Case& c)
+{
+    std::vector<Round> rounds;
+    for (int i = 0; i < kRounds; ++i)
+        rounds.push_back(runOnce(console, c));
+    const auto col = [&](auto field) {
+        std::vector<double> v;
+        for (const Round& r : rounds)
+            v.push_back(field(r));
+        return v;
+    };
+    const auto mw = [](const std::vector<double>& v) {
+        return QStringLiteral("%1 / %2").arg(median(v), 9, 'f', 1).arg(*std::max_element(v.begin(), v.end()), 0, 'f', 1);
+    };
+    bool inOrder = true, guarded = false;
+    qint64 kept = rounds.front().kept;
+    for (const Round& r : rounds) {
+        inOrder = inOrder && r.inOrder;
+        guarded = guarded || r.guarded;
+        kept = std::min(kept, r.kept);
+    }
+    const auto peakRise = col([](const Round& r) { return r.peak - r.resting; });
+    const auto endRise = col([](const Round& r) { return r.atEnd - r.resting; });
+    const bool withinBudget = benchsupport::worst(peakRise) < kBudgetMiB && benchsupport::worst(endRise) < kBudgetMiB;
+    const auto total = col([](const Round& r) { return r.totalMs; });
+    const auto toTerminal = col([](const Round& r) { return r.totalMs / r.terminalMs; });
+    const auto toNull = col([](const Round& r) { return r.totalMs / r.nullMs; });
+    std::printf("%s (%d rounds; median / worst)\n", c.title.constData(), kRounds);
+    std::printf("  the last lines shown, in order, every round: %s (at least %lld lines kept)%s\n",
+                inOrder ? "yes" : "NO", kept, guarded ? " -- a round ended early at the guard" : "");
+    std::printf("  resident size at rest                %s MiB\n", qPrintable(mw(col([](const Round& r) { return r.resting; }))));
+    std::printf("  peak during the run, over rest       %s MiB   (budget +%.0f MiB)\n", qPrintable(mw(peakRise)),
+                kBudgetMiB);
+    std::printf("  at the end of the run, over rest     %s MiB\n", qPrintable(mw(endRise)));
+    std::printf("  after a new run, over rest           %s MiB\n",
+                qPrintable(mw(col([](const Round& r) { return r.afterNewRun - r.resting; }))));
     std::printf("  within the budget: %s\n", withinBudget ? "yes" : "NO");
-    std::printf("  console, start -> last line shown    %9.0f ms\n", totalMs);
-    std::printf("  python3 into a pseudo terminal       %9.0f ms   ratio = %.2f\n", terminalMs,
-                totalMs / terminalMs);
-    std::printf("  python3 > /dev/null                  %9.0f ms   ratio = %.2f\n\n", nullMs, totalMs / nullMs);
+    std::printf("  console, start -> last line shown    %s ms\n", qPrintable(mw(total)));
+    std::printf("  ratio to python3 into a pseudo terminal %s\n",
+                qPrintable(QStringLiteral("%1 / %2").arg(median(toTerminal), 0, 'f', 2).arg(benchsupport::worst(toTerminal), 0, 'f', 2)));
+    std::printf("  ratio to python3 > /dev/null           %s\n\n",
+                qPrintable(QStringLiteral("%1 / %2").arg(median(toNull), 0, 'f', 2).arg(benchsupport::worst(toNull), 0, 'f', 2)));
     std::fflush(stdout);
     return inOrder && withinBudget;
 }

@@ -46,8 +46,11 @@ public:
             shown += text;
             return;
         }
-        if (QStringView(*checking).mid(checked, text.size()) != QStringView(text))
+        if (!mismatch && QStringView(*checking).mid(checked, text.size()) != QStringView(text)) {
             mismatch = true;
+            mismatchAt = checked;
+            mismatchText = text.left(80);
+        }
         checked += text.size();
     }
     QString getShowString() const override { return shown; }
@@ -58,6 +61,8 @@ public:
         checking = expected;
         checked = 0;
         mismatch = false;
+        mismatchAt = -1;
+        mismatchText.clear();
         clock.restart();
     }
     QString shown;
@@ -66,6 +71,8 @@ public:
     const QString* checking = nullptr;
     qsizetype checked = 0;
     bool mismatch = false;
+    qsizetype mismatchAt = -1;
+    QString mismatchText;
 };
 
 double ms(qint64 ns)
@@ -134,10 +141,15 @@ public:
         gap.start();
         probe.start();
         CUseScriptForConsole::startConsole(QStringLiteral("for i in range(10**6): print(i)"), QString());
-        waitFor([&] { return !isInShowText() && m_sink.checked >= expected.size(); }, 60000);
+        const bool ended = waitFor([&] { return !isInShowText() && m_sink.checked >= expected.size(); }, 60000);
         f.totalMs = ms(t.nsecsElapsed());
         probe.stop();
         f.complete = m_sink.checked == expected.size() && !m_sink.mismatch;
+        // Why a round was not whole: a timeout, a lost or extra piece, or text out of order.
+        if (!f.complete)
+            std::fprintf(stderr, "flood round not whole: %s; %lld of %lld characters; first difference at %lld: \"%s\"\n",
+                         ended ? "ended" : "timed out", qint64(m_sink.checked), qint64(expected.size()),
+                         qint64(m_sink.mismatchAt), qPrintable(m_sink.mismatchText));
         m_sink.reset();
         return f;
     }
@@ -148,9 +160,10 @@ public:
         settle(300);
         m_sink.reset();
         CUseScriptForConsole::startConsole(code, QString());
-        if (!waitFor([] { return !isInShowText(); }, 60000))
+        // The run prints one line, at its end; a busy machine may not have
+        // started it yet when this is first asked.
+        if (!waitFor([&] { return m_sink.shown.endsWith(QLatin1Char('\n')) && !isInShowText(); }, 60000))
             return -1;
-        waitFor([&] { return m_sink.shown.endsWith(QLatin1Char('\n')); }, 2000);
         return lastNumber(m_sink.shown);
     }
 
