@@ -53,6 +53,18 @@ public:
         }
         checked += text.size();
     }
+    // The bounded view passes over what it cannot show in time: the lines
+    // that follow what it showed, counted and told instead.
+    void dropShownOutput(qint64 passedOverLines) override
+    {
+        passedOver += passedOverLines;
+        if (!checking)
+            return;
+        for (qint64 n = 0; n < passedOverLines && checked < checking->size(); ++n) {
+            const qsizetype newline = checking->indexOf(QLatin1Char('\n'), checked);
+            checked = newline < 0 ? checking->size() : newline + 1;
+        }
+    }
     QString getShowString() const override { return shown; }
     void reset(const QString* expected = nullptr)
     {
@@ -60,6 +72,7 @@ public:
         firstAt = 0;
         checking = expected;
         checked = 0;
+        passedOver = 0;
         mismatch = false;
         mismatchAt = -1;
         mismatchText.clear();
@@ -70,6 +83,7 @@ public:
     QElapsedTimer clock;
     const QString* checking = nullptr;
     qsizetype checked = 0;
+    qint64 passedOver = 0;
     bool mismatch = false;
     qsizetype mismatchAt = -1;
     QString mismatchText;
@@ -122,6 +136,7 @@ public:
     struct Flood {
         double totalMs = 0;
         double maxStallMs = 0;
+        qint64 passedOver = 0;
         bool complete = false;
     };
     Flood flood(const QString& expected)
@@ -145,6 +160,7 @@ public:
         f.totalMs = ms(t.nsecsElapsed());
         probe.stop();
         f.complete = m_sink.checked == expected.size() && !m_sink.mismatch;
+        f.passedOver = m_sink.passedOver;
         // Why a round was not whole: a timeout, a lost or extra piece, or text out of order.
         if (!f.complete)
             std::fprintf(stderr, "flood round not whole: %s; %lld of %lld characters; first difference at %lld: \"%s\"\n",
@@ -266,15 +282,18 @@ int main(int argc, char** argv)
         expected += QString::number(i) + QLatin1Char('\n');
     std::vector<double> flood, floodPy, stall;
     bool complete = true;
+    qint64 passedOver = 0;
     for (int i = 0; i < 5; ++i) {
         const auto f = bench.flood(expected);
+        passedOver += f.passedOver;
         flood.push_back(f.totalMs);
         stall.push_back(f.maxStallMs);
         complete = complete && f.complete;
         floodPy.push_back(pythonWallMs({"-c", "for i in range(10**6): print(i)"}));
     }
     std::printf("\noutput flood, for i in range(10**6): print(i) (median of 5)\n");
-    std::printf("  console, every line in order: %s\n", complete ? "yes" : "NO");
+    std::printf("  console, every line in order or told as passed over: %s (%lld lines passed over in all)\n",
+                complete ? "yes" : "NO", passedOver);
     std::printf("  console             %8.2f ms\n", median(flood));
     std::printf("  python3 > /dev/null %8.2f ms   ratio = %.3f\n", median(floodPy), median(flood) / median(floodPy));
     std::printf("  longest main-thread stall %.2f ms\n", *std::max_element(stall.begin(), stall.end()));
