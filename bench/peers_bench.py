@@ -1,12 +1,12 @@
 #!/usr/bin/python3
 """Nearby-device transfer benchmark, in one run on 127.0.0.1: one file
 (default 1 GiB) sent between two separate peer processes with their own
-homes (tarnvel-peer-bench) against curl fetching the same file from the
-Wi-Fi transfer HTTP server (tarnvel-http-bench-server) into the same folder.
+homes (tarnvel-peer-bench) against what a user would do without the app:
+curl fetching the same file from nginx serving its folder, into the same folder.
 Both write the file to disk; the runs take turns, N runs (default 5), median and worst. The received
 copy is checked with sha256.
 
-usage: bench/peers_bench.py [--build build] [--size-mb 1024] [--runs 3] [--out FILE]
+usage: bench/peers_bench.py [--build build] [--size-mb 1024] [--runs 5] [--out FILE]
 """
 import argparse
 import hashlib
@@ -22,7 +22,7 @@ import uuid
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from http_bench import write_file, sha256_file  # noqa: E402
+from http_bench import write_file, sha256_file, start_nginx, stop  # noqa: E402
 
 
 def run_peers(build, src, work):
@@ -43,17 +43,11 @@ def run_peers(build, src, work):
     return float(out.split()[1]), stored[len("stored "):]
 
 
-def run_curl(build, folder, name, work):
-    server = subprocess.Popen([os.path.join(build, "bin", "tarnvel-http-bench-server"), folder],
-                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-    port = int(server.stdout.readline())
+def run_curl(port, name, work):
     dest = os.path.join(work, "curl.bin")
     t0 = time.perf_counter()
     subprocess.run(["curl", "-s", "-f", "-o", dest, "http://127.0.0.1:%d/%s" % (port, name)], check=True, timeout=600)
-    seconds = time.perf_counter() - t0
-    server.stdin.close()
-    server.wait(timeout=30)
-    return seconds, dest
+    return time.perf_counter() - t0, dest
 
 
 def main():
@@ -72,16 +66,21 @@ def main():
         src = os.path.join(folder, "big.bin")
         write_file(src, size, "peers")
         want = sha256_file(src)
+        os.chmod(work, 0o755)  # nginx's workers read as another user
+        os.chmod(folder, 0o755)
+        os.chmod(src, 0o644)
+        nginx, port = start_nginx(folder, work)
         peers, curls, ok = [], [], True
         for _ in range(args.runs):
             seconds, stored = run_peers(build, src, work)
             ok = ok and sha256_file(stored) == want
             peers.append(seconds)
             os.remove(stored)
-            seconds, dest = run_curl(build, folder, "big.bin", work)
+            seconds, dest = run_curl(port, "big.bin", work)
             ok = ok and sha256_file(dest) == want
             curls.append(seconds)
             os.remove(dest)
+        stop(nginx)
     p, c = statistics.median(peers), statistics.median(curls)
     ratios = [a / b for a, b in zip(peers, curls)]
     mb = size / 1e6
@@ -96,10 +95,10 @@ def main():
         "|---|---|---|---|",
         "| two peer processes (tarnvel-peer-bench) | %.3f / %.3f | %.0f | %s |"
         % (p, max(peers), mb / p, " ".join("%.2f" % x for x in peers)),
-        "| curl from the HTTP transfer server | %.3f / %.3f | %.0f | %s |"
+        "| curl from nginx | %.3f / %.3f | %.0f | %s |"
         % (c, max(curls), mb / c, " ".join("%.2f" % x for x in curls)),
         "",
-        "- peer time against curl time, run by run: median %.2fx, worst %.2fx (target: within 1.5x)"
+        "- peer time against curl from nginx, run by run: median %.2fx, worst %.2fx (target: within 1.5x)"
         % (statistics.median(ratios), max(ratios)),
         "- received copies with the right sha256: %s" % ("all" if ok else "NOT ALL"),
         "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % x for x in os.getloadavg()),
