@@ -424,7 +424,7 @@ TEST_F(ImagePage, PictureWithoutAFileHasNoTitleNoFolderEntriesAndNeverWrites)
     page->gotoNext(); // asks, but writes nowhere
     platform::AlertController* alert = platform::AlertController::topAlert();
     ASSERT_TRUE(alert);
-    alert->pressAction(alert->indexOfAction(text("sure")));
+    alert->pressAction(alert->indexOfAction(text("save")));
     EXPECT_FALSE(page->m_IsEditImage);
 }
 
