@@ -441,7 +441,7 @@ void CEditFileController::doChangeText()
 void CEditFileController::askIsSave(int alertType)
 {
     m_AlertTypeValue = alertType;
-    CNotify::notifyWithSureOrCancel(editFileText("isSaveText"), this);
+    CNotify::notifyWithSaveDontSaveOrCancel(editFileText("isSaveText"), this);
 }
 
 void CEditFileController::gotoBack()
@@ -478,7 +478,8 @@ void CEditFileController::alertAction(platform::AlertController*, qint64 clicked
 {
     const int type = m_AlertTypeValue;
     m_AlertTypeValue = kEditFileNoAlert;
-    if (type != kEditFileAlertBack && type != kEditFileAlertChoose)
+    // Cancel stays on the page with the changed text.
+    if ((type != kEditFileAlertBack && type != kEditFileAlertChoose) || clickedButtonAtIndex == 2)
         return;
     if (clickedButtonAtIndex == 0) {
         m_Document->setSaveErrorShown(false);

@@ -84,8 +84,9 @@ platform::AlertController* CNotify::show(const QString& title, const QString& me
     for (int i = 0; i < buttons.size(); ++i) {
         const Button& b = buttons[i];
         const QString label = b.key.isEmpty() ? literalTitles.value(i) : text(b.key);
-        const auto style = b.style == 1 ? platform::AlertController::ActionStyle::Cancel
-                                        : platform::AlertController::ActionStyle::Default;
+        const auto style = b.style == 1   ? platform::AlertController::ActionStyle::Cancel
+                           : b.style == 2 ? platform::AlertController::ActionStyle::Destructive
+                                          : platform::AlertController::ActionStyle::Default;
         if (b.reportIndex < 0 || !delegate) {
             alert->addAction(label, style);
             continue;
@@ -128,6 +129,13 @@ platform::AlertController* CNotify::notifyWithSureOrCancel(const QString& messag
 {
     return show(text(QStringLiteral("notifyTitle")), message, false,
                 {{QStringLiteral("cancel"), 0, 1}, {QStringLiteral("sure"), 0, 0}}, d, Kept::SureOrCancel);
+}
+
+platform::AlertController* CNotify::notifyWithSaveDontSaveOrCancel(const QString& message, CNotifyDelegate* d)
+{
+    return show(text(QStringLiteral("notifyTitle")), message, false,
+                {{QStringLiteral("save"), 0, 0}, {QStringLiteral("dontSave"), 2, 1}, {QStringLiteral("cancel"), 1, 2}},
+                d, Kept::SureOrCancel);
 }
 
 platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,

@@ -21,6 +21,10 @@ public:
 
     static platform::AlertController* notifyWithOk(const QString& message, CNotifyDelegate* andDelegate);
     static platform::AlertController* notifyWithSureOrCancel(const QString& message, CNotifyDelegate* andDelegate);
+    // A question about unsaved changes: Save (reports 0), Don't save (1) and
+    // Cancel (2), which is meant to leave everything as it is.
+    static platform::AlertController* notifyWithSaveDontSaveOrCancel(const QString& message,
+                                                                     CNotifyDelegate* andDelegate);
     static platform::AlertController* notifyActionSheet(const QString& title, CNotifyDelegate* andDelegate,
                                                         QWidget* andView, QWidget* clickView,
                                                         const QStringList& andOtherButtonTitles);
@@ -51,7 +55,7 @@ private:
     enum class Kept { None, Ok, SureOrCancel, Text, Sheet };
     struct Button {
         QString key;
-        int style;       // 0 default, 1 cancel
+        int style;       // 0 default, 1 cancel, 2 destructive
         int reportIndex; // -1: only closes
     };
     static platform::AlertController* show(const QString& title, const QString& message, bool sheet,

@@ -409,7 +409,7 @@ bool ACEViewController::hasUnsavedDrawing() const
 void ACEViewController::gotoBack()
 {
     if (hasUnsavedDrawing() && !isBeingRemoved()) {
-        CNotify::notifyWithSureOrCancel(drawText("isKeepPictureEdit"), this);
+        CNotify::notifyWithSaveDontSaveOrCancel(drawText("isKeepPictureEdit"), this);
         return;
     }
     CBaseViewController::gotoBack();
@@ -417,6 +417,8 @@ void ACEViewController::gotoBack()
 
 void ACEViewController::alertAction(platform::AlertController*, qint64 clickedButtonAtIndex)
 {
+    if (clickedButtonAtIndex == 2)
+        return; // Cancel: the drawing stays
     if (clickedButtonAtIndex == 0 && m_Delegate) {
         // The delegate closes the page.
         sure();

@@ -45,6 +45,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -719,7 +720,7 @@ void CImageSelectController::askOrNavigate(int alertType)
     // An edited picture asks first whether to write it over its file.
     if (m_IsEditImage) {
         m_AlertType = alertType;
-        CNotify::notifyWithSureOrCancel(imagePageText("isSave"), this);
+        CNotify::notifyWithSaveDontSaveOrCancel(imagePageText("isSave"), this);
         return;
     }
     doNavigation(alertType);
@@ -740,14 +741,29 @@ void CImageSelectController::clickTitle()
     askOrNavigate(2);
 }
 
+void CImageSelectController::gotoBack()
+{
+    // Closing with an edit of a file asks as stepping to another picture does.
+    if (m_IsEditImage && !m_Path.isEmpty() && !isBeingRemoved()) {
+        m_AlertType = kAlertClose;
+        CNotify::notifyWithSaveDontSaveOrCancel(imagePageText("isSave"), this);
+        return;
+    }
+    CBaseViewController::gotoBack();
+}
+
 void CImageSelectController::alertAction(platform::AlertController*, qint64 clickedButtonAtIndex)
 {
+    const int type = std::exchange(m_AlertType, 0);
+    if (clickedButtonAtIndex == 2)
+        return; // Cancel: the edit stays on screen
     if (clickedButtonAtIndex == 0 && !saveImageOverFile())
         return; // the notice said why; the edit stays on screen
     m_IsEditImage = false;
-    const int type = m_AlertType;
-    m_AlertType = 0;
-    doNavigation(type);
+    if (type == kAlertClose)
+        CBaseViewController::gotoBack();
+    else
+        doNavigation(type);
 }
 
 void CImageSelectController::chooseOneFullPath(const QString& fullPath, bool)

@@ -99,6 +99,8 @@ public:
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
                                                    double duration) override;
     void gotoBackDoSomething() override;
+    // With an edit of a file, asks first whether to write it over the file.
+    void gotoBack() override;
 
     // Fields.
     platform::BarButtonItem* m_TopFinishButtonItem() const { return m_TopFinishItem; }
@@ -120,7 +122,10 @@ public:
     CPopupPanelRightView* m_PopupPanelRightView() const { return m_Panel; }
     QString m_FullPath() const { return m_Path; }
     bool m_IsEditImage = false;
+    // What the answer to the save question goes on to do: 1 previous,
+    // 2 the picture list, 3 next, kAlertClose the page closes.
     int m_AlertType = 0;
+    static constexpr int kAlertClose = 4;
     int m_ImagePickerType = 2;
     platform::Button* theCutButton() const { return m_CutButton; }
     // Whether a file is being read (the picture shows once it is done).

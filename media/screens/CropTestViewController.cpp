@@ -124,7 +124,7 @@ void CropTestViewController::alertAction(platform::AlertController* alert, qint6
     if (std::exchange(m_AskingToKeep, false)) {
         if (clickedButtonAtIndex == 0) {
             cutDone();
-        } else {
+        } else if (clickedButtonAtIndex == 1) {
             m_Handed = true;
             CBaseViewController::gotoBack();
         }
@@ -153,8 +153,8 @@ void CropTestViewController::gotoBack()
 {
     if (hasUnsavedCrop() && !isBeingRemoved()) {
         m_AskingToKeep = true;
-        CNotify::notifyWithSureOrCancel(CLanguageManager::getGlobalValueByKey(QStringLiteral("isKeepPictureEdit")),
-                                        this);
+        CNotify::notifyWithSaveDontSaveOrCancel(
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("isKeepPictureEdit")), this);
         return;
     }
     CBaseViewController::gotoBack();

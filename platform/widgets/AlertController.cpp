@@ -193,12 +193,8 @@ void AlertController::buildCard()
             field->setParent(head);
             headBox->addWidget(field);
             connect(field, &QLineEdit::returnPressed, this, [this] {
-                for (int i = m_Actions.size() - 1; i >= 0; --i) {
-                    if (m_Actions[i].style != ActionStyle::Cancel) {
-                        pressAction(i);
-                        return;
-                    }
-                }
+                if (const int i = defaultAction(); i >= 0)
+                    pressAction(i);
             });
         }
     }
@@ -280,6 +276,20 @@ void AlertController::viewDidAppear(bool)
         view()->setFocus();
 }
 
+int AlertController::defaultAction() const
+{
+    // The last button that neither cancels nor destroys, else the last that
+    // does not cancel.
+    int fallback = -1;
+    for (int i = int(m_Actions.size()) - 1; i >= 0; --i) {
+        if (m_Actions[i].style == ActionStyle::Default)
+            return i;
+        if (m_Actions[i].style != ActionStyle::Cancel && fallback < 0)
+            fallback = i;
+    }
+    return fallback;
+}
+
 bool AlertController::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::KeyPress && isViewLoaded() && watched == view()) {
@@ -292,11 +302,9 @@ bool AlertController::eventFilter(QObject* watched, QEvent* event)
                 }
             }
         } else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
-            for (int i = m_Actions.size() - 1; i >= 0; --i) {
-                if (m_Actions[i].style != ActionStyle::Cancel) {
-                    pressAction(i);
-                    return true;
-                }
+            if (const int i = defaultAction(); i >= 0) {
+                pressAction(i);
+                return true;
             }
         }
     }

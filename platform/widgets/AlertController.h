@@ -46,6 +46,8 @@ public:
     // What a tap on button `index` does (also the test hook).
     void pressAction(int index);
     int indexOfAction(const QString& title) const;
+    // The button Return presses: -1 when every button cancels.
+    int defaultAction() const;
 
     // The alerts on screen, oldest first (test hook).
     static QList<AlertController*> visibleAlerts();

@@ -255,9 +255,10 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
         bool leaves;
     };
     const Case cases[] = {
-        {"cancel drops the changes", "cancel", true, "old\n", true},
-        {"sure saves them", "sure", true, "old\nnew\n", true},
-        {"a failed save keeps the page", "sure", false, "", false},
+        {"don't save drops the changes", "dontSave", true, "old\n", true},
+        {"save writes them", "save", true, "old\nnew\n", true},
+        {"cancel stays with the changes", "cancel", true, "old\n", false},
+        {"a failed save keeps the page", "save", false, "", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -280,11 +281,17 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
             EXPECT_EQ(CEditFileController::getEditFileController(), nullptr);
             continue;
         }
-        // The failure is told; the text stays and leaving asks again.
-        EXPECT_TRUE(testsupport::waitFor([] {
-            platform::AlertController* top = platform::AlertController::topAlert();
-            return top && top->message().startsWith(testsupport::text("saveFailed"));
-        }));
+        if (c.folderWritable) {
+            EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+            EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
+        } else {
+            // The failure is told.
+            EXPECT_TRUE(testsupport::waitFor([] {
+                platform::AlertController* top = platform::AlertController::topAlert();
+                return top && top->message().startsWith(testsupport::text("saveFailed"));
+            }));
+        }
+        // The text stays and leaving asks again.
         EXPECT_EQ(window->root->presentedViewController(), page);
         EXPECT_TRUE(page->document()->canSave());
         for (platform::AlertController* a : platform::AlertController::visibleAlerts())
@@ -294,7 +301,7 @@ TEST_F(EditFilePage, LeavingWithChangesAsks)
         alert = question();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(alert->message(), testsupport::text("isSaveText"));
-        alert->pressAction(alert->indexOfAction(testsupport::text("sure")));
+        alert->pressAction(alert->indexOfAction(testsupport::text("save")));
         EXPECT_TRUE(gone());
         EXPECT_EQ(testsupport::readFile(path), "old\nnew\n");
     }

@@ -338,6 +338,8 @@ TEST_F(BaseScreensTest, AlertButtonsReportTheirFixedIndexes)
          {t("cancel"), t("sure")}, {-1, 0}},
         {"number", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancelWithTextForNum("T", d); },
          {t("cancel"), t("sure")}, {-1, 0}},
+        {"save, don't save or cancel", [](CNotifyDelegate* d) { return CNotify::notifyWithSaveDontSaveOrCancel("m", d); },
+         {t("save"), t("dontSave"), t("cancel")}, {0, 1, 2}},
     };
     for (const Form& f : forms) {
         for (int button = 0; button < f.titles.size(); ++button) {
@@ -352,6 +354,14 @@ TEST_F(BaseScreensTest, AlertButtonsReportTheirFixedIndexes)
             EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+    // On the question about changes, Return saves and Escape cancels.
+    for (const auto& [key, report] : {std::pair{Qt::Key_Return, 0}, std::pair{Qt::Key_Escape, 2}}) {
+        Recorder rec;
+        platform::AlertController* alert = CNotify::notifyWithSaveDontSaveOrCancel("m", &rec);
+        QTest::keyClick(alert->view(), key);
+        EXPECT_EQ(rec.reported, QList<int>{report}) << key;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     // The typed text is read from the alert's first field.
     class Reader : public CNotifyDelegate {

@@ -7,8 +7,15 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -98,6 +105,27 @@ TEST(AudioUnit, RecordAndPlayLoopsTheFileAndWritesTheRecording)
     EXPECT_EQ(r.out.trimmed(), QStringLiteral("1 8000 %1").arg(unit.m_RecordData.size() / 2).toUtf8());
     unit.cleanUp();
     EXPECT_FALSE(unit.isRunning());
+}
+
+// The private server is ready once its socket takes connections: its file
+// appears a moment earlier, and a client that connects then is refused and
+// finds no device.
+TEST(AudioUnit, ThePrivateServerIsReadyOnceItsSocketListens)
+{
+    const QString path = testsupport::home() + QStringLiteral("/native");
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_LT(name.size(), qsizetype(sizeof(address.sun_path)));
+    std::memcpy(address.sun_path, name.constData(), size_t(name.size()));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+    EXPECT_TRUE(QFileInfo::exists(path));
+    EXPECT_FALSE(testsupport::PulseAudioServer::listening(path));
+    ASSERT_EQ(::listen(fd, 1), 0);
+    EXPECT_TRUE(testsupport::PulseAudioServer::listening(path));
+    ::close(fd);
 }
 
 } // namespace

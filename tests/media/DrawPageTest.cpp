@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -258,8 +259,9 @@ TEST(DrawPage, LeavingUnsavedStrokesAsksOnceWhetherToKeepThem)
     const Case cases[] = {
         {"untouched goes at once", 0, false, nullptr, false},
         {"all undone goes at once", 2, true, nullptr, false},
-        {"drawn, cancel leaves without it", 1, false, "cancel", false},
-        {"drawn, sure keeps it", 1, false, "sure", true},
+        {"drawn, don't save leaves without it", 1, false, "dontSave", false},
+        {"drawn, save keeps it", 1, false, "save", true},
+        {"drawn, cancel stays with it, then save keeps it", 1, false, "cancel", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -277,6 +279,15 @@ TEST(DrawPage, LeavingUnsavedStrokesAsksOnceWhetherToKeepThem)
             EXPECT_EQ(alert->message(), testsupport::text("isKeepPictureEdit"));
             EXPECT_TRUE(s.screen.root->presentedViewController());
             alert->pressAction(alert->indexOfAction(testsupport::text(c.answer)));
+        }
+        if (c.answer && std::string_view(c.answer) == "cancel") {
+            EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+            EXPECT_EQ(s.screen.root->presentedViewController(), s.page);
+            EXPECT_TRUE(s.page->hasUnsavedDrawing());
+            s.page->gotoBack();
+            platform::AlertController* again = platform::AlertController::topAlert();
+            ASSERT_TRUE(again);
+            again->pressAction(again->indexOfAction(testsupport::text("save")));
         }
         EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
         EXPECT_TRUE(testsupport::waitFor([&] { return !s.screen.root->presentedViewController(); }));

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -187,8 +188,9 @@ TEST(CropPage, LeavingAChangedCropAsksOnceWhetherToKeepIt)
     };
     const Case cases[] = {
         {"untouched goes at once", false, nullptr, false},
-        {"changed, cancel leaves without it", true, "cancel", false},
-        {"changed, sure keeps the cut", true, "sure", true},
+        {"changed, don't save leaves without it", true, "dontSave", false},
+        {"changed, save keeps the cut", true, "save", true},
+        {"changed, cancel stays with it, then save keeps it", true, "cancel", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -214,6 +216,16 @@ TEST(CropPage, LeavingAChangedCropAsksOnceWhetherToKeepIt)
             EXPECT_EQ(alert->message(), testsupport::text("isKeepPictureEdit"));
             EXPECT_TRUE(s.screen.root->presentedViewController());
             alert->pressAction(alert->indexOfAction(testsupport::text(c.answer)));
+        }
+        if (c.answer && std::string_view(c.answer) == "cancel") {
+            EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+            EXPECT_EQ(s.screen.root->presentedViewController(), page);
+            EXPECT_TRUE(page->hasUnsavedCrop());
+            EXPECT_EQ(cropper->crop(), cut);
+            page->gotoBack();
+            platform::AlertController* again = platform::AlertController::topAlert();
+            ASSERT_TRUE(again);
+            again->pressAction(again->indexOfAction(testsupport::text("save")));
         }
         EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
         ASSERT_TRUE(s.closed());

@@ -253,14 +253,24 @@ TEST_F(ImagePage, PreviousNextAndTheSaveQuestion)
     page->gotoNext(); // at the end: nothing is read
     EXPECT_FALSE(page->isLoading());
 
-    // An edit, then previous: cancelling moves on and leaves the file.
+    // An edit, then previous: cancel stays with the edit; don't save moves
+    // on and leaves the file.
     const QByteArray cBefore = testsupport::readFile(folder + "/c.png");
-    page->changeTheImage(stripes(8, 8, qRgb(9, 9, 9), qRgb(99, 99, 99)));
+    const QImage dropped = stripes(8, 8, qRgb(9, 9, 9), qRgb(99, 99, 99));
+    page->changeTheImage(dropped);
     page->gotoLatest();
     platform::AlertController* alert = platform::AlertController::topAlert();
     ASSERT_TRUE(alert);
     EXPECT_EQ(alert->message(), text("isSave"));
     alert->pressAction(alert->indexOfAction(text("cancel")));
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(QFileInfo(page->m_FullPath()).fileName(), "c.png");
+    EXPECT_TRUE(page->m_IsEditImage);
+    EXPECT_EQ(page->m_ShowImage(), dropped);
+    page->gotoLatest();
+    alert = platform::AlertController::topAlert();
+    ASSERT_TRUE(alert);
+    alert->pressAction(alert->indexOfAction(text("dontSave")));
     ASSERT_TRUE(settle());
     EXPECT_EQ(QFileInfo(page->m_FullPath()).fileName(), "b.jpg");
     EXPECT_EQ(testsupport::readFile(folder + "/c.png"), cBefore);
@@ -272,12 +282,62 @@ TEST_F(ImagePage, PreviousNextAndTheSaveQuestion)
     page->gotoNext();
     alert = platform::AlertController::topAlert();
     ASSERT_TRUE(alert);
-    alert->pressAction(alert->indexOfAction(text("sure")));
+    alert->pressAction(alert->indexOfAction(text("save")));
     ASSERT_TRUE(settle());
     EXPECT_EQ(QFileInfo(page->m_FullPath()).fileName(), "c.png");
     EXPECT_EQ(CImageFile::formatOf(folder + "/b.jpg"), QByteArray("jpeg"));
     EXPECT_EQ(QImage(folder + "/b.jpg").size(), edited.size());
     EXPECT_FALSE(page->m_IsEditImage);
+}
+
+TEST_F(ImagePage, ClosingAfterAnEditAsksWhetherToSaveOverTheFile)
+{
+    const struct {
+        const char* name;
+        const char* answer; // null: no edit, no question
+        bool written;
+        bool closes;
+    } cases[] = {
+        {"unchanged closes at once", nullptr, false, true},
+        {"save writes the file and closes", "save", true, true},
+        {"don't save closes and leaves the file", "dontSave", false, true},
+        {"cancel stays with the edit", "cancel", false, false},
+    };
+    const QImage picture = stripes(20, 12, qRgb(200, 10, 10), qRgb(0, 0, 0));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = folderInHome("closing");
+        ASSERT_TRUE(picture.save(folder + "/p.png"));
+        const QByteArray before = testsupport::readFile(folder + "/p.png");
+        testsupport::ScreenWindow screen;
+        CImageSelectController* page = open(screen, QImage(), folder + "/p.png");
+        ASSERT_TRUE(page);
+        // What the rotate page's confirmation hands back.
+        const QImage turned = picture.transformed(QTransform().rotate(90));
+        if (c.answer)
+            page->imageRotateProcessDone(turned);
+        page->gotoBack();
+        if (c.answer) {
+            platform::AlertController* alert = platform::AlertController::topAlert();
+            ASSERT_TRUE(alert);
+            EXPECT_EQ(alert->message(), text("isSave"));
+            EXPECT_EQ(alert->actionTitles(), QStringList({text("save"), text("dontSave"), text("cancel")}));
+            alert->pressAction(alert->indexOfAction(text(c.answer)));
+        }
+        if (c.closes) {
+            EXPECT_TRUE(testsupport::waitFor([&] { return !screen.root->presentedViewController(); }));
+        } else {
+            EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+            EXPECT_EQ(screen.root->presentedViewController(), page);
+            EXPECT_TRUE(page->m_IsEditImage);
+            EXPECT_EQ(page->m_ShowImage(), turned);
+        }
+        if (c.written)
+            EXPECT_EQ(QImage(folder + "/p.png").convertToFormat(QImage::Format_RGB32), turned);
+        else
+            EXPECT_EQ(testsupport::readFile(folder + "/p.png"), before);
+        clearNotices(screen.window.get());
+    }
 }
 
 TEST_F(ImagePage, SavesToThePicturesFolderTheFileFolderAndAsBackground)
@@ -364,7 +424,7 @@ TEST_F(ImagePage, PictureWithoutAFileHasNoTitleNoFolderEntriesAndNeverWrites)
     page->gotoNext(); // asks, but writes nowhere
     platform::AlertController* alert = platform::AlertController::topAlert();
     ASSERT_TRUE(alert);
-    alert->pressAction(alert->indexOfAction(text("sure")));
+    alert->pressAction(alert->indexOfAction(text("save")));
     EXPECT_FALSE(page->m_IsEditImage);
 }
 

@@ -5,11 +5,17 @@
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -35,12 +41,14 @@ public:
                         QStringLiteral("-L"),
                         QStringLiteral("module-native-protocol-unix auth-anonymous=1 socket=") + m_Socket});
         EXPECT_TRUE(m_Server.waitForStarted(kHangGuardMs)) << "pulseaudio did not start";
-        // The modules load in order: the socket appears once the sink and
+        // The modules load in order: the socket listens once the sink and
         // the source are there, not before (a client would find no device).
-        m_Ok = waitFor([&] {
-            return QFileInfo(m_Socket).exists() || m_Server.state() == QProcess::NotRunning;
-        }) && m_Server.state() == QProcess::Running;
-        EXPECT_TRUE(m_Ok) << "pulseaudio did not open its socket";
+        // Its file appears a moment before it listens, when a client is
+        // refused and finds no device at all: the server is ready once a
+        // connection is taken.
+        m_Ok = waitFor([&] { return listening(m_Socket) || m_Server.state() == QProcess::NotRunning; })
+            && m_Server.state() == QProcess::Running;
+        EXPECT_TRUE(m_Ok) << "pulseaudio did not listen on its socket";
         qputenv("PULSE_SERVER", ("unix:" + m_Socket).toLocal8Bit());
     }
     ~PulseAudioServer()
@@ -56,6 +64,23 @@ public:
     static void useNoServer(const QString& missingSocket)
     {
         qputenv("PULSE_SERVER", ("unix:" + missingSocket).toLocal8Bit());
+    }
+
+    // Whether a server takes connections on the socket.
+    static bool listening(const QString& socketPath)
+    {
+        const QByteArray path = QFile::encodeName(socketPath);
+        sockaddr_un address{};
+        if (path.size() >= qsizetype(sizeof(address.sun_path)))
+            return false;
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            return false;
+        const bool taken = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+        ::close(fd);
+        return taken;
     }
 
 private:
