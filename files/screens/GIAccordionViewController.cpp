@@ -362,9 +362,7 @@ void GIAccordionViewController::scrollToOneNameFile()
     const int row = m_AccordionTree->getOneFileNameIndex(name);
     if (row < 0)
         return;
-    // While the user picks files the row is only shown: the picked set is theirs.
-    if (!isEditing())
-        m_TableView()->selectRowAtIndexPath({0, row});
+    m_TableView()->selectRowAtIndexPath({0, row});
     m_TableView()->scrollToRowAtIndexPath({0, row});
 }
 

@@ -175,9 +175,8 @@ int GITree::addOneFileName(const QString& name)
 int GITree::getOneFileNameIndex(const QString& name)
 {
     const Rows& rows = nodes();
-    // An entry of the shown folder itself, not of an opened sub-folder.
     for (size_t i = 0; i < rows.size(); ++i)
-        if (rows[i]->parent() == _baseDir.get() && rows[i]->filename() == name)
+        if (rows[i]->filename() == name)
             return int(i);
     return -1;
 }

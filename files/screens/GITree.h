@@ -47,7 +47,6 @@ public:
     // The row of the added entry (appended at the end of the rows until
     // the next rebuild), or -1.
     int addOneFileName(const QString& name);
-    // The row of the shown folder's own entry of that name, or -1.
     int getOneFileNameIndex(const QString& name);
     bool deleteAll();
     virtual void clearSortedNodes();
