@@ -30,3 +30,24 @@ CLessonDemoBlocks CLessonDemoBlocks::find(const QString& text)
     }
     return found;
 }
+
+QString CLessonDemoBlocks::program(const QString& text) const
+{
+    if (m_Marks.empty())
+        return {};
+    QString out;
+    out.reserve(text.size());
+    qint64 at = 0;
+    auto keepLineEnds = [&](qint64 from, qint64 to) {
+        for (qint64 i = from; i < to; ++i)
+            if (text.at(i) == QLatin1Char('\n'))
+                out += QLatin1Char('\n');
+    };
+    for (const Block& block : m_Blocks) {
+        keepLineEnds(at, block.position);
+        out += block.text;
+        at = block.position + block.text.size();
+    }
+    keepLineEnds(at, text.size());
+    return out;
+}

@@ -26,6 +26,10 @@ public:
     static CLessonDemoBlocks find(const QString& text);
 
     const std::vector<Block>& blocks() const { return m_Blocks; }
+    // The lesson's code as one program: the blocks where they stand and
+    // every other line left empty, so that its line numbers are those of
+    // the lesson. Empty when the text has no mark.
+    QString program(const QString& text) const;
     // The "[demo]" and "[/demo]" marks, in the order they stand.
     const std::vector<Range>& marks() const { return m_Marks; }
 

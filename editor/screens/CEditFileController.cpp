@@ -7,6 +7,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
+#include "editor/engine/CLessonDemoBlocks.h"
 #include "editor/text/CAttributedText.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/screens/CDocumentStore.h"
@@ -592,7 +593,14 @@ void CEditFileController::doShowTextTo()
 {
     if (m_IsEditFlag)
         doSave();
-    CUseOpForPubFuncs::showTheTextToSomeWhere(m_TextView->text(), this, m_FullPathText);
+    const QString text = m_TextView->text();
+    // A lesson runs its code blocks, under the lesson's name: its prose is
+    // not code, and where the app keeps its lessons is not the learner's.
+    const CLessonDemoBlocks lesson = m_IsEditFlag ? CLessonDemoBlocks() : CLessonDemoBlocks::find(text);
+    if (!lesson.marks().empty())
+        CUseOpForPubFuncs::showTheTextToSomeWhere(lesson.program(text), this, QFileInfo(m_FullPathText).fileName());
+    else
+        CUseOpForPubFuncs::showTheTextToSomeWhere(text, this, m_FullPathText);
 }
 
 QList<platform::KeyCommand> CEditFileController::keyCommands()

@@ -5,6 +5,7 @@
 #include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CSkinManager.h"
+#include "editor/engine/CLessonDemoBlocks.h"
 #include "editor/screens/DemoTableControllerForOutLine.h"
 #include "appearance/FPPopoverController.h"
 #include "appearance/FPPopoverView.h"
@@ -27,6 +28,7 @@
 #include "files/engine/CFileFunc.h"
 #include "files/engine/CFileOperation.h"
 #include "files/screens/CFileOperationNotice.h"
+#include "files/screens/GIAccordionViewController2.h"
 #include "files/screens/GIAccordionViewControllerForCreateFile.h"
 #include "files/screens/GIAccordionViewControllerForCreateFileDelegate.h"
 #include "files/screens/COpenFile.h"
@@ -52,6 +54,7 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMimeData>
@@ -586,20 +589,47 @@ void CTextEditController::changeTabEdit(bool isEdit)
     checkAndChangeSearchBarItem();
 }
 
-void CTextEditController::checkAndAddNewTab(const QString& fullPath, bool isEdit)
+void CTextEditController::checkAndAddNewTab(const QString& fullPath, bool isEdit, bool flesh)
 {
+    CProgramTab* before = selectedTab();
     if (checkFullPathIsOpenAndSelectTab(fullPath)) {
         // The file's text again, unless that would throw away unsaved edits.
         if (selectedTab() && !selectedTab()->lineNumTextView()->getIsChangeText())
             setFileContent();
+        // A tab that became selected has told the browser already.
+        if (flesh && selectedTab() && selectedTab() == before)
+            afterCreateFileRefreshGIAccordion(selectedTab()->fullPath());
         return;
     }
     changeOneFullPathNewTabAndFreshContent(fullPath, isEdit);
+    if (flesh && selectedTab())
+        afterCreateFileRefreshGIAccordion(selectedTab()->fullPath());
 }
 
 void CTextEditController::chooseOneFullPath(const QString& fullPath, bool flesh)
 {
-    checkAndAddNewTab(fullPath, CFunction::checkOneFullPathWriteAble(QFileInfo(fullPath).absolutePath()));
+    checkAndAddNewTab(fullPath, CFunction::checkOneFullPathWriteAble(QFileInfo(fullPath).absolutePath()), flesh);
+}
+
+void CTextEditController::afterCreateFileRefreshGIAccordion(const QString& fullPath)
+{
+    if (fullPath.isEmpty())
+        return;
+    GIAccordionViewController2* browser = GIAccordionViewController2::getAccordionViewController2();
+    if (!browser)
+        return;
+    // The same folder, however either path was written.
+    auto folderKey = [](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    const QFileInfo file(fullPath);
+    if (folderKey(browser->getTheFullPath()) != folderKey(file.absolutePath()))
+        return;
+    if (CIDEViewController::isIDEShowAllView() && CIDEViewController::isIDEHaveLeftViewSuperView())
+        browser->outAddOneFileAndRefresh(file.fileName());
+    else
+        browser->setAfterOpenWillScrollToFileName(file.fileName());
 }
 
 void CTextEditController::changeOneFullPathNewTab(const QString& fullPath, bool isEdit)
@@ -641,7 +671,7 @@ void CTextEditController::createFileWithFullPath(const QString& fullPath)
         CNotifyController::notify(CFileOperationNotice::noticeText(written));
         return;
     }
-    checkAndAddNewTab(fullPath, true);
+    checkAndAddNewTab(fullPath, true, true);
     if (m_NotifyType == NotifyType::SaveText)
         m_CopySaveText.clear();
     if (scratchSave)
@@ -755,6 +785,7 @@ void CTextEditController::selectProgramTab(CProgramTab* tab)
     if (!tab || !tabs().contains(tab))
         return;
     switchTabFrom(selectedTab(), tab);
+    afterCreateFileRefreshGIAccordion(tab->fullPath());
 }
 
 void CTextEditController::checkHaveTabAndChangeInterface()
@@ -956,8 +987,13 @@ void CTextEditController::doShowText()
         return;
     // The scratch tab's file is the app's own: a run of it goes by the tab's name.
     const QString path = selectedTab()->fullPath();
-    showTextToSomeWhere(selectedTab()->lineNumTextView()->text(),
-                        path == getAutoSaveScriptFullPath() ? titleForPath(path) : path);
+    const QString text = selectedTab()->lineNumTextView()->text();
+    // A lesson in a read-only tab runs its code blocks, under its name.
+    const CLessonDemoBlocks lesson = selectedTab()->isEdit() ? CLessonDemoBlocks() : CLessonDemoBlocks::find(text);
+    if (!lesson.marks().empty())
+        showTextToSomeWhere(lesson.program(text), QFileInfo(path).fileName());
+    else
+        showTextToSomeWhere(text, path == getAutoSaveScriptFullPath() ? titleForPath(path) : path);
 }
 
 void CTextEditController::showTextDo()

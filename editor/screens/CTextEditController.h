@@ -91,8 +91,14 @@ public:
     // Opening.
     bool checkFullPathIsOpenAndSelectTab(const QString& fullPath);
     void changeTabEdit(bool isEdit);
-    void checkAndAddNewTab(const QString& fullPath, bool isEdit);
+    // Opens the path in its tab or a new one; with flesh the file browser
+    // of the left pane is told about it.
+    void checkAndAddNewTab(const QString& fullPath, bool isEdit, bool flesh = false);
     void chooseOneFullPath(const QString& fullPath, bool flesh) override;
+    // The file browser that shows the file's folder lists the file and
+    // selects it: now when it is on screen beside the editor, else when it
+    // next appears.
+    void afterCreateFileRefreshGIAccordion(const QString& fullPath);
     void changeOneFullPathNewTab(const QString& fullPath, bool isEdit);
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);

@@ -323,10 +323,11 @@ bool ACEAutocompleteInputView::textView_shouldChangeTextInRange_replacementText(
         }
         if (text == QLatin1String("\n")) {
             doFlushTheTable();
-            if (isAutoComplate() && view->isAutocompleteHintShown() && m_DataSource) {
-                m_DataSource->checkAndDoAutoComplate(m_CopyRange.first, m_CopyRange.second);
+            // Return takes a hint the user sees and that still fits the
+            // word at the caret; otherwise it is a line break.
+            if (isAutoComplate() && view->isAutocompleteHintShown() && m_DataSource
+                && m_DataSource->checkAndDoAutoComplate(m_CopyRange.first, m_CopyRange.second))
                 return false;
-            }
             if (m_Delegate && m_Delegate->isChangeReturnSpace()) {
                 if (!allowed())
                     return false;

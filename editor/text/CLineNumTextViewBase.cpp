@@ -272,13 +272,18 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
     const quint64 serial = ++m_SearchSerial;
     completionPool().run(
         this, [word, keyWords, objectWords, names] { return buildCandidates(word, keyWords, objectWords, names); },
-        [this, serial, word, result](const QList<CParserUnitBase>& list) {
+        [this, serial, word, caret, result](const QList<CParserUnitBase>& list) {
             if (serial != m_SearchSerial)
                 return;
             result(list);
             CUITextView* view = m_TextView;
-            if (view->hasFocus() && isAutoComplate() && !list.isEmpty() && word.size() < list.first().value().size())
-                view->setAutocompleteString(list.first().value().mid(word.size()));
+            // A hint only where the word still is: the caret may have moved
+            // (a closing bracket typed over, a click) while the search ran.
+            const bool inPlace = view->selectedLength() == 0 && view->selectedLocation() == caret
+                && view->hasTextBefore(caret, word);
+            if (inPlace && view->hasFocus() && isAutoComplate() && !list.isEmpty()
+                && word.size() < list.first().value().size())
+                view->setAutocompleteString(list.first().value().mid(word.size()), caret, word);
             else
                 view->setAutocompleteString(QString());
         });
@@ -301,7 +306,8 @@ void CLineNumTextViewBase::noSearchValueDo()
 bool CLineNumTextViewBase::checkAndDoAutoComplate(qint64 location, qint64 length)
 {
     const QString hint = m_TextView->getAutoCompleteString();
-    if (hint.isEmpty())
+    // Only a hint that belongs to the word at the caret.
+    if (hint.isEmpty() || !m_TextView->isAutocompleteHintAtCaret() || location + length != m_TextView->selectedLocation())
         return false;
     textView_didSelectObject_andRange(m_TextView, hint, location + length, 0);
     return true;

@@ -418,10 +418,20 @@ void CUITextView::updateAutocompleteLabel()
 
 void CUITextView::setAutocompleteString(const QString& text)
 {
+    setAutocompleteString(text, selectedLength() == 0 ? selectedLocation() : -1, QString());
+}
+
+void CUITextView::setAutocompleteString(const QString& text, qint64 at, const QString& word)
+{
     m_AutocompleteString = text;
+    m_AutocompleteAt = text.isEmpty() ? -1 : at;
+    m_AutocompleteWord = text.isEmpty() ? QString() : word;
     MainThread::cancelDelayed(this, kShowHint);
-    if (text.isEmpty() && m_AutoComplateLabel)
-        m_AutoComplateLabel->hide();
+    if (text.isEmpty()) {
+        if (m_AutoComplateLabel)
+            m_AutoComplateLabel->hide();
+        return;
+    }
     MainThread::after(this, 150, [this] { showAutocompleteString(); }, kShowHint);
 }
 
@@ -439,7 +449,24 @@ void CUITextView::showAutocompleteString()
 
 bool CUITextView::isAutocompleteHintShown() const
 {
-    return !m_AutocompleteString.isEmpty();
+    return !m_AutocompleteString.isEmpty() && m_AutoComplateLabel && m_AutoComplateLabel->isVisible();
+}
+
+bool CUITextView::isAutocompleteHintAtCaret() const
+{
+    return !m_AutocompleteString.isEmpty() && m_AutocompleteAt >= 0 && selectedLength() == 0
+        && selectedLocation() == m_AutocompleteAt && hasTextBefore(m_AutocompleteAt, m_AutocompleteWord);
+}
+
+bool CUITextView::hasTextBefore(qint64 at, const QString& word) const
+{
+    const qint64 start = at - word.size();
+    if (start < 0 || at > document()->characterCount() - 1)
+        return false;
+    for (qsizetype i = 0; i < word.size(); ++i)
+        if (document()->characterAt(int(start + i)) != word.at(i))
+            return false;
+    return true;
 }
 
 void CUITextView::changeLineTextFont(const QFont&) {}

@@ -45,13 +45,22 @@ public:
     // The whole text with "\n" between paragraphs (cheap in the code view).
     virtual QString plainText() const { return toPlainText(); }
 
-    // Inline completion hint.
+    // Inline completion hint: the rest of the word before the caret, shown
+    // a moment after it is set. It belongs to the caret position `at` with
+    // `word` before it; any caret move withdraws it.
     QRect autocompleteRectForBounds() const;
     void updateAutocompleteLabel();
     void setAutocompleteString(const QString& text);
+    void setAutocompleteString(const QString& text, qint64 at, const QString& word);
     void showAutocompleteString();
     QString getAutoCompleteString() const { return m_AutocompleteString; }
+    // A hint is on screen.
     bool isAutocompleteHintShown() const;
+    // The hint still belongs where the caret is: no selection, the caret
+    // where the hint was made and the same word before it.
+    bool isAutocompleteHintAtCaret() const;
+    // Whether the text right before `at` is `word`.
+    bool hasTextBefore(qint64 at, const QString& word) const;
     static bool autocompleteCheckBeginChar(QChar c) { return c == QLatin1Char('_'); }
 
     // Colouring hooks; the code text view gives them their work.
@@ -101,6 +110,8 @@ private:
 
     QPointer<QLabel> m_AutoComplateLabel;
     QString m_AutocompleteString;
+    qint64 m_AutocompleteAt = -1;
+    QString m_AutocompleteWord;
     QPointer<QObject> m_TheUseDelegate;
     CTextViewDelegate* m_Delegate = nullptr;
     QPointer<QWidget> m_InputAccessoryView;

@@ -25,6 +25,7 @@
 #include <QTextLayout>
 #include <QThread>
 #include <QThreadPool>
+#include <QTimer>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -743,7 +744,8 @@ TEST_F(CodeView, CandidatesAndTheInlineHint)
     s.view->setText("x = 1\n");
     s.tv()->setSelectedRange(s.view->text().size(), 0);
     QTest::keyClicks(s.tv(), "im");
-    ASSERT_TRUE(testsupport::waitFor([&] { return s.tv()->getAutoCompleteString() == "port"; }));
+    ASSERT_TRUE(testsupport::waitFor(
+        [&] { return s.tv()->getAutoCompleteString() == "port" && s.tv()->isAutocompleteHintShown(); }));
     QTest::keyClick(s.tv(), Qt::Key_Return);
     EXPECT_TRUE(s.view->text().endsWith("\nimport")) << s.view->text().toStdString();
 
@@ -794,6 +796,84 @@ TEST_F(CodeView, ALateCompletionResultNeverReplacesANewerOne)
     ASSERT_TRUE(testsupport::drainPosted());
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown.front(), "print");
+}
+
+// Keys at several speeds: all in one turn of the event loop (the searches
+// answer after the last key), one turn apart, and paced by a timer. Once
+// every search has answered and every hint had its moment to show, Return
+// takes a hint only where it still fits the word at the caret: a closing
+// bracket typed over withdraws the hint of the word before it.
+TEST_F(CodeView, ReturnTakesOnlyTheHintOfTheWordAtTheCaretAtAnyTypingSpeed)
+{
+    ShownView s;
+    CUITextViewHighlighting* tv = s.tv();
+    auto settle = [&] {
+        CLineNumTextViewBase::completionPool().waitForDone();
+        ASSERT_TRUE(testsupport::drainPosted());
+        testsupport::runDelayedNow(tv);
+    };
+    // Sends the keys; pace < 0: one loop turn apart; 0: all at once;
+    // otherwise a timer of that many ms between two keys.
+    auto send = [&](const QString& keys, int pace) {
+        if (pace == 0) {
+            QTest::keyClicks(tv, keys);
+            return;
+        }
+        if (pace < 0) {
+            for (QChar c : keys) {
+                QTest::keyClicks(tv, QString(c));
+                QCoreApplication::processEvents();
+            }
+            return;
+        }
+        qsizetype next = 0;
+        QTimer timer;
+        timer.setInterval(pace);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            if (next < keys.size())
+                QTest::keyClicks(tv, QString(keys.at(next++)));
+        });
+        timer.start();
+        ASSERT_TRUE(testsupport::waitFor([&] { return next == keys.size(); }));
+    };
+    struct Case {
+        const char* keys;
+        const char* after; // the text once Return is pressed
+    };
+    const Case cases[] = {
+        {"def greet(n)", "def greet(n)\n"},
+        {"print(x, n)", "print(x, n)\n"},
+        {"x = im", "x = import"},
+    };
+    for (const int pace : {0, -1, 20, 90, 200}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.keys) + " at pace " + std::to_string(pace));
+            s.view->setText("");
+            tv->setSelectedRange(0, 0);
+            send(QString::fromLatin1(c.keys), pace);
+            settle();
+            QTest::keyClick(tv, Qt::Key_Return);
+            EXPECT_EQ(s.view->text(), QString::fromLatin1(c.after));
+        }
+    }
+
+    // A search whose answer comes after the caret moved away shows nothing.
+    s.view->setText("");
+    tv->setSelectedRange(0, 0);
+    QTest::keyClicks(tv, "im");
+    tv->setSelectedRange(0, 0);
+    settle();
+    EXPECT_FALSE(tv->isAutocompleteHintShown());
+    // A shown hint goes with the first move of the caret.
+    tv->setSelectedRange(2, 0);
+    QTest::keyClicks(tv, "p");
+    settle();
+    ASSERT_TRUE(tv->isAutocompleteHintShown());
+    EXPECT_EQ(tv->getAutoCompleteString(), "ort");
+    QTest::keyClick(tv, Qt::Key_Left);
+    EXPECT_FALSE(tv->isAutocompleteHintShown());
+    QTest::keyClick(tv, Qt::Key_Return);
+    EXPECT_EQ(s.view->text(), "im\np");
 }
 
 // A completion search runs on a worker thread: a view closed meanwhile is

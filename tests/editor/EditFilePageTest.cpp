@@ -6,6 +6,8 @@
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/FPPopoverController.h"
 #include "console/screens/CUseTextPopView.h"
+#include "console/screens/UAExampleModalPanel.h"
+#include "console/screens/CLineNumTextViewForShowText.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/screens/CDocumentStore.h"
 #include "editor/screens/CEditFileController.h"
@@ -606,6 +608,66 @@ TEST_F(EditFilePage, CodeBlockButtonsOfALearningPageCopySaveAndRun)
     EXPECT_EQ(opened->m_FullPath(), saved);
     EXPECT_TRUE(opened->m_IsEdit());
     EXPECT_EQ(page->m_FullPath(), lesson);
+}
+
+// Run on a lesson runs its code blocks, not its prose; an error names the
+// lesson and its own line, never the folder the lesson lies in. The
+// bundled first lessons of both languages run through.
+TEST_F(EditFilePage, RunOnALessonRunsItsCodeBlocks)
+{
+    auto runShows = [&](const QString& path, const QString& end) {
+        CEditFileController* page = open(path, false);
+        if (!page)
+            return QString();
+        page->m_ShowTextButton()->click();
+        UAExampleModalPanel* panel = nullptr;
+        const bool ended = testsupport::waitFor([&] {
+            CUseTextPopView* runner = CUseTextPopView::getUsePopViewFunc();
+            panel = runner->m_ExampleModalPanel();
+            return panel && panel->m_View()->text().contains(end) && !runner->isRunGoing();
+        });
+        const QString shown = panel ? panel->m_View()->text() : QString();
+        EXPECT_TRUE(ended) << shown.toStdString();
+        CUseTextPopView::closeUsePopViewFunc();
+        EXPECT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
+        page->gotoBack();
+        EXPECT_TRUE(gone());
+        return shown;
+    };
+    const QString lesson = file(QStringLiteral("05 Lesson.txt"),
+                                "Lesson 5: numbers (read this first)\n\n[demo]\nprint(6 * 7)\n[/demo]\n\n"
+                                "Dividing by zero fails:\n[demo]\nx = 1\nprint(x / 0)\n[/demo]\nThe end.\n");
+    const QString shown = runShows(lesson, QStringLiteral("ZeroDivisionError"));
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("42\n"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("File \"05 Lesson.txt\", line 10"))) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("print(x / 0)"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(QStringLiteral("SyntaxError"))) << shown.toStdString();
+    EXPECT_FALSE(shown.contains(folder)) << shown.toStdString();
+
+    const struct {
+        QString path;
+        QString end;
+    } bundled[] = {
+        {CFunction::getSysBookFullPath(QStringLiteral("01 输出.txt")), QStringLiteral("不换行... 完成\n")},
+        {CFunction::getSysTutorialFullPath(QStringLiteral("01 Printing.txt")), QStringLiteral("no newline... done\n")},
+    };
+    for (const auto& b : bundled) {
+        SCOPED_TRACE(b.path.toStdString());
+        const QString out = runShows(b.path, b.end);
+        EXPECT_FALSE(out.contains(QStringLiteral("Error"))) << out.toStdString();
+        EXPECT_FALSE(out.contains(QFileInfo(b.path).absolutePath())) << out.toStdString();
+    }
+
+    // An editable page runs the whole text, as the file it is.
+    const QString script = file(QStringLiteral("notes.txt"), "Read me first.\n[demo]\nprint(1)\n[/demo]\n");
+    CEditFileController* page = open(script, true);
+    ASSERT_NE(page, nullptr);
+    page->m_ShowTextButton()->click();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        UAExampleModalPanel* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+        return panel && panel->m_View()->text().contains(QStringLiteral("SyntaxError"));
+    }));
+    CUseTextPopView::closeUsePopViewFunc();
 }
 
 TEST_F(EditFilePage, MenuAndSearchBarSpeakTheLanguage)

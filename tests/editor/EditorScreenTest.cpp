@@ -19,6 +19,8 @@
 #include "editor/screens/CSearchSetController.h"
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CUITextViewHighlighting.h"
+#include "files/screens/GIAccordionViewController2.h"
+#include "files/screens/GITreeNodeBase.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/core/CFunction.h"
 #include "foundation/engine/CGlobals.h"
@@ -41,6 +43,7 @@
 #include "platform/widgets/Window.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/TestSupport.h"
+#include "tools/CLearnController.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -494,6 +497,88 @@ TEST_F(EditorScreenTest, OpeningAnOpenFileSelectsItsTabAndKeepsUnsavedEdits)
     EXPECT_EQ(CReadBookMarkData::getNeedAutoOpenPath(), QStringList{a});
 }
 
+// The file browser of the left pane follows the editor: a file made with
+// "+" or a tab selected in the browser's folder is listed and selected
+// there, at once while the pane stands beside the editor (three panes on a
+// pad), else when the pane shows next (phone).
+class EditorAndLeftBrowser : public OnEachDevice<EditorScreenFixture> {
+protected:
+    // The name of the browser's selected row; empty for none.
+    static QString selectedName(GIAccordionViewController2* browser)
+    {
+        const platform::IndexPath at = browser->m_TableView()->indexPathForSelectedRow();
+        const auto rows = browser->getNodeList();
+        return at.isValid() && at.row < int(rows.size()) ? rows[size_t(at.row)]->filename() : QString();
+    }
+    static bool listed(GIAccordionViewController2* browser, const QString& name)
+    {
+        for (const auto& node : browser->getNodeList())
+            if (node->filename() == name)
+                return true;
+        return false;
+    }
+};
+TARNVEL_ON_EACH_DEVICE(EditorAndLeftBrowser);
+
+TEST_P(EditorAndLeftBrowser, ANewOrSelectedFileIsListedAndSelectedInTheLeftPane)
+{
+    const QString other = scriptFolder() + "/other.py";
+    ASSERT_TRUE(testsupport::writeFile(other, "print(1)\n"));
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CLearnController* learn = CControllerManager::getLearnController();
+    ASSERT_NE(learn, nullptr);
+    platform::Window* window = m_App->m_Window();
+    if (!isPad())
+        editor->showLeftView();
+    learn->didClickOneCellDoForFile({int(CLearnController::rowKeys().indexOf("myCode")), 0});
+    QPointer<GIAccordionViewController2> browser;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        browser = GIAccordionViewController2::getAccordionViewController2();
+        return browser && browser->isOnScreen() && !window->isInTransition();
+    }));
+    EXPECT_EQ(browser->getTheFullPath(), scriptFolder());
+    EXPECT_EQ(CIDEViewController::isIDEShowAllView() && CIDEViewController::isIDEHaveLeftViewSuperView(), isPad());
+    if (!isPad())
+        ide()->hideSideViewController(false);
+    EXPECT_FALSE(listed(browser, "fresh1.py"));
+
+    // Where the pane is away the list changes when it shows again.
+    auto selectedInThePane = [&](const QString& name) {
+        if (!isPad()) {
+            EXPECT_NE(selectedName(browser), name);
+            editor->showLeftView();
+        }
+        const bool selected = testsupport::waitFor([&] { return browser && selectedName(browser) == name; });
+        if (!isPad())
+            ide()->hideSideViewController(false);
+        return selected;
+    };
+    editor->addTab()->click();
+    confirmNewFile("fresh1");
+    const QString fresh = scriptFolder() + "/fresh1.py";
+    ASSERT_TRUE(QFileInfo::exists(fresh));
+    CProgramTab* freshTab = editor->selectedTab();
+    ASSERT_EQ(freshTab->fullPath(), fresh);
+    if (isPad())
+        shoot("ide-new-file-in-left-pane");
+    EXPECT_TRUE(selectedInThePane("fresh1.py")) << selectedName(browser).toStdString();
+    EXPECT_TRUE(listed(browser, "fresh1.py"));
+
+    // A tab of that folder chosen or selected in the editor selects its row.
+    editor->chooseOneFullPath(other, true);
+    EXPECT_TRUE(selectedInThePane("other.py")) << selectedName(browser).toStdString();
+    editor->selectProgramTab(freshTab);
+    EXPECT_TRUE(selectedInThePane("fresh1.py")) << selectedName(browser).toStdString();
+    // A file of another folder leaves the list as it is.
+    editor->selectProgramTab(editor->tabs().first());
+    ASSERT_EQ(editor->selectedTab()->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
+    if (!isPad())
+        editor->showLeftView();
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(selectedName(browser), "fresh1.py");
+}
+
 TEST_F(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
 {
     const QString nul = scriptFolder() + "/data.bin";
@@ -578,6 +663,12 @@ TEST_F(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
     editor->showTextOrSaveButtonClick(403);
     ASSERT_EQ(handed.size(), 1);
     EXPECT_EQ(handed[0][0].toString(), "print('hello')\n");
+    // Run on the lesson hands on its code, on the lesson's lines, by its name.
+    editor->selectProgramTab(tab);
+    editor->showTextDo();
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed[1][0].toString(), "\n\nprint('hello')\n\n");
+    EXPECT_EQ(handed[1][1].toString(), "lesson.txt");
     editor->showTextOrSaveButtonClick(400);
     EXPECT_EQ(QApplication::clipboard()->text(), "print('hello')\n");
     // Save makes a new editable file with the block among the user's code
