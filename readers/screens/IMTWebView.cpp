@@ -1,8 +1,11 @@
 #include "readers/screens/IMTWebView.h"
 
+#include "platform/widgets/Window.h"
 #include "readers/screens/CWebPage.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -41,4 +44,26 @@ void IMTWebView::contextMenuEvent(QContextMenuEvent* event)
             menu->insertSeparator(first);
     }
     menu->popup(event->globalPos());
+}
+
+void IMTWebView::childEvent(QChildEvent* event)
+{
+    QWebEngineView::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool IMTWebView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            platform::Window* window = platform::Window::forWidget(this);
+            if (window && window->goBackByEscape()) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }
