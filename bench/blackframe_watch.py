@@ -3,12 +3,13 @@
 window, then opens a page that starts the web engine (the browser tab by
 default) and grabs the app's part of the screen every --every ms for
 --watch seconds, the way a screen recording would. A frame counts as black
-when at least --share of its pixels are near black (each channel < 24).
+when at least --share (0.9) of its pixels are near black (each channel < 24):
+the whole window gone black, not a transition over a dark backdrop.
 Prints the frames seen, the black ones, and the longest black run in ms.
 
 usage: bench/blackframe_watch.py [--build build] [--device pad|phone] [--prep "key Escape"]...
                                  [--open "mousemove 436 745 click 1"]... [--every 20] [--watch 8]
-                                 [--runs 3] [--share 0.6] [--shot DIR]
+                                 [--runs 3] [--share 0.9] [--shot DIR]
 Steps are xdotool words run against the app's window (its top-left at the
 screen's); --prep steps run before the watch, --open steps start it. The
 defaults close the first-run help and tap the Web tab of the device.
@@ -145,7 +146,7 @@ def main():
     ap.add_argument("--every", type=float, default=20)
     ap.add_argument("--watch", type=float, default=8)
     ap.add_argument("--runs", type=int, default=3)
-    ap.add_argument("--share", type=float, default=0.6)
+    ap.add_argument("--share", type=float, default=0.9)
     args = ap.parse_args()
     app = os.path.join(os.path.abspath(args.build), "bin", "tarnvel")
     # The Web tab: second of four in the tab bar along the bottom.

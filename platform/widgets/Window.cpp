@@ -121,8 +121,10 @@ bool takesTyping(const QWidget* w)
 // The close action of a part that Escape closes, a child of the part.
 class EscapeCloser : public QObject {
 public:
+    static constexpr const char* kName = "escapeCloser";
     EscapeCloser(QWidget* part, std::function<void()> close) : QObject(part), run(std::move(close))
     {
+        setObjectName(QLatin1String(kName));
         static quint64 made = 0;
         order = ++made;
     }
@@ -138,8 +140,10 @@ EscapeCloser* escapeCloserOver(ViewController* screen)
     if (!view)
         return nullptr;
     EscapeCloser* found = nullptr;
-    for (EscapeCloser* c : view->findChildren<EscapeCloser*>()) {
-        if (c->run && c->part()->isVisible() && (!found || c->order > found->order))
+    // No meta-object of its own: found by name, then by type.
+    for (QObject* o : view->findChildren<QObject*>(QLatin1String(EscapeCloser::kName))) {
+        auto* c = dynamic_cast<EscapeCloser*>(o);
+        if (c && c->run && c->part()->isVisible() && (!found || c->order > found->order))
             found = c;
     }
     return found;

@@ -1,5 +1,6 @@
 #include "readers/screens/IMTWebView.h"
 
+#include "platform/widgets/SurfaceSwitchCover.h"
 #include "platform/widgets/Window.h"
 #include "readers/screens/CWebPage.h"
 
@@ -13,6 +14,9 @@ IMTWebView::IMTWebView(QWidget* parent) : IMTWebView(nullptr, parent) {}
 
 IMTWebView::IMTWebView(CWebPage* page, QWidget* parent) : QWebEngineView(parent)
 {
+    // The first web view makes the main window anew for OpenGL: its last
+    // picture stays on screen meanwhile instead of black.
+    platform::SurfaceSwitchCover::coverDuringSwitch(platform::Window::keyWindow());
     m_Page = page ? page : new CWebPage(this);
     m_Page->setParent(this);
     setPage(m_Page);
