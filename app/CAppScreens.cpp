@@ -1,6 +1,7 @@
 #include "app/CAppScreens.h"
 
 #include "appearance/CEffectManager.h"
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/HSCButton.h"
 #include "console/screens/CConsoleController.h"
 #include "console/screens/CUseTextPopView.h"
@@ -18,6 +19,7 @@
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/core/CFunction.h"
 #include "app/CLazyTabScreen.h"
+#include "platform/widgets/Window.h"
 #include "foundation/shell/CNavigationController.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CUseOpForBaseAll.h"
@@ -51,6 +53,8 @@
 #include "transfer/screens/CFtpStartController.h"
 
 #include <QCoreApplication>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -82,10 +86,12 @@ struct ReadersModule {
     std::function<platform::ViewController*()> webTab;
 };
 
+bool s_ReadersLoaded = false;
+
 ReadersModule* readers()
 {
     static ReadersModule module;
-    static bool loaded = false;
+    bool& loaded = s_ReadersLoaded;
     if (!loaded) {
         using Register = void (*)(CScreenRegistry::Pages*, std::function<platform::ViewController*()>*);
         // The web views share their GL context with the app. Set at start,
@@ -100,6 +106,25 @@ ReadersModule* readers()
         loaded = true;
     }
     return &module;
+}
+
+// The readers' module for a page opened over the top screen: the first time,
+// a busy sign shows over that screen at once, while the web engine's
+// libraries load and the page is made.
+ReadersModule* readersForPage()
+{
+    if (s_ReadersLoaded)
+        return readers();
+    QPointer<CMBProgressHUD> busy;
+    platform::Window* window = platform::Window::keyWindow();
+    if (platform::ViewController* top = window && window->isVisible() ? window->topViewController() : nullptr) {
+        busy = CMBProgressHUD::showHUDAddedTo(top->view(), false);
+        busy->repaint();
+    }
+    ReadersModule* module = readers();
+    if (busy)
+        QTimer::singleShot(0, busy, [busy] { busy->hide(false); });
+    return module;
 }
 
 // The browser tab's screen, from the readers' module.
@@ -191,7 +216,7 @@ void CAppScreens::registerAll()
                                                     over);
     };
     pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
-        ReadersModule* module = readers();
+        ReadersModule* module = readersForPage();
         return module && module->pages.pdfReader ? module->pages.pdfReader(fullPath) : nullptr;
     };
     pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
@@ -217,11 +242,11 @@ void CAppScreens::registerAll()
             CSelectNearFriend::createSelectNearFriendForFiles(files, basePath, newFolderName), over);
     };
     pages.webViewPop = [](const QString& url) -> platform::ViewController* {
-        ReadersModule* module = readers();
+        ReadersModule* module = readersForPage();
         return module && module->pages.webViewPop ? module->pages.webViewPop(url) : nullptr;
     };
     pages.webViewPopHtml = [](const QString& htmlText, const QString& localPath) -> platform::ViewController* {
-        ReadersModule* module = readers();
+        ReadersModule* module = readersForPage();
         return module && module->pages.webViewPopHtml ? module->pages.webViewPopHtml(htmlText, localPath) : nullptr;
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
@@ -258,7 +283,7 @@ void CAppScreens::registerAll()
     pages.effectIconPage = [] { return CChooseEffectIconController::createChooseEffectIconController(); };
     pages.effectEditPage = [] { return CEffectEditController::createEffectEditController(); };
     pages.chmReader = [](const QString& fullPath) -> platform::ViewController* {
-        ReadersModule* module = readers();
+        ReadersModule* module = readersForPage();
         return module && module->pages.chmReader ? module->pages.chmReader(fullPath) : nullptr;
     };
 }

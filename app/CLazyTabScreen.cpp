@@ -1,8 +1,10 @@
 #include "app/CLazyTabScreen.h"
 
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
 #include "foundation/engine/CLanguageManager.h"
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,11 +28,15 @@ void CLazyTabScreen::viewDidAppear(bool animated)
     if (m_Screen || m_Scheduled || !m_Make)
         return;
     m_Scheduled = true;
-    // The frame first: the module and its screen take a while.
-    QTimer::singleShot(0, this, [this] {
+    // The frame first, with a sign that the page is coming: the module and
+    // its screen take a while.
+    QPointer<CMBProgressHUD> busy = CMBProgressHUD::showHUDAddedTo(view(), false);
+    QTimer::singleShot(0, this, [this, busy] {
         if (view()->isVisible())
             view()->repaint();
         makeScreen();
+        if (busy)
+            busy->hide(false);
     });
 }
 

@@ -5,6 +5,7 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Window.h"
 
 #include <QChildEvent>
 #include <QGraphicsDropShadowEffect>
@@ -130,6 +131,8 @@ UAModalPanel::UAModalPanel(const QRect& frame, QWidget* parent) : QWidget(parent
     m_ContentContainer = new CBackView(this);
     m_ContentContainer->setGeometry(QRect(QPoint(kOverhang, kOverhang), frame.size()));
     contentView();
+    // Escape closes the panel, not the screen under it.
+    platform::Window::closesOnEscape(this, [this] { closePressed(); });
 }
 
 UAModalPanel::~UAModalPanel()

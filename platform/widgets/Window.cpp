@@ -118,7 +118,44 @@ bool takesTyping(const QWidget* w)
     return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
 }
 
+// The close action of a part that Escape closes, a child of the part.
+class EscapeCloser : public QObject {
+public:
+    static constexpr const char* kName = "escapeCloser";
+    EscapeCloser(QWidget* part, std::function<void()> close) : QObject(part), run(std::move(close))
+    {
+        setObjectName(QLatin1String(kName));
+        static quint64 made = 0;
+        order = ++made;
+    }
+    QWidget* part() const { return static_cast<QWidget*>(parent()); }
+    std::function<void()> run;
+    quint64 order = 0;
+};
+
+// The latest shown part over the screen that Escape closes, or null.
+EscapeCloser* escapeCloserOver(ViewController* screen)
+{
+    QWidget* view = screen ? screen->view() : nullptr;
+    if (!view)
+        return nullptr;
+    EscapeCloser* found = nullptr;
+    // No meta-object of its own: found by name, then by type.
+    for (QObject* o : view->findChildren<QObject*>(QLatin1String(EscapeCloser::kName))) {
+        auto* c = dynamic_cast<EscapeCloser*>(o);
+        if (c && c->run && c->part()->isVisible() && (!found || c->order > found->order))
+            found = c;
+    }
+    return found;
+}
+
 } // namespace
+
+void Window::closesOnEscape(QWidget* part, std::function<void()> close)
+{
+    if (part)
+        new EscapeCloser(part, std::move(close));
+}
 
 bool Window::goBackByEscape()
 {
@@ -138,7 +175,14 @@ bool Window::goBackByEscape()
             start = nav->topViewController();
         }
     }
+    // One thing closes at a time: a part laid over the screen before the
+    // screen itself.
     for (ViewController* vc = start; vc; vc = vc->parentViewController()) {
+        if (EscapeCloser* closer = escapeCloserOver(vc)) {
+            const std::function<void()> close = closer->run;
+            close();
+            return true;
+        }
         if (vc->goBackByKey())
             return true;
     }

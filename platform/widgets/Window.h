@@ -50,6 +50,10 @@ public:
     // goes back, unless the focus is where text is typed. True when a
     // screen answered.
     bool goBackByEscape();
+    // A part laid over a screen (a panel) that Escape closes before the
+    // screen under it goes back: while the part shows, Escape on its screen
+    // calls close instead. The latest one made closes first.
+    static void closesOnEscape(QWidget* part, std::function<void()> close);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

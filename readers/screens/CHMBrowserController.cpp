@@ -266,8 +266,16 @@ void CHMBrowserController::loadURL(const QUrl& url)
 {
     if (!m_WebView || !url.isValid())
         return;
+    // A part of the page shown is no load: no bar for it.
+    const bool samePage = url.hasFragment()
+                          && url.adjusted(QUrl::RemoveFragment) == m_WebView->url().adjusted(QUrl::RemoveFragment);
     QWebEngineHttpRequest request(url);
     m_WebView->load(request);
+    // The bar moves from the request on, not from the engine's start.
+    if (!samePage) {
+        m_LoadIndicatorView->show();
+        m_LoadIndicatorView->raise();
+    }
 }
 
 void CHMBrowserController::onLoadFinished(bool ok)

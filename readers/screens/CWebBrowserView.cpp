@@ -342,7 +342,20 @@ void CWebBrowserView::loadURL(const QUrl& url)
     if (url.isEmpty() || !m_SelectedTab || !m_SelectedTab->webView())
         return;
     showAddress(url.toString(QUrl::FullyEncoded));
-    m_SelectedTab->webView()->load(url);
+    loadInSelectedTab(url);
+}
+
+void CWebBrowserView::loadInSelectedTab(const QUrl& url)
+{
+    IMTWebView* view = m_SelectedTab->webView();
+    // A part of the page shown is no load.
+    const bool samePage = url.hasFragment()
+                          && url.adjusted(QUrl::RemoveFragment) == view->url().adjusted(QUrl::RemoveFragment);
+    view->load(url);
+    // The bar moves from the request on: the engine's own start (and its
+    // first page) can take a while before it says the load started.
+    if (!samePage)
+        setLoadingState(true);
 }
 
 void CWebBrowserView::checkAndDoConnectToWhat(const QString& text)
@@ -353,7 +366,7 @@ void CWebBrowserView::checkAndDoConnectToWhat(const QString& text)
         return;
     }
     if (m_SelectedTab && m_SelectedTab->webView())
-        m_SelectedTab->webView()->load(url);
+        loadInSelectedTab(url);
 }
 
 CWebTab* CWebBrowserView::addTabWithAddress(const std::optional<QString>& address)
@@ -439,7 +452,8 @@ void CWebBrowserView::setLoadingState(bool loading)
     m_FlushOrStopButton->setImage(platform::ImageRendering::withMode(headImage(loading ? "close.png" : "refresh.png"),
                                                                      platform::ImageRendering::Mode::Template));
     if (loading) {
-        m_ChromeBar->setValue(0);
+        // Busy until the page tells how far it is.
+        m_ChromeBar->setRange(0, 0);
         m_ChromeBar->show();
         m_ChromeBar->raise();
     } else {
@@ -449,6 +463,7 @@ void CWebBrowserView::setLoadingState(bool loading)
 
 void CWebBrowserView::changProgressView(double progress)
 {
+    m_ChromeBar->setRange(0, 1000);
     m_ChromeBar->setValue(progress >= 1 ? 0 : int(progress * 1000));
 }
 

@@ -144,6 +144,7 @@ private:
     QRect webViewFrame() const;
     void updateStripContent();
     void setLoadingState(bool loading);
+    void loadInSelectedTab(const QUrl& url);
     void updateHistoryButtons();
     void updateShareAndPdf();
     void watchPage(CWebTab* tab);

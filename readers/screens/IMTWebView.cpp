@@ -1,8 +1,12 @@
 #include "readers/screens/IMTWebView.h"
 
+#include "platform/widgets/SurfaceSwitchCover.h"
+#include "platform/widgets/Window.h"
 #include "readers/screens/CWebPage.h"
 
+#include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
 
@@ -10,6 +14,9 @@ IMTWebView::IMTWebView(QWidget* parent) : IMTWebView(nullptr, parent) {}
 
 IMTWebView::IMTWebView(CWebPage* page, QWidget* parent) : QWebEngineView(parent)
 {
+    // The first web view makes the main window anew for OpenGL: its last
+    // picture stays on screen meanwhile instead of black.
+    platform::SurfaceSwitchCover::coverDuringSwitch(platform::Window::keyWindow());
     m_Page = page ? page : new CWebPage(this);
     m_Page->setParent(this);
     setPage(m_Page);
@@ -41,4 +48,26 @@ void IMTWebView::contextMenuEvent(QContextMenuEvent* event)
             menu->insertSeparator(first);
     }
     menu->popup(event->globalPos());
+}
+
+void IMTWebView::childEvent(QChildEvent* event)
+{
+    QWebEngineView::childEvent(event);
+    if (event->added() && event->child()->isWidgetType())
+        event->child()->installEventFilter(this);
+}
+
+bool IMTWebView::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != this && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            platform::Window* window = platform::Window::forWidget(this);
+            if (window && window->goBackByEscape()) {
+                event->accept();
+                return true;
+            }
+        }
+    }
+    return QWebEngineView::eventFilter(watched, event);
 }

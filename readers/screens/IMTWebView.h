@@ -28,6 +28,10 @@ public:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    // The page's own widget (the focus proxy) is watched for Escape, which
+    // the engine would otherwise keep: it goes back as on any page.
+    void childEvent(QChildEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     CWebPage* m_Page = nullptr;

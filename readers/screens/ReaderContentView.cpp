@@ -3,6 +3,7 @@
 #include "media/screens/CDrawingCanvas.h"
 
 #include <QPainter>
+#include <QTimer>
 
 ReaderContentView::ReaderContentView(QWidget* parent) : QWidget(parent)
 {
@@ -18,6 +19,26 @@ void ReaderContentView::showPage(int page, const QSizeF& pagePoints, const QImag
     m_Hits.clear();
     m_Strokes = {};
     zoomReset();
+    update();
+}
+
+void ReaderContentView::setBusy(bool busy)
+{
+    if (busy == m_Busy)
+        return;
+    m_Busy = busy;
+    if (!m_BusyTimer) {
+        m_BusyTimer = new QTimer(this);
+        m_BusyTimer->setInterval(80);
+        connect(m_BusyTimer, &QTimer::timeout, this, [this] {
+            m_BusyTurn = (m_BusyTurn + 1) % 12;
+            update();
+        });
+    }
+    if (busy)
+        m_BusyTimer->start();
+    else
+        m_BusyTimer->stop();
     update();
 }
 
@@ -43,9 +64,27 @@ QSizeF ReaderContentView::fittedSize() const
 {
     if (m_Points.isEmpty())
         return {};
+    const QSizeF area = contentArea().size();
+    if (area.isEmpty())
+        return {};
     QSizeF fitted = m_Points;
-    fitted.scale(QSizeF(size()), Qt::KeepAspectRatio);
+    fitted.scale(area, Qt::KeepAspectRatio);
     return fitted;
+}
+
+QRectF ReaderContentView::contentArea() const
+{
+    return QRectF(rect()).marginsRemoved(QMarginsF(m_Insets));
+}
+
+void ReaderContentView::setContentInsets(const QMargins& insets)
+{
+    if (insets == m_Insets)
+        return;
+    m_Insets = insets;
+    // Another area fits the page anew.
+    zoomReset();
+    update();
 }
 
 QRectF ReaderContentView::pageRect() const
@@ -53,17 +92,22 @@ QRectF ReaderContentView::pageRect() const
     const QSizeF shown = fittedSize() * m_Zoom;
     if (shown.isEmpty())
         return {};
-    // Smaller than the view: centred; larger: where the finger moved it.
-    const qreal x = shown.width() <= width() ? (width() - shown.width()) / 2 : -m_Offset.x();
-    const qreal y = shown.height() <= height() ? (height() - shown.height()) / 2 : -m_Offset.y();
+    // Smaller than the area: centred in it; larger: where the finger moved
+    // it, each edge able to reach the area's edge.
+    const QRectF area = contentArea();
+    const qreal x = shown.width() <= area.width() ? area.x() + (area.width() - shown.width()) / 2
+                                                  : area.x() - m_Offset.x();
+    const qreal y = shown.height() <= area.height() ? area.y() + (area.height() - shown.height()) / 2
+                                                    : area.y() - m_Offset.y();
     return QRectF(QPointF(x, y), shown);
 }
 
 void ReaderContentView::clampOffset()
 {
     const QSizeF shown = fittedSize() * m_Zoom;
-    m_Offset.setX(qBound(0.0, m_Offset.x(), qMax(0.0, shown.width() - width())));
-    m_Offset.setY(qBound(0.0, m_Offset.y(), qMax(0.0, shown.height() - height())));
+    const QSizeF area = contentArea().size();
+    m_Offset.setX(qBound(0.0, m_Offset.x(), qMax(0.0, shown.width() - area.width())));
+    m_Offset.setY(qBound(0.0, m_Offset.y(), qMax(0.0, shown.height() - area.height())));
 }
 
 void ReaderContentView::setZoom(double zoom, std::optional<QPointF> anchor)
@@ -81,7 +125,9 @@ void ReaderContentView::setZoom(double zoom, std::optional<QPointF> anchor)
     const QPointF part((at.x() - before.x()) / before.width(), (at.y() - before.y()) / before.height());
     m_Zoom = zoom;
     const QSizeF shown = fittedSize() * m_Zoom;
-    m_Offset = QPointF(part.x() * shown.width() - at.x(), part.y() * shown.height() - at.y());
+    const QPointF origin = contentArea().topLeft();
+    m_Offset = QPointF(part.x() * shown.width() - (at.x() - origin.x()),
+                       part.y() * shown.height() - (at.y() - origin.y()));
     clampOffset();
     if (!isZoomed()) {
         m_Tile = {};
@@ -182,6 +228,24 @@ void ReaderContentView::paintEvent(QPaintEvent*)
         p.scale(r.width() / m_Strokes.imageSize.width(), r.height() / m_Strokes.imageSize.height());
         for (const CDrawingStroke& s : m_Strokes.strokes)
             CDrawingCanvas::paintStroke(p, s);
+        p.restore();
+    }
+    if (m_Busy) {
+        // Twelve spokes around the page's middle, the lead one darkest.
+        p.save();
+        p.setRenderHint(QPainter::Antialiasing);
+        p.translate(r.center());
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(255, 255, 255, 200));
+        p.drawEllipse(QPointF(0, 0), 30, 30);
+        for (int i = 0; i < 12; ++i) {
+            const int age = (m_BusyTurn - i + 12) % 12;
+            p.save();
+            p.rotate(i * 30.0);
+            p.setBrush(QColor(60, 60, 60, 255 - age * 17));
+            p.drawRoundedRect(QRectF(-2.5, -22, 5, 10), 2.5, 2.5);
+            p.restore();
+        }
         p.restore();
     }
 }

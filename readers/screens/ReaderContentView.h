@@ -3,8 +3,11 @@
 
 #include <QImage>
 #include <QList>
+#include <QMargins>
 #include <QRectF>
 #include <QWidget>
+
+class QTimer;
 
 #include <optional>
 
@@ -29,6 +32,13 @@ public:
     void changeAnnotationsAndRefresh(const ReaderPageStrokes& strokes);
     // Where the page lies in the view.
     QRectF pageRect() const;
+    // The bands at the edges that bars cover: the page is fitted into the
+    // rest, and a zoomed page moves within it, so that no part of the page
+    // stays under a bar.
+    void setContentInsets(const QMargins& insets);
+    QMargins contentInsets() const { return m_Insets; }
+    // The part of the view that no bar covers.
+    QRectF contentArea() const;
 
     // Zoom: 1 fits the page; each step multiplies or divides by kZoomStep
     // within 1 and kMaxZoom, keeping the anchor (a view point, else the
@@ -49,6 +59,10 @@ public:
     void setZoomTile(const QImage& image, const QRectF& part);
     QImage zoomTile() const { return m_Tile; }
     QRectF zoomTilePart() const { return m_TilePart; }
+    // The page is being drawn: a turning mark over its middle says so.
+    void setBusy(bool busy);
+    bool isBusy() const { return m_Busy; }
+
     // A view point in page coordinates from 0 to 1 (outside: null).
     std::optional<QPointF> pagePoint(const QPointF& viewPoint) const;
 
@@ -71,8 +85,12 @@ private:
     QList<QRectF> m_Hits;
     ReaderPageStrokes m_Strokes;
     double m_Zoom = 1.0;
-    // The view's top left in the zoomed page, in view points.
+    // The top left of the content area in the zoomed page, in view points.
     QPointF m_Offset;
+    QMargins m_Insets;
     QImage m_Tile;
     QRectF m_TilePart;
+    bool m_Busy = false;
+    int m_BusyTurn = 0;
+    QTimer* m_BusyTimer = nullptr;
 };

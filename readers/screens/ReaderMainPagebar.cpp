@@ -191,7 +191,7 @@ void ReaderMainPagebar::placeNumberBox()
 {
     if (!m_NumberBox)
         return;
-    m_NumberBox->setGeometry(x() + (width() - 96) / 2, y() - 50, 96, 30);
+    m_NumberBox->setGeometry(x() + (width() - 96) / 2, y() - kNumberBoxReach, 96, 30);
     m_PageNumberLabel->setGeometry(m_NumberBox->rect().adjusted(4, 2, -4, -2));
     m_NumberBox->raise();
 }

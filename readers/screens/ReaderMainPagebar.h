@@ -47,6 +47,8 @@ public:
     // Stops both timers (the reader is left).
     void cancelTimers();
     bool isTrackEnabled() const { return m_TrackEnabled; }
+    // The page number's box floats this far above the bar (its top edge).
+    static constexpr int kNumberBoxReach = 50;
     static constexpr int kTrackMs = 200;
     static constexpr int kEnableMs = 200;
 

@@ -133,17 +133,23 @@ void ReaderViewController::layoutReader()
     const int w = root->width();
     const int h = root->height();
     const int bottom = int(CHardWare::safeAreaBottom());
-    const QSize before = m_ContentView->size();
+    const QSizeF before = m_ContentView->contentArea().size();
     m_ContentView->setGeometry(0, 0, w, h);
     m_Toolbar->setGeometry(0, 0, w, countMainToolBarHeight());
     m_Pagebar->setGeometry(0, h - 48 - bottom, w, 48 + bottom);
+    // The page lies between the top bar and the page number over the
+    // bottom bar, whether the bars show or not: no part of it stays under
+    // them, and hiding them does not move it.
+    m_ContentView->setContentInsets(
+        QMargins(0, countMainToolBarHeight(), 0, h - m_Pagebar->y() + ReaderMainPagebar::kNumberBoxReach));
     m_ContentView->lower();
     m_Toolbar->raise();
     m_Pagebar->raise();
-    if (before != m_ContentView->size() && m_CurrentPage > 0) {
+    if (before != m_ContentView->contentArea().size() && m_CurrentPage > 0) {
         // Another size: the pages are drawn again for it.
         m_Render->cancelAll();
         m_Pages.clear();
+        m_ContentView->setBusy(true);
         requestPages();
     }
 }
@@ -221,7 +227,7 @@ QSize ReaderViewController::drawSize(int page) const
     if (m_Pdf)
         if (std::unique_ptr<Poppler::Page> p = m_Pdf->page(page - 1))
             points = p->pageSizeF();
-    points.scale(QSizeF(m_ContentView->size()) * m_ContentView->devicePixelRatioF(), Qt::KeepAspectRatio);
+    points.scale(m_ContentView->contentArea().size() * m_ContentView->devicePixelRatioF(), Qt::KeepAspectRatio);
     return points.toSize().expandedTo(QSize(1, 1));
 }
 
@@ -244,11 +250,19 @@ void ReaderViewController::requestPages()
 
 void ReaderViewController::pageDrawn(int page, const QSize& size, const QImage& image)
 {
-    if (image.isNull() || size != drawSize(page))
+    if (size != drawSize(page))
         return;
+    if (image.isNull()) {
+        // Nothing came: no mark keeps turning over the stand-in.
+        if (page == m_CurrentPage)
+            m_ContentView->setBusy(false);
+        return;
+    }
     m_Pages.insert(page, image);
-    if (page == m_CurrentPage)
+    if (page == m_CurrentPage) {
         m_ContentView->setImage(image);
+        m_ContentView->setBusy(false);
+    }
 }
 
 QList<QRectF> ReaderViewController::hitsOnPage(int page, const QString& key) const
@@ -284,6 +298,8 @@ void ReaderViewController::showDocumentPage(int page)
             {});
     }
     m_ContentView->showPage(page, points, shown);
+    // Until the page is drawn at its size, a mark says it is coming.
+    m_ContentView->setBusy(!m_Pages.contains(page));
     if (!m_SearchKey.isEmpty())
         m_ContentView->setSearchKey(hitsOnPage(page, m_SearchKey));
     if (const ReaderPageStrokes* strokes = m_Document->onePageAnnotations(page))

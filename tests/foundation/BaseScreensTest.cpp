@@ -5,6 +5,7 @@
 #include "appearance/CEffectManager.h"
 #include "appearance/CEffectManagerNew.h"
 #include "appearance/HSCButton.h"
+#include "appearance/UAModalPanel.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CBaseTheMainController.h"
 #include "foundation/shell/CBaseViewController.h"
@@ -172,6 +173,23 @@ TEST_F(BaseScreensTest, TwoSwipesCloseOnce)
     platform::GestureRecognizer::simulateDrag(page->view(), QPoint(50, 400), QPoint(200, 405));
     EXPECT_EQ(root->presentedViewController(), nullptr);
     EXPECT_EQ(page->goBack, 1);
+}
+
+// A panel laid over a page (the execute panel) closes on the first Escape;
+// the page under it stays until the second.
+TEST_F(BaseScreensTest, EscapeClosesAPanelOverAPageBeforeThePage)
+{
+    useSection(0);
+    QPointer<CountingPage> page = present();
+    ASSERT_TRUE(page->becomeFirstResponder());
+    QPointer<UAModalPanel> panel = new UAModalPanel(QRect(20, 20, 300, 300), page->view());
+    panel->show();
+    QTest::keyClick(page->view(), Qt::Key_Escape);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !panel || !panel->isVisible(); }));
+    EXPECT_EQ(root->presentedViewController(), page.data());
+    EXPECT_EQ(page->goBack, 0);
+    QTest::keyClick(page->view(), Qt::Key_Escape);
+    ASSERT_TRUE(closed(page));
 }
 
 TEST_F(BaseScreensTest, EscapeLeavesAPageThatMayNotBeClosedByGestureAndAFieldTakesIt)

@@ -6,6 +6,7 @@
 #include "editor/screens/CTextEditController.h"
 #include "files/screens/GIAccordion.h"
 #include "files/screens/GIAccordionViewController.h"
+#include "appearance/CMBProgressHUD.h"
 #include "app/CAppInstance.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CControllerManager.h"
@@ -211,13 +212,18 @@ TEST_P(LaunchTest, TheBrowserTabShowsItsFrameAtOnceAndLoadsTheEngineBehindIt)
     ASSERT_NE(frame, nullptr);
     EXPECT_TRUE(frame->isOnScreen());
     EXPECT_EQ(frame->m_NavigationItem()->title(), "Web");
-    // The browser comes after the frame has been shown.
+    // The browser comes after the frame has been shown, with a sign that it
+    // is coming.
     EXPECT_EQ(CControllerManager::getScreen(CControllerManager::Slot::WebViewController), nullptr);
+    QPointer<CMBProgressHUD> busy = frame->view()->findChild<CMBProgressHUD*>();
+    ASSERT_TRUE(busy);
+    EXPECT_TRUE(busy->isVisible());
     platform::ViewController* browser = nullptr;
     ASSERT_TRUE(testsupport::waitFor([&] {
         browser = CControllerManager::getScreen(CControllerManager::Slot::WebViewController);
         return browser && browser->isOnScreen();
     }, 30000));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !busy || !busy->isVisible(); }));
     EXPECT_TRUE(frame->view()->isAncestorOf(browser->view()));
     EXPECT_EQ(browser->view()->geometry(), frame->view()->rect());
     EXPECT_TRUE(isMapped("libQt6WebEngineCore"));

@@ -23,6 +23,7 @@
 #include "readers/screens/CWebTab.h"
 #include "readers/screens/CWebToPdf.h"
 #include "readers/screens/CWebViewController.h"
+#include "readers/screens/CWebViewControllerPop.h"
 #include "readers/screens/CWebViewControllerPopForRRRSSS.h"
 #include "readers/screens/IMTWebView.h"
 #include "readers/screens/ViewBookmarkViewController.h"
@@ -31,6 +32,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
+#include <QApplication>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -306,6 +308,39 @@ TEST_F(BrowserTest, APageThatCannotBeReachedSaysSoInTheInterfacesLanguage)
         EXPECT_EQ(href, address);
     }
     CLanguageManager::setGlobalLanguageType(2);
+}
+
+// The bar moves from the moment an address is asked for, before the engine
+// says the load started.
+TEST_F(BrowserTest, TheBarMovesFromTheRequestOn)
+{
+    openBrowser();
+    ASSERT_FALSE(browser->chromeBar()->isVisible());
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/second")));
+    EXPECT_TRUE(browser->isLoadingState());
+    EXPECT_TRUE(browser->chromeBar()->isVisible());
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    EXPECT_FALSE(browser->chromeBar()->isVisible());
+}
+
+// Escape with the focus in a web page leaves the page it is on, as on any
+// other page.
+TEST_F(BrowserTest, EscapeInAWebPageLeavesThePage)
+{
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
+    QPointer<CWebViewControllerPop> pop =
+        window->present(CWebViewControllerPop::createWebViewControllerPop(server.url(QStringLiteral("/start"))));
+    browser = pop->browser();
+    ASSERT_TRUE(browser);
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
+    view()->setFocus();
+    QWidget* focus = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        focus = QApplication::focusWidget();
+        return focus && focus != view() && view()->isAncestorOf(focus);
+    }));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return !pop || !pop->isOnScreen(); }));
 }
 
 TEST_F(BrowserTest, DraggingATabPastItsNeighboursReordersTheStrip)

@@ -29,6 +29,7 @@
 #include <QLineEdit>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QProgressBar>
 #include <QTest>
 #include <QWebEngineHistory>
 
@@ -173,8 +174,14 @@ TEST_F(ChmReaderTest, PagesLinksHistoryAndContentsOrder)
 
     // Home, and the reading position after the reader and the document are
     // gone.
+    // The bar moves from the request on, before the engine starts the load.
+    auto* bar = reader->view()->findChild<QProgressBar*>(QStringLiteral("loadIndicatorView"));
+    ASSERT_TRUE(bar);
+    EXPECT_FALSE(bar->isVisible());
     reader->goHome();
+    EXPECT_TRUE(bar->isVisible());
     ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
+    EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
     reader->loadPath(QStringLiteral("html/two.htm#part"));
     ASSERT_TRUE(waitForPath(QStringLiteral("html/two.htm#part")));
     window.reset();

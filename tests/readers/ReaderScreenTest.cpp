@@ -346,6 +346,87 @@ TEST_P(ReaderScreenTest, ZoomDrawsThePartInViewAnewAtItsScale)
     close(reader);
 }
 
+// No part of a page stays under the bars: fitted, the page lies clear of
+// the top bar, the page bar and the page number over it; zoomed in, the
+// wheel and a drag bring each of its edges out from under them.
+TEST_P(ReaderScreenTest, EveryPartOfThePageCanBeBroughtIntoView)
+{
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    ReaderContentView* page = reader->contentView();
+    auto* number = window->window->findChild<platform::Label*>(QStringLiteral("readerPageNumber"));
+    ASSERT_TRUE(number && number->parentWidget());
+    auto inPage = [page](QWidget* w) {
+        return QRectF(QPointF(page->mapFromGlobal(w->mapToGlobal(QPoint(0, 0)))), QSizeF(w->size()));
+    };
+    const QRectF top = inPage(reader->mainToolbar());
+    const QRectF bar = inPage(reader->mainPagebar());
+    const QRectF box = inPage(number->parentWidget());
+    ASSERT_TRUE(reader->barsShown());
+    // The area no bar covers reaches from under the top bar to above the
+    // page number.
+    const qreal clearTop = top.bottom();
+    const qreal clearBottom = qMin(bar.top(), box.top());
+    auto clear = [&](const QRectF& r) {
+        return r.top() >= clearTop - 0.5 && r.bottom() <= clearBottom + 0.5 && r.left() >= -0.5
+               && r.right() <= page->width() + 0.5;
+    };
+    EXPECT_TRUE(clear(page->pageRect())) << "fitted page " << page->pageRect().top() << ".." << page->pageRect().bottom()
+                                         << " between " << clearTop << " and " << clearBottom;
+
+    auto wheel = [page](QPoint delta) {
+        const QPointF at(page->width() / 2.0, page->height() / 2.0);
+        QWheelEvent e(at, page->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                      false);
+        QCoreApplication::sendEvent(page, &e);
+    };
+    for (int i = 0; i < 10; ++i)
+        page->zoomIncrement();
+    ASSERT_EQ(page->zoomScale(), ReaderContentView::kMaxZoom);
+    // Scrolled down and right as far as it goes: the bottom right corner
+    // shows above the page number.
+    for (int i = 0; i < 200; ++i)
+        wheel(QPoint(-240, -240));
+    QRectF r = page->pageRect();
+    EXPECT_NEAR(r.bottom(), clearBottom, 0.5);
+    EXPECT_NEAR(r.right(), page->width(), 0.5);
+    // Dragged down and right as far as it goes: the top left corner shows
+    // below the top bar.
+    for (int i = 0; i < 10; ++i) {
+        testsupport::Finger f(page, QPoint(page->width() / 4, page->height() / 3));
+        f.moveBy(page->width() / 2.0, page->height() / 3.0, 6);
+        f.lift();
+    }
+    r = page->pageRect();
+    EXPECT_NEAR(r.top(), clearTop, 0.5);
+    EXPECT_NEAR(r.left(), 0, 0.5);
+    // Back at the fit, the page is clear of the bars again.
+    page->zoomReset();
+    EXPECT_TRUE(clear(page->pageRect()));
+    close(reader);
+}
+
+// A page shown before it is drawn carries a turning mark until it is.
+TEST_P(ReaderScreenTest, APageNotYetDrawnShowsAMarkUntilItIs)
+{
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    ReaderContentView* page = reader->contentView();
+    EXPECT_FALSE(page->isBusy());
+    // The last page is no neighbour of the first: it is drawn only now.
+    QTest::keyClick(page, Qt::Key_End);
+    ASSERT_EQ(reader->currentPage(), 8);
+    ASSERT_FALSE(reader->isPageDrawn(8));
+    EXPECT_TRUE(page->isBusy());
+    ASSERT_TRUE(waitDrawn(reader));
+    EXPECT_FALSE(page->isBusy());
+    // A neighbour drawn ahead of time shows at once, without the mark.
+    ASSERT_TRUE(testsupport::waitFor([&] { return reader->isPageDrawn(7); }));
+    QTest::keyClick(page, Qt::Key_Left);
+    EXPECT_FALSE(page->isBusy());
+    close(reader);
+}
+
 TEST_P(ReaderScreenTest, ThePageNumberReadsOverAWhitePage)
 {
     ReaderViewController* reader = open(pdf);

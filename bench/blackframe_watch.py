@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""Black-frame watch: starts the app under a private Xvfb, waits for its
+window, then opens a page that starts the web engine (the browser tab by
+default) and grabs the app's part of the screen every --every ms for
+--watch seconds, the way a screen recording would. A frame counts as black
+when at least --share (0.9) of its pixels are near black (each channel < 24):
+the whole window gone black, not a transition over a dark backdrop.
+Prints the frames seen, the black ones, and the longest black run in ms.
+
+usage: bench/blackframe_watch.py [--build build] [--device pad|phone] [--prep "key Escape"]...
+                                 [--open "mousemove 436 745 click 1"]... [--every 20] [--watch 8]
+                                 [--runs 3] [--share 0.9] [--shot DIR]
+Steps are xdotool words run against the app's window (its top-left at the
+screen's); --prep steps run before the watch, --open steps start it. The
+defaults close the first-run help and tap the Web tab of the device.
+"""
+import argparse
+import ctypes
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import launch_bench as lb  # noqa: E402  (the X helpers and the private server)
+
+
+def window_rect(x, window):
+    """Where the window lies on the screen: x, y, width, height."""
+    attrs = (ctypes.c_int * 64)()
+    if not x.x.XGetWindowAttributes(x.dpy, window, attrs):
+        return None
+    return attrs[0], attrs[1], attrs[2], attrs[3]
+
+
+def grab(x, rect):
+    """The screen's pixels in the rectangle, as a recording would see them
+    (whatever window is there, or none: the app's window may be remade)."""
+    wx, wy, width, height = rect
+    image = x.x.XGetImage(x.dpy, x.root, wx, wy, width, height, 0xFFFFFFFF, 2)
+    if not image:
+        return None
+    img = lb.XImage.from_address(image)
+    pixels = ctypes.string_at(img.data, img.bytes_per_line * img.height)
+    lb.LIBC.free(img.data)
+    lb.LIBC.free(image)
+    return pixels, width, height
+
+
+def black_share(pixels, step=7):
+    """Share of near-black pixels, sampling every step-th pixel."""
+    n = len(pixels) // 4
+    if n == 0:
+        return 1.0
+    seen = dark = 0
+    for i in range(0, n, step):
+        b, g, r = pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2]
+        seen += 1
+        if r < 24 and g < 24 and b < 24:
+            dark += 1
+    return dark / seen
+
+
+def save_ppm(path, pixels, width, height):
+    rgb = bytearray()
+    for i in range(width * height):
+        b, g, r = pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2]
+        rgb += bytes((r, g, b))
+    with open(path, "wb") as f:
+        f.write(b"P6 %d %d 255\n" % (width, height))
+        f.write(rgb)
+
+
+def xdotool(display, *words):
+    subprocess.run(["xdotool", *words], env=dict(os.environ, DISPLAY=display), check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def one_run(x, display, app, device, prep, opening, every, watch, share, home, shot):
+    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8",
+               TARNVEL_HOME=home, QTWEBENGINE_DISABLE_SANDBOX="1")
+    env.pop("WAYLAND_DISPLAY", None)
+    before = set(x.children(x.root))
+    proc = subprocess.Popen([app, "--device", device], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        window, t0 = None, time.perf_counter()
+        while window is None and time.perf_counter() - t0 < 60:
+            window = x.painted_window_of(set(lb.descendants(proc.pid)), before)
+            time.sleep(0.01)
+        if window is None:
+            raise RuntimeError("no window")
+        time.sleep(1.5)
+        xdotool(display, "windowactivate", "--sync", str(window))
+        for step in prep:
+            xdotool(display, *step.split())
+            time.sleep(0.5)
+        rect = window_rect(x, window)
+        frames = black = longest = 0
+        run_start = None
+        saved = False
+        for step in opening:
+            xdotool(display, *step.split())
+        t0 = time.perf_counter()
+        while time.perf_counter() - t0 < watch:
+            at = time.perf_counter()
+            g = grab(x, rect)
+            if g is not None:
+                frames += 1
+                if black_share(g[0]) >= share:
+                    black += 1
+                    if shot and not saved and g[1]:
+                        save_ppm(os.path.join(shot, "black-%s.ppm" % device), *g)
+                        saved = True
+                    if run_start is None:
+                        run_start = at
+                    longest = max(longest, (time.perf_counter() - run_start) * 1000)
+                else:
+                    run_start = None
+            time.sleep(max(0.0, every / 1000.0 - (time.perf_counter() - at)))
+        if shot:
+            g = grab(x, rect)
+            if g and g[1]:
+                save_ppm(os.path.join(shot, "end-%s.ppm" % device), *g)
+        return frames, black, longest
+    finally:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        except ProcessLookupError:
+            pass
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--device", default="pad")
+    ap.add_argument("--prep", action="append", help="xdotool steps before the watch")
+    ap.add_argument("--open", action="append", help="xdotool steps that open the page")
+    ap.add_argument("--shot", help="a folder for the first black frame and the last frame")
+    ap.add_argument("--every", type=float, default=20)
+    ap.add_argument("--watch", type=float, default=8)
+    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--share", type=float, default=0.9)
+    args = ap.parse_args()
+    app = os.path.join(os.path.abspath(args.build), "bin", "tarnvel")
+    # The Web tab: second of four in the tab bar along the bottom.
+    tab = {"pad": "mousemove 436 745 click 1", "phone": "mousemove 146 820 click 1"}[args.device]
+    prep = args.prep if args.prep is not None else ["key Escape"]
+    opening = args.open or [tab]
+    xvfb, display, x = lb.start_xvfb()
+    worst = 0
+    try:
+        with tempfile.TemporaryDirectory() as work:
+            for i in range(args.runs):
+                home = os.path.join(work, "home%d" % i)
+                os.makedirs(home)
+                frames, black, longest = one_run(x, display, app, args.device, prep, opening, args.every,
+                                                 args.watch, args.share, home, args.shot)
+                worst = max(worst, black)
+                print("%s run %d: %d frames, %d black, longest black %.0f ms" % (args.device, i + 1, frames, black,
+                                                                                 longest))
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+    return 1 if worst else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
