@@ -293,6 +293,10 @@ void HSCButton::paintEvent(QPaintEvent* event)
     p.setPen(QPen(mark, qMax(2.0, r / 10)));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, r * 0.6, r * 0.6);
+    // An edge in the mark's colour: over what its fill does not stand out
+    // from (a white web page under a light fill), the edge does.
+    p.setPen(QPen(mark, 2.5));
+    p.drawEllipse(c, r - 1.5, r - 1.5);
     p.setPen(Qt::NoPen);
     p.setBrush(mark);
     p.drawEllipse(c, r * 0.3, r * 0.3);

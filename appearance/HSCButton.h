@@ -76,8 +76,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The skin's circle with a ring and a dot in a colour that stands out
-    // from it, so the button reads as one and not as a stray spot.
+    // The skin's circle with a ring, a dot and an edge in a colour that
+    // stands out from it, so the button reads as one over any background.
     void paintEvent(QPaintEvent* event) override;
 
 private:

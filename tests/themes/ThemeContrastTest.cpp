@@ -105,10 +105,14 @@ public:
                 fail(w, QStringLiteral("a field that does not stand out from %1").arg(around(shot, area).name()));
             if (qobject_cast<HSCButton*>(w) || w->objectName() == QLatin1String("btUp")
                 || w->objectName() == QLatin1String("btDown")) {
-                // Its fill: between its edge and the mark in its middle.
+                // Its fill (between its edge and the mark in its middle), or
+                // the floating button's edge.
                 const QColor fill = shot.pixelColor(area.center().x(), area.top() + area.height() / 10);
+                const QColor edge = shot.pixelColor(area.center().x(), area.top() + 1);
                 const QColor back = around(shot, area);
-                const double ratio = ColorContrast::ratio(fill, back);
+                const double ratio = qobject_cast<HSCButton*>(w)
+                    ? qMax(ColorContrast::ratio(fill, back), ColorContrast::ratio(edge, back))
+                    : ColorContrast::ratio(fill, back);
                 if (ratio < 3)
                     fail(w, QStringLiteral("a floating button %1 on %2 at %3:1")
                                 .arg(fill.name(), back.name())
@@ -400,8 +404,6 @@ TEST(ThemeContrast, EveryPageInEveryThemeKeepsTextsAndControlsReadable)
                 return page && page->isOnScreen();
             })) << name.toStdString();
             QApplication::processEvents();
-            if (qEnvironmentVariableIsSet("LOOKS_SHOTS"))
-                window->grab().save(QStringLiteral("/tmp/looks-shots/%1-%2.png").arg(theme->name.left(4), name.left(6)));
             TextContrast looks(QStringLiteral("%1, %2").arg(theme->name, name));
             looks.checkWindow(window);
             looks.checkControls(window);
