@@ -118,7 +118,15 @@ QList<QRect> CControlPlaces::controlRects(const QWidget* within, Lists lists, co
                 out << rowControlColumns(table, r, within);
                 continue;
             }
-            // A list of other kinds counts whole.
+            // A list of other kinds counts whole. A control that scrolls
+            // with a list's rows (a row's switch) may come to any height.
+            for (const QWidget* a = w->parentWidget(); a && a != within; a = a->parentWidget()) {
+                if (const auto* table = qobject_cast<const platform::TableView*>(a)) {
+                    const QRect list = shownRect(table, within);
+                    out << QRect(r.left(), list.top(), r.width(), list.height());
+                    break;
+                }
+            }
         }
         out << r;
     }

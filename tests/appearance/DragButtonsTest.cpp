@@ -131,7 +131,11 @@ TEST_F(HSCButtonTest, ItsRestingPlaceCoversNoControlAsControlsComeAndGo)
         b->setGeometry(size.width() - (i + 1) * 60, size.height() - 46, 50, 40);
         bar << b;
     }
+    // A row's switch, which scrolls with the rows.
+    auto* rowSwitch = new platform::Button(table->viewport());
+    rowSwitch->setGeometry(size.width() - 130, 40, 50, 30);
     table->show();
+    rowSwitch->show();
     for (platform::Button* b : bar)
         b->show();
     QApplication::processEvents();
@@ -144,6 +148,8 @@ TEST_F(HSCButtonTest, ItsRestingPlaceCoversNoControlAsControlsComeAndGo)
     EXPECT_TRUE(b->isResting());
     EXPECT_TRUE(coversNothing()) << b->x() << "," << b->y();
     EXPECT_TRUE(view->rect().contains(b->geometry()));
+    EXPECT_TRUE(b->geometry().right() < size.width() - 130 || b->x() > size.width() - 80)
+        << "under the column of the row's switch at " << b->x();
     // Still near the lower right: above the bar, left of the chevrons.
     EXPECT_GT(b->x(), size.width() / 2);
     EXPECT_GT(b->y(), size.height() / 2);
