@@ -38,8 +38,14 @@ QList<QRect> rowControlColumns(const platform::TableView* table, const QRect& sh
     const QPoint origin = viewport->mapTo(within, QPoint(0, 0));
     int left = -1;
     bool accessory = false;
-    for (int s = 0; s < table->numberOfSections(); ++s) {
-        for (int row = 0; row < table->numberOfRowsInSection(s); ++row) {
+    // From the first visible row (a long list is not walked from its top).
+    platform::IndexPath first{-1, -1};
+    for (int y = 1; y < viewport->height() && !first.isValid() && y < 200; y += 20)
+        first = table->indexPathForRowAtPoint(QPoint(1, y));
+    if (!first.isValid())
+        first = {0, 0};
+    for (int s = first.section; s < table->numberOfSections(); ++s) {
+        for (int row = s == first.section ? first.row : 0; row < table->numberOfRowsInSection(s); ++row) {
             const QRect r = table->rectForRowAtIndexPath({s, row});
             if (r.bottom() < 0)
                 continue;
