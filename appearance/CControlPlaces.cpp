@@ -125,9 +125,12 @@ QList<QRect> CControlPlaces::controlRects(const QWidget* within, Lists lists, co
                 continue;
             }
             // A list of other kinds counts whole. A control that scrolls
-            // with a list's rows (a row's switch) may come to any height.
+            // with a list's rows (a row's switch) may come to any height
+            // of a list that scrolls.
             for (const QWidget* a = w->parentWidget(); a && a != within; a = a->parentWidget()) {
                 if (const auto* table = qobject_cast<const platform::TableView*>(a)) {
+                    if (table->contentHeight() <= table->visibleHeight())
+                        break;
                     const QRect list = shownRect(table, within);
                     out << QRect(r.left(), list.top(), r.width(), list.height());
                     break;

@@ -150,8 +150,8 @@ TEST_F(HSCButtonTest, ItsRestingPlaceCoversNoControlAsControlsComeAndGo)
     EXPECT_TRUE(view->rect().contains(b->geometry()));
     EXPECT_TRUE(b->geometry().right() < size.width() - 130 || b->x() > size.width() - 80)
         << "under the column of the row's switch at " << b->x();
-    // Still near the lower right: above the bar, left of the chevrons.
-    EXPECT_GT(b->x(), size.width() / 2);
+    // Still low on the right: above the bar, left of the switches and chevrons.
+    EXPECT_GT(b->x(), size.width() / 3);
     EXPECT_GT(b->y(), size.height() / 2);
 
     // A row of keys comes up where the button rests.
