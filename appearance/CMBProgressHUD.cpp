@@ -178,7 +178,8 @@ void CMBProgressHUD::paintEvent(QPaintEvent*)
     const QRectF box = boxRect();
     QPainterPath path;
     path.addRoundedRect(box, 10, 10);
-    p.fillPath(path, QColor(30, 30, 32, 220));
+    // Opaque: the texts under the box would show through its own.
+    p.fillPath(path, QColor(30, 30, 32));
     const bool indicator = m_Mode == Indeterminate || m_Mode == Determinate;
     qreal y = box.top() + 20;
     if (indicator) {

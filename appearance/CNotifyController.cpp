@@ -1,5 +1,6 @@
 #include "appearance/CNotifyController.h"
 
+#include "appearance/CControlPlaces.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/core/CFunction.h"
 #include "foundation/engine/CGlobals.h"
@@ -9,14 +10,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/widgets/Window.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
 #include <QApplication>
-#include <QComboBox>
-#include <QLineEdit>
-#include <QTabBar>
 
 #include <algorithm>
 #include <cmath>
@@ -28,15 +22,6 @@ int g_showMs = CNotifyController::kShowMs;
 
 // Room kept between the box and the controls and window edges around it.
 constexpr int kGap = 6;
-
-bool isControl(const QWidget* w)
-{
-    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLineEdit*>(w)
-        || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
-        || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w)
-        || qobject_cast<const QAbstractItemView*>(w)
-        || w->inherits("platform::TabBar") || w->inherits("platform::PickerView");
-}
 
 // Hands on the widgets of the application that move, resize, show or hide.
 class LayoutFollower : public QObject {
@@ -60,15 +45,6 @@ private:
     std::function<void(QWidget*)> m_Changed;
 };
 
-qint64 covered(const QRect& box, const QList<QRect>& obstacles)
-{
-    qint64 area = 0;
-    for (const QRect& r : obstacles) {
-        const QRect both = box & r;
-        area += qint64(both.width()) * both.height();
-    }
-    return area;
-}
 } // namespace
 
 int CNotifyController::showMs()
@@ -176,22 +152,7 @@ void CNotifyController::changeLabelBackAndTextColor()
 
 QList<QRect> CNotifyController::controlRects(const QWidget* window)
 {
-    QList<QRect> out;
-    if (!window)
-        return out;
-    const QList<QWidget*> all = window->findChildren<QWidget*>();
-    for (const QWidget* w : all) {
-        if (!isControl(w) || !w->isVisibleTo(window) || w->testAttribute(Qt::WA_TransparentForMouseEvents))
-            continue;
-        // What shows of it: its frame cut by every frame around it.
-        QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
-        for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
-            r &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
-        r &= window->rect();
-        if (!r.isEmpty())
-            out << r;
-    }
-    return out;
+    return CControlPlaces::controlRects(window, CControlPlaces::Lists::Whole);
 }
 
 QRect CNotifyController::placeNotice(const QSize& area, const QSize& notice, const QList<QRect>& obstacles)
@@ -215,7 +176,7 @@ QRect CNotifyController::placeNotice(const QSize& area, const QSize& notice, con
         if (y < 0 || y > lowest)
             continue;
         const QRect box(x, y, w, h);
-        const qint64 c = covered(box, grown);
+        const qint64 c = CControlPlaces::coveredArea(box, grown);
         if (c == 0)
             return box;
         if (least < 0 || c < least) {

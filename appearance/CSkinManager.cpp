@@ -32,6 +32,8 @@ namespace {
 const char* const kSkinFile = "skin.plist";
 // Contrast the edge colour keeps on the background and the bars.
 constexpr double kEdgeContrast = 5.4;
+// What the edge of a control needs against what lies around it.
+constexpr double kControlContrast = 3.0;
 CSkinManager* g_skin = nullptr;
 
 QColor withAlpha(const QColor& c, qreal a)
@@ -172,6 +174,12 @@ void CSkinManager::deriveColors()
     m_BorderColor = withAlpha(m_TextEdgeColor, 0.15);
     m_SpecialBackColor = QColor();
     m_SpecialBackColor2 = QColor();
+}
+
+QColor CSkinManager::markOn(const QColor& fill)
+{
+    const QColor white(Qt::white), dark(0x20, 0x20, 0x20);
+    return contrastRatio(white, fill) >= contrastRatio(dark, fill) ? white : dark;
 }
 
 QColor CSkinManager::showTextEdgeColor(const QColor& color) const
@@ -722,14 +730,30 @@ void CSkinManager::changeTextField(QLineEdit* field, int sizeOrType)
 {
     if (!field)
         return;
-    // Readable on the field's own background.
+    // The field in the theme: its background, text and a frame that stands
+    // out from what lies around it, so typed text reads as typed and the
+    // field as a field.
+    const CSkinManager* skin = getSkinManager();
+    const QColor base = skin->m_BackColor;
+    const QColor text = platform::ColorContrast::readable(skin->m_TextColor, {base});
+    const QColor placeholder = platform::ColorContrast::readable(skin->m_TextNoImportColor, {base});
+    const QColor edge = fieldEdgeColor();
     QPalette pal = field->palette();
-    const QColor base = pal.color(QPalette::Base);
-    pal.setColor(QPalette::Text, platform::ColorContrast::readable(getSkinManager()->m_TextColor, {base}));
-    pal.setColor(QPalette::PlaceholderText,
-                 platform::ColorContrast::readable(getSkinManager()->m_TextNoImportColor, {base}));
+    pal.setColor(QPalette::Base, base);
+    pal.setColor(QPalette::Text, text);
+    pal.setColor(QPalette::PlaceholderText, placeholder);
     field->setPalette(pal);
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
+                                        " border-radius: 5px; padding: 0 4px; }")
+                             .arg(base.name(), text.name(), edge.name()));
     field->setFont(fontForSizeOrType(sizeOrType, field->font()));
+}
+
+QColor CSkinManager::fieldEdgeColor()
+{
+    const CSkinManager* skin = getSkinManager();
+    return platform::ColorContrast::readable(skin->m_TextNoImportColor, {skin->m_BackColor, skin->m_BarBackColor},
+                                             kControlContrast);
 }
 
 void CSkinManager::changeSearchBar(platform::SearchBar* bar)
@@ -738,6 +762,7 @@ void CSkinManager::changeSearchBar(platform::SearchBar* bar)
         return;
     const CSkinManager* skin = getSkinManager();
     const QColor field = platform::ColorContrast::over(platform::SearchBar::fieldColor(), skin->m_BackColor);
+    bar->setFieldBorderColor(fieldEdgeColor());
     bar->setTextColor(platform::ColorContrast::readable(skin->m_TextColor, {field}));
     bar->setPlaceholderColor(platform::ColorContrast::readable(skin->m_TextNoImportColor, {field}));
     bar->setTintColor(platform::ColorContrast::readable(skin->m_TextEdgeColor, {skin->m_BackColor}));

@@ -62,6 +62,12 @@ public:
     QColor navigationBarTextcolor() const { return m_TextEdgeColor; }
     QColor clickDownTextColor() const { return m_ClickDownTextColor; }
     QColor borderColor() const { return m_BorderColor; }
+    // The fill of a control that floats over the screens (the floating
+    // button, a list's jump buttons): opaque, standing out from the
+    // background and the bars.
+    QColor floatingControlColor() const { return m_TextEdgeColor; }
+    // Black or white, whichever reads better on a fill.
+    static QColor markOn(const QColor& fill);
     QColor showTextEdgeColor(const QColor& color) const;
     // A text colour that reads on each band (translucent colours) laid over
     // the background or the bars.
@@ -169,6 +175,9 @@ public:
     // Other controls.
     static void changeTextField(QLineEdit* field, int sizeOrType);
     static void changeTExtFieldToNormal(QLineEdit* field);
+    // The frame of a field or text box: it stands out from the background
+    // and the bars (3:1).
+    static QColor fieldEdgeColor();
     // Text, placeholder and Cancel of a search bar over the background,
     // each readable there.
     static void changeSearchBar(platform::SearchBar* bar);

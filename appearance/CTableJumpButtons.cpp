@@ -35,12 +35,13 @@ CTableJumpButtons::CTableJumpButtons(platform::TableView* table, QWidget* parent
     connect(table, &platform::TableView::didScroll, this, [this] { delayCheck(); });
 }
 
-void CTableJumpButtons::restyle(const QColor& tint)
+void CTableJumpButtons::restyle(const QColor&)
 {
-    const QColor back = CSkinManager::getSkinManager()->borderColor();
+    // Opaque over the rows, with the arrow in what reads on it.
+    const QColor back = CSkinManager::getSkinManager()->floatingControlColor();
     for (platform::Button* b : {m_Up, m_Down}) {
         b->setBackgroundColor(back);
-        b->setTintColor(tint);
+        b->setTintColor(CSkinManager::markOn(back));
     }
 }
 
@@ -53,9 +54,10 @@ void CTableJumpButtons::place(int x)
     m_Down->raise();
 }
 
-void CTableJumpButtons::placeFromRight(int rightMargin)
+void CTableJumpButtons::placeFromRight(int)
 {
-    place(m_Table->geometry().right() - kSize - rightMargin);
+    // In the strip the rows leave free at the right while the buttons may show.
+    place(m_Table->geometry().right() + 1 - kGutter + (kGutter - kSize) / 2);
 }
 
 void CTableJumpButtons::delayCheck()
@@ -71,9 +73,15 @@ void CTableJumpButtons::check()
     const qreal offset = m_Table->contentOffset().y();
     bool up = false;
     bool down = false;
-    if (content > 2 * height) {
+    const bool longList = content > 2 * height;
+    if (longList) {
         up = offset > 50;
         down = offset + height < content;
+    }
+    // A long list keeps a strip free for them, so that they lie over no row.
+    if (m_Table->rightGutter() != (longList ? kGutter : 0)) {
+        m_Table->setRightGutter(longList ? kGutter : 0);
+        placeFromRight(0);
     }
     for (auto [button, shown] : {std::pair{m_Up, up}, std::pair{m_Down, down}}) {
         button->setAlpha(shown ? 1 : 0);

@@ -13,7 +13,7 @@ class TableView;
 // Two round floating buttons over a long list: one jumps to the first row,
 // the other to the last. They show 0.1 s after the last scroll, only when the
 // list is more than twice as high as the table and the end they lead to is
-// out of sight.
+// out of sight; such a list leaves a strip at its right free for them.
 class CTableJumpButtons : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +26,8 @@ public:
 
     // Places the buttons at x, 10 points inside the table's top and bottom.
     void place(int x);
-    // The table's right edge less the given margin.
+    // In the strip at the table's right edge that a long list leaves free
+    // of rows (the margin is no longer used).
     void placeFromRight(int rightMargin);
     void restyle(const QColor& tint);
     void delayCheck();
@@ -35,6 +36,8 @@ public:
     void onDown();
 
     static constexpr int kSize = 40;
+    // The strip a long list keeps free for them.
+    static constexpr int kGutter = kSize + 8;
 
 private:
     platform::TableView* m_Table;

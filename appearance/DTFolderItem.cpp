@@ -48,7 +48,9 @@ void DTFolderItem::setViewWithFolderName(const QString& folderName)
         m_Label->setBackgroundColor(Qt::transparent);
     }
     m_Label->setText(folderName);
-    m_Label->setTextColor(CSkinManager::getSkinManager()->clickTextColor());
+    // Readable on the item's tint, pressed or not.
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    m_Label->setTextColor(skin->readableOnBands(skin->clickTextColor(), {skin->borderColor(), skin->clickDownTextColor()}));
     m_Label->setFont(CSkinManager::fontForSizeOrType(2, m_Label->font()));
     const QSize s = m_Label->sizeHint();
     resize(s.width() + 44, 44);

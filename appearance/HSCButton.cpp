@@ -1,5 +1,6 @@
 #include "appearance/HSCButton.h"
 
+#include "appearance/CControlPlaces.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
@@ -7,6 +8,7 @@
 #include "platform/widgets/GestureRecognizer.h"
 #include "platform/widgets/ViewController.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QTimer>
@@ -49,9 +51,8 @@ HSCButton* HSCButton::getHscButton(QWidget* view, platform::ViewController* andV
     if (!b) {
         CGlobals* g = CGlobals::getGlobals();
         b = new HSCButton(QRect(g->getPointX(), g->getPointY(), kSide, kSide));
-        // Never placed by the user: it rests in the lower right corner of
-        // each view, where it hides no list's first column (icons, check
-        // marks), until it is moved.
+        // Never placed by the user: it rests near the lower right corner of
+        // each view, clear of its controls, until it is moved.
         b->m_Resting = b->pos() == QPoint(kUnplacedX, kUnplacedY);
         b->setDragEnable(true);
         instance() = b;
@@ -79,6 +80,7 @@ void HSCButton::clearHscButton()
     if (HSCButton* b = instance()) {
         b->clearAndAddSuperViewGesture();
         b->m_Pressed = false;
+        b->followLayout(false);
         b->setSuperView(nullptr);
     }
 }
@@ -98,14 +100,14 @@ void HSCButton::changeHscButtonFrame()
 void HSCButton::changeHscButtonColor()
 {
     if (HSCButton* b = instance())
-        b->setBackgroundColor(CSkinManager::getSkinManager()->borderColor());
+        b->setBackgroundColor(CSkinManager::getSkinManager()->floatingControlColor());
 }
 
 HSCButton::HSCButton(const QRect& frame, QWidget* parent) : platform::Button(parent)
 {
     setObjectName(QStringLiteral("HSCButton"));
     setGeometry(frame);
-    setBackgroundColor(CSkinManager::getSkinManager()->borderColor());
+    setBackgroundColor(CSkinManager::getSkinManager()->floatingControlColor());
     setCornerRadius(kSide / 2.0);
     setHighlighted(true);
     setToolTip(buttonName());
@@ -157,18 +159,30 @@ void HSCButton::changeCenter(const QPointF& delta)
     move(pos() + delta.toPoint());
 }
 
+QPoint HSCButton::restPlace() const
+{
+    if (!m_View)
+        return pos();
+    const QSize area = m_View->size();
+    const QPoint corner(area.width() - width() - kRestMargin, area.height() - height() - kRestMargin);
+    const QList<QRect> controls = CControlPlaces::controlRects(m_View, CControlPlaces::Lists::RowControls, this)
+        + CControlPlaces::markedControlsOver(m_View);
+    return CControlPlaces::freePlace(area, size(), controls, corner, kRestMargin).topLeft();
+}
+
 void HSCButton::checkPoint(bool save)
 {
     if (!m_View)
         return;
     const QRect bounds = m_View->rect();
     if (m_Resting && !save && (!m_RestPlaced || pos() == m_RestPos)) {
-        m_RestPos = QPoint(bounds.width() - width() - kRestMargin, bounds.height() - height() - kRestMargin);
+        m_RestPos = restPlace();
         m_RestPlaced = true;
         move(m_RestPos);
     } else {
         m_Resting = false;
     }
+    followLayout(m_Resting);
     int x = qMax(0, this->x());
     if (x + width() > bounds.width())
         x = bounds.width() - width();
@@ -180,6 +194,32 @@ void HSCButton::checkPoint(bool save)
         m_RestPos = pos();
     if (save)
         CGlobals::getGlobals()->setPointX(x, y);
+}
+
+void HSCButton::followLayout(bool on)
+{
+    if (on == m_FollowsLayout || !qApp)
+        return;
+    m_FollowsLayout = on;
+    if (on)
+        qApp->installEventFilter(this);
+    else
+        qApp->removeEventFilter(this);
+}
+
+void HSCButton::layoutChanged(QWidget* changed)
+{
+    if (m_PlacePending || !m_View || changed == this || isAncestorOf(changed))
+        return;
+    if (changed != m_View && !m_View->isAncestorOf(changed) && !CControlPlaces::isMarkedControl(changed))
+        return;
+    // Once for all the changes of this turn.
+    m_PlacePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_PlacePending = false;
+        if (m_Resting && !m_Pressed)
+            checkPoint(false);
+    });
 }
 
 void HSCButton::mousePressEvent(QMouseEvent* event)
@@ -229,10 +269,15 @@ void HSCButton::mouseReleaseEvent(QMouseEvent* event)
 
 bool HSCButton::eventFilter(QObject* watched, QEvent* event)
 {
+    const QEvent::Type t = event->type();
     // A view that changed size keeps the button inside; after the turn of
     // the screen (handled first, in the same resize) has had its say.
-    if (watched == m_View && event->type() == QEvent::Resize)
+    if (watched == m_View && t == QEvent::Resize)
         QTimer::singleShot(0, this, [this] { checkPoint(false); });
+    // Resting, it keeps clear of the controls as they come, go and move.
+    else if (m_FollowsLayout && watched->isWidgetType()
+             && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide))
+        layoutChanged(static_cast<QWidget*>(watched));
     return platform::Button::eventFilter(watched, event);
 }
 
@@ -240,8 +285,7 @@ void HSCButton::paintEvent(QPaintEvent* event)
 {
     platform::Button::paintEvent(event);
     const QColor back = backgroundColor().isValid() ? backgroundColor() : palette().color(QPalette::Button);
-    const QColor white(Qt::white), dark(0x20, 0x20, 0x20);
-    const QColor mark = CSkinManager::contrastRatio(white, back) >= CSkinManager::contrastRatio(dark, back) ? white : dark;
+    const QColor mark = CSkinManager::markOn(back);
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const QPointF c = QRectF(rect()).center();
@@ -249,6 +293,10 @@ void HSCButton::paintEvent(QPaintEvent* event)
     p.setPen(QPen(mark, qMax(2.0, r / 10)));
     p.setBrush(Qt::NoBrush);
     p.drawEllipse(c, r * 0.6, r * 0.6);
+    // An edge in the mark's colour: over what its fill does not stand out
+    // from (a white web page under a light fill), the edge does.
+    p.setPen(QPen(mark, 2.5));
+    p.drawEllipse(c, r - 1.5, r - 1.5);
     p.setPen(Qt::NoPen);
     p.setBrush(mark);
     p.drawEllipse(c, r * 0.3, r * 0.3);

@@ -35,7 +35,7 @@ public:
     static void setTapHandler(TapHandler handler);
 
     // Makes the button on the first call at the saved place (or, never
-    // moved by the user, in each view's lower right corner), records the
+    // moved by the user, at each view's rest place), records the
     // view and the screen, moves the button onto the view (or, without one,
     // brings it to the front) and keeps it inside.
     static HSCButton* getHscButton(QWidget* view, platform::ViewController* andViewController);
@@ -56,6 +56,11 @@ public:
     // Keeps the button inside its view; with save, its place goes to the
     // settings.
     void checkPoint(bool save);
+    // Where the button rests in its view until the user moves it: the
+    // place nearest the lower right corner that covers no control (nor a
+    // list's column of row pictures or accessories).
+    QPoint restPlace() const;
+    bool isResting() const { return m_Resting; }
 
     QPointF beginPoint() const { return m_BeginPoint; }
     QList<platform::GestureRecognizer*> m_SuperViewGestures() const { return m_Gestures.list(); }
@@ -71,12 +76,14 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
-    // The skin's circle with a ring and a dot in a colour that stands out
-    // from it, so the button reads as one and not as a stray spot.
+    // The skin's circle with a ring, a dot and an edge in a colour that
+    // stands out from it, so the button reads as one over any background.
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void setSuperView(QWidget* view);
+    void followLayout(bool on);
+    void layoutChanged(QWidget* changed);
 
     QPointF m_BeginPoint;
     CSuspendedGestures m_Gestures;
@@ -85,6 +92,8 @@ private:
     bool m_Pressed = false;
     bool m_Resting = false;
     bool m_RestPlaced = false;
+    bool m_FollowsLayout = false;
+    bool m_PlacePending = false;
     QPoint m_RestPos;
     QPointer<QWidget> m_View;
     QPointer<QObject> m_Controller;

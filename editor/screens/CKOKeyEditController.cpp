@@ -57,8 +57,10 @@ void CKOKeyEditController::buildRows()
             // As wide a margin on the left as the clear button takes on the
             // right, so that the character sits in the middle.
             field->setTextMargins(20, 0, 0, 0);
-            field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; }")
-                                     .arg(textColor.name()));
+            // Framed: each key is a field to edit.
+            field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1;"
+                                                " border: 1px solid %2; border-radius: 5px; }")
+                                     .arg(textColor.name(), CSkinManager::fieldEdgeColor().name()));
             connect(field, &QLineEdit::textChanged, this, [this, field] { textFieldTextChange(field); });
             connect(field, &QLineEdit::returnPressed, this, [this, field] { textFieldShouldReturn(field); });
             m_Fields.append(field);

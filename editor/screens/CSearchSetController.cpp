@@ -24,7 +24,8 @@ public:
     {
         m_Label = new platform::Label(this);
         m_Label->setBackgroundColor(Qt::transparent);
-        CSkinManager::changeNormalLabel(m_Label, 0);
+        // Quiet, and still readable on the band.
+        CSkinManager::changeLabelTextNoImportColor(m_Label, 0);
         m_Label->setText(title);
     }
 

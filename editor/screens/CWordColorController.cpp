@@ -15,6 +15,7 @@
 #include "platform/widgets/Switch.h"
 
 #include <QHBoxLayout>
+#include <QPainter>
 
 namespace {
 QString wordColorText(const char* key)
@@ -60,6 +61,19 @@ void CWordColorController::viewDidLoad()
     m_TableView()->reloadData();
 }
 
+QImage CWordColorController::colorDot(const QColor& color)
+{
+    QImage dot(48, 48, QImage::Format_ARGB32_Premultiplied);
+    dot.fill(Qt::transparent);
+    dot.setDevicePixelRatio(2.0);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(CSkinManager::fieldEdgeColor(), 1.5));
+    p.setBrush(color);
+    p.drawEllipse(QRectF(1, 1, 22, 22));
+    return dot;
+}
+
 int CWordColorController::numberOfRowsInSection(platform::TableView*, int)
 {
     return CWordColorManager::getWordColorManager()->getNumTypes();
@@ -72,7 +86,10 @@ void CWordColorController::cellForRowAtIndexPath(platform::TableView*, const pla
     CMyUseCell row;
     row.flushMyCellDo();
     row.text = colors->getIndexName(indexPath.row);
-    row.textColor = colors->getIndexColor(indexPath.row);
+    // The name reads in the theme's text colour; the colour itself shows
+    // as a framed dot before it.
+    row.textColor = CSkinManager::getSkinManager()->textColor();
+    row.image = colorDot(colors->getIndexColor(indexPath.row));
     row.accessory = indexPath.row <= 1 ? platform::TableViewCell::Accessory::DetailDisclosureButton
                                        : platform::TableViewCell::Accessory::DisclosureIndicator;
     row.checkGeneralOrRemoveAccessoryView();

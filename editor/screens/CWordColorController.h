@@ -2,6 +2,8 @@
 #include "foundation/shell/CBaseViewControllerForTableView.h"
 #include "foundation/shell/CChooseColorController.h"
 
+#include <QImage>
+
 namespace platform {
 class BarButtonItem;
 class Switch;
@@ -15,6 +17,8 @@ class CWordColorController : public CBaseViewControllerForTableView, public CCho
     Q_OBJECT
 public:
     static CWordColorController* createWordColorController();
+    // The dot that shows a syntax colour in its row.
+    static QImage colorDot(const QColor& color);
     explicit CWordColorController(const QString& nibName = QStringLiteral("CWordColorController"),
                                   QObject* parent = nullptr);
 

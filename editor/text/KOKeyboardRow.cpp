@@ -1,5 +1,6 @@
 #include "editor/text/KOKeyboardRow.h"
 
+#include "appearance/CControlPlaces.h"
 #include "editor/text/CCodeSettings.h"
 #include "editor/text/CInputAccessoryDock.h"
 #include "editor/text/CUITextView.h"
@@ -128,6 +129,8 @@ void KOKeyboardRow::keyWidthAndGap(int width, qint64 n, int* keyWidth, double* g
 KOKeyboardRow::KOKeyboardRow(int width, int height, QWidget* parent) : QScrollArea(parent)
 {
     setObjectName(QString::fromLatin1(kRowName));
+    // Its keys are painted, not buttons: what floats keeps off them.
+    CControlPlaces::markAsControl(this);
     viewport()->setFocusPolicy(Qt::NoFocus);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -148,6 +148,9 @@ void GIAccordionViewCell::fill(platform::TableViewCell& cell) const
     cell.style = platform::TableViewCell::Style::Subtitle;
     cell.text = title;
     cell.detailText = detail;
+    // The colours the row paints with.
+    cell.textColor = titleColor;
+    cell.detailTextColor = detailColor;
     cell.image = image;
     cell.indentationLevel = indentationLevel;
     cell.indentationWidth = indentationWidth;

@@ -1577,9 +1577,9 @@ void GIAccordionViewController::createUpDownButtons()
 
 void GIAccordionViewController::layoutUpDownButtons()
 {
-    // Left of the rows' detail buttons.
+    // In the strip a long list leaves free at its right.
     if (m_JumpButtons)
-        m_JumpButtons->placeFromRight(64);
+        m_JumpButtons->placeFromRight(0);
 }
 
 platform::Button* GIAccordionViewController::btUp() const

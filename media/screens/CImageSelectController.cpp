@@ -344,7 +344,11 @@ void CImageSelectController::makeMenuBar()
     m_MenuBar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_MenuBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_MenuBar->viewport()->installEventFilter(new ImagePageRowWheel(m_MenuBar));
-    m_MenuBar->setStyleSheet(QStringLiteral("background: transparent;"));
+    // A bar of its own: the picture under it may be of any colour.
+    m_MenuBar->setStyleSheet(
+        QStringLiteral("#m_MenuBarView { background: %1; border: none; }"
+                       " #m_MenuBarView > QWidget, QWidget#imageMenuRow { background: transparent; }")
+            .arg(CSkinManager::getSkinManager()->barBackColor().name()));
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("imageMenuRow"));
     row->resize(kImagePageRowWidth, kImagePageRowHeight);

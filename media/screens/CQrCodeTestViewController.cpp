@@ -53,8 +53,9 @@ void CQrCodeTestViewController::loadView()
     m_ScrollView->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_ScrollView->viewport()->setAutoFillBackground(false);
     m_ScrollContent = new QWidget;
-    m_ScrollContent->setAutoFillBackground(false);
     m_ScrollView->setWidget(m_ScrollContent);
+    // The page's background shows through (setWidget turns the fill on).
+    m_ScrollContent->setAutoFillBackground(false);
     m_Text = new CUITextViewHighlighting(m_ScrollContent);
     m_Text->setObjectName(QStringLiteral("m_TextView"));
     m_Sure = new platform::Button(m_ScrollContent);
@@ -75,10 +76,9 @@ void CQrCodeTestViewController::viewDidLoad()
                                                            [this] { downButtonClick(); });
     m_NavigationItem()->setRightBarButtonItem(m_BarItem);
     CSkinManager::changeButtonToNormalBorderAndText(m_Sure, qrPageText("sure"));
-    CSkinManager* skin = CSkinManager::getSkinManager();
     m_Text->setStyleSheet(QStringLiteral("CUITextViewHighlighting { border: 1px solid %1; border-radius: 5px; "
                                          "background: transparent; }")
-                              .arg(skin->borderColor().name(QColor::HexArgb)));
+                              .arg(CSkinManager::fieldEdgeColor().name()));
     CSkinManager::changeTextViewToNormal(m_Text);
     if (!m_StrValue.isEmpty())
         m_Text->setPlainText(m_StrValue);

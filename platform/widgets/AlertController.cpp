@@ -84,7 +84,7 @@ QLineEdit* AlertController::addTextField(std::function<void(QLineEdit*)> configu
     f.setPixelSize(15);
     field->setFont(f);
     field->setMinimumHeight(30);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid rgba(0,0,0,40);"
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #8a8a8a;"
                                         " border-radius: 6px; padding: 2px 6px; color: #202020; }"));
     if (configure)
         configure(field);

@@ -15,13 +15,7 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
     QFont f = m_Field->font();
     f.setPixelSize(16);
     m_Field->setFont(f);
-    const QColor tint = fieldColor();
-    m_Field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); border: none;"
-                                          " border-radius: 9px; padding: 4px 10px; }")
-                               .arg(tint.red())
-                               .arg(tint.green())
-                               .arg(tint.blue())
-                               .arg(tint.alpha()));
+    setFieldBorderColor(QColor());
     m_Field->installEventFilter(this);
     connect(m_Field, &QLineEdit::textChanged, this, &SearchBar::textDidChange);
     connect(m_Field, &QLineEdit::returnPressed, this, &SearchBar::searchButtonClicked);
@@ -64,6 +58,25 @@ void SearchBar::setShowsCancelButton(bool on, bool)
     m_ShowsCancel = on;
     m_Cancel->setVisible(on);
     relayout();
+}
+
+void SearchBar::setFieldBorderColor(const QColor& color)
+{
+    // A new style sheet resets the palette: the text colours set are kept.
+    const QPalette kept = m_Field->palette();
+    const QColor tint = fieldColor();
+    m_Field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); border: %5;"
+                                          " border-radius: 9px; padding: 4px 10px; }")
+                               .arg(tint.red())
+                               .arg(tint.green())
+                               .arg(tint.blue())
+                               .arg(tint.alpha())
+                               .arg(color.isValid() ? QStringLiteral("1px solid ") + color.name()
+                                                    : QStringLiteral("none")));
+    QPalette pal = m_Field->palette();
+    pal.setColor(QPalette::Text, kept.color(QPalette::Text));
+    pal.setColor(QPalette::PlaceholderText, kept.color(QPalette::PlaceholderText));
+    m_Field->setPalette(pal);
 }
 
 void SearchBar::setTextColor(const QColor& color)

@@ -26,6 +26,8 @@ public:
     QLineEdit* textField() const { return m_Field; }
     Button* cancelButton() const { return m_Cancel; }
     void setTextColor(const QColor& color);
+    // A frame round the field (invalid: none).
+    void setFieldBorderColor(const QColor& color);
     void setPlaceholderColor(const QColor& color);
     // The field's tint, laid over what is behind the bar.
     static QColor fieldColor() { return QColor(128, 128, 128, 40); }

@@ -643,8 +643,19 @@ void TableView::applyOverscroll()
     // The visible area keeps its height and slides by the pull; the strip it
     // leaves shows what lies there (the content views, the background).
     const int pull = int(std::lround(m_Overscroll));
-    if (viewportMargins() != QMargins(0, -pull, 0, pull))
-        setViewportMargins(0, -pull, 0, pull);
+    if (viewportMargins() != QMargins(0, -pull, m_RightGutter, pull))
+        setViewportMargins(0, -pull, m_RightGutter, pull);
+}
+
+void TableView::setRightGutter(int width)
+{
+    width = qMax(0, width);
+    if (width == m_RightGutter)
+        return;
+    m_RightGutter = width;
+    applyOverscroll();
+    doItemsLayout();
+    layoutContentViews();
 }
 
 void TableView::setContentInset(const QMargins& inset, double seconds)

@@ -169,6 +169,10 @@ public:
     qreal contentHeight() const;     // the height of all rows
     qreal visibleHeight() const;     // the height of the visible area
     QMargins contentInset() const { return m_ContentInset; }
+    // A strip along the right edge that the rows leave free (for buttons
+    // that float over the list).
+    int rightGutter() const { return m_RightGutter; }
+    void setRightGutter(int width);
     // A changed inset moves a content at rest into the new resting range,
     // over `seconds` (0: at once).
     void setContentInset(const QMargins& inset, double seconds = 0);
@@ -231,6 +235,7 @@ private:
     QPointer<QWidget> m_TableHeader;
     qreal m_Overscroll = 0; // how far the content is pulled past an end
     QMargins m_ContentInset;
+    int m_RightGutter = 0;
     bool m_Pressed = false;
     bool m_Dragging = false;
     QTimer* m_WheelPull = nullptr; // ends a pull made with the wheel when it rests

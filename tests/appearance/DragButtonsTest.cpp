@@ -1,5 +1,6 @@
 // The draggable buttons: the floating top button, the drag handles and the
 // movable view; the gestures of the view below stay off during a drag.
+#include "appearance/CControlPlaces.h"
 #include "appearance/CMoveButtonDelegate.h"
 #include "appearance/CRemoveSuperGestureScrollView.h"
 #include "appearance/CSkinManager.h"
@@ -8,7 +9,9 @@
 #include "appearance/MoveButton.h"
 #include "appearance/MoveButtonJustX.h"
 #include "foundation/engine/CGlobals.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/GestureRecognizer.h"
+#include "platform/widgets/TableView.h"
 #include "tests/appearance/WidgetScreen.h"
 #include "tests/support/Finger.h"
 #include "tests/support/TestSupport.h"
@@ -95,6 +98,95 @@ TEST_F(HSCButtonTest, TheButtonShowsAMarkThatStandsOutFromItsColour)
         EXPECT_GE(CSkinManager::contrastRatio(centre, edge), 3.0) << centre.name().toStdString() << " on "
                                                                   << edge.name().toStdString();
     }
+}
+
+// Rows with a picture on the left and a chevron on the right.
+struct ChevronRows : platform::TableViewDataSource {
+    int numberOfRowsInSection(platform::TableView*, int) override { return 40; }
+    void cellForRowAtIndexPath(platform::TableView*, const platform::IndexPath& path,
+                               platform::TableViewCell& cell) override
+    {
+        cell.text = QStringLiteral("row %1").arg(path.row);
+        QImage icon(24, 24, QImage::Format_ARGB32);
+        icon.fill(Qt::darkGreen);
+        cell.image = icon;
+        cell.accessory = platform::TableViewCell::Accessory::DisclosureIndicator;
+    }
+};
+
+// Never moved, the button rests where it covers no control: not a bar's
+// buttons in the lower right corner, not a list's pictures or chevrons,
+// and not a row of keys that comes up later under it.
+TEST_F(HSCButtonTest, ItsRestingPlaceCoversNoControlAsControlsComeAndGo)
+{
+    QWidget* view = screen->view();
+    const QSize size = view->size();
+    ChevronRows rows;
+    auto* table = new platform::TableView(platform::TableView::Style::Plain, view);
+    table->setDataSource(&rows);
+    table->setGeometry(0, 0, size.width(), size.height() - 50);
+    QList<platform::Button*> bar;
+    for (int i = 0; i < 4; ++i) {
+        auto* b = new platform::Button(view);
+        b->setGeometry(size.width() - (i + 1) * 60, size.height() - 46, 50, 40);
+        bar << b;
+    }
+    // A row's switch, which scrolls with the rows.
+    auto* rowSwitch = new platform::Button(table->viewport());
+    rowSwitch->setGeometry(size.width() - 130, 40, 50, 30);
+    table->show();
+    rowSwitch->show();
+    for (platform::Button* b : bar)
+        b->show();
+    QApplication::processEvents();
+
+    HSCButton* b = HSCButton::getHscButton(view, screen->root);
+    auto coversNothing = [&] {
+        const QList<QRect> controls = CControlPlaces::controlRects(view, CControlPlaces::Lists::RowControls, b);
+        return CControlPlaces::coveredArea(b->geometry(), controls) == 0;
+    };
+    EXPECT_TRUE(b->isResting());
+    EXPECT_TRUE(coversNothing()) << b->x() << "," << b->y();
+    EXPECT_TRUE(view->rect().contains(b->geometry()));
+    EXPECT_TRUE(b->geometry().right() < size.width() - 130 || b->x() > size.width() - 80)
+        << "under the column of the row's switch at " << b->x();
+    // Still low on the right: above the bar, left of the switches and chevrons.
+    EXPECT_GT(b->x(), size.width() / 3);
+    EXPECT_GT(b->y(), size.height() / 2);
+
+    // A row of keys comes up where the button rests.
+    auto* keys = new QWidget(view);
+    CControlPlaces::markAsControl(keys);
+    keys->setGeometry(0, b->y() - 10, size.width(), 80);
+    keys->show();
+    EXPECT_TRUE(testsupport::waitFor([&] { return coversNothing(); })) << b->x() << "," << b->y();
+
+    // Once the user has put it somewhere, it stays there.
+    b->move(20, 20);
+    b->checkPoint(true);
+    EXPECT_FALSE(b->isResting());
+    keys->move(0, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(b->pos(), QPoint(20, 20));
+}
+
+// The rest place: the free place nearest the wanted one; where none is
+// free, the one that covers least.
+TEST(ControlPlaces, FreePlaceIsTheNearestClearPlaceOrTheLeastCovered)
+{
+    const QSize area(400, 300), box(60, 60);
+    const QPoint corner(330, 230);
+    EXPECT_EQ(CControlPlaces::freePlace(area, box, {}, corner), QRect(corner, box));
+    const QRect bar(0, 250, 400, 50);
+    const QRect chevrons(340, 0, 60, 250);
+    const QRect at = CControlPlaces::freePlace(area, box, {bar, chevrons}, corner);
+    EXPECT_EQ(CControlPlaces::coveredArea(at.adjusted(-4, -4, 4, 4), {bar, chevrons}), 0);
+    EXPECT_EQ(at.bottomRight(), QPoint(340 - 4 - 1, 250 - 4 - 1));
+    // Everything taken: the least covered place, inside the area.
+    const QRect most(0, 0, 400, 280);
+    const QRect full = CControlPlaces::freePlace(area, box, {most}, corner);
+    EXPECT_TRUE(QRect(QPoint(), area).contains(full));
+    EXPECT_EQ(full.bottom(), 299);
 }
 
 TEST_F(HSCButtonTest, ADragPastTheEdgeStopsAtItSavesThePlaceAndKeepsTheScreenFromClosing)

@@ -1,10 +1,12 @@
 // The self-drawn key, the page dots and the particle button.
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CMyPageControl.h"
 #include "appearance/CParticleButton.h"
 #include "appearance/CustomButton.h"
 #include "platform/widgets/ImageView.h"
 
 #include <QMouseEvent>
+#include <QPainter>
 #include <QVariantAnimation>
 #include <QTest>
 
@@ -107,3 +109,28 @@ TEST(ParticleButton, TheEmitterRunsRoundTheOutlineAndParticlesLiveOneSecond)
 }
 
 } // namespace
+
+// A progress box over a list hides the rows under it: what lies behind
+// never shows through its fill.
+TEST(ProgressHud, TheBoxIsOpaqueOverWhatLiesBehind)
+{
+    struct Stripes : QWidget {
+        void paintEvent(QPaintEvent*) override
+        {
+            QPainter p(this);
+            for (int y = 0; y < height(); y += 8)
+                p.fillRect(0, y, width(), 4, y % 16 ? Qt::white : Qt::black);
+        }
+    } view;
+    view.resize(400, 300);
+    view.show();
+    auto* hud = CMBProgressHUD::showProcessHUDAddedTo(&view, false, QStringLiteral("Unzip:a.txt"));
+    ASSERT_NE(hud, nullptr);
+    const QImage shot = view.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect box = hud->boxRect().toRect().translated(hud->pos());
+    // A column inside the box, left of its ring and text: one colour.
+    const int x = box.left() + 8;
+    const QRgb first = shot.pixel(x, box.top() + 12);
+    for (int y = box.top() + 12; y < box.bottom() - 12; ++y)
+        ASSERT_EQ(shot.pixel(x, y), first) << "at " << y;
+}

@@ -1,6 +1,7 @@
 // The code-key row and the two-row key bar: what each key types through the
 // text view's edit path, swipe thresholds, bracket pairing, commands, the
 // cursor key, the key-group file, geometry, and docking.
+#include "appearance/CNotifyController.h"
 #include "editor/text/CInputAccessoryDock.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
@@ -582,6 +583,25 @@ TEST_F(KeyRow, FieldRowTypesIntoTheFieldAndDocksAtTheWindowBottomWhileFocused)
     EXPECT_TRUE(std::any_of(notes.begin(), notes.end(), [](const QVariantMap& m) {
         return m.value("name").toString() == platform::Keyboard::kWillHideNotification;
     }));
+}
+
+// A notice ("Saved automatically") shown while the keys are up keeps off
+// them: they are painted, not buttons, yet count as controls.
+TEST_F(KeyRow, ANoticeKeepsOffTheKeys)
+{
+    for (auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        open(idiom);
+        QWidget* window = screen->window.get();
+        CNotifyController::notify(QStringLiteral("Saved automatically"));
+        CNotifyController* notice = CNotifyController::getNotifyController();
+        ASSERT_TRUE(testsupport::waitFor([&] { return notice->isShowing(); }));
+        QWidget* box = notice->notifyWindow();
+        ASSERT_EQ(box->parentWidget(), window);
+        const QRect keys(row->mapTo(window, QPoint(0, 0)), row->size());
+        EXPECT_FALSE(box->geometry().intersects(keys))
+            << "notice " << box->geometry().y() << "+" << box->height() << ", keys " << keys.y();
+        notice->endTimer();
+    }
 }
 
 TEST_F(KeyRow, PhoneKeyBarShowsTenDigits)

@@ -260,10 +260,15 @@ TEST_F(WordPages, WordColourPageSetsColoursAndOpensItsLists)
     platform::TableView* table = page->m_TableView();
     ASSERT_EQ(table->numberOfRowsInSection(0), 5);
     using Accessory = platform::TableViewCell::Accessory;
+    // Each row shows its colour as the dot before its name.
+    auto shownColour = [&](int r) {
+        const QImage dot = table->cellForRowAtIndexPath({0, r}).image;
+        return dot.pixelColor(dot.width() / 2, dot.height() / 2);
+    };
     for (int r = 0; r < 5; ++r) {
         const platform::TableViewCell cell = table->cellForRowAtIndexPath({0, r});
         EXPECT_EQ(cell.text, colors->getIndexName(r));
-        EXPECT_EQ(cell.textColor, colors->getIndexColor(r));
+        EXPECT_EQ(shownColour(r), colors->getIndexColor(r));
         EXPECT_EQ(cell.accessory, r < 2 ? Accessory::DetailDisclosureButton : Accessory::DisclosureIndicator);
     }
 
@@ -278,7 +283,7 @@ TEST_F(WordPages, WordColourPageSetsColoursAndOpensItsLists)
     chooser->m_SureBarButtonItem()->trigger();
     ASSERT_TRUE(closed(page, chooser));
     EXPECT_EQ(colors->getDigiterColor(), QColor(10, 20, 30));
-    EXPECT_EQ(table->cellForRowAtIndexPath({0, 2}).textColor, QColor(10, 20, 30));
+    EXPECT_EQ(shownColour(2), QColor(10, 20, 30));
     const QString saved = CWordColorManager::filePath();
     EXPECT_TRUE(QFileInfo::exists(saved));
 
@@ -316,7 +321,7 @@ TEST_F(WordPages, WordColourPageSetsColoursAndOpensItsLists)
                                     QColor(197, 193, 190)};
     for (int r = 0; r < 5; ++r) {
         EXPECT_EQ(colors->getIndexColor(r), defaults[r]) << r;
-        EXPECT_EQ(table->cellForRowAtIndexPath({0, r}).textColor, defaults[r]) << r;
+        EXPECT_EQ(shownColour(r), defaults[r]) << r;
     }
     page->gotoBack();
     ASSERT_TRUE(closed(editor, page));

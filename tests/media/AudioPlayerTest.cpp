@@ -382,6 +382,9 @@ TEST_F(AudioPlayer, IndexAndTimesReadOverALightCover)
 
 TEST_F(AudioPlayer, FlipStartsFromTheCoverAsShown)
 {
+    // The floating button moves to keep clear of each side's controls; the
+    // pictures compared are the page's own.
+    CGlobals::getGlobals()->setIsNeedTopButton(false);
     makeTone(QStringLiteral("a.wav"), 30);
     MDAudioPlayerController* page =
         show(MDAudioPlayerController::createAudioPlayerController(musicFolder() + QStringLiteral("/a.wav")));

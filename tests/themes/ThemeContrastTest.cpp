@@ -1,7 +1,9 @@
 // In every built-in theme, every text of the main screens reads against what
 // lies behind it: the colour each text paints with, against the background
 // as it appears in a picture of the window.
+#include "appearance/CControlPlaces.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/HSCButton.h"
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CLineNumTextViewForTheme.h"
@@ -9,6 +11,7 @@
 #include "editor/text/CYRTextStorage.h"
 #include "editor/text/CYRTextView.h"
 #include "foundation/shell/CControllerManager.h"
+#include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
@@ -25,8 +28,11 @@
 #include "themes/screens/CThemePageSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTextEdit>
@@ -80,9 +86,106 @@ public:
         }
     }
 
+    // Every visible control of the window stands out from what lies around
+    // it: a field by its fill or its frame, a floating button by its fill,
+    // and the floating button covers no control.
+    void checkControls(QWidget* window)
+    {
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        for (QWidget* w : window->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->visibleRegion().isEmpty())
+                continue;
+            const QRect area(w->mapTo(window, QPoint()), w->size());
+            if (!window->rect().contains(area))
+                continue;
+            const bool field = qobject_cast<QLineEdit*>(w)
+                || ((qobject_cast<QPlainTextEdit*>(w) || qobject_cast<QTextEdit*>(w))
+                    && static_cast<QFrame*>(w)->frameWidth() > 0);
+            if (field && !edgeStandsOut(shot, area))
+                fail(w, QStringLiteral("a field that does not stand out from %1").arg(around(shot, area).name()));
+            if (qobject_cast<HSCButton*>(w) || w->objectName() == QLatin1String("btUp")
+                || w->objectName() == QLatin1String("btDown")) {
+                // Its fill (between its edge and the mark in its middle), or
+                // the floating button's edge.
+                const QColor fill = shot.pixelColor(area.center().x(), area.top() + area.height() / 10);
+                const QColor edge = shot.pixelColor(area.center().x(), area.top() + 1);
+                const QColor back = around(shot, area);
+                const double ratio = qobject_cast<HSCButton*>(w)
+                    ? qMax(ColorContrast::ratio(fill, back), ColorContrast::ratio(edge, back))
+                    : ColorContrast::ratio(fill, back);
+                if (ratio < 3)
+                    fail(w, QStringLiteral("a floating button %1 on %2 at %3:1")
+                                .arg(fill.name(), back.name())
+                                .arg(ratio, 0, 'f', 2));
+            }
+            if (auto* hsc = qobject_cast<HSCButton*>(w); hsc && hsc->isResting() && hsc->parentWidget()) {
+                const QList<QRect> controls =
+                    CControlPlaces::controlRects(hsc->parentWidget(), CControlPlaces::Lists::RowControls, hsc)
+                    + CControlPlaces::markedControlsOver(hsc->parentWidget());
+                if (CControlPlaces::coveredArea(hsc->geometry(), controls) > 0)
+                    fail(w, QStringLiteral("the resting floating button at %1,%2 covers a control")
+                                .arg(hsc->x())
+                                .arg(hsc->y()));
+            }
+        }
+    }
+
     QStringList failures;
 
 private:
+    void fail(QWidget* w, const QString& what)
+    {
+        failures << QStringLiteral("%1: %2 %3: %4")
+                        .arg(m_Where, QString::fromLatin1(w->metaObject()->className()), w->objectName(), what);
+    }
+
+    // The colour just outside an area: a band of 4 points around it.
+    static QColor around(const QImage& shot, const QRect& area)
+    {
+        QHash<QRgb, int> counts;
+        const QRect outer = area.adjusted(-4, -4, 4, 4) & shot.rect();
+        for (int y = outer.top(); y <= outer.bottom(); ++y)
+            for (int x = outer.left(); x <= outer.right(); ++x)
+                if (!area.contains(x, y))
+                    ++counts[shot.pixel(x, y)];
+        QRgb best = 0;
+        int most = -1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            if (it.value() > most)
+                most = it.value(), best = it.key();
+        return QColor::fromRgb(best);
+    }
+
+    // A box is seen as one when its fill, or its frame on each side, stands
+    // 3:1 from what lies around it (corners left out: they may be round).
+    static bool edgeStandsOut(const QImage& shot, const QRect& area)
+    {
+        const QColor outside = around(shot, area);
+        const QColor fill = backgroundIn(shot, area.adjusted(3, 3, -3, -3));
+        if (ColorContrast::ratio(fill, outside) >= 3)
+            return true;
+        auto lineStandsOut = [&](QPoint from, QPoint step, int n) {
+            int strong = 0;
+            for (int i = 0; i < n; ++i, from += step)
+                if (ColorContrast::ratio(shot.pixelColor(from), outside) >= 3)
+                    ++strong;
+            return n > 0 && strong * 10 >= n * 8;
+        };
+        const int w = area.width(), h = area.height();
+        auto side = [&](QPoint start, QPoint step, QPoint inward, int n) {
+            for (int depth = 0; depth < 2; ++depth)
+                if (lineStandsOut(start + inward * depth, step, n))
+                    return true;
+            return false;
+        };
+        const int nx = w * 6 / 10, ny = h * 6 / 10;
+        const int x0 = area.left() + w / 5, y0 = area.top() + h / 5;
+        return side(QPoint(x0, area.top()), QPoint(1, 0), QPoint(0, 1), nx)
+            && side(QPoint(x0, area.bottom()), QPoint(1, 0), QPoint(0, -1), nx)
+            && side(QPoint(area.left(), y0), QPoint(0, 1), QPoint(1, 0), ny)
+            && side(QPoint(area.right(), y0), QPoint(0, 1), QPoint(-1, 0), ny);
+    }
+
     void check(const QImage& shot, const QRect& area, const QColor& colour, QWidget* w, const QString& text)
     {
         if (!colour.isValid() || colour.alpha() == 0 || area.isEmpty())
@@ -209,6 +312,7 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
             QApplication::processEvents();
             TextContrast contrast(QStringLiteral("%1, tab %2").arg(theme->name).arg(tab));
             contrast.checkWindow(window);
+            contrast.checkControls(window);
             failures << contrast.failures;
         }
         main->setSelectedIndex(0);
@@ -227,6 +331,89 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faint texts:\n"
                                     << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString();
+    testsupport::quitLaunchedApp(app);
+}
+
+// A dark picture, which the picture page shows under its bars.
+QImage darkPicture()
+{
+    QImage image(640, 480, QImage::Format_RGB32);
+    image.fill(QColor(24, 26, 34));
+    QPainter p(&image);
+    p.fillRect(QRect(200, 150, 240, 180), QColor(60, 40, 30));
+    return image;
+}
+
+// Every page a user opens from the menus, in every built-in theme: its
+// texts read (4.5:1), its fields and floating buttons stand out (3:1), and
+// the floating button, where it rests, covers no control.
+TEST(ThemeContrast, EveryPageInEveryThemeKeepsTextsAndControlsReadable)
+{
+    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+    auto app = std::make_unique<TarnvelAppDelegate>();
+    app->didFinishLaunching({});
+    CMainController* main = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        main = CControllerManager::getMainController();
+        return main && main->isOnScreen();
+    }));
+    platform::Window* window = app->m_Window();
+    const QString picture = testsupport::home() + QStringLiteral("/Documents/KeepData/otherfiles/dark.png");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(picture).absolutePath()));
+    ASSERT_TRUE(darkPicture().save(picture));
+
+    CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+    // Each opener presents its page over the main screen.
+    using Open = std::function<void(platform::ViewController* over)>;
+    auto made = [](std::function<platform::ViewController*()> make) -> Open {
+        return [make](platform::ViewController* over) {
+            if (platform::ViewController* page = make())
+                over->presentViewController(page, false);
+        };
+    };
+    const QList<std::pair<QString, Open>> openers = {
+        {QStringLiteral("md5"), made(pages.md5Page)},
+        {QStringLiteral("qr code"), made([&] { return pages.qrCodePage(QStringLiteral("https://tarnvel.org")); })},
+        {QStringLiteral("calculator"), made(pages.counterPage)},
+        {QStringLiteral("themes"), made(pages.themePage)},
+        {QStringLiteral("word colours"), made(pages.wordColorPage)},
+        {QStringLiteral("code keys"), made(pages.koKeyEditPage)},
+        {QStringLiteral("tab order"), made(pages.interfaceSetPage)},
+        {QStringLiteral("transitions"), made(pages.effectEditPage)},
+        {QStringLiteral("search settings"), made(pages.searchSettings)},
+        {QStringLiteral("what's new"), made(pages.newFuncsPage)},
+        {QStringLiteral("share"), made([&] { return pages.sharePage(QStringLiteral("text"), QImage()); })},
+        {QStringLiteral("picture"), [&](platform::ViewController* over) { pages.editImage(darkPicture(), over, picture); }},
+        {QStringLiteral("files"),
+         [&](platform::ViewController* over) {
+             pages.fileSystem(QFileInfo(picture).absolutePath(), true, true, over, QString(), [] {});
+         }},
+    };
+
+    QStringList failures;
+    for (const QString& record : COneColorData::builtInThemeRecords()) {
+        const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+        ASSERT_TRUE(theme);
+        ASSERT_TRUE(CThemePageSupport::applyTheme(theme->oneThemeData.get()));
+        CThemePageSupport::broadcastNewTheme();
+        for (const auto& [name, open] : openers) {
+            open(main);
+            platform::ViewController* page = nullptr;
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                page = main->presentedViewController();
+                return page && page->isOnScreen();
+            })) << name.toStdString();
+            QApplication::processEvents();
+            TextContrast looks(QStringLiteral("%1, %2").arg(theme->name, name));
+            looks.checkWindow(window);
+            looks.checkControls(window);
+            failures << looks.failures;
+            main->dismissViewControllerAnimated(false);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !main->presentedViewController(); })) << name.toStdString();
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faults:\n"
+                                    << failures.mid(0, 400).join(QLatin1Char('\n')).toStdString();
     testsupport::quitLaunchedApp(app);
 }
 

@@ -524,8 +524,13 @@ TEST_F(ThemePages, LongListsJumpToTheirEnds)
             EXPECT_TRUE(shown(jump, false, true));
             EXPECT_LE(table->contentOffset().y(), 0) << "at the top";
         }
+        // They lie beside the rows, in the strip the long list leaves free.
+        const QRect rows(table->viewport()->mapTo(table->parentWidget(), QPoint()), table->viewport()->size());
+        EXPECT_FALSE(jump->down()->geometry().intersects(rows));
+        EXPECT_TRUE(table->geometry().contains(jump->down()->geometry()));
         jump->down()->click();
         EXPECT_TRUE(shown(jump, true, false));
+        EXPECT_FALSE(jump->up()->geometry().intersects(rows));
         EXPECT_GE(table->contentOffset().y() + table->visibleHeight(), table->rectForRowAtIndexPath({0, last}).bottom());
         jump->up()->click();
         EXPECT_TRUE(shown(jump, false, true));

@@ -2,6 +2,7 @@
 
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/HSCButton.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUserOpToFlush.h"
@@ -53,6 +54,7 @@ void CThemePageSupport::broadcastNewTheme()
 {
     CUserOpToFlush::flushBackView();
     CUserOpToFlush::flushTextColor();
+    HSCButton::changeHscButtonColor();
 }
 
 QString CThemePageSupport::sampleCode()
