@@ -144,6 +144,16 @@ void CUseTextPopView::createAndShowPanel(CAnimationViewController* controller)
     m_Panel->show();
     m_Panel->raise();
     m_PanelOpen.store(true);
+    // A panel that goes with the screen under it stops its run, as closing
+    // it does.
+    connect(m_Panel, &QObject::destroyed, this, [this] {
+        if (m_PanelOpen.load() && !m_Panel) {
+            MainThread::cancelDelayed(this);
+            stopThreadAndClearData();
+            m_PanelOpen.store(false);
+            m_Screen = nullptr;
+        }
+    });
     controller->removeTheBackViewAllGestures();
     m_Screen = controller;
 }
