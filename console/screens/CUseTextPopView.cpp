@@ -146,12 +146,14 @@ void CUseTextPopView::createAndShowPanel(CAnimationViewController* controller)
     m_PanelOpen.store(true);
     // A panel that goes with the screen under it stops its run, as closing
     // it does.
-    connect(m_Panel, &QObject::destroyed, this, [this] {
-        if (m_PanelOpen.load() && !m_Panel) {
+    // (A widget tells of its end before its pointers are cleared.)
+    connect(m_Panel, &QObject::destroyed, this, [this, panel = static_cast<QObject*>(m_Panel.data())] {
+        if (m_PanelOpen.load() && (!m_Panel || m_Panel.data() == panel)) {
+            m_PanelOpen.store(false);
+            m_Panel = nullptr;
+            m_Screen = nullptr;
             MainThread::cancelDelayed(this);
             stopThreadAndClearData();
-            m_PanelOpen.store(false);
-            m_Screen = nullptr;
         }
     });
     controller->removeTheBackViewAllGestures();
