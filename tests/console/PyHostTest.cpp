@@ -401,7 +401,8 @@ TEST_F(PyHostTest, EveryProcessOfTheRunEndsWithTheHost)
         EXPECT_TRUE(d.host().waitForExit(testsupport::kHangGuardMs)) << c.name;
         // Every process was there, and none is left.
         EXPECT_GE(runtree::noted(notes.path()), 5) << c.name;
-        EXPECT_EQ(runtree::alive(notes.path()), QStringList()) << c.name;
+        EXPECT_TRUE(runtree::alive(notes.path()).isEmpty())
+            << c.name << ": " << runtree::alive(notes.path()).join(QStringLiteral(", ")).toStdString();
         runtree::killAlive(notes.path());
     }
 }
