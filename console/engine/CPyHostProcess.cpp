@@ -341,6 +341,12 @@ void CPyHostProcess::hangUp()
 
 void CPyHostProcess::hangUpAll()
 {
+    {
+        // No spare is started any more.
+        Spare& s = spare();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.closed = true;
+    }
     std::lock_guard<std::mutex> lock(s_hostsMutex);
     for (CPyHostProcess* host : s_hosts)
         host->hangUp();

@@ -53,7 +53,8 @@ public:
     // Tells the host that the app sends nothing more: it ends the run and
     // every process of it, those that ignore SIGTERM after a short grace.
     void hangUp();
-    // Hangs up every host of this process (the app quits).
+    // Hangs up every host of this process, and starts no spare any more
+    // (the app quits).
     static void hangUpAll();
     // Ends the host and every process below it at once.
     void kill();
