@@ -248,7 +248,8 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
         s.settled.wait(lock, [&s] { return !s.starting; });
         host = std::move(s.host);
     }
-    if (host && !host->hasExited())
+    // A spare that was hung up is ending: it takes no run.
+    if (host && !host->m_hungUp && !host->hasExited())
         return host;
     return spawn(error);
 }
@@ -336,17 +337,12 @@ bool CPyHostProcess::send(const std::string& frame)
 
 void CPyHostProcess::hangUp()
 {
+    m_hungUp = true;
     ::shutdown(m_control, SHUT_WR);
 }
 
 void CPyHostProcess::hangUpAll()
 {
-    {
-        // No spare is started any more.
-        Spare& s = spare();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        s.closed = true;
-    }
     std::lock_guard<std::mutex> lock(s_hostsMutex);
     for (CPyHostProcess* host : s_hosts)
         host->hangUp();

@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,8 +54,7 @@ public:
     // Tells the host that the app sends nothing more: it ends the run and
     // every process of it, those that ignore SIGTERM after a short grace.
     void hangUp();
-    // Hangs up every host of this process, and starts no spare any more
-    // (the app quits).
+    // Hangs up every host of this process (the app quits).
     static void hangUpAll();
     // Ends the host and every process below it at once.
     void kill();
@@ -68,6 +68,7 @@ private:
     CPyHostProcess() = default;
 
     std::mutex m_reapMutex; // kill() never meets a number already reaped
+    std::atomic<bool> m_hungUp{false};
     pid_t m_pid = -1;
     int m_output = -1;
     int m_control = -1;

@@ -437,6 +437,18 @@ TEST_F(PyHostTest, RecursionLimitIsPython3s)
         << d.output.constData();
 }
 
+// A quit hangs up every host; a spare that was hung up takes no later run.
+TEST_F(PyHostTest, AHungUpSpareTakesNoRun)
+{
+    CPyHostProcess::prepareSpare();
+    ASSERT_TRUE(testsupport::waitFor([] { return CPyHostProcess::sparePid() != 0; }));
+    const pid_t spare = CPyHostProcess::sparePid();
+    CPyHostProcess::hangUpAll();
+    const std::unique_ptr<CPyHostProcess> host = CPyHostProcess::take();
+    ASSERT_TRUE(host);
+    EXPECT_NE(host->pid(), spare);
+}
+
 TEST_F(PyHostTest, SpareEndsWhenTheAppGoes)
 {
     auto host = CPyHostProcess::spawn();
