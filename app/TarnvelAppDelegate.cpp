@@ -9,6 +9,7 @@
 #include "files/screens/COpenFile.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "app/CAppScreens.h"
+#include "console/engine/PythonBridge.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/core/CFunction.h"
@@ -305,6 +306,8 @@ void TarnvelAppDelegate::didEnterBackground()
 
 void TarnvelAppDelegate::willTerminate()
 {
+    // A running script and every process it started end with the app.
+    endInterpreters();
     // A running recording becomes a complete movie before the app ends.
     THCapture::checkAndDoStopRecording();
     if (THCapture* capture = THCapture::getCapture())

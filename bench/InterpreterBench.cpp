@@ -2,6 +2,7 @@
 // repeated NumPy imports, each beside /usr/bin/python3 measured in the same run.
 #include "console/screens/CConsoleScreenDelegate.h"
 #include "console/engine/CPyHostProcess.h"
+#include "console/engine/ProcessTree.h"
 #include "console/screens/CUseScriptForConsole.h"
 #include "console/engine/PythonBridge.h"
 #include "platform/core/PlatformPaths.h"
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -131,6 +133,79 @@ public:
         if (!waitFor([] { return !isInShowText(); }, 5000))
             return -1;
         return ms(t.nsecsElapsed());
+    }
+
+    // Stop request to the end of every process the run started: a fork
+    // bomb still forking, a child in a session of its own and one that
+    // ignores SIGTERM, each noting its number and start time in a folder.
+    double treeStopLatency()
+    {
+        settle(300);
+        QTemporaryDir notes;
+        m_sink.reset();
+        CUseScriptForConsole::startConsole(treeScript(notes.path()), QString());
+        if (!waitFor([&] { return m_sink.shown.contains(QStringLiteral("tree\n")); }, 10000))
+            return -1;
+        QElapsedTimer t;
+        t.start();
+        CUseScriptForConsole::closeUseScriptForConsole();
+        auto anyAlive = [&] {
+            const QDir dir(notes.path());
+            for (const QString& name : dir.entryList(QDir::Files)) {
+                QFile f(dir.filePath(name));
+                ProcessTree::Process p;
+                if (f.open(QIODevice::ReadOnly) && ProcessTree::read(pid_t(name.toInt()), p)
+                    && QByteArray::number(p.start) == f.readAll().trimmed() && p.state != 'Z')
+                    return true;
+            }
+            return false;
+        };
+        // Checked as often as it can be, off the event loop's timers.
+        while (anyAlive() && t.elapsed() < 5000)
+            QCoreApplication::processEvents();
+        const double result = anyAlive() ? -1 : ms(t.nsecsElapsed());
+        waitFor([] { return !isInShowText(); }, 5000);
+        return result;
+    }
+
+    static QString treeScript(const QString& folder)
+    {
+        return QStringLiteral(R"PY(import os, signal, time
+D = r'%1'
+def note():
+    stat = open('/proc/self/stat').read()
+    with open(os.path.join(D, str(os.getpid())), 'w') as f:
+        f.write(stat[stat.rindex(')') + 2:].split()[19])
+def child(body):
+    if os.fork() == 0:
+        try:
+            body()
+        finally:
+            os._exit(0)
+def bomb(depth):
+    note()
+    for i in range(2 if depth < 5 else 0):
+        child(lambda: bomb(depth + 1))
+        time.sleep(0.05)
+    time.sleep(120)
+def session():
+    os.setsid()
+    if os.fork() == 0:
+        note()
+        time.sleep(120)
+def stubborn():
+    signal.signal(signal.SIGTERM, signal.SIG_IGN)
+    note()
+    time.sleep(120)
+child(lambda: bomb(0))
+child(session)
+child(stubborn)
+while len(os.listdir(D)) < 8:
+    time.sleep(0.01)
+print('tree', flush=True)
+while True:
+    time.sleep(1)
+)PY").arg(folder);
     }
 
     struct Flood {
@@ -275,6 +350,14 @@ int main(int argc, char** argv)
         for (int i = 0; i < 5; ++i)
             v.push_back(bench.stopLatency(body));
         std::printf("  %-30s %8.2f ms (max %.2f)\n", name, median(v), *std::max_element(v.begin(), v.end()));
+    }
+
+    {
+        std::vector<double> v;
+        for (int i = 0; i < 5; ++i)
+            v.push_back(bench.treeStopLatency());
+        std::printf("  %-30s %8.2f ms (max %.2f)\n", "process tree, to its last end", median(v),
+                    *std::max_element(v.begin(), v.end()));
     }
 
     QString expected;

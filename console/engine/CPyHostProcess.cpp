@@ -1,5 +1,6 @@
 #include "console/engine/CPyHostProcess.h"
 
+#include "console/engine/ProcessTree.h"
 #include "console/engine/PyHostProtocol.h"
 #include "platform/core/PosixIo.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <condition_variable>
@@ -89,6 +91,10 @@ std::vector<std::string> hostEnvironment()
     }
     return env;
 }
+
+// Every host of this process, so that a quit hangs up on all.
+std::mutex s_hostsMutex;
+std::vector<CPyHostProcess*> s_hosts;
 
 // The system's package folders as the first host that named them gave them.
 std::mutex s_foldersMutex;
@@ -227,6 +233,8 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
         ::fcntl(host->m_exitFd, F_SETFD, FD_CLOEXEC);
     ::fcntl(host->m_output, F_SETFL, ::fcntl(host->m_output, F_GETFL) | O_NONBLOCK);
     ::fcntl(host->m_control, F_SETFL, ::fcntl(host->m_control, F_GETFL) | O_NONBLOCK);
+    std::lock_guard<std::mutex> lock(s_hostsMutex);
+    s_hosts.push_back(host.get());
     return host;
 }
 
@@ -240,7 +248,8 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::take(QString* error)
         s.settled.wait(lock, [&s] { return !s.starting; });
         host = std::move(s.host);
     }
-    if (host && !host->hasExited())
+    // A spare that was hung up is ending: it takes no run.
+    if (host && !host->m_hungUp && !host->hasExited())
         return host;
     return spawn(error);
 }
@@ -293,6 +302,10 @@ bool CPyHostProcess::isReady() const
 
 CPyHostProcess::~CPyHostProcess()
 {
+    {
+        std::lock_guard<std::mutex> lock(s_hostsMutex);
+        s_hosts.erase(std::remove(s_hosts.begin(), s_hosts.end(), this), s_hosts.end());
+    }
     if (!m_reaped && m_pid > 0) {
         kill();
         waitForExit(-1);
@@ -322,18 +335,33 @@ bool CPyHostProcess::send(const std::string& frame)
     }
 }
 
+void CPyHostProcess::hangUp()
+{
+    m_hungUp = true;
+    ::shutdown(m_control, SHUT_WR);
+}
+
+void CPyHostProcess::hangUpAll()
+{
+    std::lock_guard<std::mutex> lock(s_hostsMutex);
+    for (CPyHostProcess* host : s_hosts)
+        host->hangUp();
+}
+
 void CPyHostProcess::kill()
 {
+    std::lock_guard<std::mutex> lock(m_reapMutex);
     if (m_reaped || m_pid <= 0)
         return;
-    ::kill(-m_pid, SIGKILL);
+    // Below the host first: while it lives, orphans of the run come to it
+    // and stay in sight.
+    ProcessTree::killBelow(m_pid);
     ::kill(m_pid, SIGKILL);
+    ::kill(-m_pid, SIGKILL);
 }
 
 bool CPyHostProcess::waitForExit(int timeoutMs)
 {
-    if (m_reaped)
-        return true;
     if (m_pid <= 0)
         return true;
     if (m_exitFd >= 0 && timeoutMs != 0) {
@@ -341,24 +369,24 @@ bool CPyHostProcess::waitForExit(int timeoutMs)
         while (::poll(&p, 1, timeoutMs) < 0 && errno == EINTR) {
         }
     }
-    int status = 0;
-    pid_t r;
-    if (m_exitFd < 0 && timeoutMs != 0) {
-        // No pidfd: poll the child.
-        for (int waited = 0;; waited += 5) {
-            r = ::waitpid(m_pid, &status, WNOHANG);
-            if (r != 0 || (timeoutMs >= 0 && waited >= timeoutMs))
-                break;
-            ::usleep(5000);
+    // Without a pidfd the child is polled.
+    const bool polling = m_exitFd < 0 && timeoutMs != 0;
+    for (int waited = 0;; waited += 5) {
+        {
+            std::lock_guard<std::mutex> lock(m_reapMutex);
+            if (m_reaped)
+                return true;
+            int status = 0;
+            const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
+            if (r == m_pid || (r < 0 && errno == ECHILD)) {
+                m_reaped = true;
+                if (r == m_pid && WIFEXITED(status))
+                    m_exitStatus = WEXITSTATUS(status);
+                return true;
+            }
         }
-    } else {
-        r = ::waitpid(m_pid, &status, timeoutMs < 0 ? 0 : WNOHANG);
+        if (!polling || (timeoutMs >= 0 && waited >= timeoutMs))
+            return false;
+        ::usleep(5000);
     }
-    if (r == m_pid || (r < 0 && errno == ECHILD)) {
-        m_reaped = true;
-        if (r == m_pid && WIFEXITED(status))
-            m_exitStatus = WEXITSTATUS(status);
-        return true;
-    }
-    return false;
 }

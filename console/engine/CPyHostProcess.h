@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <sys/types.h>
@@ -8,7 +10,9 @@
 // One interpreter host process, seen from the app: its output pipe (the
 // host's descriptors 1 and 2), its control socket (descriptor 3) and its
 // exit. A spare host is started ahead so that a run finds its interpreter
-// already initialised.
+// already initialised. The process is the supervisor of the run (see
+// console/pyhost/HostSupervisor.h): it ends once every process of the run
+// has ended.
 class CPyHostProcess {
 public:
     // TARNVEL_PYHOST, else the host beside the application: the module
@@ -47,7 +51,12 @@ public:
 
     // Writes a whole frame (blocking); false when the host is gone.
     bool send(const std::string& frame);
-    // Ends the host and everything it started (its process group) at once.
+    // Tells the host that the app sends nothing more: it ends the run and
+    // every process of it, those that ignore SIGTERM after a short grace.
+    void hangUp();
+    // Hangs up every host of this process (the app quits).
+    static void hangUpAll();
+    // Ends the host and every process below it at once.
     void kill();
     // Waits up to timeoutMs for the end and reaps it; true once ended.
     bool waitForExit(int timeoutMs);
@@ -58,6 +67,8 @@ public:
 private:
     CPyHostProcess() = default;
 
+    std::mutex m_reapMutex; // kill() never meets a number already reaped
+    std::atomic<bool> m_hungUp{false};
     pid_t m_pid = -1;
     int m_output = -1;
     int m_control = -1;

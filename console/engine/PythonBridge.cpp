@@ -38,7 +38,9 @@ CPyHostProcess* s_busyHost = nullptr;
 bool s_endRequested = false;
 
 constexpr int kStepMs = 200;      // one input-wait step
-constexpr int kGraceMs = 500;     // a stopped host may unwind this long
+// A stopped host ends the run's processes itself after its grace (see
+// console/pyhost/HostSupervisor.h); past this the app kills what is left.
+constexpr int kStopWaitMs = 600;
 constexpr int kEndWaitMs = 2000;  // a finished host may take this long to exit
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr size_t kHandOverMax = 512 * 1024; // bytes handed to the runner at once
@@ -332,12 +334,14 @@ void HostRun::startSpare()
     CPyHostProcess::prepareSpare();
 }
 
-// The run was forgotten: ask the host to unwind, end it after the grace.
+// The run was forgotten: the interpreter unwinds, and the host ends every
+// process of the run; what is left after the wait is killed.
 void HostRun::stop()
 {
     startSpare();
     m_host.send(FrameWriter(kStop).bytes());
-    const auto deadline = Clock::now() + std::chrono::milliseconds(kGraceMs);
+    m_host.hangUp();
+    const auto deadline = Clock::now() + std::chrono::milliseconds(kStopWaitMs);
     char buf[kReadChunk];
     while (!m_host.hasExited()) {
         const int left = msLeft(deadline);
@@ -496,6 +500,11 @@ void prepareInterpreter()
     CPyHostProcess::prepareSpare();
 }
 
+void endInterpreters()
+{
+    CPyHostProcess::hangUpAll();
+}
+
 bool isInShowText()
 {
     return CNoSaveGlobals::getNoSaveGlobals()->isInShowText();
@@ -606,8 +615,13 @@ bool hasConsoleCommands()
 
 bool getStopExTextForPython()
 {
+    // A runner cancels its thread when it stops it; a run that no runner
+    // serves any more (its panel closed) is stopped too.
+    const NamedThread* self = NamedThread::current();
+    if (!self || self->isCancelled())
+        return true;
     CUseTextPopBase* runner = activeRunner();
-    return runner ? runner->isStopFor(NamedThread::current()) : false;
+    return runner ? runner->isStopFor(self) : true;
 }
 
 int waitEnterStep()

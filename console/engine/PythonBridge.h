@@ -18,6 +18,8 @@ void runPythonCodeOnce(const QByteArray& code, const QString& path = QString());
 void runPythonConsoleMain();
 // Starts the spare host ahead of the first run.
 void prepareInterpreter();
+// The app quits: every host ends its run and all the run's processes.
+void endInterpreters();
 
 // ---- the run-time busy flag: an interpreter run is in progress ----
 bool isInShowText();

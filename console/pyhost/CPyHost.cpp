@@ -3,6 +3,7 @@
 #include <frameobject.h>
 
 #include "console/pyhost/CPyHost.h"
+#include "console/pyhost/HostSupervisor.h"
 
 #include <algorithm>
 #include <cctype>
@@ -406,6 +407,12 @@ bool setAttr(const char* module, const char* name, PyObject* value)
 int CPyHost::exec()
 {
     s_instance = this;
+    // Every process of the run stays below a supervisor, which ends them
+    // all (see HostSupervisor). The module host's interpreter is going
+    // already: it is kept sound across the fork as os.fork() keeps it.
+    static const HostSupervisor::ForkHooks interpreterHooks{PyOS_BeforeFork, PyOS_AfterFork_Parent,
+                                                            PyOS_AfterFork_Child};
+    HostSupervisor::split(kControlFd, m_startInterpreter ? nullptr : &interpreterHooks);
     m_mainThread = pthread_self();
     if (!initialise())
         return 70;
@@ -761,30 +768,82 @@ bool CPyHost::setSearchPath()
 
 namespace {
 
-// The module host's run starts under the frame of python3's -c text: for
-// as long as one lives, the run's frames begin a stack of their own, as in
-// the linked host (tracebacks, print_stack() and f_back end at the run).
-// Only the interpreter's 3.11 layout is known; elsewhere it does nothing.
+// The run's code starts on a stack of its own, as the stock interpreter
+// starts a script or a command typed at its prompt: the frames below (the
+// host's, and python3's -c text in the module host) are not seen from it
+// (tracebacks, print_stack() and f_back end at the run) and do not count
+// against the recursion limit. Only the interpreter's 3.11 layout is known;
+// elsewhere it does nothing.
 #if PY_VERSION_HEX >= 0x030B0000 && PY_VERSION_HEX < 0x030C0000
 class OwnStack {
 public:
     OwnStack()
-        : m_cframe(PyThreadState_Get()->cframe)
+        : m_state(PyThreadState_Get())
+        , m_cframe(m_state->cframe)
         , m_below(m_cframe->current_frame)
+        , m_depthBelow(m_state->recursion_limit - m_state->recursion_remaining)
     {
         m_cframe->current_frame = nullptr;
+        m_state->recursion_remaining = m_state->recursion_limit;
     }
-    ~OwnStack() { m_cframe->current_frame = m_below; }
+    ~OwnStack()
+    {
+        m_cframe->current_frame = m_below;
+        // The run may have changed the limit.
+        m_state->recursion_remaining = m_state->recursion_limit - m_depthBelow;
+    }
     OwnStack(const OwnStack&) = delete;
     OwnStack& operator=(const OwnStack&) = delete;
 
 private:
+    PyThreadState* m_state;
     _PyCFrame* m_cframe;
     struct _PyInterpreterFrame* m_below;
+    int m_depthBelow;
 };
 #else
 struct OwnStack {};
 #endif
+
+// runcode of the interactive console: a command runs as at the stock
+// interpreter's prompt, on a stack of its own; an error other than
+// SystemExit is shown by the console's showtraceback, as the stock runcode
+// does.
+PyObject* hostRunCode(PyObject* console, PyObject* code)
+{
+    Ref locals(PyObject_GetAttrString(console, "locals"));
+    if (!locals)
+        return nullptr;
+    Ref result;
+    {
+        OwnStack own;
+        result.p = PyEval_EvalCode(code, locals.get(), locals.get());
+    }
+    if (result)
+        Py_RETURN_NONE;
+    if (PyErr_ExceptionMatches(PyExc_SystemExit))
+        return nullptr;
+    // showtraceback leaves out the first entry of the traceback, the stock
+    // runcode's own frame: the calling frame stands in for it.
+    if (PyFrameObject* caller = PyEval_GetFrame())
+        PyTraceBack_Here(caller);
+    PyObject *type, *value, *tb;
+    PyErr_Fetch(&type, &value, &tb);
+    PyErr_NormalizeException(&type, &value, &tb);
+    Ref t(type), v(value), trace(tb);
+    if (tb && value)
+        PyException_SetTraceback(value, tb);
+    PyObject* handled = PyErr_GetHandledException();
+    PyErr_SetHandledException(value);
+    Ref shown(PyObject_CallMethod(console, "showtraceback", nullptr));
+    PyErr_SetHandledException(handled);
+    Py_XDECREF(handled);
+    if (!shown)
+        return nullptr;
+    Py_RETURN_NONE;
+}
+
+PyMethodDef g_runCodeDef = {"runcode", hostRunCode, METH_O, nullptr};
 
 } // namespace
 
@@ -832,8 +891,10 @@ int CPyHost::runInteractive()
     Ref console(kwargs && noArgs ? PyObject_Call(consoleClass.get(), noArgs.get(), kwargs.get()) : nullptr);
     Ref readLine(PyCFunction_New(&g_readLineDef, nullptr));
     Ref displayHook(PyCFunction_New(&g_displayHookDef, nullptr));
-    if (!console || !readLine || !displayHook
+    Ref runCode(console ? PyCFunction_New(&g_runCodeDef, console.get()) : nullptr);
+    if (!console || !readLine || !displayHook || !runCode
         || PyObject_SetAttrString(console.get(), "raw_input", readLine.get()) != 0
+        || PyObject_SetAttrString(console.get(), "runcode", runCode.get()) != 0
         || PySys_SetObject("displayhook", displayHook.get()) != 0)
         return finishWithError();
     std::string banner = std::string("Python ") + Py_GetVersion() + " on " + Py_GetPlatform() + "\n"

@@ -144,6 +144,18 @@ void CUseTextPopView::createAndShowPanel(CAnimationViewController* controller)
     m_Panel->show();
     m_Panel->raise();
     m_PanelOpen.store(true);
+    // A panel that goes with the screen under it stops its run, as closing
+    // it does.
+    // (A widget tells of its end before its pointers are cleared.)
+    connect(m_Panel, &QObject::destroyed, this, [this, panel = static_cast<QObject*>(m_Panel.data())] {
+        if (m_PanelOpen.load() && (!m_Panel || m_Panel.data() == panel)) {
+            m_PanelOpen.store(false);
+            m_Panel = nullptr;
+            m_Screen = nullptr;
+            MainThread::cancelDelayed(this);
+            stopThreadAndClearData();
+        }
+    });
     controller->removeTheBackViewAllGestures();
     m_Screen = controller;
 }

@@ -12,6 +12,7 @@
 #include "console/screens/UAExampleModalPanel.h"
 #include "app/CAppScreens.h"
 #include "foundation/shell/CBaseViewController.h"
+#include "foundation/shell/CAnimationViewController.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "console/engine/PythonBridge.h"
 #include "editor/text/CCodeDocument.h"
@@ -47,6 +48,7 @@
 #include "platform/widgets/Window.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "RunTree.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
@@ -799,6 +801,44 @@ TEST_F(ConsoleScreenTest, ExecutePanelRunsTextFromAnotherScreenAndClosingStopsIt
     // The console works again at once.
     console->askMeToShowText(QStringLiteral("print(6 * 7)"), QString());
     ASSERT_TRUE(waitShown(QStringLiteral("42\n"))) << shown().toStdString();
+}
+
+// Closing the execute panel ends its run and every process of it, also
+// where no console was ever made; so does the panel going with its screen.
+// (A suite of its own: its process makes no console.)
+TEST(ExecutePanelAlone, ClosingThePanelEndsItsRunAndItsProcesses)
+{
+    CAppScreens::registerAll();
+    auto panelText = [] {
+        UAExampleModalPanel* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+        return panel ? panel->m_View()->text() : QString();
+    };
+    for (const bool screenGoes : {false, true}) {
+        ASSERT_FALSE(CUseScriptForConsole::existing());
+        QTemporaryDir notes;
+        ASSERT_TRUE(notes.isValid());
+        auto* screen = new CAnimationViewController;
+        auto window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, screen, QSize(900, 700));
+        CUseOpForPubFuncs::showTheTextToSomeWhere(QString::fromUtf8(runtree::script(notes.path())), screen, QString());
+        ASSERT_TRUE(testsupport::waitFor([&] { return panelText().contains(QStringLiteral("tree\n")); }))
+            << panelText().toStdString();
+        if (screenGoes)
+            window.reset();
+        else
+            CUseTextPopView::closeUsePopViewFunc();
+        EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView());
+        EXPECT_TRUE(testsupport::waitFor([&] { return runtree::alive(notes.path()).isEmpty() && !isInShowText(); }))
+            << screenGoes << " " << runtree::alive(notes.path()).join(QStringLiteral(", ")).toStdString();
+        EXPECT_GE(runtree::noted(notes.path()), 5);
+        runtree::killAlive(notes.path());
+    }
+    // The next text runs.
+    auto* screen = new CAnimationViewController;
+    testsupport::ScreenWindow window(platform::Device::Idiom::Pad, screen, QSize(900, 700));
+    CUseOpForPubFuncs::showTheTextToSomeWhere(QStringLiteral("print('next')"), screen, QString());
+    EXPECT_TRUE(testsupport::waitFor([&] { return panelText().contains(QStringLiteral("next\n")); }));
+    CUseTextPopView::closeUsePopViewFunc();
+    EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
 }
 
 TEST_F(ConsoleScreenTest, ExecutePanelShowsPicturesInItsOutput)

@@ -1,11 +1,13 @@
 // The interpreter host through its protocol: output, input, the search
 // path, the console adaptations, exit statuses, stops and isolation.
 #include "HostDriver.h"
+#include "RunTree.h"
 
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -371,6 +373,80 @@ TEST_F(PyHostTest, StopUnwindsLoopsHandlersSleepsAndThreads)
         EXPECT_GE(d.host().exitStatus(), 0) << c.name;
         d.host().kill();
     }
+}
+
+// The host ends with every process of its run, however the run ends, also
+// processes that left its session or ignore SIGTERM: to the app the end of
+// the host is the end of the run's every process.
+TEST_F(PyHostTest, EveryProcessOfTheRunEndsWithTheHost)
+{
+    enum class End { Stop, AppGone, RunEnds };
+    const struct {
+        const char* name;
+        End end;
+    } cases[] = {{"stopped", End::Stop}, {"app gone", End::AppGone}, {"run ends by itself", End::RunEnds}};
+    for (const auto& c : cases) {
+        QTemporaryDir notes;
+        ASSERT_TRUE(notes.isValid());
+        HostDriver d;
+        ASSERT_TRUE(d.ok());
+        d.run(kRunOnce, runtree::script(notes.path(), c.end == End::RunEnds), m_folders);
+        ASSERT_TRUE(d.serve([&] { return d.output.contains("tree\n"); })) << c.name << d.output.constData();
+        if (c.end == End::Stop) {
+            d.host().send(FrameWriter(kStop).bytes());
+            d.host().hangUp();
+        } else if (c.end == End::AppGone) {
+            ::shutdown(d.host().controlFd(), SHUT_RDWR);
+        }
+        EXPECT_TRUE(d.host().waitForExit(testsupport::kHangGuardMs)) << c.name;
+        // Every process was there, and none is left.
+        EXPECT_GE(runtree::noted(notes.path()), 5) << c.name;
+        EXPECT_TRUE(runtree::alive(notes.path()).isEmpty())
+            << c.name << ": " << runtree::alive(notes.path()).join(QStringLiteral(", ")).toStdString();
+        runtree::killAlive(notes.path());
+    }
+}
+
+// The run's code has the whole recursion limit, as in python3, whatever
+// the host's own frames below it: a script, and a command typed at the
+// prompt (whose errors still show their traceback from the command on).
+TEST_F(PyHostTest, RecursionLimitIsPython3s)
+{
+    const QByteArray probe = "def f(n):\n    try:\n        return f(n + 1)\n    except RecursionError:\n        return n\n";
+    const QRegularExpression depth(QStringLiteral("depth (\\d+)"));
+    auto depthIn = [&](const QByteArray& out) { return depth.match(QString::fromUtf8(out)).captured(1).toInt(); };
+    for (const char* limit : {"", "import sys\nsys.setrecursionlimit(120)\n"}) {
+        const QByteArray code = QByteArray(limit) + probe + "\nprint('depth', f(1))\n";
+        const int python3 = depthIn(testsupport::python(QString::fromUtf8(code)).out);
+        ASSERT_GT(python3, 100) << limit;
+        EXPECT_EQ(depthIn(runToEnd(code).output), python3) << limit;
+
+        // At the prompt: the same lines typed one by one.
+        QList<QByteArray> lines;
+        for (const QByteArray& line : code.split('\n'))
+            lines.append(line + '\n');
+        const int prompt3 = depthIn(testsupport::run(QStringLiteral("/usr/bin/python3"), {"-i", "-q"}, code + "\n").out);
+        EXPECT_EQ(prompt3, python3) << limit;
+        EXPECT_EQ(depthIn(runToEnd("", kInteractive, lines).output), prompt3) << limit;
+    }
+    const HostDriver& d = runToEnd("", kInteractive, {"def g():\n", "    1 / 0\n", "\n", "g()\n"});
+    EXPECT_TRUE(d.output.contains("Traceback (most recent call last):\n"
+                                  "  File \"<console>\", line 1, in <module>\n"
+                                  "  File \"<console>\", line 2, in g\n"
+                                  "ZeroDivisionError: division by zero\n>>> "))
+        << d.output.constData();
+}
+
+// A quit hangs up every host; a spare that was hung up takes no later run.
+TEST_F(PyHostTest, AHungUpSpareTakesNoRun)
+{
+    CPyHostProcess::prepareSpare();
+    ASSERT_TRUE(testsupport::waitFor([] { return CPyHostProcess::sparePid() != 0; }));
+    const pid_t spare = CPyHostProcess::sparePid();
+    CPyHostProcess::hangUpAll();
+    const std::unique_ptr<CPyHostProcess> host = CPyHostProcess::take();
+    ASSERT_TRUE(host);
+    EXPECT_NE(host->pid(), spare);
 }
 
 TEST_F(PyHostTest, SpareEndsWhenTheAppGoes)

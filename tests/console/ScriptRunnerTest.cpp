@@ -10,9 +10,11 @@
 #include "platform/core/MainThread.h"
 
 #include "tests/support/TestSupport.h"
+#include "RunTree.h"
 
 #include <algorithm>
 #include <QImage>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QThread>
 
@@ -148,6 +150,23 @@ TEST_F(ScriptRunnerTest, StopEndsLoopsAndSleepsAndDropsLaterOutput)
     EXPECT_FALSE(CUseScriptForConsole::isEnterCharStartOrEnd());
     CUseScriptForConsole::startConsole(QStringLiteral("print('again')"), QString());
     EXPECT_TRUE(waitShown(QStringLiteral("again\n")));
+}
+
+// A stop (Ctrl+.) ends every process the run started, also those that left
+// its session or ignore SIGTERM, and the next run starts.
+TEST_F(ScriptRunnerTest, StopEndsEveryProcessOfTheRunAndTheNextRunStarts)
+{
+    QTemporaryDir notes;
+    ASSERT_TRUE(notes.isValid());
+    CUseScriptForConsole::startConsole(QString::fromUtf8(runtree::script(notes.path())), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("tree\n"))) << m_screen.shown.toStdString();
+    CUseScriptForConsole::closeUseScriptForConsole();
+    EXPECT_TRUE(testsupport::waitFor([&] { return runtree::alive(notes.path()).isEmpty(); }))
+        << runtree::alive(notes.path()).join(QStringLiteral(", ")).toStdString();
+    EXPECT_GE(runtree::noted(notes.path()), 5);
+    runtree::killAlive(notes.path());
+    CUseScriptForConsole::startConsole(QStringLiteral("print('next')"), QString());
+    EXPECT_TRUE(waitShown(QStringLiteral("next\n"))) << m_screen.shown.toStdString();
 }
 
 TEST_F(ScriptRunnerTest, InputAfterALongOutputIsArmedOnceItIsShown)
@@ -356,10 +375,10 @@ TEST_F(ScriptRunnerTest, OutputPastTheBoundIsPassedOverAndPaced)
 // its own host is ready.
 TEST_F(ScriptRunnerTest, ARunTakesTheSpareAndTheNextSpareStarts)
 {
-    // The process a run ran in.
+    // The host a run ran in (the supervisor that is its interpreter's parent).
     auto runPid = [this] {
         m_screen.shown.clear();
-        CUseScriptForConsole::startConsole(QStringLiteral("import os\nprint(os.getpid())"), QString());
+        CUseScriptForConsole::startConsole(QStringLiteral("import os\nprint(os.getppid())"), QString());
         EXPECT_TRUE(waitShown(QStringLiteral("\n")));
         EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
         return pid_t(m_screen.shown.trimmed().toLongLong());
