@@ -478,7 +478,9 @@ int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::ve
             || kind == CLanguageAnalysis::KindString || kind == CLanguageAnalysis::KindComment) {
             const QStringView text(s + start, end - start);
             const int type = CLanguageAnalysis::getType(kind, text, keyWords, objWords, &st.isClass, &st.isFunc);
-            CParserUnit unit(type, text.toString(), base + start, end - start, st.carried);
+            const bool keepsText = (kind != CLanguageAnalysis::KindString && kind != CLanguageAnalysis::KindComment)
+                || text.size() <= CLanguageAnalysis::kLongTokenUnits;
+            CParserUnit unit(type, keepsText ? text.toString() : QString(), base + start, end - start, st.carried);
             st.carried = (st.isClass || st.isFunc) ? indentationBefore(s, sBegin, start) : 0;
             if (kind == CLanguageAnalysis::KindString) {
                 for (int k = start; k < end - 1; ++k)

@@ -60,6 +60,11 @@ public:
     static void parser(CParserUnitList& list, qint64 rangeLocation, qint64 rangeLength, const QString& string,
                        qint64 changeLeng, qint64 needchangelocation);
 
+    // A string or comment longer than this keeps no copy of its text in its
+    // unit (its value is empty): an edit in a very long line re-makes its
+    // units at every key, and nothing reads such a value.
+    static constexpr qint64 kLongTokenUnits = 64 * 1024;
+
     // Empties the list and parses the whole text.
     static void parseWhole(CParserUnitList& list, const QString& text);
 

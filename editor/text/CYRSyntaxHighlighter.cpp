@@ -18,7 +18,7 @@ void CYRSyntaxHighlighter::highlightBlock(const QString& text)
     if (pos + block.length() < m_RecolourUntil)
         setCurrentBlockState(currentBlockState() == 1 ? 0 : 1);
 
-    if (text.isEmpty())
+    if (text.isEmpty() || m_Storage->inUncolouredLongLine(block))
         return;
     // Marks that are not shown: drawn in no colour.
     for (const auto& [at, length] : m_Storage->hiddenMarks()) {

@@ -22,10 +22,16 @@ constexpr qint64 kParseAtOnceUnits = 8 * 1024;
 constexpr qint64 kParseStepUnits = 16 * 1024;
 constexpr int kParseBudgetMs = 5;
 constexpr int kParseDelayMs = 30;
-constexpr int kColourAtMostUnits = 64 * 1024;
 // Paragraphs after an edit coloured at once; the rest of a longer re-made
 // range waits until shown.
 constexpr int kRecolourAtOnceBlocks = 200;
+
+// The paragraph after a break that cuts a line holds the cut character and
+// an id of the cut in its format. A paragraph made from it (a new line typed
+// in it) copies its format: a break is a cut only where the paragraph
+// before it holds another id. Undo brings a removed cut back with its format.
+constexpr int kCutIdProperty = QTextFormat::UserProperty + 40;
+constexpr int kCutCharacterProperty = QTextFormat::UserProperty + 41;
 
 qint64 countNewlines(QStringView text)
 {
@@ -73,11 +79,31 @@ QString CYRTextStorage::documentText(int from, int length) const
     c.setPosition(from);
     c.setPosition(from + length, QTextCursor::KeepAnchor);
     QString s = c.selectedText();
-    for (QChar& ch : s) {
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        QChar& ch = s[i];
+        if (ch == QChar::ParagraphSeparator && m_HasCuts) {
+            const QChar cut = cutCharacterAt(from + int(i));
+            if (!cut.isNull()) {
+                ch = cut;
+                continue;
+            }
+        }
         if (ch == QChar::ParagraphSeparator || ch == QChar::LineSeparator)
             ch = QLatin1Char('\n');
     }
     return s;
+}
+
+QChar CYRTextStorage::cutCharacterAt(int position) const
+{
+    const QTextBlock next = m_Document->findBlock(position + 1);
+    if (!next.isValid() || next.position() != position + 1)
+        return {};
+    const QTextBlockFormat format = next.blockFormat();
+    const int id = format.intProperty(kCutIdProperty);
+    if (id == 0 || next.previous().blockFormat().intProperty(kCutIdProperty) == id)
+        return {};
+    return QChar(char16_t(format.intProperty(kCutCharacterProperty)));
 }
 
 void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& added)
@@ -156,6 +182,19 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
         // when they are shown.
         const QTextBlock edited = m_Document->findBlock(from);
         const qint64 end = location + count;
+        if (inUncolouredLongLine(edited)) {
+            // A line too long to colour: the edited paragraph keeps the text
+            // colour, and the lines after it that the parse re-made get their
+            // colours when shown.
+            m_Highlighter->setRecolourUntil(-1);
+            const qint64 newline = m_Text.indexOf(QLatin1Char('\n'), from);
+            if (newline >= 0 && newline + 1 < end) {
+                markUncoloured(m_Document->findBlock(int(newline + 1)).blockNumber(),
+                               m_Document->findBlock(int(std::min<qint64>(end, length))).blockNumber());
+            }
+            emit unitsChanged(location, count);
+            return;
+        }
         QTextBlock limit = edited;
         for (int i = 0; i < kRecolourAtOnceBlocks && limit.isValid() && limit.position() < end; ++i)
             limit = limit.next();
@@ -346,10 +385,10 @@ void CYRTextStorage::appendText(const QString& text)
 {
     if (!m_Document || text.isEmpty())
         return;
-    appendJoined(text, true, nullptr);
+    appendJoined(text, true, true, nullptr);
 }
 
-void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const QTextCharFormat* format)
+void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutLongLines, const QTextCharFormat* format)
 {
     const bool plain = documentKeepsText(text);
     // Lines already in the last paragraph (the plain copy has a newline for
@@ -360,6 +399,10 @@ void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const 
     qsizetype paragraphStart = last.position() - m_Text.size();
     // The last space of the last paragraph in the appended text, if any.
     qsizetype lastSpace = -1;
+    std::vector<Cut> cuts;
+    // Whether the last paragraph holds the rest of a cut line: a cut line
+    // shares its paragraphs with no other line (it keeps the text colour).
+    bool inCutLine = continuesLine(last);
     QString shown = text;
     QChar* data = shown.data(); // detaches once
     for (qsizetype i = 0; i < shown.size(); ++i) {
@@ -367,6 +410,7 @@ void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const 
         if (ch == QLatin1Char('\r')) {
             // The document breaks the paragraph at CR and at CR LF.
             joined = 0;
+            inCutLine = false;
             if (i + 1 < shown.size() && data[i + 1] == QLatin1Char('\n'))
                 ++i;
             paragraphStart = i + 1;
@@ -374,7 +418,14 @@ void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const 
             continue;
         }
         if (ch == QLatin1Char('\n')) {
-            if (joined < kLinesPerOutputParagraph - 1 && i - paragraphStart < kUnitsPerOutputParagraph) {
+            bool join = joinLines && !inCutLine && joined < kLinesPerOutputParagraph - 1
+                && i - paragraphStart < kUnitsPerOutputParagraph;
+            if (join && cutLongLines) {
+                const qsizetype next = text.indexOf(QLatin1Char('\n'), i + 1);
+                join = (next < 0 ? text.size() : next) - (i + 1) < kUnitsPerLongLineParagraph;
+            }
+            inCutLine = false;
+            if (join) {
                 data[i] = QChar::LineSeparator;
                 ++joined;
                 m_JoinsLines = true;
@@ -385,7 +436,7 @@ void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const 
             }
             continue;
         }
-        if (!cutLongLines || !plain || i - paragraphStart < kUnitsPerLongLineParagraph) {
+        if (!cutLongLines || i - paragraphStart < kUnitsPerLongLineParagraph) {
             if (ch == QLatin1Char(' '))
                 lastSpace = i;
             continue;
@@ -394,10 +445,13 @@ void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const 
         // the last space of the paragraph's second half, else for this
         // character (never half of a pair), which the view draws itself.
         qsizetype at = i;
-        if (lastSpace > paragraphStart + kUnitsPerLongLineParagraph / 2)
+        // (lastSpace is -1 for none; a paragraph begun by an earlier append
+        // starts before 0.)
+        if (lastSpace >= 0 && lastSpace > paragraphStart + kUnitsPerLongLineParagraph / 2)
             at = lastSpace;
         else if (ch.isSurrogate())
             continue;
+        cuts.push_back({at, text.at(at)});
         data[at] = QChar::ParagraphSeparator;
         if (text.at(at) != QLatin1Char(' ') && !m_DrawsCutCharacters) {
             // The lines keep room at their end for the character the view
@@ -408,11 +462,12 @@ void CYRTextStorage::appendJoined(const QString& text, bool cutLongLines, const 
             m_Document->setDefaultTextOption(option);
         }
         joined = 0;
+        inCutLine = true;
         paragraphStart = at + 1;
         lastSpace = at < i && ch == QLatin1Char(' ') ? i : -1;
         m_JoinsLines = true;
     }
-    appendDeferred(shown, plain ? &text : nullptr, format);
+    appendDeferred(shown, plain ? &text : nullptr, format, nullptr, cuts);
     setUnlaidLineCounts(last.blockNumber());
 }
 
@@ -420,8 +475,9 @@ void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* 
 {
     if (!m_Document || text.isEmpty())
         return;
-    if (joinLines && documentKeepsText(text))
-        appendJoined(text, false, format);
+    const bool plain = documentKeepsText(text);
+    if (!format || (plain && joinLines))
+        appendJoined(text, joinLines && plain, !format, format);
     else
         appendDeferred(text, documentKeepsText(text) ? &text : nullptr, format);
     // The start of a file is what is shown first: it gets its colours at
@@ -458,19 +514,40 @@ void CYRTextStorage::appendFileBreak(const QTextBlockFormat& format)
 // Inserts at the end with the highlighter deaf: the new paragraphs wait for
 // their colours (colourBlock) and a long text for its parse.
 void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
-                                    const QTextBlockFormat* blockFormat)
+                                    const QTextBlockFormat* blockFormat, const std::vector<Cut>& cuts)
 {
     m_Deferring = true;
     m_AppendedText = plain;
     setHighlighterFollows(false);
     QTextCursor c(m_Document);
     c.movePosition(QTextCursor::End);
-    if (blockFormat)
+    auto insert = [&](const QString& piece) {
+        if (format)
+            c.insertText(piece, *format);
+        else
+            c.insertText(piece);
+    };
+    if (blockFormat) {
         c.insertBlock(*blockFormat, format ? *format : QTextCharFormat());
-    else if (format)
-        c.insertText(shown, *format);
-    else
-        c.insertText(shown);
+    } else if (cuts.empty()) {
+        insert(shown);
+    } else {
+        // One change for the document: the cuts' paragraphs are marked as
+        // they are made.
+        m_HasCuts = true;
+        c.beginEditBlock();
+        qsizetype from = 0;
+        for (const Cut& cut : cuts) {
+            insert(shown.mid(from, cut.at - from));
+            QTextBlockFormat marked = c.blockFormat();
+            marked.setProperty(kCutIdProperty, ++m_LastCutId);
+            marked.setProperty(kCutCharacterProperty, int(cut.character.unicode()));
+            c.insertBlock(marked, format ? *format : c.charFormat());
+            from = cut.at + 1;
+        }
+        insert(shown.mid(from));
+        c.endEditBlock();
+    }
     setHighlighterFollows(true);
     m_AppendedText = nullptr;
     m_Deferring = false;
@@ -549,14 +626,24 @@ QChar CYRTextStorage::cutCharacterAfter(const QTextBlock& block) const
     return m_Text.at(at);
 }
 
-qint64 CYRTextStorage::cutLineLength(const QTextBlock& block) const
+bool CYRTextStorage::inUncolouredLongLine(const QTextBlock& block) const
 {
-    qint64 at = -1;
-    if (continuesLine(block))
-        at = block.position() - 1;
-    else if (!cutCharacterAfter(block).isNull())
-        at = block.position() + block.length() - 1;
-    return at < 0 ? 0 : lineRangeAt(at).second;
+    if (!block.isValid())
+        return false;
+    if (block.length() > kColourAtMostUnits)
+        return true;
+    if (!m_JoinsLines || (!continuesLine(block) && cutCharacterAfter(block).isNull()))
+        return false;
+    // The line's length up to the bound, from the paragraph both ways.
+    const qint64 n = m_Text.size();
+    const qint64 begin = block.position();
+    const qint64 end = std::min<qint64>(n, begin + block.length() - 1);
+    qint64 length = end - begin;
+    for (qint64 i = begin - 1; i >= 0 && length <= kColourAtMostUnits && m_Text.at(i) != QLatin1Char('\n'); --i)
+        ++length;
+    for (qint64 i = end; i < n && length <= kColourAtMostUnits && m_Text.at(i) != QLatin1Char('\n'); ++i)
+        ++length;
+    return length > kColourAtMostUnits;
 }
 
 bool CYRTextStorage::hasCutLineIn(qint64 from, qint64 to) const
@@ -583,7 +670,7 @@ void CYRTextStorage::colourBlock(const QTextBlock& block)
         m_Uncoloured.clear();
     // Colours lay the paragraph out again: a very long output line stays in
     // the text colour, also where it is cut into several paragraphs.
-    if (block.length() > kColourAtMostUnits || cutLineLength(block) > kColourAtMostUnits)
+    if (inUncolouredLongLine(block))
         return;
     m_Colouring = true;
     m_Highlighter->setRecolourUntil(-1); // this paragraph only

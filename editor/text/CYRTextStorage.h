@@ -60,10 +60,11 @@ public:
     // still see one line.
     void appendText(const QString& text);
     // Appends text as a file's content: like appendText, parsed and coloured
-    // behind the display when it is long, but no line is cut, and its lines
-    // stay paragraphs unless joinLines (a long text costs far fewer
-    // paragraphs joined, as appendText joins them). With a format the
-    // characters take it (a picture's placeholder).
+    // behind the display when it is long, and its lines stay paragraphs
+    // unless joinLines (a long text costs far fewer paragraphs joined, as
+    // appendText joins them). A line longer than kUnitsPerLongLineParagraph
+    // is cut as appendText cuts it, unless a format is given (the characters
+    // take it: a picture's placeholder, a note's text).
     void appendFileText(const QString& text, const QTextCharFormat* format = nullptr, bool joinLines = false);
     // Appends the next piece of a long text, text[from, ...), of at most
     // maxUnits: up to the last line end in it, or (a line longer than
@@ -99,6 +100,10 @@ public:
     bool drawsCutCharacters() const { return m_DrawsCutCharacters; }
     // Whether a line is cut between the positions.
     bool hasCutLineIn(qint64 from, qint64 to) const;
+    // Whether the paragraph belongs to a cut line longer than kColourAtMostUnits:
+    // such a line keeps the text colour (colours lay out its paragraphs again).
+    bool inUncolouredLongLine(const QTextBlock& block) const;
+    static constexpr qsizetype kColourAtMostUnits = 64 * 1024;
     // Counts the joined lines of each paragraph not laid out (after the
     // layout dropped them all, as a new width does).
     void recountUnlaidLines() { setUnlaidLineCounts(0); }
@@ -147,17 +152,24 @@ private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     QString documentText(int from, int length) const;
     void setHighlighterFollows(bool follows);
-    void appendJoined(const QString& text, bool cutLongLines, const QTextCharFormat* format);
+    // A cut of a long line: where its paragraph break stands in the appended
+    // text and the character of the line it stands for.
+    struct Cut {
+        qsizetype at;
+        QChar character;
+    };
+    void appendJoined(const QString& text, bool joinLines, bool cutLongLines, const QTextCharFormat* format);
     void appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
-                        const QTextBlockFormat* blockFormat = nullptr);
+                        const QTextBlockFormat* blockFormat = nullptr, const std::vector<Cut>& cuts = {});
+    // The character a paragraph break at the position stands for when it
+    // cuts a line; null for a line end.
+    QChar cutCharacterAt(int position) const;
     void markUncoloured(int fromBlock, int toBlock);
     void followBlockCount(int from);
     void setUnlaidLineCounts(int fromBlock);
     void replaceText(qint64 from, qint64 removed, const QString& added);
     void parseStep(qint64 units);
     void editBeforeWaiting(qint64 from, qint64 removed, qint64 added);
-    // The length of the cut line the paragraph belongs to (0 for none).
-    qint64 cutLineLength(const QTextBlock& block) const;
     void onParseTimer();
 
     bool m_IsUseWordColor = true;
@@ -188,6 +200,10 @@ private:
     bool m_ParseHeld = false;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
+    // Whether a line was ever cut (paragraph breaks read back from the
+    // document may stand for a character).
+    bool m_HasCuts = false;
+    int m_LastCutId = 0;
     // Lines before each paragraph, valid for the first m_FirstLinesValid.
     std::vector<qint64> m_FirstLines;
     int m_FirstLinesValid = 0;

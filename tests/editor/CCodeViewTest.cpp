@@ -515,6 +515,111 @@ TEST_F(CodeView, ALongOutputLineIsCutIntoParagraphsAndStaysOneLine)
     }
 }
 
+// A line without spaces that goes on over several appends is cut where it
+// reaches the bound, also in an append that did not begin it.
+TEST_F(CodeView, ALineGoingOnOverAppendsIsCutAtTheBound)
+{
+    for (const int first : {3000, 6000}) {
+        SCOPED_TRACE(first);
+        ShownView shown;
+        CYRTextStorage* storage = shown.tv()->syntaxTextStorage();
+        const QString line = QString(first, QLatin1Char('x')) + QString(9000, QLatin1Char('y'));
+        storage->appendText(line.left(first));
+        storage->appendText(line.mid(first));
+        EXPECT_EQ(shown.view->text(), line);
+        const QTextBlock head = shown.tv()->document()->firstBlock();
+        EXPECT_EQ(head.length(), CYRTextStorage::kUnitsPerLongLineParagraph + 1);
+        EXPECT_EQ(storage->cutCharacterAfter(head), line.at(CYRTextStorage::kUnitsPerLongLineParagraph));
+    }
+}
+
+// A file's long line is cut into paragraphs as an output line is, and stays
+// one line of the file through typed keys, new lines, removed cut
+// characters, a typed selection over a cut, their undo and their redo. It
+// keeps the text colour; the lines around it are coloured.
+TEST_F(CodeView, AFilesLongLineIsCutAndEditsKeepItsText)
+{
+    QString spaced;
+    while (spaced.size() < 150000)
+        spaced += QStringLiteral("word_%1 + ").arg(spaced.size());
+    struct Case {
+        const char* what;
+        QString line;
+    };
+    const Case cases[] = {
+        {"spaces", QStringLiteral("y = ") + spaced + QStringLiteral("1")},
+        {"no space", QStringLiteral("x = \"") + QString(150000, QLatin1Char('a')) + QStringLiteral("\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ShownView shown;
+        CUITextViewHighlighting* tv = shown.tv();
+        CYRTextStorage* storage = tv->syntaxTextStorage();
+        QTextDocument* doc = tv->document();
+        const QString original = QStringLiteral("import os\n") + c.line + QStringLiteral("\nafter = 1\n");
+        // As a file is loaded: no step to undo.
+        doc->setUndoRedoEnabled(false);
+        shown.view->setText(original);
+        doc->setUndoRedoEnabled(true);
+        EXPECT_EQ(shown.view->text(), original);
+        EXPECT_EQ(storage->lineCount(), 4);
+        int cuts = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            EXPECT_LE(b.length(), 2 * CYRTextStorage::kUnitsPerLongLineParagraph) << b.blockNumber();
+            cuts += storage->cutCharacterAfter(b).isNull() ? 0 : 1;
+        }
+        EXPECT_GE(cuts, 10);
+
+        storage->ensureColoured();
+        const qsizetype lineAt = original.indexOf(c.line);
+        EXPECT_FALSE(doc->firstBlock().layout()->formats().isEmpty());
+        EXPECT_FALSE(doc->lastBlock().previous().layout()->formats().isEmpty());
+        for (QTextBlock b = doc->findBlock(int(lineAt)); b.position() < lineAt + c.line.size(); b = b.next())
+            EXPECT_TRUE(b.layout()->formats().isEmpty()) << b.blockNumber();
+
+        // Cuts by their position in the text.
+        auto cutAfter = [&](int paragraph) {
+            const QTextBlock b = doc->findBlockByNumber(paragraph);
+            EXPECT_FALSE(storage->cutCharacterAfter(b).isNull()) << paragraph;
+            return int(b.position() + b.length() - 1);
+        };
+        QString expected = original;
+        auto edit = [&](int at, int removed, const QString& added) {
+            tv->replaceRange_withText(at, removed, added);
+            expected.replace(at, removed, added);
+            ASSERT_EQ(shown.view->text(), expected) << at << " " << removed << " " << added.toStdString();
+        };
+        const int lineEnd = int(lineAt + c.line.size());
+        // A key typed at the end of the line, as a user types it.
+        tv->setSelectedRange(lineEnd, 0);
+        QTest::keyClick(tv, Qt::Key_B);
+        expected.insert(lineEnd, QLatin1Char('b'));
+        ASSERT_EQ(shown.view->text(), expected);
+        edit(cutAfter(1) + 1, 0, QStringLiteral("\n"));   // a new line just after a cut
+        edit(cutAfter(4) - 20, 0, QStringLiteral("\n"));  // and inside a cut paragraph
+        edit(cutAfter(5) - 30, 0, QStringLiteral("z"));
+        edit(cutAfter(6), 1, QString());                  // a cut character removed
+        const int seventh = cutAfter(7);
+        edit(seventh - 3, 6, QStringLiteral("Z"));        // a selection over a cut typed over
+        const int next = cutAfter(8);
+        edit(next - 40, 0, QStringLiteral("\n"));         // a new line in a paragraph,
+        edit(next + 1, 1, QString());                     // the cut after it removed,
+        edit(next - 40, 1, QString());                    // and the new line removed
+        edit(cutAfter(9) + 1, 0, QStringLiteral("(q)\n"));
+
+        // Undo takes the file back to its text, redo to the edited one.
+        while (doc->isUndoAvailable()) {
+            doc->undo();
+            ASSERT_EQ(doc->characterCount() - 1, shown.view->text().size());
+        }
+        EXPECT_EQ(shown.view->text(), original);
+        while (doc->isRedoAvailable())
+            doc->redo();
+        EXPECT_EQ(shown.view->text(), expected);
+        EXPECT_EQ(storage->lineCount(), expected.count(QLatin1Char('\n')) + 1);
+    }
+}
+
 // Where a wrapped line may begin, marked by '|' in each case.
 TEST(CodeLineStarts, BetweenWordsOfCodeNeverInsideNamesNumbersOrStrings)
 {

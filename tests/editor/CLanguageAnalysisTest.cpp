@@ -14,7 +14,8 @@ Units unitsOf(const QString& text)
     CLanguageAnalysis::parseWhole(list, text);
     Units out;
     for (const CParserUnit& u : list.toList()) {
-        EXPECT_EQ(text.mid(u.location(), u.length()), u.value());
+        const bool long_ = (u.type() == 1 || u.type() == 3) && u.length() > CLanguageAnalysis::kLongTokenUnits;
+        EXPECT_EQ(long_ ? QString() : text.mid(u.location(), u.length()), u.value());
         out.emplace_back(u.type(), u.value());
     }
     return out;

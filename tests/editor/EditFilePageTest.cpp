@@ -45,6 +45,9 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimer>
 
 #include <gtest/gtest.h>
@@ -231,6 +234,57 @@ TEST_F(EditFilePage, ALongTextJoinsItsLinesAndIsSavedLineForLine)
     EXPECT_TRUE(page->m_EnterTextView()->text() == expected);
     EXPECT_TRUE(page->doAutoSave());
     EXPECT_TRUE(testsupport::readFile(path) == expected.toUtf8());
+}
+
+// A file of one long line, with and without spaces, put in at once or by
+// steps, opens with the line cut into short paragraphs; the next line is
+// coloured, a key typed at the end of the long line lands there, and the
+// file is saved with the same text plus that key.
+TEST_F(EditFilePage, AFileOfOneLongLineOpensTakesAKeyAndIsSavedAsItWas)
+{
+    struct Case {
+        const char* what;
+        qsizetype units;
+        QByteArray word;
+        QByteArray newline;
+    };
+    const Case cases[] = {
+        {"no space", 300000, "aaaaaa", "\n"},
+        {"spaces", 300000, "ab cd ", "\n"},
+        {"no space, CR LF", 300000, "aaaaaa", "\r\n"},
+        {"no space, by steps", CEditFileController::kTextAtOnceUnits + 1000, "aaaaaa", "\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray line = "x = \"";
+        while (line.size() < c.units)
+            line += c.word;
+        line += "\"";
+        const QByteArray rest = "\nprint(x)\n";
+        QByteArray bytes = line + rest;
+        bytes.replace("\n", c.newline);
+        const QString path = file(QStringLiteral("line.py"), bytes);
+        CEditFileController* page = open(path, true);
+        ASSERT_NE(page, nullptr);
+        CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+        CYRTextStorage* storage = view->syntaxTextStorage();
+        QTextDocument* doc = view->document();
+        EXPECT_TRUE(page->m_EnterTextView()->text() == QString::fromLatin1(line + rest));
+        EXPECT_GT(doc->blockCount(), 10);
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+            ASSERT_LE(b.length(), 2 * CYRTextStorage::kUnitsPerLongLineParagraph) << b.blockNumber();
+        storage->ensureColoured();
+        EXPECT_FALSE(doc->findBlock(int(line.size()) + 1).layout()->formats().isEmpty()) << "print is coloured";
+
+        view->setSelectedRange(line.size(), 0);
+        QTest::keyClick(view, Qt::Key_B);
+        const QByteArray expected = line + "b" + rest;
+        EXPECT_TRUE(page->m_EnterTextView()->text() == QString::fromLatin1(expected));
+        EXPECT_TRUE(page->doAutoSave());
+        EXPECT_TRUE(testsupport::readFile(path) == expected);
+        page->gotoBack();
+        ASSERT_TRUE(gone());
+    }
 }
 
 TEST_F(EditFilePage, ReadOnlyPageNeitherEditsNorSaves)

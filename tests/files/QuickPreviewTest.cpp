@@ -2,6 +2,7 @@
 // kind shows, and moving between them by dragging and by the arrow keys.
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
 #include "files/screens/CQLPreviewController.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "app/CAppScreens.h"
@@ -24,6 +25,7 @@
 #include <QProcess>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextDocument>
 #include <QTextLayout>
 
 #include "platform/widgets/Label.h"
@@ -230,6 +232,21 @@ TEST_F(QuickPreviewTest, EachKindShowsAsItselfOrElseItsInformation)
     window->shot("preview-pdf-pad");
     preview->showItem(int(preview->m_Files().indexOf(folder + "/data.bin")));
     window->shot("preview-info-pad");
+}
+
+// A file of one long line shows whole, cut into short paragraphs.
+TEST_F(QuickPreviewTest, AFileOfOneLongLineShowsInShortParagraphs)
+{
+    const QByteArray line = "x = \"" + QByteArray(300000, 'a') + "\"\n";
+    ASSERT_TRUE(testsupport::writeFile(folder + "/line.py", line));
+    open(folder + "/line.py");
+    auto* code = dynamic_cast<CLineNumTextView*>(preview->currentView());
+    ASSERT_TRUE(code);
+    EXPECT_TRUE(code->text() == QString::fromLatin1(line));
+    const QTextDocument* doc = code->getTextView()->document();
+    EXPECT_GT(doc->blockCount(), 10);
+    for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next())
+        ASSERT_LE(b.length(), 2 * CYRTextStorage::kUnitsPerLongLineParagraph) << b.blockNumber();
 }
 
 // A film alone in its folder is titled by its name: there is nothing to
