@@ -56,5 +56,5 @@ QString CDisHTTPUseConnection::entryHtml(const QString& subPath, const QString& 
                           "<span style=\" width:40%;\" class=\"name\"><A HREF=\"\" onclick=\"requestfile('%2');return false;\">%3</A></span>"
                           "<span  style=\" width:30%;\">%4</span><span style=\" width:20%;\">%5</span></li>\n")
         .arg(kIconPath + iconFileName(name, isDir), getNextSubPath(subPath, name, isDir), htmlEscaped(name),
-             lastChange(full), prettySize(full));
+             lastChange(full, isLinkOut(full)), prettySize(full, isLinkOut(full)));
 }
