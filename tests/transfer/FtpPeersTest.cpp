@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <string>
 #include <vector>
 
 namespace {
@@ -42,6 +43,14 @@ protected:
     {
         return testsupport::run(QStringLiteral("curl"),
                                 QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("60")} + args);
+    }
+    // The same as readable lines, for messages.
+    static std::vector<std::string> lines(const QMap<QString, QByteArray>& files)
+    {
+        std::vector<std::string> out;
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+            out.push_back('"' + it.key().toStdString() + "\": " + it.value().left(20).toStdString());
+        return out;
     }
     // Every file below a folder, relative path -> bytes.
     static QMap<QString, QByteArray> tree(const QString& root)
@@ -284,7 +293,7 @@ TEST_F(FtpPeers, FtplibCommandsActOnTheExactName)
     }
     after.insert(QStringLiteral("my   report -final.txt"), after.take(QStringLiteral("my  report.txt")));
     after.insert(QStringLiteral("new  folder/in -side.txt"), after.take(QStringLiteral("in -side.txt")));
-    EXPECT_EQ(tree(folder()), after);
+    EXPECT_EQ(lines(tree(folder())), lines(after));
 }
 
 TEST_F(FtpPeers, LftpActsOnTheExactName)
@@ -312,7 +321,7 @@ TEST_F(FtpPeers, LftpActsOnTheExactName)
         {QStringLiteral("draft"), "D"},
         {QStringLiteral("new  folder -x/中文 -终稿.txt"), "two spaces"},
     };
-    EXPECT_EQ(tree(folder()), after);
+    EXPECT_EQ(lines(tree(folder())), lines(after));
 }
 
 // A client killed in the middle of an upload leaves the existing file as it

@@ -659,6 +659,17 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     options.failedLoginWait = waits.hook();
     server.reset();
     startServer(options);
+    // However the test ends, the checks end and the server stops before
+    // what they use goes.
+    struct Stop {
+        QSemaphore& checks;
+        std::unique_ptr<CFtpUseServer>& server;
+        ~Stop()
+        {
+            checks.release(1000);
+            server.reset();
+        }
+    } stop{guessesMayEnd, server};
 
     FtpTestClient user(server->listeningPort());
     EXPECT_EQ(user.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
@@ -670,15 +681,17 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
         EXPECT_EQ(guessers.back()->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
         guessers.back()->sendRaw(QStringLiteral("PASS guess-%1\r\n").arg(i).toLatin1());
     }
+    ASSERT_TRUE(testsupport::waitFor([&] { return guessesChecked > 0; }));
+    EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    // Every worker is held by a guess, and the server still answers.
     ASSERT_TRUE(testsupport::waitFor([&] { return guessesChecked == CFtpUseServer::kLoginWorkers; }));
-    // Every worker is held by a guess, and the server answers.
     EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     EXPECT_EQ(user.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
     for (auto& guesser : guessers)
         EXPECT_TRUE(nothingToRead(*guesser));
 
     // The checks end; each failure waits before it is told.
-    guessesMayEnd.release(1000);
+    guessesMayEnd.release(100);
     ASSERT_TRUE(testsupport::waitFor([&] { return waits.count() == 8; }));
     EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     for (auto& guesser : guessers)
