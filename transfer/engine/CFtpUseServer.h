@@ -58,8 +58,10 @@ public:
     // after kLoginFailuresMax of them: passwords cannot be tried at speed.
     static constexpr int kFailedLoginDelayMs = 1000;
     static constexpr int kLoginFailuresMax = 3;
-    // Login checks that run at once; the others wait their turn.
-    static constexpr int kLoginWorkers = 2;
+    // Login checks that run at once; the others wait their turn. One: many
+    // guessing clients together try no faster than the hash allows, and
+    // take at most one core from the app.
+    static constexpr int kLoginWorkers = 1;
 
     // Listens at once; see isListening() and listenError().
     CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options);
