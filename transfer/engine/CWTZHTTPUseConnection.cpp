@@ -235,12 +235,13 @@ QString CWTZHTTPUseConnection::columnHeadsHtml() const
 
 QString CWTZHTTPUseConnection::entryHtml(const QString& subPath, const QString& name, const QString& full, bool isDir) const
 {
+    const bool linkOut = isLinkOut(full);
     return QStringLiteral("<li><span style=\" width:10%;\" class=\"filesimg\"><div><img src=\"%1\"></div></span>"
                           "<span style=\" width:35%;\" class=\"name\"><A HREF=\"\" onclick=\"requestfile('%2');return false;\">%3</A></span>"
                           "<span  style=\" width:25%;\">%4</span><span style=\" width:20%;\">%5</span>"
                           "<span style=\" width:10%;\" class=\"del\"><a onclick=\"doDelete('%6')\">%7</a></span></li>\n")
         .arg(kIconPath + iconFileName(name, isDir), getNextSubPath(subPath, name, isDir), htmlEscaped(name),
-             lastChange(full, isLinkOut(full)), prettySize(full, isLinkOut(full)), scriptName(name), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("delete"))));
+             lastChange(full, linkOut), prettySize(full, linkOut), scriptName(name), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("delete"))));
 }
 
 QString CWTZHTTPUseConnection::toolsHtml(const QString& here) const
