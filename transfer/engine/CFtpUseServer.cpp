@@ -14,8 +14,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QFuture>
+#include <QHostAddress>
 #include <QLocale>
 #include <QPromise>
 #include <QThread>
