@@ -57,6 +57,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     options.listenAddress = QStringLiteral("127.0.0.1");
     options.user = QStringLiteral("u");
     options.passwordHash = oneRoundHash(QStringLiteral("p"));
+    // A failed login is told at once: a wait would only slow the fuzzing.
+    options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
     g_server = new CFtpUseServer(0, g_box + QStringLiteral("/served"), nullptr, options);
     if (!g_server->isListening())
         fuzzsupport::fail("the server does not listen");

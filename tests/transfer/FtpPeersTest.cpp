@@ -6,10 +6,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,14 @@ protected:
     {
         return testsupport::run(QStringLiteral("curl"),
                                 QStringList{QStringLiteral("-sS"), QStringLiteral("--max-time"), QStringLiteral("60")} + args);
+    }
+    // The same as readable lines, for messages.
+    static std::vector<std::string> lines(const QMap<QString, QByteArray>& files)
+    {
+        std::vector<std::string> out;
+        for (auto it = files.constBegin(); it != files.constEnd(); ++it)
+            out.push_back('"' + it.key().toStdString() + "\": " + it.value().left(20).toStdString());
+        return out;
     }
     // Every file below a folder, relative path -> bytes.
     static QMap<QString, QByteArray> tree(const QString& root)
@@ -146,6 +158,172 @@ TEST_F(FtpPeers, LftpMirrorsBothWaysWithChineseAndEmojiNames)
     EXPECT_EQ(tree(local(QStringLiteral("down"))), upload);
 }
 
+namespace {
+
+// One step of a session driven through ftplib: the command, the name as
+// sent, the bytes of a STOR, and the start of the reply wanted.
+struct NameStep {
+    const char* command;
+    QString name;
+    QByteArray data;
+    const char* reply;
+};
+
+// Runs the steps through ftplib (GB 18030 on the wire); the reply of each
+// (for RETR and LIST, the reply, a line feed and the data).
+QStringList ftplibReplies(quint16 port, const std::vector<NameStep>& steps)
+{
+    QJsonArray list;
+    for (const NameStep& step : steps)
+        list.append(QJsonArray{QString::fromLatin1(step.command), step.name, QString::fromLatin1(step.data.toBase64())});
+    const QString code = QStringLiteral(R"(
+import base64, ftplib, io, json, sys
+ftp = ftplib.FTP()
+ftp.encoding = 'gb18030'
+ftp.connect('127.0.0.1', int(sys.argv[1]), timeout=30)
+ftp.login()
+out = []
+for command, name, data in json.loads(sys.stdin.buffer.read()):
+    try:
+        if command == 'STOR':
+            out.append(ftp.storbinary('STOR ' + name, io.BytesIO(base64.b64decode(data))))
+        elif command == 'RETR':
+            got = io.BytesIO()
+            reply = ftp.retrbinary('RETR ' + name, got.write)
+            out.append(reply + '\n' + got.getvalue().decode('gb18030'))
+        elif command == 'LIST':
+            lines = []
+            reply = ftp.retrlines('LIST ' + name, lines.append)
+            out.append(reply + '\n' + '\n'.join(lines))
+        elif command == 'RAW':
+            # A line ftplib would refuse to send.
+            ftp.sock.sendall(name.encode('gb18030'))
+            out.append(ftp.getresp())
+        else:
+            out.append(ftp.sendcmd(command + ' ' + name))
+    except ftplib.Error as e:
+        out.append(str(e))
+ftp.quit()
+print(json.dumps(out))
+)");
+    const testsupport::ProcessResult result =
+        testsupport::python(code, {QString::number(port)}, QJsonDocument(list).toJson(QJsonDocument::Compact));
+    QStringList replies;
+    for (const QJsonValue& reply : QJsonDocument::fromJson(result.out).array())
+        replies.append(reply.toString());
+    if (replies.size() != qsizetype(steps.size()))
+        ADD_FAILURE() << "ftplib: " << result.err.constData();
+    return replies;
+}
+
+} // namespace
+
+// Every command acts on the name exactly as sent: spaces, words that begin
+// with "-" and GB 18030 names stay as they are; only LIST drops its option
+// words. A name with a control character is refused and changes nothing.
+TEST_F(FtpPeers, FtplibCommandsActOnTheExactName)
+{
+    const QMap<QString, QByteArray> before{
+        {QStringLiteral("notes"), "N"},
+        {QStringLiteral("my report.txt"), "M"},
+        {QStringLiteral("draft"), "D"},
+        {QStringLiteral("draft -old.txt"), "DO"},
+        {QStringLiteral("a.txt"), "A"},
+    };
+    ASSERT_TRUE(QFile::remove(file(QStringLiteral("big.bin"))));
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        ASSERT_TRUE(testsupport::writeFile(file(it.key()), it.value()));
+    const QString nul(QChar(0));
+    const std::vector<NameStep> steps{
+        {"STOR", QStringLiteral("notes -v2.txt"), "v2", "226 "},
+        {"STOR", QStringLiteral("my  report.txt"), "two spaces", "226 "},
+        {"STOR", QStringLiteral(" lead.txt"), "lead", "226 "},
+        {"STOR", QStringLiteral("trail.txt "), "trail", "226 "},
+        {"STOR", QStringLiteral("-dash.txt"), "dash", "226 "},
+        {"STOR", QStringLiteral("中文 报告 -终稿.txt"), "gb", "226 "},
+        {"STOR", QStringLiteral("𠀀 € ½.txt"), "four bytes", "226 "},
+        {"STOR", QStringLiteral("back\\slash %1 *?.txt"), "odd", "226 "},
+        {"DELE", QStringLiteral("draft -old.txt"), {}, "250 "},
+        {"DELE", QStringLiteral("draft -old.txt"), {}, "550 "},
+        {"RNFR", QStringLiteral("my  report.txt"), {}, "350 "},
+        {"RNTO", QStringLiteral("my   report -final.txt"), {}, "250 "},
+        {"MKD", QStringLiteral("new  folder"), {}, "250 "},
+        {"CWD", QStringLiteral("new  folder"), {}, "250 "},
+        {"PWD", {}, {}, "257 \"/new  folder/\""},
+        {"STOR", QStringLiteral("in -side.txt"), "inside", "226 "},
+        {"CWD", QStringLiteral("/"), {}, "250 "},
+        {"SIZE", QStringLiteral("notes -v2.txt"), {}, "213 2"},
+        {"SIZE", QStringLiteral("notes -v2"), {}, "550 "},
+        {"RETR", QStringLiteral("中文 报告 -终稿.txt"), {}, "226 Transfer complete.\ngb"},
+        {"LIST", QStringLiteral("-la new  folder"), {}, "226 "},
+        // Control characters: refused, nothing written, removed or renamed.
+        {"STOR", QStringLiteral("a.txt") + nul + QStringLiteral(".bak"), "nul", "501 "},
+        {"STOR", QStringLiteral("tab\t.txt"), "tab", "501 "},
+        {"STOR", QStringLiteral("del\x7f"), "del", "501 "},
+        {"STOR", QStringLiteral("nel") + QChar(0x85), "nel", "501 "},
+        {"DELE", QStringLiteral("draft") + nul, {}, "501 "},
+        {"DELE", QStringLiteral("draft\x01"), {}, "501 "},
+        {"MKD", QStringLiteral("made\x1b[31m"), {}, "501 "},
+        {"CWD", QStringLiteral("new  folder") + nul, {}, "501 "},
+        {"SIZE", QStringLiteral("a.txt") + nul, {}, "501 "},
+        {"RETR", QStringLiteral("a.txt") + nul, {}, "501 "},
+        {"RNFR", QStringLiteral("a.txt\x02"), {}, "501 "},
+        {"RNFR", QStringLiteral("a.txt"), {}, "350 "},
+        {"RNTO", QStringLiteral("b") + nul + QStringLiteral(".txt"), {}, "501 "},
+        {"RAW", QStringLiteral("RNTO a\rb.txt\r\n"), {}, "501 "},
+        {"RAW", QStringLiteral("DELE a.txt\r\r\n"), {}, "501 "},
+        {"PWD", {}, {}, "257 \"/\""},
+    };
+    const QStringList replies = ftplibReplies(server->listeningPort(), steps);
+    ASSERT_EQ(replies.size(), qsizetype(steps.size()));
+    for (size_t i = 0; i < steps.size(); ++i)
+        EXPECT_TRUE(replies[qsizetype(i)].startsWith(QString::fromUtf8(steps[i].reply)))
+            << steps[i].command << " '" << steps[i].name.toStdString() << "': " << replies[qsizetype(i)].toStdString();
+    for (size_t i = 0; i < steps.size(); ++i) {
+        if (QByteArray(steps[i].command) == "LIST") {
+            EXPECT_TRUE(replies[qsizetype(i)].endsWith(QStringLiteral(" in -side.txt"))) << replies[qsizetype(i)].toStdString();
+        }
+    }
+
+    QMap<QString, QByteArray> after = before;
+    after.remove(QStringLiteral("draft -old.txt"));
+    for (const NameStep& step : steps) {
+        if (QByteArray(step.command) == "STOR" && QByteArray(step.reply) == "226 ")
+            after.insert(step.name, step.data);
+    }
+    after.insert(QStringLiteral("my   report -final.txt"), after.take(QStringLiteral("my  report.txt")));
+    after.insert(QStringLiteral("new  folder/in -side.txt"), after.take(QStringLiteral("in -side.txt")));
+    EXPECT_EQ(lines(tree(folder())), lines(after));
+}
+
+TEST_F(FtpPeers, LftpActsOnTheExactName)
+{
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("notes")), "N"));
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("my report.txt")), "M"));
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("draft")), "D"));
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("draft -old.txt")), "DO"));
+    ASSERT_TRUE(testsupport::writeFile(local(QStringLiteral("v2")), "v2"));
+    ASSERT_TRUE(testsupport::writeFile(local(QStringLiteral("two")), "two spaces"));
+    const QString script = QStringLiteral(
+        "set net:max-retries 1; set net:timeout 20; set ftp:charset gb18030; set file:charset utf-8; "
+        "set ftp:use-site-chmod no; "
+        "put %1 -o 'notes -v2.txt'; put %2 -o 'my  report.txt'; rm 'draft -old.txt'; "
+        "mkdir 'new  folder -x'; mv 'my  report.txt' 'new  folder -x/中文 -终稿.txt'; bye")
+                               .arg(local(QStringLiteral("v2")), local(QStringLiteral("two")));
+    const testsupport::ProcessResult result =
+        testsupport::run(QStringLiteral("lftp"), {QStringLiteral("-c"), QStringLiteral("open -u anonymous,x %1; %2").arg(url(), script)});
+    EXPECT_EQ(result.exitCode, 0) << result.err.constData() << result.out.constData();
+    const QMap<QString, QByteArray> after{
+        {QStringLiteral("big.bin"), big},
+        {QStringLiteral("notes"), "N"},
+        {QStringLiteral("notes -v2.txt"), "v2"},
+        {QStringLiteral("my report.txt"), "M"},
+        {QStringLiteral("draft"), "D"},
+        {QStringLiteral("new  folder -x/中文 -终稿.txt"), "two spaces"},
+    };
+    EXPECT_EQ(lines(tree(folder())), lines(after));
+}
+
 // A client killed in the middle of an upload leaves the existing file as it
 // was and makes no new one, whichever of its connections the server sees end
 // first.
@@ -208,6 +386,7 @@ TEST(FtpLogin, TheStoredLoginIsAskedOfLftpAndFtplib)
     QTemporaryDir dir;
     ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/shared.txt"), "shared"));
     CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+    CUseFtpServer::setFailedLoginWaitForTesting([](QObject*, std::function<void()> answer) { answer(); });
     CUseFtpServer::setLogin(QStringLiteral("me"), QStringLiteral("s3cret-Pw"));
     ASSERT_TRUE(CUseFtpServer::startFtpServer(dir.path()));
     const QString port = QString::number(CUseFtpServer::listeningPort());
@@ -239,6 +418,22 @@ print(attempt('me', 's3cret-Pw'), attempt('me', 'wrong'), attempt('you', 's3cret
     auto python = [&] { return testsupport::python(ftplib, {port}).out.trimmed(); };
     EXPECT_EQ(python(), QByteArray("in:shared 530:530 530:530 530:530"));
 
+    // The third wrong password ends the connection.
+    const QString guesses = QStringLiteral(R"(
+import ftplib, sys
+ftp = ftplib.FTP()
+ftp.connect('127.0.0.1', int(sys.argv[1]), timeout=30)
+for password in ('one', 'two', 'three', 's3cret-Pw'):
+    try:
+        ftp.login('me', password)
+        print('in')
+    except ftplib.error_perm as e:
+        print(str(e)[:3])
+    except (EOFError, OSError) as e:
+        print('closed')
+)");
+    EXPECT_EQ(testsupport::python(guesses, {port}).out, QByteArray("530\n530\n530\nclosed\n"));
+
     auto lftp = [&](const QString& login) {
         return testsupport::run(QStringLiteral("lftp"),
                                 {QStringLiteral("-c"), QStringLiteral("set net:max-retries 1; set net:timeout 10; open -u %1 "
@@ -258,4 +453,5 @@ print(attempt('me', 's3cret-Pw'), attempt('me', 'wrong'), attempt('you', 's3cret
     EXPECT_EQ(python(), QByteArray("in:shared in:shared in:shared in:shared"));
     CUseFtpServer::stopFtpServer();
     CUseFtpServer::setListenForTesting({}, CUseFtpServer::kFtpPort);
+    CUseFtpServer::setFailedLoginWaitForTesting({});
 }

@@ -39,6 +39,7 @@ protected:
     void SetUp() override
     {
         CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
+        CUseFtpServer::setFailedLoginWaitForTesting([](QObject*, std::function<void()> answer) { answer(); });
         CUseHttpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
         auto timer = std::make_unique<platform::RecordingIdleTimer>();
         idle = timer.get();
@@ -55,6 +56,7 @@ protected:
         CUseHttpServer::stopHttpServerForDis();
         platform::IdleTimer::install(nullptr);
         CUseFtpServer::setListenForTesting({}, CUseFtpServer::kFtpPort);
+        CUseFtpServer::setFailedLoginWaitForTesting({});
         CUseHttpServer::setListenForTesting({}, CUseHttpServer::kHttpPort);
     }
     template <typename Screen>

@@ -9,17 +9,24 @@
 #include "transfer/engine/CFtpUseConnection.h"
 #include "transfer/engine/CFtpUseServer.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMutex>
 #include <QRegularExpression>
+#include <QSemaphore>
 #include <QTcpServer>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <random>
+#include <vector>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -207,6 +214,71 @@ TEST_F(FtpServer, NothingLeavesTheServedFolder)
     EXPECT_TRUE(QFileInfo(file(QStringLiteral("sub"))).isDir());
     // A listing outside lists nothing.
     EXPECT_EQ(client->fetch(QStringLiteral("LIST ../")), QByteArray("total 0\r\n"));
+}
+
+// A link that leads out of the served folder is listed as the link itself:
+// nothing of what it points at (size, date, owner, kind) is told.
+TEST_F(FtpServer, ALinkOutOfTheFolderIsListedAsItself)
+{
+    const QString outside = dir.path() + QStringLiteral("/outside.bin");
+    ASSERT_TRUE(testsupport::writeFile(outside, QByteArray(123456, 's')));
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/elsewhere/a"), "a"));
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/elsewhere/b"), "b"));
+    QFile target(outside);
+    ASSERT_TRUE(target.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(target.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(10, 20)), QFileDevice::FileModificationTime));
+    target.close();
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("inside.bin")), QByteArray(777, 'i')));
+    ASSERT_TRUE(QFile::link(outside, file(QStringLiteral("link-out"))));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/elsewhere"), file(QStringLiteral("dir-out"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../outside.bin"), file(QStringLiteral("sub/relative-out"))));
+    ASSERT_TRUE(QFile::link(file(QStringLiteral("inside.bin")), file(QStringLiteral("link-in"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("../sub"), file(QStringLiteral("sub/dir-in"))));
+    ASSERT_TRUE(QFile::link(QStringLiteral("missing"), file(QStringLiteral("dangling"))));
+    auto linkSize = [this](const QString& name) {
+        struct stat info {};
+        return ::lstat(QFile::encodeName(file(name)).constData(), &info) == 0 ? qint64(info.st_size) : -1;
+    };
+    struct Case {
+        const char* name;
+        char kind;
+        qint64 size;
+    };
+    const Case cases[] = {
+        {"link-out", 'l', linkSize(QStringLiteral("link-out"))},
+        {"dir-out", 'l', linkSize(QStringLiteral("dir-out"))},
+        {"sub/relative-out", 'l', linkSize(QStringLiteral("sub/relative-out"))},
+        {"dangling", 'l', linkSize(QStringLiteral("dangling"))},
+        // A link inside is shown as what it points at, which is served.
+        {"link-in", '-', 777},
+        {"sub/dir-in", 'd', -1},
+    };
+    auto client = login();
+    QMap<QString, QString> lines;
+    for (const QString& folder : {QStringLiteral("-la"), QStringLiteral("sub")}) {
+        QString last;
+        const QString listing = CChangeType::decodeGb18030(client->fetch(QStringLiteral("LIST ") + folder, &last));
+        EXPECT_EQ(last, QStringLiteral("226 Transfer complete."));
+        for (const QString& line : listing.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            lines.insert((folder == QLatin1String("sub") ? QStringLiteral("sub/") : QString()) + line.section(QLatin1Char(' '), -1), line);
+    }
+    static const QRegularExpression form(QStringLiteral("^([-dl])[-rwx]{9} +\\d+ +\\S* +\\S* +(\\d+) [A-Z][a-z]{2} \\d\\d \\d\\d:\\d\\d \\S+$"));
+    for (const Case& c : cases) {
+        const QString line = lines.value(QString::fromUtf8(c.name));
+        const QRegularExpressionMatch m = form.match(line);
+        ASSERT_TRUE(m.hasMatch()) << c.name << ": " << line.toStdString();
+        EXPECT_EQ(m.captured(1), QString(QLatin1Char(c.kind))) << c.name;
+        if (c.size >= 0) {
+            EXPECT_EQ(m.captured(2).toLongLong(), c.size) << c.name;
+        }
+        EXPECT_FALSE(line.contains(QLatin1String("123456"))) << c.name;
+        EXPECT_FALSE(line.contains(QLatin1String("Feb 03 10:20"))) << c.name;
+    }
+    // Their contents are never served.
+    EXPECT_EQ(client->command(QStringLiteral("SIZE link-out")), QStringLiteral("550 link-out No such file or directory."));
+    EXPECT_EQ(client->command(QStringLiteral("RETR sub/relative-out")),
+              QStringLiteral("550 sub/relative-out No such file or directory."));
+    EXPECT_EQ(client->fetch(QStringLiteral("LIST dir-out")), QByteArray("total 0\r\n"));
 }
 
 TEST_F(FtpServer, TheCurrentFolderAndItsParentsAreNeitherDeletedNorRenamed)
@@ -513,6 +585,7 @@ TEST_F(FtpServer, ALoginIsRequiredOnceSet)
     CFtpUseServer::Options options;
     options.user = QStringLiteral("me");
     options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("pw"));
+    options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
     server.reset();
     startServer(options);
     FtpTestClient client(server->listeningPort());
@@ -526,6 +599,121 @@ TEST_F(FtpServer, ALoginIsRequiredOnceSet)
     EXPECT_EQ(client.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
     EXPECT_EQ(client.command(QStringLiteral("PASS pw")), QStringLiteral("230 User me logged in."));
     EXPECT_EQ(client.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+}
+
+namespace {
+
+// The waits after failed logins, held until the test ends them.
+struct HeldWaits {
+    std::function<void(QObject*, std::function<void()>)> hook()
+    {
+        return [this](QObject* session, std::function<void()> answer) {
+            QMutexLocker locker(&lock);
+            held.push_back({session, std::move(answer)});
+        };
+    }
+    qsizetype count()
+    {
+        QMutexLocker locker(&lock);
+        return qsizetype(held.size());
+    }
+    // Ends every wait held so far, each on its session's thread.
+    void endAll()
+    {
+        QMutexLocker locker(&lock);
+        for (auto& [session, answer] : held)
+            QMetaObject::invokeMethod(session, answer, Qt::QueuedConnection);
+        held.clear();
+    }
+    QMutex lock;
+    std::vector<std::pair<QObject*, std::function<void()>>> held;
+};
+
+// Nothing from the server is waiting to be read on the client's connection.
+bool nothingToRead(FtpTestClient& client)
+{
+    return client.socket().bytesAvailable() == 0 && !client.socket().waitForReadyRead(0);
+}
+
+} // namespace
+
+// Eight clients guess passwords: their checks run off the thread that serves
+// the sessions, so another client is answered while they are pending; a
+// failed login is told only after its wait, and the third ends the session.
+TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
+{
+    QSemaphore guessesMayEnd;
+    std::atomic<int> guessesChecked{0};
+    HeldWaits waits;
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
+    // A check as slow as the test wants: a guess holds its worker.
+    options.passwordMatches = [&](const QString& password, const QString&) {
+        if (password == QLatin1String("right"))
+            return true;
+        ++guessesChecked;
+        guessesMayEnd.tryAcquire(1, testsupport::kHangGuardMs);
+        return false;
+    };
+    options.failedLoginWait = waits.hook();
+    server.reset();
+    startServer(options);
+    // However the test ends, the checks end and the server stops before
+    // what they use goes.
+    struct Stop {
+        QSemaphore& checks;
+        std::unique_ptr<CFtpUseServer>& server;
+        ~Stop()
+        {
+            checks.release(1000);
+            server.reset();
+        }
+    } stop{guessesMayEnd, server};
+
+    FtpTestClient user(server->listeningPort());
+    EXPECT_EQ(user.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    EXPECT_EQ(user.command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
+
+    std::vector<std::unique_ptr<FtpTestClient>> guessers;
+    for (int i = 0; i < 8; ++i) {
+        guessers.push_back(std::make_unique<FtpTestClient>(server->listeningPort()));
+        EXPECT_EQ(guessers.back()->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+        guessers.back()->sendRaw(QStringLiteral("PASS guess-%1\r\n").arg(i).toLatin1());
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return guessesChecked > 0; }));
+    EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    // Every worker is held by a guess, and the server still answers.
+    ASSERT_TRUE(testsupport::waitFor([&] { return guessesChecked == CFtpUseServer::kLoginWorkers; }));
+    EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    EXPECT_EQ(user.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+    for (auto& guesser : guessers)
+        EXPECT_TRUE(nothingToRead(*guesser));
+
+    // The checks end; each failure waits before it is told.
+    guessesMayEnd.release(100);
+    ASSERT_TRUE(testsupport::waitFor([&] { return waits.count() == 8; }));
+    EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    for (auto& guesser : guessers)
+        EXPECT_TRUE(nothingToRead(*guesser));
+    waits.endAll();
+    for (auto& guesser : guessers)
+        EXPECT_EQ(guesser->reply(), QStringLiteral("530 Login incorrect."));
+
+    // Guesses sent at once are checked one after the other; the third
+    // failure ends the session before the fourth guess is tried.
+    FtpTestClient& hasty = *guessers.front();
+    hasty.sendRaw("PASS second\r\nPASS third\r\nPASS fourth\r\nNOOP\r\n");
+    for (int failure = 2; failure <= 3; ++failure) {
+        ASSERT_TRUE(testsupport::waitFor([&] { return waits.count() == 1; })) << failure;
+        waits.endAll();
+        EXPECT_EQ(hasty.reply(), QStringLiteral("530 Login incorrect.")) << failure;
+    }
+    EXPECT_TRUE(hasty.waitClosed());
+    EXPECT_EQ(guessesChecked, 10);
+    // The others go on: the right password lets one in.
+    EXPECT_EQ(guessers[1]->command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
+    EXPECT_EQ(guessers[1]->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
 }
 
 TEST_F(FtpServer, AnIdleSessionTimesOut)

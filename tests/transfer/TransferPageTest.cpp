@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,7 @@
 
 #include <atomic>
 #include <string>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,56 @@ TEST_F(TransferPage, StaysInsideTheServedFolder)
     formPost(QStringLiteral("/"), kDelete, "out-dir");
     EXPECT_FALSE(QFileInfo(server.file(QStringLiteral("out-dir"))).isSymLink());
     EXPECT_TRUE(QFile::exists(server.outside() + QStringLiteral("/served2/secret.txt")));
+}
+
+// A link that leads out of the served folder is listed as the link itself:
+// nothing of what it points at (size, date, kind) is told, on the transfer
+// page and on the publishing one.
+TEST(TransferPageLinks, ALinkOutOfTheFolderIsListedAsItself)
+{
+    for (const auto kind : {TransferTestServer::Kind::Transfer, TransferTestServer::Kind::Publishing}) {
+        TransferTestServer server(kind);
+        ASSERT_TRUE(server.isRunning());
+        const QString outside = server.outside() + QStringLiteral("/outside.bin");
+        ASSERT_TRUE(testsupport::writeFile(outside, QByteArray(123456, 's')));
+        ASSERT_TRUE(testsupport::writeFile(server.outside() + QStringLiteral("/elsewhere/a"), "a"));
+        QFile target(outside);
+        ASSERT_TRUE(target.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(target.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(10, 20), Qt::UTC), QFileDevice::FileModificationTime));
+        target.close();
+        ASSERT_TRUE(testsupport::writeFile(server.file(QStringLiteral("inside.bin")), QByteArray(777, 'i')));
+        ASSERT_TRUE(QFile::link(outside, server.file(QStringLiteral("link-out.bin"))));
+        ASSERT_TRUE(QFile::link(server.outside() + QStringLiteral("/elsewhere"), server.file(QStringLiteral("dir-out"))));
+        ASSERT_TRUE(QFile::link(QStringLiteral("missing"), server.file(QStringLiteral("dangling.bin"))));
+        ASSERT_TRUE(QFile::link(server.file(QStringLiteral("inside.bin")), server.file(QStringLiteral("link-in.bin"))));
+
+        const QString page = QString::fromUtf8(server.curl({server.url(QStringLiteral("/"))}).out);
+        auto entry = [&page](const QString& name) {
+            const qsizetype at = page.indexOf(QStringLiteral(">%1</A>").arg(name));
+            const qsizetype start = page.lastIndexOf(QStringLiteral("<li>"), at);
+            return at < 0 ? QString() : page.mid(start, page.indexOf(QStringLiteral("</li>"), at) - start);
+        };
+        auto linkSize = [&](const QString& name) {
+            struct stat info {};
+            ::lstat(QFile::encodeName(server.file(name)).constData(), &info);
+            return QStringLiteral("%1 Bytes").arg(qint64(info.st_size));
+        };
+        for (const QString& name : {QStringLiteral("link-out.bin"), QStringLiteral("dir-out"), QStringLiteral("dangling.bin")}) {
+            const QString shown = entry(name);
+            ASSERT_FALSE(shown.isEmpty()) << name.toStdString() << page.toStdString();
+            EXPECT_TRUE(shown.contains(linkSize(name))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QLatin1String("120.56 KB"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QLatin1String("2001-02-03"))) << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QLatin1String("folder.png"))) << shown.toStdString();
+        }
+        // A link inside is shown as what it points at, which is served.
+        EXPECT_TRUE(entry(QStringLiteral("link-in.bin")).contains(QLatin1String("777 Bytes")));
+        // Contents out of the folder are never served.
+        EXPECT_EQ(server.curl({QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"), QStringLiteral("%{http_code}"),
+                               server.url(QStringLiteral("/link-out.bin"))})
+                      .out,
+                  QByteArray("404"));
+    }
 }
 
 TEST_F(TransferPage, FormPostsDeleteAndMakeFolders)

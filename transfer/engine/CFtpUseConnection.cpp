@@ -1,21 +1,21 @@
 #include "transfer/engine/CFtpUseConnection.h"
 
 #include "foundation/engine/CChangeType.h"
-#include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/TcpListener.h"
 #include "transfer/engine/CFtpUseDataConnection.h"
 #include "transfer/engine/CFtpUseServer.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QHash>
 #include <QTcpSocket>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
@@ -41,17 +41,6 @@ QHostAddress ftpPeerOf(int descriptor)
     if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
         return {};
     return ftpPlainAddress(QHostAddress(reinterpret_cast<sockaddr*>(&storage)));
-}
-
-// Compares two secrets in a time that does not depend on where they differ.
-bool ftpSameSecret(const QString& given, const QString& expected)
-{
-    const QByteArray a = QCryptographicHash::hash(given.toUtf8(), QCryptographicHash::Sha256);
-    const QByteArray b = QCryptographicHash::hash(expected.toUtf8(), QCryptographicHash::Sha256);
-    unsigned char difference = 0;
-    for (qsizetype i = 0; i < a.size(); ++i)
-        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
-    return difference == 0;
 }
 
 const QString kFtpTransferComplete = QStringLiteral("226 Transfer complete.");
@@ -161,8 +150,9 @@ void CFtpUseConnection::onReadyRead()
 {
     const int lineMax = m_server->options().lineMax;
     while (!m_ended) {
-        // Commands wait until an ended upload is kept or dropped.
-        if (m_transfer.settling)
+        // Commands wait until an ended upload is kept or dropped, and
+        // until a login is answered.
+        if (m_transfer.settling || m_loginWaiting)
             return;
         if (m_socket->bytesToWrite() > kFtpRepliesMax)
             return;
@@ -188,8 +178,11 @@ void CFtpUseConnection::onReadyRead()
 
 void CFtpUseConnection::processDataRead(const QByteArray& line)
 {
+    // The line's own end, LF or CR LF; any other CR belongs to the line.
     QByteArray bytes = line;
-    while (bytes.endsWith('\n') || bytes.endsWith('\r'))
+    if (bytes.endsWith('\n'))
+        bytes.chop(1);
+    if (bytes.endsWith('\r'))
         bytes.chop(1);
     // Telnet interrupt and synch before an ABOR.
     while (bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0xFF)
@@ -283,7 +276,29 @@ void CFtpUseConnection::processCommand(const QStringList& words)
         sendMessage(QStringLiteral("500 '%1': command not understood.").arg(word));
         return;
     }
+    // A control character (a NUL above all) would change the name where
+    // the system reads it: such a name is refused before anything is done.
+    if (namesAnEntry(handler) && hasControlCharacter(fileNameFromArgs(words))) {
+        sendMessage(kFtpBadArguments);
+        return;
+    }
     (this->*handler)(words);
+}
+
+bool CFtpUseConnection::namesAnEntry(Handler handler)
+{
+    static const Handler naming[] = {
+        &CFtpUseConnection::doUser, &CFtpUseConnection::doList, &CFtpUseConnection::doNlst,
+        &CFtpUseConnection::doCwd,  &CFtpUseConnection::doMkdir, &CFtpUseConnection::doDele,
+        &CFtpUseConnection::doRnfr, &CFtpUseConnection::doRnto, &CFtpUseConnection::doSize,
+        &CFtpUseConnection::doMlst, &CFtpUseConnection::doRetr, &CFtpUseConnection::doStor,
+    };
+    return std::find(std::begin(naming), std::end(naming), handler) != std::end(naming);
+}
+
+bool CFtpUseConnection::hasControlCharacter(const QString& text)
+{
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.category() == QChar::Other_Control; });
 }
 
 void CFtpUseConnection::sendMessage(const QString& text)
@@ -295,12 +310,17 @@ void CFtpUseConnection::sendMessage(const QString& text)
 
 QString CFtpUseConnection::fileNameFromArgs(const QStringList& words)
 {
-    QStringList kept;
-    for (qsizetype i = 1; i < words.size(); ++i) {
-        if (!words[i].isEmpty() && !words[i].startsWith(QLatin1Char('-')))
-            kept.append(words[i]);
-    }
-    return kept.join(QLatin1Char(' '));
+    // The words were split at each single space: joined again they are the
+    // text after the command and its space, exactly as sent.
+    return words.mid(1).join(QLatin1Char(' '));
+}
+
+QString CFtpUseConnection::listingPathFromArgs(const QStringList& words)
+{
+    qsizetype first = 1;
+    while (first < words.size() && (words[first].isEmpty() || words[first].startsWith(QLatin1Char('-'))))
+        ++first;
+    return words.mid(first).join(QLatin1Char(' '));
 }
 
 // ---- paths ------------------------------------------------------------------------
@@ -616,32 +636,62 @@ void CFtpUseConnection::abortTransfer()
 
 void CFtpUseConnection::doUser(const QStringList& args)
 {
-    if (args.size() < 2 || args[1].isEmpty()) {
+    const QString name = fileNameFromArgs(args);
+    if (name.isEmpty()) {
         sendMessage(kFtpBadArguments);
         return;
     }
-    m_currentUser = args[1];
+    m_currentUser = name;
     m_loggedIn = false;
     sendMessage(QStringLiteral("331 Password required for %1").arg(m_currentUser));
 }
 
 void CFtpUseConnection::doPass(const QStringList& args)
 {
-    const CFtpUseServer::Login login = m_server->login();
-    if (!login.passwordHash.isEmpty()) {
-        const QString password = args.mid(1).join(QLatin1Char(' '));
-        // Both are compared, always, so the time tells nothing; only the
-        // salted form of a password is kept.
-        const bool userOk = login.user.isEmpty() || ftpSameSecret(m_currentUser, login.user);
-        const bool passOk = CLockKeyHash::isSalted(login.passwordHash) && CLockKeyHash::matches(password, login.passwordHash);
-        if (!(userOk & passOk)) {
-            m_loggedIn = false;
-            sendMessage(QStringLiteral("530 Login incorrect."));
-            return;
-        }
+    if (!loginRequired()) {
+        m_loggedIn = true;
+        sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+        return;
     }
-    m_loggedIn = true;
-    sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+    // The slow hash is computed on a login worker, so the other sessions
+    // go on; this one reads no command until its login is answered.
+    m_loggedIn = false;
+    m_loginWaiting = true;
+    auto* check = new QFutureWatcher<bool>(this);
+    connect(check, &QFutureWatcherBase::finished, this, [this, check] {
+        const bool ok = check->future().result();
+        check->deleteLater();
+        loginChecked(ok);
+    });
+    check->setFuture(m_server->checkLogin(m_currentUser, fileNameFromArgs(args)));
+}
+
+void CFtpUseConnection::loginChecked(bool ok)
+{
+    if (ok) {
+        m_loggedIn = true;
+        sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+        readCommandsAgain();
+        return;
+    }
+    ++m_loginFailures;
+    auto answer = [this] {
+        sendMessage(QStringLiteral("530 Login incorrect."));
+        if (m_loginFailures >= CFtpUseServer::kLoginFailuresMax)
+            endSession();
+        else
+            readCommandsAgain();
+    };
+    if (m_server->options().failedLoginWait)
+        m_server->options().failedLoginWait(this, answer);
+    else
+        QTimer::singleShot(CFtpUseServer::kFailedLoginDelayMs, this, answer);
+}
+
+void CFtpUseConnection::readCommandsAgain()
+{
+    m_loginWaiting = false;
+    QMetaObject::invokeMethod(this, &CFtpUseConnection::onReadyRead, Qt::QueuedConnection);
 }
 
 void CFtpUseConnection::doQuit(const QStringList&)
@@ -669,12 +719,12 @@ void CFtpUseConnection::doFeat(const QStringList&)
 
 void CFtpUseConnection::doList(const QStringList& args)
 {
-    const QString name = fileNameFromArgs(args);
+    const QString name = listingPathFromArgs(args);
     const QString folder = name.isEmpty() ? m_currentDir : rootedPath(name);
     if (!beginTransfer(QStringLiteral("150 Opening ASCII mode data connection for '/bin/ls'.")))
         return;
     m_transfer.kind = Transfer::SendListing;
-    m_transfer.listing = std::make_unique<CFtpListing>(folder);
+    m_transfer.listing = std::make_unique<CFtpListing>(folder, m_base);
     startPendingTransfer();
 }
 

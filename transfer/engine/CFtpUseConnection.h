@@ -54,7 +54,12 @@ public:
     // The path is the current folder or a folder above it.
     bool holdsCurrentDir(const QString& path) const;
     bool changedCurrentDirectoryTo(const QString& text);
+    // The argument of a command: the text after the command word and its
+    // one space, exactly as sent (words split at each single space).
     static QString fileNameFromArgs(const QStringList& words);
+    // The path of LIST and NLST: the argument without its leading option
+    // words (empty ones and those that begin with "-"), the rest as sent.
+    static QString listingPathFromArgs(const QStringList& words);
 
     void sendMessage(const QString& text);
 
@@ -66,6 +71,9 @@ public:
 private:
     using Handler = void (CFtpUseConnection::*)(const QStringList&);
     static const QHash<QString, Handler>& handlers();
+    // The handler's argument names a user, file or folder.
+    static bool namesAnEntry(Handler handler);
+    static bool hasControlCharacter(const QString& text);
 
     void onReadyRead();
     void processDataRead(const QByteArray& line);
@@ -92,6 +100,9 @@ private:
     // Handlers.
     void doUser(const QStringList& args);
     void doPass(const QStringList& args);
+    // The answer of the login worker; a failure is told after a wait.
+    void loginChecked(bool ok);
+    void readCommandsAgain();
     void doQuit(const QStringList& args);
     void doStat(const QStringList& args);
     void doFeat(const QStringList& args);
@@ -147,6 +158,9 @@ private:
     QString m_currentFile;
     QString m_rnfrFilename;
     bool m_loggedIn = false;
+    // A login is being checked, or its failure waits to be told.
+    bool m_loginWaiting = false;
+    int m_loginFailures = 0;
     int m_transferMode = PASV;
     quint16 m_dataPort = 2001;
     platform::TcpListener* m_dataListener = nullptr;

@@ -1,21 +1,27 @@
 #include "transfer/engine/CFtpUseServer.h"
 
 #include "foundation/engine/CChangeType.h"
+#include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/PropertyList.h"
 #include "platform/core/TcpListener.h"
 #include "transfer/engine/CFtpUseConnection.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFuture>
 #include <QHostAddress>
 #include <QLocale>
+#include <QPromise>
 #include <QThread>
+#include <QThreadPool>
 
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <grp.h>
@@ -23,10 +29,26 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// Compares two secrets in a time that does not depend on where they differ.
+bool ftpSameSecret(const QString& given, const QString& expected)
+{
+    const QByteArray a = QCryptographicHash::hash(given.toUtf8(), QCryptographicHash::Sha256);
+    const QByteArray b = QCryptographicHash::hash(expected.toUtf8(), QCryptographicHash::Sha256);
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
+
 // ---- listing ----------------------------------------------------------------------
 
 struct CFtpListing::State {
     QString folder;
+    QString served;
     DIR* dir = nullptr;
     int total = 0;
     bool headerDone = false;
@@ -80,13 +102,31 @@ struct CFtpListing::State {
         return cachedName<::group>(groups, gid, ::getgrgid_r, [](const ::group* g) { return g->gr_name; });
     }
 
+    // Whether a link leads to an entry inside the served folder.
+    bool leadsInside(const QByteArray& path) const
+    {
+        char* resolved = ::realpath(path.constData(), nullptr);
+        if (!resolved)
+            return false;
+        const QString target = QFile::decodeName(resolved);
+        std::free(resolved);
+        return target == served || target.startsWith(served == QLatin1String("/") ? served : served + QLatin1Char('/'));
+    }
+
     QString line(const QString& name, const QByteArray& path)
     {
+        // A link out of the served folder is shown as itself, as "ls -l"
+        // shows every link: nothing of what it points at.
         struct stat info {};
-        if (::stat(path.constData(), &info) != 0 && ::lstat(path.constData(), &info) != 0)
+        if (::lstat(path.constData(), &info) != 0)
             return {};
+        if (S_ISLNK(info.st_mode) && leadsInside(path)) {
+            struct stat target {};
+            if (::stat(path.constData(), &target) == 0)
+                info = target;
+        }
         const bool isDir = S_ISDIR(info.st_mode);
-        QString mode = QLatin1String(isDir ? "d" : "-");
+        QString mode = QLatin1String(isDir ? "d" : S_ISLNK(info.st_mode) ? "l" : "-");
         static const char letters[] = "rwx";
         for (int bit = 8; bit >= 0; --bit)
             mode += (info.st_mode & (1u << bit)) ? QLatin1Char(letters[(8 - bit) % 3]) : QLatin1Char('-');
@@ -101,10 +141,11 @@ struct CFtpListing::State {
     }
 };
 
-CFtpListing::CFtpListing(const QString& folder)
+CFtpListing::CFtpListing(const QString& folder, const QString& servedFolder)
     : d(std::make_unique<State>())
 {
     d->folder = folder;
+    d->served = servedFolder.isEmpty() ? QFileInfo(folder).canonicalFilePath() : servedFolder;
     const QByteArray path = QFile::encodeName(folder);
     if (DIR* dir = ::opendir(path.constData())) {
         while (const dirent* entry = ::readdir(dir)) {
@@ -195,7 +236,10 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
     : m_notify(notifyObject)
     , m_options(options)
     , m_port(port)
+    , m_loginChecks(std::make_unique<QThreadPool>())
 {
+    m_loginChecks->setObjectName(QStringLiteral("FtpLogin"));
+    m_loginChecks->setMaxThreadCount(kLoginWorkers);
     m_login = {options.user, options.passwordHash};
     m_commands = loadCommands();
     // A command table that does not map every command to a handler would
@@ -277,15 +321,38 @@ void CFtpUseServer::setLogin(const QString& user, const QString& passwordHash)
     m_login = {user, passwordHash};
 }
 
+QFuture<bool> CFtpUseServer::checkLogin(const QString& user, const QString& password) const
+{
+    auto promise = std::make_shared<QPromise<bool>>();
+    QFuture<bool> future = promise->future();
+    promise->start();
+    std::function<bool(const QString&, const QString&)> matches = m_options.passwordMatches;
+    if (!matches)
+        matches = &CLockKeyHash::matches;
+    m_loginChecks->start([promise, matches, login = login(), user, password] {
+        bool ok = true;
+        if (!login.passwordHash.isEmpty()) {
+            // Both are compared, always, so the time tells nothing; only the
+            // salted form of a password is kept.
+            const bool userOk = login.user.isEmpty() || ftpSameSecret(user, login.user);
+            const bool passOk = CLockKeyHash::isSalted(login.passwordHash) && matches(password, login.passwordHash);
+            ok = userOk & passOk;
+        }
+        promise->addResult(ok);
+        promise->finish();
+    });
+    return future;
+}
+
 void CFtpUseServer::didReceiveFileListChanged()
 {
     if (QObject* target = m_notify.data())
         QMetaObject::invokeMethod(target, "didReceiveFileListChanged", Qt::QueuedConnection);
 }
 
-QString CFtpUseServer::createList(const QString& folder)
+QString CFtpUseServer::createList(const QString& folder, const QString& servedFolder)
 {
-    CFtpListing listing(folder);
+    CFtpListing listing(folder, servedFolder);
     QByteArray all;
     for (QByteArray piece = listing.next(); !piece.isEmpty(); piece = listing.next())
         all += piece;

@@ -6,16 +6,22 @@
 #include <QPointer>
 #include <QString>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class QThread;
+class QThreadPool;
 class CFtpUseConnection;
+template <typename T>
+class QFuture;
 
 // Streams a folder's listing in the long "ls -l" form, in GB 18030: the
-// "total" line, then one line per entry (hidden ones left out).
+// "total" line, then one line per entry (hidden ones left out). A link is
+// shown as what it points at when that lies inside the served folder (the
+// listed folder when none is given), else as the link itself.
 class CFtpListing {
 public:
-    explicit CFtpListing(const QString& folder);
+    explicit CFtpListing(const QString& folder, const QString& servedFolder = {});
     ~CFtpListing();
     // The next piece of about `size` bytes; empty at the end.
     QByteArray next(qsizetype size = 64 * 1024);
@@ -40,7 +46,22 @@ public:
         // How long an upload whose data has ended waits to see its client
         // still there before it is kept.
         int uploadSettleMs = 50;
+        // Whether a password matches the stored hash; empty: CLockKeyHash.
+        // Runs on a login worker, never on the thread that serves the sessions.
+        std::function<bool(const QString& password, const QString& hash)> passwordMatches;
+        // Calls `answer` on the session's thread when the wait after a
+        // failed login is over; empty: a timer of kFailedLoginDelayMs.
+        std::function<void(QObject* session, std::function<void()> answer)> failedLoginWait;
     };
+
+    // A failed login is answered after this wait, and the session ends
+    // after kLoginFailuresMax of them: passwords cannot be tried at speed.
+    static constexpr int kFailedLoginDelayMs = 1000;
+    static constexpr int kLoginFailuresMax = 3;
+    // Login checks that run at once; the others wait their turn. One: many
+    // guessing clients together try no faster than the hash allows, and
+    // take at most one core from the app.
+    static constexpr int kLoginWorkers = 1;
 
     // Listens at once; see isListening() and listenError().
     CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options);
@@ -69,6 +90,9 @@ public:
     };
     Login login() const;
     void setLogin(const QString& user, const QString& passwordHash);
+    // Checks a user and password against the login on a login worker (the
+    // salted hash is slow by design); true when anonymous.
+    QFuture<bool> checkLogin(const QString& user, const QString& password) const;
 
     void stopFtpServer();
     void closeSocket() { stopFtpServer(); }
@@ -76,8 +100,8 @@ public:
     void closeConnection(CFtpUseConnection* connection);
     // Any thread: files changed (deleted, renamed, stored).
     void didReceiveFileListChanged();
-    // The whole listing of a folder as text.
-    static QString createList(const QString& folder);
+    // The whole listing of a folder as text (see CFtpListing).
+    static QString createList(const QString& folder, const QString& servedFolder = {});
     // The command table of the bundle, and where it is read from.
     static QHash<QString, QString> loadCommands();
     static QString commandTablePath();
@@ -100,4 +124,5 @@ private:
     std::atomic<int> m_connectionCount{0};
     mutable QMutex m_loginLock;
     Login m_login;
+    std::unique_ptr<QThreadPool> m_loginChecks;
 };

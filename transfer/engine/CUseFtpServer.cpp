@@ -13,6 +13,7 @@ struct FtpServerSlot {
     QString lastError;
     QString listenAddress;
     quint16 port = CUseFtpServer::kFtpPort;
+    std::function<void(QObject*, std::function<void()>)> failedLoginWait;
 };
 
 // The login's user-defaults keys.
@@ -58,6 +59,7 @@ bool CUseFtpServer::startFtpServer(const QString& folder)
         return false;
     CFtpUseServer::Options options;
     options.listenAddress = slot.listenAddress;
+    options.failedLoginWait = slot.failedLoginWait;
     options.passwordHash = ftpStoredHash();
     if (!options.passwordHash.isEmpty())
         options.user = loginUser();
@@ -150,4 +152,9 @@ void CUseFtpServer::setListenForTesting(const QString& address, quint16 port)
 {
     ftpSlot().listenAddress = address;
     ftpSlot().port = port;
+}
+
+void CUseFtpServer::setFailedLoginWaitForTesting(std::function<void(QObject*, std::function<void()>)> wait)
+{
+    ftpSlot().failedLoginWait = std::move(wait);
 }

@@ -1,6 +1,7 @@
 #pragma once
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 class CFtpUseServer;
@@ -31,6 +32,9 @@ public:
     static bool hasLogin();
     // Tests listen on 127.0.0.1 and a port of the system's choice.
     static void setListenForTesting(const QString& address, quint16 port);
+    // The wait after a failed login of the next server started (see
+    // CFtpUseServer::Options::failedLoginWait); empty: the real one.
+    static void setFailedLoginWaitForTesting(std::function<void(QObject* session, std::function<void()> answer)> wait);
 
     static CUseFtpServer* getUseFtpServer();
     static void clearUseFtpServer();

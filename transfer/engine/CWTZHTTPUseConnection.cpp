@@ -212,7 +212,7 @@ QString CWTZHTTPUseConnection::folderListHtml(const QString& subPath, const QStr
     if (names) {
         for (const QString& name : *names) {
             const QString full = folder + QLatin1Char('/') + name;
-            html += entryHtml(subPath, name, full, QFileInfo(full).isDir());
+            html += entryHtml(subPath, name, full, !isLinkOut(full) && QFileInfo(full).isDir());
         }
     }
     html += QStringLiteral("</ul>");
@@ -235,12 +235,13 @@ QString CWTZHTTPUseConnection::columnHeadsHtml() const
 
 QString CWTZHTTPUseConnection::entryHtml(const QString& subPath, const QString& name, const QString& full, bool isDir) const
 {
+    const bool linkOut = isLinkOut(full);
     return QStringLiteral("<li><span style=\" width:10%;\" class=\"filesimg\"><div><img src=\"%1\"></div></span>"
                           "<span style=\" width:35%;\" class=\"name\"><A HREF=\"\" onclick=\"requestfile('%2');return false;\">%3</A></span>"
                           "<span  style=\" width:25%;\">%4</span><span style=\" width:20%;\">%5</span>"
                           "<span style=\" width:10%;\" class=\"del\"><a onclick=\"doDelete('%6')\">%7</a></span></li>\n")
         .arg(kIconPath + iconFileName(name, isDir), getNextSubPath(subPath, name, isDir), htmlEscaped(name),
-             lastChange(full), prettySize(full), scriptName(name), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("delete"))));
+             lastChange(full, linkOut), prettySize(full, linkOut), scriptName(name), htmlEscaped(CLanguageManager::getGlobalValueByKey(QStringLiteral("delete"))));
 }
 
 QString CWTZHTTPUseConnection::toolsHtml(const QString& here) const
@@ -252,8 +253,25 @@ QString CWTZHTTPUseConnection::toolsHtml(const QString& here) const
               .arg(here, QStringLiteral("_method=createdir&amp;__filename="));
 }
 
-QString CWTZHTTPUseConnection::lastChange(const QString& path)
+bool CWTZHTTPUseConnection::isLinkOut(const QString& full) const
 {
+    if (!QFileInfo(full).isSymLink())
+        return false;
+    const QString root = servedRoot();
+    const QString resolved = QFileInfo(full).canonicalFilePath();
+    return resolved.isEmpty() || root.isEmpty()
+        || (resolved != root && !resolved.startsWith(root == QLatin1String("/") ? root : root + QLatin1Char('/')));
+}
+
+QString CWTZHTTPUseConnection::lastChange(const QString& path, bool linkItself)
+{
+    if (linkItself) {
+        struct stat link {};
+        if (::lstat(QFile::encodeName(path).constData(), &link) != 0)
+            return QStringLiteral("-");
+        return QDateTime::fromSecsSinceEpoch(link.st_mtim.tv_sec, Qt::UTC).toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+            + QStringLiteral(" +0000");
+    }
     const QFileInfo info(path);
     const QDateTime modified = info.lastModified();
     if (!info.exists() || !modified.isValid())
@@ -261,8 +279,12 @@ QString CWTZHTTPUseConnection::lastChange(const QString& path)
     return modified.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")) + QStringLiteral(" +0000");
 }
 
-QString CWTZHTTPUseConnection::prettySize(const QString& path)
+QString CWTZHTTPUseConnection::prettySize(const QString& path, bool linkItself)
 {
+    if (linkItself) {
+        struct stat link {};
+        return prettyBytes(::lstat(QFile::encodeName(path).constData(), &link) == 0 ? double(link.st_size) : 0.0);
+    }
     const QFileInfo info(path);
     if (info.isDir())
         return QStringLiteral("-");

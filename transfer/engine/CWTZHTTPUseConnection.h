@@ -44,9 +44,13 @@ public:
     // The icon file of an entry on the page.
     virtual QString iconFileName(const QString& name, bool isFolder) const;
 
-    // Texts of the list.
-    static QString lastChange(const QString& path);
-    static QString prettySize(const QString& path);
+    // A link whose target is not inside the served folder (or is missing):
+    // the list shows the link itself, nothing of what it points at.
+    bool isLinkOut(const QString& full) const;
+
+    // Texts of the list; of a link itself, or of what a path leads to.
+    static QString lastChange(const QString& path, bool linkItself = false);
+    static QString prettySize(const QString& path, bool linkItself = false);
     static QString prettyBytes(double bytes);
     static QString htmlEscaped(const QString& text);
     // A name for the page's script (percent-encoded, safe in any quotes).

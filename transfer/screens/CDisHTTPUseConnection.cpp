@@ -52,9 +52,10 @@ QString CDisHTTPUseConnection::columnHeadsHtml() const
 
 QString CDisHTTPUseConnection::entryHtml(const QString& subPath, const QString& name, const QString& full, bool isDir) const
 {
+    const bool linkOut = isLinkOut(full);
     return QStringLiteral("<li><span style=\" width:10%;\" class=\"filesimg\"><div><img src=\"%1\"></div></span>"
                           "<span style=\" width:40%;\" class=\"name\"><A HREF=\"\" onclick=\"requestfile('%2');return false;\">%3</A></span>"
                           "<span  style=\" width:30%;\">%4</span><span style=\" width:20%;\">%5</span></li>\n")
         .arg(kIconPath + iconFileName(name, isDir), getNextSubPath(subPath, name, isDir), htmlEscaped(name),
-             lastChange(full), prettySize(full));
+             lastChange(full, linkOut), prettySize(full, linkOut));
 }
