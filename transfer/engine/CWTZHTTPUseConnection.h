@@ -58,6 +58,7 @@ public:
     void processDataChunk(const QByteArray& postDataChunk) override;
     bool finishBody() override;
     int failedBodyStatus() const override { return m_uploadStatus; }
+    QString failedBodyText() const override { return m_uploadText; }
     void abortBody() override;
 
     QString m_TransFileName() const { return m_TransFileNameValue; }
@@ -76,7 +77,7 @@ private:
     // The "name" field, else the file part's own name without its folders.
     QString uploadName() const;
     void dropTempFile();
-    void failUpload(int status);
+    void failUpload(int status, const QString& text = {});
     void postProgress();
 
     std::unique_ptr<CMultipartReader> m_reader;
@@ -90,5 +91,6 @@ private:
     bool m_fileComplete = false;
     bool m_stored = false;
     int m_uploadStatus = 0;
+    QString m_uploadText;
     qint64 m_lastProgressMs = -1;
 };
