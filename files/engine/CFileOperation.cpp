@@ -386,6 +386,8 @@ QString CFileOperation::newFileName(const QString& typed, const QString& extensi
 
 CFileOperation::Result CFileOperation::writeNewFile(const QString& fullPath, const QByteArray& bytes)
 {
+    if (platform::PartialFile::isReservedName(lastComponent(fullPath)))
+        return failed(Status::Reserved, 0, fullPath);
     const QByteArray path = bytesOf(fullPath);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -426,6 +428,11 @@ std::optional<QStringList> folderParts(const QString& name)
     return parts;
 }
 
+bool anyReserved(const QStringList& parts)
+{
+    return std::any_of(parts.begin(), parts.end(), [](const QString& p) { return platform::PartialFile::isReservedName(p); });
+}
+
 } // namespace
 
 CFileOperation::Result CFileOperation::createNewFile(const QString& folder, const QString& typed)
@@ -450,6 +457,8 @@ CFileOperation::Result CFileOperation::createNewFolder(const QString& folder, co
     const std::optional<QStringList> parts = folderParts(typed.isEmpty() ? defaultName() : typed);
     if (!parts)
         return failed(Status::BadName, 0, folder);
+    if (anyReserved(*parts))
+        return failed(Status::Reserved, 0, folder);
     if (!writableArea(folder))
         return failed(Status::Outside, 0, folder);
     return makeFolders(folder, *parts, false);
@@ -461,6 +470,8 @@ CFileOperation::Result CFileOperation::createNewProject(const QString& folder, c
     if (!parts)
         return failed(Status::BadName, 0, folder);
     parts->last() += QLatin1String(".proj");
+    if (anyReserved(*parts))
+        return failed(Status::Reserved, 0, folder);
     if (!writableArea(folder))
         return failed(Status::Outside, 0, folder);
     Result r = makeFolders(folder, *parts, true);
@@ -599,7 +610,7 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
         // The copy is written under a hidden name in the target folder and
         // takes its name only when whole, so a run killed half-way leaves
         // nothing under the final name.
-        const QString partPath = platform::PartialFile::pathIn(target, "copy");
+        const QString partPath = platform::PartialFile::pathIn(target, platform::PartialFile::Kind::Copy);
         const QByteArray part = bytesOf(partPath);
         bool made = false;
         job.error = 0;

@@ -25,6 +25,7 @@ public:
     enum class Status {
         Done,
         BadName,    // empty, ".", "..", NUL, a "/" where none may be
+        Reserved,   // the form of the app's partial files (PartialFile), which a start removes
         Exists,     // the name is taken
         Outside,    // the place lies outside the shown folder or the document area
         IntoItself, // a folder into itself or one of its sub-folders

@@ -56,7 +56,7 @@ int zipCloseCancel(zip_t*, void* ud)
 // A name in the folder that nothing uses yet, for writing before a rename.
 QByteArray zipPartName()
 {
-    return QFile::encodeName(platform::PartialFile::name("unzip"));
+    return QFile::encodeName(platform::PartialFile::name(platform::PartialFile::Kind::Unzip));
 }
 
 // Deflate makes at most about 1032 bytes of each byte it reads; an entry
@@ -189,7 +189,7 @@ bool ZipArchive::CreateZipFile2(const QString& path)
     _zipFile = nullptr;
     int error = 0;
     // Written under a partial name beside the archive, renamed when whole.
-    m_ZipPartPath = platform::PartialFile::pathIn(QFileInfo(path).absolutePath(), "zip");
+    m_ZipPartPath = platform::PartialFile::pathIn(QFileInfo(path).absolutePath(), platform::PartialFile::Kind::Zip);
     _zipFile = zip_open(QFile::encodeName(m_ZipPartPath).constData(), ZIP_CREATE | ZIP_EXCL, &error);
     if (!_zipFile) {
         m_Report.problem = ZipReport::Problem::WriteFailed;

@@ -9,6 +9,7 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/PartialFile.h"
 #include "platform/widgets/NavigationBar.h"
 
 #include <QDateTime>
@@ -86,6 +87,10 @@ CFileInfoController::RenameResult CFileInfoController::changeFileName(const QStr
         || typed.contains(QLatin1Char('/')) || typed.contains(QChar(0)))
         return result;
     const QString name = nameForTypedText(entry, typed);
+    if (platform::PartialFile::isReservedName(name)) {
+        result.noticeKey = QStringLiteral("fileNameReserved");
+        return result;
+    }
     const QString target = entry.path() + QLatin1Char('/') + name;
     const int error = CFileOperation::renameNoReplace(QFile::encodeName(fullPath), QFile::encodeName(target));
     if (error == EACCES || error == EPERM || error == EROFS) {

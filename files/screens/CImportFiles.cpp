@@ -3,6 +3,7 @@
 #include "files/engine/CFileOperation.h"
 #include "foundation/core/CFunction.h"
 #include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
 #include "foundation/core/CThreadForDoThings.h"
 #include "platform/media/AudioExport.h"
 #include "platform/core/PartialFile.h"
@@ -25,7 +26,7 @@ namespace {
 // last step is a rename on the same file system.
 QString importTempTemplate(const QString& folder)
 {
-    return platform::PartialFile::templateIn(folder, "import");
+    return platform::PartialFile::templateIn(folder, platform::PartialFile::Kind::Import);
 }
 
 enum class PlaceOutcome { Placed, Taken, Failed };
@@ -106,6 +107,12 @@ QString CImportFiles::writeNew(const QString& folder, const QString& name, bool 
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name == QLatin1String(".") || name == QLatin1String("..")) {
         if (error)
             *error = QStringLiteral("bad name");
+        return {};
+    }
+    // The next start would remove a file of a partial file's name.
+    if (platform::PartialFile::isReservedName(name)) {
+        if (error)
+            *error = CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"));
         return {};
     }
     QTemporaryFile temp(importTempTemplate(folder));

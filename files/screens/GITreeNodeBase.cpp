@@ -4,6 +4,7 @@
 #include "appearance/CImageManager.h"
 #include "files/screens/COpenFile.h"
 #include "foundation/core/CFunction.h"
+#include "platform/core/PartialFile.h"
 #include "platform/core/WorkQueue.h"
 
 #include <QDir>
@@ -105,7 +106,7 @@ bool GITreeNodeBase::isPlainEntryName(const QString& name)
 
 bool GITreeNodeBase::changeFileName(const QString& newName)
 {
-    if (_name.isEmpty() || !isPlainEntryName(newName))
+    if (_name.isEmpty() || !isPlainEntryName(newName) || platform::PartialFile::isReservedName(newName))
         return false;
     const QByteArray from = QFile::encodeName(absolutePath());
     const QByteArray to = QFile::encodeName(folderPath() + QLatin1Char('/') + newName);

@@ -23,7 +23,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes)
     if (info.isSymLink() && !info.canonicalFilePath().isEmpty())
         target = info.canonicalFilePath();
     const QByteArray dst = QFile::encodeName(target);
-    const QByteArray part = QFile::encodeName(PartialFile::pathIn(QFileInfo(target).absolutePath(), "save"));
+    const QByteArray part = QFile::encodeName(PartialFile::pathIn(QFileInfo(target).absolutePath(), PartialFile::Kind::Save));
     const int fd = ::open(part.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         return false;
@@ -48,7 +48,7 @@ AtomicFile::NewResult AtomicFile::writeNew(const QString& path, const QByteArray
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
         return NewResult::Exists;
-    QTemporaryFile temp(PartialFile::templateIn(target.absolutePath(), "new"));
+    QTemporaryFile temp(PartialFile::templateIn(target.absolutePath(), PartialFile::Kind::New));
     if (!temp.open())
         return NewResult::Failed;
     const bool written = temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;

@@ -16,66 +16,83 @@ namespace {
 
 constexpr char kPrefix[] = ".tarnvel-";
 constexpr char kPart[] = ".part";
+constexpr qsizetype kPrefixLength = qsizetype(sizeof(kPrefix)) - 1;
+constexpr qsizetype kPartLength = qsizetype(sizeof(kPart)) - 1;
 
-bool isAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// What may follow ".part" in a kind's names.
+enum class Tail { None, Mp4, ZipCopy };
+
+struct KindForm {
+    PartialFile::Kind kind;
+    const char* word;
+    Tail tail;
+};
+
+constexpr KindForm kKinds[] = {
+    {PartialFile::Kind::Camera, "camera", Tail::Mp4}, {PartialFile::Kind::Copy, "copy", Tail::None},
+    {PartialFile::Kind::Import, "import", Tail::None}, {PartialFile::Kind::New, "new", Tail::None},
+    {PartialFile::Kind::Pdf, "pdf", Tail::None},       {PartialFile::Kind::Peer, "peer", Tail::None},
+    {PartialFile::Kind::Save, "save", Tail::None},     {PartialFile::Kind::Unzip, "unzip", Tail::None},
+    {PartialFile::Kind::Upload, "upload", Tail::None}, {PartialFile::Kind::Zip, "zip", Tail::ZipCopy},
+};
+
+const KindForm& formOf(PartialFile::Kind kind)
+{
+    for (const KindForm& f : kKinds)
+        if (f.kind == kind)
+            return f;
+    Q_UNREACHABLE();
+}
+
+bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool isLowerAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z'); }
 
-// Whether s[from, to) is made of 'min' to 'max' characters that pass the test.
 template <typename Test>
-bool runOf(const QByteArray& s, qsizetype from, qsizetype to, qsizetype min, qsizetype max, Test test)
+bool allOf(const char* s, qsizetype n, Test test)
 {
-    const qsizetype n = to - from;
-    if (n < min || n > max)
-        return false;
-    for (qsizetype i = from; i < to; ++i)
-        if (!test(s.at(i)))
+    for (qsizetype i = 0; i < n; ++i)
+        if (!test(s[i]))
             return false;
     return true;
 }
 
-// ".tarnvel-KIND-RANDOM.part", then "." and an extension or nothing.
-bool isCurrentName(const QByteArray& n)
+bool tailFits(Tail tail, const char* s, qsizetype n)
+{
+    if (n == 0)
+        return tail != Tail::Mp4;
+    switch (tail) {
+    case Tail::None: return false;
+    case Tail::Mp4: return n == 4 && std::memcmp(s, ".mp4", 4) == 0;
+    case Tail::ZipCopy: return n == 7 && s[0] == '.' && allOf(s + 1, 6, isLowerAlnum);
+    }
+    return false;
+}
+
+// ".tarnvel-" KIND "-" RANDOM ".part" TAIL, exactly.
+bool hasPartialForm(const QByteArray& n)
 {
     if (!n.startsWith(kPrefix))
         return false;
-    const qsizetype kindAt = qsizetype(sizeof(kPrefix)) - 1;
-    const qsizetype dash = n.indexOf('-', kindAt);
-    const qsizetype part = n.indexOf(kPart, kindAt);
-    if (dash < 0 || part < 0 || dash > part)
-        return false;
-    if (!runOf(n, kindAt, dash, 1, 16, [](char c) { return c >= 'a' && c <= 'z'; }))
-        return false;
-    if (!runOf(n, dash + 1, part, 6, 32, isAlnum))
-        return false;
-    const qsizetype end = part + qsizetype(sizeof(kPart)) - 1;
-    if (end == n.size())
-        return true;
-    return n.at(end) == '.' && runOf(n, end + 1, n.size(), 1, 8, isAlnum);
-}
-
-// The names of earlier versions: uploads and imports without ".part", a
-// received file without a kind, and an unpacked entry (".NAME.part" and a
-// 64-bit number in base 36).
-bool isEarlierName(const QByteArray& n)
-{
-    for (const char* kind : {".tarnvel-upload-", ".tarnvel-import-"}) {
-        const qsizetype len = qsizetype(std::strlen(kind));
-        if (n.startsWith(kind) && runOf(n, len, n.size(), 6, 6, isAlnum))
-            return true;
+    for (const KindForm& f : kKinds) {
+        const qsizetype word = qsizetype(std::strlen(f.word));
+        const qsizetype random = kPrefixLength + word + 1;
+        const qsizetype tail = random + PartialFile::kRandomLength + kPartLength;
+        if (n.size() < tail || std::memcmp(n.constData() + kPrefixLength, f.word, size_t(word)) != 0
+            || n.at(random - 1) != '-')
+            continue;
+        return allOf(n.constData() + random, PartialFile::kRandomLength, isLetter)
+            && std::memcmp(n.constData() + tail - kPartLength, kPart, size_t(kPartLength)) == 0
+            && tailFits(f.tail, n.constData() + tail, n.size() - tail);
     }
-    const qsizetype prefix = qsizetype(sizeof(kPrefix)) - 1;
-    if (n.startsWith(kPrefix) && n.endsWith(kPart) && runOf(n, prefix, n.size() - 5, 6, 6, isAlnum))
-        return true;
-    const qsizetype part = n.lastIndexOf(kPart);
-    return n.startsWith('.') && part > 1 && runOf(n, part + 5, n.size(), 11, 13, isLowerAlnum);
+    return false;
 }
 
 QByteArray randomPart()
 {
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    QByteArray out(12, Qt::Uninitialized);
+    static constexpr char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
+    QByteArray out(PartialFile::kRandomLength, Qt::Uninitialized);
     for (char& c : out)
-        c = kDigits[QRandomGenerator::global()->bounded(36)];
+        c = kLetters[QRandomGenerator::global()->bounded(52)];
     return out;
 }
 
@@ -85,26 +102,6 @@ bool earlier(const struct timespec& a, const struct timespec& b)
 }
 
 bool isDotOrDotDot(const char* n) { return n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)); }
-
-// Removes the entry below the open folder, a folder with everything in it,
-// never following a link.
-void removeAt(int parent, const char* name)
-{
-    if (::unlinkat(parent, name, 0) == 0 || (errno != EISDIR && errno != EPERM))
-        return;
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    if (DIR* dir = ::fdopendir(fd)) {
-        while (const dirent* e = ::readdir(dir))
-            if (!isDotOrDotDot(e->d_name))
-                removeAt(::dirfd(dir), e->d_name);
-        ::closedir(dir);
-    } else {
-        ::close(fd);
-    }
-    ::unlinkat(parent, name, AT_REMOVEDIR);
-}
 
 struct Sweep {
     struct timespec before;
@@ -141,11 +138,12 @@ struct Sweep {
             struct stat st;
             if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
-            if (PartialFile::isPartialName(QByteArray(e->d_name))) {
-                if (earlier(st.st_ctim, before)) {
-                    removeAt(::dirfd(dir), e->d_name);
+            // A file or link of a partial name goes (unlinkat without
+            // AT_REMOVEDIR never takes a folder, whatever it became since).
+            if ((S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && earlier(st.st_ctim, before)
+                && PartialFile::isPartialName(QByteArray(e->d_name))) {
+                if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0)
                     ++outcome.removed;
-                }
                 continue;
             }
             if (!S_ISDIR(st.st_mode) || st.st_dev != device)
@@ -164,28 +162,54 @@ struct Sweep {
 
 } // namespace
 
-QString PartialFile::name(const char* kind, const char* extension)
+QString PartialFile::name(Kind kind)
 {
-    QByteArray n = kPrefix + QByteArray(kind) + '-' + randomPart() + kPart;
-    if (extension && *extension)
-        n += '.' + QByteArray(extension);
+    const KindForm& f = formOf(kind);
+    QByteArray n = kPrefix + QByteArray(f.word) + '-' + randomPart() + kPart;
+    if (f.tail == Tail::Mp4)
+        n += ".mp4";
     return QString::fromLatin1(n);
 }
 
-QString PartialFile::pathIn(const QString& folder, const char* kind, const char* extension)
+QString PartialFile::pathIn(const QString& folder, Kind kind)
 {
-    return folder + QLatin1Char('/') + name(kind, extension);
+    return folder + QLatin1Char('/') + name(kind);
 }
 
-QString PartialFile::templateIn(const QString& folder, const char* kind)
+QString PartialFile::templateIn(const QString& folder, Kind kind)
 {
-    return folder + QLatin1Char('/') + QLatin1String(kPrefix) + QLatin1String(kind) + QLatin1String("-XXXXXX")
-        + QLatin1String(kPart);
+    const KindForm& f = formOf(kind);
+    Q_ASSERT(f.tail != Tail::Mp4); // the recorder needs its extension last
+    return folder + QLatin1Char('/') + QLatin1String(kPrefix) + QLatin1String(f.word) + QLatin1Char('-')
+        + QString(kRandomLength, QLatin1Char('X')) + QLatin1String(kPart);
+}
+
+int PartialFile::create(const QString& folder, Kind kind, QString* path, mode_t mode)
+{
+    // A taken name is drawn again; 52^12 names make a second clash all but
+    // impossible, so a few tries stand for "the folder is flooded".
+    for (int i = 0; i < 16; ++i) {
+        const QString candidate = pathIn(folder, kind);
+        const int fd = ::open(QFile::encodeName(candidate).constData(),
+                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0) {
+            *path = candidate;
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+    }
+    return -1;
 }
 
 bool PartialFile::isPartialName(const QByteArray& name)
 {
-    return isCurrentName(name) || isEarlierName(name);
+    return hasPartialForm(name);
+}
+
+bool PartialFile::isReservedName(const QString& name)
+{
+    return hasPartialForm(QFile::encodeName(name));
 }
 
 PartialFile::Outcome PartialFile::sweep(const QString& folder, const struct timespec& before)

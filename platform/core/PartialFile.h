@@ -4,27 +4,38 @@
 
 #include <ctime>
 #include <functional>
+#include <sys/types.h>
 
 namespace platform {
 
-// Names of the hidden files and folders that writers fill beside the final
-// name and rename into place when complete, and the sweep of those that a
-// killed run left behind. A name is ".tarnvel-KIND-RANDOM.part", where KIND
-// is a short lowercase word saying who wrote it; an extension may follow
-// for writers that choose their format by it.
+// Names of the hidden files that writers fill beside the final name and
+// rename into place when complete, and the sweep of those that a killed run
+// left behind. A name is ".tarnvel-KIND-RANDOM.part": KIND is the word of
+// one of the kinds below, RANDOM is kRandomLength letters (A-Z, a-z, as
+// QTemporaryFile draws them for a template of X's). A camera recording
+// ends in ".mp4" after it (the recorder picks its format by it), and an
+// archive's may end in "." and six of 0-9, a-z: the copy libzip writes
+// beside the file it was given. No other name is one of these.
 class PartialFile {
 public:
-    static QString name(const char* kind, const char* extension = nullptr);
-    // folder + "/" + name(kind, extension)
-    static QString pathIn(const QString& folder, const char* kind, const char* extension = nullptr);
-    // The name with "XXXXXX" as its random part, for QTemporaryFile and
-    // mkstemps (whose suffix is the last kTemplateSuffix bytes).
-    static QString templateIn(const QString& folder, const char* kind);
-    static constexpr int kTemplateSuffix = 5;
+    enum class Kind { Camera, Copy, Import, New, Pdf, Peer, Save, Unzip, Upload, Zip };
+    static constexpr int kRandomLength = 12;
 
-    // Whether an entry name is one these writers give (those of earlier
-    // versions too), and so never a name of the user's.
+    static QString name(Kind kind);
+    // folder + "/" + name(kind)
+    static QString pathIn(const QString& folder, Kind kind);
+    // The path with X's as its random part, for QTemporaryFile.
+    static QString templateIn(const QString& folder, Kind kind);
+    // Makes a new, empty file of a fresh name(kind) in the folder (read and
+    // write, close-on-exec, never through a link) and sets `path` to it:
+    // its descriptor, or -1 with errno set.
+    static int create(const QString& folder, Kind kind, QString* path, mode_t mode = 0600);
+
+    // Whether an entry name has the exact form of a partial file.
     static bool isPartialName(const QByteArray& name);
+    // Whether a name that a user or client gives for a new entry has that
+    // form: such a name is refused, or the next start would remove it.
+    static bool isReservedName(const QString& name);
 
     struct Limits {
         qint64 entries = 200000; // entries looked at in all
@@ -35,9 +46,10 @@ public:
         qint64 visited = 0;
         bool cut = false; // a limit or the cancel ended the walk early
     };
-    // Removes below the folder each partial entry whose status last
-    // changed before `before` (a folder with everything in it). Links are
-    // not followed and other file systems are not entered.
+    // Removes below the folder each file (or link) of a partial name whose
+    // status last changed before `before`. A folder is never removed,
+    // whatever its name; links are not followed and other file systems are
+    // not entered.
     static Outcome sweep(const QString& folder, const struct timespec& before);
     static Outcome sweep(const QString& folder, const struct timespec& before, const Limits& limits,
                          const std::function<bool()>& cancelled);

@@ -745,7 +745,7 @@ private:
         in->name = name;
         in->size = size;
         in->target = target;
-        in->file = std::make_unique<QTemporaryFile>(PartialFile::templateIn(QFileInfo(target).absolutePath(), "peer"));
+        in->file = std::make_unique<QTemporaryFile>(PartialFile::templateIn(QFileInfo(target).absolutePath(), PartialFile::Kind::Peer));
         const int fd = in->file->open() ? ::dup(in->file->handle()) : -1;
         if (fd >= 0)
             in->sink = m_Wire ? m_Wire->receiveResource(id, size, fd) : nullptr;

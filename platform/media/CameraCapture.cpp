@@ -83,7 +83,7 @@ void CameraCapture::shoot()
         return;
     }
     // A hidden partial name: a recording cut short is swept at the next start.
-    const QString name = PartialFile::name("camera", "mp4");
+    const QString name = PartialFile::name(PartialFile::Kind::Camera);
     m_Recorder->setOutputLocation(QUrl::fromLocalFile(QDir(m_Folder).filePath(name)));
     m_Recorder->record();
     m_Shoot->setText(QStringLiteral("■"));

@@ -378,7 +378,7 @@ bool ReaderDocument::writeAnnotations(const QString& path, const QString& passwo
                 page->addAnnotation(ann.get());
     }
     const QFileInfo original(path);
-    QTemporaryFile written(platform::PartialFile::templateIn(original.absolutePath(), "pdf"));
+    QTemporaryFile written(platform::PartialFile::templateIn(original.absolutePath(), platform::PartialFile::Kind::Pdf));
     if (!written.open())
         return fail(QStringLiteral("cannot write beside the document"));
     std::unique_ptr<Poppler::PDFConverter> converter = pdf->pdfConverter();

@@ -20,7 +20,7 @@ void CWebToPdf::webToPdf(QWebEnginePage* page, const QString& fullPath, const QM
         return;
     }
     const QFileInfo target(fullPath);
-    const QString partPath = platform::PartialFile::pathIn(target.absolutePath(), "pdf");
+    const QString partPath = platform::PartialFile::pathIn(target.absolutePath(), platform::PartialFile::Kind::Pdf);
     const QPageLayout layout(QPageSize(size, QPageSize::Point, QString(), QPageSize::ExactMatch),
                              QPageLayout::Portrait, edgeInsert, QPageLayout::Point);
     auto connection = std::make_shared<QMetaObject::Connection>();

@@ -159,6 +159,16 @@ TEST_F(FileOperationTest, NewFilesFoldersAndProjects)
         {"d", "a/../../escape", Status::BadName, "", ""},
         {"d", "/", Status::BadName, "", ""},
         {"p", "../escape", Status::BadName, "", ""},
+        // The names of the app's partial files, which the next start would
+        // remove; names close to them are the user's.
+        {"f", ".tarnvel-copy-ABCDEFGHIJKL.part", Status::Reserved, "", ""},
+        {"d", ".tarnvel-zip-ABCDEFGHIJKL.part.abc123", Status::Reserved, "", ""},
+        {"d", "keep/.tarnvel-save-ABCDEFGHIJKL.part/x", Status::Reserved, "", ""},
+        {"p", ".tarnvel-new-ABCDEFGHIJKL.part/app", Status::Reserved, "", ""},
+        {"f", ".tarnvel-copy-ABCDEFGHIJK.part", Status::Done, ".tarnvel-copy-ABCDEFGHIJK.part",
+         ".tarnvel-copy-ABCDEFGHIJK.part"},
+        {"d", ".tarnvel-backup-2026dec.part", Status::Done, ".tarnvel-backup-2026dec.part",
+         ".tarnvel-backup-2026dec.part/"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.kind) + " " + c.typed.toStdString());
@@ -186,6 +196,10 @@ TEST_F(FileOperationTest, NewFilesFoldersAndProjects)
               QStringList({"build", "libs", "src"}));
     EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(root + "/../escape")));
     EXPECT_FALSE(QFileInfo::exists(QDir::cleanPath(root + "/../escape.proj")));
+
+    // Also where a file is written under a name of the user's choice.
+    EXPECT_EQ(Op::writeNewFile(at(".tarnvel-pdf-QwErTyUiOpAs.part"), "x").status, Status::Reserved);
+    EXPECT_FALSE(QFileInfo::exists(at(".tarnvel-pdf-QwErTyUiOpAs.part")));
 
     // A taken name leaves the file as it was.
     ASSERT_TRUE(write(at("main.py"), "mine"));
@@ -465,10 +479,11 @@ TEST_F(FileOperationTest, AKilledCopyOrMoveLeavesNothingUnderTheFinalName)
         EXPECT_FALSE(QFileInfo::exists(final) || QFileInfo(final).isSymLink());
         EXPECT_EQ(QFileInfo(at("big.bin")).size(), kBig);
         EXPECT_EQ(shape(at("F")), folder);
-        // What the killed run wrote is one partial entry, which the sweep at
-        // the next start removes.
+        // What the killed run wrote is one partial entry. The sweep at the
+        // next start removes a partial file; it never removes a folder.
         const QStringList left = partialsIn(c.target);
         ASSERT_EQ(left.size(), 1);
+        const bool isFolder = QFileInfo(left.first()).isDir();
         struct stat st {};
         ASSERT_EQ(::lstat(QFile::encodeName(left.first()).constData(), &st), 0);
         ASSERT_TRUE(testsupport::waitFor([&] {
@@ -477,7 +492,10 @@ TEST_F(FileOperationTest, AKilledCopyOrMoveLeavesNothingUnderTheFinalName)
                 || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
         }));
         platform::PartialFile::sweep(c.target, platform::PartialFile::now());
-        EXPECT_TRUE(QDir(c.target).isEmpty());
+        EXPECT_EQ(QDir(c.target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  isFolder ? QStringList{QFileInfo(left.first()).fileName()} : QStringList());
+        if (isFolder)
+            QDir(left.first()).removeRecursively();
     }
     // Whole runs still go through.
     EXPECT_EQ(copy({at("F")}, at("T")).done, QStringList({"F"}));

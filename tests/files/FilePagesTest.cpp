@@ -268,6 +268,7 @@ TEST_F(FilePages, RenameKeepsExtensionsAndNeverReplaces)
         const char* entry;
         QString typed;
         const char* renamedTo; // null: refused, nothing touched
+        const char* notice = "changeNameFailed";
     };
     const Case cases[] = {
         {"extension kept", "a.py", "b", "b.py"},
@@ -285,6 +286,7 @@ TEST_F(FilePages, RenameKeepsExtensionsAndNeverReplaces)
         {"nested", "taken.py", "sub/x.py", nullptr},
         {"NUL", "taken.py", QString("a") + QChar(0) + "b", nullptr},
         {"vanished", "gone.py", "back", nullptr},
+        {"a partial file's name", "taken.py", ".tarnvel-copy-ABCDEFGHIJKL.part", nullptr, "fileNameReserved"},
     };
     for (const Case& c : cases) {
         const QString from = dir + "/" + c.entry;
@@ -292,7 +294,7 @@ TEST_F(FilePages, RenameKeepsExtensionsAndNeverReplaces)
         const auto result = CFileInfoController::changeFileName(from, c.typed);
         if (!c.renamedTo) {
             EXPECT_EQ(result.outcome, CFileInfoController::RenameResult::Refused) << c.what;
-            EXPECT_EQ(result.noticeKey, "changeNameFailed") << c.what;
+            EXPECT_EQ(result.noticeKey, c.notice) << c.what;
             EXPECT_EQ(QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System), before) << c.what;
             continue;
         }
@@ -341,6 +343,15 @@ TEST_F(FilePages, InformationPageRenamesThroughItsDelegate)
     field->setText("taken");
     page->sureChangeLanguage();
     EXPECT_EQ(hudText(), text("changeNameFailed"));
+    EXPECT_TRUE(delegate.calls.isEmpty());
+    EXPECT_EQ(m_Window->root->presentedViewController(), page);
+    // A partial file's name: the notice says why.
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* hud = qobject_cast<CMBProgressHUD*>(w))
+            hud->hide(false);
+    field->setText(".tarnvel-copy-ABCDEFGHIJKL.part");
+    page->sureChangeLanguage();
+    EXPECT_EQ(hudText(), text("fileNameReserved"));
     EXPECT_TRUE(delegate.calls.isEmpty());
     EXPECT_EQ(m_Window->root->presentedViewController(), page);
 

@@ -9,6 +9,7 @@
 #include "foundation/core/CThreadForDoThingsManager.h"
 #include "platform/widgets/Label.h"
 #include "platform/core/MailComposer.h"
+#include "platform/core/PartialFile.h"
 #include "platform/media/MediaPicker.h"
 #include "platform/widgets/ShareSheet.h"
 #include "platform/core/UserDefaults.h"
@@ -186,6 +187,16 @@ TEST_F(ImportsTest, PickedDocumentsAreCopiedBesideExistingFilesNeverOverThem)
     EXPECT_TRUE(CImportFiles::importDocument(outside.filePath("gone.txt"), folder, now, &error).isEmpty());
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(listing(folder), before);
+
+    // A partial file's name is never given: the next start would remove it.
+    const QString partial = outsideFile(".tarnvel-import-ABCDEFGHIJKL.part", "mine");
+    EXPECT_TRUE(CImportFiles::copyNew(partial, folder, ".tarnvel-import-ABCDEFGHIJKL.part", true, &error).isEmpty());
+    EXPECT_EQ(error, text("fileNameReserved"));
+    EXPECT_EQ(listing(folder), before);
+    // A picked document of that name is stored under its dated name, which is none.
+    const QString stored = CImportFiles::importDocument(partial, folder, now);
+    EXPECT_FALSE(platform::PartialFile::isReservedName(stored)) << stored.toStdString();
+    EXPECT_EQ(testsupport::readFile(folder + "/" + stored), "mine");
 }
 
 TEST_F(ImportsTest, TheDocumentPickerAddsRowsSelectsTheLastAndNamesFailures)

@@ -360,10 +360,14 @@ TEST(FirstLaunch, WritesTheTemplateScriptOnce)
 TEST(StartSweep, LeftoversOfEarlierRunsGoAndTheUsersFilesStay)
 {
     testsupport::resetHome();
-    const QString leftover = documents() + "/KeepData/deep/" + platform::PartialFile::name("unzip");
-    const QString user = documents() + "/KeepData/deep/.notes.part1";
-    const QString cache = platform::PlatformPaths::library() + "/" + platform::PartialFile::name("save");
-    for (const QString& path : {leftover, user, cache})
+    const QString leftover = documents() + "/KeepData/deep/" + platform::PartialFile::name(platform::PartialFile::Kind::Unzip);
+    const QString cache = platform::PlatformPaths::library() + "/" + platform::PartialFile::name(platform::PartialFile::Kind::Save);
+    // The user's files and folders with names close to a partial file's.
+    const QStringList users{documents() + "/KeepData/deep/.notes.part1", documents() + "/.notes.particularities",
+                            documents() + "/KeepData/.db.part202612161530",
+                            documents() + "/.tarnvel-backup-2026dec.part/inside.txt"};
+    const QStringList all = QStringList(users) << leftover << cache;
+    for (const QString& path : all)
         ASSERT_TRUE(testsupport::writeFile(path, "x"));
     ASSERT_TRUE(testsupport::waitFor([&] {
         const struct timespec now = platform::PartialFile::now();
@@ -374,7 +378,8 @@ TEST(StartSweep, LeftoversOfEarlierRunsGoAndTheUsersFilesStay)
     ASSERT_TRUE(testsupport::waitFor([&] { return sweep->isFinished(); }));
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_FALSE(QFileInfo::exists(cache));
-    EXPECT_TRUE(QFileInfo::exists(user));
+    for (const QString& path : users)
+        EXPECT_EQ(testsupport::readFile(path), "x") << path.toStdString();
 }
 
 TEST(OpenIn, NameClashesGetAFreeName)

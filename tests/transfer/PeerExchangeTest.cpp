@@ -211,6 +211,7 @@ TEST_F(PeerExchange, HostileNamesAreRefusedAndNothingLandsOutside)
         const char* file;
         bool stored;
         const char* storedAs;
+        const char* errorKey = nullptr; // the refusal's text
     };
     const NameCase cases[] = {
         {"../escape.txt", "f.txt", false, nullptr},
@@ -223,6 +224,10 @@ TEST_F(PeerExchange, HostileNamesAreRefusedAndNothingLandsOutside)
         {"big/huge.bin", "huge.bin", false, nullptr},
         {"dup.txt", "f.txt", true, "dup (1).txt"},
         {"新/子/ok 😀.txt", "f.txt", true, "新/子/ok 😀.txt"},
+        // A partial file's name, which the next start would remove.
+        {".tarnvel-peer-ABCDEFGHIJKL.part", "f.txt", false, nullptr, "fileNameReserved"},
+        {"made/.tarnvel-upload-ABCDEFGHIJKL.part", "f.txt", false, nullptr, "fileNameReserved"},
+        {".tarnvel-peer-ABCDEFGHIJK.part", "f.txt", true, ".tarnvel-peer-ABCDEFGHIJK.part"},
     };
     const platform::PeerID pad = sender->connectedPeers().at(0);
     for (const NameCase& c : cases) {
@@ -232,6 +237,9 @@ TEST_F(PeerExchange, HostileNamesAreRefusedAndNothingLandsOutside)
                                              [&](const QString& error) { result = error; });
         ASSERT_TRUE(waitFor([&] { return result != "pending"; }));
         EXPECT_EQ(result.isEmpty(), c.stored) << result.toStdString();
+        if (c.errorKey) {
+            EXPECT_EQ(result, text(c.errorKey));
+        }
         if (c.storedAs) {
             EXPECT_EQ(testsupport::readFile(inbox + "/" + QString::fromUtf8(c.storedAs)), "payload");
         }
@@ -241,12 +249,14 @@ TEST_F(PeerExchange, HostileNamesAreRefusedAndNothingLandsOutside)
     EXPECT_FALSE(QFileInfo::exists("/tmp/absolute.txt"));
     EXPECT_EQ(testsupport::readFile(inbox + "/dup.txt"), "old");
     EXPECT_FALSE(QFileInfo::exists(inbox + "/big")) << "no room: nothing is made";
+    EXPECT_FALSE(QFileInfo::exists(inbox + "/made"));
+    EXPECT_FALSE(QFileInfo::exists(inbox + "/.tarnvel-peer-ABCDEFGHIJKL.part"));
 
     // The receiver keeps a failed record for each refusal.
     int failed = 0;
     for (const COneFileObj& obj : receiver->receiveDatas().at(0).fileObjs)
         failed += obj.state == COneFileObj::kFailed ? 1 : 0;
-    EXPECT_EQ(failed, 8);
+    EXPECT_EQ(failed, 10);
     EXPECT_FALSE(receiver->isInReceive());
 }
 

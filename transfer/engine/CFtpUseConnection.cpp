@@ -1,6 +1,7 @@
 #include "transfer/engine/CFtpUseConnection.h"
 
 #include "foundation/engine/CChangeType.h"
+#include "foundation/engine/CLanguageManager.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/TcpListener.h"
@@ -49,6 +50,15 @@ const QString kFtpTransferAborted = QStringLiteral("426 Connection closed; trans
 constexpr qint64 kFtpRepliesMax = 256 * 1024;
 constexpr qint64 kFtpReadPiece = 64 * 1024;
 const QString kFtpBadArguments = QStringLiteral("501 Syntax error in parameters or arguments.");
+
+// A new entry may not take the name of a partial file: the next start
+// would remove it. The reply to one that tries, or nothing.
+QString ftpReservedReply(const QString& newName, const QString& asSent)
+{
+    if (!platform::PartialFile::isReservedName(newName))
+        return {};
+    return QStringLiteral("553 %1: %2").arg(asSent, CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved")));
+}
 
 } // namespace
 
@@ -806,6 +816,12 @@ void CFtpUseConnection::doMkdir(const QStringList& args)
         return;
     }
     const QString rest = logical.mid(existing.size());
+    for (const QString& made : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (const QString refusal = ftpReservedReply(made, name); !refusal.isEmpty()) {
+            sendMessage(refusal);
+            return;
+        }
+    }
     if (!QDir().mkpath(resolved + rest)) {
         sendMessage(QStringLiteral("550 MKD command failed."));
         return;
@@ -855,6 +871,10 @@ void CFtpUseConnection::doRnto(const QStringList& args)
     const QString target = name.isEmpty() ? QString() : validNewFilePath(name);
     const QString source = m_rnfrFilename;
     m_rnfrFilename.clear();
+    if (const QString refusal = ftpReservedReply(QFileInfo(target).fileName(), name); !refusal.isEmpty()) {
+        sendMessage(refusal);
+        return;
+    }
     if (source.isEmpty() || target.isNull()
         || ::rename(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0) {
         sendMessage(QStringLiteral("550 RNTO command failed."));
@@ -924,19 +944,22 @@ void CFtpUseConnection::doStor(const QStringList& args)
         sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
         return;
     }
+    if (const QString refusal = ftpReservedReply(info.fileName(), name); !refusal.isEmpty()) {
+        sendMessage(refusal);
+        return;
+    }
     // The upload goes to a hidden file beside the target, renamed over it
     // only when the client has sent the whole file.
-    QByteArray pattern = QFile::encodeName(platform::PartialFile::templateIn(info.path(), "upload"));
-    const int fd = ::mkostemps(pattern.data(), platform::PartialFile::kTemplateSuffix, O_CLOEXEC);
+    QString tempPath;
+    const int fd = platform::PartialFile::create(info.path(), platform::PartialFile::Kind::Upload, &tempPath);
     if (fd < 0) {
         sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
         return;
     }
     ::fchmod(fd, 0644);
-    const QString tempPath = QFile::decodeName(pattern);
     if (!beginTransfer(QStringLiteral("150 Opening BINARY mode data connection for '%1'.").arg(name))) {
         ::close(fd);
-        ::unlink(pattern.constData());
+        ::unlink(QFile::encodeName(tempPath).constData());
         return;
     }
     m_transfer.kind = Transfer::Receive;

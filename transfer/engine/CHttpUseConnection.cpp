@@ -1,7 +1,9 @@
 #include "transfer/engine/CHttpUseConnection.h"
 
+#include "foundation/engine/CLanguageManager.h"
 #include "platform/core/HttpFileResponse.h"
 #include "platform/core/HttpTemplateResponse.h"
+#include "platform/core/PartialFile.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -374,29 +376,38 @@ void CHttpUseConnection::doDeleteFile(const QByteArray& body)
         QFile::remove(target);
 }
 
-void CHttpUseConnection::doCreateDir(const QByteArray& body)
+QString CHttpUseConnection::doCreateDir(const QByteArray& body)
 {
     const QString name = getThePostFileName(body, getStartWithStr(kCreateMarker));
     const QString sub = requestSubPath();
     if (name.isEmpty() || sub.isNull())
-        return;
+        return {};
+    // The next start would remove an entry of a partial file's name.
+    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
+        if (platform::PartialFile::isReservedName(part))
+            return CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"));
     const QString target = targetInServedFolder(sub + QLatin1Char('/') + name);
     if (!target.isNull())
         QDir().mkpath(target);
+    return {};
 }
 
 bool CHttpUseConnection::isPostForDoSumeThing(const QByteArray& body)
 {
     if (body.size() > limits().formPostMax)
         return false;
+    QString refusal;
     if (checkIsPostForDeleteFile(body))
         doDeleteFile(body);
     else if (checkIsPostForCreateDir(body))
-        doCreateDir(body);
+        refusal = doCreateDir(body);
     else
         return false;
     m_bodyInProgress = false;
-    replyToHTTPRequest();
+    if (!refusal.isEmpty())
+        handleErrorResponse(400, false, refusal);
+    else
+        replyToHTTPRequest();
     return true;
 }
 
@@ -578,7 +589,7 @@ void CHttpUseConnection::onBodyPiece(const QByteArray& piece)
     }
     m_bodyInProgress = false;
     if (!finishBody()) {
-        handleErrorResponse(failedBodyStatus(), false);
+        handleErrorResponse(failedBodyStatus(), false, failedBodyText());
         return;
     }
     replyToHTTPRequest();
@@ -617,13 +628,16 @@ void CHttpUseConnection::addConnectionHeader(HttpMessage& response, bool closing
         response.setHeaderField("Connection", "keep-alive");
 }
 
-void CHttpUseConnection::handleErrorResponse(int status, bool close)
+void CHttpUseConnection::handleErrorResponse(int status, bool close, const QString& text)
 {
     QByteArray version = m_request.version();
     if (version != "HTTP/1.0")
         version = "HTTP/1.1";
     HttpMessage response(status, {}, version);
-    response.setHeaderField("Content-Length", "0");
+    const QByteArray body = text.toUtf8();
+    response.setHeaderField("Content-Length", QByteArray::number(body.size()));
+    if (!body.isEmpty())
+        response.setHeaderField("Content-Type", "text/plain; charset=utf-8");
     const bool closing = close || shouldDie();
     addConnectionHeader(response, closing);
     if (m_bodyInProgress) {
@@ -631,7 +645,7 @@ void CHttpUseConnection::handleErrorResponse(int status, bool close)
         abortBody();
     }
     m_httpResponse.reset();
-    const QByteArray data = preprocessErrorResponse(response);
+    const QByteArray data = preprocessErrorResponse(response) + (m_request.method() == "HEAD" ? QByteArray() : body);
     if (closing) {
         m_asyncSocket->writeData(data, limits().writeTimeoutMs, TagErrorClose);
         m_asyncSocket->disconnectAfterWriting();

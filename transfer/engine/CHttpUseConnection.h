@@ -60,9 +60,11 @@ public:
     virtual void prepareForBodyWithSize(qint64 size) {}
     virtual void processDataChunk(const QByteArray& postDataChunk) {}
     // The whole body has arrived (before the reply); false makes the reply
-    // an error with failedBodyStatus().
+    // an error with failedBodyStatus() and failedBodyText() (a sentence
+    // for the person, sent as plain text; none when empty).
     virtual bool finishBody() { return true; }
     virtual int failedBodyStatus() const { return 500; }
+    virtual QString failedBodyText() const { return {}; }
     // The connection ends before its body was complete.
     virtual void abortBody() {}
 
@@ -74,7 +76,8 @@ public:
     bool checkIsPostForCreateDir(const QByteArray& body) const;
     bool isPostForDoSumeThing(const QByteArray& body);
     void doDeleteFile(const QByteArray& body);
-    void doCreateDir(const QByteArray& body);
+    // Makes the folder the post names; the text of a refusal, else empty.
+    QString doCreateDir(const QByteArray& body);
 
     // Paths.
     // Percent escapes removed, leading "//" collapsed; null when the path is
@@ -132,7 +135,7 @@ private:
     void continueSendingBody();
     void sendNextMemoryPiece();
     void finishResponse();
-    void handleErrorResponse(int status, bool close);
+    void handleErrorResponse(int status, bool close, const QString& text = {});
     QByteArray preprocessResponse(platform::HttpMessage& response) const;
     QByteArray preprocessErrorResponse(platform::HttpMessage& response) const;
     void addConnectionHeader(platform::HttpMessage& response, bool closing) const;

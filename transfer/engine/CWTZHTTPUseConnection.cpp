@@ -333,6 +333,7 @@ void CWTZHTTPUseConnection::startPostClearData()
     m_fileComplete = false;
     m_stored = false;
     m_uploadStatus = 0;
+    m_uploadText.clear();
     m_lastProgressMs = -1;
 }
 
@@ -392,15 +393,15 @@ void CWTZHTTPUseConnection::fileBegan(const QString& fileName)
     }
     m_uploadFolder = folder;
     // A hidden temporary file beside the target, renamed once the file is whole.
-    QByteArray pattern = QFile::encodeName(platform::PartialFile::templateIn(folder, "upload"));
-    const int fd = ::mkstemps(pattern.data(), platform::PartialFile::kTemplateSuffix);
+    QString tempPath;
+    const int fd = platform::PartialFile::create(folder, platform::PartialFile::Kind::Upload, &tempPath);
     if (fd < 0) {
         failUpload(writeFailureStatus(errno));
         return;
     }
     ::fchmod(fd, 0644);
     m_tempFd = fd;
-    m_tempPath = QFile::decodeName(pattern);
+    m_tempPath = tempPath;
     m_writer = std::make_unique<CUploadFileWriter>(fd);
 }
 
@@ -451,6 +452,11 @@ void CWTZHTTPUseConnection::storeUpload()
         failUpload(403);
         return;
     }
+    // The next start would remove a file of a partial file's name.
+    if (platform::PartialFile::isReservedName(QFileInfo(target).fileName())) {
+        failUpload(400, CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved")));
+        return;
+    }
     const QFileInfo info(target);
     if (info.isDir() && !info.isSymLink()) {
         failUpload(409);
@@ -486,10 +492,12 @@ void CWTZHTTPUseConnection::abortBody()
     dropTempFile();
 }
 
-void CWTZHTTPUseConnection::failUpload(int status)
+void CWTZHTTPUseConnection::failUpload(int status, const QString& text)
 {
-    if (m_uploadStatus == 0)
+    if (m_uploadStatus == 0) {
         m_uploadStatus = status;
+        m_uploadText = text;
+    }
     dropTempFile();
 }
 

@@ -62,6 +62,7 @@ public:
     void processDataChunk(const QByteArray& postDataChunk) override;
     bool finishBody() override;
     int failedBodyStatus() const override { return m_uploadStatus; }
+    QString failedBodyText() const override { return m_uploadText; }
     void abortBody() override;
 
     QString m_TransFileName() const { return m_TransFileNameValue; }
@@ -80,7 +81,7 @@ private:
     // The "name" field, else the file part's own name without its folders.
     QString uploadName() const;
     void dropTempFile();
-    void failUpload(int status);
+    void failUpload(int status, const QString& text = {});
     void postProgress();
 
     std::unique_ptr<CMultipartReader> m_reader;
@@ -94,5 +95,6 @@ private:
     bool m_fileComplete = false;
     bool m_stored = false;
     int m_uploadStatus = 0;
+    QString m_uploadText;
     qint64 m_lastProgressMs = -1;
 };

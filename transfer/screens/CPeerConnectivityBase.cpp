@@ -7,6 +7,7 @@
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/IdleTimer.h"
 #include "platform/core/NotificationCenter.h"
+#include "platform/core/PartialFile.h"
 #include "platform/core/PlatformPaths.h"
 #include "transfer/screens/CPeerBrowserController.h"
 #include "transfer/screens/CPeerConnectivityBaseDelegate.h"
@@ -284,6 +285,13 @@ QString CPeerConnectivityBase::receiveTarget(const QString& name, qint64 size, Q
         return {};
     }
     const QStringList parts = name.split(QLatin1Char('/'));
+    // The next start would remove an entry of a partial file's name.
+    for (const QString& part : parts) {
+        if (platform::PartialFile::isReservedName(part)) {
+            *error = peerText("fileNameReserved");
+            return {};
+        }
+    }
     QString dir = root;
     for (qsizetype i = 0; i + 1 < parts.size(); ++i) {
         const QString next = dir + QLatin1Char('/') + parts[i];

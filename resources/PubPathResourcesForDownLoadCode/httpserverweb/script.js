@@ -13,11 +13,12 @@ function reloadFolder() {
   window.location.href = window.location.pathname;
 }
 
+// A refusal may come with a sentence for the person (plain text).
 function postForm(form) {
   return fetch(form.getAttribute("action"), { method: "POST", body: new FormData(form), credentials: "same-origin" })
     .then(function (response) {
-      if (!response.ok) throw new Error(response.status);
-      reloadFolder();
+      if (response.ok) { reloadFolder(); return; }
+      return response.text().then(function (text) { alert(text || pageText("uploadfailed")); });
     })
     .catch(function () { alert(pageText("uploadfailed")); });
 }
@@ -71,7 +72,7 @@ document.addEventListener("DOMContentLoaded", function () {
     request.onload = function () {
       if (request.status === 200) { reloadFolder(); return; }
       progress.hidden = true;
-      state.textContent = pageText("uploadfailed") + " (" + request.status + ")";
+      state.textContent = pageText("uploadfailed") + (request.responseText ? ": " + request.responseText : " (" + request.status + ")");
     };
     request.onerror = function () {
       progress.hidden = true;
