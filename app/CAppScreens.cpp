@@ -17,7 +17,7 @@
 #include "files/screens/GIAccordionViewControllerForFileTran.h"
 #include "foundation/shell/CChooseColorController.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "app/CLazyTabScreen.h"
 #include "platform/widgets/Window.h"
 #include "foundation/shell/CNavigationController.h"

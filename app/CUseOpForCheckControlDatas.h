@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/core/CUseOpForCheckBase.h"
+#include "foundation/ui/CUseOpForCheckBase.h"
 
 #include <QByteArray>
 #include <QString>

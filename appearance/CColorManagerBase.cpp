@@ -1,7 +1,7 @@
 #include "appearance/CColorManagerBase.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CPropertyFile.h"
 
 #include <QVariantList>

@@ -1,6 +1,6 @@
 #include "appearance/CImageManager.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/core/ImageRendering.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "appearance/CMBProgressHUD.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/widgets/Animation.h"
 #include "platform/core/MainThread.h"
 #include "platform/widgets/ViewController.h"

@@ -2,7 +2,7 @@
 
 #include "appearance/CControlPlaces.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/ImageView.h"

@@ -2,7 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CHardWare.h"
 #include "platform/widgets/AutoResizing.h"
 #include "platform/widgets/Button.h"

@@ -1,6 +1,6 @@
 #include "appearance/CSaveImage.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/AtomicFile.h"

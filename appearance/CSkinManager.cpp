@@ -3,7 +3,7 @@
 #include "appearance/CImageManager.h"
 #include "appearance/MyNavigationBar.h"
 #include "foundation/engine/CFontNames.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "platform/widgets/Animation.h"

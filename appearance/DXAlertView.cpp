@@ -2,7 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/ImageOps.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/GestureRecognizer.h"

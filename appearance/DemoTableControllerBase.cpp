@@ -2,7 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/core/ImageRendering.h"
 
 #include <QScrollBar>

@@ -5,7 +5,7 @@
 #include "appearance/DemoTableControllerForMenu.h"
 #include "appearance/FPPopoverView.h"
 #include "appearance/FPTouchView.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Animation.h"

@@ -1,7 +1,7 @@
 #include "appearance/MyNavigationBar.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/NavigationBar.h"

@@ -1,7 +1,7 @@
 #include "appearance/MyTableView.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/widgets/TableView.h"
 
 void MyTableView::changeViewBack(platform::TableView* table)

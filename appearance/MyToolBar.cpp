@@ -1,7 +1,7 @@
 #include "appearance/MyToolBar.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 
 #include <QPalette>
 #include <QWidget>

@@ -2,7 +2,7 @@
 
 #include "appearance/CSkinManager.h"
 #include "appearance/UIXToolbarShadow.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 
 #include <QEvent>
 #include <QPainter>

@@ -8,8 +8,8 @@
 #include "bench/BenchSupport.h"
 #include "files/engine/CFileOperation.h"
 #include "files/screens/CFileOperationJob.h"
-#include "foundation/core/CFunction.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CFunction.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/core/PlatformPaths.h"
 
 #include <QCoreApplication>

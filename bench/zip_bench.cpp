@@ -10,8 +10,8 @@
 // with a password and checked with `unzip -t`. Prints a Markdown report.
 #include "bench/BenchSupport.h"
 #include "files/screens/CUseZip.h"
-#include "foundation/core/CFunction.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CFunction.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/widgets/Application.h"
 #include "platform/core/PlatformPaths.h"
 

@@ -7,7 +7,7 @@
 #include "media/screens/CVoiceController.h"
 #include "media/screens/MDAudioPlayerController.h"
 #include "appearance/CEffectManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 
 extern "C" __attribute__((visibility("default"))) const CAudioPages::Entries* tarnvel_audio_entries()
 {

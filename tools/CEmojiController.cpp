@@ -3,7 +3,7 @@
 #include "appearance/CCreateButton.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CMyPageControl.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/widgets/AutoResizing.h"
 #include "platform/widgets/Button.h"

@@ -3,7 +3,7 @@
 #include "appearance/CCopyLabel.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CMd5UseFuncs.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

@@ -2,7 +2,7 @@
 
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "media/screens/CAudioPages.h"

@@ -4,7 +4,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "media/screens/CLightOperation.h"
 #include "platform/widgets/Button.h"

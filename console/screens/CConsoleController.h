@@ -10,10 +10,10 @@
 #include "editor/text/KOKeyboardRawConDelegate.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CCodeFontDelegate.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 #include "editor/text/CTxtToPdfJobs.h"
 #include "foundation/shell/CSysScanControllerDelegate.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QLineEdit>
 #include <QPointer>

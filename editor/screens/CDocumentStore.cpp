@@ -5,7 +5,7 @@
 #include "editor/text/CReadBookMarkData.h"
 #include "files/engine/CFileFunc.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/core/MainThread.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "editor/text/CCodeDocument.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CNotify.h"
+#include "foundation/ui/CNotify.h"
 #include "platform/widgets/AlertController.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 #include "editor/screens/CDocumentStore.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 
 #include <QObject>
 #include <QPointer>

@@ -7,9 +7,9 @@
 #include "editor/text/CTextSearchBarDelegate.h"
 #include "editor/text/CTxtToPdfJobs.h"
 #include "foundation/shell/CBaseViewControllerForAdShow.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 #include "foundation/shell/CSysScanControllerDelegate.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QMap>
 #include <QPointer>

@@ -4,7 +4,7 @@
 #include "appearance/CSkinManager.h"
 #include "editor/text/CInputAccessoryDock.h"
 #include "editor/text/KOKeyboardRow.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "foundation/shell/CUserOpToFlush.h"

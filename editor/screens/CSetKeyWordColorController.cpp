@@ -1,7 +1,7 @@
 #include "editor/screens/CSetKeyWordColorController.h"
 
 #include "editor/engine/CKeyWorkManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "foundation/shell/CUserOpToFlush.h"
 #include "platform/widgets/TableView.h"

@@ -10,7 +10,7 @@
 #include "editor/text/KOKeyboardRawConDelegate.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CSysScanControllerDelegate.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QList>
 #include <QMap>

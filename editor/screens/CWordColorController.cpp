@@ -6,7 +6,7 @@
 #include "appearance/CSkinManager.h"
 #include "editor/screens/CSetKeyWordColorController.h"
 #include "editor/engine/CWordColorManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUserOpToFlush.h"
 #include "platform/widgets/BarButtonItem.h"

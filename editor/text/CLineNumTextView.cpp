@@ -3,7 +3,7 @@
 #include "editor/text/CCodeSettings.h"
 #include "editor/text/CReadBookMarkData.h"
 #include "editor/text/CUITextViewHighlighting.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/core/MainThread.h"
 
 #include <QPointer>

@@ -5,8 +5,8 @@
 #include "editor/text/CAttributedText.h"
 #include "editor/text/OCPDFGenerator.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CThreadForDoThings.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 
 void CTxtToPdfJobs::start(const CAttributedText& text, const QString& path, CThreadForDoThingsDelegate* delegate)
 {

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QPointer>
 #include <QString>

@@ -7,7 +7,7 @@
 #include "editor/text/CUseOpForInsertText.h"
 #include "editor/text/KOSwipeButtonForCursor.h"
 #include "editor/text/KOSwipeButtonForImages.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

@@ -1,6 +1,6 @@
 #include "editor/text/KOSwipeButtonForHaveFiveItem.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/widgets/Animation.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/ViewController.h"

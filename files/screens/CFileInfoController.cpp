@@ -5,7 +5,7 @@
 #include "appearance/CSkinManager.h"
 #include "files/engine/CFileOperation.h"
 #include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/core/MainThread.h"

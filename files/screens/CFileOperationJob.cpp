@@ -1,7 +1,7 @@
 #include "files/screens/CFileOperationJob.h"
 
-#include "foundation/core/CThreadForDoThings.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 
 QVariant CFileOperationJob::jobParameters(const QStringList& sources, const QString& target)
 {

@@ -1,6 +1,6 @@
 #pragma once
 #include "files/engine/CFileOperation.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QString>
 #include <QStringList>

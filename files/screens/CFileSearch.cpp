@@ -2,8 +2,8 @@
 
 #include "files/engine/CFileFunc.h"
 #include "files/screens/GITreeNodeBase.h"
-#include "foundation/core/CThreadForDoThings.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/MemoryPages.h"
 

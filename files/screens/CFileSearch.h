@@ -1,6 +1,6 @@
 #pragma once
 #include "files/screens/CFileSort.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QMetaType>
 #include <QObject>

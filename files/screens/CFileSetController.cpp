@@ -6,7 +6,7 @@
 #include "appearance/CSkinManager.h"
 #include "files/screens/CFiltSuffixController.h"
 #include "files/screens/CTextSuffixController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Switch.h"

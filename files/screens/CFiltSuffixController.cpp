@@ -2,7 +2,7 @@
 
 #include "files/screens/COpenFile.h"
 #include "files/screens/CTextSuffixController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CPropertyFile.h"
 
 namespace {

@@ -1,10 +1,10 @@
 #include "files/screens/CImportFiles.h"
 
 #include "files/engine/CFileOperation.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThings.h"
 #include "platform/media/AudioExport.h"
 #include "platform/core/PartialFile.h"
 

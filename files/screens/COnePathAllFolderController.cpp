@@ -3,10 +3,10 @@
 #include "appearance/CMyUseCellForIndentation.h"
 #include "appearance/CReInterface.h"
 #include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CThreadForDoThings.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/core/Device.h"
 
 #include <QDir>

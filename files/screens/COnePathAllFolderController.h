@@ -1,7 +1,7 @@
 #pragma once
 #include "files/screens/CFolderData.h"
 #include "foundation/shell/CBaseViewControllerForTableView.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QList>
 #include <QPair>

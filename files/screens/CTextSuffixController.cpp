@@ -1,7 +1,7 @@
 #include "files/screens/CTextSuffixController.h"
 
 #include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CPropertyFile.h"
 
 namespace {

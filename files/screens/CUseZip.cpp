@@ -2,9 +2,9 @@
 
 #include "files/screens/CFileOperationNotice.h"
 #include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThings.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -9,7 +9,7 @@
 #include "files/screens/CImportFiles.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/widgets/Button.h"
 #include "platform/media/MediaPicker.h"
 #include "platform/media/Multimedia.h"

@@ -7,7 +7,7 @@
 #include "platform/widgets/TableView.h"
 
 #include "appearance/CMBProgressHUD.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

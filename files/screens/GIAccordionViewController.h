@@ -11,9 +11,9 @@
 #include "files/screens/GIAccordionViewCell.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/shell/CBaseViewControllerForTableViewSearch.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 #include "foundation/shell/CPhpickImageBase.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QDateTime>
 #include <QPointer>

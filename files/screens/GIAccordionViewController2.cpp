@@ -4,7 +4,7 @@
 #include "appearance/CReInterface.h"
 #include "files/screens/COpenFile.h"
 #include "files/screens/GITreeNodeBase.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/NavigationBar.h"

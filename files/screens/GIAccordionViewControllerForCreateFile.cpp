@@ -6,7 +6,7 @@
 #include "files/engine/CFileFunc.h"
 #include "files/engine/CFileOperation.h"
 #include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/NavigationBar.h"

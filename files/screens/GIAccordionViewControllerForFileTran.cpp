@@ -2,7 +2,7 @@
 
 #include "appearance/CCreateButton.h"
 #include "appearance/CImageManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Button.h"
 

@@ -8,7 +8,7 @@
 #include "appearance/FPPopoverController.h"
 #include "files/screens/CUseZip.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Button.h"
 

@@ -3,7 +3,7 @@
 
 #include "appearance/CImageManager.h"
 #include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/WorkQueue.h"
 

@@ -9,7 +9,7 @@
 #include "appearance/CSkinManager.h"
 #include "appearance/HSCButton.h"
 #include "foundation/shell/CBaseViewController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CGADAndIAdViews.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CHardWare.h"

@@ -6,7 +6,7 @@
 #include "appearance/CNotifyController.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/MyNavigationBar.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CGADAndIAdViews.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CHardWare.h"

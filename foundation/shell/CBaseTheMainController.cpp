@@ -4,7 +4,7 @@
 #include "appearance/CEReversibleAnimationController.h"
 #include "appearance/CEffectManagerNew.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CLockUseOp.h"
 #include "platform/widgets/TabBar.h"

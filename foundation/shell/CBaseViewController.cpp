@@ -7,7 +7,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/MyNavigationBar.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/engine/CLanguageManager.h"

@@ -5,7 +5,7 @@
 #include "appearance/CSkinManager.h"
 #include "appearance/CSliderOnView.h"
 #include "appearance/RSBrightnessSlider.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CPanelScrollView.h"
 #include "platform/widgets/BarButtonItem.h"

@@ -4,7 +4,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/shell/CFontEditControllerDelegate.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CPanelScrollView.h"
 #include "platform/widgets/BarButtonItem.h"

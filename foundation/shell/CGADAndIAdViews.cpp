@@ -3,7 +3,7 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/shell/CAnimationViewController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CMyAppController.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

@@ -1,7 +1,7 @@
 #include "foundation/shell/CNavigationController.h"
 
 #include "appearance/MyNavigationBar.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/widgets/NavigationBar.h"
 
 CNavigationController::CNavigationController(platform::ViewController* root, QObject* parent)

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/core/CNotifyObjInsBase.h"
+#include "foundation/ui/CNotifyObjInsBase.h"
 
 // The rate-the-app prompt's answer.
 class CNotifyObjForNoteMakeScore : public CNotifyObjInsBase {

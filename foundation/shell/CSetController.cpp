@@ -1,7 +1,7 @@
 #include "foundation/shell/CSetController.h"
 
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 
 CSetController::CSetController(const QString& nibName, QObject* parent) : CSetControllerBase(nibName, parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/shell/CBaseMainControllerForGroupTableView.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 
 #include <QList>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 #include "appearance/CPopupPanelRightView.h"
 #include "foundation/shell/CBaseViewControllerForTableView.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 
 #include <QPointer>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CLockUseOp.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/engine/CSelfSettingData.h"

@@ -1,6 +1,6 @@
 #include "foundation/shell/CUseOpForDoSomeThing.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CSelfSettingData.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

@@ -2,7 +2,7 @@
 
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CNotifyController.h"
-#include "foundation/core/CNotify.h"
+#include "foundation/ui/CNotify.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CSelfSettingData.h"
 #include "platform/core/Bundle.h"

@@ -4,7 +4,7 @@
 #include "foundation/shell/CAnimationViewController.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CMainController.h"
 

@@ -4,7 +4,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/shell/CDrawPatternLockViewControllerDelegate.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CLockUseOp.h"
 #include "foundation/shell/CUseOpForBaseAll.h"

@@ -1,7 +1,7 @@
 #include "foundation/shell/UncaughtExceptionHandler.h"
 
 #include "appearance/DXAlertView.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/Bundle.h"
 #include "platform/core/Device.h"

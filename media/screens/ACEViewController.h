@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/shell/CBaseViewController.h"
 #include "foundation/shell/CChooseColorControllerDelegate.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 #include "media/screens/CDrawingCanvas.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "media/screens/CAudioUnitBase.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "media/screens/CPlaySysSound.h"
 #include "media/screens/CWaveFileWriter.h"
 

@@ -1,6 +1,6 @@
 #include "media/screens/CAudioUnitMixerBase.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

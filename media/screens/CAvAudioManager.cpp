@@ -1,7 +1,7 @@
 #include "media/screens/CAvAudioManager.h"
 
 #include "appearance/CMBProgressHUD.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "media/screens/CAudioPages.h"
 #include "media/screens/CVoiceManager.h"

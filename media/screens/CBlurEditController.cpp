@@ -1,9 +1,9 @@
 #include "media/screens/CBlurEditController.h"
 
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CScreenRegistry.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "media/screens/CBlurEditRender.h"
 #include "media/screens/CImageEditBar.h"

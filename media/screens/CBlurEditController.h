@@ -1,7 +1,7 @@
 #pragma once
 #include "foundation/shell/CBaseViewController.h"
 #include "foundation/shell/CChooseColorControllerDelegate.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QColor>
 #include <QImage>

@@ -1,7 +1,7 @@
 #include "media/screens/CBlurEditRender.h"
 
 #include "appearance/ImageOps.h"
-#include "foundation/core/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThings.h"
 #include "platform/core/WorkQueue.h"
 
 #include <QMutex>

@@ -6,7 +6,7 @@
 #include "appearance/CRemoveSuperGestureScrollView.h"
 #include "appearance/FPPopoverController.h"
 #include "editor/text/CUITextView.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

@@ -5,8 +5,8 @@
 #include "appearance/FPPopoverController.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "foundation/shell/CBaseViewController.h"
-#include "foundation/core/CNotifyDelegate.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/CNotifyDelegate.h"
+#include "foundation/ui/DoThingsResult.h"
 #include "media/screens/CRotateImageController.h"
 
 #include <QImage>

@@ -1,6 +1,6 @@
 #include "media/screens/CPlaySysSound.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 
 #include <QAudioDevice>
 #include <QAudioSink>

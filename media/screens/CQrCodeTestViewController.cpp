@@ -7,7 +7,7 @@
 #include "appearance/FMTImageSet.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/KOKeyboardRow.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "media/screens/CImageSelectController.h"

@@ -4,7 +4,7 @@
 #include "appearance/CImageManager.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CRemoveSuperGestureScrollView.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "media/engine/CImageOrientation.h"
 #include "platform/widgets/BarButtonItem.h"

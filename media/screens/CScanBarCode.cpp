@@ -3,7 +3,7 @@
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "media/screens/CUseOpForScanCode.h"

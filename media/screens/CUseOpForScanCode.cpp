@@ -1,9 +1,9 @@
 #include "media/screens/CUseOpForScanCode.h"
 
 #include "appearance/CEffectManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CNotifyForDoSetting.h"
+#include "foundation/ui/CNotifyForDoSetting.h"
 #include "foundation/shell/CSysScanControllerDelegate.h"
 #include "media/screens/CScanBarCode.h"
 #include "media/screens/CSysScanController.h"

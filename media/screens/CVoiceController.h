@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/shell/CBaseViewController.h"
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 #include "media/screens/CAvAudioManager.h"
 
 #include <QStringList>

@@ -2,10 +2,10 @@
 
 #include "appearance/CCreateButton.h"
 #include "appearance/CRemoveSuperGestureScrollView.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CNotify.h"
+#include "foundation/ui/CNotify.h"
 #include "media/screens/BJImageCropper.h"
 #include "media/engine/CImageCropGeometry.h"
 #include "media/screens/CImageEditBar.h"

@@ -1,8 +1,8 @@
 #include "media/screens/ImageFilterProcessViewController.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CHardWare.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "media/screens/CImageEditBar.h"
 #include "media/engine/ImageUtil.h"
 #include "platform/widgets/GestureRecognizer.h"

@@ -1,6 +1,6 @@
 #pragma once
 #include "foundation/shell/CBaseViewController.h"
-#include "foundation/core/DoThingsResult.h"
+#include "foundation/ui/DoThingsResult.h"
 
 #include <QImage>
 #include <QList>

@@ -5,7 +5,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "files/engine/CFileFunc.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CGADAndIAdViews.h"
 #include "foundation/shell/CUserOpToFlush.h"

@@ -1,6 +1,6 @@
 #include "media/screens/OpenUrlAction.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/ViewController.h"

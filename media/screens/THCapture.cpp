@@ -1,7 +1,7 @@
 #include "media/screens/THCapture.h"
 
 #include "appearance/CNotifyController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/media/MovieWriter.h"
 #include "platform/core/PlatformPaths.h"

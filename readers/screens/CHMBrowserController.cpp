@@ -8,7 +8,7 @@
 #include "console/screens/CUseTextPopView.h"
 #include "editor/text/CInputAccessoryDock.h"
 #include "foundation/engine/CGlobals.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

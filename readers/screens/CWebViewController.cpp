@@ -8,7 +8,7 @@
 #include "files/screens/CFileOperationNotice.h"
 #include "files/screens/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

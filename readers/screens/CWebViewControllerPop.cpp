@@ -1,6 +1,6 @@
 #include "readers/screens/CWebViewControllerPop.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/widgets/Button.h"
 #include "readers/screens/CWebBrowserView.h"
 #include "readers/screens/CWebPage.h"

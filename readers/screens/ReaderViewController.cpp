@@ -2,7 +2,7 @@
 
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

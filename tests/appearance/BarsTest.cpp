@@ -6,7 +6,7 @@
 #include "appearance/MyToolBar.h"
 #include "appearance/UIXToolbarShadow.h"
 #include "appearance/UIXToolbarView.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/BarButtonItem.h"

@@ -4,7 +4,7 @@
 #include "appearance/CSaveImage.h"
 #include "appearance/CSkinManager.h"
 #include "platform/core/ColorContrast.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Button.h"

@@ -6,7 +6,7 @@
 #include "appearance/FPPopoverView.h"
 #include "appearance/FPTouchView.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/AutoResizing.h"
 #include "platform/widgets/Button.h"

@@ -27,7 +27,7 @@
 #include "editor/text/KOKeyboardRow.h"
 #include "editor/text/KOSwipeButtonForImages.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CSysScanControllerDelegate.h"

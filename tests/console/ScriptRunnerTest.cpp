@@ -4,7 +4,7 @@
 #include "console/screens/CUseScriptForConsole.h"
 #include "console/engine/PythonBridge.h"
 #include "console/engine/CPyHostProcess.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/core/MainThread.h"

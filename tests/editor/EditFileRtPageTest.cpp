@@ -11,7 +11,7 @@
 #include "editor/text/CYRTextStorage.h"
 #include "files/screens/GIAccordionViewControllerForCreateFile.h"
 #include "app/CAppScreens.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

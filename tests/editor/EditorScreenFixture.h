@@ -12,7 +12,7 @@
 #include "editor/text/CUITextViewHighlighting.h"
 #include "files/screens/GIAccordionViewControllerForCreateFile.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CMainController.h"
 #include "app/TarnvelAppDelegate.h"

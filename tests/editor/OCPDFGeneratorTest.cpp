@@ -2,7 +2,7 @@
 // and the page size of what it writes.
 #include "editor/text/CAttributedText.h"
 #include "editor/text/OCPDFGenerator.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFileInfo>

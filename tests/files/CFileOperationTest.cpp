@@ -4,10 +4,10 @@
 #include "files/engine/CFileOperation.h"
 #include "files/screens/CFileOperationJob.h"
 #include "files/screens/CFileOperationNotice.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/core/PartialFile.h"
 #include "tests/support/TestSupport.h"
 

@@ -3,7 +3,7 @@
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
 #include "files/screens/GIAccordionViewControllerForCreateFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Label.h"

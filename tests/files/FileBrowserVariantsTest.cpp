@@ -5,7 +5,7 @@
 #include "files/screens/GIAccordionViewController2.h"
 #include "files/screens/GIAccordionViewControllerForFileTran.h"
 #include "app/CAppScreens.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"

@@ -1,6 +1,6 @@
 #include "files/screens/CFileSearch.h"
-#include "foundation/core/CThreadForDoThings.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "files/screens/CQLPreviewController.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "app/CAppScreens.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"

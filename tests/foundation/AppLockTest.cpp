@@ -7,7 +7,7 @@
 #include "foundation/shell/CChooseLockPlaceController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CFaceID.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CLockKeyHash.h"

@@ -1,4 +1,4 @@
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/widgets/Keyboard.h"
 #include "platform/core/Device.h"
 #include "tests/support/TestSupport.h"

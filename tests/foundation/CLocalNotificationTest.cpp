@@ -4,7 +4,7 @@
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CLocalNotification.h"
+#include "foundation/ui/CLocalNotification.h"
 #include "app/TarnvelAppDelegate.h"
 #include "platform/widgets/Animation.h"
 #include "platform/core/Device.h"

@@ -7,7 +7,7 @@
 #include "foundation/shell/CChooseColorController.h"
 #include "foundation/shell/CFontEditController.h"
 #include "foundation/shell/CFontEditControllerDelegate.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CLineSpaceController.h"

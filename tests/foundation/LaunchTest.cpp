@@ -10,7 +10,7 @@
 #include "app/CAppInstance.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CLanguageChooseController.h"
 #include "foundation/engine/CLanguageManager.h"

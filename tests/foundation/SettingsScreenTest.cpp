@@ -11,7 +11,7 @@
 #include "editor/engine/CWordColorManager.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CLanguageChooseController.h"
 #include "foundation/shell/CBaseViewController.h"

@@ -1,7 +1,7 @@
 // The audio player on real files made with ffmpeg, played through a private
 // PulseAudio server: the playlist, the play modes, seeking, volume, files
 // that cannot be played, and the desktop's remote controls over D-Bus.
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CGADAndIAdViews.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"

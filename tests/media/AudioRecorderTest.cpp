@@ -2,7 +2,7 @@
 // header as players read it, pause and resume in the HUD, cancel, and the
 // repair of a recording the app did not stop.
 #include "appearance/CMBProgressHUD.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "media/screens/CAvAudioManager.h"
 #include "media/screens/CWaveFileWriter.h"
 #include "platform/widgets/Button.h"

@@ -1,6 +1,6 @@
 // The mixer and the record-and-play unit, each run on a private PulseAudio
 // server.
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "media/screens/CAudioUnitBase.h"
 #include "media/screens/CAudioUnitMixerBase.h"
 #include "tests/media/PulseAudioServer.h"

@@ -1,6 +1,6 @@
 // The tip sound: decoding WAV and AIFF, the shipped sound as a real peer
 // (ffprobe) reads it, and the sound setting.
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "media/screens/CPlaySysSound.h"
 #include "media/screens/CPlaySysSoundManager.h"

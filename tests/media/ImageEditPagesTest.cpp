@@ -1,11 +1,11 @@
 // The crop, filter and blur pages, opened on a picture the way the image
 // page opens them: what they show, what the mouse does, and the picture
 // they hand back.
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CChooseColorControllerDelegate.h"
 #include "foundation/shell/CScreenRegistry.h"
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "media/screens/BJImageCropper.h"
 #include "media/screens/CBlurEditController.h"
 #include "media/screens/CBlurEditRender.h"

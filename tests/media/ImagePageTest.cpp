@@ -6,7 +6,7 @@
 #include "appearance/CRemoveSuperGestureScrollView.h"
 #include "appearance/CSkinManager.h"
 #include "files/screens/COpenFile.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

@@ -2,7 +2,7 @@
 // PulseAudio server: each becomes the next free "recordvoice_N.wav" and a
 // row; a cancelled one leaves nothing; without a microphone nothing starts.
 #include "files/screens/GIAccordionViewController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "media/screens/CAvAudioManager.h"
 #include "platform/widgets/Button.h"

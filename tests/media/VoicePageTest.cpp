@@ -1,7 +1,7 @@
 // The tip-sound page on a private PulseAudio server: recording a tip under
 // the HUD, names that would leave the sound folder, playing, choosing and
 // deleting tips, and the page without any sound device.
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"

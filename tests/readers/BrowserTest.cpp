@@ -1,7 +1,7 @@
 #include "tests/readers/WebEval.h"
 #include "tests/readers/WebTestServer.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"

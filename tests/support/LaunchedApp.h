@@ -5,7 +5,7 @@
 #include "editor/screens/CIDEViewController.h"
 #include "editor/text/CReadBookMarkData.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/shell/CSetController.h"

@@ -6,7 +6,7 @@
 #include "appearance/CEffectManagerNew.h"
 #include "appearance/CMBProgressHUD.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CMainController.h"

@@ -7,7 +7,7 @@
 #include "editor/engine/CWordColorManager.h"
 #include "editor/text/CYRTextStorage.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "app/TarnvelAppDelegate.h"

@@ -7,7 +7,7 @@
 #include "appearance/CTableJumpButtons.h"
 #include "editor/text/CLineNumTextViewForTheme.h"
 #include "editor/engine/CWordColorManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CChooseColorControllerDelegate.h"

@@ -3,7 +3,7 @@
 // tap offers the code for sharing, the links, and scrolling in landscape.
 #include "appearance/CSkinManager.h"
 #include "appearance/UICustomLineLabel.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CSelfSettingData.h"

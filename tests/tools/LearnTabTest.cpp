@@ -4,7 +4,7 @@
 #include "files/screens/GIAccordionViewController.h"
 #include "files/screens/GIAccordionViewController2.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CLockUseOp.h"

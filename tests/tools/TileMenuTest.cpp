@@ -2,7 +2,7 @@
 // to the sheet about the finished movie, and the lock screen that leaves the
 // menu closed and its tiles dead.
 #include "appearance/CNotifyController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CLockUseOp.h"
 #include "foundation/shell/CPassWordSetController.h"

@@ -2,7 +2,7 @@
 // one invites, the other accepts, and a folder chosen on the nearby tab
 // arrives whole on the other side. The test drives both through the apps'
 // test remote (TARNVEL_TEST_CONTROL).
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "tests/support/FileHashes.h"
 #include "tests/support/TestSupport.h"

@@ -1,7 +1,7 @@
 // Raw peers join the app's peer session on 127.0.0.1 and send frame streams,
 // whole or damaged, then hang up. Files may land only in the receiving
 // folder, each stream ends with the link closed, and the next peer is served.
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "platform/core/PeerWire.h"
 #include "tests/support/PeerFrames.h"
 #include "tests/support/TestSupport.h"

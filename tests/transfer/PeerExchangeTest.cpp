@@ -1,6 +1,6 @@
 // Two peer objects in one process on 127.0.0.1: the process-wide receiving
 // one (the app's) and a second one that sends.
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "platform/widgets/AlertController.h"

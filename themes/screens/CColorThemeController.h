@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 #include "platform/widgets/AlertController.h"
 #include "themes/screens/CThemeSettingsBase.h"
 

@@ -8,7 +8,7 @@
 #include "appearance/CTableJumpButtons.h"
 #include "appearance/HSCButton.h"
 #include "appearance/MyNavigationBar.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUserOpToFlush.h"
 #include "platform/widgets/BarButtonItem.h"

@@ -3,7 +3,7 @@
 #include "appearance/CEffectManager.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Switch.h"

@@ -5,7 +5,7 @@
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/shell/CControllerManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/BarButtonItem.h"

@@ -1,6 +1,6 @@
 #include "transfer/screens/CNetFileTran.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "transfer/engine/CPeerConConstants.h"
 #include "transfer/screens/CPeerConnectivityWithOpIns.h"

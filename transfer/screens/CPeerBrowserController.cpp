@@ -3,7 +3,7 @@
 #include "appearance/CMyUseCell.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/NavigationBar.h"
 #include "transfer/screens/CPeerConnectivityBase.h"

@@ -2,7 +2,7 @@
 
 #include "appearance/CEffectManager.h"
 #include "appearance/CNotifyController.h"
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/IdleTimer.h"

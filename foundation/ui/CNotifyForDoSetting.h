@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/core/CNotifyObjInsBase.h"
+#include "foundation/ui/CNotifyObjInsBase.h"
 
 // The alert shown when a device the app needs (camera, microphone) cannot be
 // used. Its "setup" button explains where such access is managed: a desktop

@@ -1,4 +1,4 @@
-#include "foundation/core/CUseOpForCheckWebMain.h"
+#include "foundation/ui/CUseOpForCheckWebMain.h"
 
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"

@@ -1,4 +1,4 @@
-#include "foundation/core/CNotifyObjInsBase.h"
+#include "foundation/ui/CNotifyObjInsBase.h"
 
 namespace {
 std::shared_ptr<CNotifyObjInsBase> g_held;

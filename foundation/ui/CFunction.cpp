@@ -1,4 +1,4 @@
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CAppImages.h"
 #include "foundation/engine/CAppPaths.h"
 #include "foundation/engine/CColorValues.h"

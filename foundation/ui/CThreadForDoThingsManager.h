@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/core/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThings.h"
 
 #include <QHash>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 
 #include "platform/core/MainThread.h"
 

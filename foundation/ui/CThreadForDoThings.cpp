@@ -1,6 +1,6 @@
-#include "foundation/core/CThreadForDoThings.h"
+#include "foundation/ui/CThreadForDoThings.h"
 
-#include "foundation/core/CThreadForDoThingsManager.h"
+#include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/WorkQueue.h"
 

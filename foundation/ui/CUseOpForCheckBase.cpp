@@ -1,4 +1,4 @@
-#include "foundation/core/CUseOpForCheckBase.h"
+#include "foundation/ui/CUseOpForCheckBase.h"
 
 #include "platform/core/Reachability.h"
 

@@ -1,6 +1,6 @@
-#include "foundation/core/CLocalNotification.h"
+#include "foundation/ui/CLocalNotification.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/UserNotificationCenter.h"
 

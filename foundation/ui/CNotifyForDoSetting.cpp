@@ -1,7 +1,7 @@
-#include "foundation/core/CNotifyForDoSetting.h"
+#include "foundation/ui/CNotifyForDoSetting.h"
 
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CNotify.h"
+#include "foundation/ui/CNotify.h"
 #include "foundation/engine/CSelfSettingData.h"
 
 void CNotifyForDoSetting::doNotifyForSetting(const QString& format)

@@ -1,9 +1,9 @@
-#include "foundation/core/CNotify.h"
+#include "foundation/ui/CNotify.h"
 
-#include "foundation/core/CFunction.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
-#include "foundation/core/CNotifyDelegate.h"
-#include "foundation/core/CNotifyObjInsBase.h"
+#include "foundation/ui/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyObjInsBase.h"
 #include "foundation/engine/CSetAsideFiles.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/core/Device.h"

@@ -1,5 +1,5 @@
 #pragma once
-#include "foundation/core/CNotifyDelegate.h"
+#include "foundation/ui/CNotifyDelegate.h"
 
 #include <QVariant>
 #include <memory>
