@@ -275,8 +275,9 @@ bool HSCButton::eventFilter(QObject* watched, QEvent* event)
     if (watched == m_View && t == QEvent::Resize)
         QTimer::singleShot(0, this, [this] { checkPoint(false); });
     // Resting, it keeps clear of the controls as they come, go and move.
-    else if (m_FollowsLayout && watched->isWidgetType()
-             && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide))
+    // The type first: other events may come from objects not yet or no longer whole.
+    else if (m_FollowsLayout && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)
+             && watched->isWidgetType())
         layoutChanged(static_cast<QWidget*>(watched));
     return platform::Button::eventFilter(watched, event);
 }

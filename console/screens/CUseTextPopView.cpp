@@ -146,9 +146,10 @@ void CUseTextPopView::createAndShowPanel(CAnimationViewController* controller)
     m_PanelOpen.store(true);
     // A panel that goes with the screen under it stops its run, as closing
     // it does.
-    // (A widget tells of its end before its pointers are cleared.)
-    connect(m_Panel, &QObject::destroyed, this, [this, panel = static_cast<QObject*>(m_Panel.data())] {
-        if (m_PanelOpen.load() && (!m_Panel || m_Panel.data() == panel)) {
+    // A panel let go of is disconnected first, so this is the current one.
+    // (It tells of its end from ~QWidget: m_Panel must not be read as a panel here.)
+    connect(m_Panel, &QObject::destroyed, this, [this] {
+        if (m_PanelOpen.load()) {
             m_PanelOpen.store(false);
             m_Panel = nullptr;
             m_Screen = nullptr;
@@ -167,6 +168,7 @@ void CUseTextPopView::removeAndclearPanel()
         return;
     UAExampleModalPanel* panel = m_Panel;
     m_Panel = nullptr;
+    QObject::disconnect(panel, &QObject::destroyed, this, nullptr);
     panel->setDelegate(nullptr);
     panel->QWidget::hide();
     panel->setParent(nullptr);
@@ -187,6 +189,8 @@ void CUseTextPopView::didCloseModalPanel(UAModalPanel*)
     MainThread::cancelDelayed(this);
     stopThreadAndClearData();
     m_PanelOpen.store(false);
+    if (m_Panel)
+        QObject::disconnect(m_Panel.data(), &QObject::destroyed, this, nullptr);
     m_Panel = nullptr;
 }
 

@@ -407,7 +407,9 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType() || QApplication::focusWidget())
+        // Nothing is asked of the object before the cheap checks: it may be
+        // one of the web engine's own, whose type is not known here.
+        if (event->type() != QEvent::ShortcutOverride || QApplication::focusWidget() || !watched->isWidgetType())
             return false;
         Window* win = Window::forWidget(static_cast<QWidget*>(watched));
         const QList<ViewController*> chain = ViewController::presentationChain(win);
