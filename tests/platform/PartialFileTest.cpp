@@ -1,4 +1,5 @@
 // Partial names and the sweep of what killed runs left, on real folders.
+#include "tests/support/TestSupport.h"
 #include "platform/core/PartialFile.h"
 
 #include <QDir>
@@ -47,17 +48,6 @@ struct timespec statusTime(const QString& path)
     struct stat st {};
     ::lstat(QFile::encodeName(path).constData(), &st);
     return st.st_ctim;
-}
-
-QStringList entries(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
 }
 
 // Names close to those of the writers that are not theirs: a user's.
@@ -202,7 +192,7 @@ TEST(PartialFileTest, SweepRemovesOnlyOldPartialFiles)
     // Written after the start: a run of this start is writing it.
     const QString fresh = "a/" + PartialFile::name(PartialFile::Kind::Copy);
     ASSERT_TRUE(write(at(fresh)));
-    const QStringList outsideBefore = entries(outside.path());
+    const QStringList outsideBefore = testsupport::entriesBelow(outside.path());
 
     const PartialFile::Outcome o = PartialFile::sweep(root, start);
     EXPECT_EQ(o.removed, leftovers.size());
@@ -210,8 +200,8 @@ TEST(PartialFileTest, SweepRemovesOnlyOldPartialFiles)
     QStringList expected{"a", "a/b", "c", "out", "tmp", fresh, "c/.tarnvel-backup-2026dec.part", exactFolder};
     expected << users;
     expected.sort();
-    EXPECT_EQ(entries(root), expected);
-    EXPECT_EQ(entries(outside.path()), outsideBefore);
+    EXPECT_EQ(testsupport::entriesBelow(root), expected);
+    EXPECT_EQ(testsupport::entriesBelow(outside.path()), outsideBefore);
 }
 
 TEST(PartialFileTest, SweepStopsAtItsLimits)

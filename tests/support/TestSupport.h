@@ -55,6 +55,9 @@ QString appPath();
 // when the area is empty): the background of a text drawn there.
 QColor commonestColour(const QImage& picture, const QRect& area);
 
+// Every entry below the folder, hidden ones too, as sorted relative paths.
+QStringList entriesBelow(const QString& folder);
+
 // Writes bytes to a file, creating the folders.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);

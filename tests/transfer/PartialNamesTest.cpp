@@ -1,6 +1,7 @@
 // Clients may not give a new entry the name of one of the app's partial
 // files (the next start would remove it), and names close to those are
 // kept like any other: curl on the Wi-Fi transfer, ftplib on the FTP server.
+#include "tests/support/TestSupport.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/PartialFile.h"
 #include "tests/transfer/TransferTestServer.h"
@@ -24,21 +25,10 @@ QString reservedText()
     return CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"));
 }
 
-QStringList entriesBelow(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
-
 // What a start finds and sweeps: the look-alikes stay.
 bool sweptLaterStays(const QString& folder)
 {
-    const QStringList before = entriesBelow(folder);
+    const QStringList before = testsupport::entriesBelow(folder);
     if (!testsupport::waitFor([&] {
             const struct timespec now = platform::PartialFile::now();
             return QFileInfo(folder + QLatin1Char('/') + kLookAlike).metadataChangeTime().toMSecsSinceEpoch()
@@ -46,7 +36,7 @@ bool sweptLaterStays(const QString& folder)
         }))
         return false;
     return platform::PartialFile::sweep(folder, platform::PartialFile::now()).removed == 0
-        && entriesBelow(folder) == before;
+        && testsupport::entriesBelow(folder) == before;
 }
 
 } // namespace
@@ -75,7 +65,7 @@ TEST(PartialNames, TheTransferPageRefusesThemWithAMessage)
         SCOPED_TRACE(fields.join(QLatin1Char(' ')).toStdString());
         const testsupport::ProcessResult r = upload(fields);
         EXPECT_EQ(QString::fromUtf8(r.out), reservedText() + QStringLiteral("\n400"));
-        EXPECT_EQ(entriesBelow(server.folder()), QStringList{QStringLiteral("sub")});
+        EXPECT_EQ(testsupport::entriesBelow(server.folder()), QStringList{QStringLiteral("sub")});
     }
     EXPECT_TRUE(upload({QStringLiteral("name=") + kLookAlike, QStringLiteral("file=@") + local}).out.endsWith("\n200"));
     EXPECT_EQ(testsupport::readFile(server.file(kLookAlike)), "mine");
@@ -90,7 +80,7 @@ TEST(PartialNames, TheTransferPageRefusesThemWithAMessage)
         EXPECT_TRUE(reply.contains("Content-Type: text/plain; charset=utf-8\r\n")) << reply.constData();
         EXPECT_TRUE(reply.endsWith("\r\n\r\n" + reservedText().toUtf8())) << reply.constData();
     }
-    EXPECT_EQ(entriesBelow(server.folder()), (QStringList{kLookAlike, QStringLiteral("sub")}));
+    EXPECT_EQ(testsupport::entriesBelow(server.folder()), (QStringList{kLookAlike, QStringLiteral("sub")}));
     EXPECT_TRUE(sweptLaterStays(server.folder()));
 }
 
@@ -134,7 +124,7 @@ ftp.quit()
         const QString newRefusal = QStringLiteral("553 new/%1: %2").arg(kReserved, reservedText());
         EXPECT_EQ(QString::fromUtf8(r.out).split(QLatin1Char('\n'), Qt::SkipEmptyParts),
                   (QStringList{refusal, refusal, newRefusal, refusal, QStringLiteral("226")}));
-        EXPECT_EQ(entriesBelow(dir.path()), (QStringList{kLookAlike, QStringLiteral("mine.txt")}));
+        EXPECT_EQ(testsupport::entriesBelow(dir.path()), (QStringList{kLookAlike, QStringLiteral("mine.txt")}));
         EXPECT_EQ(testsupport::readFile(dir.filePath(kLookAlike)), "alike");
     }
     CLanguageManager::setGlobalLanguageType(2);
