@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     std::vector<double> ratios;
     for (const Round& r : rounds)
         ratios.push_back(r.oursFrames / qMax(1.0, r.theirFrames));
-    std::printf("\nframes ours / x11grab: %s (median / worst)\n",
-                qPrintable(medianWorst(ratios, false)));
+    std::printf("\nframes ours / x11grab: %.2f / %.2f (median / worst)\n", benchsupport::median(ratios),
+                *std::min_element(ratios.begin(), ratios.end()));
     return 0;
 }
