@@ -435,6 +435,9 @@ int CPyHost::exec()
         status = m_mode == kInteractive ? runInteractive() : runCode();
         Py_BEGIN_ALLOW_THREADS stopFlusher();
         Py_END_ALLOW_THREADS
+        PyThreadState_Clear(m_flusherState);
+        PyThreadState_Delete(m_flusherState);
+        m_flusherState = nullptr;
     }
     flushStream("stdout");
     flushStream("stderr");
@@ -467,15 +470,17 @@ void CPyHost::reportDoneAtExit()
         s_instance->send(FrameWriter(kDone).i32(s_instance->m_status).bytes());
 }
 
+// Called with the interpreter lock held.
 void CPyHost::startFlusher()
 {
+    m_flusherState = PyThreadState_New(PyThreadState_GetInterpreter(PyThreadState_Get()));
     m_flusher = std::thread([this] {
         std::unique_lock<std::mutex> lock(m_flushMutex);
         while (!m_flushCond.wait_for(lock, std::chrono::milliseconds(kFlushEveryMs), [this] { return m_flushStop; })) {
             lock.unlock();
-            const PyGILState_STATE gil = PyGILState_Ensure();
+            PyEval_RestoreThread(m_flusherState);
             flushStream("stdout");
-            PyGILState_Release(gil);
+            PyEval_SaveThread();
             lock.lock();
         }
     });

@@ -13,6 +13,8 @@
 
 #include "console/engine/PyHostProtocol.h"
 
+struct _ts; // the interpreter's thread state
+
 class CPyHost {
 public:
     static constexpr int kStdoutBuffer = 64 * 1024;
@@ -104,6 +106,11 @@ private:
 
     static constexpr int kFlushEveryMs = 50;
     std::thread m_flusher;
+    // The flusher's own thread state, made and deleted by the main thread: a
+    // thread state made or deleted on another thread holds the interpreter's
+    // list lock, and a fork of the run's code meanwhile would leave the child
+    // waiting for it forever.
+    _ts* m_flusherState = nullptr;
     std::mutex m_flushMutex;
     std::condition_variable m_flushCond;
     bool m_flushStop = false;
