@@ -15,7 +15,6 @@ screen's); --prep steps run before the watch, --open steps start it. The
 defaults close the first-run help and tap the Web tab of the device.
 """
 import argparse
-import ctypes
 import os
 import signal
 import subprocess
@@ -24,29 +23,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import launch_bench as lb  # noqa: E402  (the X helpers and the private server)
-
-
-def window_rect(x, window):
-    """Where the window lies on the screen: x, y, width, height."""
-    attrs = (ctypes.c_int * 64)()
-    if not x.x.XGetWindowAttributes(x.dpy, window, attrs):
-        return None
-    return attrs[0], attrs[1], attrs[2], attrs[3]
-
-
-def grab(x, rect):
-    """The screen's pixels in the rectangle, as a recording would see them
-    (whatever window is there, or none: the app's window may be remade)."""
-    wx, wy, width, height = rect
-    image = x.x.XGetImage(x.dpy, x.root, wx, wy, width, height, 0xFFFFFFFF, 2)
-    if not image:
-        return None
-    img = lb.XImage.from_address(image)
-    pixels = ctypes.string_at(img.data, img.bytes_per_line * img.height)
-    lb.LIBC.free(img.data)
-    lb.LIBC.free(image)
-    return pixels, width, height
+from xwindow import descendants, grab, start_xvfb, window_rect, xdotool  # noqa: E402
 
 
 def black_share(pixels, step=7):
@@ -73,11 +50,6 @@ def save_ppm(path, pixels, width, height):
         f.write(rgb)
 
 
-def xdotool(display, *words):
-    subprocess.run(["xdotool", *words], env=dict(os.environ, DISPLAY=display), check=False,
-                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
-
 def one_run(x, display, app, device, prep, opening, every, watch, share, home, shot):
     env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8",
                TARNVEL_HOME=home, QTWEBENGINE_DISABLE_SANDBOX="1")
@@ -88,7 +60,7 @@ def one_run(x, display, app, device, prep, opening, every, watch, share, home, s
     try:
         window, t0 = None, time.perf_counter()
         while window is None and time.perf_counter() - t0 < 60:
-            window = x.painted_window_of(set(lb.descendants(proc.pid)), before)
+            window = x.painted_window_of(set(descendants(proc.pid)), before)
             time.sleep(0.01)
         if window is None:
             raise RuntimeError("no window")
@@ -153,7 +125,7 @@ def main():
     tab = {"pad": "mousemove 436 745 click 1", "phone": "mousemove 146 820 click 1"}[args.device]
     prep = args.prep if args.prep is not None else ["key Escape"]
     opening = args.open or [tab]
-    xvfb, display, x = lb.start_xvfb()
+    xvfb, display, x = start_xvfb()
     worst = 0
     try:
         with tempfile.TemporaryDirectory() as work:

@@ -16,8 +16,6 @@ seconds stops the program and counts as that long.
 usage: bench/longline_bench.py [--build build] [--rounds 5] [--sizes 0.1,1,5] [--timeout 120] [--out FILE]
 """
 import argparse
-import ctypes
-import ctypes.util
 import os
 import platform
 import select
@@ -25,98 +23,14 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from launch_bench import start_xvfb  # noqa: E402
+from xwindow import ClipboardProbe, start_xvfb  # noqa: E402
 
 STEPS = ["open", "colour", "scroll", "type"]
 GOAL_OPEN_S = 1.0
 GOAL_STALL_MS = 100.0
-SELECTION_NOTIFY = 31
-
-
-class ClipboardProbe:
-    """Asks the clipboard owner for TARGETS every 5 ms on a thread of its
-    own; keeps (sent, answered) monotonic times of every request."""
-
-    def __init__(self, display):
-        x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XCreateSimpleWindow.restype = ctypes.c_ulong
-        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
-                                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
-                                        ctypes.c_ulong, ctypes.c_ulong]
-        x.XGetSelectionOwner.restype = ctypes.c_ulong
-        x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
-        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.x = x
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display " + display)
-        root = x.XDefaultRootWindow(self.dpy)
-        self.window = x.XCreateSimpleWindow(self.dpy, root, 0, 0, 1, 1, 0, 0, 0)
-        self.clipboard = x.XInternAtom(self.dpy, b"CLIPBOARD", 0)
-        self.targets = x.XInternAtom(self.dpy, b"TARGETS", 0)
-        self.prop = x.XInternAtom(self.dpy, b"TARNVEL_PROBE", 0)
-        self.fd = x.XConnectionNumber(self.dpy)
-        self.samples = []
-        self.running = False
-        self.thread = None
-
-    def owned(self):
-        return self.x.XGetSelectionOwner(self.dpy, self.clipboard) != 0
-
-    def start(self):
-        self.samples = []
-        self.running = True
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
-
-    def stop(self):
-        self.running = False
-        self.thread.join()
-
-    def _run(self):
-        event = (ctypes.c_long * 24)()
-        while self.running:
-            sent = time.monotonic()
-            self.x.XConvertSelection(self.dpy, self.clipboard, self.targets, self.prop, self.window, 0)
-            self.x.XFlush(self.dpy)
-            answered = None
-            while self.running and answered is None:
-                while self.x.XPending(self.dpy):
-                    self.x.XNextEvent(self.dpy, event)
-                    if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] == SELECTION_NOTIFY:
-                        answered = time.monotonic()
-                if answered is None:
-                    select.select([self.fd], [], [], 0.05)
-            # A request still waiting when the probe stops answers now.
-            self.samples.append((sent, answered if answered is not None else time.monotonic()))
-            rest = sent + 0.005 - time.monotonic()
-            if rest > 0:
-                time.sleep(rest)
-
-    def longest_ms(self, begin, end):
-        """The longest wait of a request that was waiting within [begin, end]:
-        the part of it inside the step."""
-        worst = 0.0
-        for sent, answered in self.samples:
-            if answered < begin or sent > end:
-                continue
-            worst = max(worst, min(answered, end) - max(sent, begin))
-        return worst * 1000.0
 
 
 def run_round(argv, env, probe, timeout):

@@ -1,0 +1,264 @@
+#!/usr/bin/python3
+"""What the benchmarks that drive a real window share: a private Xvfb, the
+few Xlib calls they need through ctypes, xdotool, and a probe that times the
+main thread of the clipboard's owner from outside."""
+import ctypes
+import ctypes.util
+import os
+import select
+import subprocess
+import threading
+import time
+
+SELECTION_NOTIFY = 31
+
+
+class Xlib:
+    """The few Xlib calls the watch needs, through ctypes."""
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                 ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                                 ctypes.POINTER(ctypes.c_uint)]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long,
+                                         ctypes.c_long, ctypes.c_int, ctypes.c_ulong,
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_ulong),
+                                         ctypes.POINTER(ctypes.c_void_p)]
+        x.XGetImage.restype = ctypes.c_void_p
+        x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        x.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p]
+        x.XFree.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XSetErrorHandler.restype = ctypes.c_void_p
+        self.x = x
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        # A window may go away between the query and the look: ignore X errors.
+        self._handler = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+        x.XSetErrorHandler(self._handler)
+        self.root = x.XDefaultRootWindow(self.dpy)
+        self.pid_atom = x.XInternAtom(self.dpy, b"_NET_WM_PID", 0)
+
+    def children(self, window):
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        kids, n = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if not self.x.XQueryTree(self.dpy, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(kids),
+                                 ctypes.byref(n)):
+            return []
+        out = [kids[i] for i in range(n.value)]
+        if kids:
+            self.x.XFree(kids)
+        return out
+
+    def pid_of(self, window):
+        actual, fmt, n, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        ok = self.x.XGetWindowProperty(self.dpy, window, self.pid_atom, 0, 1, 0, 6, ctypes.byref(actual),
+                                       ctypes.byref(fmt), ctypes.byref(n), ctypes.byref(after), ctypes.byref(data))
+        pid = None
+        if ok == 0 and data.value and n.value == 1:
+            pid = ctypes.cast(data, ctypes.POINTER(ctypes.c_ulong))[0]
+        if data.value:
+            self.x.XFree(data)
+        return pid
+
+    def painted(self, window):
+        """Whether the window is viewable and shows more than one colour."""
+        attrs = (ctypes.c_int * 64)()  # XWindowAttributes, read by offset below
+        if not self.x.XGetWindowAttributes(self.dpy, window, attrs):
+            return False
+        width, height = attrs[2], attrs[3]
+        buf = bytes(attrs)
+        map_state = int.from_bytes(buf[MAP_STATE_OFFSET:MAP_STATE_OFFSET + 4], "little")
+        if map_state != 2 or width < 2 or height < 2:  # IsViewable
+            return False
+        image = self.x.XGetImage(self.dpy, window, 0, 0, width, height, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return False
+        img = XImage.from_address(image)
+        size = img.bytes_per_line * img.height
+        pixels = ctypes.string_at(img.data, size)
+        LIBC.free(img.data)
+        LIBC.free(image)
+        first = pixels[:4]
+        return pixels != first * (size // 4)
+
+    def painted_window_of(self, pids, before):
+        """A painted top-level window of the processes; a window that names
+        no process (Tk sets no _NET_WM_PID) counts when it is new."""
+        for top in self.children(self.root):
+            pid = self.pid_of(top)
+            mine = pid in pids if pid is not None else top not in before
+            if mine and self.painted(top):
+                return top
+        return None
+
+
+LIBC = ctypes.CDLL(None)
+LIBC.free.argtypes = [ctypes.c_void_p]
+
+
+class XImage(ctypes.Structure):
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int)]
+
+
+# Offset of map_state in XWindowAttributes on LP64: 6 ints (24) + Visual*
+# (8) + Window root (8) + 4 ints (16) + backing_planes (8) + backing_pixel
+# (8) + save_under (4) + pad (4) + colormap (8) + map_installed (4).
+MAP_STATE_OFFSET = 24 + 8 + 8 + 16 + 8 + 8 + 4 + 4 + 8 + 4
+
+
+def descendants(pid):
+    out = [pid]
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                for child in f.read().split():
+                    out += descendants(int(child))
+    except OSError:
+        pass
+    return out
+
+
+def start_xvfb():
+    """A private X server and a connection to it (a few tries: another
+    server may take the same display number at the same moment)."""
+    for _ in range(5):
+        fd_r, fd_w = os.pipe()
+        xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd_w), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
+                                pass_fds=[fd_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(fd_w)
+        display = ":" + os.read(fd_r, 32).decode().strip()
+        os.close(fd_r)
+        for _ in range(50):
+            if xvfb.poll() is not None:
+                break
+            try:
+                return xvfb, display, Xlib(display)
+            except RuntimeError:
+                time.sleep(0.1)
+        xvfb.kill()
+        xvfb.wait()
+    raise RuntimeError("no private X server")
+
+
+def window_rect(x, window):
+    """Where the window lies on the screen: x, y, width, height."""
+    attrs = (ctypes.c_int * 64)()
+    if not x.x.XGetWindowAttributes(x.dpy, window, attrs):
+        return None
+    return attrs[0], attrs[1], attrs[2], attrs[3]
+
+
+def grab(x, rect):
+    """The screen's pixels in the rectangle, as a recording would see them
+    (whatever window is there, or none: the app's window may be remade)."""
+    wx, wy, width, height = rect
+    image = x.x.XGetImage(x.dpy, x.root, wx, wy, width, height, 0xFFFFFFFF, 2)
+    if not image:
+        return None
+    img = XImage.from_address(image)
+    pixels = ctypes.string_at(img.data, img.bytes_per_line * img.height)
+    LIBC.free(img.data)
+    LIBC.free(image)
+    return pixels, width, height
+
+
+def xdotool(display, *words):
+    subprocess.run(["xdotool", *words], env=dict(os.environ, DISPLAY=display), check=False,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+class ClipboardProbe:
+    """Asks the clipboard owner for TARGETS every 5 ms on a thread of its
+    own; keeps (sent, answered) monotonic times of every request."""
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XConvertSelection.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_ulong, ctypes.c_ulong]
+        x.XGetSelectionOwner.restype = ctypes.c_ulong
+        x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+        x.XConnectionNumber.argtypes = [ctypes.c_void_p]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x = x
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+        root = x.XDefaultRootWindow(self.dpy)
+        self.window = x.XCreateSimpleWindow(self.dpy, root, 0, 0, 1, 1, 0, 0, 0)
+        self.clipboard = x.XInternAtom(self.dpy, b"CLIPBOARD", 0)
+        self.targets = x.XInternAtom(self.dpy, b"TARGETS", 0)
+        self.prop = x.XInternAtom(self.dpy, b"TARNVEL_PROBE", 0)
+        self.fd = x.XConnectionNumber(self.dpy)
+        self.samples = []
+        self.running = False
+        self.thread = None
+
+    def owned(self):
+        return self.x.XGetSelectionOwner(self.dpy, self.clipboard) != 0
+
+    def start(self):
+        self.samples = []
+        self.running = True
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+
+    def stop(self):
+        self.running = False
+        self.thread.join()
+
+    def _run(self):
+        event = (ctypes.c_long * 24)()
+        while self.running:
+            sent = time.monotonic()
+            self.x.XConvertSelection(self.dpy, self.clipboard, self.targets, self.prop, self.window, 0)
+            self.x.XFlush(self.dpy)
+            answered = None
+            while self.running and answered is None:
+                while self.x.XPending(self.dpy):
+                    self.x.XNextEvent(self.dpy, event)
+                    if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] == SELECTION_NOTIFY:
+                        answered = time.monotonic()
+                if answered is None:
+                    select.select([self.fd], [], [], 0.05)
+            # A request still waiting when the probe stops answers now.
+            self.samples.append((sent, answered if answered is not None else time.monotonic()))
+            rest = sent + 0.005 - time.monotonic()
+            if rest > 0:
+                time.sleep(rest)
+
+    def longest_ms(self, begin, end):
+        """The longest wait of a request that was waiting within [begin, end]:
+        the part of it inside the step."""
+        worst = 0.0
+        for sent, answered in self.samples:
+            if answered < begin or sent > end:
+                continue
+            worst = max(worst, min(answered, end) - max(sent, begin))
+        return worst * 1000.0
