@@ -9,6 +9,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QStringList>
@@ -122,6 +123,12 @@ QByteArray CTestControl::answer(const QByteArray& line)
             .join(QStringLiteral(" | "))
             .toUtf8()
             .replace('\n', ' ');
+    if (command == "clipboard") {
+        // Owning the clipboard lets a benchmark time the event loop from
+        // outside: the owner answers each request for it there.
+        QApplication::clipboard()->setText(QStringLiteral("tarnvel"));
+        return "ok";
+    }
     if (command == "message") {
         const platform::AlertController* alert = platform::AlertController::topAlert();
         return alert && alert->isOnScreen() ? alert->message().toUtf8().replace('\n', ' ') : QByteArray();

@@ -13,6 +13,7 @@ class QLocalSocket;
 //                  screen
 //   labels         what `tap` could find now, separated by " | "
 //   message        the text of the alert on top (empty when none)
+//   clipboard      takes the clipboard (a benchmark's probe asks it)
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

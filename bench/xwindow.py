@@ -262,3 +262,79 @@ class ClipboardProbe:
                 continue
             worst = max(worst, min(answered, end) - max(sent, begin))
         return worst * 1000.0
+
+
+class App:
+    """The real app (build/bin/tarnvel) in the private X server, with a
+    fresh home (or the one given) and its test remote: `ask` sends one
+    command line of app/CTestControl.h and returns the answer; `window` is
+    its painted top-level window. The app takes the clipboard at start, so a
+    ClipboardProbe on the same display times its main thread."""
+
+    def __init__(self, build, display, x, home, device="pad", language="en-GB", args=(), env=None, timeout=60):
+        import socket
+        self.display, self.x = display, x
+        self.folder = os.path.join(home, ".remote")
+        os.makedirs(self.folder, exist_ok=True)
+        path = os.path.join(self.folder, "control")
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(path)
+        self.server.listen(1)
+        self.server.settimeout(timeout)
+        environ = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", TARNVEL_HOME=home,
+                       TARNVEL_LANGUAGES=language, TARNVEL_TEST_CONTROL=path, QTWEBENGINE_DISABLE_SANDBOX="1")
+        environ.pop("WAYLAND_DISPLAY", None)
+        environ.update(env or {})
+        before = set(x.children(x.root))
+        self.started = time.perf_counter()
+        self.proc = subprocess.Popen([os.path.join(os.path.abspath(build), "bin", "tarnvel"), "--device", device,
+                                      *args], env=environ, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        try:
+            self.link, _ = self.server.accept()
+            self.link.settimeout(timeout)
+            self.reader = self.link.makefile("rb")
+            self.window = None
+            deadline = time.perf_counter() + timeout
+            while self.window is None and time.perf_counter() < deadline:
+                self.window = x.painted_window_of(set(descendants(self.proc.pid)), before)
+                time.sleep(0.005)
+            if self.window is None:
+                raise RuntimeError("the app showed no window")
+            self.shown = time.perf_counter()
+            if self.ask("clipboard") != "ok":
+                raise RuntimeError("the app did not take the clipboard")
+        except BaseException:
+            self.close()
+            raise
+
+    def ask(self, line):
+        self.link.sendall(line.encode() + b"\n")
+        answer = self.reader.readline()
+        if not answer:
+            raise RuntimeError("the app is gone")
+        return answer.decode().rstrip("\n")
+
+    def wait_for(self, line, want="ok", timeout=30, every=0.01):
+        """Asks until the answer is `want`; the time it came, or None."""
+        deadline = time.perf_counter() + timeout
+        while time.perf_counter() < deadline:
+            if self.ask(line) == want:
+                return time.perf_counter()
+            time.sleep(every)
+        return None
+
+    def xdotool(self, *words):
+        xdotool(self.display, *words)
+
+    def close(self):
+        import signal
+        try:
+            os.killpg(self.proc.pid, signal.SIGTERM)
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+            self.proc.wait()
+        except ProcessLookupError:
+            pass
+        self.server.close()
