@@ -1,6 +1,4 @@
 #include "foundation/ui/CFunction.h"
-#include "foundation/engine/CAppImages.h"
-#include "foundation/engine/CAppPaths.h"
 #include "foundation/engine/CColorValues.h"
 #include "foundation/engine/CDateText.h"
 #include "foundation/engine/CDeviceFacts.h"
@@ -56,51 +54,7 @@ QSizeF pointSize(const QImage& image)
 
 } // namespace
 
-// ---- folder model ----------------------------------------------------------
-
-QString CFunction::resolvedPath(const QString& joined) { return CAppPaths::resolvedPath(joined); }
-QString CFunction::getScriptLibPath() { return CAppPaths::getScriptLibPath(); }
-QString CFunction::getScriptOtherLibPath() { return CAppPaths::getScriptOtherLibPath(); }
-QString CFunction::getSysBookFullPath(const QString& name) { return CAppPaths::getSysBookFullPath(name); }
-QString CFunction::getSysTutorialFullPath(const QString& name) { return CAppPaths::getSysTutorialFullPath(name); }
-QString CFunction::getSysSetFullPath(const QString& name) { return CAppPaths::getSysSetFullPath(name); }
-QString CFunction::getSysArticleFullPath(const QString& name) { return CAppPaths::getSysArticleFullPath(name); }
-QString CFunction::getPabSysSetFullPath(const QString& name) { return CAppPaths::getPabSysSetFullPath(name); }
-QString CFunction::getSubFullPath(const QString& relativePath) { return CAppPaths::getSubFullPath(relativePath); }
-QString CFunction::getImageFullPath(const QString& name) { return CAppPaths::getImageFullPath(name); }
-QString CFunction::getImageAndChmFilePath(const QString& name) { return CAppPaths::getImageAndChmFilePath(name); }
-QString CFunction::getSoundFullPath(const QString& name) { return CAppPaths::getSoundFullPath(name); }
-QString CFunction::getTextFullPath(const QString& name) { return CAppPaths::getTextFullPath(name); }
-QString CFunction::getAllAppFullPath(const QString& name) { return CAppPaths::getAllAppFullPath(name); }
-QString CFunction::getPubImageFullPath(const QString& name) { return CAppPaths::getPubImageFullPath(name); }
-QString CFunction::getDocumentsFullPath(const QString& name) { return CAppPaths::getDocumentsFullPath(name); }
-QString CFunction::getSaveColorFullPath(const QString& name) { return CAppPaths::getSaveColorFullPath(name); }
-QString CFunction::getSaveGroupPath(const QString& group, const QString& andFileName) { return CAppPaths::getSaveGroupPath(group, andFileName); }
-QString CFunction::getSaveOtherFilesPath(const QString& name) { return CAppPaths::getSaveOtherFilesPath(name); }
-QString CFunction::getSaveOtherFilePathForCopy() { return CAppPaths::getSaveOtherFilePathForCopy(); }
-QString CFunction::getSaveTextOutPath(const QString& name) { return CAppPaths::getSaveTextOutPath(name); }
-QString CFunction::getSaveImagePath(const QString& name) { return CAppPaths::getSaveImagePath(name); }
-QString CFunction::getSaveUsedBackImagePath(const QString& name) { return CAppPaths::getSaveUsedBackImagePath(name); }
-QString CFunction::getSaveSoundPath(const QString& name) { return CAppPaths::getSaveSoundPath(name); }
-QString CFunction::getDocumentsSaveInBox(const QString& name) { return CAppPaths::getDocumentsSaveInBox(name); }
-QString CFunction::getIcloundPath() { return CAppPaths::getIcloundPath(); }
-QString CFunction::getFullPathName(const QString& path) { return CAppPaths::getFullPathName(path); }
-void CFunction::clearFullPathName() { CAppPaths::clearFullPathName(); }
-QString CFunction::changeBaseRealPathToName(const QString& path) { return CAppPaths::changeBaseRealPathToName(path); }
-QVariantList CFunction::getTheBasePathAndNames(const QString& path) { return CAppPaths::getTheBasePathAndNames(path); }
-
 // ---- images ------------------------------------------------------------------
-
-QImage CFunction::changeImage(const QImage& image, const QSizeF& toSize) { return CAppImages::changeImage(image, toSize); }
-QImage CFunction::changeImage(const QImage& image, const QImage& backImage, const QSizeF& rateInSize, qreal rate) { return CAppImages::changeImage(image, backImage, rateInSize, rate); }
-QImage CFunction::changeImageToSizeImage(const QImage& image, const QSizeF& andSize, qreal andAlpha) { return CAppImages::changeImageToSizeImage(image, andSize, andAlpha); }
-QImage CFunction::changeImageToRateSizeImage(const QImage& image, const QSizeF& andSize) { return CAppImages::changeImageToRateSizeImage(image, andSize); }
-QImage CFunction::changeImageToSizeImageDirect(const QImage& image, const QSizeF& andSize, qreal andAlpha) { return CAppImages::changeImageToSizeImageDirect(image, andSize, andAlpha); }
-QImage CFunction::getTheFrameImageDirect(const QImage& image, const QRectF& andSize, qreal andAlpha) { return CAppImages::getTheFrameImageDirect(image, andSize, andAlpha); }
-QImage CFunction::getTheFrameImageDirectWithScale(const QImage& image, const QRectF& andSize, qreal andAlpha) { return CAppImages::getTheFrameImageDirectWithScale(image, andSize, andAlpha); }
-QImage CFunction::createPubImageWithNinePic(const std::array<QImage, 9>& pieces, const QSizeF& andSize, qreal andAlpha) { return CAppImages::createPubImageWithNinePic(pieces, andSize, andAlpha); }
-QImage CFunction::getPubImage(const QString& name) { return CAppImages::getPubImage(name); }
-QImage CFunction::createPubImageWithNinePic(const QString& folder, const QSizeF& andSize, qreal andAlpha) { return CAppImages::createPubImageWithNinePic(folder, andSize, andAlpha); }
 
 CFunction::ResizableImage CFunction::resizableImageWithPathNormal(const QString& name)
 {

@@ -11,6 +11,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
+#include "foundation/engine/CAppImages.h"
+#include "foundation/engine/CAppPaths.h"
 #include "platform/core/AudioStreamDescription.h"
 
 namespace platform {
@@ -28,82 +30,12 @@ class ViewController;
 class Window;
 }
 
-// Class-method utilities shared by every subsystem: the folder model (bundle
-// resources, the home folder's Documents, Documents-first lookups, display
-// names of the file manager's roots) and small services (images, colours,
-// dates, sizes, versions, device names, text edits, files, URLs).
-//
-// Path rule: a path is joined with "/" and resolved with realpath(); a path
-// that does not exist (yet) comes back as joined.
-class CFunction {
+// Class-method utilities shared by every subsystem: the folder model and
+// the pictures of the engine (CAppPaths, CAppImages) and small services of
+// the screens (images, colours, dates, sizes, versions, device names, text
+// edits, files, URLs).
+class CFunction : public CAppPaths, public CAppImages {
 public:
-    // ---- folder model -------------------------------------------------
-    // The joined path resolved by realpath(), or the joined path itself.
-    static QString resolvedPath(const QString& joined);
-
-    // Bundle folders (never created; the name is appended when non-empty).
-    static QString getScriptLibPath();
-    static QString getScriptOtherLibPath();
-    static QString getSysBookFullPath(const QString& name = QString());
-    static QString getSysTutorialFullPath(const QString& name = QString());
-    static QString getSysSetFullPath(const QString& name = QString());
-    static QString getSysArticleFullPath(const QString& name = QString());
-    static QString getPabSysSetFullPath(const QString& name = QString());
-
-    // Documents/R when it exists, else R in the bundle; resolved.
-    static QString getSubFullPath(const QString& relativePath);
-    static QString getImageFullPath(const QString& name = QString());
-    // A null name gives the folder with a trailing "/".
-    static QString getImageAndChmFilePath(const QString& name = QString());
-    static QString getSoundFullPath(const QString& name = QString());
-    static QString getTextFullPath(const QString& name = QString());
-    static QString getAllAppFullPath(const QString& name = QString());
-    // Documents/PathResources/images/name, else getSubFullPath of
-    // PubPathResources/images/name.
-    static QString getPubImageFullPath(const QString& name);
-
-    // Folders under the home folder (the name is appended when not null;
-    // the folders marked "created" are made with their parents).
-    static QString getDocumentsFullPath(const QString& name);
-    static QString getSaveColorFullPath(const QString& name = QString());                    // created
-    static QString getSaveGroupPath(const QString& group, const QString& andFileName = QString()); // created
-    static QString getSaveOtherFilesPath(const QString& name = QString());                   // created
-    static QString getSaveOtherFilePathForCopy();
-    static QString getSaveTextOutPath(const QString& name = QString());                      // created
-    static QString getSaveImagePath(const QString& name = QString());                        // created
-    static QString getSaveUsedBackImagePath(const QString& name = QString());                // created
-    static QString getSaveSoundPath(const QString& name = QString());                        // created
-    static QString getDocumentsSaveInBox(const QString& name = QString());                   // created
-    // There is no iCloud on this platform: always null.
-    static QString getIcloundPath();
-
-    // Display names of the file manager's roots, in the current language.
-    static QString getFullPathName(const QString& path);
-    static void clearFullPathName();
-    // The path with its root replaced by the root's display name; null
-    // outside every root.
-    static QString changeBaseRealPathToName(const QString& path);
-    // [folder holding the root (QString), [root name, sub-folder names...]
-    // (QStringList)] for a breadcrumb bar.
-    static QVariantList getTheBasePathAndNames(const QString& path);
-
-    // ---- images (a null QImage is nil) ----------------------------------
-    static QImage changeImage(const QImage& image, const QSizeF& toSize);
-    static QImage changeImage(const QImage& image, const QImage& backImage, const QSizeF& rateInSize, qreal rate);
-    static QImage changeImageToSizeImage(const QImage& image, const QSizeF& andSize, qreal andAlpha = 1.0);
-    static QImage changeImageToRateSizeImage(const QImage& image, const QSizeF& andSize);
-    static QImage changeImageToSizeImageDirect(const QImage& image, const QSizeF& andSize, qreal andAlpha = 1.0);
-    static QImage getTheFrameImageDirect(const QImage& image, const QRectF& andSize, qreal andAlpha);
-    static QImage getTheFrameImageDirectWithScale(const QImage& image, const QRectF& andSize, qreal andAlpha);
-    // Nine-patch composition; pieces are numbered row by row from the
-    // top-left (index 0 = piece 1).
-    static QImage createPubImageWithNinePic(const std::array<QImage, 9>& pieces, const QSizeF& andSize, qreal andAlpha);
-    // The same from the shared pictures "<folder>/1.png" to "<folder>/9.png";
-    // null when one is missing.
-    static QImage createPubImageWithNinePic(const QString& folder, const QSizeF& andSize, qreal andAlpha);
-    // A shared picture (getPubImageFullPath, else its "@2x" file at scale 2);
-    // null when there is none.
-    static QImage getPubImage(const QString& name);
     // A picture with the edges that keep their size when it is stretched.
     struct ResizableImage {
         QImage image;
