@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPointer>
+#include <QWebEngineScript>
 
 IMTWebView::IMTWebView(QWidget* parent) : IMTWebView(nullptr, parent) {}
 
@@ -61,12 +62,22 @@ bool IMTWebView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != this && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            platform::Window* window = platform::Window::forWidget(this);
-            if (window && window->goBackByEscape()) {
-                event->accept();
-                return true;
-            }
+        if (key->key() == Qt::Key_Escape && (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier
+            && platform::Window::forWidget(this)) {
+            // Only the page knows where its focus is; it answers later.
+            static const QString typing = QStringLiteral(
+                "(function () {"
+                "  var e = document.activeElement;"
+                "  while (e && e.shadowRoot && e.shadowRoot.activeElement) e = e.shadowRoot.activeElement;"
+                "  return !!e && (e.isContentEditable || /^(INPUT|TEXTAREA|SELECT|IFRAME)$/.test(e.tagName));"
+                "})()");
+            QPointer<IMTWebView> self(this);
+            m_Page->runJavaScript(typing, QWebEngineScript::ApplicationWorld, [self](const QVariant& inField) {
+                if (platform::Window* window = self && !inField.toBool() ? platform::Window::forWidget(self) : nullptr)
+                    window->goBackByEscape();
+            });
+            event->accept();
+            return true;
         }
     }
     return QWebEngineView::eventFilter(watched, event);

@@ -29,7 +29,8 @@ public:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     // The page's own widget (the focus proxy) is watched for Escape, which
-    // the engine would otherwise keep: it goes back as on any page.
+    // the engine would otherwise keep: it goes back as on any page, unless
+    // a field of the page is being typed in.
     void childEvent(QChildEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 

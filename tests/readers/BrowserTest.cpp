@@ -324,21 +324,30 @@ TEST_F(BrowserTest, TheBarMovesFromTheRequestOn)
 }
 
 // Escape with the focus in a web page leaves the page it is on, as on any
-// other page.
-TEST_F(BrowserTest, EscapeInAWebPageLeavesThePage)
+// other page, but not while a field of the page is typed in.
+TEST_F(BrowserTest, EscapeInAWebPageLeavesThePageUnlessAFieldIsTypedIn)
 {
+    server.addHtml("/form", linkPage("Form", "<input id='f'>"));
     window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
     QPointer<CWebViewControllerPop> pop =
-        window->present(CWebViewControllerPop::createWebViewControllerPop(server.url(QStringLiteral("/start"))));
+        window->present(CWebViewControllerPop::createWebViewControllerPop(server.url(QStringLiteral("/form"))));
     browser = pop->browser();
     ASSERT_TRUE(browser);
-    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/start"))));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/form"))));
     view()->setFocus();
     QWidget* focus = nullptr;
     ASSERT_TRUE(waitFor([&] {
         focus = QApplication::focusWidget();
         return focus && focus != view() && view()->isAncestorOf(focus);
     }));
+    evalJs(view(), QStringLiteral("document.getElementById('f').focus()"));
+    QTest::keyClick(focus, Qt::Key_Escape);
+    // The page answers in order: the question the key asked comes first.
+    evalJs(view(), QStringLiteral("0"));
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_TRUE(pop && pop->isOnScreen());
+
+    evalJs(view(), QStringLiteral("document.activeElement.blur()"));
     QTest::keyClick(focus, Qt::Key_Escape);
     EXPECT_TRUE(waitFor([&] { return !pop || !pop->isOnScreen(); }));
 }
