@@ -1,6 +1,7 @@
 #include "appearance/CEReversibleAnimationController.h"
 
 #include "appearance/CEffectScreenHooks.h"
+#include "appearance/CSkinManager.h"
 #include "platform/widgets/ViewController.h"
 #include "platform/widgets/TabBarController.h"
 
@@ -27,7 +28,9 @@ protected:
         QPainter p(this);
         p.setRenderHint(QPainter::SmoothPixmapTransform);
         p.setRenderHint(QPainter::Antialiasing);
-        p.fillRect(rect(), QColor(18, 18, 20));
+        // The theme's own background, a shade deeper: no dark flash in a
+        // light theme.
+        p.fillRect(rect(), CSkinManager::getSkinManager()->backColor().darker(125));
         if (draw)
             draw(p, QRectF(rect()), progress);
     }
