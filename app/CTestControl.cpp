@@ -1,5 +1,10 @@
 #include "app/CTestControl.h"
 
+#include "editor/screens/CEditFileController.h"
+#include "editor/text/CCodeDocument.h"
+#include "editor/text/CLineNumTextView.h"
+#include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
 #include "platform/widgets/AlertController.h"
@@ -13,6 +18,8 @@
 #include <QLabel>
 #include <QLocalSocket>
 #include <QStringList>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <functional>
 
@@ -89,6 +96,28 @@ QStringList testControlLabels()
     return out;
 }
 
+// Whether the file page shows its whole file with its colours: loaded,
+// parsed to its end and its last shown line with text coloured.
+bool testControlPageColoured()
+{
+    CEditFileController* page = CEditFileController::getEditFileController();
+    if (!page || !page->isViewLoaded() || !page->document() || !page->document()->isLoaded()
+        || page->isInsertingText())
+        return false;
+    CYRTextView* view = page->m_EnterTextView()->getTextView();
+    const CYRTextStorage* storage = view->syntaxTextStorage();
+    if (!view->isVisible() || storage->parsedTo() < storage->string().size())
+        return false;
+    QTextBlock last;
+    for (QTextBlock b = view->cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
+        if (view->cursorRect(QTextCursor(b)).top() > view->viewport()->height())
+            break;
+        if (b.length() > 1)
+            last = b;
+    }
+    return last.isValid() && last.layout() && !last.layout()->formats().isEmpty();
+}
+
 } // namespace
 
 CTestControl* CTestControl::startFromEnvironment(QObject* parent)
@@ -133,6 +162,10 @@ QByteArray CTestControl::answer(const QByteArray& line)
         const platform::AlertController* alert = platform::AlertController::topAlert();
         return alert && alert->isOnScreen() ? alert->message().toUtf8().replace('\n', ' ') : QByteArray();
     }
+    if (command == "moving")
+        return moving ? "ok" : "no";
+    if (command == "coloured")
+        return !moving && testControlPageColoured() ? "ok" : "no";
     if (moving)
         return "no";
     if (command == "tap" || command == "shown") {

@@ -14,6 +14,9 @@ class QLocalSocket;
 //   labels         what `tap` could find now, separated by " | "
 //   message        the text of the alert on top (empty when none)
 //   clipboard      takes the clipboard (a benchmark's probe asks it)
+//   coloured       whether the file page shows its whole file, loaded,
+//                  parsed to its end and coloured where shown
+//   moving         whether a screen transition runs
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

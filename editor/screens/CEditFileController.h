@@ -164,9 +164,11 @@ public:
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack);
     // A text longer than this goes into the view in steps (the page stays
     // read-only and unsaved until the last one); each step takes at most
-    // kTextStepMs and kTextStepUnits. A shorter one goes in at once, as in
-    // an editor tab (about 80 ms on a quiet machine).
-    static constexpr qsizetype kTextAtOnceUnits = 1536 * 1024;
+    // kTextStepMs and kTextStepUnits, and its lines share paragraphs, which
+    // costs the document far less. A shorter one goes in at once, as in an
+    // editor tab (about 15 ms on a quiet machine): a whole 1.5 MB text at
+    // once held the main thread 100-300 ms while the page slid in.
+    static constexpr qsizetype kTextAtOnceUnits = 256 * 1024;
     static constexpr qsizetype kTextStepUnits = 1024 * 1024;
     static constexpr qint64 kTextStepMs = 25;
     // Whether a loaded text is still going into the view.

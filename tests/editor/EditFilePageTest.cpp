@@ -249,9 +249,9 @@ TEST_F(EditFilePage, AFileOfOneLongLineOpensTakesAKeyAndIsSavedAsItWas)
         QByteArray newline;
     };
     const Case cases[] = {
-        {"no space", 300000, "aaaaaa", "\n"},
-        {"spaces", 300000, "ab cd ", "\n"},
-        {"no space, CR LF", 300000, "aaaaaa", "\r\n"},
+        {"no space", 200000, "aaaaaa", "\n"},
+        {"spaces", 200000, "ab cd ", "\n"},
+        {"no space, CR LF", 200000, "aaaaaa", "\r\n"},
         {"no space, by steps", CEditFileController::kTextAtOnceUnits + 1000, "aaaaaa", "\n"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,244 @@
+#!/usr/bin/python3
+"""File-open benchmark in the real window: a 1.3 MB .py file (the generator
+of EditFileOpenBench.cpp) in My Code, the real app (build/bin/tarnvel) on a
+pad and a phone under a private Xvfb, its file manager showing the folder.
+Each round taps the file, as a user does, and times from the tap until the
+page's transition has ended and until the page shows the whole file
+coloured (loaded, parsed to its end, coloured where shown: the remote's
+`coloured`), then goes back; the next round opens it again over the list
+the earlier page was shown from. The main thread's longest freeze from the
+tap to the colours is timed from outside (the clipboard probe).
+
+Peer for scale, in the same run and taking turns: IDLE opening the same
+file (python3 -m idlelib FILE), from its start until its window shows text.
+
+usage: bench/fileopen_window.py [--build build] [--rounds 5] [--devices pad,phone] [--no-idle] [--out FILE]
+"""
+import argparse
+import os
+import platform
+import signal
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xwindow import App, ClipboardProbe, start_xvfb  # noqa: E402
+
+FILE_BYTES = 1300 * 1024
+FILE_NAME = "shapes.py"
+GOAL_AFTER_TRANSITION_S = 0.25
+GOAL_FREEZE_MS = 100.0
+TIMEOUT = 60.0
+
+
+def python_file():
+    """About 1.3 MB of ordinary Python, as EditFileOpenBench.cpp makes it."""
+    parts, size, i = [], 0, 0
+    while size < FILE_BYTES:
+        piece = ("class Shape%d(object):\n"
+                 "    \"\"\"A shape with an area, number %d.\"\"\"\n"
+                 "    def __init__(self, width=%d, height=2.5):\n"
+                 "        self.width = width  # the width\n"
+                 "        self.height = height\n\n"
+                 "    def area(self):\n"
+                 "        return self.width * self.height + len('text %d')\n\n") % (i, i, i, i)
+        parts.append(piece)
+        size += len(piece)
+        i += 1
+    return "".join(parts)
+
+
+def wait(app, command, want="ok", every=0.005):
+    """Asks until the answer is `want`; the time it came (perf_counter)."""
+    deadline = time.perf_counter() + TIMEOUT
+    while time.perf_counter() < deadline:
+        if app.ask(command) == want:
+            return time.perf_counter()
+        time.sleep(every)
+    raise RuntimeError("%r did not answer %r within %.0f s" % (command, want, TIMEOUT))
+
+
+def tap(app, label):
+    deadline = time.perf_counter() + TIMEOUT
+    while app.ask("tap " + label) != "ok":
+        if time.perf_counter() > deadline:
+            raise RuntimeError("no %r to tap; on screen: %s" % (label, app.ask("labels")))
+        time.sleep(0.02)
+    wait(app, "moving", "no")
+
+
+def open_folder(app, device):
+    """The file manager showing My Code."""
+    if device == "phone":
+        # The phone's IDE screen lists the files behind its left button.
+        tap(app, "m_LeftViewButton")
+    tap(app, "My Code")
+    wait(app, "shown " + FILE_NAME)
+
+
+def app_round(app, probe):
+    """One open: seconds to the transition's end and to the colours, and
+    the longest freeze (ms) between the tap and the colours."""
+    t0 = time.perf_counter()
+    if app.ask("tap " + FILE_NAME) != "ok":
+        raise RuntimeError("no file to tap; on screen: %s" % app.ask("labels"))
+    tap_mono = time.monotonic()
+    # The transition starts in the tap or just after it.
+    saw_moving = app.ask("moving") == "ok"
+    while not saw_moving and time.perf_counter() - t0 < 2.0:
+        saw_moving = app.ask("moving") == "ok"
+        if not saw_moving:
+            time.sleep(0.002)
+    settled = wait(app, "moving", "no", every=0.002)
+    coloured = wait(app, "coloured", every=0.002)
+    freeze = probe.longest_ms(tap_mono, time.monotonic())
+    # Back to the list, at rest before the next round.
+    tap(app, "Back")
+    wait(app, "shown " + FILE_NAME)
+    time.sleep(0.5)
+    return settled - t0, coloured - t0, freeze
+
+
+def idle_round(x, path, env):
+    """Seconds from IDLE's start until its window shows the file."""
+    before = set(x.children(x.root))
+    t0 = time.perf_counter()
+    proc = subprocess.Popen(["/usr/bin/python3", "-m", "idlelib", path], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    try:
+        while time.perf_counter() - t0 < TIMEOUT:
+            if proc.poll() is not None:
+                raise RuntimeError("IDLE ended with %s before its window" % proc.returncode)
+            # Tk names no process on its windows: a new painted one is IDLE's.
+            if x.painted_window_of({proc.pid}, before):
+                return time.perf_counter() - t0
+            time.sleep(0.002)
+        raise RuntimeError("IDLE showed no window within %.0f s" % TIMEOUT)
+    finally:
+        try:
+            os.killpg(proc.pid, signal.SIGTERM)
+            proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            os.killpg(proc.pid, signal.SIGKILL)
+            proc.wait()
+        except ProcessLookupError:
+            pass
+
+
+def cells(values, fmt):
+    return "%s | %s | %s" % (fmt % statistics.median(values), fmt % max(values), " ".join(fmt % v for v in values))
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--build", default="build")
+    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--devices", default="pad,phone")
+    ap.add_argument("--no-idle", action="store_true")
+    ap.add_argument("--out")
+    args = ap.parse_args()
+    build = os.path.abspath(args.build)
+    devices = args.devices.split(",")
+    load_at_start = os.getloadavg()
+    text = python_file()
+    results = {device: [] for device in devices}
+    idle = {}
+    xvfb, display, x = start_xvfb()
+    try:
+        probe = ClipboardProbe(display)
+        idle_env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8")
+        idle_env.pop("WAYLAND_DISPLAY", None)
+        with tempfile.TemporaryDirectory() as work:
+            peer_file = os.path.join(work, FILE_NAME)
+            with open(peer_file, "w") as f:
+                f.write(text)
+            idle_env["HOME"] = os.path.join(work, "idlehome")
+            os.makedirs(idle_env["HOME"])
+            for device in devices:
+                home = os.path.join(work, device)
+                folder = os.path.join(home, "Documents", "KeepData", "script")
+                os.makedirs(folder)
+                with open(os.path.join(folder, FILE_NAME), "w") as f:
+                    f.write(text)
+                app = App(build, display, x, home, device=device)
+                try:
+                    wait(app, "moving", "no")
+                    open_folder(app, device)
+                    time.sleep(0.5)
+                    for r in range(args.rounds):
+                        # The app owns the clipboard again after IDLE took it.
+                        app.ask("clipboard")
+                        probe.start()
+                        try:
+                            results[device].append(app_round(app, probe))
+                        finally:
+                            probe.stop()
+                        print("round %d %s: settled %.3f s, coloured %.3f s, freeze %.0f ms, load %.1f"
+                              % ((r, device) + results[device][-1] + (os.getloadavg()[0],)), file=sys.stderr,
+                              flush=True)
+                        if not args.no_idle:
+                            idle.setdefault(device, []).append(idle_round(x, peer_file, idle_env))
+                            print("round %d IDLE: %.3f s" % (r, idle[device][-1]), file=sys.stderr, flush=True)
+                finally:
+                    app.close()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+    lines = [
+        "# File open in the window",
+        "",
+        "Run: %s, %s, %d cores, load %s at the start. Xvfb 1280x900; a %d-byte .py file (classes with functions,"
+        " strings and comments) in My Code; the real app (build/bin/tarnvel) with its file manager showing the"
+        " folder; each round taps the file and goes back when it is coloured (the next round opens it over the list"
+        " the earlier page was shown from), %d rounds on each device, median and worst. Settled: from the tap until"
+        " the page's transition has ended. Coloured: until the page shows the whole file, parsed to its end and"
+        " coloured where shown. Freeze: the longest wait for an answer to the clipboard's TARGETS, asked every"
+        " 5 ms from outside, from the tap to the colours. IDLE: python3 -m idlelib FILE, from its start until its"
+        " window shows the file, taking turns with the app."
+        % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
+           " ".join("%.1f" % v for v in load_at_start), len(text.encode()), args.rounds),
+        "",
+        "| open of the 1.3 MB file | median | worst | all opens |",
+        "|---|---|---|---|",
+    ]
+    verdict = []
+    for device in devices:
+        runs = results[device]
+        settled = [r[0] for r in runs]
+        coloured = [r[1] for r in runs]
+        after = [r[1] - r[0] for r in runs]
+        freeze = [r[2] for r in runs]
+        lines += [
+            "| %s: tap to settled (s) | %s |" % (device, cells(settled, "%.3f")),
+            "| %s: tap to coloured (s) | %s |" % (device, cells(coloured, "%.3f")),
+            "| %s: coloured after settled (s) | %s |" % (device, cells(after, "%.3f")),
+            "| %s: longest freeze (ms) | %s |" % (device, cells(freeze, "%.0f")),
+        ]
+        if idle.get(device):
+            lines.append("| %s: IDLE, start to the file shown (s) | %s |" % (device, cells(idle[device], "%.3f")))
+            lines.append("| %s: tap to coloured / IDLE, round by round | %s |" % (device, cells(
+                [c / i for c, i in zip(coloured, idle[device])], "%.2f")))
+        if max(after) > GOAL_AFTER_TRANSITION_S:
+            verdict.append("%s: coloured %.3f s after settled (worst)" % (device, max(after)))
+        if max(freeze) > GOAL_FREEZE_MS:
+            verdict.append("%s: freeze %.0f ms (worst)" % (device, max(freeze)))
+    lines += [
+        "",
+        "- goals: coloured <= %.2f s after the transition, longest freeze <= %.0f ms: %s"
+        % (GOAL_AFTER_TRANSITION_S, GOAL_FREEZE_MS, "met" if not verdict else "missed: " + "; ".join(verdict)),
+        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),
+    ]
+    out = "\n".join(lines) + "\n"
+    print(out)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(out)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
