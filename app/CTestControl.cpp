@@ -12,6 +12,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLocalSocket>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 
 #include <functional>
@@ -89,6 +91,37 @@ QStringList testControlLabels()
     return out;
 }
 
+// Whether the text editor with the keys holds `text` and has been drawn
+// since its text last changed: a typed key shown.
+bool typedAndDrawn(const QString& text)
+{
+    static QPointer<QPlainTextEdit> watched;
+    static bool drawn = false;
+    auto* editor = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    if (!editor || !editor->isVisible())
+        return false;
+    if (editor != watched) {
+        struct PaintWatch : QObject {
+            using QObject::QObject;
+            bool eventFilter(QObject* view, QEvent* event) override
+            {
+                if (watched && view == watched->viewport() && event->type() == QEvent::Paint)
+                    drawn = true;
+                return false;
+            }
+        };
+        watched = editor;
+        drawn = false;
+        editor->viewport()->installEventFilter(new PaintWatch(editor));
+        QObject::connect(editor, &QPlainTextEdit::textChanged, editor, [editor] {
+            if (editor == watched)
+                drawn = false;
+        });
+        editor->viewport()->update();
+    }
+    return drawn && editor->toPlainText().contains(text);
+}
+
 } // namespace
 
 CTestControl* CTestControl::startFromEnvironment(QObject* parent)
@@ -143,5 +176,7 @@ QByteArray CTestControl::answer(const QByteArray& line)
             act();
         return "ok";
     }
+    if (command == "typed")
+        return typedAndDrawn(label) ? "ok" : "no";
     return "no";
 }

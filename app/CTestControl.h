@@ -14,6 +14,8 @@ class QLocalSocket;
 //   labels         what `tap` could find now, separated by " | "
 //   message        the text of the alert on top (empty when none)
 //   clipboard      takes the clipboard (a benchmark's probe asks it)
+//   typed <text>   whether the text editor with the keys holds <text> and
+//                  has been drawn since its text last changed
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {
