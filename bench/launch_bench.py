@@ -99,17 +99,18 @@ def stop(proc):
 
 
 def launch_app(x, display, build, home, device, rest, retype):
-    """(first window s, usable editor s, RSS MB, PSS MB, cpu s to the window)."""
+    """(first window s, usable editor s, RSS MB, PSS MB, processor s to the window, to the usable editor)."""
     app = App(build, display, x, home, device=device, language="en-GB")
     try:
         window = app.shown - app.started
         cpu = cpu_seconds(descendants(app.proc.pid))
         usable = type_until(display, lambda: app.ask("typed " + KEY) == "ok", retype) - app.started
+        cpu_usable = cpu_seconds(descendants(app.proc.pid))
         time.sleep(rest)
         rss, pss = memory_kb(app.proc.pid)
     finally:
         app.close()
-    return window, usable, rss / 1024.0, pss / 1024.0, cpu
+    return window, usable, rss / 1024.0, pss / 1024.0, cpu, cpu_usable
 
 
 class TkSend:
@@ -161,11 +162,12 @@ def launch_idle(x, display, env, sender, rest, retype, timeout=30.0):
         if window is None:
             raise RuntimeError("IDLE showed no painted window within %.0f s" % timeout)
         usable = type_until(display, lambda: idle_usable(sender), retype) - t0
+        cpu_usable = cpu_seconds(descendants(proc.pid))
         time.sleep(rest)
         rss, pss = memory_kb(proc.pid)
     finally:
         stop(proc)
-    return window, usable, rss / 1024.0, pss / 1024.0, cpu
+    return window, usable, rss / 1024.0, pss / 1024.0, cpu, cpu_usable
 
 
 def row(name, values, unit_fmt):
@@ -222,6 +224,8 @@ def main():
     ratios, usable_ratios = ratio(app_t, idle_t), ratio(app_u, idle_u)
     app_cpu, idle_cpu = col("app", 4), col("idle", 4)
     cpu_ratios = ratio(app_cpu, idle_cpu)
+    app_cpu_u, idle_cpu_u = col("app", 5), col("idle", 5)
+    cpu_u_ratios = ratio(app_cpu_u, idle_cpu_u)
     extra_u, extra_t, extra_m, extra_c = [], [], [], []
     if results["before"]:
         before_t, before_u, before_cpu = col("before", 0), col("before", 1), col("before", 4)
@@ -229,8 +233,11 @@ def main():
                    row("before / IDLE, run by run", ratio(before_u, idle_u), "%.2f")]
         extra_t = [row("tarnvel before (%s)" % args.before, before_t, "%.3f"),
                    row("before / IDLE, run by run", ratio(before_t, idle_t), "%.2f")]
+        before_cpu_u = col("before", 5)
         extra_c = [row("tarnvel before", before_cpu, "%.2f"),
-                   row("before / IDLE, run by run", ratio(before_cpu, idle_cpu), "%.2f")]
+                   row("before / IDLE, run by run", ratio(before_cpu, idle_cpu), "%.2f"),
+                   row("tarnvel before, to the usable editor", before_cpu_u, "%.2f"),
+                   row("before / IDLE, to the usable editor", ratio(before_cpu_u, idle_cpu_u), "%.2f")]
         extra_m = [row("before RSS", col("before", 2), "%.0f"), row("before PSS", col("before", 3), "%.0f")]
     lines = [
         "# Launch benchmark",
@@ -259,11 +266,14 @@ def main():
         row("tarnvel / IDLE, run by run", ratios, "%.2f"),
         *extra_t,
         "",
-        "| processor time to first painted window (s, user + system) | median | worst | all runs |",
+        "| processor time (s, user + system, the process and its children) | median | worst | all runs |",
         "|---|---|---|---|",
-        row("tarnvel", app_cpu, "%.2f"),
-        row("IDLE", idle_cpu, "%.2f"),
+        row("tarnvel, to the first window", app_cpu, "%.2f"),
+        row("IDLE, to the first window", idle_cpu, "%.2f"),
         row("tarnvel / IDLE, run by run", cpu_ratios, "%.2f"),
+        row("tarnvel, to the usable editor", app_cpu_u, "%.2f"),
+        row("IDLE, to the usable editor", idle_cpu_u, "%.2f"),
+        row("tarnvel / IDLE, run by run", cpu_u_ratios, "%.2f"),
         *extra_c,
         "",
         "| memory at rest (MB) | median | worst | all runs |",
@@ -280,8 +290,9 @@ def main():
         "- first window: median %.3f s, worst %.3f s (goal: <= %.2f s); tarnvel / IDLE median %.2fx, worst %.2fx"
         " (goal: <= %.1fx)"
         % (statistics.median(app_t), max(app_t), GOAL_SECONDS, statistics.median(ratios), max(ratios), GOAL_RATIO),
-        "- processor time to the window: tarnvel / IDLE median %.2fx, worst %.2fx (same goal)"
-        % (statistics.median(cpu_ratios), max(cpu_ratios)),
+        "- processor time to the window: tarnvel / IDLE median %.2fx, worst %.2fx (same goal); to the usable"
+        " editor: median %.2fx, worst %.2fx" % (statistics.median(cpu_ratios), max(cpu_ratios),
+                                                statistics.median(cpu_u_ratios), max(cpu_u_ratios)),
         "- memory at rest: RSS median %.0f MB, worst %.0f MB (goal: <= %d MB); IDLE %.0f MB"
         % (statistics.median(col("app", 2)), max(col("app", 2)), GOAL_RSS_MB, statistics.median(col("idle", 2))),
         "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),
