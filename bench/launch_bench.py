@@ -197,14 +197,12 @@ def main():
         base_env.pop("WAYLAND_DISPLAY", None)
         with tempfile.TemporaryDirectory() as work:
             for i in range(args.runs):
-                home = os.path.join(work, "home%d" % i)
-                os.makedirs(home)
-                results["app"].append(launch_app(x, display, args.build, home, args.device, args.rest, args.retype))
-                if args.before:
-                    home = os.path.join(work, "before%d" % i)
+                # With a build to compare, the two take turns at going first.
+                builds = [("app", args.build)] + ([("before", args.before)] if args.before else [])
+                for name, build in builds if i % 2 == 0 else builds[::-1]:
+                    home = os.path.join(work, "%s%d" % (name, i))
                     os.makedirs(home)
-                    results["before"].append(launch_app(x, display, args.before, home, args.device, args.rest,
-                                                        args.retype))
+                    results[name].append(launch_app(x, display, build, home, args.device, args.rest, args.retype))
                 idle_home = os.path.join(work, "idle%d" % i)
                 os.makedirs(idle_home)
                 results["idle"].append(launch_idle(x, display, dict(base_env, HOME=idle_home), sender, args.rest,
