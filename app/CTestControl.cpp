@@ -17,6 +17,8 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLocalSocket>
+#include <QPlainTextEdit>
+#include <QPointer>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -118,6 +120,37 @@ bool testControlPageColoured()
     return last.isValid() && last.layout() && !last.layout()->formats().isEmpty();
 }
 
+// Whether the text editor with the keys holds `text` and has been drawn
+// since its text last changed: a typed key shown.
+bool typedAndDrawn(const QString& text)
+{
+    static QPointer<QPlainTextEdit> watched;
+    static bool drawn = false;
+    auto* editor = qobject_cast<QPlainTextEdit*>(QApplication::focusWidget());
+    if (!editor || !editor->isVisible())
+        return false;
+    if (editor != watched) {
+        struct PaintWatch : QObject {
+            using QObject::QObject;
+            bool eventFilter(QObject* view, QEvent* event) override
+            {
+                if (watched && view == watched->viewport() && event->type() == QEvent::Paint)
+                    drawn = true;
+                return false;
+            }
+        };
+        watched = editor;
+        drawn = false;
+        editor->viewport()->installEventFilter(new PaintWatch(editor));
+        QObject::connect(editor, &QPlainTextEdit::textChanged, editor, [editor] {
+            if (editor == watched)
+                drawn = false;
+        });
+        editor->viewport()->update();
+    }
+    return drawn && editor->toPlainText().contains(text);
+}
+
 } // namespace
 
 CTestControl* CTestControl::startFromEnvironment(QObject* parent)
@@ -176,5 +209,7 @@ QByteArray CTestControl::answer(const QByteArray& line)
             act();
         return "ok";
     }
+    if (command == "typed")
+        return typedAndDrawn(label) ? "ok" : "no";
     return "no";
 }

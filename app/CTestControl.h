@@ -17,6 +17,8 @@ class QLocalSocket;
 //   coloured       whether the file page shows its whole file, loaded,
 //                  parsed to its end and coloured where shown
 //   moving         whether a screen transition runs
+//   typed <text>   whether the text editor with the keys holds <text> and
+//                  has been drawn since its text last changed
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

@@ -66,12 +66,13 @@ void installCodeSkin()
         return skin;
     });
 }
-// Runs `then` a little after `window` has drawn its first frame (a second
+// Runs `then` a while after `window` has drawn its first frame (two seconds
 // after the call at the latest), so that work that can wait (and loads
 // libraries, which the window's own loading would wait for) does not delay
-// it or what the first moments of the window load.
-constexpr int kAfterFrameMs = 500;
-constexpr int kLatestMs = 1000;
+// it, the start transition, or the first keys typed into the editor that
+// appears after it.
+constexpr int kAfterFrameMs = 1500;
+constexpr int kLatestMs = 2000;
 
 void afterFirstFrame(QWidget* window, std::function<void()> then)
 {

@@ -4,7 +4,13 @@ against IDLE (python3 -m idlelib), taking turns under one private Xvfb.
 
 Each run starts the program and watches the X server until a top-level
 window of that process is viewable and painted (its pixels are no longer
-one colour); that moment is the launch time. The program then rests for
+one colour): the first window. From then on it types "z" with xdotool
+(again every --retype seconds while it is not shown) until the key is drawn
+where the user types: for the app, in the Scratch tab's editor (the test
+remote's `typed` query: the editor with the keys holds it and has painted
+since, with no transition running); for IDLE, on the shell's input line
+after the ">>>" prompt (asked over Tk's send, after its pending redraws).
+That moment is the launch to a usable editor. The program then rests for
 --rest seconds and its memory is read from /proc/PID/smaps_rollup (RSS and
 PSS of the program and of every child it started, e.g. IDLE's execution
 server). The processor time (user + system) the processes used until the
@@ -13,7 +19,7 @@ core that the wall time holds. Median and worst of N runs (default 7),
 with the load average.
 
 usage: bench/launch_bench.py [--build build] [--before OTHER_BUILD] [--runs 7] [--rest 3] [--device pad|phone]
-                            [--out FILE]
+                            [--retype 0.05] [--out FILE]
 """
 import argparse
 import os
@@ -26,11 +32,15 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import descendants, start_xvfb  # noqa: E402
+from xwindow import App, descendants, start_xvfb, xdotool  # noqa: E402
 
 GOAL_SECONDS = 0.25
 GOAL_RATIO = 0.6
+GOAL_USABLE_RATIO = 1.0
 GOAL_RSS_MB = 80
+KEY = "z"
+IDLE_TEXT = ".!listedtoplevel.!frame.text"
+IDLE_PROMPTS = ".!listedtoplevel.!frame.!canvas"
 
 
 def memory_kb(pid):
@@ -63,36 +73,101 @@ def cpu_seconds(pids):
     return ticks / os.sysconf("SC_CLK_TCK")
 
 
-def launch(x, argv, env, rest, timeout=30.0):
+def type_until(display, shown, retype, timeout=30.0):
+    """Types KEY until shown() says it is drawn; the time it was seen."""
+    deadline = time.perf_counter() + timeout
+    typed = None
+    while time.perf_counter() < deadline:
+        if typed is None or time.perf_counter() - typed >= retype:
+            typed = time.perf_counter()
+            xdotool(display, "type", KEY)
+        if shown():
+            return time.perf_counter()
+        time.sleep(0.002)
+    raise RuntimeError("the typed key was not shown within %.0f s" % timeout)
+
+
+def stop(proc):
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    except ProcessLookupError:
+        pass
+
+
+def launch_app(x, display, build, home, device, rest, retype):
+    """(first window s, usable editor s, RSS MB, PSS MB, processor s to the window, to the usable editor)."""
+    app = App(build, display, x, home, device=device, language="en-GB")
+    try:
+        window = app.shown - app.started
+        cpu = cpu_seconds(descendants(app.proc.pid))
+        usable = type_until(display, lambda: app.ask("typed " + KEY) == "ok", retype) - app.started
+        cpu_usable = cpu_seconds(descendants(app.proc.pid))
+        time.sleep(rest)
+        rss, pss = memory_kb(app.proc.pid)
+    finally:
+        app.close()
+    return window, usable, rss / 1024.0, pss / 1024.0, cpu, cpu_usable
+
+
+class TkSend:
+    """Asks a Tk program in the X server through Tk's send."""
+
+    def __init__(self, display):
+        os.environ["DISPLAY"] = display
+        import tkinter
+        self.tk = tkinter.Tk()
+        self.tk.withdraw()
+        self.tk.call("tk", "appname", "launch-bench")
+        self.TclError = tkinter.TclError
+
+    def ask(self, app, script):
+        try:
+            return self.tk.call("send", app, script)
+        except self.TclError:
+            return None
+
+
+def idle_usable(sender):
+    """IDLE's shell shows the ">>>" prompt and KEY on its input line, drawn."""
+    script = ("update idletasks; set p {}; foreach i [%s find all] {if {[%s type $i] eq {text}} "
+              "{lappend p [%s itemcget $i -text]}}; list $p [%s get {end-1c linestart} end-1c]"
+              % (IDLE_PROMPTS, IDLE_PROMPTS, IDLE_PROMPTS, IDLE_TEXT))
+    answer = sender.ask("idle", script)
+    if answer is None:
+        return False
+    prompts, line = sender.tk.splitlist(answer)
+    return ">>>" in sender.tk.splitlist(prompts) and KEY in line
+
+
+def launch_idle(x, display, env, sender, rest, retype, timeout=30.0):
     before = set(x.children(x.root))
     t0 = time.perf_counter()
-    proc = subprocess.Popen(argv, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.DEVNULL, start_new_session=True)
-    seconds = None
+    proc = subprocess.Popen(["/usr/bin/python3", "-m", "idlelib"], env=env, stdin=subprocess.DEVNULL,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+    window = None
     try:
         while time.perf_counter() - t0 < timeout:
             if proc.poll() is not None:
-                raise RuntimeError("%s ended with %s before its window" % (argv[0], proc.returncode))
+                raise RuntimeError("IDLE ended with %s before its window" % proc.returncode)
             pids = set(descendants(proc.pid))
             if x.painted_window_of(pids, before):
-                seconds = time.perf_counter() - t0
+                window = time.perf_counter() - t0
                 cpu = cpu_seconds(pids)
                 break
             time.sleep(0.002)
-        if seconds is None:
-            raise RuntimeError("%s showed no painted window within %.0f s" % (argv[0], timeout))
+        if window is None:
+            raise RuntimeError("IDLE showed no painted window within %.0f s" % timeout)
+        usable = type_until(display, lambda: idle_usable(sender), retype) - t0
+        cpu_usable = cpu_seconds(descendants(proc.pid))
         time.sleep(rest)
         rss, pss = memory_kb(proc.pid)
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-        except ProcessLookupError:
-            pass
-    return seconds, rss / 1024.0, pss / 1024.0, cpu
+        stop(proc)
+    return window, usable, rss / 1024.0, pss / 1024.0, cpu, cpu_usable
 
 
 def row(name, values, unit_fmt):
@@ -105,66 +180,82 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--runs", type=int, default=7)
     ap.add_argument("--rest", type=float, default=3.0)
+    ap.add_argument("--retype", type=float, default=0.05)
     ap.add_argument("--device", default="pad")
     ap.add_argument("--before", help="another build folder, measured in the same turns (before and after a change)")
     ap.add_argument("--out")
     args = ap.parse_args()
-    build = os.path.abspath(args.build)
-    app = os.path.join(build, "bin", "tarnvel")
     load_at_start = os.getloadavg()
     xvfb, display, x = start_xvfb()
     results = {"app": [], "idle": [], "before": []}
     try:
+        # Both windows lie under the pointer: without a window manager the
+        # keys go to the window under it unless a program takes the focus.
+        xdotool(display, "mousemove", "200", "200")
+        sender = TkSend(display)
         base_env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8")
         base_env.pop("WAYLAND_DISPLAY", None)
         with tempfile.TemporaryDirectory() as work:
             for i in range(args.runs):
-                home = os.path.join(work, "home%d" % i)
-                os.makedirs(home)
-                env = dict(base_env, TARNVEL_HOME=home)
-                results["app"].append(launch(x, [app, "--device", args.device], env, args.rest))
-                if args.before:
-                    home = os.path.join(work, "before%d" % i)
+                # With a build to compare, the two take turns at going first.
+                builds = [("app", args.build)] + ([("before", args.before)] if args.before else [])
+                for name, build in builds if i % 2 == 0 else builds[::-1]:
+                    home = os.path.join(work, "%s%d" % (name, i))
                     os.makedirs(home)
-                    before = os.path.join(os.path.abspath(args.before), "bin", "tarnvel")
-                    results["before"].append(launch(x, [before, "--device", args.device], dict(env, TARNVEL_HOME=home),
-                                                    args.rest))
+                    results[name].append(launch_app(x, display, build, home, args.device, args.rest, args.retype))
                 idle_home = os.path.join(work, "idle%d" % i)
                 os.makedirs(idle_home)
-                results["idle"].append(launch(x, ["/usr/bin/python3", "-m", "idlelib"], dict(base_env, HOME=idle_home),
-                                              args.rest))
+                results["idle"].append(launch_idle(x, display, dict(base_env, HOME=idle_home), sender, args.rest,
+                                                   args.retype))
     finally:
         xvfb.terminate()
         xvfb.wait()
-    app_t = [r[0] for r in results["app"]]
-    idle_t = [r[0] for r in results["idle"]]
-    ratios = [a / b for a, b in zip(app_t, idle_t)]
-    app_rss = [r[1] for r in results["app"]]
-    idle_rss = [r[1] for r in results["idle"]]
-    app_pss = [r[2] for r in results["app"]]
-    idle_pss = [r[2] for r in results["idle"]]
-    app_cpu = [r[3] for r in results["app"]]
-    idle_cpu = [r[3] for r in results["idle"]]
-    cpu_ratios = [a / b for a, b in zip(app_cpu, idle_cpu)]
-    extra_t, extra_m, extra_c = [], [], []
+
+    def col(name, k):
+        return [r[k] for r in results[name]]
+
+    def ratio(a, b):
+        return [p / q for p, q in zip(a, b)]
+
+    app_t, idle_t = col("app", 0), col("idle", 0)
+    app_u, idle_u = col("app", 1), col("idle", 1)
+    ratios, usable_ratios = ratio(app_t, idle_t), ratio(app_u, idle_u)
+    app_cpu, idle_cpu = col("app", 4), col("idle", 4)
+    cpu_ratios = ratio(app_cpu, idle_cpu)
+    app_cpu_u, idle_cpu_u = col("app", 5), col("idle", 5)
+    cpu_u_ratios = ratio(app_cpu_u, idle_cpu_u)
+    extra_u, extra_t, extra_m, extra_c = [], [], [], []
     if results["before"]:
-        before_t = [r[0] for r in results["before"]]
-        before_cpu = [r[3] for r in results["before"]]
+        before_t, before_u, before_cpu = col("before", 0), col("before", 1), col("before", 4)
+        extra_u = [row("tarnvel before (%s)" % args.before, before_u, "%.3f"),
+                   row("before / IDLE, run by run", ratio(before_u, idle_u), "%.2f")]
         extra_t = [row("tarnvel before (%s)" % args.before, before_t, "%.3f"),
-                   row("before / IDLE, run by run", [a / b for a, b in zip(before_t, idle_t)], "%.2f")]
+                   row("before / IDLE, run by run", ratio(before_t, idle_t), "%.2f")]
+        before_cpu_u = col("before", 5)
         extra_c = [row("tarnvel before", before_cpu, "%.2f"),
-                   row("before / IDLE, run by run", [a / b for a, b in zip(before_cpu, idle_cpu)], "%.2f")]
-        extra_m = [row("before RSS", [r[1] for r in results["before"]], "%.0f"),
-                   row("before PSS", [r[2] for r in results["before"]], "%.0f")]
+                   row("before / IDLE, run by run", ratio(before_cpu, idle_cpu), "%.2f"),
+                   row("tarnvel before, to the usable editor", before_cpu_u, "%.2f"),
+                   row("before / IDLE, to the usable editor", ratio(before_cpu_u, idle_cpu_u), "%.2f")]
+        extra_m = [row("before RSS", col("before", 2), "%.0f"), row("before PSS", col("before", 3), "%.0f")]
     lines = [
         "# Launch benchmark",
         "",
         "Run: %s, %s, %d cores, load %s at the start. Xvfb 1280x900, %s device, a fresh home each run; the app and"
-        " IDLE (python3 -m idlelib) take turns, %d runs each, median and worst. Launch: from the start of the"
+        " IDLE (python3 -m idlelib) take turns, %d runs each, median and worst. First window: from the start of the"
         " process until a top-level window of it is viewable and painted (more than one colour), seen from the X"
-        " server. Memory: %.0f s later, from /proc/PID/smaps_rollup, the process and its children."
+        " server. Usable editor: from the start of the process until a key typed with xdotool once the window is"
+        " there (again every %.2f s until shown) is drawn in the Scratch tab's editor after the start transition,"
+        " or on IDLE's shell input line beside its >>> prompt. Memory: %.0f s later, from /proc/PID/smaps_rollup,"
+        " the process and its children."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
-           " ".join("%.1f" % v for v in load_at_start), args.device, args.runs, args.rest),
+           " ".join("%.1f" % v for v in load_at_start), args.device, args.runs, args.retype, args.rest),
+        "",
+        "| launch to a usable editor, a typed key drawn (s) | median | worst | all runs |",
+        "|---|---|---|---|",
+        row("tarnvel (Scratch tab)", app_u, "%.3f"),
+        row("IDLE (>>> prompt)", idle_u, "%.3f"),
+        row("tarnvel / IDLE, run by run", usable_ratios, "%.2f"),
+        *extra_u,
         "",
         "| launch to first painted window (s) | median | worst | all runs |",
         "|---|---|---|---|",
@@ -173,27 +264,35 @@ def main():
         row("tarnvel / IDLE, run by run", ratios, "%.2f"),
         *extra_t,
         "",
-        "| processor time to first painted window (s, user + system) | median | worst | all runs |",
+        "| processor time (s, user + system, the process and its children) | median | worst | all runs |",
         "|---|---|---|---|",
-        row("tarnvel", app_cpu, "%.2f"),
-        row("IDLE", idle_cpu, "%.2f"),
+        row("tarnvel, to the first window", app_cpu, "%.2f"),
+        row("IDLE, to the first window", idle_cpu, "%.2f"),
         row("tarnvel / IDLE, run by run", cpu_ratios, "%.2f"),
+        row("tarnvel, to the usable editor", app_cpu_u, "%.2f"),
+        row("IDLE, to the usable editor", idle_cpu_u, "%.2f"),
+        row("tarnvel / IDLE, run by run", cpu_u_ratios, "%.2f"),
         *extra_c,
         "",
         "| memory at rest (MB) | median | worst | all runs |",
         "|---|---|---|---|",
-        row("tarnvel RSS", app_rss, "%.0f"),
-        row("IDLE RSS", idle_rss, "%.0f"),
-        row("tarnvel PSS", app_pss, "%.0f"),
-        row("IDLE PSS", idle_pss, "%.0f"),
+        row("tarnvel RSS", col("app", 2), "%.0f"),
+        row("IDLE RSS", col("idle", 2), "%.0f"),
+        row("tarnvel PSS", col("app", 3), "%.0f"),
+        row("IDLE PSS", col("idle", 3), "%.0f"),
         *extra_m,
         "",
-        "- launch: median %.3f s, worst %.3f s (goal: <= %.2f s); tarnvel / IDLE median %.2fx, worst %.2fx (goal: <= %.1fx)"
+        "- usable editor: median %.3f s, worst %.3f s; tarnvel / IDLE median %.2fx, worst %.2fx (goal: <= %.1fx)"
+        % (statistics.median(app_u), max(app_u), statistics.median(usable_ratios), max(usable_ratios),
+           GOAL_USABLE_RATIO),
+        "- first window: median %.3f s, worst %.3f s (goal: <= %.2f s); tarnvel / IDLE median %.2fx, worst %.2fx"
+        " (goal: <= %.1fx)"
         % (statistics.median(app_t), max(app_t), GOAL_SECONDS, statistics.median(ratios), max(ratios), GOAL_RATIO),
-        "- processor time to the window: tarnvel / IDLE median %.2fx, worst %.2fx (same goal)"
-        % (statistics.median(cpu_ratios), max(cpu_ratios)),
+        "- processor time to the window: tarnvel / IDLE median %.2fx, worst %.2fx (same goal); to the usable"
+        " editor: median %.2fx, worst %.2fx" % (statistics.median(cpu_ratios), max(cpu_ratios),
+                                                statistics.median(cpu_u_ratios), max(cpu_u_ratios)),
         "- memory at rest: RSS median %.0f MB, worst %.0f MB (goal: <= %d MB); IDLE %.0f MB"
-        % (statistics.median(app_rss), max(app_rss), GOAL_RSS_MB, statistics.median(idle_rss)),
+        % (statistics.median(col("app", 2)), max(col("app", 2)), GOAL_RSS_MB, statistics.median(col("idle", 2))),
         "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),
     ]
     text = "\n".join(lines) + "\n"

@@ -452,7 +452,9 @@ void CIDEViewController::changeShowAllViews()
 void CIDEViewController::checkAndDoShowAllViews(bool on)
 {
     m_ShowAll = on;
-    CGlobals::getGlobals()->setIpadAllInScreen(on);
+    // Saved only when it changes: each appearance restores the saved choice.
+    if (CGlobals::getGlobals()->getIpadAllInScreen() != on)
+        CGlobals::getGlobals()->setIpadAllInScreen(on);
     if (on) {
         Q_EMIT rightPaneOverRoot(false);
         countAndChangeShowAllViewFrame();

@@ -59,15 +59,22 @@ void KOSwipeButtonForImages::refreshImages()
 {
     const CCodeSkin skin = CCodeSkin::current();
     const qreal dpr = devicePixelRatioF();
+    m_Drawn.resize(m_FiveItems.size());
     for (int i = 0; i < m_FiveItems.size(); ++i) {
         auto* view = static_cast<QLabel*>(m_FiveItems[i]);
         const QImage image = m_Images.value(i);
         if (image.isNull() || view->width() <= 0 || view->height() <= 0) {
             view->setPixmap(QPixmap());
+            m_Drawn[i] = {};
             continue;
         }
-        // Aspect fit, drawn as a template in the tint.
+        // Aspect fit, drawn as a template in the tint; an item drawn from
+        // the same image at the same size in the same tint stays.
         const QColor tint = i == m_SelectIndex ? skin.clickTextColor : skin.textColor;
+        const Drawn drawn{image.cacheKey(), view->size(), dpr, tint.rgba()};
+        if (m_Drawn[i] == drawn)
+            continue;
+        m_Drawn[i] = drawn;
         const QSize fit = image.size().scaled(view->size() * dpr, Qt::KeepAspectRatio);
         QImage scaled = image.scaled(fit, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         QImage tinted = platform::ImageRendering::tinted(scaled, tint);

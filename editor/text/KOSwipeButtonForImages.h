@@ -31,7 +31,17 @@ private:
     QWidget* createOneImageView(int index);
     void refreshImages();
 
+    // What an item shows now: its image, size, pixel ratio and tint.
+    struct Drawn {
+        qint64 image = 0;
+        QSize size;
+        qreal dpr = 0;
+        QRgb tint = 0;
+        bool operator==(const Drawn&) const = default;
+    };
+
     int m_SelectIndex = -1;
     QStringList m_ImageNames;
     QList<QImage> m_Images;
+    QList<Drawn> m_Drawn;
 };
