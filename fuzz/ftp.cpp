@@ -57,6 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (!fuzzsupport::exchange(g_server->listeningPort(), bytes))
         fuzzsupport::fail("the session did not end after the client did");
+    // No password check of this input may run on into the next or past the
+    // process's end.
+    g_server->waitForLoginChecks();
     g_box->check();
     return 0;
 }

@@ -344,6 +344,11 @@ QFuture<bool> CFtpUseServer::checkLogin(const QString& user, const QString& pass
     return future;
 }
 
+void CFtpUseServer::waitForLoginChecks() const
+{
+    m_loginChecks->waitForDone();
+}
+
 void CFtpUseServer::didReceiveFileListChanged()
 {
     if (QObject* target = m_notify.data())

@@ -93,6 +93,8 @@ public:
     // Checks a user and password against the login on a login worker (the
     // salted hash is slow by design); true when anonymous.
     QFuture<bool> checkLogin(const QString& user, const QString& password) const;
+    // Returns once every check started has answered.
+    void waitForLoginChecks() const;
 
     void stopFtpServer();
     void closeSocket() { stopFtpServer(); }
