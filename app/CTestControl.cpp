@@ -1,5 +1,12 @@
 #include "app/CTestControl.h"
 
+#include "console/screens/CConsoleController.h"
+#include "console/screens/CLineNumTextViewForConsole.h"
+#include "editor/screens/CProgramTab.h"
+#include "editor/screens/CTextEditController.h"
+#include "editor/text/CLineNumTextView.h"
+#include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
 #include "platform/widgets/AlertController.h"
@@ -10,9 +17,12 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocalSocket>
+#include <QScrollBar>
 #include <QStringList>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -142,6 +152,40 @@ QByteArray CTestControl::answer(const QByteArray& line)
         if (command == "tap")
             act();
         return "ok";
+    }
+    if (command == "scratch") {
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        CProgramTab* tab = editor ? editor->selectedTab() : nullptr;
+        if (!tab || !tab->lineNumTextView())
+            return "no";
+        tab->lineNumTextView()->setText(QString(label).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        return "ok";
+    }
+    if (command == "consoletail") {
+        // The console's last characters (newlines as \n), after "shown " when
+        // its end is in view.
+        CConsoleController* console = CControllerManager::getConsoleController();
+        CLineNumTextViewForConsole* field = console ? console->m_EnterTextView() : nullptr;
+        if (!field)
+            return "no";
+        CUITextViewHighlighting* view = field->getTextView();
+        const QString& text = view->syntaxTextStorage()->string();
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        const bool shown = view->isVisible() && view->viewport()->rect().intersects(view->cursorRect(end));
+        return (shown ? "shown " : "hidden ") + text.right(label.toInt()).replace('\n', QStringLiteral("\\n")).toUtf8();
+    }
+    if (command == "consolesize") {
+        // The console's text area in columns and rows of its font.
+        CConsoleController* console = CControllerManager::getConsoleController();
+        CLineNumTextViewForConsole* field = console ? console->m_EnterTextView() : nullptr;
+        if (!field)
+            return "no";
+        CUITextViewHighlighting* view = field->getTextView();
+        const QFontMetricsF metrics(view->font());
+        const double margin = 2 * view->document()->documentMargin();
+        return QByteArray::number(int((view->viewport()->width() - margin) / metrics.horizontalAdvance(QLatin1Char('0'))))
+            + ' ' + QByteArray::number(int((view->viewport()->height() - margin) / metrics.lineSpacing()));
     }
     return "no";
 }

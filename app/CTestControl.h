@@ -14,6 +14,10 @@ class QLocalSocket;
 //   labels         what `tap` could find now, separated by " | "
 //   message        the text of the alert on top (empty when none)
 //   clipboard      takes the clipboard (a benchmark's probe asks it)
+//   scratch <text> sets the text of the editor's selected tab (\n: newline)
+//   consoletail <n> the console's last n characters (\n for newlines),
+//                  after "shown " when its end is in view, else "hidden "
+//   consolesize    the console's text area: "<columns> <rows>"
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {
