@@ -90,13 +90,22 @@ def run_in_app(app, code, last, timeout):
     return None
 
 
-def lines_in_order(app, prefix, last):
-    """Whether the console's last lines are "prefix N" up to `last`, whole
-    and each one more than the one before."""
+def lines_in_order(app, number_of, last):
+    """Whether the console's last lines are whole lines of the run, numbered
+    up to `last`, each one more than the one before."""
     tail = app.ask("consoletail 200000")
     rows = tail.split(" ", 1)[1].split("\\n")[1:-1]  # the first may be cut
-    numbers = [int(r[len(prefix):]) if r.startswith(prefix) and r[len(prefix):].isdigit() else None for r in rows]
+    numbers = [number_of(r) for r in rows]
     return bool(numbers) and numbers[-1] == last and numbers == list(range(last - len(numbers) + 1, last + 1))
+
+
+def flood_number(row):
+    return int(row[5:]) if row.startswith("line ") and row[5:].isdigit() else None
+
+
+def wide_number(row):
+    digits = row.lstrip(".")
+    return int(digits) if len(row) == 1000 and digits.isdigit() else None
 
 
 def python_ms(code):
@@ -171,15 +180,15 @@ def bench_device(args, device, cases, results, folder):
                 columns = rows = None
                 for rnd in range(args.rounds):
                     for case in cases:
-                        code, last, prefix, count = ((FLOOD, FLOOD_LAST, "line ", FLOOD_LINES) if case == "flood"
-                                                     else (WIDE, WIDE_LAST, None, WIDE_LINES))
+                        code, last, number_of, count = ((FLOOD, FLOOD_LAST, flood_number, FLOOD_LINES)
+                                                        if case == "flood" else (WIDE, WIDE_LAST, wide_number, WIDE_LINES))
                         if run_in_app(app, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
                             raise RuntimeError("the %d lines to hold were not shown" % HOLD_LINES)
                         began = time.monotonic()
                         secs = run_in_app(app, code, last, args.timeout)
                         freeze = probe.longest_ms(began, time.monotonic())
                         app_ms = secs * 1000 if secs is not None else None
-                        in_order = secs is not None and (prefix is None or lines_in_order(app, prefix, count - 1))
+                        in_order = secs is not None and lines_in_order(app, number_of, count - 1)
                         if case == "flood":
                             peer_ms = python_ms(FLOOD)
                         else:
