@@ -188,7 +188,8 @@ def bench_device(args, device, cases, results, folder):
                         secs = run_in_app(app, code, last, args.timeout)
                         freeze = probe.longest_ms(began, time.monotonic())
                         app_ms = secs * 1000 if secs is not None else None
-                        in_order = secs is not None and lines_in_order(app, number_of, count - 1)
+                        # A run whose end was not shown counts in the times as failed.
+                        in_order = secs is None or lines_in_order(app, number_of, count - 1)
                         if case == "flood":
                             peer_ms = python_ms(FLOOD)
                         else:
@@ -202,7 +203,7 @@ def bench_device(args, device, cases, results, folder):
                         print("  %s %s round %d: app %s ms, peer %s ms, freeze %.0f ms, load %.1f%s" % (
                             device, case, rnd + 1, "%.0f" % app_ms if app_ms else "-",
                             "%.0f" % peer_ms if peer_ms else "-", freeze, os.getloadavg()[0],
-                            "" if in_order else ", LINES NOT IN ORDER"), file=sys.stderr, flush=True)
+                            "" if in_order else ", LINES LOST OR OUT OF ORDER"), file=sys.stderr, flush=True)
             finally:
                 probe.stop()
                 app.close()
