@@ -2,6 +2,10 @@
 
 #include "editor/screens/CEditFileController.h"
 #include "editor/text/CCodeDocument.h"
+#include "console/screens/CConsoleController.h"
+#include "console/screens/CLineNumTextViewForConsole.h"
+#include "editor/screens/CProgramTab.h"
+#include "editor/screens/CTextEditController.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
@@ -15,6 +19,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetricsF>
 #include <QLabel>
 #include <QLocalSocket>
 #include <QPlainTextEdit>
@@ -22,6 +27,9 @@
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QScrollBar>
+#include <QStringList>
+#include <QTextCursor>
 
 #include <functional>
 
@@ -211,5 +219,39 @@ QByteArray CTestControl::answer(const QByteArray& line)
     }
     if (command == "typed")
         return typedAndDrawn(label) ? "ok" : "no";
+    if (command == "scratch") {
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        CProgramTab* tab = editor ? editor->selectedTab() : nullptr;
+        if (!tab || !tab->lineNumTextView())
+            return "no";
+        tab->lineNumTextView()->setText(QString(label).replace(QStringLiteral("\\n"), QStringLiteral("\n")));
+        return "ok";
+    }
+    if (command == "consoletail") {
+        // The console's last characters (newlines as \n), after "shown " when
+        // its end is in view.
+        CConsoleController* console = CControllerManager::getConsoleController();
+        CLineNumTextViewForConsole* field = console ? console->m_EnterTextView() : nullptr;
+        if (!field)
+            return "no";
+        CUITextViewHighlighting* view = field->getTextView();
+        const QString& text = view->syntaxTextStorage()->string();
+        QTextCursor end(view->document());
+        end.movePosition(QTextCursor::End);
+        const bool shown = view->isVisible() && view->viewport()->rect().intersects(view->cursorRect(end));
+        return (shown ? "shown " : "hidden ") + text.right(label.toInt()).replace('\n', QStringLiteral("\\n")).toUtf8();
+    }
+    if (command == "consolesize") {
+        // The console's text area in columns and rows of its font.
+        CConsoleController* console = CControllerManager::getConsoleController();
+        CLineNumTextViewForConsole* field = console ? console->m_EnterTextView() : nullptr;
+        if (!field)
+            return "no";
+        CUITextViewHighlighting* view = field->getTextView();
+        const QFontMetricsF metrics(view->font());
+        const double margin = 2 * view->document()->documentMargin();
+        return QByteArray::number(int((view->viewport()->width() - margin) / metrics.horizontalAdvance(QLatin1Char('0'))))
+            + ' ' + QByteArray::number(int((view->viewport()->height() - margin) / metrics.lineSpacing()));
+    }
     return "no";
 }

@@ -19,6 +19,10 @@ class QLocalSocket;
 //   moving         whether a screen transition runs
 //   typed <text>   whether the text editor with the keys holds <text> and
 //                  has been drawn since its text last changed
+//   scratch <text> sets the text of the editor's selected tab (\n: newline)
+//   consoletail <n> the console's last n characters (\n for newlines),
+//                  after "shown " when its end is in view, else "hidden "
+//   consolesize    the console's text area: "<columns> <rows>"
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

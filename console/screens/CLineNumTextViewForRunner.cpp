@@ -219,7 +219,10 @@ void CLineNumTextViewForRunner::giveMemoryBackWhenQuiet(int ms)
 void CLineNumTextViewForRunner::scrollToEnd()
 {
     QScrollBar* bar = m_TextView->verticalScrollBar();
-    bar->setValue(bar->maximum());
+    // Paragraphs not laid out count a row per line; laid out where the end
+    // shows, wrapped lines take more rows and move the end further down.
+    for (int i = 0; i < 8 && bar->value() != bar->maximum(); ++i)
+        bar->setValue(bar->maximum());
 }
 
 void CLineNumTextViewForRunner::scrollToEndSoon()

@@ -9,7 +9,7 @@
 #include "platform/core/UserDefaults.h"
 
 #include <QApplication>
-#include <QGraphicsDropShadowEffect>
+#include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -499,27 +499,58 @@ void CIDEViewController::setNeedSwipeShowMenu(bool on)
         m_PanGestureRecognizer->removeFromView();
 }
 
+namespace {
+// The shadow a slid root view casts on the pane beside it: a strip that
+// fades out from the root's edge. (A graphics effect on the root would render
+// the whole root anew and blur it for every paint of the pane beneath.)
+class EdgeShadow : public QWidget {
+public:
+    static constexpr int kWidth = 8;
+    explicit EdgeShadow(QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("rootShadow"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_NoSystemBackground);
+        setFocusPolicy(Qt::NoFocus);
+    }
+    // The side of the root the strip lies on.
+    bool rightOfRoot = true;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QLinearGradient fade(rightOfRoot ? 0 : width(), 0, rightOfRoot ? width() : 0, 0);
+        fade.setColorAt(0, QColor(0, 0, 0, 102));
+        fade.setColorAt(1, QColor(0, 0, 0, 0));
+        QPainter(this).fillRect(rect(), fade);
+    }
+};
+} // namespace
+
 void CIDEViewController::showShadow(bool on)
 {
     m_IsShowShadow = on;
     QWidget* root = rootView();
-    if (!root)
-        return;
     // The shadow shows only while the root view is slid aside.
-    const bool visible = on && !m_ShowAll && root->x() != 0;
-    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(root->graphicsEffect());
+    const bool visible = root && on && !m_ShowAll && root->x() != 0 && root->parentWidget();
     if (!visible) {
-        if (effect)
-            root->setGraphicsEffect(nullptr);
+        if (m_Shadow)
+            m_Shadow->hide();
         return;
     }
-    if (!effect) {
-        effect = new QGraphicsDropShadowEffect;
-        effect->setBlurRadius(8);
-        effect->setOffset(0, 0);
-        effect->setColor(QColor(0, 0, 0, 204));
-        root->setGraphicsEffect(effect);
+    if (!m_Shadow || m_Shadow->parentWidget() != root->parentWidget()) {
+        delete m_Shadow;
+        m_Shadow = new EdgeShadow(root->parentWidget());
     }
+    auto* shadow = static_cast<EdgeShadow*>(m_Shadow.data());
+    // Slid left, the root shows the pane at its right; slid right, at its left.
+    shadow->rightOfRoot = root->x() < 0;
+    const QRect r = root->geometry();
+    shadow->setGeometry(shadow->rightOfRoot ? r.right() + 1 : r.left() - EdgeShadow::kWidth, r.top(),
+                        EdgeShadow::kWidth, r.height());
+    shadow->raise();
+    shadow->show();
+    shadow->update();
 }
 
 void CIDEViewController::willShowLeftViewController()

@@ -138,6 +138,8 @@ private:
     QAbstractButton* m_CoverButton = nullptr;
     bool m_IsAnimation = false;
     bool m_IsShowShadow = false;
+    // The strip showing the slid root view's shadow.
+    QPointer<QWidget> m_Shadow;
     bool m_NeedSwipeShowMenu = false;
     QPointer<platform::ViewController> m_Root;
     QPointer<platform::ViewController> m_Left;

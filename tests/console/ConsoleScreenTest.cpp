@@ -60,6 +60,7 @@
 #include <QTextLayout>
 #include <QTextBlock>
 #include <QLocale>
+#include <QTextCursor>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
@@ -178,6 +179,30 @@ TEST(ConsoleScrollback, TheGutterFitsTheDigitsOfTheLineCount)
         EXPECT_TRUE(testsupport::waitFor([&] { return tv->lineNumLengs() == last.size(); })) << tv->lineNumLengs();
         const qreal digitsWidth = QFontMetricsF(tv->font()).horizontalAdvance(last);
         EXPECT_LE(tv->lineNumberLayoutManager()->gutterWidth(), qMax(25.0, std::floor(digitsWidth + 5)));
+    }
+}
+
+// Long lines wrap over many rows of a narrow console; scrolling to the end
+// shows the last of them however many rows they take once laid out.
+TEST(ConsoleScrollback, ScrollingToTheEndShowsTheEndOfWrappedOutput)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(200, 300);
+    view.show();
+    CUITextViewHighlighting* tv = view.getTextView();
+    auto endShown = [&] {
+        QTextCursor end(tv->document());
+        end.movePosition(QTextCursor::End);
+        return tv->viewport()->rect().contains(tv->cursorRect(end).center());
+    };
+    for (int chunk = 0; chunk < 4; ++chunk) {
+        QString text;
+        for (int i = 0; i < 1000; ++i)
+            text += QString::number(chunk * 1000 + i).rightJustified(1000, QLatin1Char('.')) + QLatin1Char('\n');
+        view.appendOutput(text);
+        QCoreApplication::processEvents();
+        view.scrollToEnd();
+        EXPECT_TRUE(endShown()) << chunk;
     }
 }
 

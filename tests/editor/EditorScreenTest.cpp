@@ -1029,6 +1029,35 @@ TEST_F(EditorScreenTest, KeyboardMovesToTheConsoleSlidInAndBack)
     ide()->hideSideViewController(false);
 }
 
+TEST_F(EditorScreenTest, SlidEditorCastsItsShadowWithoutAGraphicsEffect)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    if (CIDEViewController::isIDEShowAllView())
+        editor->m_AllInScreenButton()->click();
+    CConsoleController* console = CControllerManager::getConsoleController();
+    editor->showRightView();
+    QWidget* shadow = nullptr;
+    QWidget* root = nullptr;
+    // The slide is over once the editor's pane ends where the console begins.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        shadow = ide()->view()->findChild<QWidget*>(QStringLiteral("rootShadow"));
+        if (!shadow || !shadow->isVisible() || !console->view()->isVisible())
+            return false;
+        root = editor->view();
+        while (root && root->parentWidget() != shadow->parentWidget())
+            root = root->parentWidget();
+        return root && root->geometry().right() + 1 == console->view()->x();
+    }));
+    EXPECT_EQ(shadow->x(), console->view()->x()); // over the console's edge
+    // A graphics effect on the slid pane would render it anew and blur it
+    // for every paint of the console beneath.
+    for (QWidget* w = editor->view(); w && w != shadow->parentWidget(); w = w->parentWidget())
+        EXPECT_EQ(w->graphicsEffect(), nullptr);
+    ide()->hideSideViewController(false);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !shadow->isVisible(); }));
+}
+
 TEST(CIDEPaneWidths, Table)
 {
     using W = CIDEViewController::PaneWidths;

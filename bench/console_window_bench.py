@@ -1,0 +1,262 @@
+#!/usr/bin/python3
+"""Console output in the real window: the app (build/bin/tarnvel) under a
+private Xvfb on a pad and on a phone, the Scratch tab, the Run button, as a
+user runs a program; each round first runs a program that prints 150,000
+lines and leaves them shown, then the measured program:
+
+  flood  for i in range(10**6): print("line", i)
+         Run -> the last line shown in the console, against
+         /usr/bin/python3 running the same program into /dev/null;
+  wide   100,000 lines of 1,000 characters, print(str(i).rjust(1000, '.')),
+         against xterm in the same X server at the console's width in
+         columns, running the same program.
+
+The app and its peer take turns round by round. Meanwhile the app's main
+thread is timed from outside: it owns the clipboard, and a probe asks for its
+TARGETS every 5 ms; the slowest answer within a run is its longest freeze.
+
+xterm: the program waits on a pipe before it prints (the clock starts when
+the pipe opens, so xterm's start is not counted), and after its last line
+asks the terminal where its cursor is and waits for the answer. xterm parses
+its input in order, so the answer proves it has taken every line; it sends
+its drawing to the X server before it waits for more input, and exits when
+the program does. The clock stops when the xterm process has ended.
+
+usage: bench/console_window_bench.py [--build build] [--rounds 5] [--devices pad,phone]
+                                     [--cases flood,wide] [--timeout 300] [--out FILE]
+"""
+import argparse
+import os
+import re
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+# A user's python3 buffers its output into a file; so do the peers here.
+os.environ.pop("PYTHONUNBUFFERED", None)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from xwindow import App, ClipboardProbe, start_xvfb  # noqa: E402
+
+PYTHON = "/usr/bin/python3"
+HOLD_LINES = 150000
+FLOOD_LINES = 10 ** 6
+WIDE_LINES = 100000
+GOAL_RATIO = 1.5
+GOAL_FREEZE_MS = 100.0
+
+HOLD = "for i in range(%d):\n    print('held', i)\n" % HOLD_LINES
+FLOOD = "for i in range(%d):\n    print(\"line\", i)\n" % FLOOD_LINES
+WIDE = "for i in range(%d):\n    print(str(i).rjust(1000, '.'))\n" % WIDE_LINES
+FLOOD_LAST = "line %d\n" % (FLOOD_LINES - 1)
+WIDE_LAST = str(WIDE_LINES - 1).rjust(1000, ".") + "\n"
+
+# The xterm peer: waits for the go, prints, then asks for the cursor position
+# (the answer comes once xterm has parsed every byte before the question).
+XTERM_PROGRAM = """import os, sys, termios, tty
+open(sys.argv[1]).read()
+%s
+sys.stdout.flush()
+fd = sys.stdin.fileno()
+saved = termios.tcgetattr(fd)
+tty.setraw(fd)
+os.write(1, b"\\x1b[6n")
+answer = b""
+while not answer.endswith(b"R"):
+    answer += os.read(fd, 1)
+termios.tcsetattr(fd, termios.TCSANOW, saved)
+with open(sys.argv[2], "wb") as f:
+    f.write(answer)
+""" % WIDE.rstrip("\n")
+
+
+def run_in_app(app, code, last, timeout):
+    """Sets the Scratch tab's text, presses Run; the seconds until the last
+    line is shown in the console, or None."""
+    if app.ask("scratch " + code.replace("\n", "\\n")) != "ok":
+        raise RuntimeError("no Scratch tab")
+    want = "shown " + last.replace("\n", "\\n")
+    began = time.perf_counter()
+    if app.wait_for("tap Run", timeout=10) is None:
+        raise RuntimeError("no Run button: " + app.ask("labels"))
+    # Only the measured run's line ends the wait: the screen may still show
+    # an earlier run's end at first.
+    deadline = began + timeout
+    while time.perf_counter() < deadline:
+        if app.ask("consoletail %d" % len(last)) == want:
+            return time.perf_counter() - began
+        time.sleep(0.005)
+    return None
+
+
+def lines_in_order(app, number_of, last):
+    """Whether the console's last lines are whole lines of the run, numbered
+    up to `last`, each one more than the one before."""
+    tail = app.ask("consoletail 200000")
+    rows = tail.split(" ", 1)[1].split("\\n")[1:-1]  # the first may be cut
+    numbers = [number_of(r) for r in rows]
+    return bool(numbers) and numbers[-1] == last and numbers == list(range(last - len(numbers) + 1, last + 1))
+
+
+def flood_number(row):
+    return int(row[5:]) if row.startswith("line ") and row[5:].isdigit() else None
+
+
+def wide_number(row):
+    digits = row.lstrip(".")
+    return int(digits) if len(row) == 1000 and digits.isdigit() else None
+
+
+def python_ms(code):
+    began = time.perf_counter()
+    subprocess.run([PYTHON, "-c", code], stdout=subprocess.DEVNULL, check=True)
+    return (time.perf_counter() - began) * 1000
+
+
+def xterm_ms(display, columns, rows, folder):
+    """xterm at columns x rows runs the wide program; ms from the go to its
+    exit, or None when it did not answer."""
+    script = os.path.join(folder, "wide.py")
+    with open(script, "w") as f:
+        f.write(XTERM_PROGRAM)
+    go = os.path.join(folder, "go")
+    answer = os.path.join(folder, "answer")
+    if os.path.exists(go):
+        os.remove(go)
+    if os.path.exists(answer):
+        os.remove(answer)
+    os.mkfifo(go)
+    env = dict(os.environ, DISPLAY=display)
+    proc = subprocess.Popen(["xterm", "-geometry", "%dx%d+0+0" % (columns, rows), "-e", PYTHON, script, go, answer],
+                            env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        with open(go, "w") as f:  # opens once the program waits on it
+            began = time.perf_counter()
+        proc.wait(timeout=300)
+        ended = time.perf_counter()
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait()
+    with open(answer, "rb") as f:
+        ok = re.fullmatch(rb"\x1b\[\d+;\d+R", f.read()) is not None
+    return (ended - began) * 1000 if ok else None
+
+
+class Series:
+    def __init__(self):
+        self.app, self.peer, self.ratio, self.freeze, self.load = [], [], [], [], []
+
+    def add(self, app_ms, peer_ms, freeze_ms):
+        self.app.append(app_ms)
+        self.peer.append(peer_ms)
+        self.ratio.append(app_ms / peer_ms if app_ms is not None and peer_ms else float("inf"))
+        self.freeze.append(freeze_ms)
+        self.load.append(os.getloadavg()[0])
+
+
+def fmt(values, digits=0):
+    got = [v for v in values if v is not None]
+    if len(got) < len(values):
+        return "failed in %d of %d" % (len(values) - len(got), len(values))
+    return "%.*f (worst %.*f)" % (digits, statistics.median(got), digits, max(got))
+
+
+def bench_device(args, device, cases, results, folder):
+    xvfb, display, x = start_xvfb()
+    try:
+        with tempfile.TemporaryDirectory() as home:
+            app = App(args.build, display, x, home, device=device)
+            probe = ClipboardProbe(display)
+            try:
+                for _ in range(200):
+                    if probe.owned():
+                        break
+                    time.sleep(0.01)
+                probe.start()
+                # The screens settle (the start screen's transition).
+                app.wait_for("shown Run", timeout=30)
+                columns = rows = None
+                for rnd in range(args.rounds):
+                    for case in cases:
+                        code, last, number_of, count = ((FLOOD, FLOOD_LAST, flood_number, FLOOD_LINES)
+                                                        if case == "flood" else (WIDE, WIDE_LAST, wide_number, WIDE_LINES))
+                        if run_in_app(app, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
+                            raise RuntimeError("the %d lines to hold were not shown" % HOLD_LINES)
+                        began = time.monotonic()
+                        secs = run_in_app(app, code, last, args.timeout)
+                        freeze = probe.longest_ms(began, time.monotonic())
+                        app_ms = secs * 1000 if secs is not None else None
+                        # A run whose end was not shown counts in the times as failed.
+                        in_order = secs is None or lines_in_order(app, number_of, count - 1)
+                        if case == "flood":
+                            peer_ms = python_ms(FLOOD)
+                        else:
+                            if columns is None:
+                                columns, rows = (int(v) for v in app.ask("consolesize").split())
+                            peer_ms = xterm_ms(display, columns, rows, folder)
+                        series = results.setdefault((device, case), Series())
+                        series.add(app_ms, peer_ms, freeze)
+                        series.in_order = getattr(series, "in_order", True) and in_order
+                        series.columns = columns
+                        print("  %s %s round %d: app %s ms, peer %s ms, freeze %.0f ms, load %.1f%s" % (
+                            device, case, rnd + 1, "%.0f" % app_ms if app_ms else "-",
+                            "%.0f" % peer_ms if peer_ms else "-", freeze, os.getloadavg()[0],
+                            "" if in_order else ", LINES LOST OR OUT OF ORDER"), file=sys.stderr, flush=True)
+            finally:
+                probe.stop()
+                app.close()
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", default="build")
+    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--devices", default="pad,phone")
+    parser.add_argument("--cases", default="flood,wide")
+    parser.add_argument("--timeout", type=float, default=300)
+    parser.add_argument("--out")
+    args = parser.parse_args()
+    devices = args.devices.split(",")
+    cases = args.cases.split(",")
+    load_at_start = os.getloadavg()
+    results = {}
+    with tempfile.TemporaryDirectory() as folder:
+        for device in devices:
+            bench_device(args, device, cases, results, folder)
+    lines = [
+        "# Console output in the real window",
+        "",
+        "The app under a private Xvfb, the Scratch tab, Run, into a console holding %d lines (the previous run's);"
+        " %d interleaved rounds; median (worst). Freeze: the main thread's longest wait, timed from outside."
+        " Load (1 min) at start %.1f." % (HOLD_LINES, args.rounds, load_at_start[0]),
+        "",
+        "| device | case | app, ms | peer | peer, ms | ratio | goal | longest freeze, ms | lines in order | load |",
+        "|---|---|---|---|---|---|---|---|---|---|",
+    ]
+    missed = []
+    for (device, case), s in results.items():
+        peer = "python3 > /dev/null" if case == "flood" else "xterm, %d columns" % s.columns
+        what = "10^6 lines" if case == "flood" else "10^5 lines of 1,000 chars"
+        lines.append("| %s | %s | %s | %s | %s | %s | <= %.1f | %s | %s | %.1f-%.1f |" % (
+            device, what, fmt(s.app), peer, fmt(s.peer), fmt(s.ratio, 2), GOAL_RATIO, fmt(s.freeze),
+            "yes" if s.in_order else "NO", min(s.load), max(s.load)))
+        if statistics.median(s.ratio) > GOAL_RATIO or max(s.freeze) > GOAL_FREEZE_MS or not s.in_order:
+            missed.append("%s %s" % (device, what))
+    lines += ["", "- goals: ratio <= %.1f, longest freeze <= %.0f ms, no line lost or out of order: %s" % (
+        GOAL_RATIO, GOAL_FREEZE_MS, "met" if not missed else "missed: " + ", ".join(missed)),
+        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg())]
+    text = "\n".join(lines) + "\n"
+    print(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
+    return 0 if all(s.in_order and None not in s.app for s in results.values()) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
