@@ -3,13 +3,13 @@
 our server (tarnvel-http-bench-server) against `python3 -m http.server` and
 nginx serving the same folder.
 
-- download of a large file (default 1 GiB) with curl, N runs (default 5), median and worst;
+- download of a large file (default 1 GiB) with curl, N runs (default 9), median and worst;
 - upload of a 200 MB file with `curl -F name=... -F file=@...` (ours only:
   the peers do not take uploads), checked with sha256;
 - 100 concurrent downloads of a 10 MB file (curl --parallel), every copy
   checked with sha256.
 
-usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 5]
+usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 9]
 Writes the results to bench/results/http.md (and prints them).
 """
 import argparse
@@ -181,6 +181,35 @@ http {{
     return proc, port
 
 
+def cpu_seconds(pid):
+    """User and system time of a process and its children that still run
+    (nginx's workers), from /proc."""
+    tick = os.sysconf("SC_CLK_TCK")
+    total = 0
+    pids = [pid]
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                pids += [int(c) for c in f.read().split()]
+    except OSError:
+        pass
+    for p in pids:
+        try:
+            with open("/proc/%d/stat" % p) as f:
+                fields = f.read().rsplit(")", 1)[1].split()
+            total += int(fields[11]) + int(fields[12])
+        except OSError:
+            pass
+    return total / tick
+
+
+def in_turns(names, round_index):
+    """The servers in the order of this round: each takes each place in turn,
+    so none always follows the same one."""
+    k = round_index % len(names)
+    return names[k:] + names[:k]
+
+
 def stop(proc):
     if proc.stdin:
         proc.stdin.close()
@@ -198,7 +227,7 @@ def main():
     parser.add_argument("--upload-mb", type=int, default=200)
     parser.add_argument("--concurrent", type=int, default=100)
     parser.add_argument("--concurrent-mb", type=int, default=10)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "http.md"))
     args = parser.parse_args()
     load_at_start = os.getloadavg()[0]
@@ -216,6 +245,7 @@ def main():
     big_sha, small_sha, upload_sha = sha256_file(big), sha256_file(small), sha256_file(upload)
 
     servers = {}
+    pids = {}
     procs = []
     try:
         for name, starter in (("tarnvel", lambda: start_ours(args.build, served)),
@@ -223,19 +253,25 @@ def main():
                               ("nginx", lambda: start_nginx(served, work))):
             proc, port = starter()
             procs.append(proc)
+            pids[name] = proc.pid
             servers[name] = "http://127.0.0.1:%d" % port
 
-        rows = {name: {"download": [], "raw": [], "concurrent": [], "good": args.concurrent} for name in servers}
+        rows = {name: {"download": [], "raw": [], "cpu": [], "concurrent": [], "good": args.concurrent} for name in servers}
         os.sync()  # nothing dirty waits for the disk while the servers are measured
         for base in servers.values():
             download_seconds(base + "/big.bin")  # the file in the page cache
-        # The servers take turns, so a change in the machine's load falls on all of them.
-        for _ in range(args.runs):
-            for name, base in servers.items():
+        # The servers take turns, in an order that turns round by round, so a
+        # change in the machine's load falls on all of them.
+        for run in range(args.runs):
+            for name in in_turns(list(servers), run):
+                base = servers[name]
+                cpu = cpu_seconds(pids[name])
                 rows[name]["download"].append(download_seconds(base + "/big.bin"))
+                rows[name]["cpu"].append(cpu_seconds(pids[name]) - cpu)
                 rows[name]["raw"].append(raw_download_seconds(base + "/big.bin"))
-        for _ in range(2):
-            for name, base in servers.items():
+        for run in range(2):
+            for name in in_turns(list(servers), run):
+                base = servers[name]
                 seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
                 rows[name]["concurrent"].append(seconds)
                 rows[name]["good"] = min(rows[name]["good"], good)
@@ -281,18 +317,18 @@ def main():
         "# HTTP transfer benchmark",
         "",
         "Run: %s, %s, %d cores, load %.1f at the start. Loopback, curl as the client; %d runs, the servers taking "
-        "turns run by run; median / worst of the runs." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(),
+        "turns run by run in an order that turns; median / worst of the runs." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(),
                                                            os.cpu_count(), load_at_start, args.runs),
         "The concurrent test runs twice per server, its copies in memory.",
         "",
-        "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | %d x %d MiB concurrent (s) | copies with the right sha256 |"
+        "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | server CPU per curl download (ms, median) | %d x %d MiB concurrent (s) | copies with the right sha256 |"
         % (args.size_mb, args.concurrent, args.concurrent_mb),
-        "|---|---|---|---|---|---|---|",
+        "|---|---|---|---|---|---|---|---|",
     ]
     for name, r in rows.items():
-        lines.append("| %s | %s | %.0f | %s | %.0f | %s | %d/%d |"
+        lines.append("| %s | %s | %.0f | %s | %.0f | %.0f | %s | %d/%d |"
                      % (name, mw(r["download"]), mb / med(r["download"]), mw(r["raw"]), mb / med(r["raw"]),
-                        mw(r["concurrent"]), r["good"], args.concurrent))
+                        1000 * med(r["cpu"]), mw(r["concurrent"]), r["good"], args.concurrent))
     d_nginx = ratio_runs("download", "nginx")
     raw_nginx = ratio_runs("raw", "nginx")
     d_py = ratio_runs("download", "python http.server")

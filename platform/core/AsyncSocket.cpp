@@ -3,6 +3,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -336,7 +337,11 @@ void AsyncSocket::onWritable()
                     return;
                 }
             } else {
-                n = ::send(m_fd, op.data.constData() + op.done, size_t(remaining), MSG_NOSIGNAL);
+                // With bytes already queued behind (a head before its body),
+                // the kernel joins them rather than sending a short segment.
+                const bool follows = std::any_of(m_writes.begin() + 1, m_writes.end(), [](const WriteOp& w) { return w.length > 0; });
+                const int more = follows ? MSG_MORE : 0;
+                n = ::send(m_fd, op.data.constData() + op.done, size_t(remaining), MSG_NOSIGNAL | more);
             }
             if (n < 0) {
                 if (errno == EINTR)

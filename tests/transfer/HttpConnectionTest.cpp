@@ -16,6 +16,7 @@
 #include <random>
 #include <arpa/inet.h>
 #include <csignal>
+#include <linux/tcp.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -122,6 +123,42 @@ TEST_F(HttpConnection, CurlRangesHeadAndFullDownloads)
     EXPECT_EQ(headers(head.out), headers(get.out));
     EXPECT_TRUE(head.out.endsWith("\r\n\r\n"));
     EXPECT_TRUE(head.out.contains("Content-Length: 20"));
+}
+
+TEST_F(HttpConnection, AHeadLeavesInOneSegmentWithItsBody)
+{
+    // A short reply is one segment on the wire: the head is not sent alone
+    // ahead of its body, whether the body is a file or a page.
+    const QByteArray requests[] = {
+        "GET /digits.txt HTTP/1.1\r\nConnection: close\r\n\r\n",
+        "GET /digits.txt HTTP/1.1\r\nRange: bytes=3-6\r\nConnection: close\r\n\r\n",
+        "GET / HTTP/1.1\r\nConnection: close\r\n\r\n",
+    };
+    for (const QByteArray& request : requests) {
+        SCOPED_TRACE(request.constData());
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(fd, 0);
+        const timeval guard{testsupport::kHangGuardMs / 1000, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &guard, sizeof guard);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(server.port());
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        ASSERT_EQ(::send(fd, request.constData(), size_t(request.size()), MSG_NOSIGNAL), request.size());
+        QByteArray reply;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = ::recv(fd, buffer, sizeof buffer, 0)) > 0)
+            reply.append(buffer, qsizetype(n));
+        EXPECT_EQ(n, 0) << "the server did not close";
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 ")) << reply.constData();
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length), 0);
+        EXPECT_EQ(info.tcpi_data_segs_in, 1u) << reply.size() << " bytes: " << reply.left(200).constData();
+        ::close(fd);
+    }
 }
 
 TEST_F(HttpConnection, KeepsHttp11ConnectionsAndClosesHttp10)
