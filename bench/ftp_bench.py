@@ -7,9 +7,11 @@ against Debian's vsftpd and pyftpdlib serving the same folder.
 - STOR of a file of its own (default 200 MiB) with curl -T, the same runs, the
   stored copy checked;
 - 50 parallel downloads of a 20 MiB file (curl --parallel), every copy
-  checked with sha256.
+  checked with sha256;
+- `lftp mirror -R` of a folder of many small files (default 1,000 of 1-5 KB)
+  to each server, the same runs, every copy checked.
 
-usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--runs 5]
+usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--mirror-files 1000] [--runs 5]
 Writes the results to bench/results/ftp.md (and prints them).
 """
 import argparse
@@ -80,6 +82,42 @@ def raw_retr_seconds(port, name):
     return seconds, total
 
 
+def make_small_files(folder, count):
+    """`count` files of 1-5 KB, each of its own bytes."""
+    os.makedirs(folder)
+    files = {}
+    for i in range(count):
+        name = "note-%04d.txt" % i
+        data = (("%d " % i) * 2000).encode()[:1024 + (i * 97) % 4096]
+        with open(os.path.join(folder, name), "wb") as f:
+            f.write(data)
+        files[name] = data
+    return files
+
+
+def mirror_seconds(port, source, target):
+    """`lftp mirror -R` of a folder into an existing remote folder, as a user runs it."""
+    start = time.time()
+    done = subprocess.run(["lftp", "-e", "set net:max-retries 1; set net:timeout 30; set cmd:fail-exit yes; "
+                           "mirror -R %s %s; bye" % (source, target), "ftp://anonymous:x@127.0.0.1:%d" % port],
+                          capture_output=True, text=True, timeout=900)
+    seconds = time.time() - start
+    if done.returncode != 0:
+        raise RuntimeError("lftp mirror -R failed: " + done.stderr[-500:])
+    return seconds
+
+
+def same_files(folder, files):
+    names = sorted(os.listdir(folder))
+    if names != sorted(files):
+        return False
+    for name in names:
+        with open(os.path.join(folder, name), "rb") as f:
+            if f.read() != files[name]:
+                return False
+    return True
+
+
 def start_ours(build, folder, work):
     binary = os.path.join(build, "bin", "tarnvel-ftp-bench-server")
     proc = subprocess.Popen([binary, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -108,7 +146,7 @@ def start_vsftpd(folder, work):
             "anon_other_write_enable=YES", "anon_umask=022", "allow_writeable_chroot=YES",
             "pasv_enable=YES", "pasv_address=127.0.0.1", "seccomp_sandbox=NO", "isolate=NO",
             "isolate_network=NO", "secure_chroot_dir=/var/run/vsftpd/empty", "xferlog_enable=NO",
-            "use_sendfile=YES", "max_clients=500", "max_per_ip=500", ""]))
+            "use_sendfile=YES", "max_clients=500", "max_per_ip=500", "anon_mkdir_write_enable=YES", ""]))
     proc = subprocess.Popen(["vsftpd", conf], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_port(port)
     return proc, port
@@ -121,6 +159,7 @@ def main():
     parser.add_argument("--stor-mb", type=int, default=200)
     parser.add_argument("--concurrent", type=int, default=50)
     parser.add_argument("--concurrent-mb", type=int, default=20)
+    parser.add_argument("--mirror-files", type=int, default=1000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
     args = parser.parse_args()
@@ -148,9 +187,12 @@ def main():
     big_sha = sha256_file(big)
     upload_sha = sha256_file(upload)
     small_sha = sha256_file(small)
+    notes = os.path.join(work, "notes")
+    note_files = make_small_files(notes, args.mirror_files)
+    mirrored = ("tarnvel", "vsftpd", "pyftpdlib")
 
     servers = [("tarnvel", start_ours), ("vsftpd", start_vsftpd), ("pyftpdlib", start_pyftpdlib)]
-    results = {name: {"retr": [], "raw": [], "stor": []} for name, _ in servers}
+    results = {name: {"retr": [], "raw": [], "stor": [], "mirror": []} for name, _ in servers}
     checks = {}
     try:
         for run in range(args.runs):
@@ -169,6 +211,14 @@ def main():
                     if run == 0:
                         checks[name + " stor"] = sha256_file(stored) == upload_sha
                     os.remove(stored)
+                    if name in mirrored:
+                        remote = os.path.join(folder, "up", "mirror")
+                        os.makedirs(remote)
+                        os.chmod(remote, 0o777)
+                        results[name]["mirror"].append(mirror_seconds(port, notes, "up/mirror"))
+                        if run == 0:
+                            checks[name + " mirror"] = same_files(remote, note_files)
+                        shutil.rmtree(remote)
                     if run == 0:
                         results[name]["concurrent"] = concurrent("ftp://127.0.0.1:%d/small.bin" % port, args.concurrent, work,
                                                                  small_sha)
@@ -209,11 +259,17 @@ def main():
         r = ratios(key)
         lines.append("- %s, tarnvel time against the faster of pyftpdlib and vsftpd, run by run: median %.2fx, worst %.2fx "
                      "(goal: at most 1.0x)" % (label, statistics.median(r), max(r)))
+    mirror = [t / v for t, v in zip(results["tarnvel"]["mirror"], results["vsftpd"]["mirror"])]
+    lines.append("- lftp mirror -R of %d files of 1-5 KB (median / worst): %s; tarnvel time against vsftpd, run by run: "
+                 "median %.2fx, worst %.2fx (goal: at most 1.2x)" % (
+                     args.mirror_files, ", ".join("%s %.3f s / %.3f s" % (name, med(name, "mirror"), worst(name, "mirror"))
+                                                  for name in mirrored),
+                     statistics.median(mirror), max(mirror)))
     lines.append("- %d parallel downloads, tarnvel time against vsftpd: %.2fx; against pyftpdlib: %.2fx" % (
         args.concurrent, results["tarnvel"]["concurrent"][0] / results["vsftpd"]["concurrent"][0],
         results["tarnvel"]["concurrent"][0] / results["pyftpdlib"]["concurrent"][0]))
-    lines.append("- stored copies with the right sha256: " + ", ".join(
-        "%s %s" % (k.split()[0], "ok" if v else "WRONG") for k, v in checks.items()))
+    lines.append("- stored copies with the right bytes: " + ", ".join(
+        "%s %s" % (k, "ok" if v else "WRONG") for k, v in checks.items()))
     lines.append("- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg())
     text = "\n".join(lines) + "\n"
     print(text)

@@ -326,7 +326,8 @@ TEST_F(FtpPeers, LftpActsOnTheExactName)
 
 // A client killed in the middle of an upload leaves the existing file as it
 // was and makes no new one, whichever of its connections the server sees end
-// first.
+// first: its system closes the higher descriptor first, and the control
+// connection is below the data one, or above it (ftplib moved up).
 TEST_F(FtpPeers, AClientKilledMidUploadKeepsNothing)
 {
     const QByteArray original = "original";
@@ -349,6 +350,17 @@ TEST_F(FtpPeers, AClientKilledMidUploadKeepsNothing)
              return QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
                                 QStringLiteral("import ftplib,sys\n"
                                                "f=ftplib.FTP()\nf.connect('127.0.0.1',int(sys.argv[1]),timeout=60)\nf.login()\n"
+                                               "f.storbinary('STOR '+sys.argv[2],sys.stdin.buffer)\n"),
+                                port, target};
+         }},
+        {"ftplib-control-above", [&](const QString& target) {
+             return QStringList{QStringLiteral("/usr/bin/python3"), QStringLiteral("-c"),
+                                QStringLiteral("import ftplib,os,socket,sys\n"
+                                               "f=ftplib.FTP()\nf.connect('127.0.0.1',int(sys.argv[1]),timeout=60)\nf.login()\n"
+                                               "old,oldfile=f.sock,f.file\n"
+                                               "f.sock=socket.socket(fileno=os.dup2(old.fileno(),100))\nf.sock.settimeout(60)\n"
+                                               "f.file=f.sock.makefile('r',encoding=f.encoding)\n"
+                                               "oldfile.close()\nold.close()\n"
                                                "f.storbinary('STOR '+sys.argv[2],sys.stdin.buffer)\n"),
                                 port, target};
          }},

@@ -25,6 +25,7 @@
 #include <optional>
 #include <random>
 #include <vector>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -372,12 +373,14 @@ TEST_F(FtpServer, AnInterruptedUploadNeverTouchesTheExistingFile)
 
 // A client that dies mid-upload closes both of its connections at once, so
 // the data connection ends in order like a finished upload. Only an upload
-// whose client is still there after the end of its data is kept.
+// whose client outlives the end of its data is kept: one whose control
+// connection ends before it, or ends without the 226 read (a reset), leaves
+// nothing, even once the upload was put in place and answered.
 TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
 {
     const QByteArray original = "original";
     const QByteArray sent(300000, 'n');
-    enum class End { DataThenControl, ControlThenData, WholeThenClose, WholeThenQuitAtOnce };
+    enum class End { DataThenControl, ControlThenData, WholeThenClose, WholeThenQuitAtOnce, ReplyLeftUnread };
     struct Case {
         End end;
         bool kept;
@@ -387,6 +390,7 @@ TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
         {End::ControlThenData, false},
         {End::WholeThenClose, true},
         {End::WholeThenQuitAtOnce, true},
+        {End::ReplyLeftUnread, false},
     };
     int run = 0;
     for (const Case& c : cases) {
@@ -420,6 +424,15 @@ TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
                 client->sendRaw("QUIT\r\n");
                 client->socket().abort();
                 break;
+            case End::ReplyLeftUnread: {
+                // The 226 has arrived, so the upload is in place; closed
+                // with it unread, the control connection is reset.
+                data->disconnectFromHost();
+                pollfd control{int(client->socket().socketDescriptor()), POLLIN, 0};
+                ASSERT_EQ(::poll(&control, 1, testsupport::kHangGuardMs), 1);
+                client->socket().abort();
+                break;
+            }
             }
             SCOPED_TRACE(testing::Message() << "case " << int(c.end) << (existing ? " existing" : " new"));
             ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && leftovers().isEmpty(); }));

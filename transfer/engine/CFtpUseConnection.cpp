@@ -19,8 +19,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 #include <fcntl.h>
+#include <linux/sockios.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -77,6 +82,9 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
     }
     // What the session has not taken yet stays with the kernel.
     m_socket->setReadBufferSize(kFtpReadPiece);
+    // Each reply is written whole: it leaves at once, not held until the
+    // client acknowledges the one before (which it may delay).
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::readyRead, this, &CFtpUseConnection::onReadyRead);
     // Commands wait while the client does not read the replies.
     connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
@@ -85,16 +93,17 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         // The client is gone: an upload still running is not kept, nor one
-        // whose data had ended unless the client asked to quit after it.
+        // whose data had ended unless the client asked to quit after it,
+        // nor one put in place whose reply it did not read.
         takeWaitingData();
-        settleUpload(false);
+        settleUpload();
+        // What it sent before it went is all read by now.
+        if (m_placed.watching)
+            endPlaced(clientReadTheReply() || m_in.contains('\n') || m_socket->canReadLine());
         abortTransfer();
         m_ended = true;
         leaveServer();
     });
-    m_settle = new QTimer(this);
-    m_settle->setSingleShot(true);
-    connect(m_settle, &QTimer::timeout, this, [this] { settleUpload(false); });
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -112,8 +121,8 @@ CFtpUseConnection::~CFtpUseConnection()
     // The socket, a child, may still signal while it goes.
     m_socket->disconnect(this);
     m_idle->disconnect(this);
-    m_settle->disconnect(this);
     abortTransfer();
+    endPlaced(true);
     dropDataChannel();
 }
 
@@ -135,6 +144,9 @@ void CFtpUseConnection::endSession()
     m_ended = true;
     abortTransfer();
     dropDataChannel();
+    // The session ends from this side: a client that was still there keeps
+    // its upload.
+    endPlaced(true);
     m_idle->stop();
     m_socket->disconnectFromHost();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -170,6 +182,10 @@ void CFtpUseConnection::onReadyRead()
         if (end < 0 && m_in.size() <= lineMax + 1 && m_socket->bytesAvailable() > 0) {
             m_in += m_socket->read(kFtpReadPiece);
             continue;
+        }
+        if (end >= 0 || m_in.size() > lineMax) {
+            // A client that sends after its upload's reply outlived its data.
+            endPlaced(true);
         }
         if ((end < 0 && m_in.size() > lineMax) || end > lineMax + 1) {
             // Nothing of the rest of such a line can be trusted: the session ends.
@@ -533,7 +549,7 @@ void CFtpUseConnection::finishTransfer(bool ok, const QString&)
             return;
         }
         m_transfer.settling = true;
-        m_settle->start(m_server->options().uploadSettleMs);
+        settleUpload();
         return;
     }
     abortTransfer();
@@ -543,42 +559,140 @@ void CFtpUseConnection::finishTransfer(bool ok, const QString&)
 
 // In stream mode the end of the data is the end of the file, and a client
 // killed mid-upload ends its data in order too: its system closes the data
-// and the control connection together, in either order. So an upload whose
-// data has ended is kept only when its client shows it is still there:
-// - after a short settling time its control connection has neither ended nor
-//   been reset, nor is an end waiting to be read; or
-// - the client sent QUIT (a client that quits at once without reading the
-//   226): read before the control connection ended, with the data's end
-//   already arrived, or still waiting to be read when it ended.
-// Commands wait meanwhile, so nothing sent after the data is answered before
-// the upload's own reply. What this guarantees: a client whose control
-// connection ends, without QUIT, before its data ends or within the settling
-// time after it never makes nor replaces a file; one that quits, or closes
-// the control connection after the 226, keeps it.
-void CFtpUseConnection::settleUpload(bool quitSeen)
+// and the control connection together, in either order, and with a dying
+// process descheduled between the two the other end may come much later.
+// No fixed wait tells them apart, so:
+// - the control connection already ended (or reset, or its end waits to be
+//   read) when the data ends, with no QUIT sent: the upload is dropped;
+// - the client sent QUIT (read, or waiting to be read): it is kept;
+// - else it is put in place at once, replacing the file of its name, which
+//   is kept aside under the upload's partial name, and 226 is sent. The
+//   client then shows that it outlived its data by sending anything, or by
+//   closing the control connection in order with the reply read (acknowledged
+//   and no reset: a system closes a socket holding unread data with a
+//   reset). If the control connection ends otherwise (a reset, or an end sent
+//   before the reply arrived), the upload is taken back out and the file it
+//   replaced is put back.
+// Nothing waits on a clock: the upload is never visible under its name
+// before its data has ended, and (where the file system can swap two names)
+// a client killed mid-upload makes or replaces a file at most until the end
+// of its control connection arrives.
+void CFtpUseConnection::settleUpload()
 {
     if (!m_transfer.settling)
         return;
-    m_settle->stop();
     m_transfer.settling = false;
     const bool alive = controlConnectionAlive();
-    if (!alive && !quitSeen && !quitWaiting()) {
+    const bool quit = m_quitSeen || quitWaiting();
+    if (!alive && !quit) {
         abortTransfer();
         sendMessage(kFtpTransferAborted);
         return;
     }
-    const bool kept = ::rename(QFile::encodeName(m_transfer.tempPath).constData(),
-                               QFile::encodeName(m_transfer.target).constData())
-        == 0;
-    if (kept)
-        m_transfer.tempPath.clear();
+    endPlaced(true);
+    const int error = placeUpload();
     abortTransfer();
-    sendMessage(kept ? kFtpTransferComplete : QStringLiteral("451 Requested action aborted: local error in processing."));
-    if (kept)
-        m_server->didReceiveFileListChanged();
+    if (error != 0) {
+        sendMessage(QStringLiteral("451 Requested action aborted: local error in processing."));
+        return;
+    }
+    sendMessage(kFtpTransferComplete);
+    m_server->didReceiveFileListChanged();
+    if (alive && !quit && m_placed.watching) {
+        // The reply goes to the system now, so that its acknowledgement
+        // tells whether the client had it.
+        m_socket->flush();
+        if (m_socket->bytesToWrite() == 0)
+            m_placed.probe = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        if (m_placed.probe < 0)
+            endPlaced(true);
+    } else {
+        endPlaced(true);
+    }
     // The commands that waited.
     if (alive)
         QMetaObject::invokeMethod(this, &CFtpUseConnection::onReadyRead, Qt::QueuedConnection);
+}
+
+int CFtpUseConnection::placeUpload()
+{
+    const QByteArray temp = QFile::encodeName(m_transfer.tempPath);
+    const QByteArray target = QFile::encodeName(m_transfer.target);
+    struct stat uploaded {};
+    if (::lstat(temp.constData(), &uploaded) != 0)
+        return errno;
+    Placed placed;
+    placed.watching = true;
+    placed.target = m_transfer.target;
+    placed.device = uploaded.st_dev;
+    placed.inode = uploaded.st_ino;
+    if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0) {
+        m_transfer.tempPath.clear();
+        m_placed = placed;
+        return 0;
+    }
+    if (errno == EEXIST) {
+        // A folder of the name stays (a plain rename refuses it too).
+        struct stat existing {};
+        if (::lstat(target.constData(), &existing) == 0 && S_ISDIR(existing.st_mode))
+            return EISDIR;
+        if (::renameat2(AT_FDCWD, temp.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0) {
+            // The partial name now holds the replaced file.
+            placed.replaced = m_transfer.tempPath;
+            m_transfer.tempPath.clear();
+            m_placed = placed;
+            return 0;
+        }
+    }
+    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
+        return errno;
+    // A file system without these: placed for good.
+    if (::rename(temp.constData(), target.constData()) != 0)
+        return errno;
+    m_transfer.tempPath.clear();
+    return 0;
+}
+
+void CFtpUseConnection::endPlaced(bool outlived)
+{
+    if (!m_placed.watching)
+        return;
+    const Placed placed = std::exchange(m_placed, Placed{});
+    if (placed.probe >= 0)
+        ::close(placed.probe);
+    const QByteArray replaced = QFile::encodeName(placed.replaced);
+    if (outlived) {
+        if (!replaced.isEmpty())
+            ::unlink(replaced.constData());
+        return;
+    }
+    // Taken back out only while the name still holds the upload itself.
+    const QByteArray target = QFile::encodeName(placed.target);
+    struct stat now {};
+    const bool same = ::lstat(target.constData(), &now) == 0 && now.st_dev == placed.device && now.st_ino == placed.inode;
+    if (same && replaced.isEmpty()) {
+        ::unlink(target.constData());
+    } else if (same) {
+        if (::renameat2(AT_FDCWD, replaced.constData(), AT_FDCWD, target.constData(), RENAME_EXCHANGE) == 0)
+            ::unlink(replaced.constData());
+    } else if (!replaced.isEmpty()
+               && ::renameat2(AT_FDCWD, replaced.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0) {
+        // The name holds something else now, which stays.
+        ::unlink(replaced.constData());
+    }
+    m_server->didReceiveFileListChanged();
+}
+
+bool CFtpUseConnection::clientReadTheReply() const
+{
+    // An end in order (the connection waits for this side's close) with
+    // every byte sent acknowledged.
+    tcp_info info {};
+    socklen_t length = sizeof(info);
+    int unacknowledged = 0;
+    return m_placed.probe >= 0 && ::getsockopt(m_placed.probe, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
+        && info.tcpi_state == TCP_CLOSE_WAIT && ::ioctl(m_placed.probe, SIOCOUTQ, &unacknowledged) == 0
+        && unacknowledged == 0;
 }
 
 void CFtpUseConnection::takeWaitingData()
@@ -635,8 +749,6 @@ void CFtpUseConnection::abortTransfer()
     m_transfer.kind = Transfer::None;
     m_transfer.started = false;
     m_transfer.settling = false;
-    if (m_settle)
-        m_settle->stop();
     m_transfer.size = 0;
     m_transfer.target.clear();
     m_currentFile.clear();
@@ -707,8 +819,9 @@ void CFtpUseConnection::readCommandsAgain()
 void CFtpUseConnection::doQuit(const QStringList&)
 {
     // A client may quit without waiting for the reply to its upload.
+    m_quitSeen = true;
     takeWaitingData();
-    settleUpload(true);
+    settleUpload();
     sendMessage(QStringLiteral("221- Data traffic for this session was 0 bytes in 0 files"));
     sendMessage(QStringLiteral("221 Thank you for using the FTP service on localhost."));
     endSession();

@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <sys/types.h>
 
 class CFtpListing;
 class CFtpUseDataConnection;
@@ -90,7 +91,13 @@ private:
     void startPendingTransfer();
     void finishTransfer(bool ok, const QString& error);
     // Keeps or drops an upload whose data has ended (see the rule there).
-    void settleUpload(bool quitSeen);
+    void settleUpload();
+    // Puts the upload under its name; 0 or the errno.
+    int placeUpload();
+    // The client of an upload put in place has shown that it outlived its
+    // data (kept), or is gone without having read the reply (put back).
+    void endPlaced(bool outlived);
+    bool clientReadTheReply() const;
     void takeWaitingData();
     bool controlConnectionAlive() const;
     bool quitWaiting() const;
@@ -144,14 +151,27 @@ private:
         QString tempPath;
         QString target;
     };
+    // An upload in place whose client has not yet shown that it outlived
+    // the data: what is needed to put back what it replaced.
+    struct Placed {
+        bool watching = false;
+        QString target;
+        // The file the upload replaced, under the upload's partial name;
+        // empty when the name was new.
+        QString replaced;
+        dev_t device = 0;
+        ino_t inode = 0;
+        // The control connection, still open once the socket lets it go.
+        int probe = -1;
+    };
 
     CFtpUseServer* m_server;
     QTcpSocket* m_socket = nullptr;
     QTimer* m_idle = nullptr;
-    QTimer* m_settle = nullptr;
     QByteArray m_in;
     bool m_ended = false;
     bool m_leftServer = false;
+    bool m_quitSeen = false;
     QString m_base;
     QString m_currentDir;
     QString m_currentUser;
@@ -167,4 +187,5 @@ private:
     CFtpUseDataConnection* m_dataConnection = nullptr;
     bool m_dataFailed = false;
     Transfer m_transfer;
+    Placed m_placed;
 };

@@ -43,9 +43,6 @@ public:
         QString passwordHash;         // the password's salted hash (CLockKeyHash), never the password
         int idleTimeoutMs = 5 * 60 * 1000;
         int lineMax = 4096;
-        // How long an upload whose data has ended waits to see its client
-        // still there before it is kept.
-        int uploadSettleMs = 50;
         // Whether a password matches the stored hash; empty: CLockKeyHash.
         // Runs on a login worker, never on the thread that serves the sessions.
         std::function<bool(const QString& password, const QString& hash)> passwordMatches;
