@@ -143,5 +143,16 @@ QByteArray CTestControl::answer(const QByteArray& line)
             act();
         return "ok";
     }
+    if (command == "rows") {
+        // The row count of each shown list, in creation order.
+        QByteArrayList counts;
+        for (platform::TableView* table : shownWidgetsOf<platform::TableView>()) {
+            qsizetype n = 0;
+            for (int s = 0; s < table->numberOfSections(); ++s)
+                n += table->numberOfRowsInSection(s);
+            counts << QByteArray::number(n);
+        }
+        return counts.join(' ');
+    }
     return "no";
 }

@@ -14,6 +14,7 @@ class QLocalSocket;
 //   labels         what `tap` could find now, separated by " | "
 //   message        the text of the alert on top (empty when none)
 //   clipboard      takes the clipboard (a benchmark's probe asks it)
+//   rows           the row count of each shown list, separated by spaces
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {
