@@ -100,6 +100,7 @@ public:
     // Table.
     int numberOfRowsInSection(platform::TableView* tableView, int section) override;
     qreal heightForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    bool rowsHaveOneHeight(platform::TableView*) override { return true; }
     void cellForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath,
                                platform::TableViewCell& cell) override;
     // The row cell as filled for a row (hit tests and tests).
