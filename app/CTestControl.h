@@ -23,6 +23,7 @@ class QLocalSocket;
 //   consoletail <n> the console's last n characters (\n for newlines),
 //                  after "shown " when its end is in view, else "hidden "
 //   consolesize    the console's text area: "<columns> <rows>"
+//   rows           the row count of each shown list, separated by spaces
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

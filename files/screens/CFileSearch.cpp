@@ -339,16 +339,15 @@ void CFileSearch::threadInDoFlushTheData(const DoThingsResult& result)
     if (result.data.metaType() != QMetaType::fromType<CFileSearchReport>())
         return;
     const auto* report = static_cast<const CFileSearchReport*>(result.data.constData());
-    if (m_Waiting.capacity() < m_Waiting.size() + report->hits.size())
-        platform::MemoryPages::reserve(m_Waiting, std::max(2 * m_Waiting.size(), m_Waiting.size() + report->hits.size()));
-    m_Waiting.insert(m_Waiting.end(), report->hits.begin(), report->hits.end());
+    if (!report->hits.empty())
+        m_Waiting.push_back(std::move(report->hits));
     const qint64 now = m_Clock();
     if (!report->final && !report->walked && m_RefreshTime && now - *m_RefreshTime <= kRefreshMs)
         return;
     m_RefreshTime = now;
     if (report->final)
         m_Active = false;
-    const CFileSearchHits shown = std::move(m_Waiting);
+    CFileSearchBatches shown = std::move(m_Waiting);
     m_Waiting.clear();
     if (report->final)
         m_SortedOrder = report->sortedOrder;

@@ -25,13 +25,18 @@ struct CFileSearchHit {
     bool operator==(const CFileSearchHit&) const = default;
 };
 using CFileSearchHits = std::vector<CFileSearchHit>;
+// Hits in the batches the walk reported them in (never joined: half a
+// million hits are not moved again on the main thread).
+using CFileSearchBatches = std::vector<CFileSearchHits>;
 
 // What the walk hands to the main thread: the results found since its last
 // report, and whether the walk has ended. The last report also holds the
 // order of every hit of the walk, when one was asked for: the positions of
 // the hits, in the order they were found, taken in sorted order.
 struct CFileSearchReport {
-    CFileSearchHits hits;
+    // Moved out by the report's one receiver (the walk keeps no reference to
+    // a report it has handed over): half a million hits are not copied.
+    mutable CFileSearchHits hits;
     bool final = false;
     std::vector<quint32> sortedOrder;
     // The walk has ended and only the order is to come: the hits held back
@@ -58,9 +63,10 @@ public:
 
     // Milliseconds of a monotonic clock.
     using Clock = std::function<qint64()>;
-    // On the main thread, with the hits not shown before; `final` is set once
-    // per walk, on its last batch.
-    using ResultsCallback = std::function<void(const CFileSearchHits& hits, bool final)>;
+    // On the main thread, with the hits not shown before, in the batches the
+    // walk reported (none is empty); `final` is set once per walk, on its
+    // last call. The callback may take (move from) the batches.
+    using ResultsCallback = std::function<void(CFileSearchBatches& batches, bool final)>;
 
     explicit CFileSearch(ResultsCallback onResults, Clock clock = {});
     ~CFileSearch() override;
@@ -113,7 +119,7 @@ private:
     bool m_Active = false;
     std::optional<qint64> m_RefreshTime;
     // Hits that arrived while the callback was thinned.
-    CFileSearchHits m_Waiting;
+    CFileSearchBatches m_Waiting;
     std::vector<quint32> m_SortedOrder;
     QList<CFileSort::Descriptor> m_SortedBy;
 };

@@ -47,11 +47,14 @@
 #include <QScroller>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 // Main-thread time a turn spends making search rows; the rest follow on the
 // next turns.
 qint64 g_searchRowsBudgetMs = 12;
+// Main-thread time a turn spends freeing rows and hits no longer shown.
+constexpr qint64 kFreeingBudgetMs = 6;
 
 QString text(const char* key)
 {
@@ -186,7 +189,8 @@ GIAccordionViewController::GIAccordionViewController(const QString& nibName, QOb
       m_Sending(std::make_unique<GIAccordionSending>(*this, m_State)),
       m_ZipFlow(std::make_unique<GIAccordionZipFlow>(*this, m_State))
 {
-    m_Search = std::make_unique<CFileSearch>([this](const CFileSearchHits& hits, bool final) { showSearchHits(hits, final); });
+    m_Search = std::make_unique<CFileSearch>(
+        [this](CFileSearchBatches& batches, bool final) { showSearchHits(batches, final); });
     load();
     m_OperationQueue = std::make_unique<platform::WorkQueue>(1);
 }
@@ -1432,8 +1436,7 @@ void GIAccordionViewController::searchBarTextDidBeginEditing()
 void GIAccordionViewController::searchBarTextDidChange(const QString& searchText)
 {
     CBaseViewControllerForTableViewSearch::searchBarTextDidChange(searchText);
-    dropPendingSearchRows();
-    m_AccordionTree->searchNodes().clear();
+    dropSearchRows();
     m_AccordionTree->selectedNodes().clear();
     if (isInSearch())
         startSearch(searchText);
@@ -1447,8 +1450,7 @@ void GIAccordionViewController::searchBarCancelButtonClicked()
 {
     CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked();
     m_Search->cancel();
-    dropPendingSearchRows();
-    m_AccordionTree->searchNodes().clear();
+    dropSearchRows();
     m_AccordionTree->selectedNodes().clear();
     if (!isEditing())
         changeMenuView(false);
@@ -1462,7 +1464,7 @@ void GIAccordionViewController::startSearch(const QString& searchText)
     m_Search->start(m_State.folder(), searchText, CFileSearch::kAllEntries, {}, m_AccordionTree->sortDescriptors());
 }
 
-void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool final)
+void GIAccordionViewController::showSearchHits(CFileSearchBatches& batches, bool final)
 {
     if (!isInSearch())
         return;
@@ -1473,54 +1475,59 @@ void GIAccordionViewController::showSearchHits(const CFileSearchHits& hits, bool
         m_SearchOrderBy = m_Search->sortedBy();
         m_SearchWalked = true;
     }
-    if (m_PendingHitsFrom < m_PendingHits.size()) {
-        m_PendingHits.insert(m_PendingHits.end(), hits.begin(), hits.end());
+    const bool making = !m_PendingHits.empty();
+    for (CFileSearchHits& hits : batches)
+        if (!hits.empty())
+            m_PendingHits.push_back(std::move(hits));
+    if (making)
         return; // the turn making rows takes these too
-    }
-    const size_t made = makeSearchRows(hits, 0);
-    if (made < hits.size()) {
-        m_PendingHits.assign(hits.begin() + qsizetype(made), hits.end());
-        m_PendingHitsFrom = 0;
-    }
+    makeSearchRows();
     finishSearchRows();
 }
 
-// Rows for the hits from `from` on, for one turn's budget at most; where it
-// stopped.
-size_t GIAccordionViewController::makeSearchRows(const CFileSearchHits& hits, size_t from)
+// Rows for the waiting hits, for one turn's budget at most; the hits made
+// into rows leave m_PendingHits.
+void GIAccordionViewController::makeSearchRows()
 {
     auto& results = m_AccordionTree->searchNodes();
-    const size_t wanted = results.size() + (hits.size() - from);
+    size_t wanted = results.size() - m_PendingHitsFrom;
+    for (const CFileSearchHits& hits : m_PendingHits)
+        wanted += hits.size();
     if (results.capacity() < wanted)
         platform::MemoryPages::reserve(results, std::max(2 * results.size(), wanted));
     QElapsedTimer budget;
     budget.start();
-    size_t i = from;
-    while (i < hits.size()) {
-        results.push_back(GITreeNodeBase::createWithName(hits[i].name, hits[i].parentPath));
-        if ((++i & 4095) == 0 && budget.elapsed() >= g_searchRowsBudgetMs)
-            break;
+    size_t made = 0;
+    while (!m_PendingHits.empty()) {
+        const CFileSearchHits& hits = m_PendingHits.front();
+        size_t& i = m_PendingHitsFrom;
+        while (i < hits.size()) {
+            results.push_back(GITreeNodeBase::createWithName(hits[i].name, hits[i].parentPath));
+            ++i;
+            if ((++made & 255) == 0 && budget.elapsed() >= g_searchRowsBudgetMs)
+                return;
+        }
+        freeLater(std::move(m_PendingHits.front()));
+        m_PendingHits.pop_front();
+        m_PendingHitsFrom = 0;
     }
-    return i;
 }
 
 // With hits left, the next turn goes on with them; else the rows show, in
 // sorted order once the walk has ended.
 void GIAccordionViewController::finishSearchRows()
 {
-    if (m_PendingHitsFrom < m_PendingHits.size()) {
+    if (!m_PendingHits.empty()) {
         platform::MainThread::after(this, 0, [this] {
             if (!isInSearch()) {
                 dropPendingSearchRows();
                 return;
             }
-            m_PendingHitsFrom = makeSearchRows(m_PendingHits, m_PendingHitsFrom);
+            makeSearchRows();
             finishSearchRows();
         }, QStringLiteral("searchRows"));
         return;
     }
-    m_PendingHits = {};
-    m_PendingHitsFrom = 0;
     if (m_SearchWalked) {
         auto& results = m_AccordionTree->searchNodes();
         if (m_SearchOrder.size() == results.size() && m_SearchOrderBy == m_AccordionTree->sortDescriptors()) {
@@ -1528,7 +1535,7 @@ void GIAccordionViewController::finishSearchRows()
             platform::MemoryPages::reserve(sorted, results.size());
             for (const quint32 i : m_SearchOrder)
                 sorted.push_back(std::move(results[i]));
-            results = std::move(sorted);
+            freeLater(std::exchange(results, std::move(sorted)));
         } else {
             // Rows were removed or the order changed meanwhile: sort here.
             CFileSort::sort(results, m_AccordionTree->sortDescriptors());
@@ -1547,10 +1554,85 @@ void GIAccordionViewController::setSearchRowsBudgetForTesting(qint64 ms)
 void GIAccordionViewController::dropPendingSearchRows()
 {
     platform::MainThread::cancelDelayed(this, QStringLiteral("searchRows"));
-    m_PendingHits = {};
+    for (CFileSearchHits& hits : m_PendingHits)
+        freeLater(std::move(hits));
+    m_PendingHits.clear();
     m_PendingHitsFrom = 0;
     m_SearchWalked = false;
     m_SearchOrder = {};
+}
+
+// The rows of an earlier search and the hits left over: freed over the next
+// turns (half a million at once hold the main thread up to half a second).
+void GIAccordionViewController::dropSearchRows()
+{
+    dropPendingSearchRows();
+    freeLater(std::move(m_AccordionTree->searchNodes()));
+    m_AccordionTree->searchNodes().clear();
+}
+
+void GIAccordionViewController::freeLater(GIAccordion::NodeList&& rows)
+{
+    if (rows.empty())
+        return;
+    m_DoomedRows.push_back(std::move(rows));
+    rows = {};
+    scheduleFreeing();
+}
+
+void GIAccordionViewController::freeLater(CFileSearchHits&& hits)
+{
+    if (hits.empty())
+        return;
+    m_DoomedHits.push_back(std::move(hits));
+    hits = {};
+    scheduleFreeing();
+}
+
+void GIAccordionViewController::scheduleFreeing()
+{
+    if (m_FreeingScheduled)
+        return;
+    m_FreeingScheduled = true;
+    platform::MainThread::after(this, 0, [this] {
+        m_FreeingScheduled = false;
+        freeSome();
+    }, QStringLiteral("freeRows"));
+}
+
+// Frees from the back, a turn's budget at most; the rest on the next turns.
+// (On other threads the frees would wait on the locks of the row pool and of
+// the heap that this thread takes making the new rows.)
+void GIAccordionViewController::freeSome()
+{
+    QElapsedTimer budget;
+    budget.start();
+    const auto drain = [&](auto& lists) {
+        while (!lists.empty()) {
+            auto& back = lists.back();
+            size_t n = 0;
+            while (!back.empty()) {
+                back.pop_back();
+                if ((++n & 255) == 0 && budget.elapsed() >= kFreeingBudgetMs)
+                    return false;
+            }
+            lists.pop_back();
+        }
+        return true;
+    };
+    if (drain(m_DoomedRows) && drain(m_DoomedHits))
+        return;
+    scheduleFreeing();
+}
+
+size_t GIAccordionViewController::rowsToFreeForTesting() const
+{
+    size_t n = 0;
+    for (const auto& rows : m_DoomedRows)
+        n += rows.size();
+    for (const auto& hits : m_DoomedHits)
+        n += hits.size();
+    return n;
 }
 
 void GIAccordionViewController::addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes)

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QPointer>
 
+#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -50,6 +51,8 @@ class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
 public:
     // Main-thread time a turn spends making search rows (12 ms; 0: 4096 rows).
     static void setSearchRowsBudgetForTesting(qint64 ms);
+    // Rows and hits no longer shown that later turns still free.
+    size_t rowsToFreeForTesting() const;
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
                                                                     const QString& scrollToFileName = QString());
@@ -97,6 +100,7 @@ public:
     // Table.
     int numberOfRowsInSection(platform::TableView* tableView, int section) override;
     qreal heightForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    bool rowsHaveOneHeight(platform::TableView*) override { return true; }
     void cellForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath,
                                platform::TableViewCell& cell) override;
     // The row cell as filled for a row (hit tests and tests).
@@ -322,11 +326,16 @@ private:
     void deleteSelectionNow();
     void deleteEverythingNow();
     void deleteSearchResultsNow();
-    void showSearchHits(const CFileSearchHits& hits, bool final);
-    size_t makeSearchRows(const CFileSearchHits& hits, size_t from);
+    void showSearchHits(CFileSearchBatches& batches, bool final);
+    void makeSearchRows();
     void finishSearchRows();
     // Forgets the hits still to become rows and the order of an ended walk.
     void dropPendingSearchRows();
+    void dropSearchRows();
+    void freeLater(GIAccordion::NodeList&& rows);
+    void freeLater(CFileSearchHits&& hits);
+    void scheduleFreeing();
+    void freeSome();
     // Lists and sorts a large folder on the work queue, then expands it.
     void expandAfterListing(const GITreeNode::Ptr& node);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
@@ -348,10 +357,15 @@ private:
     GIAccordionRowPresses* m_RowPresses = nullptr;
     QPointer<QWidget> m_MenuAnchor;
     std::unique_ptr<CFileSearch> m_Search;
-    // Hits whose rows later turns make (from m_PendingHitsFrom on), and the
-    // sorted order of a walk that has ended, applied once they are made.
-    CFileSearchHits m_PendingHits;
+    // Batches of hits whose rows later turns make (the first from
+    // m_PendingHitsFrom on), and the sorted order of a walk that has ended,
+    // applied once they are made.
+    std::deque<CFileSearchHits> m_PendingHits;
     size_t m_PendingHitsFrom = 0;
+    // Rows and hits no longer shown, freed over several turns.
+    std::vector<GIAccordion::NodeList> m_DoomedRows;
+    std::vector<CFileSearchHits> m_DoomedHits;
+    bool m_FreeingScheduled = false;
     bool m_SearchWalked = false;
     std::vector<quint32> m_SearchOrder;
     QList<CFileSort::Descriptor> m_SearchOrderBy;

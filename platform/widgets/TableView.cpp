@@ -79,6 +79,10 @@ public:
             m_Entries.push_back({TableEntryKind::TableHeader, -1, -1});
         TableViewDataSource* ds = m_Table->m_DataSource;
         const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(m_Table)) : 0;
+        size_t entries = m_Entries.size();
+        for (int s = 0; s < sections; ++s)
+            entries += size_t(qMax(0, ds->numberOfRowsInSection(m_Table, s))) + 2;
+        m_Entries.reserve(entries);
         for (int s = 0; s < sections; ++s) {
             if (m_Table->headerHeight(s) > 0)
                 m_Entries.push_back({TableEntryKind::Header, s, -1});
@@ -440,15 +444,29 @@ qreal TableView::heightFor(int i) const
         return headerHeight(e->section);
     case TableEntryKind::Footer:
         return footerHeight(e->section);
-    case TableEntryKind::Row:
-        if (m_Delegate) {
-            const qreal h = m_Delegate->heightForRowAtIndexPath(const_cast<TableView*>(this), {e->section, e->row});
-            if (h >= 0)
-                return h;
-        }
-        return m_RowHeight;
+    case TableEntryKind::Row: {
+        if (m_OneRowHeight >= 0)
+            return m_OneRowHeight;
+        auto* self = const_cast<TableView*>(this);
+        qreal h = m_Delegate ? m_Delegate->heightForRowAtIndexPath(self, {e->section, e->row}) : -1;
+        if (h < 0)
+            h = m_RowHeight;
+        if (m_LayingOut && m_Delegate && m_Delegate->rowsHaveOneHeight(self))
+            m_OneRowHeight = h;
+        return h;
+    }
     }
     return 0;
+}
+
+void TableView::doItemsLayout()
+{
+    // Heights are asked afresh by each layout.
+    m_OneRowHeight = -1;
+    m_LayingOut = true;
+    QListView::doItemsLayout();
+    m_LayingOut = false;
+    m_OneRowHeight = -1;
 }
 
 void TableView::reloadData()

@@ -78,6 +78,9 @@ public:
     virtual ~TableViewDelegate() = default;
     // A negative answer takes the table's default.
     virtual qreal heightForRowAtIndexPath(TableView* tableView, const IndexPath& indexPath) { return -1; }
+    // Every row is as high as any other: a layout asks the height of one row
+    // only (a list of half a million rows is laid out in one turn).
+    virtual bool rowsHaveOneHeight(TableView* tableView) { return false; }
     virtual qreal heightForHeaderInSection(TableView* tableView, int section) { return -1; }
     virtual qreal heightForFooterInSection(TableView* tableView, int section) { return -1; }
     virtual QWidget* viewForHeaderInSection(TableView* tableView, int section) { return nullptr; }
@@ -106,6 +109,7 @@ public:
     void setTableDelegate(TableViewDelegate* delegate);
     TableViewDelegate* tableDelegate() const { return m_Delegate; }
 
+    void doItemsLayout() override;
     void reloadData();
     void reloadRowsAtIndexPaths(const QList<IndexPath>& paths);
     int numberOfSections() const;
@@ -221,6 +225,10 @@ private:
     Model* m_Model = nullptr;
     Painter* m_Painter = nullptr;
     qreal m_RowHeight = 44;
+    // The height of every row, while a layout runs, when the delegate says
+    // they are all one height (negative: not known).
+    mutable qreal m_OneRowHeight = -1;
+    bool m_LayingOut = false;
     qreal m_HeaderHeight = -1;
     SeparatorStyle m_SeparatorStyle = SeparatorStyle::SingleLine;
     QColor m_SeparatorColor = QColor(0, 0, 0, 30);

@@ -41,6 +41,10 @@
 #include <QWheelEvent>
 #include <QTest>
 
+#include <algorithm>
+#include <memory>
+#include <vector>
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <utime.h>
@@ -744,6 +748,45 @@ TEST_F(FileManagerScreenTest, ManyHitsShowOverSeveralTurns)
     EXPECT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(rows(), few);
     GIAccordionViewController::setSearchRowsBudgetForTesting(12);
+}
+
+// A key typed or the field cleared while many rows show: the new rows are
+// right and whole (a cleared field lists every entry once, sorted), and the
+// old rows are all freed, on the turns after the key's handler, not in it.
+TEST_F(FileManagerScreenTest, OldSearchRowsAreFreedOnLaterTurns)
+{
+    const QString folder = root + "/many";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QStringList names;
+    for (int i = 0; i < 6000; ++i)
+        names << QStringLiteral("f%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+    for (const QString& name : names)
+        ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, "x"));
+    show(folder);
+    platform::SearchBar* bar = screen->m_SearchBar();
+    bar->textDidBeginEditing();
+    const auto shownRows = [&] {
+        std::vector<std::weak_ptr<GITreeNodeBase>> rows;
+        for (const auto& node : screen->m_Accordion()->searchNodes())
+            rows.push_back(node);
+        return rows;
+    };
+    const auto allFreed = [](const std::vector<std::weak_ptr<GITreeNodeBase>>& rows) {
+        return std::all_of(rows.begin(), rows.end(), [](const auto& r) { return r.expired(); });
+    };
+    for (const QString& next : {QStringLiteral("f00"), QString()}) {
+        bar->setText("f");
+        ASSERT_TRUE(testsupport::waitFor([&] { return rows() == names; }, 20000)) << rows().size();
+        const auto old = shownRows();
+        ASSERT_EQ(old.size(), size_t(names.size()));
+        bar->setText(next);
+        EXPECT_FALSE(allFreed(old));
+        const QStringList wanted = next.isEmpty() ? names : names.filter(QRegularExpression("^f00"));
+        EXPECT_TRUE(testsupport::waitFor([&] { return rows() == wanted; }, 20000)) << rows().size();
+        EXPECT_TRUE(testsupport::waitFor([&] { return allFreed(old); }, 20000));
+        EXPECT_TRUE(testsupport::waitFor([&] { return screen->rowsToFreeForTesting() == 0; }, 20000));
+        EXPECT_EQ(rows(), wanted);
+    }
 }
 
 TEST_F(FileManagerScreenTest, ScrollButtonsShowForLongListsAndJumpToTheEnds)

@@ -29,7 +29,12 @@ struct SearchHitRecorder {
     CFileSearchHits all;
     CFileSearch::ResultsCallback callback()
     {
-        return [this](const CFileSearchHits& hits, bool final) {
+        return [this](const CFileSearchBatches& batches, bool final) {
+            CFileSearchHits hits;
+            for (const CFileSearchHits& batch : batches) {
+                EXPECT_FALSE(batch.empty());
+                hits.insert(hits.end(), batch.begin(), batch.end());
+            }
             shown.append({hits, final});
             all.insert(all.end(), hits.begin(), hits.end());
         };
@@ -247,8 +252,9 @@ TEST_F(FileSearch, TheLastBatchBringsTheSortedOrderOfEveryHit)
         CFileSearchHits all;
         bool ended = false;
         CFileSearch* self = nullptr;
-        CFileSearch s([&](const CFileSearchHits& hits, bool final) {
-            all.insert(all.end(), hits.begin(), hits.end());
+        CFileSearch s([&](const CFileSearchBatches& batches, bool final) {
+            for (const CFileSearchHits& hits : batches)
+                all.insert(all.end(), hits.begin(), hits.end());
             if (final) {
                 order = self->sortedOrder();
                 ended = true;

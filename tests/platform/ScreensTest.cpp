@@ -460,6 +460,47 @@ TEST_F(ScreensTest, TableRowsSectionsAndTaps)
     EXPECT_EQ(src.selected, (IndexPath{0, 2}));
 }
 
+// Rows the delegate calls one height are laid out asking the height once
+// per layout, among headers and footers of other heights; a reload takes a
+// new height.
+TEST_F(ScreensTest, RowsOfOneHeightAreLaidOutAskingOnce)
+{
+    class Source : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfSectionsInTableView(TableView*) override { return 2; }
+        int numberOfRowsInSection(TableView*, int s) override { return s == 0 ? 3 : 20000; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath&, TableViewCell&) override {}
+        qreal heightForHeaderInSection(TableView*, int) override { return 30; }
+        qreal heightForFooterInSection(TableView*, int) override { return 10; }
+        qreal heightForRowAtIndexPath(TableView*, const IndexPath&) override
+        {
+            ++asked;
+            return height;
+        }
+        bool rowsHaveOneHeight(TableView*) override { return true; }
+        int asked = 0;
+        qreal height = 50;
+    } src;
+    TableView table;
+    table.resize(390, 600);
+    table.setDataSource(&src);
+    table.setTableDelegate(&src);
+    table.show();
+    for (const qreal height : {50.0, 64.0}) {
+        src.height = height;
+        table.reloadData();
+        src.asked = 0;
+        table.doItemsLayout();
+        EXPECT_LT(src.asked, 100) << height;
+        const int h = int(height);
+        EXPECT_EQ(table.rectForRowAtIndexPath({0, 2}).height(), h);
+        EXPECT_EQ(table.rectForRowAtIndexPath({1, 0}).top() - table.rectForRowAtIndexPath({0, 2}).top(),
+                  h + 10 + 30);
+        EXPECT_EQ(table.rectForRowAtIndexPath({1, 19999}).top() - table.rectForRowAtIndexPath({1, 0}).top(),
+                  19999 * h);
+    }
+}
+
 // A delegate may ask for a header lower than its title (the phone's grouped
 // lists ask for 16): the header grows so the title shows whole, in Latin
 // and in Chinese.
