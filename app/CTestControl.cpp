@@ -252,6 +252,7 @@ QByteArray CTestControl::answer(const QByteArray& line)
         const double margin = 2 * view->document()->documentMargin();
         return QByteArray::number(int((view->viewport()->width() - margin) / metrics.horizontalAdvance(QLatin1Char('0'))))
             + ' ' + QByteArray::number(int((view->viewport()->height() - margin) / metrics.lineSpacing()));
+    }
     if (command == "rows") {
         // The row count of each shown list, in creation order.
         QByteArrayList counts;
