@@ -484,13 +484,7 @@ TEST_F(FileOperationTest, AKilledCopyOrMoveLeavesNothingUnderTheFinalName)
         const QStringList left = partialsIn(c.target);
         ASSERT_EQ(left.size(), 1);
         const bool isFolder = QFileInfo(left.first()).isDir();
-        struct stat st {};
-        ASSERT_EQ(::lstat(QFile::encodeName(left.first()).constData(), &st), 0);
-        ASSERT_TRUE(testsupport::waitFor([&] {
-            const struct timespec now = platform::PartialFile::now();
-            return now.tv_sec > st.st_ctim.tv_sec
-                || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
-        }));
+        ASSERT_TRUE(testsupport::waitUntilSweepablePast(left.first()));
         platform::PartialFile::sweep(c.target, platform::PartialFile::now());
         EXPECT_EQ(QDir(c.target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                   isFolder ? QStringList{QFileInfo(left.first()).fileName()} : QStringList());

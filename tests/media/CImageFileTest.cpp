@@ -260,13 +260,7 @@ TEST(CImageFileTest, ASaveKilledHalfWayKeepsTheOldPictureAndLeavesOnlyWhatTheSwe
         ASSERT_LE(left.size(), 1);
         for (const QString& n : left) {
             EXPECT_TRUE(platform::PartialFile::isPartialName(QFile::encodeName(n))) << n.toStdString();
-            struct stat st {};
-            ASSERT_EQ(::lstat(QFile::encodeName(dir.filePath(n)).constData(), &st), 0);
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                const struct timespec now = platform::PartialFile::now();
-                return now.tv_sec > st.st_ctim.tv_sec
-                    || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
-            }));
+            ASSERT_TRUE(testsupport::waitUntilSweepablePast(dir.filePath(n)));
         }
         platform::PartialFile::sweep(dir.path(), platform::PartialFile::now());
         const QStringList after = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);

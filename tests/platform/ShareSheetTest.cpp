@@ -227,8 +227,10 @@ TEST(ShareSheetCopies, AWriteKilledHalfWayLeavesNothingUnderAFinalName)
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
         const QStringList left = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-        for (const QString& name : left)
+        for (const QString& name : left) {
             EXPECT_TRUE(platform::PartialFile::isPartialName(QFile::encodeName(name))) << name.toStdString();
+            ASSERT_TRUE(testsupport::waitUntilSweepablePast(QDir(folder).filePath(name)));
+        }
         EXPECT_EQ(platform::PartialFile::sweep(folder, platform::PartialFile::now()).removed, left.size());
     }
 }

@@ -1,6 +1,7 @@
 #include "tests/support/TestSupport.h"
 
 #include "platform/core/MainThread.h"
+#include "platform/core/PartialFile.h"
 #include "platform/core/PlatformPaths.h"
 
 #include <QColor>
@@ -19,6 +20,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <sys/stat.h>
 
 namespace testsupport {
 
@@ -99,6 +101,17 @@ bool waitFor(const std::function<bool()>& pred, int timeoutMs)
         QThread::msleep(1);
     }
     return true;
+}
+
+bool waitUntilSweepablePast(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return waitFor([&] {
+        const struct timespec now = platform::PartialFile::now();
+        return now.tv_sec > st.st_ctim.tv_sec || (now.tv_sec == st.st_ctim.tv_sec && now.tv_nsec > st.st_ctim.tv_nsec);
+    });
 }
 
 bool drainPosted()

@@ -58,6 +58,11 @@ QColor commonestColour(const QImage& picture, const QRect& area);
 // Every entry below the folder, hidden ones too, as sorted relative paths.
 QStringList entriesBelow(const QString& folder);
 
+// Waits until the clock the start-up sweep compares with has passed the
+// status change of the entry, as it has at any later start: file systems
+// that stamp with a finer clock than that can stamp ahead of it.
+bool waitUntilSweepablePast(const QString& path);
+
 // Writes bytes to a file, creating the folders.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
