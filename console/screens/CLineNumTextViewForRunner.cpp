@@ -34,6 +34,27 @@ CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuer
     m_TextView->document()->setUndoRedoEnabled(false);
     m_TextView->setCenterOnScroll(false);
     m_TextView->viewport()->installEventFilter(this);
+    m_TextView->installEventFilter(this);
+    // Joined output takes its true rows only once laid out, which painting
+    // does for what it shows: the range grows after the scroll to the end.
+    // The view follows the end until the reader scrolls away from it.
+    QScrollBar* bar = m_TextView->verticalScrollBar();
+    connect(bar, &QAbstractSlider::actionTriggered, this,
+            [this, bar] { m_FollowEnd = bar->sliderPosition() == bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (!m_FollowEnd || m_FollowEndPending || bar->value() == maximum)
+            return;
+        // Not in the middle of a layout or a paint.
+        m_FollowEndPending = true;
+        MainThread::after(
+            this, 0,
+            [this] {
+                m_FollowEndPending = false;
+                if (m_FollowEnd)
+                    scrollToEnd();
+            },
+            QStringLiteral("followEnd"));
+    });
 }
 
 qint64 CLineNumTextViewForRunner::runnerBoundary() const
@@ -117,6 +138,16 @@ bool CLineNumTextViewForRunner::eventFilter(QObject* watched, QEvent* event)
 {
     if (event->type() == QEvent::Resize && watched == m_TextView->viewport())
         fitPicturesToView();
+    // A key may move the caret and the view with it: whether the view still
+    // shows the end is known once the key has been handled.
+    if (event->type() == QEvent::KeyPress && watched == m_TextView)
+        MainThread::after(
+            this, 0,
+            [this] {
+                const QScrollBar* bar = m_TextView->verticalScrollBar();
+                m_FollowEnd = bar->value() == bar->maximum();
+            },
+            QStringLiteral("keyScrolled"));
     return CLineNumTextView::eventFilter(watched, event);
 }
 
@@ -223,6 +254,7 @@ void CLineNumTextViewForRunner::scrollToEnd()
     // shows, wrapped lines take more rows and move the end further down.
     for (int i = 0; i < 8 && bar->value() != bar->maximum(); ++i)
         bar->setValue(bar->maximum());
+    m_FollowEnd = true;
 }
 
 void CLineNumTextViewForRunner::scrollToEndSoon()

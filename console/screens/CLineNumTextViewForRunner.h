@@ -92,4 +92,7 @@ private:
     qint64 m_PictureBudget = kMaxPictureBytes;
     QElapsedTimer m_SinceOutput;
     bool m_ScrollToEndPending = false;
+    // Set by a scroll to the end; a reader's scroll or key decides it anew.
+    bool m_FollowEnd = false;
+    bool m_FollowEndPending = false;
 };

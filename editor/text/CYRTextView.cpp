@@ -227,16 +227,24 @@ void CYRTextView::mousePressEvent(QMouseEvent* event)
 void CYRTextView::paintEvent(QPaintEvent* event)
 {
     if (m_Storage->hasUncolouredBlocks()) {
-        // The paint below lays the paragraphs out again; the layout need not
-        // ask for another paint.
-        const QSignalBlocker quiet(document()->documentLayout());
-        const int height = viewport()->height();
-        const QPointF offset = contentOffset();
-        for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
-            if (blockBoundingGeometry(b).translated(offset).top() > height)
-                break;
-            m_Storage->colourBlock(b);
+        QAbstractTextDocumentLayout* layout = document()->documentLayout();
+        const int lines = document()->lineCount();
+        {
+            // The paint below lays the paragraphs out again; the layout need
+            // not ask for another paint.
+            const QSignalBlocker quiet(layout);
+            const int height = viewport()->height();
+            const QPointF offset = contentOffset();
+            for (QTextBlock b = firstVisibleBlock(); b.isValid(); b = b.next()) {
+                if (blockBoundingGeometry(b).translated(offset).top() > height)
+                    break;
+                m_Storage->colourBlock(b);
+            }
         }
+        // Paragraphs laid out here for the first time took their rows: the
+        // scroll bar counts them.
+        if (document()->lineCount() != lines)
+            emit layout->documentSizeChanged(layout->documentSize());
     }
     CYRTextViewForNote::paintEvent(event);
     if (m_Storage->drawsCutCharacters())

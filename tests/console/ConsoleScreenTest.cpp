@@ -66,6 +66,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -203,6 +204,69 @@ TEST(ConsoleScrollback, ScrollingToTheEndShowsTheEndOfWrappedOutput)
         QCoreApplication::processEvents();
         view.scrollToEnd();
         EXPECT_TRUE(endShown()) << chunk;
+    }
+}
+
+// Output joined into paragraphs takes its true rows only when they are laid
+// out, and painting lays out the paragraphs it shows: a view that shows the
+// end keeps it shown as painting adds rows, with no further output coming to
+// scroll it.
+TEST(ConsoleScrollback, TheEndStaysShownWhilePaintingLaysOutItsRows)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(200, 300);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CUITextViewHighlighting* tv = view.getTextView();
+    QScrollBar* bar = tv->verticalScrollBar();
+    auto endShown = [&] {
+        QTextCursor end(tv->document());
+        end.movePosition(QTextCursor::End);
+        return tv->viewport()->rect().contains(tv->cursorRect(end).center());
+    };
+    // Output comes in slices, each followed by a turn of the event loop;
+    // each look paints first, as the screen would.
+    for (int slice = 0; slice < 8; ++slice) {
+        QString text;
+        for (int i = 0; i < 130; ++i)
+            text += QString::number(slice * 130 + i).rightJustified(1000, QLatin1Char('.')) + QLatin1Char('\n');
+        view.appendOutput(text);
+        view.scrollToEndSoon();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            tv->viewport()->repaint();
+            return endShown();
+        })) << "slice " << slice << ": " << bar->value() << " of " << bar->maximum();
+        // The scroll bar counts every row laid out, also those the colours
+        // of the paint laid out.
+        EXPECT_EQ(bar->maximum() + bar->pageStep(), tv->document()->lineCount()) << "slice " << slice;
+    }
+
+    // A reader who scrolls back is left there.
+    bar->setSliderPosition(bar->maximum() / 2);
+    const int place = bar->value();
+    tv->viewport()->repaint();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->value(), place);
+}
+
+// The paint lays out the paragraphs it colours: the scroll bar counts the
+// rows they take.
+TEST(ConsoleScrollback, TheScrollBarCountsTheRowsThePaintLaysOut)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(200, 2400);
+    view.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+    CUITextViewHighlighting* tv = view.getTextView();
+    QScrollBar* bar = tv->verticalScrollBar();
+    QString text;
+    for (int i = 0; i < 3000; ++i)
+        text += QString::number(i).rightJustified(60, QLatin1Char('.')) + QLatin1Char('\n');
+    view.appendOutput(text);
+    for (const int place : {bar->maximum() / 2, bar->maximum() / 4}) {
+        bar->setSliderPosition(place);
+        tv->viewport()->repaint();
+        EXPECT_EQ(bar->maximum() + bar->pageStep(), tv->document()->lineCount()) << place;
     }
 }
 
