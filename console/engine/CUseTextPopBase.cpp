@@ -198,6 +198,7 @@ void CUseTextPopBase::clearAllData()
     MainThread::cancelDelayed(this, QStringLiteral("doForPrintChat"));
     m_CopyShowStrScheduled = false;
     m_CopyShowStr.clear();
+    m_CopyShowStrChunkLines.clear();
     m_CopyShowStrOffset = 0;
     m_CopyShowStrUnits = 0;
     m_CopyShowStrLines = 0;
@@ -308,6 +309,7 @@ QString CUseTextPopBase::takePendingSlice()
             }
         }
         // The line that fills the slice's lines ends it.
+        const qint64 linesBefore = sliceLines;
         for (qsizetype i = 0; i < n; ++i) {
             if (rest.at(i) == QLatin1Char('\n') && ++sliceLines == kSliceLines) {
                 n = i + 1;
@@ -321,9 +323,11 @@ QString CUseTextPopBase::takePendingSlice()
             slice += rest.left(n);
         if (wholeRest) {
             m_CopyShowStr.removeFirst();
+            m_CopyShowStrChunkLines.removeFirst();
             m_CopyShowStrOffset = 0;
         } else {
             m_CopyShowStrOffset += n;
+            m_CopyShowStrChunkLines.first() -= sliceLines - linesBefore;
         }
         if (!wholeRest || sliceLines >= kSliceLines
             || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
@@ -347,15 +351,16 @@ void CUseTextPopBase::passOverDroppedOutput()
     qint64 passed = 0;
     bool any = false;
     while (m_CopyShowStr.size() > 1) {
-        const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
-        const qint64 lines = countNewlines(first);
-        if (m_CopyShowStrLines - lines <= keepLines && m_CopyShowStrUnits - first.size() <= keepUnits)
+        const qsizetype units = m_CopyShowStr.first().size() - m_CopyShowStrOffset;
+        const qint64 lines = m_CopyShowStrChunkLines.first();
+        if (m_CopyShowStrLines - lines <= keepLines && m_CopyShowStrUnits - units <= keepUnits)
             break;
         m_CopyShowStrLines -= lines;
-        m_CopyShowStrUnits -= first.size();
+        m_CopyShowStrUnits -= units;
         passed += lines;
         any = true;
         m_CopyShowStr.removeFirst();
+        m_CopyShowStrChunkLines.removeFirst();
         m_CopyShowStrOffset = 0;
     }
     if (!any)
@@ -366,6 +371,7 @@ void CUseTextPopBase::passOverDroppedOutput()
         m_CopyShowStrOffset += newline + 1;
         m_CopyShowStrUnits -= newline + 1;
         m_CopyShowStrLines -= 1;
+        m_CopyShowStrChunkLines.first() -= 1;
         passed += 1;
     }
     m_PassedOverLines += passed;
@@ -414,11 +420,17 @@ void CUseTextPopBase::showPendingOutput(bool all)
 
 void CUseTextPopBase::printStrOnMainThread(const QString& text)
 {
+    printStrOnMainThread(text, countNewlines(text));
+}
+
+void CUseTextPopBase::printStrOnMainThread(const QString& text, qint64 lines)
+{
     if (text.isEmpty())
         return;
     m_CopyShowStr.append(text);
+    m_CopyShowStrChunkLines.append(lines);
     m_CopyShowStrUnits += text.size();
-    m_CopyShowStrLines += countNewlines(text);
+    m_CopyShowStrLines += lines;
     if (m_CopyShowStrScheduled)
         return; // a show is coming; it takes this text too
     const double t = now();
@@ -439,14 +451,15 @@ void CUseTextPopBase::printChar(const QByteArray& utf8)
     // The bridge hands over whole characters; stray bytes become U+FFFD.
     const QString text = QString::fromUtf8(utf8);
     const qint64 units = text.size();
+    const qint64 lines = countNewlines(text);
     QPointer<CUseTextPopBase> self(this);
-    auto show = [self, caller, units](const QString& text) {
+    auto show = [self, caller, units, lines](const QString& text) {
         if (!self)
             return;
         self->m_PrintAhead.fetch_sub(units, std::memory_order_relaxed);
         // Output of a run that was stopped meanwhile is dropped.
         if (!self->isStopFor(caller))
-            self->printStrOnMainThread(text);
+            self->printStrOnMainThread(text, lines);
     };
     // The run goes on while the main thread has at most kPrintAheadUnits
     // still to take; past that it waits until all is taken.

@@ -63,6 +63,8 @@ public:
     void doForPrintChat();
     void showPendingOutput(bool all);
     void printStrOnMainThread(const QString& text);
+    // The same with the text's newlines counted already (by the run's thread).
+    void printStrOnMainThread(const QString& text, qint64 lines);
     void printChar(const QByteArray& utf8);
     // Script thread: a picture the run sent, shown after the output before it.
     // The image may be smaller than the picture's own size.
@@ -151,6 +153,7 @@ protected:
     bool m_EnterCharStartOrEnd = false;
     qint64 m_EnterStartCopyTextLeng = 0;
     QStringList m_CopyShowStr; // output not shown yet, in chunks
+    QList<qint64> m_CopyShowStrChunkLines; // newlines of each chunk not shown yet
     qsizetype m_CopyShowStrOffset = 0; // units of the first chunk already shown
     qint64 m_CopyShowStrUnits = 0;     // pending units and lines (newlines)
     qint64 m_CopyShowStrLines = 0;
