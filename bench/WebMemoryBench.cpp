@@ -197,10 +197,6 @@ int main(int argc, char** argv)
     for (size_t i = 0; i < ones.size(); ++i)
         std::printf(" %.0f/%.0f", ones[i].rssMiB, fives[i].rssMiB);
     std::printf("\n");
-    std::printf("\n  round by round, resident MiB (one tab / five tabs):");
-    for (size_t i = 0; i < ones.size(); ++i)
-        std::printf(" %.0f/%.0f", ones[i].rssMiB, fives[i].rssMiB);
-    std::printf("\n");
     std::printf("\n  five tabs over the app at rest      %+7.1f MiB resident, ratio %.2f\n",
                 five.rssMiB - resting.rssMiB, five.rssMiB / resting.rssMiB);
     std::printf("  budget 600 MB resident (572.2 MiB)  worst round used %.0f%%: %s\n", 100 * fiveWorst.rssMiB / 572.2,

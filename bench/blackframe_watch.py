@@ -16,14 +16,13 @@ defaults close the first-run help and tap the Web tab of the device.
 """
 import argparse
 import os
-import signal
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import descendants, grab, start_xvfb, window_rect, xdotool  # noqa: E402
+from xwindow import descendants, grab, start_xvfb, stop_group, window_rect, xdotool  # noqa: E402
 
 
 def black_share(pixels, step=7):
@@ -98,14 +97,7 @@ def one_run(x, display, app, device, prep, opening, every, watch, share, home, s
                 save_ppm(os.path.join(shot, "end-%s.ppm" % device), *g)
         return frames, black, longest
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-        except ProcessLookupError:
-            pass
+        stop_group(proc)
 
 
 def main():

@@ -17,7 +17,6 @@ usage: bench/fileopen_window.py [--build build] [--rounds 5] [--devices pad,phon
 import argparse
 import os
 import platform
-import signal
 import statistics
 import subprocess
 import sys
@@ -25,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, report, start_xvfb, stop_group  # noqa: E402
 
 FILE_BYTES = 1300 * 1024
 FILE_NAME = "shapes.py"
@@ -118,14 +117,7 @@ def idle_round(x, path, env):
             time.sleep(0.002)
         raise RuntimeError("IDLE showed no window within %.0f s" % TIMEOUT)
     finally:
-        try:
-            os.killpg(proc.pid, signal.SIGTERM)
-            proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(proc.pid, signal.SIGKILL)
-            proc.wait()
-        except ProcessLookupError:
-            pass
+        stop_group(proc)
 
 
 def cells(values, fmt):
@@ -230,14 +222,8 @@ def main():
         "",
         "- goals: coloured <= %.2f s after the transition, longest freeze <= %.0f ms: %s"
         % (GOAL_AFTER_TRANSITION_S, GOAL_FREEZE_MS, "met" if not verdict else "missed: " + "; ".join(verdict)),
-        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),
     ]
-    out = "\n".join(lines) + "\n"
-    print(out)
-    if args.out:
-        with open(args.out, "w") as f:
-            f.write(out)
-    return 0
+    return report(lines, args.out)
 
 
 if __name__ == "__main__":

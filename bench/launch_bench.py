@@ -24,7 +24,6 @@ usage: bench/launch_bench.py [--build build] [--before OTHER_BUILD] [--runs 7] [
 import argparse
 import os
 import platform
-import signal
 import statistics
 import subprocess
 import sys
@@ -32,7 +31,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, descendants, start_xvfb, xdotool  # noqa: E402
+from xwindow import App, descendants, report, start_xvfb, stop_group, xdotool  # noqa: E402
 
 GOAL_SECONDS = 0.25
 GOAL_RATIO = 0.6
@@ -85,17 +84,6 @@ def type_until(display, shown, retype, timeout=30.0):
             return time.perf_counter()
         time.sleep(0.002)
     raise RuntimeError("the typed key was not shown within %.0f s" % timeout)
-
-
-def stop(proc):
-    try:
-        os.killpg(proc.pid, signal.SIGTERM)
-        proc.wait(timeout=10)
-    except subprocess.TimeoutExpired:
-        os.killpg(proc.pid, signal.SIGKILL)
-        proc.wait()
-    except ProcessLookupError:
-        pass
 
 
 def launch_app(x, display, build, home, device, rest, retype):
@@ -166,7 +154,7 @@ def launch_idle(x, display, env, sender, rest, retype, timeout=30.0):
         time.sleep(rest)
         rss, pss = memory_kb(proc.pid)
     finally:
-        stop(proc)
+        stop_group(proc)
     return window, usable, rss / 1024.0, pss / 1024.0, cpu, cpu_usable
 
 
@@ -293,14 +281,8 @@ def main():
                                                 statistics.median(cpu_u_ratios), max(cpu_u_ratios)),
         "- memory at rest: RSS median %.0f MB, worst %.0f MB (goal: <= %d MB); IDLE %.0f MB"
         % (statistics.median(col("app", 2)), max(col("app", 2)), GOAL_RSS_MB, statistics.median(col("idle", 2))),
-        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),
     ]
-    text = "\n".join(lines) + "\n"
-    print(text)
-    if args.out:
-        with open(args.out, "w") as f:
-            f.write(text)
-    return 0
+    return report(lines, args.out)
 
 
 if __name__ == "__main__":

@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import ClipboardProbe, start_xvfb  # noqa: E402
+from xwindow import ClipboardProbe, report, start_xvfb  # noqa: E402
 
 STEPS = ["open", "colour", "scroll", "type"]
 GOAL_OPEN_S = 1.0
@@ -180,14 +180,8 @@ def main():
         "",
         "- goals (tarnvel): open within %.1f s; the longest stall of colour, scroll and type at most %.0f ms: %s"
         % (GOAL_OPEN_S, GOAL_STALL_MS, "met" if not verdict else "missed: " + "; ".join(verdict)),
-        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),
     ]
-    text = "\n".join(lines) + "\n"
-    print(text)
-    if args.out:
-        with open(args.out, "w") as f:
-            f.write(text)
-    return 0
+    return report(lines, args.out)
 
 
 if __name__ == "__main__":

@@ -133,6 +133,32 @@ def descendants(pid):
     return out
 
 
+def stop_group(proc):
+    """Ends a process started in a group of its own, and its group."""
+    import signal
+    try:
+        os.killpg(proc.pid, signal.SIGTERM)
+        proc.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    except ProcessLookupError:
+        pass
+
+
+def report(lines, out=None):
+    """Ends a benchmark's lines with the machine's load, prints them and
+    writes them to out when given."""
+    lines = list(lines) + ["- machine load (1, 5, 15 min) at the end: %s"
+                           % " ".join("%.1f" % v for v in os.getloadavg())]
+    text = "\n".join(lines) + "\n"
+    print(text)
+    if out:
+        with open(out, "w") as f:
+            f.write(text)
+    return 0
+
+
 def start_xvfb():
     """A private X server and a connection to it (a few tries: another
     server may take the same display number at the same moment)."""
@@ -328,13 +354,5 @@ class App:
         xdotool(self.display, *words)
 
     def close(self):
-        import signal
-        try:
-            os.killpg(self.proc.pid, signal.SIGTERM)
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            os.killpg(self.proc.pid, signal.SIGKILL)
-            self.proc.wait()
-        except ProcessLookupError:
-            pass
+        stop_group(self.proc)
         self.server.close()
