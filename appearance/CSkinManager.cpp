@@ -756,6 +756,13 @@ QColor CSkinManager::fieldEdgeColor()
                                              kControlContrast);
 }
 
+QColor CSkinManager::rowArrowColor()
+{
+    const CSkinManager* skin = getSkinManager();
+    return platform::ColorContrast::readable(skin->m_TextNoMoreImportColor, {skin->m_BackColor, skin->m_BarBackColor},
+                                             kControlContrast);
+}
+
 void CSkinManager::changeSearchBar(platform::SearchBar* bar)
 {
     if (!bar)

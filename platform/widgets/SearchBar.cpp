@@ -5,6 +5,8 @@
 #include <QEvent>
 #include <QLineEdit>
 
+#include <utility>
+
 namespace platform {
 
 SearchBar::SearchBar(QWidget* parent) : QWidget(parent)
@@ -62,8 +64,6 @@ void SearchBar::setShowsCancelButton(bool on, bool)
 
 void SearchBar::setFieldBorderColor(const QColor& color)
 {
-    // A new style sheet resets the palette: the text colours set are kept.
-    const QPalette kept = m_Field->palette();
     const QColor tint = fieldColor();
     m_Field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); border: %5;"
                                           " border-radius: 9px; padding: 4px 10px; }")
@@ -73,24 +73,36 @@ void SearchBar::setFieldBorderColor(const QColor& color)
                                .arg(tint.alpha())
                                .arg(color.isValid() ? QStringLiteral("1px solid ") + color.name()
                                                     : QStringLiteral("none")));
-    QPalette pal = m_Field->palette();
-    pal.setColor(QPalette::Text, kept.color(QPalette::Text));
-    pal.setColor(QPalette::PlaceholderText, kept.color(QPalette::PlaceholderText));
-    m_Field->setPalette(pal);
+    keepColours();
 }
 
 void SearchBar::setTextColor(const QColor& color)
 {
-    QPalette pal = m_Field->palette();
-    pal.setColor(QPalette::Text, color);
-    m_Field->setPalette(pal);
+    m_TextColor = color;
+    keepColours();
 }
 
 void SearchBar::setPlaceholderColor(const QColor& color)
 {
+    m_PlaceholderColor = color;
+    keepColours();
+}
+
+void SearchBar::keepColours()
+{
+    // A style sheet polishes the field again when it is set and when the
+    // field is first shown, each time with a palette of its own.
     QPalette pal = m_Field->palette();
-    pal.setColor(QPalette::PlaceholderText, color);
-    m_Field->setPalette(pal);
+    bool changed = false;
+    for (const auto& [role, colour] : {std::pair{QPalette::Text, m_TextColor},
+                                       std::pair{QPalette::PlaceholderText, m_PlaceholderColor}}) {
+        if (colour.isValid() && pal.color(role) != colour) {
+            pal.setColor(role, colour);
+            changed = true;
+        }
+    }
+    if (changed)
+        m_Field->setPalette(pal);
 }
 
 void SearchBar::setTintColor(const QColor& color)
@@ -108,6 +120,8 @@ bool SearchBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_Field && event->type() == QEvent::FocusIn)
         Q_EMIT textDidBeginEditing();
+    if (watched == m_Field && event->type() == QEvent::PaletteChange)
+        keepColours();
     return QWidget::eventFilter(watched, event);
 }
 

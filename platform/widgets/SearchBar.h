@@ -48,8 +48,13 @@ protected:
 
 private:
     void relayout();
+    // Puts the given text colours back where a style sheet's polish reset
+    // the field's palette.
+    void keepColours();
 
     QLineEdit* m_Field = nullptr;
+    QColor m_TextColor;
+    QColor m_PlaceholderColor;
     Button* m_Cancel = nullptr;
     bool m_ShowsCancel = false;
 };
