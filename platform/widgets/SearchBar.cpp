@@ -1,11 +1,10 @@
 #include "platform/widgets/SearchBar.h"
 
 #include "platform/widgets/Button.h"
+#include "platform/widgets/FieldColours.h"
 
 #include <QEvent>
 #include <QLineEdit>
-
-#include <utility>
 
 namespace platform {
 
@@ -73,36 +72,18 @@ void SearchBar::setFieldBorderColor(const QColor& color)
                                .arg(tint.alpha())
                                .arg(color.isValid() ? QStringLiteral("1px solid ") + color.name()
                                                     : QStringLiteral("none")));
-    keepColours();
 }
 
 void SearchBar::setTextColor(const QColor& color)
 {
     m_TextColor = color;
-    keepColours();
+    FieldColours::keep(m_Field, m_TextColor, m_PlaceholderColor);
 }
 
 void SearchBar::setPlaceholderColor(const QColor& color)
 {
     m_PlaceholderColor = color;
-    keepColours();
-}
-
-void SearchBar::keepColours()
-{
-    // A style sheet polishes the field again when it is set and when the
-    // field is first shown, each time with a palette of its own.
-    QPalette pal = m_Field->palette();
-    bool changed = false;
-    for (const auto& [role, colour] : {std::pair{QPalette::Text, m_TextColor},
-                                       std::pair{QPalette::PlaceholderText, m_PlaceholderColor}}) {
-        if (colour.isValid() && pal.color(role) != colour) {
-            pal.setColor(role, colour);
-            changed = true;
-        }
-    }
-    if (changed)
-        m_Field->setPalette(pal);
+    FieldColours::keep(m_Field, m_TextColor, m_PlaceholderColor);
 }
 
 void SearchBar::setTintColor(const QColor& color)
@@ -120,8 +101,6 @@ bool SearchBar::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_Field && event->type() == QEvent::FocusIn)
         Q_EMIT textDidBeginEditing();
-    if (watched == m_Field && event->type() == QEvent::PaletteChange)
-        keepColours();
     return QWidget::eventFilter(watched, event);
 }
 

@@ -48,9 +48,6 @@ protected:
 
 private:
     void relayout();
-    // Puts the given text colours back where a style sheet's polish reset
-    // the field's palette.
-    void keepColours();
 
     QLineEdit* m_Field = nullptr;
     QColor m_TextColor;
