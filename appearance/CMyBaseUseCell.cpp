@@ -23,5 +23,5 @@ void CMyBaseUseCell::checkGeneralOrRemoveAccessoryView()
                                                                        ? platform::ImageRendering::Mode::Template
                                                                        : platform::ImageRendering::Mode::Automatic);
     }
-    accessoryImageTint = CSkinManager::getSkinManager()->textNoMoreImportColor();
+    accessoryImageTint = CSkinManager::rowArrowColor();
 }

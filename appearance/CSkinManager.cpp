@@ -8,6 +8,7 @@
 #include "foundation/engine/CPropertyFile.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/FieldColours.h"
 #include "platform/core/ColorContrast.h"
 #include "platform/core/Device.h"
 #include "platform/core/ImageRendering.h"
@@ -746,6 +747,7 @@ void CSkinManager::changeTextField(QLineEdit* field, int sizeOrType)
     field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
                                         " border-radius: 5px; padding: 0 4px; }")
                              .arg(base.name(), text.name(), edge.name()));
+    platform::FieldColours::keep(field, text, placeholder);
     field->setFont(fontForSizeOrType(sizeOrType, field->font()));
 }
 
@@ -753,6 +755,13 @@ QColor CSkinManager::fieldEdgeColor()
 {
     const CSkinManager* skin = getSkinManager();
     return platform::ColorContrast::readable(skin->m_TextNoImportColor, {skin->m_BackColor, skin->m_BarBackColor},
+                                             kControlContrast);
+}
+
+QColor CSkinManager::rowArrowColor()
+{
+    const CSkinManager* skin = getSkinManager();
+    return platform::ColorContrast::readable(skin->m_TextNoMoreImportColor, {skin->m_BackColor, skin->m_BarBackColor},
                                              kControlContrast);
 }
 

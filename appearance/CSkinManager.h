@@ -178,6 +178,9 @@ public:
     // The frame of a field or text box: it stands out from the background
     // and the bars (3:1).
     static QColor fieldEdgeColor();
+    // The arrow at the end of a row that opens a page: quiet, but it stands
+    // out from the background and the bars (3:1).
+    static QColor rowArrowColor();
     // Text, placeholder and Cancel of a search bar over the background,
     // each readable there.
     static void changeSearchBar(platform::SearchBar* bar);

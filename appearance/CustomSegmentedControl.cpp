@@ -11,13 +11,15 @@ CustomSegmentedControl::CustomSegmentedControl(int segmentCount, const QSize& se
     for (int i = 0; i < segmentCount; ++i) {
         auto* b = new platform::Button(this);
         b->setGeometry(i * segmentsize.width(), 0, segmentsize.width(), segmentsize.height());
-        CSkinManager::changeButtonText(b, 0, 0);
-        b->setBackgroundColor(Qt::transparent);
         const QVariant v = values.value(i);
-        if (v.canConvert<QImage>() && v.typeId() == QMetaType::QImage)
-            b->setImage(v.value<QImage>());
-        else
+        // Pictures are marks drawn in the theme's colour, as on the bars.
+        if (v.canConvert<QImage>() && v.typeId() == QMetaType::QImage) {
+            CSkinManager::changeButtonToNoBorderAndImage_andTempImage(b, v.value<QImage>());
+        } else {
+            CSkinManager::changeButtonText(b, 0, 0);
             b->setTitle(v.toString());
+        }
+        b->setBackgroundColor(Qt::transparent);
         b->setTitleColor(CSkinManager::getSkinManager()->clickTextColor(), platform::Button::Selected);
         b->setShowsTouchWhenHighlighted(true);
         connect(b, &QAbstractButton::pressed, this, [this, b] { touchDownAction(b); });

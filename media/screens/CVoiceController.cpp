@@ -69,7 +69,7 @@ void CVoiceController::loadView()
     auto* content = new QWidget;
     m_ScrollView->setWidget(content);
     m_ScrollView->viewport()->setAutoFillBackground(false);
-    m_ScrollView->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_ScrollView->setStyleSheet(QStringLiteral("QScrollArea, #qt_scrollarea_viewport, #qt_scrollarea_viewport > QWidget { background: transparent; }"));
     auto button = [content](const char* name) {
         auto* b = new platform::Button(content);
         b->setObjectName(QString::fromLatin1(name));

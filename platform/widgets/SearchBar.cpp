@@ -1,6 +1,7 @@
 #include "platform/widgets/SearchBar.h"
 
 #include "platform/widgets/Button.h"
+#include "platform/widgets/FieldColours.h"
 
 #include <QEvent>
 #include <QLineEdit>
@@ -62,8 +63,6 @@ void SearchBar::setShowsCancelButton(bool on, bool)
 
 void SearchBar::setFieldBorderColor(const QColor& color)
 {
-    // A new style sheet resets the palette: the text colours set are kept.
-    const QPalette kept = m_Field->palette();
     const QColor tint = fieldColor();
     m_Field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); border: %5;"
                                           " border-radius: 9px; padding: 4px 10px; }")
@@ -73,24 +72,18 @@ void SearchBar::setFieldBorderColor(const QColor& color)
                                .arg(tint.alpha())
                                .arg(color.isValid() ? QStringLiteral("1px solid ") + color.name()
                                                     : QStringLiteral("none")));
-    QPalette pal = m_Field->palette();
-    pal.setColor(QPalette::Text, kept.color(QPalette::Text));
-    pal.setColor(QPalette::PlaceholderText, kept.color(QPalette::PlaceholderText));
-    m_Field->setPalette(pal);
 }
 
 void SearchBar::setTextColor(const QColor& color)
 {
-    QPalette pal = m_Field->palette();
-    pal.setColor(QPalette::Text, color);
-    m_Field->setPalette(pal);
+    m_TextColor = color;
+    FieldColours::keep(m_Field, m_TextColor, m_PlaceholderColor);
 }
 
 void SearchBar::setPlaceholderColor(const QColor& color)
 {
-    QPalette pal = m_Field->palette();
-    pal.setColor(QPalette::PlaceholderText, color);
-    m_Field->setPalette(pal);
+    m_PlaceholderColor = color;
+    FieldColours::keep(m_Field, m_TextColor, m_PlaceholderColor);
 }
 
 void SearchBar::setTintColor(const QColor& color)

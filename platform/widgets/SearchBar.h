@@ -50,6 +50,8 @@ private:
     void relayout();
 
     QLineEdit* m_Field = nullptr;
+    QColor m_TextColor;
+    QColor m_PlaceholderColor;
     Button* m_Cancel = nullptr;
     bool m_ShowsCancel = false;
 };

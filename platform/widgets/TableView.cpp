@@ -240,7 +240,7 @@ private:
             chevron.moveTo(right - 7, cy - 6.5);
             chevron.lineTo(right, cy);
             chevron.lineTo(right - 7, cy + 6.5);
-            p.setPen(QPen(QColor(196, 196, 199), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+            p.setPen(QPen(QColor(138, 138, 142), 2.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
             p.setBrush(Qt::NoBrush);
             p.drawPath(chevron);
             right -= 20;

@@ -8,6 +8,7 @@
 #include "appearance/CSkinManager.h"
 #include "appearance/UICustomLineLabel.h"
 #include "foundation/engine/CGlobals.h"
+#include "platform/core/ColorContrast.h"
 #include "platform/core/ImageRendering.h"
 #include "tests/support/TestSupport.h"
 
@@ -31,7 +32,7 @@ TEST(MyUseCell, TheSkinsArrowFollowsTheAccessory)
     EXPECT_FALSE(cell.backgroundColor.isValid());
     cell.flushMyCellDo();
     ASSERT_FALSE(cell.accessoryImage.isNull());
-    EXPECT_EQ(cell.accessoryImageTint, CSkinManager::getSkinManager()->textNoMoreImportColor());
+    EXPECT_EQ(cell.accessoryImageTint, CSkinManager::rowArrowColor());
     EXPECT_EQ(cell.textColor, CSkinManager::getSkinManager()->textColor());
 
     // A row that has its arrow keeps it; only the tint is renewed.
@@ -39,7 +40,7 @@ TEST(MyUseCell, TheSkinsArrowFollowsTheAccessory)
     cell.accessoryImageTint = Qt::red;
     cell.flushMyCellDo();
     EXPECT_EQ(cell.accessoryImage.cacheKey(), arrow);
-    EXPECT_EQ(cell.accessoryImageTint, CSkinManager::getSkinManager()->textNoMoreImportColor());
+    EXPECT_EQ(cell.accessoryImageTint, CSkinManager::rowArrowColor());
 
     // A check mark loses the arrow; back to the indicator, a fresh arrow.
     cell.accessory = Accessory::Checkmark;
@@ -48,6 +49,19 @@ TEST(MyUseCell, TheSkinsArrowFollowsTheAccessory)
     cell.accessory = Accessory::DisclosureIndicator;
     cell.flushMyCellDo();
     EXPECT_FALSE(cell.accessoryImage.isNull());
+
+    // The arrow stands out (3:1) on light and dark backgrounds and bars.
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    for (const auto& [back, text] : {std::pair{QColor(Qt::white), QColor(0x22, 0x22, 0x22)},
+                                     std::pair{QColor(0x14, 0x14, 0x14), QColor(0xb4, 0xb8, 0xb8)},
+                                     std::pair{QColor(0x0b, 0x2a, 0x35), QColor(0x9a, 0xa8, 0xae)}}) {
+        skin->changeBackColor(back, false);
+        skin->changeTextColor(text, false);
+        cell.flushMyCellDo();
+        for (const QColor& under : {skin->backColor(), skin->barBackColor()})
+            EXPECT_GE(platform::ColorContrast::ratio(cell.accessoryImageTint, under), 3.0)
+                << back.name().toStdString() << " " << under.name().toStdString();
+    }
 }
 
 // How many pixels of a colour a table row shows near its right end.

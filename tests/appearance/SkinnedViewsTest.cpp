@@ -3,14 +3,19 @@
 #include "appearance/CBackView.h"
 #include "appearance/CExpandSectionView.h"
 #include "appearance/CNoSnowBackView.h"
+#include "appearance/CSkinManager.h"
 #include "appearance/CustomSegmentedControl.h"
 #include "appearance/DTFolderItem.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
+#include "platform/core/ColorContrast.h"
 #include "platform/widgets/Label.h"
 #include "tests/support/TestSupport.h"
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPainter>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -66,6 +71,53 @@ TEST(SegmentedControl, ReportsTheTappedSegmentWithItsTag)
     EXPECT_EQ(control.selectedSegmentIndex(), 1);
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(control.buttons()[i]->isSelected(), i == 1);
+}
+
+// The lightest pixel of a widget as drawn over a dark page.
+QColor lightestOn(QWidget* w, const QRect& area)
+{
+    const QImage shot = w->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QColor best(Qt::black);
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (qGray(shot.pixel(x, y)) > qGray(best.rgb()))
+                best = shot.pixelColor(x, y);
+    return best;
+}
+
+// In a dark theme, a segment's picture (a black mark) and a field's
+// placeholder are drawn in the theme's readable colours, also when the field
+// is shown only after it was skinned.
+TEST(SegmentedControl, PicturesAndFieldsReadInADarkTheme)
+{
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    skin->changeBackColor(QColor(0x14, 0x14, 0x14), false);
+    skin->changeTextColor(QColor(0xb4, 0xb8, 0xb8), false);
+    skin->changeTextEdgeColor(QColor(0x80, 0x80, 0xd0), false);
+    const QColor back = skin->backColor();
+
+    QWidget page;
+    page.resize(300, 120);
+    page.setStyleSheet(QStringLiteral("background: %1;").arg(back.name()));
+    QImage mark(24, 24, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    QPainter(&mark).fillRect(QRect(6, 6, 12, 12), Qt::black);
+    auto* control = new CustomSegmentedControl(2, QSize(40, 30), {QVariant(mark), QVariant(mark)}, nullptr, 1, &page);
+    auto* field = new QLineEdit(&page);
+    field->setGeometry(10, 60, 200, 34);
+    field->setPlaceholderText(QStringLiteral("Search"));
+    CSkinManager::changeTExtFieldToNormal(field);
+    page.show();
+    QApplication::processEvents();
+
+    for (platform::Button* b : control->buttons())
+        EXPECT_GE(platform::ColorContrast::ratio(lightestOn(b, b->rect()), back), 3.0);
+    EXPECT_GE(platform::ColorContrast::ratio(field->palette().color(QPalette::PlaceholderText), back), 4.5);
+    // Right of where the caret blinks.
+    const QColor drawn = lightestOn(field, QRect(12, 8, 50, 18));
+    EXPECT_GE(platform::ColorContrast::ratio(drawn, back), 4.5) << drawn.name().toStdString();
+    skin->changeBackColor(Qt::white, false);
+    skin->changeTextColor(QColor(0x22, 0x22, 0x22), false);
 }
 
 TEST(ExpandSection, AnOpenedHeaderReportsClosedFirst)

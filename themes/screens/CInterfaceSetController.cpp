@@ -84,7 +84,7 @@ void CInterfaceSetController::loadView()
     m_Scroll->setFrameShape(QFrame::NoFrame);
     m_Scroll->setWidgetResizable(false);
     m_Scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_Scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    m_Scroll->setStyleSheet(QStringLiteral("QScrollArea, #qt_scrollarea_viewport, #qt_scrollarea_viewport > QWidget { background: transparent; }"));
     m_ThumbContent = new QWidget;
     m_ThumbContent->setObjectName(QStringLiteral("ThumbContent"));
     m_Scroll->setWidget(m_ThumbContent);
