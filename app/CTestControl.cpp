@@ -159,6 +159,14 @@ bool typedAndDrawn(const QString& text)
     return drawn && editor->toPlainText().contains(text);
 }
 
+// The console's text view, when the console is made.
+CUITextViewHighlighting* consoleTextView()
+{
+    CConsoleController* console = CControllerManager::getConsoleController();
+    CLineNumTextViewForConsole* field = console ? console->m_EnterTextView() : nullptr;
+    return field ? field->getTextView() : nullptr;
+}
+
 } // namespace
 
 CTestControl* CTestControl::startFromEnvironment(QObject* parent)
@@ -230,11 +238,9 @@ QByteArray CTestControl::answer(const QByteArray& line)
     if (command == "consoletail") {
         // The console's last characters (newlines as \n), after "shown " when
         // its end is in view.
-        CConsoleController* console = CControllerManager::getConsoleController();
-        CLineNumTextViewForConsole* field = console ? console->m_EnterTextView() : nullptr;
-        if (!field)
+        CUITextViewHighlighting* view = consoleTextView();
+        if (!view)
             return "no";
-        CUITextViewHighlighting* view = field->getTextView();
         const QString& text = view->syntaxTextStorage()->string();
         QTextCursor end(view->document());
         end.movePosition(QTextCursor::End);
@@ -243,11 +249,9 @@ QByteArray CTestControl::answer(const QByteArray& line)
     }
     if (command == "consolesize") {
         // The console's text area in columns and rows of its font.
-        CConsoleController* console = CControllerManager::getConsoleController();
-        CLineNumTextViewForConsole* field = console ? console->m_EnterTextView() : nullptr;
-        if (!field)
+        CUITextViewHighlighting* view = consoleTextView();
+        if (!view)
             return "no";
-        CUITextViewHighlighting* view = field->getTextView();
         const QFontMetricsF metrics(view->font());
         const double margin = 2 * view->document()->documentMargin();
         return QByteArray::number(int((view->viewport()->width() - margin) / metrics.horizontalAdvance(QLatin1Char('0'))))
