@@ -73,7 +73,7 @@ QImage icon(const QString& kind)
     }
     struct Kind { const char* name; QColor color; const char* text; };
     static const Kind kinds[] = {
-        {"text", QColor(0x4a, 0x90, 0xd9), "TXT"},  {"fwrt", QColor(0x8e, 0x5c, 0xd9), "RTF"},
+        {"text", QColor(0x4a, 0x90, 0xd9), ""},  {"fwrt", QColor(0x8e, 0x5c, 0xd9), "RTF"},
         {"html", QColor(0xe5, 0x6b, 0x2f), "HTML"}, {"pdf", QColor(0xd9, 0x3a, 0x3a), "PDF"},
         {"chm", QColor(0x2f, 0x9e, 0x8f), "CHM"},   {"office", QColor(0x2b, 0x6c, 0xc4), "DOC"},
         {"zip", QColor(0x7a, 0x6a, 0x55), "ZIP"},   {"image", QColor(0x3a, 0xa8, 0x5a), ""},
@@ -86,6 +86,13 @@ QImage icon(const QString& kind)
         page(p, k.color);
         if (*k.text) {
             label(p, k.color, QString::fromLatin1(k.text));
+        } else if (kind == QLatin1String("text")) {
+            // Lines of text, indented as code is: one picture for every
+            // text suffix, the script as much as the note.
+            p.setPen(QPen(k.color, 3, Qt::SolidLine, Qt::RoundCap));
+            const struct { double from, to; } lines[] = {{18, 40}, {24, 46}, {24, 38}, {18, 44}, {24, 42}};
+            for (int i = 0; i < 5; ++i)
+                p.drawLine(QPointF(lines[i].from, 24 + i * 7), QPointF(lines[i].to, 24 + i * 7));
         } else if (kind == QLatin1String("image")) {
             p.setPen(Qt::NoPen);
             p.setBrush(k.color);

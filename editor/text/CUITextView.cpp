@@ -3,6 +3,7 @@
 #include "editor/engine/CCodeSkin.h"
 #include "editor/text/CInputAccessoryDock.h"
 #include "editor/text/CTextViewDelegate.h"
+#include "platform/core/ColorContrast.h"
 #include "platform/core/MainThread.h"
 #include "platform/widgets/MenuController.h"
 
@@ -399,10 +400,21 @@ void CUITextView::updateAutocompleteLabel()
 {
     if (!m_AutoComplateLabel)
         return;
-    // A suggestion, not text: the text colour of the theme, faint; set on
-    // the label itself so that no style of the view makes it look typed.
-    QColor dim = CCodeSkin::current().textColor;
-    dim.setAlphaF(0.38);
+    // A suggestion, not text: the code's text colour, as faint as it
+    // can be while it still reads on the code's background; set on the label
+    // itself so that no style of the view makes it look typed.
+    const QColor back = palette().color(QPalette::Base);
+    const QColor text = palette().color(QPalette::Text);
+    QColor dim;
+    for (int percent = 38;; percent += 2) {
+        QColor faint = text;
+        faint.setAlphaF(qMin(percent, 100) / 100.0);
+        dim = platform::ColorContrast::over(faint, back);
+        if (percent >= 100 || platform::ColorContrast::ratio(dim, back) >= platform::ColorContrast::kText)
+            break;
+    }
+    if (platform::ColorContrast::ratio(dim, back) < platform::ColorContrast::kText)
+        dim = platform::ColorContrast::readable(text, {back});
     const QString style = QStringLiteral("QLabel { color: rgba(%1, %2, %3, %4); background: transparent; }")
                               .arg(dim.red())
                               .arg(dim.green())

@@ -116,6 +116,7 @@ void CBaseGlobals::applyLanguageLocked(int type)
 void CBaseGlobals::setLanguageType(int type, bool andIsSave)
 {
     QMutexLocker l(&m_Lock);
+    m_LanguageChosen = true;
     applyLanguageLocked(type);
     SAVE_IF(andIsSave);
 }
@@ -436,7 +437,8 @@ QVariantMap CBaseGlobals::toPropertyList() const
         if (!v.isNull())
             d.insert(QString::fromLatin1(key), v);
     };
-    d.insert("LanguageType", m_LanguageType);
+    if (m_LanguageChosen)
+        d.insert("LanguageType", m_LanguageType);
     d.insert("textFont", m_TextFontSize);
     putString("textFontName", m_TextFontName.isNull() ? QStringLiteral("") : m_TextFontName);
     d.insert("isShadow", m_IsNeedShadow);
@@ -538,8 +540,10 @@ void CBaseGlobals::load()
             field = val(key).toString();
     };
 
-    if (has("LanguageType"))
+    if (has("LanguageType")) {
+        m_LanguageChosen = true;
         applyLanguageLocked(val("LanguageType").toInt());
+    }
     readInt("textFont", m_TextFontSize);
     if (has("textFontName")) {
         const QString name = val("textFontName").toString();

@@ -162,6 +162,9 @@ private:
     mutable QRecursiveMutex m_Lock;
 
     int m_LanguageType;
+    // Set once the user picked a language (or a stored record holds one); until
+    // then the language follows the system and the record leaves the key out.
+    bool m_LanguageChosen = false;
     int m_TextFontSize;
     QString m_TextFontName;
     bool m_IsNeedShadow = false;

@@ -349,6 +349,9 @@ void CImageSelectController::makeMenuBar()
         QStringLiteral("#m_MenuBarView { background: %1; border: none; }"
                        " #m_MenuBarView > QWidget, QWidget#imageMenuRow { background: transparent; }")
             .arg(CSkinManager::getSkinManager()->barBackColor().name()));
+    // A row wider than the page says so at the side where it goes on.
+    platform::showScrollEdgeHints(m_MenuBar, CSkinManager::getSkinManager()->barBackColor(),
+                                  CSkinManager::getSkinManager()->clickTextColor());
     auto* row = new QWidget;
     row->setObjectName(QStringLiteral("imageMenuRow"));
     row->resize(kImagePageRowWidth, kImagePageRowHeight);

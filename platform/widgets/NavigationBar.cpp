@@ -14,6 +14,8 @@ namespace {
 // On a title view: the size the bar gave it last, and the size it asked for.
 const char* const kNavBarTitleGivenSize = "_navBarGivenSize";
 const char* const kNavBarTitleWantedSize = "_navBarWantedSize";
+// On a title view the bar hid because even its smallest size did not fit.
+const char* const kNavBarTitleNoRoom = "_navBarNoRoom";
 
 } // namespace
 
@@ -216,6 +218,7 @@ void NavigationBar::rebuild()
     for (BarButtonItem* i : top->rightBarButtonItems())
         show(i->widget());
     if (top->titleView()) {
+        top->titleView()->setProperty(kNavBarTitleNoRoom, QVariant());
         show(top->titleView());
         top->titleView()->installEventFilter(this);
     } else {
@@ -292,8 +295,18 @@ void NavigationBar::relayout()
         }
     }
     QWidget* title = top && top->titleView() ? top->titleView() : m_TitleLabel.data();
+    const int avail = qMax(0, right - left);
+    if (title && title->property(kNavBarTitleNoRoom).toBool() && title->minimumWidth() <= avail) {
+        title->setProperty(kNavBarTitleNoRoom, QVariant());
+        title->show();
+    }
+    if (title && !title->isHidden() && title->minimumWidth() > avail) {
+        // A title never lies over a button: one that cannot shrink to the
+        // room between them waits, hidden, for a wider bar.
+        title->setProperty(kNavBarTitleNoRoom, true);
+        title->hide();
+    }
     if (title && !title->isHidden()) {
-        const int avail = qMax(0, right - left);
         QSize s(avail, h);
         if (title != m_TitleLabel) {
             // The size a title view asks for: its own, unless that is only

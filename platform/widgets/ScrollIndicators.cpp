@@ -1,7 +1,11 @@
 #include "platform/widgets/ScrollIndicators.h"
 
 #include <QAbstractScrollArea>
+#include <QEvent>
+#include <QLinearGradient>
+#include <QMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTimer>
@@ -70,7 +74,126 @@ private:
     qreal m_Alpha = 1;
 };
 
+// The sign at one side of a row with more beyond that side.
+class ScrollEdgeHint : public QWidget {
+public:
+    ScrollEdgeHint(QAbstractScrollArea* area, bool atRight) : QWidget(area), m_Area(area), m_AtRight(atRight)
+    {
+        setObjectName(atRight ? QStringLiteral("scrollEdgeHintRight") : QStringLiteral("scrollEdgeHintLeft"));
+        setAttribute(Qt::WA_NoSystemBackground);
+        setCursor(Qt::PointingHandCursor);
+    }
+    static constexpr int kWidth = 28;
+    void setColours(const QColor& back, const QColor& mark)
+    {
+        m_Back = back;
+        m_Mark = mark;
+        update();
+    }
+    void place()
+    {
+        if (!m_Area)
+            return;
+        const QRect vp = m_Area->viewport()->geometry();
+        setGeometry(m_AtRight ? vp.right() + 1 - kWidth : vp.left(), vp.top(), kWidth, vp.height());
+        const QScrollBar* h = m_Area->horizontalScrollBar();
+        const bool more = m_AtRight ? h->value() < h->maximum() : h->value() > h->minimum();
+        setVisible(more);
+        if (more)
+            raise();
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor clear = m_Back;
+        clear.setAlpha(0);
+        QLinearGradient fade(m_AtRight ? QPointF(0, 0) : QPointF(width(), 0),
+                             m_AtRight ? QPointF(width() * 0.6, 0) : QPointF(width() * 0.4, 0));
+        fade.setColorAt(0, clear);
+        fade.setColorAt(1, m_Back);
+        p.fillRect(rect(), fade);
+        // An arrow pointing to where the rest of the row lies.
+        const qreal cx = m_AtRight ? width() - 10 : 10;
+        const qreal cy = height() / 2.0;
+        const qreal dx = m_AtRight ? 3.5 : -3.5;
+        QPainterPath arrow;
+        arrow.moveTo(cx - dx, cy - 7);
+        arrow.lineTo(cx + dx, cy);
+        arrow.lineTo(cx - dx, cy + 7);
+        p.setPen(QPen(m_Mark, 2.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPath(arrow);
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (!m_Area || !rect().contains(event->position().toPoint()))
+            return;
+        QScrollBar* h = m_Area->horizontalScrollBar();
+        const int step = qMax(1, m_Area->viewport()->width() - 2 * kWidth);
+        h->setValue(h->value() + (m_AtRight ? step : -step));
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    QPointer<QAbstractScrollArea> m_Area;
+    bool m_AtRight;
+    QColor m_Back;
+    QColor m_Mark;
+};
+
+// Places the signs again whenever the row or its content changes.
+class ScrollEdgeHints : public QObject {
+public:
+    explicit ScrollEdgeHints(QAbstractScrollArea* area)
+        : QObject(area), m_Area(area), m_Left(new ScrollEdgeHint(area, false)), m_Right(new ScrollEdgeHint(area, true))
+    {
+        setObjectName(QStringLiteral("scrollEdgeHints"));
+        area->installEventFilter(this);
+        QScrollBar* h = area->horizontalScrollBar();
+        connect(h, &QScrollBar::valueChanged, this, &ScrollEdgeHints::place);
+        connect(h, &QScrollBar::rangeChanged, this, &ScrollEdgeHints::place);
+        place();
+    }
+    void setColours(const QColor& back, const QColor& mark)
+    {
+        m_Left->setColours(back, mark);
+        m_Right->setColours(back, mark);
+    }
+    void place()
+    {
+        m_Left->place();
+        m_Right->place();
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_Area && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+            place();
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QPointer<QAbstractScrollArea> m_Area;
+    ScrollEdgeHint* m_Left;
+    ScrollEdgeHint* m_Right;
+};
+
 } // namespace
+
+void showScrollEdgeHints(QAbstractScrollArea* area, const QColor& back, const QColor& mark)
+{
+    if (!area)
+        return;
+    auto* hints = static_cast<ScrollEdgeHints*>(
+        area->findChild<QObject*>(QStringLiteral("scrollEdgeHints"), Qt::FindDirectChildrenOnly));
+    if (!hints)
+        hints = new ScrollEdgeHints(area);
+    hints->setColours(back, mark);
+    hints->place();
+}
 
 void flashScrollIndicators(QAbstractScrollArea* area)
 {

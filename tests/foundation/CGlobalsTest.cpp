@@ -1,4 +1,5 @@
 #include "foundation/engine/CGlobals.h"
+#include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CLockKeyHash.h"
 #include "foundation/engine/CNoSaveGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
@@ -102,16 +103,53 @@ TEST_F(CGlobalsTest, FreshRecordWritesEveryKeyWithExactTypesAndDefaults)
     };
     for (const auto& [key, value] : expected)
         EXPECT_EQ(m.value(key), QString(value)) << key;
-    for (const char* key : {"LanguageType", "textFontName", "enurl", "cnurl", "ReviewUrl", "appGetUrlHttp",
+    for (const char* key : {"textFontName", "enurl", "cnurl", "ReviewUrl", "appGetUrlHttp",
                             "appGetUrlItmsApps"})
         EXPECT_TRUE(m.contains(key)) << key;
     EXPECT_TRUE(m.value("cnurl").endsWith("/python3/python3-tutorial.html'"));
-    // A nil field is an absent key.
+    // A nil field is an absent key; so is a language nobody picked.
+    EXPECT_FALSE(m.contains("LanguageType"));
     EXPECT_FALSE(m.contains("useVoiceName"));
     EXPECT_FALSE(m.contains("tabBarNames"));
     EXPECT_EQ(g->getAllUseTabbar(), CBaseGlobals::defaultTabbarNames());
     EXPECT_EQ(g->getUseVoiceName(), QStringLiteral("tips.aif"));
     EXPECT_TRUE(g->getPassword().isNull());
+}
+
+TEST_F(CGlobalsTest, LanguageFollowsTheSystemUntilTheUserPicksOne)
+{
+    const QStringList saved = platform::Device::preferredLanguages();
+    const auto startWith = [](const char* tag) {
+        platform::Device::setPreferredLanguages({QString::fromLatin1(tag)});
+        CGlobals::resetForTesting();
+        return CGlobals::getGlobals();
+    };
+    // Saves of other settings leave the language to the system.
+    CGlobals* g = startWith("en-US");
+    EXPECT_EQ(g->languageType(), 2);
+    g->setConsoleType(3);
+    g->save();
+    g = startWith("zh-Hans-CN");
+    EXPECT_EQ(g->languageType(), 1);
+    EXPECT_EQ(g->getConsoleType(), 3);
+    g->save();
+    EXPECT_FALSE(pythonView().contains("LanguageType"));
+    g = startWith("en-GB");
+    EXPECT_EQ(g->languageType(), 2);
+
+    // A pick is stored and outlives a change of the system's language.
+    g->setLanguageType(1, true);
+    EXPECT_EQ(pythonView().value("LanguageType"), QStringLiteral("int:1"));
+    g = startWith("en-GB");
+    EXPECT_EQ(g->languageType(), 1);
+    EXPECT_EQ(CLanguageManager::getGlobalValueByKey(QStringLiteral("sure")), QStringLiteral("确定"));
+    g->setConsoleType(2);
+    g->save();
+    EXPECT_EQ(pythonView().value("LanguageType"), QStringLiteral("int:1"));
+
+    platform::Device::setPreferredLanguages(saved);
+    CGlobals::resetForTesting();
+    CLanguageManager::setGlobalLanguageType(2);
 }
 
 TEST_F(CGlobalsTest, PhoneDefaultsToSmallerFont)

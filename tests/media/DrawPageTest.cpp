@@ -1,3 +1,4 @@
+#include "appearance/HSCButton.h"
 // The drawing page: strokes of each tool in the composed picture, the undo
 // and redo history over the picture, the panels, the two size modes and the
 // result handed back.
@@ -297,6 +298,30 @@ TEST(DrawPage, LeavingUnsavedStrokesAsksOnceWhetherToKeepThem)
                       solidPicture(QSize(300, 300), Qt::white));
         }
     }
+}
+
+// The question dims all of the page under it, the floating button too.
+TEST(DrawPage, TheQuestionOnLeavingDimsTheFloatingButton)
+{
+    DrawPageScreen s(solidPicture(QSize(300, 300), Qt::white), ACEViewController::FitMode);
+    HSCButton* floating = HSCButton::getHscButtonOnly();
+    ASSERT_TRUE(floating && floating->isVisible() && s.page->view()->isAncestorOf(floating));
+    s.canvas->setLineColor(Qt::black);
+    dragOn(s.canvas, {10, 10}, {100, 10});
+    s.page->gotoBack();
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_TRUE(alert);
+    QApplication::processEvents();
+    QWidget* window = s.page->view()->window();
+    const QPoint centre = floating->mapTo(window, floating->rect().center());
+    QWidget* top = window->childAt(centre);
+    EXPECT_TRUE(top && (top == alert->view() || alert->view()->isAncestorOf(top)))
+        << (top ? top->metaObject()->className() : "nothing") << " lies on top";
+    const QColor seen = window->grab().toImage().pixelColor(centre);
+    const QColor shown = floating->grab().toImage().pixelColor(floating->rect().center());
+    EXPECT_LT(seen.lightness(), shown.lightness()) << "the floating button is not dimmed";
+    alert->pressAction(alert->indexOfAction(testsupport::text("dontSave")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return !s.screen.root->presentedViewController(); }));
 }
 
 TEST(DrawPage, PanelsShowOneAtATime)

@@ -612,6 +612,24 @@ TEST_F(ImagePage, ToolRowScrollsOnAPhoneFitsAPadAndThePagesLookRight)
             EXPECT_EQ(row->widget()->width() > row->viewport()->width(), row->horizontalScrollBar()->maximum() > 0);
             EXPECT_EQ(platform::scrollIndicatorFlashes(row), row->horizontalScrollBar()->maximum() > 0 ? 1 : 0)
                 << "a scrolling row says so when the page comes on screen";
+            // A sign stands at each side the row goes on past, and only there.
+            auto* towardsEnd = row->findChild<QWidget*>(QStringLiteral("scrollEdgeHintRight"));
+            auto* towardsStart = row->findChild<QWidget*>(QStringLiteral("scrollEdgeHintLeft"));
+            ASSERT_TRUE(towardsEnd && towardsStart);
+            QScrollBar* across = row->horizontalScrollBar();
+            EXPECT_FALSE(towardsStart->isVisible()) << name.toStdString();
+            EXPECT_EQ(towardsEnd->isVisible(), across->maximum() > 0) << name.toStdString();
+            if (towardsEnd->isVisible()) {
+                EXPECT_EQ(towardsEnd->geometry().right(), row->viewport()->geometry().right());
+                // Clicking the sign brings on the rest of the row.
+                QTest::mouseClick(towardsEnd, Qt::LeftButton);
+                EXPECT_GT(across->value(), 0);
+                EXPECT_TRUE(towardsStart->isVisible());
+                across->setValue(across->maximum());
+                EXPECT_FALSE(towardsEnd->isVisible());
+                EXPECT_TRUE(towardsStart->isVisible());
+                across->setValue(0);
+            }
             if (idiom == platform::Device::Idiom::Phone) {
                 // The mouse wheel scrolls the row sideways.
                 EXPECT_GT(row->horizontalScrollBar()->maximum(), 0);

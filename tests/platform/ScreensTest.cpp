@@ -732,6 +732,27 @@ TEST(NavigationBarTest, ATitleViewNarrowsWithTheBarAndGrowsBack)
     EXPECT_TRUE(clear());
     bar.resize(600, NavigationBar::kHeight);
     EXPECT_EQ(title->width(), 190);
+
+    // With buttons on both sides, a title that cannot shrink to the room
+    // between them stays off them, and comes back in a wider bar.
+    auto* other = new QWidget;
+    other->setFixedSize(100, 30);
+    auto* otherItem = new BarButtonItem(item);
+    otherItem->setCustomView(other);
+    item->setRightBarButtonItem(otherItem);
+    title->setMinimumWidth(60);
+    bar.setItems({item});
+    const auto clearOfBoth = [&] {
+        return title->isHidden()
+            || (!title->geometry().intersects(side->geometry()) && !title->geometry().intersects(other->geometry()));
+    };
+    for (int width : {400, 300, 290, 240, 180, 600}) {
+        bar.resize(width, NavigationBar::kHeight);
+        const int room = width - 2 * NavigationBar::kMargin - 2 * (100 + NavigationBar::kItemGap);
+        EXPECT_TRUE(clearOfBoth()) << width;
+        EXPECT_EQ(title->isHidden(), room < 60) << width;
+    }
+    EXPECT_EQ(title->width(), 190);
 }
 
 TEST(LabelTest, ShowsMarkupAsPlainText)

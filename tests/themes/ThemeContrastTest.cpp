@@ -7,6 +7,7 @@
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CLineNumTextViewForTheme.h"
+#include "editor/text/CUITextView.h"
 #include "editor/screens/CProgramTab.h"
 #include "editor/text/CYRTextStorage.h"
 #include "editor/text/CYRTextView.h"
@@ -307,6 +308,11 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
         ASSERT_TRUE(theme);
         ASSERT_TRUE(CThemePageSupport::applyTheme(theme->oneThemeData.get()));
         CThemePageSupport::broadcastNewTheme();
+        // A completion hint after the caret, as typing "pri" shows it.
+        CUITextView* code = editor->tabs().first()->lineNumTextView()->getTextView();
+        code->setSelectedRange(code->toPlainText().size(), 0);
+        code->setAutocompleteString(QStringLiteral("nt"));
+        code->showAutocompleteString();
         for (int tab = 0; tab < main->viewControllers().size(); ++tab) {
             main->setSelectedIndex(tab);
             QApplication::processEvents();
