@@ -105,6 +105,11 @@ void Application::mapLargeAllocations()
     // and frees the same few hundred KiB again and again (a compressor per
     // zip entry) reuses its pages instead of faulting in zeroed ones each time.
     mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+    // Small freed blocks are merged as they are freed, not kept apart until
+    // a later free or large allocation merges every one of them at once: the
+    // rows of a search, freed a few thousand a turn, would otherwise come
+    // back as one stop of a tenth of a second for a million of them.
+    mallopt(M_MXFAST, 0);
 #endif
 }
 

@@ -55,7 +55,7 @@ public:
     // of their own, so growing one (a long document's text) moves its pages
     // instead of copying them, and freeing one gives its memory back at once.
     // Smaller freed blocks are kept for reuse until 2 MiB lie free at the top
-    // of a heap.
+    // of a heap; small ones are merged as they are freed.
     static void mapLargeAllocations();
     // After the QApplication exists: the touch look of scrolling views
     // (thin bars over the content, shown while it moves, no arrows).

@@ -41,6 +41,41 @@ QRectF tableCellImageRect(const TableViewCell& cell, const QRect& r)
     const qreal x = r.left() + 15 + cell.indentationLevel * cell.indentationWidth;
     return QRectF(x, r.top() + (r.height() - s.height()) / 2, s.width(), s.height());
 }
+
+// Holds the view of a header or footer in its entry, so that a reload can
+// put a new view there without the list view laying out every row again
+// (as setting a view on an entry does).
+class EntryViewHolder : public QWidget {
+public:
+    explicit EntryViewHolder(QWidget* view) { setView(view); }
+
+    void setView(QWidget* view)
+    {
+        if (view == m_View)
+            return;
+        // The view it replaces goes, as the list view lets go of one.
+        if (m_View) {
+            m_View->hide();
+            m_View->deleteLater();
+        }
+        m_View = view;
+        if (view) {
+            view->setParent(this);
+            view->setGeometry(rect());
+            view->show();
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent*) override
+    {
+        if (m_View)
+            m_View->setGeometry(rect());
+    }
+
+private:
+    QPointer<QWidget> m_View;
+};
 } // namespace
 
 // Flat list of the table's entries: optional table header, then per section
@@ -50,6 +85,12 @@ public:
     explicit Model(TableView* table) : QAbstractListModel(table), m_Table(table) {}
 
     int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_Entries.size()); }
+    // The list view asks this of every entry as it lays them out.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
+    {
+        return row >= 0 && row < int(m_Entries.size()) && column == 0 && !parent.isValid() ? createIndex(row, 0)
+                                                                                            : QModelIndex();
+    }
     QVariant data(const QModelIndex& index, int role) const override
     {
         if (role == Qt::DisplayRole && index.isValid() && index.row() < int(m_Entries.size())) {
@@ -69,8 +110,52 @@ public:
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
 
-    void rebuild()
+    // What the layout rests on: the table header's height, then for each
+    // section its header's height, its row count, the height of its rows
+    // (asked of the first) and its footer's height; empty when the rows'
+    // heights are not all one.
+    std::vector<qreal> shape() const
     {
+        TableViewDataSource* ds = m_Table->m_DataSource;
+        TableViewDelegate* dg = m_Table->m_Delegate;
+        if (!dg || !dg->rowsHaveOneHeight(m_Table))
+            return {};
+        const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(m_Table)) : 0;
+        std::vector<qreal> out;
+        out.reserve(size_t(4 * sections + 1));
+        out.push_back(m_Table->m_TableHeader ? m_Table->m_TableHeader->height() : -1);
+        for (int s = 0; s < sections; ++s) {
+            const int rows = qMax(0, ds->numberOfRowsInSection(m_Table, s));
+            qreal h = rows > 0 ? dg->heightForRowAtIndexPath(m_Table, {s, 0}) : 0;
+            if (h < 0)
+                h = m_Table->m_RowHeight;
+            out.insert(out.end(), {m_Table->headerHeight(s), qreal(rows), h, m_Table->footerHeight(s)});
+        }
+        return out;
+    }
+
+    // A reload that leaves the shape as laid out keeps the entries and the
+    // layout (a million rows take the list view tens of milliseconds to lay
+    // out): only what the rows show is new.
+    void reload()
+    {
+        std::vector<qreal> now = shape();
+        if (now.empty() || now != m_Shape) {
+            rebuild(std::move(now));
+            return;
+        }
+        m_Table->selectionModel()->clear();
+        // The rows are painted from the data source: a repaint shows them
+        // (a change of data over a range would lay the list out again).
+        m_Table->viewport()->update();
+    }
+
+    // The entries and their heights are as laid out.
+    bool holdsShape() const { return !m_Shape.empty() && shape() == m_Shape; }
+
+    void rebuild(std::vector<qreal> shape)
+    {
+        m_Shape = std::move(shape);
         beginResetModel();
         m_Entries.clear();
         m_RowBase.clear();
@@ -138,6 +223,7 @@ private:
     std::vector<int> m_RowBase;
     std::vector<int> m_RowCounts;
     int m_Sections = 0;
+    std::vector<qreal> m_Shape;
 };
 
 class TableView::Painter : public QStyledItemDelegate {
@@ -157,7 +243,20 @@ public:
 
     QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const override
     {
-        return QSize(m_Table->viewport()->width(), qMax(0, int(std::lround(m_Table->heightFor(index.row())))));
+        // Asked of every entry as they are laid out: rows of one height
+        // take the size the first of them gave.
+        if (m_Table->m_LayingOut && m_Table->m_OneRowSize.isValid()) {
+            const TableEntry* e = m_Table->m_Model->entry(index.row());
+            if (e && e->kind == TableEntryKind::Row)
+                return m_Table->m_OneRowSize;
+        }
+        const QSize size(m_Table->viewport()->width(), qMax(0, int(std::lround(m_Table->heightFor(index.row())))));
+        if (m_Table->m_LayingOut && m_Table->m_OneRowHeight >= 0) {
+            const TableEntry* e = m_Table->m_Model->entry(index.row());
+            if (e && e->kind == TableEntryKind::Row)
+                m_Table->m_OneRowSize = size;
+        }
+        return size;
     }
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
@@ -463,16 +562,18 @@ void TableView::doItemsLayout()
 {
     // Heights are asked afresh by each layout.
     m_OneRowHeight = -1;
+    m_OneRowSize = QSize();
     m_LayingOut = true;
     QListView::doItemsLayout();
     m_LayingOut = false;
     m_OneRowHeight = -1;
+    m_OneRowSize = QSize();
 }
 
 void TableView::reloadData()
 {
     const IndexPath sel = indexPathForSelectedRow();
-    m_Model->rebuild();
+    m_Model->reload();
     rebuildSupplementaryViews();
     if (sel.isValid() && m_Model->modelRow(sel) >= 0)
         selectRowAtIndexPath(sel);
@@ -490,18 +591,24 @@ void TableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths)
 
 void TableView::rebuildSupplementaryViews()
 {
-    if (m_TableHeader && m_Model->rowCount({}) > 0 && m_Model->entry(0)->kind == TableEntryKind::TableHeader)
+    if (m_TableHeader && m_Model->rowCount({}) > 0 && m_Model->entry(0)->kind == TableEntryKind::TableHeader
+        && indexWidget(m_Model->index(0)) != m_TableHeader)
         setIndexWidget(m_Model->index(0), m_TableHeader);
+    const auto place = [this](int entry, QWidget* view) {
+        const QModelIndex i = m_Model->index(entry);
+        if (auto* holder = dynamic_cast<EntryViewHolder*>(indexWidget(i)))
+            holder->setView(view);
+        else if (view)
+            setIndexWidget(i, new EntryViewHolder(view));
+    };
     if (!m_Delegate)
         return;
     // Only headers and footers carry views: found by section, not by row.
     for (int s = 0; s < m_Model->sections(); ++s) {
         if (const int i = m_Model->sectionHeaderRow(s); i >= 0)
-            if (QWidget* w = m_Delegate->viewForHeaderInSection(this, s))
-                setIndexWidget(m_Model->index(i), w);
+            place(i, m_Delegate->viewForHeaderInSection(this, s));
         if (const int i = m_Model->footerRow(s); i >= 0)
-            if (QWidget* w = m_Delegate->viewForFooterInSection(this, s))
-                setIndexWidget(m_Model->index(i), w);
+            place(i, m_Delegate->viewForFooterInSection(this, s));
     }
 }
 
@@ -672,7 +779,7 @@ void TableView::setRightGutter(int width)
         return;
     m_RightGutter = width;
     applyOverscroll();
-    doItemsLayout();
+    layOutAfterResize();
     layoutContentViews();
 }
 
@@ -900,11 +1007,34 @@ void TableView::keyPressEvent(QKeyEvent* event)
 
 void TableView::resizeEvent(QResizeEvent* event)
 {
-    QListView::resizeEvent(event);
+    if (m_Model->holdsShape())
+        QAbstractItemView::resizeEvent(event); // no layout of every row later either
+    else
+        QListView::resizeEvent(event);
     if (m_TableHeader)
         m_TableHeader->resize(viewport()->width(), m_TableHeader->height());
-    doItemsLayout();
+    layOutAfterResize();
     layoutContentViews();
+}
+
+// Rows lie one below another whatever the width, and take the width as they
+// are painted: while the entries and their heights are as laid out, a new
+// size keeps the layout (a million rows take tens of milliseconds).
+void TableView::layOutAfterResize()
+{
+    if (!m_Model->holdsShape()) {
+        doItemsLayout();
+        return;
+    }
+    updateGeometries();
+    viewport()->update();
+}
+
+void TableView::updateGeometries()
+{
+    QListView::updateGeometries();
+    // The rows are as wide as the view: it never scrolls sideways.
+    horizontalScrollBar()->setRange(0, 0);
 }
 
 void TableView::paintEvent(QPaintEvent* event)

@@ -203,12 +203,14 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void updateGeometries() override;
 
 private:
     class Model;
     class Painter;
     void rebuildSupplementaryViews();
     void applyOverscroll();
+    void layOutAfterResize();
     void layoutContentViews();
     void settle(double seconds);
     void endDrag();
@@ -228,6 +230,8 @@ private:
     // The height of every row, while a layout runs, when the delegate says
     // they are all one height (negative: not known).
     mutable qreal m_OneRowHeight = -1;
+    mutable QSize m_OneRowSize; // and its size hint
+
     bool m_LayingOut = false;
     qreal m_HeaderHeight = -1;
     SeparatorStyle m_SeparatorStyle = SeparatorStyle::SingleLine;

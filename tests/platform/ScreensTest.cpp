@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QTest>
 
@@ -498,6 +499,98 @@ TEST_F(ScreensTest, RowsOfOneHeightAreLaidOutAskingOnce)
                   h + 10 + 30);
         EXPECT_EQ(table.rectForRowAtIndexPath({1, 19999}).top() - table.rectForRowAtIndexPath({1, 0}).top(),
                   19999 * h);
+    }
+}
+
+// Rows of one height keep their layout through a reload that leaves every
+// entry and height as it was, and through a change of width (a million rows
+// take the list view tens of milliseconds to lay out): the rows show what
+// the data source gives now and take the new width, the footer's new view
+// takes the old one's place, the selection stays. A new row count or
+// height lays the rows out again.
+TEST_F(ScreensTest, RowsOfOneHeightKeepTheirLayoutWhileTheirShapeHolds)
+{
+    class Source : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfSectionsInTableView(TableView*) override { return 1; }
+        int numberOfRowsInSection(TableView*, int) override { return rows; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override
+        {
+            c.text = QStringLiteral("%1.%2").arg(generation).arg(p.row);
+        }
+        qreal heightForRowAtIndexPath(TableView*, const IndexPath&) override { return height; }
+        bool rowsHaveOneHeight(TableView*) override { return true; }
+        qreal heightForFooterInSection(TableView*, int) override { return 60; }
+        QWidget* viewForFooterInSection(TableView*, int) override
+        {
+            footer = new QLabel(QString::number(generation));
+            return footer;
+        }
+        int rows = 3000;
+        qreal height = 40;
+        int generation = 0;
+        QPointer<QWidget> footer;
+    } src;
+    class Table : public TableView {
+    public:
+        void doItemsLayout() override
+        {
+            ++layouts;
+            TableView::doItemsLayout();
+        }
+        int layouts = 0;
+    } table;
+    table.resize(390, 600);
+    table.setDataSource(&src);
+    table.setTableDelegate(&src);
+    table.show();
+    QApplication::processEvents();
+    const auto settle = [] {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QApplication::processEvents();
+    };
+    const auto footerAt = [&table, &src] {
+        return src.footer ? src.footer->mapTo(table.viewport(), QPoint(0, 0)) : QPoint(-1, -1);
+    };
+    table.selectRowAtIndexPath({0, 3});
+    table.setContentOffset(QPointF(0, 40.0 * 3000 + 60 - 600));
+    settle();
+    const QPoint footerPlace = footerAt();
+    ASSERT_TRUE(table.viewport()->rect().contains(footerPlace)) << footerPlace.y();
+    const qreal content = table.contentHeight();
+    EXPECT_EQ(content, 40.0 * 3000 + 60);
+
+    const int laidOut = table.layouts;
+    const QPointer<QWidget> oldFooter = src.footer;
+    src.generation = 1;
+    table.reloadData();
+    settle();
+    EXPECT_EQ(table.layouts, laidOut);
+    EXPECT_EQ(table.model()->data(table.modelIndexForIndexPath({0, 5})).toString(), QStringLiteral("1.5"));
+    EXPECT_TRUE(oldFooter.isNull());
+    ASSERT_TRUE(src.footer);
+    EXPECT_TRUE(src.footer->isVisible());
+    EXPECT_EQ(footerAt(), footerPlace);
+    EXPECT_EQ(table.indexPathForSelectedRow(), (IndexPath{0, 3}));
+
+    for (const int gutter : {40, 0}) {
+        table.setRightGutter(gutter);
+        settle();
+        EXPECT_EQ(table.layouts, laidOut) << gutter;
+        EXPECT_EQ(table.rectForRowAtIndexPath({0, 2999}).width(), table.viewport()->width()) << gutter;
+        EXPECT_EQ(table.horizontalScrollBar()->maximum(), 0) << gutter;
+        EXPECT_EQ(table.contentHeight(), content) << gutter;
+    }
+
+    for (const auto& [rows, height] : {std::pair{2000, 40.0}, std::pair{2000, 50.0}}) {
+        src.rows = rows;
+        src.height = height;
+        table.reloadData();
+        settle();
+        EXPECT_GT(table.layouts, laidOut) << height;
+        EXPECT_EQ(table.contentHeight(), height * rows + 60) << height;
+        EXPECT_EQ(table.rectForRowAtIndexPath({0, 3}).height(), int(height));
     }
 }
 
