@@ -57,6 +57,13 @@ CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuer
     });
 }
 
+// The text view outlives this part of the object: its scroll bar may still
+// change range while the widget is taken down (a focus change lays it out).
+CLineNumTextViewForRunner::~CLineNumTextViewForRunner()
+{
+    m_TextView->verticalScrollBar()->disconnect(this);
+}
+
 qint64 CLineNumTextViewForRunner::runnerBoundary() const
 {
     const CUseTextPopBase* runner = m_Runner();

@@ -74,6 +74,7 @@ protected:
     // exists).
     using RunnerQuery = CUseTextPopBase* (*)();
     CLineNumTextViewForRunner(QWidget* parent, RunnerQuery runner);
+    ~CLineNumTextViewForRunner() override;
 
 private:
     qint64 runnerBoundary() const;
