@@ -183,6 +183,23 @@ TEST(ConsoleScrollback, TheGutterFitsTheDigitsOfTheLineCount)
     }
 }
 
+// Whether the view shows the end of its text.
+bool endShown(CUITextViewHighlighting* tv)
+{
+    QTextCursor end(tv->document());
+    end.movePosition(QTextCursor::End);
+    return tv->viewport()->rect().contains(tv->cursorRect(end).center());
+}
+
+// Lines of 1,000 characters: the number, after dots.
+QString wideLines(int first, int count)
+{
+    QString text;
+    for (int i = first; i < first + count; ++i)
+        text += QString::number(i).rightJustified(1000, QLatin1Char('.')) + QLatin1Char('\n');
+    return text;
+}
+
 // Long lines wrap over many rows of a narrow console; scrolling to the end
 // shows the last of them however many rows they take once laid out.
 TEST(ConsoleScrollback, ScrollingToTheEndShowsTheEndOfWrappedOutput)
@@ -191,19 +208,11 @@ TEST(ConsoleScrollback, ScrollingToTheEndShowsTheEndOfWrappedOutput)
     view.resize(200, 300);
     view.show();
     CUITextViewHighlighting* tv = view.getTextView();
-    auto endShown = [&] {
-        QTextCursor end(tv->document());
-        end.movePosition(QTextCursor::End);
-        return tv->viewport()->rect().contains(tv->cursorRect(end).center());
-    };
     for (int chunk = 0; chunk < 4; ++chunk) {
-        QString text;
-        for (int i = 0; i < 1000; ++i)
-            text += QString::number(chunk * 1000 + i).rightJustified(1000, QLatin1Char('.')) + QLatin1Char('\n');
-        view.appendOutput(text);
+        view.appendOutput(wideLines(chunk * 1000, 1000));
         QCoreApplication::processEvents();
         view.scrollToEnd();
-        EXPECT_TRUE(endShown()) << chunk;
+        EXPECT_TRUE(endShown(tv)) << chunk;
     }
 }
 
@@ -219,22 +228,14 @@ TEST(ConsoleScrollback, TheEndStaysShownWhilePaintingLaysOutItsRows)
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
     CUITextViewHighlighting* tv = view.getTextView();
     QScrollBar* bar = tv->verticalScrollBar();
-    auto endShown = [&] {
-        QTextCursor end(tv->document());
-        end.movePosition(QTextCursor::End);
-        return tv->viewport()->rect().contains(tv->cursorRect(end).center());
-    };
     // Output comes in slices, each followed by a turn of the event loop;
     // each look paints first, as the screen would.
     for (int slice = 0; slice < 8; ++slice) {
-        QString text;
-        for (int i = 0; i < 130; ++i)
-            text += QString::number(slice * 130 + i).rightJustified(1000, QLatin1Char('.')) + QLatin1Char('\n');
-        view.appendOutput(text);
+        view.appendOutput(wideLines(slice * 130, 130));
         view.scrollToEndSoon();
         ASSERT_TRUE(testsupport::waitFor([&] {
             tv->viewport()->repaint();
-            return endShown();
+            return endShown(tv);
         })) << "slice " << slice << ": " << bar->value() << " of " << bar->maximum();
         // The scroll bar counts every row laid out, also those the colours
         // of the paint laid out.
