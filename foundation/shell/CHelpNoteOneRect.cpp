@@ -10,6 +10,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/Switch.h"
 #include "platform/widgets/ViewController.h"
+#include "platform/widgets/Window.h"
 
 #include <QAbstractButton>
 #include <QMouseEvent>
@@ -78,6 +79,8 @@ CHelpNoteOneRect::CHelpNoteOneRect(const QRect& frame, const QRect& noteRect, co
 {
     setObjectName(QStringLiteral("CHelpNoteOneRect"));
     setGeometry(frame);
+    // It covers its screen: Escape closes it, as a click does.
+    platform::Window::closesOnEscape(this, [this] { removeSelf(); }, true);
     CSkinManager* skin = CSkinManager::getSkinManager();
     const int w = frame.width();
     const int h = frame.height();
@@ -221,6 +224,7 @@ CHelpView::CHelpView(const QImage& image, QWidget* parent) : QWidget(parent), m_
 {
     setObjectName(QStringLiteral("CHelpView"));
     setGeometry(parent ? parent->rect() : QRect(QPoint(), platform::Device::screenSize()));
+    platform::Window::closesOnEscape(this, [this] { hide(); deleteLater(); }, true);
     const int w = width();
     const int h = height();
     m_Switch = makeHelpSwitch(this, w, h, [this] { valueChange(); });

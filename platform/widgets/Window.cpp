@@ -122,7 +122,8 @@ bool takesTyping(const QWidget* w)
 class EscapeCloser : public QObject {
 public:
     static constexpr const char* kName = "escapeCloser";
-    EscapeCloser(QWidget* part, std::function<void()> close) : QObject(part), run(std::move(close))
+    EscapeCloser(QWidget* part, std::function<void()> close, bool overTyping)
+        : QObject(part), run(std::move(close)), evenOverTyping(overTyping)
     {
         setObjectName(QLatin1String(kName));
         static quint64 made = 0;
@@ -130,11 +131,13 @@ public:
     }
     QWidget* part() const { return static_cast<QWidget*>(parent()); }
     std::function<void()> run;
+    bool evenOverTyping = false;
     quint64 order = 0;
 };
 
-// The latest shown part over the screen that Escape closes, or null.
-EscapeCloser* escapeCloserOver(ViewController* screen)
+// The latest shown part over the screen that Escape closes, or null; with
+// typing, only one that closes even over a field.
+EscapeCloser* escapeCloserOver(ViewController* screen, bool typing = false)
 {
     QWidget* view = screen ? screen->view() : nullptr;
     if (!view)
@@ -143,7 +146,8 @@ EscapeCloser* escapeCloserOver(ViewController* screen)
     // No meta-object of its own: found by name, then by type.
     for (QObject* o : view->findChildren<QObject*>(QLatin1String(EscapeCloser::kName))) {
         auto* c = dynamic_cast<EscapeCloser*>(o);
-        if (c && c->run && c->part()->isVisible() && (!found || c->order > found->order))
+        if (c && c->run && c->part()->isVisible() && (!typing || c->evenOverTyping)
+            && (!found || c->order > found->order))
             found = c;
     }
     return found;
@@ -151,10 +155,10 @@ EscapeCloser* escapeCloserOver(ViewController* screen)
 
 } // namespace
 
-void Window::closesOnEscape(QWidget* part, std::function<void()> close)
+void Window::closesOnEscape(QWidget* part, std::function<void()> close, bool evenOverTyping)
 {
     if (part)
-        new EscapeCloser(part, std::move(close));
+        new EscapeCloser(part, std::move(close), evenOverTyping);
 }
 
 bool Window::goBackByEscape()
@@ -162,8 +166,7 @@ bool Window::goBackByEscape()
     if (m_InTransition)
         return false;
     QWidget* focus = QApplication::focusWidget();
-    if (focus && takesTyping(focus))
-        return false;
+    const bool typing = focus && takesTyping(focus);
     ViewController* top = topViewController();
     ViewController* start = focus && isAncestorOf(focus) ? ViewController::fromView(focus) : nullptr;
     // A focus left on a screen below the top one does not count.
@@ -178,12 +181,13 @@ bool Window::goBackByEscape()
     // One thing closes at a time: a part laid over the screen before the
     // screen itself.
     for (ViewController* vc = start; vc; vc = vc->parentViewController()) {
-        if (EscapeCloser* closer = escapeCloserOver(vc)) {
+        if (EscapeCloser* closer = escapeCloserOver(vc, typing)) {
             const std::function<void()> close = closer->run;
             close();
             return true;
         }
-        if (vc->goBackByKey())
+        // Escape in a field belongs to the typing, but for a cover over it.
+        if (!typing && vc->goBackByKey())
             return true;
     }
     return false;

@@ -52,8 +52,10 @@ public:
     bool goBackByEscape();
     // A part laid over a screen (a panel) that Escape closes before the
     // screen under it goes back: while the part shows, Escape on its screen
-    // calls close instead. The latest one made closes first.
-    static void closesOnEscape(QWidget* part, std::function<void()> close);
+    // calls close instead. The latest one made closes first. A part that
+    // covers its screen (a help picture) closes even while a field under
+    // it has the focus.
+    static void closesOnEscape(QWidget* part, std::function<void()> close, bool evenOverTyping = false);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

@@ -1,7 +1,10 @@
 // The editor's one-time help: shortly after the editor first shows, while
 // help is on, a note frames the Run button (and on a pad the three-pane
 // button); it follows the language and goes with a tap.
+#include "editor/screens/CProgramTab.h"
 #include "editor/screens/CTextEditController.h"
+#include "editor/text/CLineNumTextView.h"
+#include "editor/text/CUITextViewHighlighting.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CHelpNoteOneRect.h"
 #include "foundation/shell/CUserOpToFlush.h"
@@ -121,6 +124,30 @@ TEST_P(EditorHelpNoteOnEachDevice, FramesTheRunButtonFollowsTheLanguageAndGoesWi
     CUserOpToFlush::flushLanguage();
     EXPECT_FALSE(editor->m_CHelpNoteOneRect());
     EXPECT_TRUE(CGlobals::getGlobals()->getIsHelp());
+}
+
+// The note covers the editor: Escape takes it away even while the code
+// under it has the focus, and the editor stays; the next Escape is the
+// code's again.
+TEST_P(EditorHelpNoteOnEachDevice, EscapeTakesItAwayOverTheCode)
+{
+    CTextEditController* editor = launchWith(true, false);
+    ASSERT_TRUE(editor);
+    QPointer<CHelpNoteOneRect> note = shownNote(editor);
+    ASSERT_TRUE(note);
+    QWidget* code = editor->selectedTab()->lineNumTextView()->getTextView();
+    code->setFocus();
+    ASSERT_TRUE(testsupport::waitFor([&] { return code->hasFocus(); }));
+    QTest::keyClick(code, Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !note;
+    }));
+    EXPECT_FALSE(editor->m_CHelpNoteOneRect());
+    EXPECT_TRUE(editor->view()->isVisible());
+    QTest::keyClick(code, Qt::Key_Escape);
+    EXPECT_TRUE(editor->view()->isVisible());
+    EXPECT_TRUE(code->hasFocus());
 }
 
 TARNVEL_ON_EACH_DEVICE(EditorHelpNoteOnEachDevice);
