@@ -83,6 +83,10 @@ void CUITextView::changeEvent(QEvent* event)
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_AutoComplateLabel)
         m_AutoComplateLabel->setFont(font());
+    // A hint standing while the colours change takes the new ones at once,
+    // also one on a page that is off screen now.
+    if (event->type() == QEvent::PaletteChange && m_AutoComplateLabel && !m_AutoComplateLabel->isHidden())
+        updateAutocompleteLabel();
 }
 
 qint64 CUITextView::selectedLocation() const

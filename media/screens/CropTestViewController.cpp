@@ -2,6 +2,7 @@
 
 #include "appearance/CCreateButton.h"
 #include "appearance/CRemoveSuperGestureScrollView.h"
+#include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
@@ -55,6 +56,9 @@ void CropTestViewController::loadView()
     CBaseViewController::loadView();
     m_Menu = CImageEditBar::createRow(new CRemoveSuperGestureScrollView, m_ContentViewForAllInterface());
     m_Menu->setObjectName(QStringLiteral("m_MenuBarView"));
+    // A row wider than the page says so at the side where it goes on.
+    platform::showScrollEdgeHints(m_Menu, CSkinManager::getSkinManager()->specialBackColor2(),
+                                  CSkinManager::getSkinManager()->clickTextColor());
     const QList<RatioButton> buttons = ratioButtons();
     for (int i = 0; i < buttons.size(); ++i) {
         platform::Button* b = CCreateButton::createOneMenuButton(

@@ -107,6 +107,8 @@ TEST_P(CropPageOnEachDevice, RatioButtonsMouseDragsAndTheCutPicture)
     // The ratio row scrolls, and says so, where the screen is narrower than it.
     EXPECT_EQ(platform::scrollIndicatorFlashes(page->m_MenuBarView()),
               page->m_MenuBarView()->width() < 620 ? 1 : 0);
+    const QWidget* more = page->m_MenuBarView()->findChild<QWidget*>(QStringLiteral("scrollEdgeHintRight"));
+    EXPECT_TRUE(more && more->isVisible() == (page->m_MenuBarView()->width() < 620)) << "an arrow where it goes on";
 
     // Each ratio button sets the largest centred rectangle; it starts at the
     // screen's.

@@ -340,6 +340,66 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
     testsupport::quitLaunchedApp(app);
 }
 
+// A completion hint standing while the theme changes takes the new theme's
+// colour at once: it looks as a hint shown afresh in that theme.
+TEST(ThemeContrast, AShownCompletionHintTakesTheNewThemesColourAtOnce)
+{
+    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+    auto app = std::make_unique<TarnvelAppDelegate>();
+    app->didFinishLaunching({});
+    CTextEditController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        editor = CControllerManager::getTextEditController();
+        return editor && editor->isOnScreen() && !editor->tabs().isEmpty() && editor->tabs().first()->isLoaded();
+    }));
+    editor->tabs().first()->lineNumTextView()->setText("pri");
+    CUITextView* code = editor->tabs().first()->lineNumTextView()->getTextView();
+    auto* hint = code->findChild<QLabel*>(QStringLiteral("autocompleteHint"));
+    ASSERT_TRUE(hint);
+    auto showHint = [&] {
+        code->setSelectedRange(code->toPlainText().size(), 0);
+        code->setAutocompleteString(QStringLiteral("nt"));
+        code->showAutocompleteString();
+        QApplication::processEvents();
+    };
+    // The hint's letters: the colour standing out most from the code's background.
+    auto letters = [&] {
+        QApplication::processEvents();
+        const QImage shot = code->viewport()->grab(hint->geometry()).toImage();
+        const QColor back = code->palette().color(QPalette::Base);
+        QColor most = back;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x)
+                if (ColorContrast::ratio(shot.pixelColor(x, y), back) > ColorContrast::ratio(most, back))
+                    most = shot.pixelColor(x, y);
+        return most;
+    };
+    const QStringList records = COneColorData::builtInThemeRecords();
+    ASSERT_GE(records.size(), 2);
+    for (int i = 0; i < records.size(); ++i) {
+        const std::unique_ptr<COneColorData> from = COneColorData::generalOneColorData(records.at(i));
+        const std::unique_ptr<COneColorData> to = COneColorData::generalOneColorData(records.at((i + 1) % records.size()));
+        ASSERT_TRUE(from && to);
+        ASSERT_TRUE(CThemePageSupport::applyTheme(from->oneThemeData.get()));
+        CThemePageSupport::broadcastNewTheme();
+        showHint();
+        ASSERT_TRUE(hint->isVisible());
+        ASSERT_TRUE(CThemePageSupport::applyTheme(to->oneThemeData.get()));
+        CThemePageSupport::broadcastNewTheme();
+        // The code takes the theme's colours, as the editor does when it shows.
+        editor->tabs().first()->lineNumTextView()->refreshAllTextColorAndFont();
+        ASSERT_EQ(code->palette().color(QPalette::Base), CSkinManager::getSkinManager()->specialBackColor2());
+        const std::string change = (from->name + QStringLiteral(" to ") + to->name).toStdString();
+        ASSERT_TRUE(hint->isVisible()) << change;
+        const QColor kept = letters();
+        showHint();
+        const QColor fresh = letters();
+        EXPECT_EQ(kept.name().toStdString(), fresh.name().toStdString()) << change;
+        EXPECT_GE(ColorContrast::ratio(kept, code->palette().color(QPalette::Base)), ColorContrast::kText) << change;
+    }
+    testsupport::quitLaunchedApp(app);
+}
+
 // A dark picture, which the picture page shows under its bars.
 QImage darkPicture()
 {
