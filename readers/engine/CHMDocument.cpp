@@ -153,9 +153,11 @@ bool chmDirectorySound(const QString& path, bool* compressedSound)
             return {};
         return file.read(blockLength);
     };
-    auto encint = [](const QByteArray& bytes, qsizetype& at, qsizetype end, quint64& value) {
+    // A number as CHMLib reads one: 7-bit groups, high bit: more follow, of
+    // any length, kept to the low 64 bits.
+    auto cword = [](const QByteArray& bytes, qsizetype& at, quint64& value) {
         value = 0;
-        for (int i = 0; i < 10 && at < end; ++i) {
+        while (at < bytes.size()) {
             const quint8 b = quint8(bytes.at(at++));
             value = (value << 7) | (b & 0x7f);
             if (!(b & 0x80))
@@ -182,31 +184,36 @@ bool chmDirectorySound(const QString& path, bool* compressedSound)
         if (bytes.size() < 0x14 || !bytes.startsWith("PMGL"))
             break; // CHMLib stops there
         const qsizetype end = bytes.size() - qsizetype(quint32(chmLittleEndian(bytes, 4, 4)));
+        // Entries as CHMLib reads them: names of up to CHM_MAX_PATHLEN bytes
+        // matched ignoring case, the space kept to an int.
         for (qsizetype at = 0x14; at < end;) {
             quint64 nameLength = 0;
-            quint64 space = 0;
+            quint64 space64 = 0;
             quint64 start = 0;
             quint64 length = 0;
-            if (!encint(bytes, at, end, nameLength) || nameLength > quint64(end - at))
+            if (!cword(bytes, at, nameLength) || nameLength > CHM_MAX_PATHLEN || nameLength > quint64(end - at))
                 break;
             const QByteArray name = bytes.mid(at, qsizetype(nameLength));
             at += qsizetype(nameLength);
-            if (!encint(bytes, at, end, space) || !encint(bytes, at, end, start) || !encint(bytes, at, end, length))
+            if (!cword(bytes, at, space64) || !cword(bytes, at, start) || !cword(bytes, at, length))
                 break;
+            const qint32 space = qint32(quint32(space64));
+            const bool isControl = name.compare(controlName, Qt::CaseInsensitive) == 0;
+            const bool isReset = name.compare(resetName, Qt::CaseInsensitive) == 0;
             // CHMLib reads the control data while opening, as compressed
             // when its space is neither of the two it knows, before it has
             // the parameters to unpack anything.
-            if (name == controlName && space > 1)
+            if (isControl && space != 0 && space != 1)
                 return false;
-            if ((name == controlName || name == resetName) && space == 0 && length <= 4096
+            if ((isControl || isReset) && space == 0 && length <= 4096
                 && start <= quint64(std::numeric_limits<qint64>::max() / 2)) {
                 QByteArray value;
                 if (file.seek(dataOffset + qint64(start)))
                     value = file.read(qint64(length));
-                if (name == controlName && !haveControl) {
+                if (isControl && !haveControl) {
                     haveControl = true;
                     control = value;
-                } else if (name == resetName && reset.isEmpty()) {
+                } else if (isReset && reset.isEmpty()) {
                     reset = value;
                 }
             }
@@ -222,16 +229,6 @@ bool chmDirectorySound(const QString& path, bool* compressedSound)
     // to their low 64 bits and chunk numbers to their low 32, names of up to
     // CHM_MAX_PATHLEN bytes, and the last entry may run past the free space at
     // the end; an entry that runs past the chunk itself is refused.
-    auto cword = [](const QByteArray& bytes, qsizetype& at, quint64& value) {
-        value = 0;
-        while (at < bytes.size()) {
-            const quint8 b = quint8(bytes.at(at++));
-            value = (value << 7) | (b & 0x7f);
-            if (!(b & 0x80))
-                return true;
-        }
-        return false;
-    };
     QSet<qint32> onPath;
     QSet<qint32> done;
     std::function<bool(qint32, int)> descend = [&](qint32 block, int depth) {

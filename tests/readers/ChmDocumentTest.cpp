@@ -316,6 +316,11 @@ TEST_F(ChmDocumentTest, DamagedFilesOpenEmpty)
         // parameters to unpack anything.
         {"control data in an unknown space",
          withChmObjectSpace(whole, "::DataSpace/Storage/MSCompressed/ControlData", 5), true},
+        // CHMLib finds names ignoring case.
+        {"control data named in capitals, in an unknown space",
+         withChmObjectSpace(QByteArray(whole).replace("MSCompressed/ControlData", "MSCOMPRESSED/CONTROLDATA"),
+                            "::DataSpace/Storage/MSCOMPRESSED/CONTROLDATA", 5),
+         true},
         // The root leads to itself by a number CHMLib reads in any length:
         // 0 in eleven groups, and 2^32 (only the low 32 bits are kept).
         {"an index chunk leading to itself in eleven groups",
