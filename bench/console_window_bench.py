@@ -37,7 +37,7 @@ import time
 # A user's python3 buffers its output into a file; so do the peers here.
 os.environ.pop("PYTHONUNBUFFERED", None)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, report, start_xvfb  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 HOLD_LINES = 150000
@@ -248,13 +248,8 @@ def main():
         if statistics.median(s.ratio) > GOAL_RATIO or max(s.freeze) > GOAL_FREEZE_MS or not s.in_order:
             missed.append("%s %s" % (device, what))
     lines += ["", "- goals: ratio <= %.1f, longest freeze <= %.0f ms, no line lost or out of order: %s" % (
-        GOAL_RATIO, GOAL_FREEZE_MS, "met" if not missed else "missed: " + ", ".join(missed)),
-        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg())]
-    text = "\n".join(lines) + "\n"
-    print(text)
-    if args.out:
-        with open(args.out, "w") as f:
-            f.write(text)
+        GOAL_RATIO, GOAL_FREEZE_MS, "met" if not missed else "missed: " + ", ".join(missed))]
+    report(lines, args.out)
     return 0 if all(s.in_order and None not in s.app for s in results.values()) else 1
 
 

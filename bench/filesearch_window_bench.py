@@ -24,7 +24,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, report, start_xvfb  # noqa: E402
 
 GOAL_RATIO = 2.0
 GOAL_FREEZE_MS = 100.0
@@ -242,14 +242,8 @@ def main():
         "",
         "- goals: \".\" within %.1fx find (median) at every size; the longest freeze of a key and of the x button"
         " at most %.0f ms: %s" % (GOAL_RATIO, GOAL_FREEZE_MS, "met" if not verdict else "missed: " + "; ".join(verdict)),
-        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % v for v in os.getloadavg()),
     ]
-    text = "\n".join(lines) + "\n"
-    print(text)
-    if args.out:
-        with open(args.out, "w") as f:
-            f.write(text)
-    return 0
+    return report(lines, args.out)
 
 
 if __name__ == "__main__":

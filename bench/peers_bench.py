@@ -9,7 +9,6 @@ copy is checked with sha256.
 usage: bench/peers_bench.py [--build build] [--size-mb 1024] [--runs 5] [--out FILE]
 """
 import argparse
-import hashlib
 import os
 import platform
 import statistics
@@ -23,6 +22,7 @@ import uuid
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from http_bench import write_file, sha256_file, start_nginx, stop  # noqa: E402
+from xwindow import report  # noqa: E402
 
 
 def run_peers(build, src, work):
@@ -101,13 +101,8 @@ def main():
         "- peer time against curl from nginx, run by run: median %.2fx, worst %.2fx (target: within 1.5x)"
         % (statistics.median(ratios), max(ratios)),
         "- received copies with the right sha256: %s" % ("all" if ok else "NOT ALL"),
-        "- machine load (1, 5, 15 min) at the end: %s" % " ".join("%.1f" % x for x in os.getloadavg()),
     ]
-    text = "\n".join(lines) + "\n"
-    print(text)
-    if args.out:
-        with open(args.out, "w") as f:
-            f.write(text)
+    report(lines, args.out)
     return 0 if ok else 1
 
 
