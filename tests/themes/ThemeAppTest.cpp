@@ -9,6 +9,7 @@
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/shell/CMainController.h"
+#include "tests/themes/LaunchedEditor.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "app/TarnvelAppDelegate.h"
 #include "platform/core/ColorContrast.h"
@@ -54,16 +55,9 @@ template <class Page> Page* shownThemePage(platform::Window* window)
 TEST(ThemeApp, AThemeFromTheSharedListRecoloursTheOpenCodeTab)
 {
     platform::UserDefaults::standard().reset();
-    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
-    auto app = std::make_unique<TarnvelAppDelegate>();
-    app->didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        editor = CControllerManager::getTextEditController();
-        CMainController* main = CControllerManager::getMainController();
-        return main && main->isOnScreen() && editor && editor->isOnScreen() && !editor->tabs().isEmpty()
-               && editor->tabs().first()->isLoaded();
-    }));
+    std::unique_ptr<TarnvelAppDelegate> app;
+    CTextEditController* editor = themetest::launchToEditor(app);
+    ASSERT_TRUE(editor);
     CLineNumTextView* code = editor->tabs().first()->lineNumTextView();
     code->setText("import os\n");
     const QColor before = colourInView(code, 0);

@@ -14,6 +14,7 @@
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CMainController.h"
+#include "tests/themes/LaunchedEditor.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "app/TarnvelAppDelegate.h"
@@ -286,17 +287,10 @@ TEST(ThemeContrast, PreviewsShowEveryBuiltInThemeReadablyUnderANameInTheInterfac
 
 TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
 {
-    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
-    auto app = std::make_unique<TarnvelAppDelegate>();
-    app->didFinishLaunching({});
-    CMainController* main = nullptr;
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        main = CControllerManager::getMainController();
-        editor = CControllerManager::getTextEditController();
-        return main && main->isOnScreen() && editor && editor->isOnScreen() && !editor->tabs().isEmpty()
-               && editor->tabs().first()->isLoaded();
-    }));
+    std::unique_ptr<TarnvelAppDelegate> app;
+    CTextEditController* editor = themetest::launchToEditor(app);
+    ASSERT_TRUE(editor);
+    CMainController* main = CControllerManager::getMainController();
     // Code with every kind of token, and a bracket pair at the caret.
     editor->tabs().first()->lineNumTextView()->setText(
         "import os\n# a comment\nclass A(object):\n    def f(self):\n        return 'text' + str(42)\n");
@@ -344,14 +338,9 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
 // colour at once: it looks as a hint shown afresh in that theme.
 TEST(ThemeContrast, AShownCompletionHintTakesTheNewThemesColourAtOnce)
 {
-    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
-    auto app = std::make_unique<TarnvelAppDelegate>();
-    app->didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        editor = CControllerManager::getTextEditController();
-        return editor && editor->isOnScreen() && !editor->tabs().isEmpty() && editor->tabs().first()->isLoaded();
-    }));
+    std::unique_ptr<TarnvelAppDelegate> app;
+    CTextEditController* editor = themetest::launchToEditor(app);
+    ASSERT_TRUE(editor);
     editor->tabs().first()->lineNumTextView()->setText("pri");
     CUITextView* code = editor->tabs().first()->lineNumTextView()->getTextView();
     auto* hint = code->findChild<QLabel*>(QStringLiteral("autocompleteHint"));
