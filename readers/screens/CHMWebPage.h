@@ -12,6 +12,8 @@ public:
     static bool isAllowedNavigation(const QUrl& url);
 
 protected:
+    // Pages come from the file: a missing one leaves the page shown.
+    bool showsLoadFailedPage(const QWebEngineLoadingInfo&) const override { return false; }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override {}

@@ -116,7 +116,7 @@ CWebPage::CWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
     // instead of the engine's own page.
     settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
     connect(this, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
-        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !isUnreachable(info))
+        if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !showsLoadFailedPage(info))
             return;
         showHtml(loadFailedHtml(info.url(), info.errorString()), info.url());
     });

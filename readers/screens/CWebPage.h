@@ -67,6 +67,8 @@ public:
     static constexpr int kDialogsBeforeOffer = 3;
 
 protected:
+    // Whether a failed load is replaced by the page of loadFailedHtml.
+    virtual bool showsLoadFailedPage(const QWebEngineLoadingInfo& info) const { return isUnreachable(info); }
     bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override;
     QWebEnginePage* createWindow(WebWindowType type) override;
     void javaScriptAlert(const QUrl& securityOrigin, const QString& msg) override;

@@ -168,9 +168,11 @@ TEST_F(ChmReaderTest, PagesLinksHistoryAndContentsOrder)
 
     // A missing page fails without a crash and moves nothing.
     reader->loadPath(QStringLiteral("html/missing.htm"));
-    bool finished = false;
-    QObject::connect(reader, &CHMBrowserController::pageFinished, reader, [&](bool ok) { finished = !ok; });
-    EXPECT_TRUE(waitFor([&] { return finished; }));
+    int failures = 0;
+    QObject::connect(reader, &CHMBrowserController::pageFinished, reader, [&](bool ok) { failures += !ok; });
+    EXPECT_TRUE(waitFor([&] { return failures > 0; }));
+    EXPECT_EQ(shownPath(), QStringLiteral("html/three.htm"));
+    EXPECT_EQ(pageText("document.body.innerText").trimmed(), QStringLiteral("three"));
 
     // Home, and the reading position after the reader and the document are
     // gone.
@@ -182,6 +184,8 @@ TEST_F(ChmReaderTest, PagesLinksHistoryAndContentsOrder)
     EXPECT_TRUE(bar->isVisible());
     ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
     EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
+    // The missing page was one failed load, with no page of its own after it.
+    EXPECT_EQ(failures, 1);
     reader->loadPath(QStringLiteral("html/two.htm#part"));
     ASSERT_TRUE(waitForPath(QStringLiteral("html/two.htm#part")));
     window.reset();
