@@ -9,7 +9,9 @@
 #include "files/screens/COpenFile.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "app/CAppScreens.h"
+#include "console/engine/CInterpreterNames.h"
 #include "console/engine/PythonBridge.h"
+#include "editor/engine/CKeyWorkManager.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/ui/CFunction.h"
@@ -32,6 +34,8 @@
 #include "platform/core/NamedThread.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PlatformPaths.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/widgets/FocusRing.h"
 #include "platform/widgets/UserNotificationCenter.h"
 #include "platform/widgets/Window.h"
 
@@ -66,6 +70,40 @@ void installCodeSkin()
         return skin;
     });
 }
+// The keyboard focus shows in the theme's edge colour, which stands out
+// from the background and the bars.
+void installFocusRing()
+{
+    platform::FocusRing::setColorProvider([] { return CSkinManager::getSkinManager()->textEdgeColor(); });
+    platform::FocusRing::install();
+}
+
+// Completion offers the modules of the interpreter that runs the scripts.
+void installInterpreterNames()
+{
+    CKeyWorkManager::setInterpreterNamesLister([] { return CInterpreterNames::listForApp(); });
+}
+
+// Alerts and sheets wear the theme: its background, texts and edge colour.
+void installAlertLook()
+{
+    platform::AlertController::setLookProvider([] {
+        CSkinManager* s = CSkinManager::getSkinManager();
+        platform::AlertController::Look look;
+        look.card = s->backColor();
+        look.title = s->textColor();
+        look.sheetTitle = s->textNoImportColor();
+        look.message = s->textNormalColor();
+        look.tint = s->clickTextColor();
+        look.line = s->borderColor();
+        look.edge = CSkinManager::fieldEdgeColor();
+        look.field = s->backColor();
+        look.fieldText = s->textColor();
+        look.fieldEdge = CSkinManager::fieldEdgeColor();
+        return look;
+    });
+}
+
 // Runs `then` a while after `window` has drawn its first frame (two seconds
 // after the call at the latest), so that work that can wait (and loads
 // libraries, which the window's own loading would wait for) does not delay
@@ -153,6 +191,9 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     m_Sweep = sweepPartialFiles();
     CAppScreens::registerAll();
     installCodeSkin();
+    installAlertLook();
+    installInterpreterNames();
+    installFocusRing();
     CLocalNotification::notifyOnDay19h();
     CEffectManagerNew::checkAndCreateEffectManagerNew();
     checkAndDoFirstOpen();

@@ -9,6 +9,7 @@
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/FieldColours.h"
+#include "platform/widgets/FocusRing.h"
 #include "platform/core/ColorContrast.h"
 #include "platform/core/Device.h"
 #include "platform/core/ImageRendering.h"
@@ -744,9 +745,11 @@ void CSkinManager::changeTextField(QLineEdit* field, int sizeOrType)
     pal.setColor(QPalette::Text, text);
     pal.setColor(QPalette::PlaceholderText, placeholder);
     field->setPalette(pal);
+    // With the focus, a wider frame in the focus colour.
     field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; color: %2; border: 1px solid %3;"
-                                        " border-radius: 5px; padding: 0 4px; }")
-                             .arg(base.name(), text.name(), edge.name()));
+                                        " border-radius: 5px; padding: 0 4px; }"
+                                        " QLineEdit:focus { border: 2px solid %4; padding: 0 3px; }")
+                             .arg(base.name(), text.name(), edge.name(), platform::FocusRing::color().name()));
     platform::FieldColours::keep(field, text, placeholder);
     field->setFont(fontForSizeOrType(sizeOrType, field->font()));
 }

@@ -4,6 +4,7 @@
 
 #include <QMutex>
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace {
@@ -146,4 +147,40 @@ void CKeyWorkManager::clearColorObjectKeyWords()
 quint64 CKeyWorkManager::generation()
 {
     return g_generation.load();
+}
+
+namespace {
+std::mutex g_namesMutex;
+CKeyWorkManager::NamesLister g_namesLister;
+std::optional<std::optional<QSet<QString>>> g_names; // asked (and what came back)
+} // namespace
+
+void CKeyWorkManager::setInterpreterNamesLister(NamesLister lister)
+{
+    std::lock_guard<std::mutex> lock(g_namesMutex);
+    g_namesLister = std::move(lister);
+    g_names.reset();
+}
+
+std::optional<QSet<QString>> CKeyWorkManager::interpreterNames()
+{
+    // Held while the lister runs: a second asker waits for the same answer.
+    std::lock_guard<std::mutex> lock(g_namesMutex);
+    if (!g_names)
+        g_names.emplace(g_namesLister ? g_namesLister() : std::nullopt);
+    return *g_names;
+}
+
+QStringList CKeyWorkManager::offeredObjectWords(const QStringList& objectWords)
+{
+    const std::optional<QSet<QString>> names = interpreterNames();
+    if (!names)
+        return objectWords;
+    static const QSet<QString> builtIn(defaultColorObjectKeyWords().cbegin(), defaultColorObjectKeyWords().cend());
+    QStringList out;
+    out.reserve(objectWords.size());
+    for (const QString& word : objectWords)
+        if (!builtIn.contains(word) || word.startsWith(QLatin1String("__")) || names->contains(word))
+            out << word;
+    return out;
 }

@@ -4,6 +4,7 @@
 #include "editor/engine/CCodeSkin.h"
 #include "editor/text/CUITextView.h"
 #include "editor/engine/CWordColorManager.h"
+#include "platform/core/ColorContrast.h"
 #include "platform/core/Device.h"
 #include "platform/core/MainThread.h"
 
@@ -72,12 +73,16 @@ public:
         path.addRoundedRect(box, 5, 5);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        p->fillPath(path, index.row() == 0 ? skin.borderColor : skin.textHardToSeeColor);
+        const QColor fill = index.row() == 0 ? skin.borderColor : skin.textHardToSeeColor;
+        p->fillPath(path, fill);
         p->setPen(QPen(skin.borderColor, 1));
         p->drawPath(path);
         const int type = index.data(Qt::UserRole).toInt();
         const CWordColorManager* colors = CWordColorManager::getWordColorManager();
-        p->setPen(type == 4 ? colors->getKeyWordColor() : type == 5 ? colors->getObjectColor() : skin.textColor);
+        // The word's colour as far as it reads on the chip.
+        const QColor word = type == 4 ? colors->getKeyWordColor() : type == 5 ? colors->getObjectColor() : skin.textColor;
+        p->setPen(platform::ColorContrast::readable(
+            word, {platform::ColorContrast::over(fill, skin.specialBackColor2), skin.specialBackColor2}));
         p->setFont(skin.font);
         p->drawText(box, Qt::AlignCenter, index.data().toString());
         p->restore();

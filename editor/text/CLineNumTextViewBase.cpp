@@ -271,7 +271,11 @@ void CLineNumTextViewBase::inputView_itemsFor_result(ACEAutocompleteInputView*, 
     // Number the searches: only the latest one's result is shown.
     const quint64 serial = ++m_SearchSerial;
     completionPool().run(
-        this, [word, keyWords, objectWords, names] { return buildCandidates(word, keyWords, objectWords, names); },
+        this,
+        [word, keyWords, objectWords, names] {
+            // Only modules the interpreter running the scripts has.
+            return buildCandidates(word, keyWords, CKeyWorkManager::offeredObjectWords(objectWords), names);
+        },
         [this, serial, word, caret, result](const QList<CParserUnitBase>& list) {
             if (serial != m_SearchSerial)
                 return;

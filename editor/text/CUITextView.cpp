@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
@@ -30,7 +32,46 @@ using platform::MainThread;
 
 namespace {
 const QString kShowHint = QStringLiteral("showAutocompleteString");
+
+// The completion hint: the suggested letters, and after them the rest of
+// the caret's line as the view drew it, so that the hint stands between the
+// caret and the text that follows instead of over it.
+class CompletionHint : public QLabel {
+public:
+    using QLabel::QLabel;
+    void setRest(const QPixmap& rest, int hintWidth, const QColor& back)
+    {
+        m_Rest = rest;
+        m_HintWidth = hintWidth;
+        m_Back = back;
+        update();
+    }
+    bool hasRest() const { return !m_Rest.isNull(); }
+
+protected:
+    void paintEvent(QPaintEvent* event) override
+    {
+        if (!m_Rest.isNull()) {
+            QPainter p(this);
+            p.fillRect(rect(), m_Back);
+            p.drawPixmap(m_HintWidth, 0, m_Rest);
+        }
+        QLabel::paintEvent(event);
+    }
+
+private:
+    QPixmap m_Rest;
+    int m_HintWidth = 0;
+    QColor m_Back;
+};
+
+QFont hintFont(QFont font)
+{
+    // Slanted, so that it is told from typed code in any colours.
+    font.setItalic(true);
+    return font;
 }
+} // namespace
 
 CUITextView::CUITextView(QWidget* parent) : QPlainTextEdit(parent)
 {
@@ -69,9 +110,9 @@ void CUITextView::doInit()
 
 void CUITextView::setupAutocompleteTextView()
 {
-    m_AutoComplateLabel = new QLabel(viewport());
+    m_AutoComplateLabel = new CompletionHint(viewport());
     m_AutoComplateLabel->setObjectName(QStringLiteral("autocompleteHint"));
-    m_AutoComplateLabel->setFont(font());
+    m_AutoComplateLabel->setFont(hintFont(font()));
     m_AutoComplateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_AutoComplateLabel->setTextFormat(Qt::PlainText);
     m_AutoComplateLabel->hide();
@@ -82,7 +123,7 @@ void CUITextView::changeEvent(QEvent* event)
 {
     QPlainTextEdit::changeEvent(event);
     if (event->type() == QEvent::FontChange && m_AutoComplateLabel)
-        m_AutoComplateLabel->setFont(font());
+        m_AutoComplateLabel->setFont(hintFont(font()));
     // A hint standing while the colours change takes the new ones at once,
     // also one on a page that is off screen now.
     if (event->type() == QEvent::PaletteChange && m_AutoComplateLabel && !m_AutoComplateLabel->isHidden())
@@ -426,10 +467,30 @@ void CUITextView::updateAutocompleteLabel()
                               .arg(dim.alpha());
     if (m_AutoComplateLabel->styleSheet() != style)
         m_AutoComplateLabel->setStyleSheet(style);
+    auto* hint = static_cast<CompletionHint*>(m_AutoComplateLabel.data());
+    hint->setRest(QPixmap(), 0, back);
     m_AutoComplateLabel->setText(m_AutocompleteString);
     m_AutoComplateLabel->adjustSize();
     const QRect r = autocompleteRectForBounds();
-    m_AutoComplateLabel->setGeometry(r.x(), r.y(), qMin(r.width(), m_AutoComplateLabel->width()), r.height());
+    const int hintWidth = qMin(r.width(), m_AutoComplateLabel->width());
+    // What follows the caret on its line moves right, after the hint.
+    QTextCursor end = textCursor();
+    end.setPosition(end.selectionStart());
+    const QString after = end.block().text().mid(end.positionInBlock());
+    end.movePosition(QTextCursor::EndOfLine);
+    const int restWidth = cursorRect(end).x() - r.x() + 2;
+    if (!after.trimmed().isEmpty() && restWidth > 0 && r.x() + hintWidth < viewport()->width()) {
+        const QRect restArea(r.x(), r.y(), qMin(restWidth, viewport()->width() - r.x()), r.height());
+        const qreal dpr = viewport()->devicePixelRatioF();
+        QPixmap rest(restArea.size() * dpr);
+        rest.setDevicePixelRatio(dpr);
+        rest.fill(back);
+        viewport()->render(&rest, QPoint(), QRegion(restArea), QWidget::DrawWindowBackground);
+        hint->setRest(rest, hintWidth, back);
+        m_AutoComplateLabel->setGeometry(r.x(), r.y(), qMin(r.width(), hintWidth + restArea.width()), r.height());
+        return;
+    }
+    m_AutoComplateLabel->setGeometry(r.x(), r.y(), hintWidth, r.height());
 }
 
 void CUITextView::setAutocompleteString(const QString& text)

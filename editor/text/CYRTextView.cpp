@@ -343,7 +343,11 @@ void CYRTextView::paintGutter(QPainter& painter)
     const CNormalAttributes& attrs = m_LayoutManager->normalFontColors();
     const double gutter = m_LayoutManager->gutterWidth();
     painter.setFont(font());
-    painter.setPen(attrs.color.isValid() ? attrs.color : skin.textColor);
+    const QColor numberColor = attrs.color.isValid() ? attrs.color : skin.textColor;
+    // The caret's line number stands on its band: it reads there too.
+    const QColor back = palette().color(QPalette::Base);
+    const QColor onBand = platform::ColorContrast::readable(
+        numberColor, {platform::ColorContrast::over(skin.clickDownTextColor, back)});
     const qint64 caretFrom = m_LayoutManager->selectedLocation();
     const qint64 caretTo = caretFrom + m_LayoutManager->selectedLength();
     const bool joined = m_Storage->joinsLines();
@@ -371,12 +375,15 @@ void CYRTextView::paintGutter(QPainter& painter)
                 const qint64 from = bpos + start;
                 const qint64 to = from + qMax(1, line.textLength());
                 const QRectF r(0, geo.top() + line.y(), gutter, line.height());
-                if (from < caretTo && caretFrom < to)
+                const bool atCaret = from < caretTo && caretFrom < to;
+                if (atCaret)
                     painter.fillRect(r, skin.clickDownTextColor);
                 const bool startsLine = (start == 0 && !m_Storage->continuesLine(block))
                     || (start > 0 && joined && text.at(start - 1) == QChar::LineSeparator);
-                if (startsLine)
+                if (startsLine) {
+                    painter.setPen(atCaret ? onBand : numberColor);
                     painter.drawText(r.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignTop, QString::number(number));
+                }
             }
         }
         block = block.next();

@@ -1,9 +1,14 @@
 #include "editor/text/KOSwipeButtonForCursor.h"
 
+#include "editor/engine/CCodeSkin.h"
 #include "editor/text/KOSwipeButtonForImages.h"
+#include "platform/core/ColorContrast.h"
+#include "platform/core/ImageRendering.h"
 
 #include <QDateTime>
 #include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPixmap>
 #include <QResizeEvent>
 #include <cmath>
@@ -25,9 +30,8 @@ KOSwipeButtonForCursor::KOSwipeButtonForCursor(QWidget* parent)
     m_ForegroundView->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_ForegroundView->setAlignment(Qt::AlignCenter);
     m_ForegroundView->resize(19, 19);
+    // One shape, drawn in the theme's colours.
     m_ForegroundImage = KOSwipeButtonForImages::loadKeyImage(QStringLiteral("ko_hal-black.png"));
-    m_BlueFgImage = KOSwipeButtonForImages::loadKeyImage(QStringLiteral("ko_hal-blue.png"));
-    m_PressedFgImage = KOSwipeButtonForImages::loadKeyImage(QStringLiteral("ko_hal-white.png"));
     m_FirstTapDate = m_Clock() - 1000;
     m_Selecting = false;
     showImage();
@@ -39,17 +43,44 @@ void KOSwipeButtonForCursor::setClock(Clock clock)
     m_FirstTapDate = m_Clock() - 1000;
 }
 
+QColor KOSwipeButtonForCursor::glyphColor() const
+{
+    // At rest the key's text colour; while it drags the caret the active
+    // colour; while it selects, the mark on the active colour's fill.
+    const CCodeSkin skin = CCodeSkin::current();
+    using platform::ColorContrast;
+    if (m_Highlighted && m_Selecting) {
+        const QColor fill = ColorContrast::over(skin.clickTextColor, skin.specialBackColor2);
+        const QColor white(Qt::white), dark(0x20, 0x20, 0x20);
+        return ColorContrast::ratio(white, fill) >= ColorContrast::ratio(dark, fill) ? white : dark;
+    }
+    return ColorContrast::readable(m_Highlighted ? skin.clickTextColor : skin.textColor, {skin.specialBackColor2});
+}
+
 void KOSwipeButtonForCursor::showImage()
 {
-    const QImage& image = !m_Highlighted ? m_ForegroundImage : m_Selecting ? m_PressedFgImage : m_BlueFgImage;
-    if (image.isNull()) {
+    if (m_ForegroundImage.isNull()) {
         m_ForegroundView->setPixmap(QPixmap());
         return;
     }
     const qreal dpr = devicePixelRatioF();
-    QImage scaled = image.scaled(QSize(19, 19) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    scaled.setDevicePixelRatio(dpr);
-    m_ForegroundView->setPixmap(QPixmap::fromImage(scaled));
+    QImage scaled = m_ForegroundImage.scaled(QSize(19, 19) * dpr, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    QImage tinted = platform::ImageRendering::tinted(scaled, glyphColor());
+    tinted.setDevicePixelRatio(dpr);
+    m_ForegroundView->setPixmap(QPixmap::fromImage(tinted));
+    update();
+}
+
+void KOSwipeButtonForCursor::paintEvent(QPaintEvent* event)
+{
+    KOSwipeButtonBase::paintEvent(event);
+    if (!(m_Highlighted && m_Selecting))
+        return;
+    QPainter p(this);
+    p.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
+    p.fillPath(path, CCodeSkin::current().clickTextColor);
 }
 
 void KOSwipeButtonForCursor::resizeEvent(QResizeEvent* event)

@@ -21,6 +21,8 @@ public:
     bool isSelecting() const { return m_Selecting; }
     QLabel* foregroundView() const { return m_ForegroundView; }
     bool isHighlighted() const { return m_Highlighted; }
+    // The colour the cross is drawn in now.
+    QColor glyphColor() const;
     void setClock(Clock clock);
 
     void touchesBegan(const QPointF& point) override;
@@ -31,6 +33,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void showImage();
@@ -39,8 +42,6 @@ private:
     qint64 m_FirstTapDate = 0;
     QLabel* m_ForegroundView = nullptr;
     QImage m_ForegroundImage;
-    QImage m_BlueFgImage;
-    QImage m_PressedFgImage;
     bool m_Highlighted = false;
     Clock m_Clock;
 };

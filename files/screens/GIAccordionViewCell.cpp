@@ -56,8 +56,11 @@ GIAccordionViewCell::Layout GIAccordionViewCell::layoutSubviews(const QSizeF& si
 
 QImage GIAccordionViewCell::changeExpandImage() const
 {
-    return CImageManager::getOrCreatePubImage(expanded ? QStringLiteral("file/minus.png") : QStringLiteral("file/plus.png"),
-                                              true);
+    // A shape in the row's tint.
+    return platform::ImageRendering::withMode(
+        CImageManager::getOrCreatePubImage(expanded ? QStringLiteral("file/minus.png") : QStringLiteral("file/plus.png"),
+                                           true),
+        platform::ImageRendering::Mode::Template);
 }
 
 void GIAccordionViewCell::setTitle(const QString& text, bool)

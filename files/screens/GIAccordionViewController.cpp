@@ -24,6 +24,7 @@
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "platform/core/ImageRendering.h"
 #include "foundation/ui/CNotify.h"
 #include "foundation/ui/CThreadForDoThingsManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
@@ -61,9 +62,11 @@ QString text(const char* key)
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
 }
 
+// The bar's pictures are shapes drawn in the theme's edge colour.
 QImage barImage(const QString& name)
 {
-    return CImageManager::getOrCreateImage(name, true);
+    return platform::ImageRendering::withMode(CImageManager::getOrCreateImage(name, true),
+                                              platform::ImageRendering::Mode::Template);
 }
 
 constexpr int kBarHeight = 52;
@@ -389,6 +392,12 @@ void GIAccordionViewController::stopAllThreads()
     for (const char* key : {"unzipfiles", "saveImage", "saveVedio", "zipselectfiles", "zipfiles", "moveSelectFiles",
                             "copySelectFiles", "saveManyImageNew", "saveManyMusic"})
         CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(key));
+}
+
+void GIAccordionViewController::languageDidChange()
+{
+    CBaseViewControllerForTableViewSearch::languageDidChange();
+    doChangeColorOrLanguage();
 }
 
 void GIAccordionViewController::doChangeColorOrLanguage()
@@ -926,7 +935,7 @@ QScrollArea* GIAccordionViewController::makeBar(const QList<BarButton>& buttons,
     int x = startX;
     for (const BarButton& b : buttons) {
         platform::Button* button = CCreateButton::createOneMenuButton(QRect(x, 6, 50, 40), barImage(b.image), b.action,
-                                                                      strip, true);
+                                                                      strip);
         button->setObjectName(b.image);
         button->setProperty(kTipKey, QString::fromLatin1(b.tip));
         button->setToolTip(text(b.tip));

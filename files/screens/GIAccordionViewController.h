@@ -71,6 +71,7 @@ public:
 
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void languageDidChange() override;
     void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void gotoBackDoSomething() override;

@@ -51,7 +51,18 @@ GIAccordionViewController2::~GIAccordionViewController2()
 void GIAccordionViewController2::viewDidLoad()
 {
     GIAccordionViewController::viewDidLoad();
+    setBackItem();
+}
+
+void GIAccordionViewController2::setBackItem()
+{
     m_NavigationItem()->setLeftBarButtonItem(CReInterface::createNormalBackBorderButtonItem([this] { gotoBack(); }));
+}
+
+void GIAccordionViewController2::languageDidChange()
+{
+    GIAccordionViewController::languageDidChange();
+    setBackItem();
 }
 
 int GIAccordionViewController2::getMenuViewHeight()

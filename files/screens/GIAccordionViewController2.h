@@ -17,6 +17,7 @@ public:
     ~GIAccordionViewController2() override;
 
     void viewDidLoad() override;
+    void languageDidChange() override;
     int getMenuViewHeight() override;
     // Goes back with the push-style effect.
     void dismissWithEffect(platform::ViewController* parent) override;
@@ -25,4 +26,7 @@ public:
     void afterCreateOneFileDo(const QString& fullPath) override;
     // The shown folder (the editor checks where it saved a new file).
     QString getTheFullPath() const { return m_FullPath(); }
+
+private:
+    void setBackItem();
 };

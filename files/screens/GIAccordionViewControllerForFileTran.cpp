@@ -2,8 +2,10 @@
 
 #include "appearance/CCreateButton.h"
 #include "appearance/CImageManager.h"
+#include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "platform/core/ImageRendering.h"
 #include "platform/widgets/Button.h"
 
 #include <QScrollArea>
@@ -29,8 +31,12 @@ QScrollArea* GIAccordionViewControllerForFileTran::makeSendBar(const QList<SendB
             QRect(b.x, 6, 120, 40), CLanguageManager::getGlobalValueByKey(QLatin1String(b.textKey)), b.action,
             strip);
         button->setObjectName(QLatin1String(b.textKey));
-        if (b.image)
-            button->setImage(CImageManager::getOrCreateImage(QLatin1String(b.image), true));
+        if (b.image) {
+            // A shape in the theme's edge colour.
+            button->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
+            button->setImage(platform::ImageRendering::withMode(
+                CImageManager::getOrCreateImage(QLatin1String(b.image), true), platform::ImageRendering::Mode::Template));
+        }
     }
     strip->setFixedSize(contentWidth, 50);
     return makeBarArea(strip);

@@ -4,6 +4,7 @@
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "platform/core/Device.h"
+#include "platform/core/QtTranslations.h"
 
 #include <QVariantMap>
 
@@ -65,8 +66,12 @@ void CLanguageManager::setLanguageType(int type)
         if (it.value().typeId() == QMetaType::QString)
             table.insert(it.key(), it.value().toString());
     }
-    QWriteLocker lock(&m_Lock);
-    m_Values = std::move(table);
+    {
+        QWriteLocker lock(&m_Lock);
+        m_Values = std::move(table);
+    }
+    // Qt's own dialogs and menus speak the same language.
+    platform::QtTranslations::use(type == 1 ? QStringLiteral("zh_CN") : QString());
 }
 
 QString CLanguageManager::getValueByKey(const QString& key) const

@@ -1,5 +1,7 @@
 #include "foundation/shell/CBaseViewController.h"
 
+#include "foundation/shell/CUserOpToFlush.h"
+#include "platform/core/NotificationCenter.h"
 #include "appearance/CEHorizontalSwipeInteractionController.h"
 #include "appearance/CEReversibleAnimationController.h"
 #include "appearance/CEffectManager.h"
@@ -12,6 +14,7 @@
 #include "foundation/engine/CHardWare.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Animation.h"
+#include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/GestureRecognizer.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/NavigationController.h"
@@ -93,6 +96,19 @@ void CBaseViewController::viewDidLoad()
     changeTheBackOrCloseButton();
     CFunction::setNagivationBar(m_Bar, m_ContentViewForAllInterface());
     layoutBarAndContent();
+    QPointer<CBaseViewController> self(this);
+    platform::NotificationCenter::defaultCenter().addObserver(this, CUserOpToFlush::languageChangedNotice(),
+                                                              [self](const QVariantMap&) {
+                                                                  if (self)
+                                                                      self->languageDidChange();
+                                                              });
+}
+
+void CBaseViewController::languageDidChange()
+{
+    // Only the page's own button: a page that put another there keeps it.
+    if (m_Item && m_BackOrCloseItem && m_Item->leftBarButtonItem() == m_BackOrCloseItem)
+        changeTheBackOrCloseButton();
 }
 
 void CBaseViewController::viewWillLayoutSubviews()
@@ -316,6 +332,7 @@ void CBaseViewController::changeTheBackOrCloseButton()
         item = CReInterface::createBarBorderButtonItemNormalSize(
             CLanguageManager::getGlobalValueByKey(QStringLiteral("close")), back);
     m_Item->setLeftBarButtonItem(item);
+    m_BackOrCloseItem = item;
 }
 
 // ---- pan-back --------------------------------------------------------------------------

@@ -3,8 +3,10 @@
 
 #include <QImage>
 #include <QPointF>
+#include <QPointer>
 
 namespace platform {
+class BarButtonItem;
 class NavigationBar;
 class NavigationItem;
 class PanGestureRecognizer;
@@ -60,6 +62,9 @@ public:
     void stopUserInteractionEnabled() override;
     void startUserInteractionEnabled() override;
     void changeTheBackOrCloseButton();
+    // The interface's language changed while the page is open: its texts
+    // are looked up again (the back or close button here).
+    virtual void languageDidChange();
 
     void loadView() override;
     void viewDidLoad() override;
@@ -84,6 +89,7 @@ public:
 private:
     platform::NavigationBar* m_Bar = nullptr;
     platform::NavigationItem* m_Item = nullptr;
+    QPointer<platform::BarButtonItem> m_BackOrCloseItem; // the left item this page made
     platform::PanGestureRecognizer* m_Pan = nullptr;
     QImage m_ParentImage;
     QPointer<QWidget> m_Background;

@@ -59,6 +59,13 @@ void CBaseViewControllerForTableViewSearch::viewDidLoad()
             &CBaseViewControllerForTableViewSearch::searchBarCancelButtonClicked);
 }
 
+void CBaseViewControllerForTableViewSearch::languageDidChange()
+{
+    CBaseViewControllerForTableView::languageDidChange();
+    m_Search->setCancelTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("cancel")));
+    m_Search->setPlaceholder(CLanguageManager::getGlobalValueByKey(QStringLiteral("search")));
+}
+
 void CBaseViewControllerForTableViewSearch::viewWillAppear(bool animated)
 {
     CBaseViewControllerForTableView::viewWillAppear(animated);

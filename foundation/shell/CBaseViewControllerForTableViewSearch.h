@@ -21,6 +21,7 @@ public:
     void loadView() override;
     void viewDidLoad() override;
     void viewWillAppear(bool animated) override;
+    void languageDidChange() override;
     void viewWillLayoutSubviews() override;
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
 

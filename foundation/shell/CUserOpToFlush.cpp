@@ -7,6 +7,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CMainController.h"
+#include "platform/core/NotificationCenter.h"
 
 #include <QPointer>
 
@@ -123,6 +124,12 @@ void CUserOpToFlush::flushLanguage()
     call(Page::FileBrowser, &Hooks::language);
     eachLoaded({Slot::ConsoleController}, [](CBaseMainController* c) { c->changeLanguage(); });
     call(Page::AudioPlayer, &Hooks::language);
+    platform::NotificationCenter::defaultCenter().post(languageChangedNotice());
+}
+
+QString CUserOpToFlush::languageChangedNotice()
+{
+    return QStringLiteral("CUserOpToFlushLanguageChanged");
 }
 
 void CUserOpToFlush::flushAnimation()

@@ -1,5 +1,6 @@
 #pragma once
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
@@ -15,6 +16,9 @@ public:
     static void flushBackView();
     static void flushTextColor();
     static void flushLanguage();
+    // The notice (of platform::NotificationCenter) that flushLanguage posts
+    // last: every open page looks its texts up again.
+    static QString languageChangedNotice();
     static void flushAnimation();
     static void flushHadChangeParserUnitLists();
     static void flushHadChangeColorOrFont();

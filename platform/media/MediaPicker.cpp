@@ -30,7 +30,8 @@ QStringList MediaPicker::nameFilters(Kind kind)
     case Kind::Documents:
         break;
     }
-    return {QStringLiteral("All files (*)")};
+    // Qt's own wording, in the language of its installed translations.
+    return {QFileDialog::tr("All Files (*)")};
 }
 
 QString MediaPicker::startFolder(Kind kind)

@@ -1,9 +1,11 @@
 #include "platform/widgets/AlertController.h"
 
+#include "platform/core/ColorContrast.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/CardView.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/DimmingView.h"
+#include "platform/widgets/FieldColours.h"
 #include "platform/widgets/Label.h"
 
 #include <QKeyEvent>
@@ -16,30 +18,71 @@ namespace platform {
 
 namespace {
 
+QColor withAlphaF(QColor c, qreal alpha)
+{
+    c.setAlphaF(alpha);
+    return c;
+}
+
 QList<QPointer<AlertController>>& liveAlerts()
 {
     static QList<QPointer<AlertController>> list;
     return list;
 }
 
+std::function<AlertController::Look()>& lookProvider()
+{
+    static std::function<AlertController::Look()> provider;
+    return provider;
+}
+
 // A full-width button of the card, with a hairline above it.
 class CardButton : public Button {
 public:
-    using Button::Button;
+    CardButton(QColor line, QWidget* parent) : Button(parent), m_Line(line) {}
 
 protected:
     void paintEvent(QPaintEvent* e) override
     {
         Button::paintEvent(e);
         QPainter p(this);
-        p.setPen(QColor(0, 0, 0, 40));
+        p.setPen(m_Line);
         p.drawLine(0, 0, width(), 0);
         if (property("_splitLeft").toBool())
             p.drawLine(0, 0, 0, height());
     }
+
+private:
+    QColor m_Line;
 };
 
 } // namespace
+
+void AlertController::setLookProvider(std::function<Look()> provider)
+{
+    lookProvider() = std::move(provider);
+}
+
+AlertController::Look AlertController::look()
+{
+    Look l = lookProvider() ? lookProvider()() : Look();
+    l.card.setAlpha(255);
+    const QList<QColor> card{l.card};
+    l.title = ColorContrast::readable(l.title, card);
+    l.sheetTitle = ColorContrast::readable(l.sheetTitle, card);
+    l.message = ColorContrast::readable(l.message, card);
+    l.tint = ColorContrast::readable(l.tint, card);
+    l.destructive = ColorContrast::readable(l.destructive, card);
+    l.field.setAlpha(255);
+    l.fieldText = ColorContrast::readable(l.fieldText, {l.field});
+    l.fieldEdge = ColorContrast::readable(l.fieldEdge, {l.card, l.field}, 3.0);
+    // The card stands out from the dimmed screen around it.
+    const QColor dimmed = ColorContrast::over(QColor(0, 0, 0, 90), l.card);
+    if (ColorContrast::ratio(l.card, dimmed) < 3.0)
+        l.edge = ColorContrast::readable(l.edge.isValid() ? QColor(l.edge.red(), l.edge.green(), l.edge.blue()) : l.title,
+                                         {dimmed, l.card}, 3.0);
+    return l;
+}
 
 AlertController::AlertController(const QString& title, const QString& message, Style style, QObject* parent)
     : ViewController(QStringLiteral("AlertController"), parent), m_AlertTitle(title), m_Message(message), m_Style(style)
@@ -84,8 +127,11 @@ QLineEdit* AlertController::addTextField(std::function<void(QLineEdit*)> configu
     f.setPixelSize(15);
     field->setFont(f);
     field->setMinimumHeight(30);
-    field->setStyleSheet(QStringLiteral("QLineEdit { background: white; border: 1px solid #8a8a8a;"
-                                        " border-radius: 6px; padding: 2px 6px; color: #202020; }"));
+    const Look l = look();
+    field->setStyleSheet(QStringLiteral("QLineEdit { background: %1; border: 1px solid %2;"
+                                        " border-radius: 6px; padding: 2px 6px; color: %3; }")
+                             .arg(l.field.name(), l.fieldEdge.name(), l.fieldText.name()));
+    FieldColours::keep(field, l.fieldText, ColorContrast::readable(withAlphaF(l.fieldText, 0.5), {l.field}));
     if (configure)
         configure(field);
     m_TextFields << QPointer<QLineEdit>(field);
@@ -157,7 +203,8 @@ void AlertController::buildCard()
 {
     QWidget* v = view();
     const bool sheet = m_Style == Style::ActionSheet;
-    m_Card = new CardView(v);
+    const Look l = look();
+    m_Card = new CardView(v, 13, l.card, l.edge);
     auto* box = new QVBoxLayout(m_Card);
     box->setContentsMargins(0, 0, 0, 0);
     box->setSpacing(0);
@@ -171,7 +218,7 @@ void AlertController::buildCard()
         f.setPixelSize(sheet ? 13 : 17);
         f.setBold(true);
         t->setFont(f);
-        t->setTextColor(sheet ? QColor(128, 128, 133) : QColor(20, 20, 20));
+        t->setTextColor(sheet ? l.sheetTitle : l.title);
         t->setAlignment(Qt::AlignCenter);
         t->setNumberOfLines(0);
         t->setObjectName(QStringLiteral("AlertTitle"));
@@ -182,7 +229,7 @@ void AlertController::buildCard()
         QFont f = m->font();
         f.setPixelSize(13);
         m->setFont(f);
-        m->setTextColor(QColor(40, 40, 40));
+        m->setTextColor(l.message);
         m->setAlignment(Qt::AlignCenter);
         m->setNumberOfLines(0);
         m->setObjectName(QStringLiteral("AlertMessage"));
@@ -202,17 +249,17 @@ void AlertController::buildCard()
         head->setFixedHeight(0);
     box->addWidget(head);
 
-    const QColor tint(0, 122, 255);
-    auto makeButton = [this, tint](int index, QWidget* parent) {
+    const QColor tint = l.tint;
+    auto makeButton = [this, tint, l](int index, QWidget* parent) {
         const Action& a = m_Actions[index];
-        auto* b = new CardButton(parent);
+        auto* b = new CardButton(l.line, parent);
         b->setTitle(a.title);
         QFont f = b->font();
         f.setPixelSize(17);
         f.setBold(a.style == ActionStyle::Cancel);
         b->setFont(f);
         b->setTintColor(tint);
-        b->setTitleColor(a.style == ActionStyle::Destructive ? QColor(255, 59, 48) : tint);
+        b->setTitleColor(a.style == ActionStyle::Destructive ? l.destructive : tint);
         b->setFixedHeight(m_Style == Style::ActionSheet ? 56 : 44);
         b->setObjectName(QStringLiteral("AlertButton%1").arg(index));
         connect(b, &QAbstractButton::clicked, this, [this, index] { pressAction(index); });
@@ -241,7 +288,7 @@ void AlertController::buildCard()
             box->addWidget(makeButton(i, m_Card));
     }
     if (cancel >= 0) {
-        m_CancelCard = new CardView(v);
+        m_CancelCard = new CardView(v, 13, l.card, l.edge);
         auto* cbox = new QVBoxLayout(m_CancelCard);
         cbox->setContentsMargins(0, 0, 0, 0);
         auto* b = makeButton(cancel, m_CancelCard);

@@ -18,6 +18,25 @@ public:
     enum class Style { Alert, ActionSheet };
     enum class ActionStyle { Default, Cancel, Destructive };
 
+    // The colours of the cards; the screens' skin gives them. look() moves
+    // every text, button title and frame just far enough to read on the
+    // card (4.5:1 for texts, 3:1 for frames).
+    struct Look {
+        QColor card{248, 248, 248};
+        QColor title{20, 20, 20};
+        QColor sheetTitle{110, 110, 115};
+        QColor message{40, 40, 40};
+        QColor tint{0, 122, 255};
+        QColor destructive{255, 59, 48};
+        QColor line{0, 0, 0, 40};
+        QColor edge{0, 0, 0, 25};
+        QColor field{255, 255, 255};
+        QColor fieldText{32, 32, 32};
+        QColor fieldEdge{138, 138, 138};
+    };
+    static void setLookProvider(std::function<Look()> provider);
+    static Look look();
+
     struct Action {
         QString title;
         ActionStyle style = ActionStyle::Default;

@@ -1,6 +1,7 @@
 #include "platform/widgets/Button.h"
 
 #include "platform/core/ImageRendering.h"
+#include "platform/widgets/FocusRing.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -12,7 +13,8 @@ namespace platform {
 Button::Button(QWidget* parent) : QAbstractButton(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab (not by a click, which leaves the focus where it is).
+    setFocusPolicy(Qt::TabFocus);
     setAttribute(Qt::WA_Hover);
 }
 
@@ -239,6 +241,8 @@ void Button::paintEvent(QPaintEvent*)
         const qreal half = m_BorderWidth / 2;
         p.drawRoundedRect(r.adjusted(half, half, -half, -half), m_CornerRadius, m_CornerRadius);
     }
+    if (FocusRing::shows(this))
+        FocusRing::paint(p, r, qMax<qreal>(m_CornerRadius, 4));
 }
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/widgets/SearchBar.h"
 
+#include "platform/widgets/FocusRing.h"
+
 #include "platform/widgets/Button.h"
 #include "platform/widgets/FieldColours.h"
 
@@ -64,14 +66,17 @@ void SearchBar::setShowsCancelButton(bool on, bool)
 void SearchBar::setFieldBorderColor(const QColor& color)
 {
     const QColor tint = fieldColor();
+    // With the focus, a frame in the focus colour.
     m_Field->setStyleSheet(QStringLiteral("QLineEdit { background: rgba(%1,%2,%3,%4); border: %5;"
-                                          " border-radius: 9px; padding: 4px 10px; }")
+                                          " border-radius: 9px; padding: 4px 10px; }"
+                                          " QLineEdit:focus { border: 2px solid %6; padding: 3px 9px; }")
                                .arg(tint.red())
                                .arg(tint.green())
                                .arg(tint.blue())
                                .arg(tint.alpha())
                                .arg(color.isValid() ? QStringLiteral("1px solid ") + color.name()
-                                                    : QStringLiteral("none")));
+                                                    : QStringLiteral("none"))
+                               .arg(FocusRing::color().name()));
 }
 
 void SearchBar::setTextColor(const QColor& color)

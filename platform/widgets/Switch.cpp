@@ -1,5 +1,7 @@
 #include "platform/widgets/Switch.h"
 
+#include "platform/widgets/FocusRing.h"
+
 #include <QPainter>
 #include <QSignalBlocker>
 
@@ -28,7 +30,10 @@ void Switch::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
-    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1);
+    // With the keyboard's focus, a ring around the track.
+    const bool ring = FocusRing::shows(this);
+    const QRectF track = QRectF(rect()).adjusted(1, 1, -1, -1).adjusted(ring ? 2 : 0, ring ? 2 : 0, ring ? -2 : 0,
+                                                                        ring ? -2 : 0);
     const qreal r = track.height() / 2;
     p.setPen(Qt::NoPen);
     p.setBrush(isChecked() ? m_OnTint : QColor(120, 120, 128, 60));
@@ -38,6 +43,8 @@ void Switch::paintEvent(QPaintEvent*)
     p.setBrush(Qt::white);
     p.setPen(QPen(QColor(0, 0, 0, 30), 0.5));
     p.drawEllipse(QRectF(x, track.top() + 2, d, d));
+    if (ring)
+        FocusRing::paint(p, QRectF(rect()), height() / 2.0);
 }
 
 } // namespace platform

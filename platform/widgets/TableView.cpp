@@ -1,5 +1,7 @@
 #include "platform/widgets/TableView.h"
 
+#include "platform/widgets/FocusRing.h"
+
 #include "platform/widgets/Animation.h"
 #include "platform/core/ImageRendering.h"
 
@@ -274,6 +276,9 @@ public:
             const bool highlighted = option.state & QStyle::State_Selected;
             paintRow(*p, r, *e, highlighted);
         }
+        // The row the keyboard is on.
+        if (index == m_Table->currentIndex() && FocusRing::shows(m_Table))
+            FocusRing::paint(*p, QRectF(r).adjusted(2, 1, -2, -1), 4);
         p->restore();
     }
 

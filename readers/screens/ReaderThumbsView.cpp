@@ -19,6 +19,9 @@ ReaderThumbsView::ReaderThumbsView(QWidget* parent) : QScrollArea(parent)
     m_Grid->setObjectName(QStringLiteral("readerThumbsGrid"));
     m_Grid->installEventFilter(this);
     setWidget(m_Grid);
+    // The page's background shows behind the pictures and their numbers
+    // (setWidget turns the grid's own fill on).
+    m_Grid->setAutoFillBackground(false);
     m_LongPress.setSingleShot(true);
     m_LongPress.setInterval(500);
     connect(&m_LongPress, &QTimer::timeout, this, [this] {

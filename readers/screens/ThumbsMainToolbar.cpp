@@ -35,7 +35,8 @@ ThumbsMainToolbar::ThumbsMainToolbar(const QRect& frame, const QString& title, T
     if (platform::Device::isPad()) {
         m_Title = new platform::Label(this);
         m_Title->setAlignment(Qt::AlignCenter);
-        CSkinManager::changeNormalLabel(m_Title, 4);
+        // The title in full strength: it reads on the bar.
+        CSkinManager::changeLabelTextNormalColor(m_Title, 4);
         m_Title->setText(title);
     }
     setSelectedSegment(0);

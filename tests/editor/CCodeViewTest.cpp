@@ -1366,3 +1366,31 @@ TEST_F(CodeView, CompletionHintIsDrawnFaint)
     EXPECT_LT(darkest(typed), 100);
     EXPECT_GT(darkest(hinted), darkest(typed) + 80);
 }
+
+// A hint in the middle of a line stands between the caret and the text
+// after it, which moves right as it was drawn; the hint is slanted, so that
+// it is told from typed code also where the colours are close.
+TEST_F(CodeView, ACompletionHintPushesTheRestOfTheLineAndIsSlanted)
+{
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    shown.view->setText("greet()");
+    tv->setSelectedRange(6, 0); // between the brackets
+    QTest::keyClicks(tv, "n");
+    QLabel* hint = tv->findChild<QLabel*>(QStringLiteral("autocompleteHint"));
+    ASSERT_TRUE(hint);
+    ASSERT_TRUE(testsupport::waitFor([&] { return hint->isVisible() && hint->text() == "ot"; }));
+    ASSERT_EQ(shown.view->text(), "greet(n)");
+    EXPECT_TRUE(hint->font().italic());
+    EXPECT_FALSE(tv->font().italic());
+    // The closing bracket as the view draws it, and where it shows now.
+    const QRect caret = tv->cursorRect();
+    const int bracket = QFontMetrics(tv->font()).horizontalAdvance(QLatin1Char(')')) + 2;
+    const QRect drawn(caret.x() + 1, caret.y(), bracket, caret.height());
+    QPixmap alone(drawn.size());
+    tv->viewport()->render(&alone, QPoint(), QRegion(drawn), QWidget::DrawWindowBackground);
+    const QImage moved = tv->viewport()->grab(drawn.translated(hint->sizeHint().width(), 0)).toImage();
+    EXPECT_EQ(alone.toImage().convertToFormat(QImage::Format_RGB32), moved.convertToFormat(QImage::Format_RGB32));
+    // The hint covers the bracket's old place as well as its new one.
+    EXPECT_GE(hint->geometry().width(), hint->sizeHint().width() + bracket - 2);
+}

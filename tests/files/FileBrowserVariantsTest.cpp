@@ -9,6 +9,7 @@
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
+#include "foundation/shell/CUserOpToFlush.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/BarButtonItem.h"
@@ -24,6 +25,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
+#include <QRegularExpression>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -182,4 +186,46 @@ TEST_F(FileBrowserVariantsTest, SendingBrowserOpensThroughItsOpener)
     EXPECT_FALSE(screen->m_IsEditText());
     ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isOnScreen(); }));
     EXPECT_EQ(screen->m_TableView()->indexPathForSelectedRow().row, 2);
+}
+
+// A language switch reaches a file list that is open: its back button and
+// search field speak the new language beside its new title, and so do Qt's
+// own dialogs (the import's file dialog).
+TEST_F(FileBrowserVariantsTest, AnOpenListAndQtsDialogsFollowALanguageSwitch)
+{
+    auto switchTo = [](int language) {
+        CGlobals::getGlobals()->setLanguageType(language, true);
+        CUserOpToFlush::flushLanguage();
+    };
+    switchTo(2);
+    auto* browser = show(GIAccordionViewController2::createAccordionViewController2(root, true, true));
+    auto* search = browser->view()->findChild<platform::SearchBar*>();
+    ASSERT_TRUE(search);
+    auto backTitle = [browser] {
+        platform::BarButtonItem* item = browser->m_NavigationItem()->leftBarButtonItem();
+        auto* button = item ? qobject_cast<platform::Button*>(item->customView()) : nullptr;
+        return button ? button->title() : QString();
+    };
+    auto lookIn = [] {
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        auto* label = dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(backTitle(), text("goBack"));
+    EXPECT_EQ(search->placeholder(), text("search"));
+    const QString english = lookIn();
+    EXPECT_EQ(english, "Look in:");
+
+    switchTo(1);
+    EXPECT_EQ(backTitle(), text("goBack"));
+    EXPECT_EQ(search->placeholder(), text("search"));
+    EXPECT_EQ(text("search"), QString::fromUtf8("搜索"));
+    const QString chinese = lookIn();
+    EXPECT_NE(chinese, english);
+    EXPECT_TRUE(chinese.contains(QRegularExpression(QStringLiteral("\\p{Han}")))) << chinese.toStdString();
+
+    switchTo(2);
+    EXPECT_EQ(search->placeholder(), "Search");
+    EXPECT_EQ(lookIn(), english);
 }

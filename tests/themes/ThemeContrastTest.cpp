@@ -14,6 +14,7 @@
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CMainController.h"
+#include "foundation/shell/CSetController.h"
 #include "tests/themes/LaunchedEditor.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
@@ -27,9 +28,20 @@
 #include "tests/support/TestSupport.h"
 #include "themes/engine/COneColorData.h"
 #include "themes/engine/COneThemeData.h"
+#include "themes/screens/CSystemThemeController.h"
 #include "themes/screens/CThemePageSupport.h"
+#include "editor/text/KOSwipeButtonForCursor.h"
+#include "foundation/ui/CNotify.h"
+#include "platform/widgets/AlertController.h"
+#include "platform/widgets/FocusRing.h"
+#include "platform/widgets/SearchBar.h"
+#include "platform/widgets/Switch.h"
+#include "transfer/screens/CSelectNearFriend.h"
 
 #include <QApplication>
+#include <QListView>
+#include <QPdfWriter>
+#include <QTest>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -51,15 +63,38 @@ QColor backgroundIn(const QImage& shot, const QRect& area)
     return testsupport::commonestColour(shot, area);
 }
 
+// The colour of an area that stands out most from `back`: the ink of what
+// is drawn there.
+QColor strongestIn(const QImage& shot, const QRect& area, const QColor& back)
+{
+    QColor most = back;
+    const QRect r = area & shot.rect();
+    for (int y = r.top(); y <= r.bottom(); ++y)
+        for (int x = r.left(); x <= r.right(); ++x)
+            if (ColorContrast::ratio(shot.pixelColor(x, y), back) > ColorContrast::ratio(most, back))
+                most = shot.pixelColor(x, y);
+    return most;
+}
+
+QString ratioText(const QColor& a, const QColor& b)
+{
+    return QStringLiteral("%1 on %2 is %3:1").arg(a.name(), b.name()).arg(ColorContrast::ratio(a, b), 0, 'f', 2);
+}
+
+QRect inWindow(QWidget* w, const QRect& local)
+{
+    return QRect(w->mapTo(w->window(), local.topLeft()), local.size());
+}
+
 class TextContrast {
 public:
     explicit TextContrast(QString where) : m_Where(std::move(where)) {}
 
-    // Every shown text of the window.
-    void checkWindow(QWidget* window)
+    // Every shown text of the window (or of one part of it, `root`).
+    void checkWindow(QWidget* window, QWidget* root = nullptr)
     {
         const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        for (QWidget* w : window->findChildren<QWidget*>()) {
+        for (QWidget* w : (root ? root : window)->findChildren<QWidget*>()) {
             if (!w->isVisible() || !w->isEnabled() || w->visibleRegion().isEmpty())
                 continue;
             const QRect area(w->mapTo(window, w->visibleRegion().boundingRect().topLeft()),
@@ -469,6 +504,359 @@ TEST(ThemeContrast, EveryPageInEveryThemeKeepsTextsAndControlsReadable)
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faults:\n"
                                     << failures.mid(0, 400).join(QLatin1Char('\n')).toStdString();
+    testsupport::quitLaunchedApp(app);
+}
+
+
+// Types text as the keyboard does: into the window, which hands it to the
+// widget with the focus.
+void typeIntoWindow(QWidget* window, const QString& text)
+{
+    for (const QChar c : text)
+        QTest::keyClick(window->windowHandle(), c.toLatin1());
+}
+
+// The code-key row's caret key, the caret line's number in the gutter and
+// the completion chips read in every theme, right after the theme changes
+// under them (marks 3:1, texts 4.5:1); the completion preview is set apart
+// from typed code by its slant.
+TEST(ThemeContrast, TheCodeKeysTheGutterAndTheChipsReadInEveryTheme)
+{
+    std::unique_ptr<TarnvelAppDelegate> app;
+    CTextEditController* editor = themetest::launchToEditor(app);
+    ASSERT_TRUE(editor);
+    platform::Window* window = app->m_Window();
+    CLineNumTextView* view = editor->tabs().first()->lineNumTextView();
+    view->setText("import os\nx = 1\n");
+    CUITextView* code = view->getTextView();
+    // A click on the code's last line gives it the keyboard: the key row comes.
+    const QRect last = code->cursorRect(QTextCursor(code->document()->lastBlock()));
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                      code->viewport()->mapTo(window, QPoint(last.x() + 40, last.center().y())));
+    ASSERT_TRUE(testsupport::waitFor([&] { return code->hasFocus(); }));
+    typeIntoWindow(window, QStringLiteral("pri"));
+    auto* chips = view->findChild<QWidget*>(QStringLiteral("autocompleteBar"));
+    ASSERT_TRUE(chips);
+    auto* list = chips->findChild<QListView*>();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return chips->isVisible() && list->model()->rowCount() > 0
+            && list->model()->index(0, 0).data().toString().startsWith(QLatin1String("pri"))
+            && code->isAutocompleteHintShown();
+    }));
+    auto* hint = code->findChild<QLabel*>(QStringLiteral("autocompleteHint"));
+    ASSERT_TRUE(hint);
+    KOSwipeButtonForCursor* key = nullptr;
+    for (auto* k : window->findChildren<KOSwipeButtonForCursor*>())
+        if (k->isVisible() && !k->visibleRegion().isEmpty())
+            key = k;
+    ASSERT_TRUE(key);
+    auto* gutter = code->findChild<QWidget*>(QStringLiteral("lineNumberGutter"));
+    ASSERT_TRUE(gutter);
+
+    QStringList failures;
+    for (const QString& record : COneColorData::builtInThemeRecords()) {
+        const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+        ASSERT_TRUE(theme);
+        ASSERT_TRUE(CThemePageSupport::applyTheme(theme->oneThemeData.get()));
+        CThemePageSupport::broadcastNewTheme();
+        // The code takes the theme's colours, as the editor does when it shows.
+        view->refreshAllTextColorAndFont();
+        QApplication::processEvents();
+        const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        auto expect = [&](const QString& what, const QColor& ink, const QColor& back, double minimum) {
+            if (ColorContrast::ratio(ink, back) < minimum)
+                failures << QStringLiteral("%1, %2: %3").arg(theme->name, what, ratioText(ink, back));
+        };
+        // The caret key's cross on the key.
+        const QRect keyArea = inWindow(key, key->rect().adjusted(3, 3, -3, -3));
+        const QColor keyFill = backgroundIn(shot, keyArea);
+        expect(QStringLiteral("caret key"), strongestIn(shot, keyArea, keyFill), keyFill, 3);
+        // The caret line's number on its band.
+        const QRect caret = code->cursorRect();
+        const QRect numberArea = inWindow(gutter, QRect(0, caret.top(), gutter->width() - 2, caret.height()));
+        const QColor band = backgroundIn(shot, numberArea);
+        expect(QStringLiteral("caret line number"), strongestIn(shot, numberArea, band), band, ColorContrast::kText);
+        // Each chip's word on the chip.
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect r = list->visualRect(list->model()->index(row, 0)) & list->viewport()->rect();
+            if (r.width() < 20)
+                continue;
+            const QRect chip = inWindow(list->viewport(), r.adjusted(8, 4, -8, -4));
+            const QColor fill = backgroundIn(shot, chip);
+            expect(QStringLiteral("chip %1").arg(list->model()->index(row, 0).data().toString()),
+                   strongestIn(shot, chip, fill), fill, ColorContrast::kText);
+        }
+        // The preview: slanted, while typed code is not.
+        if (!hint->isVisible() || !hint->font().italic() || code->font().italic())
+            failures << QStringLiteral("%1: the completion preview looks typed").arg(theme->name);
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
+    testsupport::quitLaunchedApp(app);
+}
+
+// A small PDF for the reader's pages.
+QString writePdf(const QString& path, int pages)
+{
+    QPdfWriter pdf(path);
+    QPainter p(&pdf);
+    for (int i = 0; i < pages; ++i) {
+        if (i)
+            pdf.newPage();
+        p.drawText(QRect(0, 0, pdf.width(), pdf.height()), Qt::AlignCenter, QStringLiteral("Page %1").arg(i + 1));
+    }
+    return path;
+}
+
+// The pages behind the menus that the other tests do not reach: an alert
+// (in the theme's colours, not a light card on a dark theme), the chooser
+// of nearby devices with nobody around, the PDF reader's thumbnails, the
+// file manager's tool pictures (3:1), and the theme list right after a
+// theme was picked on it.
+TEST(ThemeContrast, AlertsChoosersReadersAndAJustPickedThemeStayReadable)
+{
+    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+    auto app = std::make_unique<TarnvelAppDelegate>();
+    app->didFinishLaunching({});
+    CMainController* main = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        main = CControllerManager::getMainController();
+        return main && main->isOnScreen();
+    }));
+    platform::Window* window = app->m_Window();
+    const QString folder = testsupport::home() + QStringLiteral("/Documents/KeepData/otherfiles");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString pdf = writePdf(folder + QStringLiteral("/pages.pdf"), 3);
+    CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+
+    auto onScreen = [&](platform::ViewController* over) {
+        platform::ViewController* page = nullptr;
+        const bool shown = testsupport::waitFor([&] {
+            page = over->presentedViewController();
+            return page && page->isOnScreen();
+        });
+        QApplication::processEvents();
+        return shown ? page : nullptr;
+    };
+    auto close = [&](platform::ViewController* over) {
+        over->dismissViewControllerAnimated(false);
+        return testsupport::waitFor([&] { return !over->presentedViewController(); });
+    };
+
+    QStringList failures;
+    const QStringList records = COneColorData::builtInThemeRecords();
+    for (int t = 0; t < records.size(); ++t) {
+        const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(records.at(t));
+        ASSERT_TRUE(theme);
+        ASSERT_TRUE(CThemePageSupport::applyTheme(theme->oneThemeData.get()));
+        CThemePageSupport::broadcastNewTheme();
+        const QColor themeBack = CSkinManager::getSkinManager()->backColor();
+
+        // An alert with a question, its buttons and a field.
+        platform::AlertController* alert =
+            CNotify::notifyWithSureOrCancelWithText(QStringLiteral("A name"), QStringLiteral("Type here"), nullptr);
+        ASSERT_TRUE(alert);
+        ASSERT_TRUE(testsupport::waitFor([&] { return alert->isOnScreen(); }));
+        QApplication::processEvents();
+        {
+            TextContrast looks(QStringLiteral("%1, alert").arg(theme->name));
+            looks.checkWindow(window, alert->view());
+            failures << looks.failures;
+            const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            auto* title = alert->view()->findChild<QWidget*>(QStringLiteral("AlertTitle"));
+            ASSERT_TRUE(title);
+            const QColor card = backgroundIn(shot, inWindow(title, title->rect()));
+            if (ColorContrast::ratio(card, themeBack) > 1.5)
+                failures << QStringLiteral("%1, alert: a card of %2 on a theme of %3")
+                                .arg(theme->name, card.name(), themeBack.name());
+        }
+        alert->pressAction(alert->actionCount() - 1);
+        ASSERT_TRUE(testsupport::waitFor([&] { return platform::AlertController::visibleAlerts().isEmpty(); }));
+
+        // Nearby devices, with none connected.
+        main->presentViewController(CSelectNearFriend::createSelectNearFriendForFiles({pdf}, folder, QString()), false);
+        ASSERT_TRUE(onScreen(main));
+        {
+            TextContrast looks(QStringLiteral("%1, nearby devices").arg(theme->name));
+            looks.checkWindow(window);
+            looks.checkControls(window);
+            failures << looks.failures;
+        }
+        ASSERT_TRUE(close(main));
+
+        // The PDF reader and its thumbnails, opened from its bar.
+        platform::ViewController* reader = pages.pdfReader ? pages.pdfReader(pdf) : nullptr;
+        ASSERT_TRUE(reader);
+        main->presentViewController(reader, false);
+        ASSERT_TRUE(onScreen(main));
+        auto* thumbsButton = reader->view()->findChild<QWidget*>(QStringLiteral("readerThumbs"));
+        ASSERT_TRUE(thumbsButton);
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          thumbsButton->mapTo(window, thumbsButton->rect().center()));
+        platform::ViewController* thumbs = onScreen(reader);
+        ASSERT_TRUE(thumbs);
+        {
+            TextContrast looks(QStringLiteral("%1, thumbnails").arg(theme->name));
+            looks.checkWindow(window);
+            looks.checkControls(window);
+            failures << looks.failures;
+            // The page numbers under the first row of pictures (256 points high on a pad).
+            const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            auto* grid = thumbs->view()->findChild<QWidget*>(QStringLiteral("readerThumbsGrid"));
+            ASSERT_TRUE(grid);
+            const QRect strip = inWindow(grid, QRect(0, 256 - 17, grid->width(), 16));
+            const QColor back = backgroundIn(shot, strip);
+            const QColor ink = strongestIn(shot, strip, back);
+            if (ColorContrast::ratio(ink, back) < ColorContrast::kText)
+                failures << QStringLiteral("%1, thumbnails: page numbers %2").arg(theme->name, ratioText(ink, back));
+        }
+        ASSERT_TRUE(close(reader));
+        ASSERT_TRUE(close(main));
+
+        // The file manager's tool pictures.
+        pages.fileSystem(folder, true, true, main, QString(), [] {});
+        platform::ViewController* files = onScreen(main);
+        ASSERT_TRUE(files);
+        {
+            const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            auto* bar = files->view()->findChild<QWidget*>(QStringLiteral("m_DownMenuView"));
+            ASSERT_TRUE(bar);
+            int seen = 0;
+            for (platform::Button* b : bar->findChildren<platform::Button*>()) {
+                if (!b->isVisible() || b->visibleRegion().isEmpty() || b->image().isNull())
+                    continue;
+                const QRect r = inWindow(b, b->visibleRegion().boundingRect().adjusted(4, 4, -4, -4));
+                const QColor fill = backgroundIn(shot, r);
+                const QColor ink = strongestIn(shot, r, fill);
+                ++seen;
+                if (ColorContrast::ratio(ink, fill) < 3)
+                    failures << QStringLiteral("%1, file tools %2: %3").arg(theme->name, b->objectName(), ratioText(ink, fill));
+            }
+            EXPECT_GT(seen, 3) << theme->name.toStdString();
+        }
+        ASSERT_TRUE(close(main));
+
+        // The shared theme list: a theme picked there, and the page at once.
+        auto* list = CSystemThemeController::createSystemThemeController(nullptr);
+        main->presentViewController(list, false);
+        ASSERT_TRUE(onScreen(main));
+        const std::unique_ptr<COneColorData> next =
+            COneColorData::generalOneColorData(records.at((t + 1) % records.size()));
+        int row = -1;
+        for (int i = 0; i < list->m_TableValues().size(); ++i)
+            if (list->m_TableValues().at(i)->allDatas == next->allDatas)
+                row = i;
+        ASSERT_GE(row, 0) << next->name.toStdString();
+        platform::TableView* table = list->m_TableView();
+        table->scrollToRowAtIndexPath({0, row});
+        QApplication::processEvents();
+        const QRect rowRect = table->rectForRowAtIndexPath({0, row});
+        QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
+                          table->viewport()->mapTo(window, rowRect.center()));
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return CSkinManager::getSkinManager()->backColor() == next->oneThemeData->interfaceBackColor; }))
+            << next->name.toStdString();
+        QApplication::processEvents();
+        {
+            TextContrast looks(QStringLiteral("%1 picked on the theme list").arg(next->name));
+            looks.checkWindow(window);
+            looks.checkControls(window);
+            failures << looks.failures;
+        }
+        ASSERT_TRUE(close(main));
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faults:\n"
+                                    << failures.mid(0, 200).join(QLatin1Char('\n')).toStdString();
+    testsupport::quitLaunchedApp(app);
+}
+
+
+// Whether a ring of `ring`, two points wide, runs down the left side of
+// `area` and along its top (its outermost points) and stands 3:1 from the
+// colour around it. (The right side may lie under the floating button.)
+QString ringFault(const QImage& shot, const QRect& area, const QColor& ring)
+{
+    auto near = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue()) < 40;
+    };
+    const int y = area.center().y(), x = area.center().x();
+    if (!near(area.left(), y) || !near(area.left() + 1, y))
+        return QStringLiteral("no ring on the left side");
+    if (!near(x, area.top()) || !near(x, area.top() + 1))
+        return QStringLiteral("no ring along the top");
+    const QColor outside = shot.pixelColor(qMax(0, area.left() - 2), y);
+    if (ColorContrast::ratio(ring, outside) < 3)
+        return QStringLiteral("the ring %1").arg(ratioText(ring, outside));
+    return {};
+}
+
+// Tab moves the keyboard's focus and a ring shows where it is, on a switch,
+// a button and a list row, in every theme; a click puts the ring away.
+TEST(ThemeContrast, TheKeyboardFocusShowsAsARingInEveryTheme)
+{
+    testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+    std::unique_ptr<TarnvelAppDelegate> app;
+    CSetController* settings = testsupport::launchToSettings(app, platform::Device::Idiom::Pad);
+    ASSERT_TRUE(settings);
+    platform::Window* window = app->m_Window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitFor([&] { return window->isActiveWindow(); }));
+
+    // Tabs until a shown widget of the kind has the focus.
+    auto tabTo = [&](const std::function<bool(QWidget*)>& wanted) -> QWidget* {
+        for (int i = 0; i < 400; ++i) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+            QWidget* w = QApplication::focusWidget();
+            if (w && w->isVisible() && !w->visibleRegion().isEmpty() && wanted(w))
+                return w;
+        }
+        return nullptr;
+    };
+    QStringList failures;
+    for (const QString& record : COneColorData::builtInThemeRecords()) {
+        const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+        ASSERT_TRUE(theme);
+        ASSERT_TRUE(CThemePageSupport::applyTheme(theme->oneThemeData.get()));
+        CThemePageSupport::broadcastNewTheme();
+        QApplication::processEvents();
+        const QColor ring = platform::FocusRing::color();
+        auto check = [&](const QString& what, QWidget* w, const QRect& local) {
+            if (!w) {
+                failures << QStringLiteral("%1: Tab never reached a %2").arg(theme->name, what);
+                return;
+            }
+            QApplication::processEvents();
+            const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            const QString fault = ringFault(shot, inWindow(w, local), ring);
+            if (!fault.isEmpty())
+                failures << QStringLiteral("%1, %2: %3").arg(theme->name, what, fault);
+        };
+        QWidget* toggle = tabTo([](QWidget* w) { return qobject_cast<platform::Switch*>(w) != nullptr; });
+        check(QStringLiteral("switch"), toggle, toggle ? toggle->rect() : QRect());
+        QWidget* button = tabTo([](QWidget* w) { return qobject_cast<platform::Button*>(w) != nullptr; });
+        check(QStringLiteral("button"), button, button ? button->rect() : QRect());
+        QWidget* rows = tabTo([](QWidget* w) { return qobject_cast<platform::TableView*>(w) != nullptr; });
+        auto* table = qobject_cast<platform::TableView*>(rows);
+        if (table) {
+            QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+            const QRect row = table->visualRect(table->currentIndex());
+            check(QStringLiteral("list row"), table->viewport(), row.adjusted(2, 1, -2, -1));
+        } else {
+            check(QStringLiteral("list row"), nullptr, {});
+        }
+        // A click elsewhere: the ring goes.
+        if (toggle) {
+            QWidget* focused = tabTo([&](QWidget* w) { return w == toggle; });
+            ASSERT_TRUE(focused);
+            QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, QPoint(window->width() / 2, 5));
+            QApplication::processEvents();
+            const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            if (ringFault(shot, inWindow(toggle, toggle->rect()), ring).isEmpty())
+                failures << QStringLiteral("%1: the ring stays after a click").arg(theme->name);
+        }
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     testsupport::quitLaunchedApp(app);
 }
 

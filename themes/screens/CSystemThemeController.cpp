@@ -124,6 +124,8 @@ void CSystemThemeController::changeBackImageResult()
 void CSystemThemeController::changeTextColor()
 {
     changeTheBackOrCloseButton();
+    // The page's own search field takes the new colours at once.
+    CSkinManager::changeSearchBar(m_SearchBar());
     HSCButton::changeHscButtonColor();
     m_JumpButtons->restyle(CSkinManager::getSkinManager()->textEdgeColor());
     m_TableView()->reloadData();

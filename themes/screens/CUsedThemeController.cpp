@@ -215,6 +215,8 @@ void CUsedThemeController::didSelectRowAtIndexPath(platform::TableView* tableVie
 void CUsedThemeController::changeTextColor()
 {
     changeTheBackOrCloseButton();
+    // The page's own search field takes the new colours at once.
+    CSkinManager::changeSearchBar(m_SearchBar());
     HSCButton::changeHscButtonColor();
     m_JumpButtons->restyle(CSkinManager::getSkinManager()->textEdgeColor());
     m_TableView()->reloadData();

@@ -8,12 +8,12 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
 #include "transfer/screens/CNetFileTran.h"
 #include "transfer/screens/CPeerConnectivityWithOpInsUse.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 
 namespace {
 
@@ -99,9 +99,11 @@ void CSelectNearFriend::viewDidLoad()
     makeButton("selectOrCancel", [this] { selectOrCancelAll(); });
     makeButton("invertSelect", [this] { invertSelect(); });
     makeButton("connectToOther", [this] { startButtonClick(); });
-    m_OpenNoteLabel = new QLabel(m_ContentViewForAllInterface());
-    m_OpenNoteLabel->setWordWrap(true);
+    m_OpenNoteLabel = new platform::Label(m_ContentViewForAllInterface());
+    m_OpenNoteLabel->setObjectName(QStringLiteral("noNearFriendNote"));
+    m_OpenNoteLabel->setNumberOfLines(0);
     m_OpenNoteLabel->setAlignment(Qt::AlignCenter);
+    CSkinManager::changeNormalLabelNormalColorText(m_OpenNoteLabel);
     m_OpenNoteLabel->setText(pickText("noNearFriend"));
     reloadTable();
 }

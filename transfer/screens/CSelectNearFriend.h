@@ -9,9 +9,9 @@
 #include <memory>
 
 class CPeerConnectivityBase;
-class QLabel;
 namespace platform {
 class Button;
+class Label;
 }
 
 // The connected nearby devices with check marks; "Send" hands the chosen
@@ -53,5 +53,5 @@ private:
     QPointer<CPeerConnectivityBase> m_PeerConnnectivity;
     QHash<QString, bool> m_SelectState;
     QWidget* m_BottomBar = nullptr;
-    QLabel* m_OpenNoteLabel = nullptr;
+    platform::Label* m_OpenNoteLabel = nullptr;
 };
