@@ -17,6 +17,7 @@ const QString kPath = QStringLiteral("path");
 const QString kAllowMissing = QStringLiteral("allowMissing");
 const QString kText = QStringLiteral("text");
 const QString kWriteBack = QStringLiteral("writeBack");
+const QString kByteOrderMark = QStringLiteral("byteOrderMark");
 const QString kError = QStringLiteral("error");
 
 // Each store reads under a key of its own: a job started under a key stops
@@ -35,7 +36,7 @@ QVariant readOneFile(CThreadForDoThings&, const QVariant& parameters, const QStr
         CDocumentStore::readTextFile(p.value(kPath).toString(), p.value(kAllowMissing).toBool());
     if (r.error != CDocumentStore::ReadError::None)
         return QVariantMap{{kError, int(r.error)}};
-    return QVariantMap{{kText, r.text}, {kWriteBack, r.writeBack}};
+    return QVariantMap{{kText, r.text}, {kWriteBack, r.writeBack}, {kByteOrderMark, r.byteOrderMark}};
 }
 } // namespace
 
@@ -68,7 +69,7 @@ CDocumentStore::ReadResult CDocumentStore::readTextFile(const QString& path, boo
         r.error = ReadError::NotText;
         return r;
     }
-    r.text = CFileFunc::readOneFileContent(path, &r.writeBack);
+    r.text = CFileFunc::readOneFileText(path, &r.writeBack, &r.byteOrderMark);
     if (r.text.isNull()) {
         QFile file(path);
         r.error = file.open(QIODevice::ReadOnly) ? ReadError::NotText : ReadError::Unreadable;
@@ -143,6 +144,7 @@ void CDocumentStore::finishDoThings(const DoThingsResult& result)
     const QVariantMap m = result.data.toMap();
     if (document) {
         if (m.contains(kText)) {
+            document->setByteOrderMark(m.value(kByteOrderMark).toBool());
             if (m_Delegate)
                 m_Delegate->documentDidLoad(document, m.value(kText).toString(), m.value(kWriteBack).toBool());
         } else {

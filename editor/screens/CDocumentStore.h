@@ -59,8 +59,9 @@ public:
     // there is none.
     enum class ReadError { None, Missing, Unreadable, NotText };
     struct ReadResult {
-        QString text;
+        QString text; // with the file's own line ends
         bool writeBack = false;
+        bool byteOrderMark = false;
         ReadError error = ReadError::None;
     };
     static ReadResult readTextFile(const QString& path, bool allowMissing);

@@ -273,7 +273,7 @@ void CEditFileController::openDocument(const QString& fullPath)
     m_TextView->setText(QString());
     QPointer<CLineNumTextView> view = m_TextView;
     m_Document = new CCodeDocument(fullPath, m_TextView->getTextView()->document(),
-                                   [view] { return view ? view->text() : QString(); }, this);
+                                   [view] { return view ? view->fileText() : QString(); }, this);
     connect(m_Document, &CCodeDocument::loadStateChanged, this, [this] { changeIsEdit(); });
     changeIsEdit();
     loadDocument(m_Document);
@@ -299,7 +299,7 @@ void CEditFileController::documentDidLoad(CCodeDocument* document, const QString
     if (text.size() <= kTextAtOnceUnits) {
         // Loading is no edit the user could undo: the insertion records none.
         document->textDocument()->setUndoRedoEnabled(false);
-        m_TextView->setText(text);
+        m_TextView->setFileText(text);
         document->textDocument()->setUndoRedoEnabled(true);
         textLoaded(document, writeBack);
         return;
@@ -310,9 +310,10 @@ void CEditFileController::documentDidLoad(CCodeDocument* document, const QString
     m_TextView->setText(QString());
     auto load = std::make_unique<TextLoad>();
     load->text = text;
-    load->text.replace(QLatin1Char('\t'), QStringLiteral("    "));
     load->writeBack = writeBack;
     CYRTextView* view = m_TextView->getTextView();
+    // New lines take the line end most lines have.
+    view->syntaxTextStorage()->setLineEnd(CYRTextStorage::mostCommonLineEnd(load->text));
     // The gutter is as wide as the whole text needs before the first line,
     // the plain copy grows once, and the parse waits until all is shown.
     view->reserveGutterForLines(load->text.count(QLatin1Char('\n')) + 1);

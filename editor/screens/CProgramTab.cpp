@@ -39,7 +39,7 @@ CProgramTab* CProgramTab::createOneProgramTab(const QRect& frame, const QRect& w
     tab->m_Delegate = delegate;
     QPointer<CLineNumTextView> view = tab->m_LineNumTextView;
     tab->m_Document = new CCodeDocument(fullPath, view->getTextView()->document(),
-                                        [view] { return view ? view->text() : QString(); }, tab);
+                                        [view] { return view ? view->fileText() : QString(); }, tab);
     connect(tab->m_Document, &CCodeDocument::loadStateChanged, tab, &CProgramTab::applyEditable);
     tab->applyEditable();
     return tab;

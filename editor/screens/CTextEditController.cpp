@@ -487,7 +487,7 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
     // The loaded text is no edit to undo (markLoaded clears the stacks): the
     // insertion records none.
     document->textDocument()->setUndoRedoEnabled(false);
-    view->setText(t);
+    view->setFileText(t);
     document->textDocument()->setUndoRedoEnabled(true);
     document->markLoaded(writeBack);
     if (tab == selectedTab()) {

@@ -100,7 +100,15 @@ CCodeDocument::SaveResult CCodeDocument::save()
         return SaveResult::NothingToSave;
     if (m_Outdated)
         return SaveResult::Outdated;
-    if (!platform::AtomicFile::write(m_FullPath, m_FileBytes ? m_FileBytes() : text().toUtf8()))
+    QByteArray bytes;
+    if (m_FileBytes) {
+        bytes = m_FileBytes();
+    } else {
+        bytes = text().toUtf8();
+        if (m_ByteOrderMark)
+            bytes.prepend("\xef\xbb\xbf");
+    }
+    if (!platform::AtomicFile::write(m_FullPath, bytes))
         return SaveResult::Failed;
     setModified(false);
     m_SaveErrorShown = false;

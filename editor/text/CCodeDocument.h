@@ -20,7 +20,7 @@ class CCodeDocument : public QObject {
 public:
     enum class SaveResult { NothingToSave, Saved, Failed, Outdated };
 
-    // text gives the whole text to write (lines joined by "\n").
+    // text gives the whole text to write, with the file's line ends.
     CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
                   QObject* parent = nullptr);
     ~CCodeDocument() override;
@@ -30,6 +30,10 @@ public:
     QString text() const;
     // What a save writes instead of the text as UTF-8 (files of other formats).
     void setFileBytes(std::function<QByteArray()> bytes) { m_FileBytes = std::move(bytes); }
+
+    // The file began with a UTF-8 byte-order mark: a save writes it again.
+    bool hasByteOrderMark() const { return m_ByteOrderMark; }
+    void setByteOrderMark(bool on) { m_ByteOrderMark = on; }
 
     // The file's text has arrived; until then it is never saved.
     bool isLoaded() const { return m_Loaded; }
@@ -75,6 +79,7 @@ private:
     bool m_Loaded = false;
     bool m_LoadedBefore = false;
     bool m_WriteBackSafe = true;
+    bool m_ByteOrderMark = false;
     bool m_SaveErrorShown = false;
     bool m_Outdated = false;
 };

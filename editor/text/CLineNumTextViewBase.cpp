@@ -168,6 +168,17 @@ void CLineNumTextViewBase::setText(const QString& text)
     m_TextView->setText(t);
 }
 
+void CLineNumTextViewBase::setFileText(const QString& text)
+{
+    m_TextView->clearSearch();
+    m_TextView->setText(text);
+}
+
+QString CLineNumTextViewBase::fileText() const
+{
+    return m_TextView->syntaxTextStorage()->fileText();
+}
+
 QString CLineNumTextViewBase::getSelectText() const
 {
     return text().mid(selectedLocation(), selectedLength());

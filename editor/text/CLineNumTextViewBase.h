@@ -54,6 +54,11 @@ public:
     void resignFirstResponder();
     // Tabs become four spaces; the whole text is replaced, parsed and coloured.
     void setText(const QString& text);
+    // A file's text: replaced as setText does, but every character stays
+    // (tabs, and line ends of each kind, which fileText gives back).
+    void setFileText(const QString& text);
+    // The text as its file keeps it.
+    QString fileText() const;
     QString getSelectText() const;
     void setTextFullPath(const QString& path);
     const QString& textFullPath() const { return m_TextFullPath; }

@@ -26,12 +26,40 @@ constexpr int kParseDelayMs = 30;
 // range waits until shown.
 constexpr int kRecolourAtOnceBlocks = 200;
 
-// The paragraph after a break that cuts a line holds the cut character and
-// an id of the cut in its format. A paragraph made from it (a new line typed
-// in it) copies its format: a break is a cut only where the paragraph
-// before it holds another id. Undo brings a removed cut back with its format.
-constexpr int kCutIdProperty = QTextFormat::UserProperty + 40;
-constexpr int kCutCharacterProperty = QTextFormat::UserProperty + 41;
+// A paragraph break that stands for a character of a line (a cut, or a
+// file's own U+2028 or U+2029) or for a line end of another kind than the
+// text's carries that in the object type of its own character's format. The
+// cursor drops that property from every format it takes over, so a break
+// typed next to a marked one is never marked, and undo brings a removed
+// break back with its format.
+constexpr int kBreakMarkType = QTextFormat::UserObject + 0x10000;
+constexpr int kBreakMarkTypeEnd = kBreakMarkType + (0x10000 << 2);
+
+QString lineEndOfKind(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("\n");
+    case 2: return QStringLiteral("\r\n");
+    case 3: return QStringLiteral("\r");
+    default: return {};
+    }
+}
+
+int kindOfLineEnd(const QString& lineEnd)
+{
+    return lineEnd == QLatin1String("\n") ? 1 : lineEnd == QLatin1String("\r\n") ? 2 : lineEnd == QLatin1String("\r") ? 3 : 0;
+}
+
+// The mark of the break before the paragraph; none (no cut, no line end)
+// for an unmarked one.
+CYRTextStorage::BreakMark markBefore(const QTextBlock& block)
+{
+    const int type = block.charFormat().objectType();
+    if (type < kBreakMarkType || type >= kBreakMarkTypeEnd)
+        return {};
+    const int code = type - kBreakMarkType;
+    return {QChar(char16_t(code >> 2)), lineEndOfKind(code & 3)};
+}
 
 qint64 countNewlines(QStringView text)
 {
@@ -81,7 +109,7 @@ QString CYRTextStorage::documentText(int from, int length) const
     QString s = c.selectedText();
     for (qsizetype i = 0; i < s.size(); ++i) {
         QChar& ch = s[i];
-        if (ch == QChar::ParagraphSeparator && m_HasCuts) {
+        if (ch == QChar::ParagraphSeparator && m_HasMarks) {
             const QChar cut = cutCharacterAt(from + int(i));
             if (!cut.isNull()) {
                 ch = cut;
@@ -99,11 +127,64 @@ QChar CYRTextStorage::cutCharacterAt(int position) const
     const QTextBlock next = m_Document->findBlock(position + 1);
     if (!next.isValid() || next.position() != position + 1)
         return {};
-    const QTextBlockFormat format = next.blockFormat();
-    const int id = format.intProperty(kCutIdProperty);
-    if (id == 0 || next.previous().blockFormat().intProperty(kCutIdProperty) == id)
-        return {};
-    return QChar(char16_t(format.intProperty(kCutCharacterProperty)));
+    return markBefore(next).cut;
+}
+
+bool CYRTextStorage::hasOnlyNewlines(QStringView text)
+{
+    return documentKeepsText(text);
+}
+
+QString CYRTextStorage::mostCommonLineEnd(QStringView text)
+{
+    qsizetype lf = 0;
+    qsizetype crlf = 0;
+    qsizetype cr = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('\n')) {
+            ++lf;
+        } else if (text[i] == QLatin1Char('\r')) {
+            if (i + 1 < text.size() && text[i + 1] == QLatin1Char('\n')) {
+                ++crlf;
+                ++i;
+            } else {
+                ++cr;
+            }
+        }
+    }
+    if (crlf > lf && crlf >= cr)
+        return QStringLiteral("\r\n");
+    if (cr > lf && cr > crlf)
+        return QStringLiteral("\r");
+    return QStringLiteral("\n");
+}
+
+QString CYRTextStorage::fileText() const
+{
+    // The breaks with a line end of another kind, by position.
+    std::vector<std::pair<qint64, QString>> otherEnds;
+    if (m_HasMarks && m_Document) {
+        for (QTextBlock b = m_Document->firstBlock().next(); b.isValid(); b = b.next()) {
+            QString end = markBefore(b).lineEnd;
+            if (!end.isEmpty())
+                otherEnds.emplace_back(b.position() - 1, std::move(end));
+        }
+    }
+    if (m_LineEnd == QLatin1String("\n") && otherEnds.empty())
+        return m_Text;
+    QString out;
+    out.reserve(m_Text.size() + m_NewlineCount);
+    auto other = otherEnds.begin();
+    qsizetype done = 0;
+    for (qsizetype i = m_Text.indexOf(QLatin1Char('\n')); i >= 0; i = m_Text.indexOf(QLatin1Char('\n'), i + 1)) {
+        out += QStringView(m_Text).mid(done, i - done);
+        while (other != otherEnds.end() && other->first < i)
+            ++other;
+        out += other != otherEnds.end() && other->first == i ? other->second : m_LineEnd;
+        done = i + 1;
+    }
+    out += QStringView(m_Text).mid(done);
+    return out;
 }
 
 void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& added)
@@ -385,10 +466,35 @@ void CYRTextStorage::appendText(const QString& text)
 {
     if (!m_Document || text.isEmpty())
         return;
-    appendJoined(text, true, true, nullptr);
+    appendJoined(text, true, true, nullptr, {});
 }
 
-void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutLongLines, const QTextCharFormat* format)
+// A file's text with each CR LF and CR as "\n", and a mark for each line
+// end not of the kind lineEnd.
+static QString fileLines(const QString& text, const QString& lineEnd, std::vector<CYRTextStorage::PlacedMark>& marks)
+{
+    QString out;
+    out.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n')) {
+            out += ch;
+            continue;
+        }
+        QString kind(ch);
+        if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
+            kind += QLatin1Char('\n');
+            ++i;
+        }
+        if (kind != lineEnd)
+            marks.push_back({out.size(), {QChar(), kind}});
+        out += QLatin1Char('\n');
+    }
+    return out;
+}
+
+void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutLongLines, const QTextCharFormat* format,
+                                  std::vector<PlacedMark>&& lineEnds, bool fileText)
 {
     const bool plain = documentKeepsText(text);
     // Lines already in the last paragraph (the plain copy has a newline for
@@ -407,6 +513,17 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
     QChar* data = shown.data(); // detaches once
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QChar ch = data[i];
+        if (fileText && (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)) {
+            // A file's own separator: a break that stands for itself.
+            cuts.push_back({i, ch});
+            data[i] = QChar::ParagraphSeparator;
+            joined = 0;
+            inCutLine = true;
+            paragraphStart = i + 1;
+            lastSpace = -1;
+            m_JoinsLines = true;
+            continue;
+        }
         if (ch == QLatin1Char('\r')) {
             // The document breaks the paragraph at CR and at CR LF.
             joined = 0;
@@ -467,7 +584,7 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
         lastSpace = at < i && ch == QLatin1Char(' ') ? i : -1;
         m_JoinsLines = true;
     }
-    appendDeferred(shown, plain ? &text : nullptr, format, nullptr, cuts);
+    appendDeferred(shown, plain ? &text : nullptr, format, nullptr, cuts, std::move(lineEnds));
     setUnlaidLineCounts(last.blockNumber());
 }
 
@@ -476,10 +593,20 @@ void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* 
     if (!m_Document || text.isEmpty())
         return;
     const bool plain = documentKeepsText(text);
-    if (!format || (plain && joinLines))
-        appendJoined(text, joinLines && plain, !format, format);
-    else
-        appendDeferred(text, documentKeepsText(text) ? &text : nullptr, format);
+    if (!format) {
+        std::vector<PlacedMark> lineEnds;
+        if (plain && m_LineEnd == QLatin1String("\n")) {
+            appendJoined(text, joinLines, true, nullptr, {}, true);
+        } else {
+            // Joined lines keep no mark: lines of marked ends stay paragraphs.
+            const QString lines = fileLines(text, m_LineEnd, lineEnds);
+            appendJoined(lines, joinLines && plain && lineEnds.empty(), true, nullptr, std::move(lineEnds), true);
+        }
+    } else if (plain && joinLines) {
+        appendJoined(text, true, false, format, {});
+    } else {
+        appendDeferred(text, plain ? &text : nullptr, format);
+    }
     // The start of a file is what is shown first: it gets its colours at
     // its first paint.
     if (m_ParsedTo < m_Text.size() && m_ParsedTo < kParseStepUnits)
@@ -514,7 +641,8 @@ void CYRTextStorage::appendFileBreak(const QTextBlockFormat& format)
 // Inserts at the end with the highlighter deaf: the new paragraphs wait for
 // their colours (colourBlock) and a long text for its parse.
 void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
-                                    const QTextBlockFormat* blockFormat, const std::vector<Cut>& cuts)
+                                    const QTextBlockFormat* blockFormat, const std::vector<Cut>& cuts,
+                                    std::vector<PlacedMark>&& lineEnds)
 {
     m_Deferring = true;
     m_AppendedText = plain;
@@ -529,23 +657,28 @@ void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, 
     };
     if (blockFormat) {
         c.insertBlock(*blockFormat, format ? *format : QTextCharFormat());
-    } else if (cuts.empty()) {
+    } else if (cuts.empty() && lineEnds.empty()) {
         insert(shown);
     } else {
-        // One change for the document: the cuts' paragraphs are marked as
-        // they are made.
-        m_HasCuts = true;
+        // One change for the document: the marked breaks are made as they
+        // come, each with its mark.
+        std::vector<PlacedMark> marks = std::move(lineEnds);
+        for (const Cut& cut : cuts)
+            marks.push_back({cut.at, {cut.character, {}}});
+        std::sort(marks.begin(), marks.end(), [](const PlacedMark& a, const PlacedMark& b) { return a.at < b.at; });
+        m_HasMarks = true;
         c.beginEditBlock();
         qsizetype from = 0;
-        for (const Cut& cut : cuts) {
-            insert(shown.mid(from, cut.at - from));
-            QTextBlockFormat marked = c.blockFormat();
-            marked.setProperty(kCutIdProperty, ++m_LastCutId);
-            marked.setProperty(kCutCharacterProperty, int(cut.character.unicode()));
-            c.insertBlock(marked, format ? *format : c.charFormat());
-            from = cut.at + 1;
+        for (const PlacedMark& m : marks) {
+            if (m.at > from)
+                insert(shown.mid(from, m.at - from));
+            QTextCharFormat marked = format ? *format : QTextCharFormat();
+            marked.setObjectType(kBreakMarkType + (int(m.mark.cut.unicode()) << 2) + kindOfLineEnd(m.mark.lineEnd));
+            c.insertBlock(c.blockFormat(), marked);
+            from = m.at + 1;
         }
-        insert(shown.mid(from));
+        if (from < shown.size())
+            insert(shown.mid(from));
         c.endEditBlock();
     }
     setHighlighterFollows(true);

@@ -65,6 +65,10 @@ public:
     // appendText joins them). A line longer than kUnitsPerLongLineParagraph
     // is cut as appendText cuts it, unless a format is given (the characters
     // take it: a picture's placeholder, a note's text).
+    // Without a format the text is a file's own: each line end (LF, CR LF,
+    // CR) is one paragraph break that remembers its kind, and U+2028 and
+    // U+2029 are breaks that stand for themselves, as cuts do, so that
+    // fileText() gives the file back.
     void appendFileText(const QString& text, const QTextCharFormat* format = nullptr, bool joinLines = false);
     // Appends the next piece of a long text, text[from, ...), of at most
     // maxUnits: up to the last line end in it, or (a line longer than
@@ -88,6 +92,16 @@ public:
     static constexpr int kLinesPerOutputParagraph = 32;
     static constexpr qsizetype kUnitsPerOutputParagraph = 4096;
     static constexpr qsizetype kUnitsPerLongLineParagraph = 8192;
+    // The line end a new line takes in fileText(): "\n", "\r\n" or "\r".
+    void setLineEnd(const QString& lineEnd) { m_LineEnd = lineEnd; }
+    const QString& lineEnd() const { return m_LineEnd; }
+    // Whether the text's only line ends are "\n" (no CR, U+2028, U+2029).
+    static bool hasOnlyNewlines(QStringView text);
+    // The line end most lines of the text have ("\n" when it has none).
+    static QString mostCommonLineEnd(QStringView text);
+    // The text as its file keeps it: string() with each line end of the
+    // kind it was read with (a new line takes lineEnd()).
+    QString fileText() const;
     // Whether paragraphs and lines differ (appended output joins lines and
     // cuts long ones; a long file's text may join lines).
     bool joinsLines() const { return m_JoinsLines; }
@@ -148,6 +162,19 @@ signals:
     // Output parsed behind the display: [from, to) may be coloured now.
     void parsedBehind(qint64 from, qint64 to);
 
+public:
+    // What a paragraph break stands for, when it is no line end of the
+    // kind lineEnd(): a character of a line (a cut, or U+2028/U+2029 of a
+    // file) or a line end of another kind. Each break carries its own mark.
+    struct BreakMark {
+        QChar cut;        // null for a line end
+        QString lineEnd;  // empty for a cut
+    };
+    struct PlacedMark {
+        qsizetype at = 0; // the break's position
+        BreakMark mark;
+    };
+
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     QString documentText(int from, int length) const;
@@ -158,9 +185,11 @@ private:
         qsizetype at;
         QChar character;
     };
-    void appendJoined(const QString& text, bool joinLines, bool cutLongLines, const QTextCharFormat* format);
+    void appendJoined(const QString& text, bool joinLines, bool cutLongLines, const QTextCharFormat* format,
+                      std::vector<PlacedMark>&& lineEnds, bool fileText = false);
     void appendDeferred(const QString& shown, const QString* plain, const QTextCharFormat* format,
-                        const QTextBlockFormat* blockFormat = nullptr, const std::vector<Cut>& cuts = {});
+                        const QTextBlockFormat* blockFormat = nullptr, const std::vector<Cut>& cuts = {},
+                        std::vector<PlacedMark>&& lineEnds = {});
     // The character a paragraph break at the position stands for when it
     // cuts a line; null for a line end.
     QChar cutCharacterAt(int position) const;
@@ -200,10 +229,9 @@ private:
     bool m_ParseHeld = false;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
-    // Whether a line was ever cut (paragraph breaks read back from the
-    // document may stand for a character).
-    bool m_HasCuts = false;
-    int m_LastCutId = 0;
+    QString m_LineEnd = QStringLiteral("\n");
+    // Whether a break was ever marked.
+    bool m_HasMarks = false;
     // Lines before each paragraph, valid for the first m_FirstLinesValid.
     std::vector<qint64> m_FirstLines;
     int m_FirstLinesValid = 0;

@@ -8,6 +8,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
+#include <QFontMetricsF>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
@@ -196,8 +197,11 @@ void CYRTextView::resizeEvent(QResizeEvent* event)
 void CYRTextView::changeEvent(QEvent* event)
 {
     CYRTextViewForNote::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
+    if (event->type() == QEvent::FontChange) {
+        // A tab of a file's text is as wide as the four spaces a typed one gives.
+        setTabStopDistance(QFontMetricsF(font()).horizontalAdvance(QLatin1Char(' ')) * 4);
         m_Storage->recountUnlaidLines();
+    }
 }
 
 void CYRTextView::mouseDoubleClickEvent(QMouseEvent* event)
@@ -269,7 +273,8 @@ void CYRTextView::paintCutCharacters()
             break;
         const QChar cut = m_Storage->cutCharacterAfter(b);
         const QTextLayout* layout = b.layout();
-        if (cut.isNull() || cut == QLatin1Char(' ') || !b.isVisible() || layout->lineCount() == 0)
+        if (cut.isNull() || cut == QLatin1Char(' ') || cut == QChar::LineSeparator || cut == QChar::ParagraphSeparator
+            || !b.isVisible() || layout->lineCount() == 0)
             continue;
         const QTextLine line = layout->lineAt(layout->lineCount() - 1);
         const QString glyph(cut);
@@ -318,16 +323,22 @@ void CYRTextView::changeLayoutManagerSelectRage()
 
 void CYRTextView::setText(const QString& text)
 {
+    // New lines take the line end most lines have.
+    m_Storage->setLineEnd(CYRTextStorage::mostCommonLineEnd(text));
     QTextCursor c(document());
     c.select(QTextCursor::Document);
-    if (text.size() <= CYRTextStorage::kColourAtOnceUnits) {
+    const bool small = text.size() <= CYRTextStorage::kColourAtOnceUnits;
+    if (small && CYRTextStorage::hasOnlyNewlines(text) && m_Storage->lineEnd() == QLatin1String("\n")) {
         c.insertText(text);
     } else {
-        // A long text is coloured where it is shown and parsed behind.
+        // A long text is coloured where it is shown and parsed behind; the
+        // storage marks line ends of other kinds.
         c.removeSelectedText();
-        reserveGutterForLines(text.count(QLatin1Char('\n')) + 1);
+        reserveGutterForLines(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1);
         m_Storage->appendFileText(text);
         m_GutterReservedLines = 0;
+        if (small)
+            m_Storage->ensureColoured();
     }
     checkAndChangeGutterWidth(false);
 }

@@ -96,8 +96,18 @@ QByteArray CFileFunc::readOneFileContentData(const QString& path)
 
 QString CFileFunc::readOneFileContent(const QString& path, bool* writeBack)
 {
+    QString text = readOneFileText(path, writeBack);
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QString CFileFunc::readOneFileText(const QString& path, bool* writeBack, bool* byteOrderMark)
+{
     if (writeBack)
         *writeBack = false;
+    if (byteOrderMark)
+        *byteOrderMark = false;
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!f)
         return {};
@@ -116,9 +126,20 @@ QString CFileFunc::readOneFileContent(const QString& path, bool* writeBack)
         text = decoder.decode(bytes.mid(2));
         faithful = false;
     } else {
-        text = CChangeType::decodeUtf8(bytes);
-        if (text.isNull() && !bytes.isEmpty())
-            text = CChangeType::decodeGb18030(bytes);
+        // The mark is kept apart, and only the first one: a second one is
+        // the text's own character.
+        const bool mark = bytes.startsWith("\xef\xbb\xbf");
+        QStringDecoder decoder(QStringConverter::Utf8,
+                               QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
+        text = decoder.decode(QByteArrayView(bytes).sliced(mark ? 3 : 0));
+        if (decoder.hasError()) {
+            text = bytes.isEmpty() ? QString() : CChangeType::decodeGb18030(bytes);
+        } else {
+            if (text.isNull())
+                text = QStringLiteral("");
+            if (byteOrderMark)
+                *byteOrderMark = mark;
+        }
     }
     if (text.isNull())
         return bytes.isEmpty() ? QString(QLatin1String("")) : QString();
@@ -126,8 +147,6 @@ QString CFileFunc::readOneFileContent(const QString& path, bool* writeBack)
         text.replace(QChar(0), QChar(0x2400));
         faithful = false;
     }
-    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     if (writeBack)
         *writeBack = faithful;
     return text;

@@ -40,6 +40,9 @@ public:
     // the text as UTF-8 gives the file back unchanged apart from line ends:
     // false for UTF-16 and for zero bytes, which must open read-only.
     static QString readOneFileContent(const QString& path, bool* writeBack = nullptr);
+    // The same with every line end as the file has it (LF, CR LF, CR) and
+    // without a UTF-8 byte-order mark, which byteOrderMark tells of.
+    static QString readOneFileText(const QString& path, bool* writeBack = nullptr, bool* byteOrderMark = nullptr);
     static QStringList changeImageToSourcePath(const QString& folder, const QStringList& andName);
     // "folder/name" of each entry that is not a folder, in listing order.
     static std::optional<QStringList> getOnepathfilesNoDir(const QString& folder);

@@ -606,6 +606,22 @@ TEST_F(CodeView, AFilesLongLineIsCutAndEditsKeepItsText)
         edit(next + 1, 1, QString());                     // the cut after it removed,
         edit(next - 40, 1, QString());                    // and the new line removed
         edit(cutAfter(9) + 1, 0, QStringLiteral("(q)\n"));
+        // A new line inside a cut paragraph, the cut before it removed, the
+        // new line removed, and that undone: the new line is back as a line
+        // end, in the text and in a copy, and the cut stays removed.
+        const int cut = cutAfter(11);
+        edit(cut + 40, 0, QStringLiteral("\n"));
+        edit(cut, 1, QString());
+        const QString beforeJoin = expected;
+        edit(cut + 39, 1, QString());
+        const QString joined = expected;
+        doc->undo();
+        expected = beforeJoin;
+        ASSERT_EQ(shown.view->text(), expected);
+        EXPECT_EQ(storage->fileText(), expected);
+        tv->selectAll();
+        tv->copy();
+        EXPECT_EQ(QApplication::clipboard()->text(), expected);
 
         // Undo takes the file back to its text, redo to the edited one.
         while (doc->isUndoAvailable()) {
@@ -615,9 +631,119 @@ TEST_F(CodeView, AFilesLongLineIsCutAndEditsKeepItsText)
         EXPECT_EQ(shown.view->text(), original);
         while (doc->isRedoAvailable())
             doc->redo();
+        expected = joined;
         EXPECT_EQ(shown.view->text(), expected);
         EXPECT_EQ(storage->lineCount(), expected.count(QLatin1Char('\n')) + 1);
     }
+}
+
+// Seeded random edits over a text with cut lines and line ends of every
+// kind: typed characters, new lines, removals and replacements across cuts,
+// undo and redo. After every step the text, the lines and the file's text
+// equal a plain reference kept beside it; every so often a copy of all does.
+TEST_F(CodeView, RandomEditsUndoAndRedoOverCutLinesKeepTheText)
+{
+    ShownView shown;
+    CUITextViewHighlighting* tv = shown.tv();
+    CYRTextStorage* storage = tv->syntaxTextStorage();
+    QTextDocument* doc = tv->document();
+    QString word;
+    while (word.size() < 30000)
+        word += QStringLiteral("ab%1 ").arg(word.size() % 97);
+    const QString spaceless(26000, QLatin1Char('q'));
+    // The file: CR LF lines mostly, one LF and one CR line, two long lines.
+    const QString file = QStringLiteral("import os\r\nx = '") + spaceless + QStringLiteral("'\r\nlone\nend\r") + word
+        + QStringLiteral("\r\nlast = 1\r\n");
+    doc->setUndoRedoEnabled(false);
+    shown.view->setFileText(file);
+    doc->setUndoRedoEnabled(true);
+    ASSERT_EQ(storage->fileText(), file);
+    QString reference = file;
+    reference.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    reference.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    ASSERT_EQ(shown.view->text(), reference);
+
+    // The reference after each undo step; an edit that the document joins
+    // to the step before it adds none.
+    std::vector<QString> states{reference};
+    size_t now = 0;
+    bool stepAdded = false;
+    QObject::connect(doc, &QTextDocument::undoCommandAdded, [&] { stepAdded = true; });
+    QRandomGenerator random(55);
+    auto cuts = [&] {
+        std::vector<int> at;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            if (!storage->cutCharacterAfter(b).isNull())
+                at.push_back(b.position() + b.length() - 1);
+        }
+        return at;
+    };
+    // Near a cut most of the time.
+    auto somewhere = [&]() -> int {
+        const std::vector<int> at = cuts();
+        const int size = int(reference.size());
+        if (at.empty() || random.bounded(4) == 0)
+            return int(random.bounded(size + 1));
+        return qBound(0, at[random.bounded(int(at.size()))] + int(random.bounded(9)) - 4, size);
+    };
+    ASSERT_GE(cuts().size(), 5u);
+    for (int step = 0; step < 3000; ++step) {
+        const int kind = int(random.bounded(10));
+        QString what;
+        if (kind < 6) {
+            const int at = somewhere();
+            int removed = 0;
+            QString added;
+            switch (kind) {
+            case 0: added = QString(QChar(u'a' + random.bounded(26))); break;
+            case 1: added = QStringLiteral("\n"); break;
+            case 2: removed = 1; break;
+            case 3: removed = int(random.bounded(12)); break;
+            case 4: removed = int(random.bounded(12)); added = QStringLiteral("Z\n"); break;
+            default: added = QStringLiteral("(x)"); break;
+            }
+            removed = std::min(removed, int(reference.size()) - at);
+            if (removed == 0 && added.isEmpty())
+                continue;
+            stepAdded = false;
+            tv->replaceRange_withText(at, removed, added);
+            reference.replace(at, removed, added);
+            if (stepAdded) {
+                states.resize(++now);
+                states.push_back(reference);
+            } else {
+                states[now] = reference;
+            }
+            what = QStringLiteral("edit %1 -%2 +%3").arg(at).arg(removed).arg(added.size());
+        } else if (kind < 9 && doc->isUndoAvailable()) {
+            doc->undo();
+            reference = states.at(--now);
+            what = QStringLiteral("undo");
+        } else if (doc->isRedoAvailable()) {
+            doc->redo();
+            reference = states.at(++now);
+            what = QStringLiteral("redo");
+        } else {
+            continue;
+        }
+        ASSERT_EQ(shown.view->text(), reference) << step << " " << what.toStdString();
+        ASSERT_EQ(storage->lineCount(), reference.count(QLatin1Char('\n')) + 1) << step;
+        ASSERT_EQ(doc->characterCount() - 1, reference.size()) << step;
+        if (step % 100 == 0) {
+            tv->selectAll();
+            tv->copy();
+            ASSERT_EQ(QApplication::clipboard()->text(), reference) << step;
+        }
+    }
+    // The file's own line ends stay where no edit reached: the first line
+    // still ends in CR LF, and new lines take it too.
+    EXPECT_TRUE(storage->fileText().startsWith(QStringLiteral("import os\r\n")));
+    QString saved = storage->fileText();
+    EXPECT_EQ(saved.count(QLatin1Char('\r')) + saved.count(QLatin1Char('\n')) - saved.count(QLatin1String("\r\n")),
+              reference.count(QLatin1Char('\n')));
+    saved.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    saved.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    EXPECT_EQ(saved, reference);
 }
 
 // Where a wrapped line may begin, marked by '|' in each case.

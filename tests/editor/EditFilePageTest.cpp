@@ -32,6 +32,7 @@
 #include "platform/widgets/NavigationBar.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/editor/EditorScreenFixture.h"
+#include "tests/editor/FileBytesCases.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -205,7 +206,8 @@ TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
     EXPECT_FALSE(page->m_EnterTextView()->getTextView()->isReadOnly());
     type(page, QStringLiteral("last_one()\n"));
     EXPECT_TRUE(page->doAutoSave());
-    EXPECT_EQ(testsupport::readFile(path), (whole + QStringLiteral("last_one()\n")).toUtf8());
+    // Every line keeps its own end; the new one takes the common CR LF.
+    EXPECT_EQ(testsupport::readFile(path), bytes + "last_one()\r\n");
 }
 
 TEST_F(EditFilePage, ALongTextJoinsItsLinesAndIsSavedLineForLine)
@@ -281,7 +283,26 @@ TEST_F(EditFilePage, AFileOfOneLongLineOpensTakesAKeyAndIsSavedAsItWas)
         const QByteArray expected = line + "b" + rest;
         EXPECT_TRUE(page->m_EnterTextView()->text() == QString::fromLatin1(expected));
         EXPECT_TRUE(page->doAutoSave());
-        EXPECT_TRUE(testsupport::readFile(path) == expected);
+        EXPECT_TRUE(testsupport::readFile(path) == QByteArray(expected).replace("\n", c.newline));
+        page->gotoBack();
+        ASSERT_TRUE(gone());
+    }
+}
+
+// A save keeps every byte of the file the key did not change.
+TEST_F(EditFilePage, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
+{
+    for (const FileBytesCase& c : fileBytesCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = file(QStringLiteral("bytes.py"), c.bytes);
+        CEditFileController* page = open(path, true);
+        ASSERT_NE(page, nullptr);
+        CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+        ASSERT_FALSE(view->isReadOnly());
+        typeFileBytesKey(window->window.get(), view, c);
+        QTest::keyClick(window->window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == c.saved; }))
+            << testsupport::readFile(path).toStdString();
         page->gotoBack();
         ASSERT_TRUE(gone());
     }

@@ -42,6 +42,7 @@
 #include "platform/core/PlatformPaths.h"
 #include "platform/widgets/Window.h"
 #include "tests/editor/EditorScreenFixture.h"
+#include "tests/editor/FileBytesCases.h"
 #include "tests/support/TestSupport.h"
 #include "tools/CLearnController.h"
 
@@ -595,6 +596,29 @@ TEST_F(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
     editor->doAutoSave();
     editor->shiftRightAction();
     EXPECT_EQ(testsupport::readFile(nul), bytes);
+}
+
+// A save from a tab keeps every byte of the file the key did not change.
+TEST_F(EditorScreenTest, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    int n = 0;
+    for (const FileBytesCase& c : fileBytesCases()) {
+        SCOPED_TRACE(c.what);
+        const QString path = scriptFolder() + QStringLiteral("/bytes%1.py").arg(++n);
+        testsupport::writeFile(path, c.bytes);
+        editor->chooseOneFullPath(path, true);
+        CProgramTab* tab = editor->selectedTab();
+        ASSERT_EQ(tab->fullPath(), path);
+        ASSERT_TRUE(loaded(tab));
+        CUITextViewHighlighting* view = tab->lineNumTextView()->getTextView();
+        ASSERT_FALSE(view->isReadOnly());
+        typeFileBytesKey(m_App->m_Window(), view, c);
+        QTest::keyClick(m_App->m_Window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == c.saved; }))
+            << testsupport::readFile(path).toStdString();
+    }
 }
 
 TEST_F(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)

@@ -116,6 +116,28 @@ TEST(CFileFunc, ReadsTextInEitherEncodingAndLineEnd)
         EXPECT_EQ(writeBack, c.writeBack) << c.bytes.toHex().constData();
     }
 
+    // As a file's text for the editor: line ends as they are, a UTF-8
+    // byte-order mark told apart (a second one is the text's).
+    const struct {
+        QByteArray bytes;
+        QString text;
+        bool mark;
+    } own[] = {
+        {"\xef\xbb\xbf" "a\r\nb\rc\n", "a\r\nb\rc\n", true},
+        {"\xef\xbb\xbf\xef\xbb\xbfx", QStringLiteral("\uFEFFx"), true},
+        {"s = '\xe2\x80\xa8'\n", QStringLiteral("s = '\u2028'\n"), false},
+        {"\xd6\xd0\r\n", QStringLiteral("中\r\n"), false},
+    };
+    for (const auto& c : own) {
+        const QString path = dir.path() + QStringLiteral("/o.txt");
+        testsupport::writeFile(path, c.bytes);
+        bool writeBack = false;
+        bool mark = !c.mark;
+        EXPECT_EQ(CFileFunc::readOneFileText(path, &writeBack, &mark), c.text) << c.bytes.toHex().constData();
+        EXPECT_EQ(mark, c.mark) << c.bytes.toHex().constData();
+        EXPECT_TRUE(writeBack);
+    }
+
     EXPECT_EQ(CFileFunc::readOneFileContentData(dir.path() + QStringLiteral("/t.txt")), "\x81\x30");
     testsupport::writeFile(dir.path() + QStringLiteral("/empty"), "");
     EXPECT_FALSE(CFileFunc::readOneFileContentData(dir.path() + QStringLiteral("/empty")).isNull());

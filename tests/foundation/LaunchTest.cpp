@@ -4,6 +4,8 @@
 #include "editor/screens/CEditFileController.h"
 #include "editor/screens/CIDEViewController.h"
 #include "editor/screens/CTextEditController.h"
+#include "editor/text/CLineNumTextView.h"
+#include "editor/text/CUITextViewHighlighting.h"
 #include "files/screens/GIAccordion.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "appearance/CMBProgressHUD.h"
@@ -41,6 +43,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -251,7 +254,7 @@ INSTANTIATE_TEST_SUITE_P(Idioms, LaunchTest,
 TEST_P(LaunchTest, AFileHandedInOpensInTheFileManagerAndThenInItsPage)
 {
     QTemporaryDir outside;
-    testsupport::writeFile(outside.path() + "/handed.py", "print('in')\n");
+    testsupport::writeFile(outside.path() + "/handed.py", "print('in')\r\n");
     const QString other = CFunction::getSaveOtherFilesPath();
     QDir(other).removeRecursively(); // an earlier run's copy would change the name
     TarnvelAppDelegate app;
@@ -275,6 +278,18 @@ TEST_P(LaunchTest, AFileHandedInOpensInTheFileManagerAndThenInItsPage)
     ASSERT_TRUE(selected.isValid());
     EXPECT_EQ(files->getTheNode(selected)->filename(), "handed.py");
     EXPECT_TRUE(app.m_OpenUrl().isEmpty());
+
+    // A key typed and saved: the copy keeps its CR LF, the file handed in
+    // is left as it was.
+    CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+    ASSERT_FALSE(view->isReadOnly());
+    view->setFocus();
+    view->setSelectedRange(0, 0);
+    QTest::keyClick(app.m_Window()->windowHandle(), '#');
+    QTest::keyClick(app.m_Window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(other + "/handed.py") == "#print('in')\r\n"; }))
+        << testsupport::readFile(other + "/handed.py").toStdString();
+    EXPECT_EQ(testsupport::readFile(outside.path() + "/handed.py"), "print('in')\r\n");
 }
 
 TEST_P(LaunchTest, ManyFilesHandedInOpenAsOneFileListWithAllSelected)
