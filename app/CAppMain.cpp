@@ -13,6 +13,7 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -61,15 +62,24 @@ int CAppMain::run(int argc, char** argv)
     platform::PlatformPaths::initHome(args);
     platform::Device::init(args);
     installQuitSignals(&app);
-    // One app per home folder: a second start hands its files over and ends.
+    // One app per home folder: the app holds the home's lock for its whole
+    // life; a start that cannot take it hands its files over and ends.
     const QStringList files = CAppInstance::filesFromArguments(args);
-    if (CAppInstance::sendToRunning(files))
+    CAppInstance instance;
+    switch (instance.begin(files)) {
+    case CAppInstance::Start::Run:
+        break;
+    case CAppInstance::Start::Handed:
         return 0;
+    case CAppInstance::Start::NoAnswer:
+        std::fprintf(stderr, "tarnvel: the Tarnvel that runs for %s does not answer; nothing was opened\n",
+                     qPrintable(platform::PlatformPaths::home()));
+        return 1;
+    }
 
     TarnvelAppDelegate delegate;
     platform::Application::shared().setDelegate(&delegate);
     platform::Application::shared().launch(args);
-    CAppInstance instance;
     instance.listen([&delegate](const QStringList& paths) {
         if (!paths.isEmpty()) {
             delegate.openUrls(paths);
@@ -83,6 +93,7 @@ int CAppMain::run(int argc, char** argv)
     UncaughtExceptionHandler::crashForTesting(args);
     CTestControl::startFromEnvironment(&app);
     const int code = app.exec();
+    instance.close();
     platform::Application::shared().setDelegate(nullptr);
     return code;
 }

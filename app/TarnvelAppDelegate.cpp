@@ -3,11 +3,14 @@
 #include "editor/screens/CTextEditController.h"
 
 #include "appearance/CEffectManagerNew.h"
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
 #include "editor/engine/CCodeSkin.h"
 #include "editor/screens/CTextEditController.h"
+#include "files/screens/CImportFiles.h"
 #include "files/screens/COpenFile.h"
 #include "files/screens/GIAccordionViewController.h"
+#include "app/CAppInstance.h"
 #include "app/CAppScreens.h"
 #include "console/engine/CInterpreterNames.h"
 #include "console/engine/PythonBridge.h"
@@ -41,7 +44,6 @@
 
 #include <QCoreApplication>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QWindow>
@@ -227,23 +229,13 @@ void TarnvelAppDelegate::checkAndDoFirstOpen()
     g->setIsFirstOpen(false);
 }
 
-QString TarnvelAppDelegate::uniquePathInFolder(const QString& folder, const QString& fileName)
-{
-    const QFileInfo fi(fileName);
-    const QString base = fi.completeBaseName().isEmpty() ? fi.fileName() : fi.completeBaseName();
-    const QString ext = fi.completeBaseName().isEmpty() ? QString() : fi.suffix();
-    QString candidate = folder + QLatin1Char('/') + fileName;
-    for (int n = 1; QFileInfo::exists(candidate) || QFileInfo(candidate).isSymLink(); ++n) {
-        candidate = folder + QLatin1Char('/') + base + QStringLiteral(" (%1)").arg(n)
-            + (ext.isEmpty() ? QString() : QLatin1Char('.') + ext);
-    }
-    return candidate;
-}
-
 std::shared_ptr<platform::NamedThread> TarnvelAppDelegate::sweepPartialFiles()
 {
-    // Only one app runs per home, so every partial entry older than this
-    // start is a leftover of a run that ended before it was done.
+    // Only the holder of the home's lock sweeps: no other app of the home
+    // runs then, so every partial entry older than this start is a leftover
+    // of a run that ended before it was done.
+    if (!CAppInstance::holdsHomeLock())
+        return nullptr;
     const struct timespec start = platform::PartialFile::now();
     const QStringList folders{platform::PlatformPaths::documents(), platform::PlatformPaths::library(),
                               platform::PlatformPaths::tmp()};
@@ -263,30 +255,52 @@ void TarnvelAppDelegate::openUrls(const QStringList& paths)
 {
     if (!m_OpenUrlPaths.isEmpty())
         return;
-    // Each file is offered in place: the app works on a copy of its own that
-    // never replaces a file already there.
+    // Each file is offered in place: the app works on a copy of its own, under
+    // the file's name or the first free numbered one, that never replaces a
+    // file already there. A name of the app's partial files is refused, or
+    // the next start would remove the copy.
+    const QString folder = CFunction::getSaveOtherFilesPath();
     QStringList copies;
     for (const QString& path : paths) {
         const QFileInfo source(path);
         if (!source.isFile())
             continue;
-        const QString target = uniquePathInFolder(CFunction::getSaveOtherFilesPath(), source.fileName());
-        if (QFile::copy(source.absoluteFilePath(), target))
-            copies << target;
+        if (platform::PartialFile::isReservedName(source.fileName())) {
+            m_RefusedNames << source.fileName();
+            continue;
+        }
+        const QString name = CImportFiles::copyNew(source.absoluteFilePath(), folder, source.fileName(), true);
+        if (!name.isEmpty())
+            copies << folder + QLatin1Char('/') + name;
     }
-    if (copies.isEmpty())
+    if (copies.isEmpty() && m_RefusedNames.isEmpty())
         return;
     m_OpenUrlPaths = copies;
-    m_CanWrite = true;
+    m_CanWrite = !copies.isEmpty();
     CMainController* main = CControllerManager::getMainController();
     if (main && main->isViewLoaded())
         checkAndOpenurl(CFunction::getNeedUseViewController());
 }
 
+namespace {
+// A notice over the top screen naming the files refused for their names.
+void showRefusedNames(const QStringList& names)
+{
+    if (names.isEmpty())
+        return;
+    const QString notice = CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"))
+        + QLatin1Char('\n') + names.join(QLatin1Char('\n'));
+    CMBProgressHUD::showHudAutoHideWithText(notice, CMBProgressHUD::readingSeconds(notice));
+}
+} // namespace
+
 void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
 {
-    if (m_OpenUrlPaths.isEmpty())
+    const QStringList refused = std::exchange(m_RefusedNames, {});
+    if (m_OpenUrlPaths.isEmpty()) {
+        showRefusedNames(refused);
         return;
+    }
     const QStringList paths = m_OpenUrlPaths;
     const bool canWrite = m_CanWrite;
     m_OpenUrlPaths.clear();
@@ -299,14 +313,16 @@ void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
     platform::ViewController* over = CFunction::getNeedUseViewController();
     if (!over)
         over = controller;
-    if (paths.size() > 1) {
-        // One page for many files: the copies' folder with all of them selected.
+    if (paths.size() > 1 || !refused.isEmpty()) {
+        // One page for many files: the copies' folder with all of them
+        // selected, and over it the notice of those refused.
         QStringList names;
         for (const QString& p : paths)
             names << QFileInfo(p).fileName();
-        CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over, QString(), [names] {
+        CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over, QString(), [names, refused] {
             if (auto* files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController()))
                 files->selectFileNames(names);
+            showRefusedNames(refused);
         });
         return;
     }

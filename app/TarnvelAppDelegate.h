@@ -30,7 +30,8 @@ public:
     void willEnterForeground() override;
     void willTerminate() override;
     // A document another program hands over: copied into the other-files
-    // folder under a name that does not replace an existing file.
+    // folder under a name that does not replace an existing file; a name of
+    // the app's partial files is refused with a notice.
     bool openUrl(const QString& path) override;
     // Several documents handed over at once: all are copied in; one waits
     // for the tab bar as a single document does.
@@ -39,17 +40,16 @@ public:
     void checkAndDoFirstOpen();
     // Opens the pending document over the controller; nothing when none is
     // pending. Several pending documents open as one file list with the
-    // copies selected, none of them in its page.
+    // copies selected, none of them in its page; so do documents handed in
+    // with refused ones, which a notice over the list names.
     void checkAndOpenurl(platform::ViewController* controller);
     void doNoteForScore();
     static QString getAutoSaveScriptFileName();
     // The exact text of the template script written at the first launch.
     static QString templateScriptText();
-    // A free name in the folder for the file name: "name.ext", else
-    // "name (1).ext", "name (2).ext", ...
-    static QString uniquePathInFolder(const QString& folder, const QString& fileName);
     // Removes, on a thread of its own, the partial files that runs before
-    // this start left in the home's Documents, Library and tmp folders.
+    // this start left in the home's Documents, Library and tmp folders;
+    // nothing (null) unless this process holds the home's lock.
     static std::shared_ptr<platform::NamedThread> sweepPartialFiles();
 
     bool isEnterFromBackGroup() const { return m_IsEnterFromBackGround; }
@@ -73,6 +73,7 @@ private:
     bool m_IsEnterFromBackGround = false;
     bool m_IsShowOnce = false;
     QStringList m_OpenUrlPaths;
+    QStringList m_RefusedNames;
     bool m_CanWrite = false;
     bool m_IsAppInFont = false;
 };

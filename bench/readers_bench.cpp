@@ -100,7 +100,8 @@ int main(int argc, char** argv)
         const benchsupport::TimedRun run = benchsupport::runWatchingMainThread(
             [&] { CUseOpForPubFuncs::showPdfController(root, book); },
             [&] {
-                if (!reader) {
+                // The page is built once the document has opened on the worker.
+                if (!watch) {
                     reader = qobject_cast<ReaderViewController*>(root->presentedViewController());
                     if (reader && reader->contentView()) {
                         ReaderContentView* view = reader->contentView();

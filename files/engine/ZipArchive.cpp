@@ -518,6 +518,12 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
         }
         if (parts.isEmpty())
             continue;
+        // The next start would remove a file of a partial file's name.
+        if (std::any_of(parts.cbegin(), parts.cend(),
+                        [](const QString& p) { return platform::PartialFile::isReservedName(p); })) {
+            addIssue(name, ZipReport::Reason::Reserved);
+            continue;
+        }
 
         zip_uint8_t opsys = 0;
         zip_uint32_t attributes = 0;

@@ -29,6 +29,7 @@ struct ZipReport {
         WrongPassword, // the entry does not open with the password
         WriteFailed,   // the file system said no (error holds errno)
         Unreadable,    // a file to pack could not be read; left out
+        Reserved,      // a name of the app's partial files, which a start removes
     };
     struct Issue {
         QString name;
@@ -66,8 +67,9 @@ public:
 // is written under a temporary name in its own folder and renamed when
 // complete, so a failed or stopped run leaves nothing under the final name.
 // Unpacking never writes outside the destination folder nor through a
-// symbolic link; each file is written under a temporary name and renamed
-// when complete.
+// symbolic link, nor an entry with a name of the app's partial files in its
+// path; each file is written under a temporary name and renamed when
+// complete.
 class ZipArchive {
 public:
     ZipArchive();

@@ -59,6 +59,7 @@ QString zipIssueText(const ZipReport::Issue& issue)
     case ZipReport::Reason::ThroughLink: return zipText("zipEntryThroughLink");
     case ZipReport::Reason::BadData: return zipText("zipEntryBadData");
     case ZipReport::Reason::WrongPassword: return zipText("zipEntryWrongPassword");
+    case ZipReport::Reason::Reserved: return zipText("zipEntryReserved");
     case ZipReport::Reason::Unreadable:
         return CFileOperationNotice::getNoteFromError(issue.error, zipText("zipEntryUnreadable"));
     case ZipReport::Reason::WriteFailed:

@@ -199,19 +199,36 @@ std::shared_ptr<ReaderDocument> ReaderDocument::unarchiveFromFileName(const QStr
     return doc;
 }
 
+namespace {
+// Whether a stored record still describes the file at the path.
+bool readerRecordFits(const ReaderDocument& stored, const QString& fullPath)
+{
+    const QFileInfo info(fullPath);
+    return info.exists() && qint32(stored.fileSize()) == qint32(info.size())
+        && stored.fileURL().toLocalFile() == fullPath
+        && stored.fileDate().toMSecsSinceEpoch() == info.lastModified().toMSecsSinceEpoch();
+}
+} // namespace
+
 std::shared_ptr<ReaderDocument> ReaderDocument::withDocumentFilePath(const QString& fullPath, const QString& password)
 {
     std::shared_ptr<ReaderDocument> stored = unarchiveFromFileName(fullPath, password);
-    const QFileInfo info(fullPath);
-    if (stored && info.exists() && qint32(stored->m_FileSize) == qint32(info.size())
-        && stored->fileURL().toLocalFile() == fullPath
-        && stored->m_FileDate.toMSecsSinceEpoch() == info.lastModified().toMSecsSinceEpoch()) {
+    if (stored && readerRecordFits(*stored, fullPath)) {
         // The file must still open with the password given now.
         if (openPdf(fullPath, stored->m_Password))
             return stored;
         return nullptr;
     }
     return initWithFilePath(fullPath, password);
+}
+
+std::shared_ptr<ReaderDocument> ReaderDocument::withOpenedPdf(const QString& fullPath, const QString& password,
+                                                              const Poppler::Document& pdf)
+{
+    std::shared_ptr<ReaderDocument> stored = unarchiveFromFileName(fullPath, password);
+    if (stored && readerRecordFits(*stored, fullPath))
+        return stored;
+    return newRecord(fullPath, password, pdf.numPages());
 }
 
 bool ReaderDocument::isPDF(const QString& path)
@@ -263,6 +280,12 @@ std::shared_ptr<ReaderDocument> ReaderDocument::initWithFilePath(const QString& 
     std::unique_ptr<Poppler::Document> pdf = openPdf(fullPath, password, state);
     if (!pdf)
         return nullptr;
+    return newRecord(fullPath, password, pdf->numPages());
+}
+
+std::shared_ptr<ReaderDocument> ReaderDocument::newRecord(const QString& fullPath, const QString& password,
+                                                          int pageCount)
+{
     auto doc = std::make_shared<ReaderDocument>();
     const QString icloud = CAppPaths::getIcloundPath();
     doc->m_IsICloud = !icloud.isEmpty() && fullPath.startsWith(icloud);
@@ -270,7 +293,7 @@ std::shared_ptr<ReaderDocument> ReaderDocument::initWithFilePath(const QString& 
     doc->m_Password = password;
     doc->m_PageNumber = 1;
     doc->m_FileName = relativeFilePath(fullPath, doc->m_IsICloud);
-    doc->m_PageCount = pdf->numPages();
+    doc->m_PageCount = pageCount;
     doc->m_LastOpen = referenceDate();
     const QFileInfo info(fullPath);
     doc->m_FileDate = info.lastModified();

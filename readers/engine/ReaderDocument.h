@@ -58,6 +58,11 @@ public:
     static std::unique_ptr<Poppler::Document> openPdf(const QString& path, const QString& password,
                                                       OpenState* state = nullptr);
 
+    // The record of a file opened already with openPdf (on a worker): the
+    // stored one when it still describes the file, else a new one.
+    static std::shared_ptr<ReaderDocument> withOpenedPdf(const QString& fullPath, const QString& password,
+                                                         const Poppler::Document& pdf);
+
     // A new record of the file; null as for withDocumentFilePath.
     static std::shared_ptr<ReaderDocument> initWithFilePath(const QString& fullPath, const QString& password,
                                                             OpenState* state = nullptr);
@@ -111,6 +116,9 @@ public:
     static QDateTime referenceDate();
 
 private:
+    // A new record of the file, saved, for a document of that many pages.
+    static std::shared_ptr<ReaderDocument> newRecord(const QString& fullPath, const QString& password, int pageCount);
+
     QString m_Guid;
     QDateTime m_FileDate;
     QDateTime m_LastOpen;

@@ -1,7 +1,10 @@
 #include "readers/screens/ReaderViewController.h"
 
 #include "appearance/CEffectManager.h"
+#include "appearance/CMBProgressHUD.h"
+#include "appearance/CSkinManager.h"
 #include "appearance/CNotifyController.h"
+#include "appearance/CReInterface.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/engine/CLanguageManager.h"
@@ -10,7 +13,9 @@
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/WorkQueue.h"
 #include "platform/widgets/NavigationBar.h"
 #include "readers/screens/ReaderContentView.h"
 #include "readers/engine/ReaderDocument.h"
@@ -50,18 +55,113 @@ QString readerText(const char* key)
 
 } // namespace
 
+struct ReaderViewController::Loaded {
+    ReaderDocument::OpenState state = ReaderDocument::OpenState::Damaged;
+    std::unique_ptr<Poppler::Document> pdf;
+};
+
 ReaderViewController* ReaderViewController::createReader(const QString& fullPath)
 {
-    ReaderDocument::OpenState state = ReaderDocument::OpenState::Damaged;
-    std::shared_ptr<ReaderDocument> doc = ReaderDocument::withDocumentFilePath(fullPath, QString());
-    if (doc)
-        return initWithReaderDocument(doc);
-    ReaderDocument::openPdf(fullPath, QString(), &state);
-    if (state != ReaderDocument::OpenState::NeedsPassword)
+    if (!ReaderDocument::isPDF(fullPath))
         return nullptr;
     auto* reader = new ReaderViewController;
     reader->m_Path = fullPath;
+    reader->loadDocument(QString());
     return reader;
+}
+
+void ReaderViewController::loadDocument(const QString& password)
+{
+    // Opening can take long (seconds for a hostile file): on a worker, while
+    // the page can be left.
+    m_Loading = true;
+    const quint64 generation = ++m_LoadGeneration;
+    const QString path = m_Path;
+    const std::shared_ptr<ReaderDocument> stored = ReaderDocument::unarchiveFromFileName(path, password);
+    const int startPage = stored ? stored->pageNumber() : 1;
+    std::shared_ptr<std::atomic<bool>> gone = m_Gone;
+    platform::WorkQueue::shared().run(
+        this,
+        [path, password, startPage, gone, opening = openingForTests()] {
+            if (opening)
+                opening(path);
+            auto loaded = std::make_shared<Loaded>();
+            loaded->pdf = ReaderDocument::openPdf(path, password, &loaded->state);
+            // The first page shown is read here too, not on the main thread.
+            if (loaded->pdf)
+                loaded->pdf->page(startPage <= loaded->pdf->numPages() ? startPage - 1 : 0);
+            // Freed here when nobody waits for it any more.
+            if (gone->load())
+                loaded->pdf.reset();
+            return loaded;
+        },
+        [this, generation, password](const std::shared_ptr<Loaded>& loaded) {
+            documentLoaded(generation, password, loaded);
+        });
+    if (isViewLoaded())
+        showWaiting(true);
+}
+
+std::function<void(const QString&)>& ReaderViewController::openingForTests()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+
+void ReaderViewController::documentLoaded(quint64 generation, const QString& password,
+                                          const std::shared_ptr<Loaded>& loaded)
+{
+    if (generation != m_LoadGeneration || m_Gone->load())
+        return;
+    m_Loading = false;
+    std::shared_ptr<ReaderDocument> doc;
+    if (loaded->pdf)
+        doc = ReaderDocument::withOpenedPdf(m_Path, password, *loaded->pdf);
+    if (!doc) {
+        m_NeedsPassword = loaded->state == ReaderDocument::OpenState::NeedsPassword;
+        m_Unreadable = !m_NeedsPassword;
+        if (isViewLoaded())
+            showWaiting(false);
+        if (m_NeedsPassword && m_Appeared) {
+            askPassword(m_AskedPassword);
+            m_AskedPassword = true;
+        }
+        return;
+    }
+    m_NeedsPassword = false;
+    m_Document = std::move(doc);
+    m_Pdf = std::move(loaded->pdf);
+    ReaderThumbCache::touchThumbCacheWithGUID(m_Document->guid());
+    if (!isViewLoaded())
+        return;
+    delete m_WaitMark;
+    m_NavigationBar()->hide();
+    buildReader();
+    if (m_Appeared) {
+        showDocument();
+        m_ContentView->setFocus();
+    }
+}
+
+void ReaderViewController::showWaiting(bool loading)
+{
+    CReInterface::changeNavigationBarTitleNormal(QFileInfo(m_Path).completeBaseName(), m_NavigationItem());
+    m_NavigationBar()->show();
+    delete m_WaitMark;
+    QWidget* content = m_ContentViewForAllInterface();
+    if (loading) {
+        m_WaitMark = CMBProgressHUD::showHUDAddedTo(content, false);
+    } else if (m_Unreadable) {
+        auto* notice = new platform::Label(content);
+        notice->setObjectName(QStringLiteral("pdfCannotRead"));
+        notice->setText(readerText("pdfCannotRead"));
+        notice->setAlignment(Qt::AlignCenter);
+        notice->setNumberOfLines(0);
+        CSkinManager::changeNormalLabelText(notice);
+        notice->setGeometry(content->rect().adjusted(20, 0, -20, 0));
+        notice->show();
+        m_WaitMark = notice;
+    }
 }
 
 ReaderViewController* ReaderViewController::initWithReaderDocument(std::shared_ptr<ReaderDocument> document)
@@ -86,14 +186,20 @@ ReaderViewController::ReaderViewController(QObject* parent)
             });
 }
 
-ReaderViewController::~ReaderViewController() = default;
+ReaderViewController::~ReaderViewController()
+{
+    m_Gone->store(true);
+}
 
 void ReaderViewController::viewDidLoad()
 {
     CBaseViewController::viewDidLoad();
+    if (!m_Document) {
+        showWaiting(m_Loading);
+        return;
+    }
     m_NavigationBar()->hide();
-    if (m_Document)
-        buildReader();
+    buildReader();
 }
 
 void ReaderViewController::buildReader()
@@ -101,7 +207,8 @@ void ReaderViewController::buildReader()
     if (m_Built)
         return;
     m_Built = true;
-    m_Pdf = ReaderDocument::openPdf(m_Document->filePath(), m_Document->password());
+    if (!m_Pdf)
+        m_Pdf = ReaderDocument::openPdf(m_Document->filePath(), m_Document->password());
     m_Render = std::make_unique<ReaderRenderQueue>(m_Document->filePath(), m_Document->password());
     setTitle(QFileInfo(m_Document->fileName()).completeBaseName());
     QWidget* root = view();
@@ -157,14 +264,17 @@ void ReaderViewController::layoutReader()
 void ReaderViewController::viewWillLayoutSubviews()
 {
     CBaseViewController::viewWillLayoutSubviews();
+    if (auto* notice = qobject_cast<platform::Label*>(m_WaitMark.data()))
+        notice->setGeometry(m_ContentViewForAllInterface()->rect().adjusted(20, 0, -20, 0));
     layoutReader();
 }
 
 void ReaderViewController::viewDidAppear(bool animated)
 {
     CBaseViewController::viewDidAppear(animated);
+    m_Appeared = true;
     if (!m_Document) {
-        if (!m_AskedPassword) {
+        if (m_NeedsPassword && !m_AskedPassword) {
             m_AskedPassword = true;
             askPassword(false);
         }
@@ -199,18 +309,9 @@ void ReaderViewController::askPassword(bool again)
 
 void ReaderViewController::usePassword(const QString& password)
 {
-    if (m_Document)
+    if (m_Document || m_Loading)
         return;
-    std::shared_ptr<ReaderDocument> doc = ReaderDocument::withDocumentFilePath(m_Path, password);
-    if (!doc) {
-        askPassword(true);
-        return;
-    }
-    m_Document = doc;
-    ReaderThumbCache::touchThumbCacheWithGUID(doc->guid());
-    buildReader();
-    showDocument();
-    m_ContentView->setFocus();
+    loadDocument(password);
 }
 
 void ReaderViewController::showDocument()
@@ -768,6 +869,7 @@ void ReaderViewController::imageDrawProcessDone(const QImage& image, const QList
 void ReaderViewController::gotoBackDoSomething()
 {
     CBaseViewController::gotoBackDoSomething();
+    m_Gone->store(true);
     if (!m_Document)
         return;
     platform::MainThread::cancelDelayed(this);

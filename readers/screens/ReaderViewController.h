@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QPointer>
 
+#include <atomic>
 #include <memory>
 
 class ReaderContentView;
@@ -36,8 +37,10 @@ class ReaderViewController : public CBaseViewController,
                              public ACEViewControllerDelegate {
     Q_OBJECT
 public:
-    // The reader on a file: null when the file is no PDF or is damaged. A
-    // locked file gets a reader that asks for the password once shown.
+    // The reader on a file: null when the file is no PDF. The document opens
+    // on a worker while the page shows a turning mark and its back button;
+    // a locked file gets a reader that asks for the password once shown, a
+    // damaged one a notice.
     static ReaderViewController* createReader(const QString& fullPath);
     static ReaderViewController* initWithReaderDocument(std::shared_ptr<ReaderDocument> document);
     explicit ReaderViewController(QObject* parent = nullptr);
@@ -48,7 +51,11 @@ public:
     ReaderMainToolbar* mainToolbar() const { return m_Toolbar; }
     ReaderMainPagebar* mainPagebar() const { return m_Pagebar; }
     ReaderContentView* contentView() const { return m_ContentView; }
-    bool isWaitingForPassword() const { return m_Document == nullptr; }
+    bool isWaitingForPassword() const { return m_NeedsPassword && !m_Document; }
+    // The document is being opened on the worker.
+    bool isLoading() const { return m_Loading; }
+    // The document could not be read: the page shows a notice.
+    bool isUnreadable() const { return m_Unreadable; }
     QString searchedKey() const { return m_SearchKey; }
     // Where the pages this reader has been shown were drawn, for tests.
     bool isPageDrawn(int page) const { return m_Pages.contains(page); }
@@ -94,6 +101,9 @@ public:
     void dismissThumbsViewController(ThumbsViewController* viewController) override;
     void imageDrawProcessDone(const QImage& image, const QList<CDrawingStroke>& path) override;
 
+    // Tests: called on the worker with the path before the document opens.
+    static std::function<void(const QString& path)>& openingForTests();
+
     // Told when the strokes were burnt into the file (or could not be).
     std::function<void(bool ok)> onAnnotationsSaved;
 
@@ -101,6 +111,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    struct Loaded;
+    void loadDocument(const QString& password);
+    void documentLoaded(quint64 generation, const QString& password, const std::shared_ptr<Loaded>& loaded);
+    // The bar with its back button and a mark while the document opens or
+    // cannot be read.
+    void showWaiting(bool loading);
     void buildReader();
     void askPassword(bool again);
     void usePassword(const QString& password);
@@ -150,4 +166,13 @@ private:
     QPointer<ThumbsViewController> m_Thumbs;
     bool m_Built = false;
     bool m_AskedPassword = false;
+    bool m_NeedsPassword = false;
+    bool m_Loading = false;
+    bool m_Unreadable = false;
+    bool m_Appeared = false;
+    quint64 m_LoadGeneration = 0;
+    // Set when the page goes: a document opened after that is dropped on
+    // the worker.
+    std::shared_ptr<std::atomic<bool>> m_Gone = std::make_shared<std::atomic<bool>>(false);
+    QPointer<QWidget> m_WaitMark;
 };

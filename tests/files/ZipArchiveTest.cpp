@@ -274,6 +274,13 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideAndNameEachEntry)
          {"in -> " + QString("%DEST%/sub/f")}, "zipEntryLinkOut", "ln"},
         {"through a link", "[{'name':'pre/x.txt'}]", {"pre -> %OUT%"}, "zipEntryThroughLink", "pre/x.txt"},
         {"over a link", "[{'name':'target.txt','data':b'new'}]", {"target.txt 6e6577 3"}, nullptr, nullptr},
+        // A start removes files of these names: none comes out of an archive,
+        // at the top or below; a name only close to one does.
+        {"partial file names",
+         "[{'name':'.tarnvel-save-AbCdEfGhIjKl.part'},{'name':'sub/.tarnvel-upload-AbCdEfGhIjKl.part'},"
+         "{'name':'.tarnvel-unzip-AbCdEfGhIjKl.part/in.txt'},{'name':'sub/ok.txt'},{'name':'.tarnvel-save-AbCd.part'}]",
+         {".tarnvel-save-AbCd.part 78 1", "sub/", "sub/ok.txt 78 1"}, "zipEntryReserved",
+         "sub/.tarnvel-upload-AbCdEfGhIjKl.part"},
         {"GB 18030 and 437 names", "[{'name':'中文.txt'.encode('gb18030')},{'name':b'caf\\x82.txt'}]",
          {QString::fromUtf8("café.txt 78 1"), QString::fromUtf8("中文.txt 78 1")}, nullptr, nullptr},
     };

@@ -34,6 +34,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QDateTime>
@@ -50,6 +51,8 @@
 #include <atomic>
 #include <csignal>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -301,13 +304,24 @@ TEST_P(LaunchTest, ManyFilesHandedInOpenAsOneFileListWithAllSelected)
         testsupport::writeFile(outside.path() + "/" + name, "x\n");
         paths << outside.path() + "/" + name;
     }
+    // A name of the app's partial files among them is refused with a notice.
+    const QString reserved = ".tarnvel-upload-AbCdEfGhIjKl.part";
+    testsupport::writeFile(outside.path() + "/" + reserved, "x\n");
     const QString other = CFunction::getSaveOtherFilesPath();
     QDir(other).removeRecursively();
     TarnvelAppDelegate app;
     CMainController* main = launch(app);
     ASSERT_NE(main, nullptr);
     // While the app runs, as a later start hands them over.
-    app.openUrls(paths);
+    app.openUrls(QStringList(paths) << outside.path() + "/" + reserved);
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && hud->labelText().contains(reserved)
+                && hud->labelText().contains(CLanguageManager::getGlobalValueByKey("fileNameReserved")))
+                return true;
+        return false;
+    }));
+    EXPECT_FALSE(QFileInfo::exists(other + "/" + reserved));
     GIAccordionViewController* files = nullptr;
     ASSERT_TRUE(testsupport::waitFor([&] {
         files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController());
@@ -332,11 +346,14 @@ TEST_P(LaunchTest, ManyFilesHandedInOpenAsOneFileListWithAllSelected)
 TEST(OpenIn, TheFilesOfOneStartArriveTogether)
 {
     CAppInstance instance;
+    ASSERT_EQ(instance.lockHome(), CAppInstance::Lock::Taken);
     QList<QStringList> received;
     ASSERT_TRUE(instance.listen([&](const QStringList& files) { received << files; }));
-    const QStringList files = {"/tmp/a.png", "/tmp/b.pdf", "/tmp/c.py"};
+    const QStringList files = {"/tmp/a.png", "/tmp/b.pdf", "/tmp/c.py", "/tmp/two\nlines.txt"};
     std::atomic<int> sent{-1};
-    std::thread start([&] { sent = CAppInstance::sendToRunning(files, testsupport::kHangGuardMs) ? 1 : 0; });
+    std::thread start([&] {
+        sent = CAppInstance::sendToRunning(files, testsupport::kHangGuardMs) == CAppInstance::Handover::Handed ? 1 : 0;
+    });
     const bool arrived = testsupport::waitFor([&] { return sent.load() >= 0; });
     start.join();
     ASSERT_TRUE(arrived);
@@ -389,7 +406,15 @@ TEST(StartSweep, LeftoversOfEarlierRunsGoAndTheUsersFilesStay)
         const QFileInfo made(cache);
         return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000 > made.metadataChangeTime().toMSecsSinceEpoch();
     }));
+    // Without the home's lock another app may be writing them: no sweep.
+    EXPECT_EQ(TarnvelAppDelegate::sweepPartialFiles(), nullptr);
+    EXPECT_TRUE(QFileInfo::exists(leftover));
+    CAppInstance holder;
+    ASSERT_EQ(holder.lockHome(), CAppInstance::Lock::Taken);
+    CAppInstance other;
+    EXPECT_EQ(other.lockHome(), CAppInstance::Lock::Held);
     const std::shared_ptr<platform::NamedThread> sweep = TarnvelAppDelegate::sweepPartialFiles();
+    ASSERT_NE(sweep, nullptr);
     ASSERT_TRUE(testsupport::waitFor([&] { return sweep->isFinished(); }));
     EXPECT_FALSE(QFileInfo::exists(leftover));
     EXPECT_FALSE(QFileInfo::exists(cache));
@@ -397,17 +422,103 @@ TEST(StartSweep, LeftoversOfEarlierRunsGoAndTheUsersFilesStay)
         EXPECT_EQ(testsupport::readFile(path), "x") << path.toStdString();
 }
 
-TEST(OpenIn, NameClashesGetAFreeName)
+TEST(OpenIn, AStartThatGaveUpIsNotActedOnAndNeverTakesTheHome)
 {
-    const QString folder = QDir::tempPath() + "/tarnvel-openin-" + QString::number(QCoreApplication::applicationPid());
-    QDir().mkpath(folder);
-    testsupport::writeFile(folder + "/a.py", "old");
-    testsupport::writeFile(folder + "/a (1).py", "old1");
-    EXPECT_EQ(TarnvelAppDelegate::uniquePathInFolder(folder, "a.py"), folder + "/a (2).py");
-    EXPECT_EQ(TarnvelAppDelegate::uniquePathInFolder(folder, "b.py"), folder + "/b.py");
-    testsupport::writeFile(folder + "/README", "x");
-    EXPECT_EQ(TarnvelAppDelegate::uniquePathInFolder(folder, "README"), folder + "/README (1)");
-    QDir(folder).removeRecursively();
+    testsupport::resetHome();
+    CAppInstance first;
+    ASSERT_EQ(first.lockHome(), CAppInstance::Lock::Taken);
+    QList<QStringList> received;
+    ASSERT_TRUE(first.listen([&](const QStringList& files) { received << files; }));
+    struct stat socketBefore {};
+    ASSERT_EQ(::stat(QFile::encodeName(CAppInstance::socketPath()).constData(), &socketBefore), 0);
+    // This thread waits in the second start, so the first cannot answer, as
+    // an app busy for longer than a start waits.
+    CAppInstance second;
+    EXPECT_EQ(second.begin({"/tmp/gave-up.txt"}, 300), CAppInstance::Start::NoAnswer);
+    EXPECT_FALSE(second.listen([](const QStringList&) {}));
+    struct stat socketAfter {};
+    ASSERT_EQ(::stat(QFile::encodeName(CAppInstance::socketPath()).constData(), &socketAfter), 0);
+    EXPECT_EQ(socketAfter.st_ino, socketBefore.st_ino);
+    // The first app, answering again, drops the files of the start that
+    // gave up and takes those of the next one.
+    std::atomic<int> sent{-1};
+    std::thread third([&] {
+        sent = CAppInstance::sendToRunning({"/tmp/next.txt"}, testsupport::kHangGuardMs) == CAppInstance::Handover::Handed;
+    });
+    const bool answered = testsupport::waitFor([&] { return sent.load() >= 0; });
+    third.join();
+    ASSERT_TRUE(answered);
+    EXPECT_EQ(sent.load(), 1);
+    EXPECT_EQ(received, QList<QStringList>{QStringList{"/tmp/next.txt"}});
+}
+
+TEST(OpenIn, CopiesTakeAFreeNameAndPartialFileNamesAreRefused)
+{
+    QTemporaryDir outside;
+    const QString reserved = ".tarnvel-save-AbCdEfGhIjKl.part";
+    for (const QString& name : {QString("a.py"), QString("README"), reserved})
+        ASSERT_TRUE(testsupport::writeFile(outside.path() + "/" + name, "new"));
+    const QString other = CFunction::getSaveOtherFilesPath();
+    QDir(other).removeRecursively();
+    QDir().mkpath(other);
+    testsupport::writeFile(other + "/a.py", "old");
+    testsupport::writeFile(other + "/a (1).py", "old1");
+    testsupport::writeFile(other + "/README", "old");
+    TarnvelAppDelegate app;
+    app.openUrls({outside.path() + "/a.py", outside.path() + "/README", outside.path() + "/" + reserved});
+    EXPECT_EQ(testsupport::readFile(other + "/a (2).py"), "new");
+    EXPECT_EQ(testsupport::readFile(other + "/README (1)"), "new");
+    EXPECT_EQ(testsupport::readFile(other + "/a.py"), "old");
+    EXPECT_EQ(testsupport::readFile(other + "/a (1).py"), "old1");
+    EXPECT_EQ(testsupport::readFile(other + "/README"), "old");
+    EXPECT_FALSE(QFileInfo::exists(other + "/" + reserved));
+    EXPECT_EQ(QDir(other).entryList(QDir::Files | QDir::Hidden).size(), 5);
+}
+
+TEST(OpenIn, ASecondStartWhileTheAppIsStoppedNeitherSweepsNorTakesItsSocket)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    testsupport::writeFile(outside.path() + "/late.txt", "handed late");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TARNVEL_HOME");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(testsupport::appPath(), {"--home", home.path(), "--device", "phone"});
+    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
+    const QString socket = home.path() + "/tmp/instance.sock";
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(socket); }));
+    // A file the running app is making, as a paused upload's.
+    const QString partial = home.path() + "/Documents/" + platform::PartialFile::name(platform::PartialFile::Kind::Upload);
+    ASSERT_TRUE(testsupport::writeFile(partial, "half"));
+    struct stat socketBefore {};
+    ASSERT_EQ(::stat(QFile::encodeName(socket).constData(), &socketBefore), 0);
+    const pid_t first = static_cast<pid_t>(app.processId());
+    ASSERT_EQ(::kill(first, SIGSTOP), 0);
+    QProcess second;
+    second.setProcessEnvironment(env);
+    second.start(testsupport::appPath(), {"--home", home.path(), outside.path() + "/late.txt"});
+    // The first app stays stopped for 3 s, as one busy that long: the
+    // second start waits for it, and neither ends nor sweeps meanwhile.
+    const bool early = testsupport::waitFor(
+        [&] { return second.state() == QProcess::NotRunning || !QFile::exists(partial); }, 3000);
+    ASSERT_EQ(::kill(first, SIGCONT), 0);
+    EXPECT_FALSE(early);
+    ASSERT_TRUE(second.waitForFinished(testsupport::kHangGuardMs));
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    // The running app took the file, and its own file and socket are as they were.
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return QFile::exists(home.path() + "/Documents/KeepData/otherfiles/late.txt"); }));
+    EXPECT_EQ(testsupport::readFile(partial), "half");
+    struct stat socketAfter {};
+    ASSERT_EQ(::stat(QFile::encodeName(socket).constData(), &socketAfter), 0);
+    EXPECT_EQ(socketAfter.st_ino, socketBefore.st_ino);
+    EXPECT_EQ(app.state(), QProcess::Running);
+    ::kill(first, SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
+    EXPECT_EQ(app.exitCode(), 0);
 }
 
 TEST(OpenIn, ASecondStartHandsItsFileToTheRunningApp)

@@ -8,6 +8,7 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
+#include "appearance/CMBProgressHUD.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
@@ -17,6 +18,8 @@
 #include "platform/core/ModuleLoader.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/UserDefaults.h"
+#include "platform/core/WorkQueue.h"
+#include "platform/widgets/NavigationBar.h"
 #include "readers/screens/CReadersScreens.h"
 #include "readers/screens/NoteView.h"
 #include "readers/screens/ReaderContentView.h"
@@ -31,6 +34,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -44,6 +48,10 @@
 #include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -614,12 +622,12 @@ TEST_P(ReaderScreenTest, ALockedFileAsksForItsPassword)
     ASSERT_TRUE(testsupport::encryptPdf(pdf, locked, "s3cret"));
     ReaderViewController* reader = ReaderViewController::createReader(locked);
     ASSERT_TRUE(reader);
-    EXPECT_TRUE(reader->isWaitingForPassword());
     window->present(reader);
     for (const char* typed : {"wrong", "s3cret"}) {
         SCOPED_TRACE(typed);
         platform::AlertController* alert = nullptr;
         ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()) != nullptr; }));
+        EXPECT_TRUE(reader->isWaitingForPassword());
         EXPECT_EQ(alert->alertTitle(), testsupport::text(QString(typed) == "wrong" ? "pleaseEnterPassWord" : "passwordError"));
         ASSERT_FALSE(alert->textFields().isEmpty());
         alert->textFields().first()->setText(typed);
@@ -629,9 +637,78 @@ TEST_P(ReaderScreenTest, ALockedFileAsksForItsPassword)
     ASSERT_TRUE(waitDrawn(reader));
     EXPECT_EQ(reader->document()->pageCount(), 8);
     close(reader);
-    // A damaged file gets no reader: the opener shows the preview instead.
+    // A damaged file gets the page with a notice in place of pages, and a
+    // way back.
     ASSERT_TRUE(testsupport::writeFile(folder + "/bad.pdf", "%PDF-1.4 nothing else"));
-    EXPECT_FALSE(ReaderViewController::createReader(folder + "/bad.pdf"));
+    ReaderViewController* bad = ReaderViewController::createReader(folder + "/bad.pdf");
+    ASSERT_TRUE(bad);
+    window->present(bad);
+    ASSERT_TRUE(testsupport::waitFor([&] { return bad->isUnreadable(); }));
+    auto* notice = bad->view()->findChild<platform::Label*>("pdfCannotRead");
+    ASSERT_TRUE(notice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), testsupport::text("pdfCannotRead"));
+    EXPECT_FALSE(bad->isLoading());
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+    close(bad);
+    // A file that is no PDF gets no reader: the opener shows the preview instead.
+    ASSERT_TRUE(testsupport::writeFile(folder + "/plain.pdf", "just some text"));
+    EXPECT_FALSE(ReaderViewController::createReader(folder + "/plain.pdf"));
+}
+
+// The document opens on a worker: while it opens, the page shows a turning
+// mark under its bar, and Escape or the back button, through the window,
+// leave it; a document that opens after that is dropped.
+TEST_P(ReaderScreenTest, ThePageCanBeLeftWhileTheDocumentOpens)
+{
+    for (const char* way : {"Escape", "back button"}) {
+        SCOPED_TRACE(way);
+        std::mutex lock;
+        std::condition_variable wake;
+        bool release = false;
+        std::atomic<int> opened{0};
+        ReaderViewController::openingForTests() = [&](const QString&) {
+            ++opened;
+            std::unique_lock<std::mutex> held(lock);
+            wake.wait(held, [&] { return release; });
+        };
+        QPointer<ReaderViewController> reader = ReaderViewController::createReader(pdf);
+        ASSERT_TRUE(reader);
+        window->present(reader.data());
+        ASSERT_TRUE(testsupport::waitFor([&] { return opened.load() == 1; }));
+        EXPECT_TRUE(reader->isLoading());
+        auto* mark = reader->view()->findChild<CMBProgressHUD*>();
+        ASSERT_TRUE(mark);
+        EXPECT_TRUE(mark->isVisible());
+        EXPECT_TRUE(reader->m_NavigationBar()->isVisible());
+        window->shot(QString("pdf-opening-%1").arg(way == QString("Escape") ? "escape" : "back") + suffix());
+        QWindow* handle = window->window->windowHandle();
+        if (QString(way) == "Escape") {
+            QTest::keyClick(handle, Qt::Key_Escape);
+        } else {
+            QAbstractButton* back = nullptr;
+            for (QAbstractButton* b : reader->m_NavigationBar()->findChildren<QAbstractButton*>())
+                if (b->isVisible())
+                    back = b;
+            ASSERT_TRUE(back);
+            const QPoint at = back->mapTo(window->window.get(), back->rect().center());
+            QTest::mouseClick(handle, Qt::LeftButton, Qt::NoModifier, at);
+        }
+        const bool left = testsupport::waitFor([&] { return !reader || !reader->isOnScreen(); });
+        {
+            std::lock_guard<std::mutex> held(lock);
+            release = true;
+        }
+        wake.notify_all();
+        ASSERT_TRUE(left);
+        EXPECT_TRUE(platform::WorkQueue::shared().waitForDone(testsupport::kHangGuardMs));
+        EXPECT_TRUE(testsupport::drainPosted());
+        if (reader) {
+            EXPECT_EQ(reader->document(), nullptr);
+            EXPECT_EQ(reader->contentView(), nullptr);
+        }
+        ReaderViewController::openingForTests() = nullptr;
+    }
 }
 
 TEST_P(ReaderScreenTest, StrokesDrawnOnAPageAreInTheFileAfterLeaving)
