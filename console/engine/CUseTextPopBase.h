@@ -53,7 +53,7 @@ public:
 
     // Typed line hand-over (script thread, under the lock).
     void copyTheEnterSpace(bool dropNewline);
-    virtual const char* getTheCopyEnterSpace();
+    virtual const QByteArray& getTheCopyEnterSpace();
     bool isEnterEnd();
 
     // Output: shows the text, then moves the prompt boundary to the end.
@@ -107,8 +107,6 @@ public:
     static double now();
     static void setClockForTesting(std::function<double()> clock);
 
-    static constexpr size_t kEnterSpaceSize = 1000;
-
 protected:
     // Main thread: isRunGoing() changed.
     virtual void runGoingChanged(bool) {}
@@ -149,7 +147,7 @@ protected:
     QString m_NeedShowStr;
     QString m_FullPath;
     QString m_EnterSpaceForInput;
-    char m_CopyEnterSpace[kEnterSpaceSize] = {};
+    QByteArray m_CopyEnterSpace; // the typed line as the run receives it, whole
     bool m_EnterCharStartOrEnd = false;
     qint64 m_EnterStartCopyTextLeng = 0;
     QStringList m_CopyShowStr; // output not shown yet, in chunks

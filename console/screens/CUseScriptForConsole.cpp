@@ -218,7 +218,7 @@ void CUseScriptForConsole::stopThreadAndClearData()
     m_ConsoleCodes.clear();
 }
 
-const char* CUseScriptForConsole::getTheCopyEnterSpace()
+const QByteArray& CUseScriptForConsole::getTheCopyEnterSpace()
 {
     // Called under the runner's lock, which also guards the history.
     checkAndAddTheHistory();

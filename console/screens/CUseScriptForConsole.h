@@ -44,7 +44,7 @@ public:
     void doShowText() override;
     void doInitForEnter(bool showKeyboard) override;
     void stopThreadAndClearData() override;
-    const char* getTheCopyEnterSpace() override;
+    const QByteArray& getTheCopyEnterSpace() override;
     bool isThreadEndFor(const platform::NamedThread* caller) const override;
     bool hasCommands() override;
     QByteArray takeConsoleCommand() override;
