@@ -518,6 +518,7 @@ void CUseTextPopBase::endInputLine()
     setEnterCharStartOrEndLocked(false);
     showPendingOutput(true);
     printStrOnDefInterface(QStringLiteral("\n"));
+    dropInputKeyboard();
 }
 
 void CUseTextPopBase::armInput()

@@ -130,6 +130,9 @@ protected:
     // Main thread: shows a picture the run sent; here as a line naming its
     // size, for views that show no pictures.
     virtual void showRunPicture(const QImage& image, QSize size);
+    // Main thread: the run ended while it asked for a line: the keyboard it
+    // raised goes (nothing here).
+    virtual void dropInputKeyboard() {}
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
     // Passes over the oldest pending lines that the view would drop anyway.

@@ -416,6 +416,12 @@ void CConsoleController::letConsoleShowKeyBoard()
     tv->setSelectedRange(m_TextViewField->textLength(), 0);
 }
 
+void CConsoleController::letConsoleHideKeyBoard()
+{
+    if (m_TextViewField)
+        m_TextViewField->resignFirstResponder();
+}
+
 std::optional<bool> CConsoleController::isInseartChar() const
 {
     return m_TextViewField && m_TextViewField->selectedLocation() >= CUseScriptForConsole::getEnterStartCopyTextLeng();

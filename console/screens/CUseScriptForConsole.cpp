@@ -181,6 +181,12 @@ void CUseScriptForConsole::doInitForEnter(bool showKeyboard)
         screen->letConsoleShowKeyBoard();
 }
 
+void CUseScriptForConsole::dropInputKeyboard()
+{
+    if (CConsoleScreenDelegate* screen = s_screen.load())
+        screen->letConsoleHideKeyBoard();
+}
+
 void CUseScriptForConsole::runGoingChanged(bool going)
 {
     if (CConsoleScreenDelegate* screen = s_screen.load())

@@ -64,6 +64,7 @@ protected:
     qint64 shownTextLength() const override;
     OutputBound outputBound() const override;
     void dropShownOutput(qint64 passedOverLines) override;
+    void dropInputKeyboard() override;
 
 private:
     // Guarded by the runner's lock.

@@ -714,12 +714,19 @@ TEST_F(ConsoleScreenTest, RunEndingDuringInputEndsTheInputLine)
                                  .arg(QLatin1Char('"') + flag + QLatin1Char('"')),
                              QString());
     ASSERT_TRUE(waitArmed());
+    // input() raised the keyboard and its code-key row.
+    ASSERT_TRUE(testsupport::waitFor([&] { return textView()->hasFocus(); }));
+    const QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(textView());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first()->isVisible());
     QTest::keyClicks(textView(), QStringLiteral("An"));
     testsupport::writeFile(flag, "");
     ASSERT_TRUE(testsupport::waitFor([&] { return !console->isConsoleRunGoing() && !isInShowText(); }))
         << shown().toStdString();
     EXPECT_FALSE(CUseScriptForConsole::isEnterCharStartOrEnd());
     EXPECT_EQ(shown(), QStringLiteral("name? An\n"));
+    // Both went with the run.
+    EXPECT_TRUE(testsupport::waitFor([&] { return !textView()->hasFocus() && !rows.first()->isVisible(); }));
 }
 
 TEST_F(ConsoleScreenTest, SaveAsScriptAndCopy)
