@@ -17,7 +17,9 @@
 #include <mutex>
 #include <optional>
 #include <poll.h>
+#include <sched.h>
 #include <spawn.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -90,6 +92,120 @@ std::vector<std::string> hostEnvironment()
             env.push_back(*e);
     }
     return env;
+}
+
+// ---- a host in namespaces of its own ----
+
+// 0: not tried yet, 1: the system lets hosts start so, -1: it does not.
+std::atomic<int> s_isolation{0};
+
+// What the child of an isolated start needs, made before the clone: it runs
+// in the app's memory until it executes the host, and allocates nothing.
+struct IsolatedStart {
+    const char* program;
+    char* const* argv;
+    char* const* envp;
+    int devNull, outWrite, ctlHost;
+    int report; // written the child's errno when the start fails
+    bool ownUser;
+    char uidMap[40], gidMap[40];
+};
+
+bool writeProcFile(const char* path, const char* text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const ssize_t n = ::write(fd, text, std::strlen(text));
+    ::close(fd);
+    return n == ssize_t(std::strlen(text));
+}
+
+[[noreturn]] void failIsolatedStart(int report)
+{
+    const int error = errno;
+    [[maybe_unused]] const ssize_t n = ::write(report, &error, sizeof error);
+    ::_exit(127);
+}
+
+int isolatedChild(void* arg)
+{
+    const IsolatedStart& s = *static_cast<const IsolatedStart*>(arg);
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    for (int sig = 1; sig < NSIG; ++sig) {
+        if (sig != SIGKILL && sig != SIGSTOP)
+            ::sigaction(sig, &dfl, nullptr);
+    }
+    // The user's own ids and no other: files keep their owners.
+    if (s.ownUser
+        && (!writeProcFile("/proc/self/setgroups", "deny") || !writeProcFile("/proc/self/uid_map", s.uidMap)
+            || !writeProcFile("/proc/self/gid_map", s.gidMap)))
+        failIsolatedStart(s.report);
+    // Mounts of the system still reach the run; the run's /proc stays its own.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0
+        || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+        failIsolatedStart(s.report);
+    if (::setpgid(0, 0) != 0 || ::dup2(s.devNull, 0) < 0 || ::dup2(s.outWrite, 1) < 0 || ::dup2(s.outWrite, 2) < 0
+        || ::dup2(s.ctlHost, pyhost::kControlFd) < 0)
+        failIsolatedStart(s.report);
+    // Every other descriptor goes; the report closes as the host starts.
+    ::close_range(pyhost::kControlFd + 1, unsigned(s.report) - 1, 0);
+    ::close_range(unsigned(s.report) + 1, ~0U, 0);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(s.program, s.argv, s.envp);
+    failIsolatedStart(s.report);
+}
+
+// Starts the host as the first process of new process and mount namespaces
+// (and a user namespace unless the app is root); -1 when the system does not
+// let it.
+pid_t spawnIsolated(const char* program, char* const* argv, char* const* envp, int devNull, int outWrite, int ctlHost)
+{
+    if (s_isolation.load() < 0)
+        return -1;
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
+        return -1;
+    IsolatedStart s{program, argv, envp, devNull, outWrite, ctlHost, highFd(report[1]), ::geteuid() != 0, {}, {}};
+    if (s.report < 0) {
+        ::close(report[0]);
+        return -1;
+    }
+    std::snprintf(s.uidMap, sizeof s.uidMap, "%u %u 1", unsigned(::geteuid()), unsigned(::geteuid()));
+    std::snprintf(s.gidMap, sizeof s.gidMap, "%u %u 1", unsigned(::getegid()), unsigned(::getegid()));
+    int flags = CLONE_VM | CLONE_VFORK | CLONE_NEWPID | CLONE_NEWNS | SIGCHLD;
+    if (s.ownUser)
+        flags |= CLONE_NEWUSER;
+    constexpr size_t kStack = 64 * 1024;
+    std::unique_ptr<char[]> stack(new char[kStack]);
+    // No handler of the app runs in the child before it resets them.
+    sigset_t all, old;
+    sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &old);
+    // The parent waits (CLONE_VFORK) until the child has started the host or failed.
+    const pid_t pid = ::clone(isolatedChild, stack.get() + kStack, flags, &s);
+    ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    ::close(s.report);
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    ::close(report[0]);
+    if (pid > 0 && n == 0) {
+        s_isolation.store(1);
+        return pid;
+    }
+    if (pid > 0) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Not allowed here (no namespaces for this user, a /proc that may not be
+    // mounted again): plain starts from now on.
+    s_isolation.store(-1);
+    return -1;
 }
 
 // Every host of this process, so that a quit hangs up on all.
@@ -211,8 +327,9 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
         argv.push_back(folder.data());
     argv.push_back(nullptr);
 
-    pid_t pid = -1;
-    const int rc = ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), envp.data());
+    pid_t pid = spawnIsolated(program.constData(), argv.data(), envp.data(), devNull, outWrite, ctlHost);
+    const bool isolated = pid > 0;
+    const int rc = isolated ? 0 : ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     ::close(devNull);
@@ -226,6 +343,7 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
 
     std::unique_ptr<CPyHostProcess> host(new CPyHostProcess);
     host->m_pid = pid;
+    host->m_isolated = isolated;
     host->m_output = out[0];
     host->m_control = ctl[0];
     host->m_exitFd = int(::syscall(SYS_pidfd_open, pid, 0));
@@ -292,6 +410,11 @@ pid_t CPyHostProcess::sparePid()
     Spare& s = spare();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.host && !s.starting ? s.host->pid() : 0;
+}
+
+void CPyHostProcess::setIsolation(bool on)
+{
+    s_isolation.store(on ? 0 : -1);
 }
 
 bool CPyHostProcess::isReady() const
@@ -376,6 +499,13 @@ bool CPyHostProcess::waitForExit(int timeoutMs)
             std::lock_guard<std::mutex> lock(m_reapMutex);
             if (m_reaped)
                 return true;
+            siginfo_t info{};
+            if (::waitid(P_PID, id_t(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == m_pid) {
+                // What stayed in the host's process group goes with it, also
+                // when its supervisor was killed (the group's number cannot be
+                // taken by another while the host is not reaped).
+                ::kill(-m_pid, SIGKILL);
+            }
             int status = 0;
             const pid_t r = ::waitpid(m_pid, &status, WNOHANG);
             if (r == m_pid || (r < 0 && errno == ECHILD)) {

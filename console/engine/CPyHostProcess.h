@@ -13,6 +13,15 @@
 // already initialised. The process is the supervisor of the run (see
 // console/pyhost/HostSupervisor.h): it ends once every process of the run
 // has ended.
+//
+// Where the system lets it, the host starts as the first process of a
+// process namespace of its own (and a mount namespace showing that
+// namespace's /proc; a user namespace mapping only the user's own ids when
+// the app is not root). Then the kernel holds every process of the run: none
+// can signal the supervisor to death from inside, and when the supervisor
+// ends, however it ends, every process of the run is killed with it. Else
+// the host starts plainly and the supervisor alone keeps the run together;
+// the host's process group is killed when it ends.
 class CPyHostProcess {
 public:
     // TARNVEL_PYHOST, else the host beside the application: the module
@@ -22,6 +31,11 @@ public:
 
     // Starts a new host; null (and the reason) on failure.
     static std::unique_ptr<CPyHostProcess> spawn(QString* error = nullptr);
+    // Whether hosts start in namespaces of their own (when the system lets
+    // them); on by default. Tests turn it off to try the plain start.
+    static void setIsolation(bool on);
+    // Whether this host was started in namespaces of its own.
+    bool isIsolated() const { return m_isolated; }
     // The spare when one is alive (waiting for one being started), else a
     // newly started host.
     static std::unique_ptr<CPyHostProcess> take(QString* error = nullptr);
@@ -73,6 +87,7 @@ private:
     int m_output = -1;
     int m_control = -1;
     int m_exitFd = -1;
+    bool m_isolated = false;
     bool m_reaped = false;
     int m_exitStatus = -1;
 };

@@ -10,7 +10,6 @@
 #include <QPointer>
 
 #include <algorithm>
-#include <cstring>
 #include <future>
 
 using platform::MainThread;
@@ -193,7 +192,7 @@ void CUseTextPopBase::clearAllData()
         std::lock_guard<std::mutex> lock(m_ThreadCondition);
         m_EnterSpaceForInput = QString();
         m_EnterCharStartOrEnd = false;
-        std::memset(m_CopyEnterSpace, 0, sizeof m_CopyEnterSpace);
+        m_CopyEnterSpace.clear();
     }
     MainThread::cancelDelayed(this, QStringLiteral("doForPrintChat"));
     m_CopyShowStrScheduled = false;
@@ -218,25 +217,16 @@ void CUseTextPopBase::stopThreadAndClearData()
 
 void CUseTextPopBase::copyTheEnterSpace(bool dropNewline)
 {
-    std::memset(m_CopyEnterSpace, 0, sizeof m_CopyEnterSpace);
+    m_CopyEnterSpace.clear();
     if (m_EnterSpaceForInput.isNull())
         return;
-    const QByteArray bytes = m_EnterSpaceForInput.toUtf8();
-    qsizetype count = bytes.size();
-    // Only a trailing newline is dropped: a line handed over at its length
-    // limit keeps its last character.
-    if (dropNewline && count > 0 && bytes.at(count - 1) == '\n')
-        --count;
-    if (count <= 0)
-        return;
-    qsizetype n = std::min<qsizetype>(count, qsizetype(kEnterSpaceSize - 1));
-    // Never cut inside a character.
-    while (n > 0 && n < count && (static_cast<unsigned char>(bytes.at(n)) & 0xC0) == 0x80)
-        --n;
-    std::memcpy(m_CopyEnterSpace, bytes.constData(), size_t(n));
+    // The whole line, whatever its length; only a trailing newline is dropped.
+    m_CopyEnterSpace = m_EnterSpaceForInput.toUtf8();
+    if (dropNewline && m_CopyEnterSpace.endsWith('\n'))
+        m_CopyEnterSpace.chop(1);
 }
 
-const char* CUseTextPopBase::getTheCopyEnterSpace()
+const QByteArray& CUseTextPopBase::getTheCopyEnterSpace()
 {
     return m_CopyEnterSpace;
 }
@@ -251,7 +241,7 @@ QByteArray CUseTextPopBase::takeEnterSpace(bool dropNewline)
 {
     std::lock_guard<std::mutex> lock(m_ThreadCondition);
     copyTheEnterSpace(dropNewline);
-    return QByteArray(getTheCopyEnterSpace());
+    return getTheCopyEnterSpace();
 }
 
 void CUseTextPopBase::changeTheEnterSpaceLocked(const QString& line)
@@ -528,6 +518,7 @@ void CUseTextPopBase::endInputLine()
     setEnterCharStartOrEndLocked(false);
     showPendingOutput(true);
     printStrOnDefInterface(QStringLiteral("\n"));
+    dropInputKeyboard();
 }
 
 void CUseTextPopBase::armInput()

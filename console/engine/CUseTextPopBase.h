@@ -53,7 +53,7 @@ public:
 
     // Typed line hand-over (script thread, under the lock).
     void copyTheEnterSpace(bool dropNewline);
-    virtual const char* getTheCopyEnterSpace();
+    virtual const QByteArray& getTheCopyEnterSpace();
     bool isEnterEnd();
 
     // Output: shows the text, then moves the prompt boundary to the end.
@@ -107,8 +107,6 @@ public:
     static double now();
     static void setClockForTesting(std::function<double()> clock);
 
-    static constexpr size_t kEnterSpaceSize = 1000;
-
 protected:
     // Main thread: isRunGoing() changed.
     virtual void runGoingChanged(bool) {}
@@ -132,6 +130,9 @@ protected:
     // Main thread: shows a picture the run sent; here as a line naming its
     // size, for views that show no pictures.
     virtual void showRunPicture(const QImage& image, QSize size);
+    // Main thread: the run ended while it asked for a line: the keyboard it
+    // raised goes (nothing here).
+    virtual void dropInputKeyboard() {}
     // The next piece of the pending output to show (never cut inside a character).
     QString takePendingSlice();
     // Passes over the oldest pending lines that the view would drop anyway.
@@ -149,7 +150,7 @@ protected:
     QString m_NeedShowStr;
     QString m_FullPath;
     QString m_EnterSpaceForInput;
-    char m_CopyEnterSpace[kEnterSpaceSize] = {};
+    QByteArray m_CopyEnterSpace; // the typed line as the run receives it, whole
     bool m_EnterCharStartOrEnd = false;
     qint64 m_EnterStartCopyTextLeng = 0;
     QStringList m_CopyShowStr; // output not shown yet, in chunks

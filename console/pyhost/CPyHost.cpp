@@ -13,6 +13,7 @@
 #include <csignal>
 #include <dirent.h>
 #include <fstream>
+#include <new>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -182,6 +183,7 @@ int stopPending(void*)
 // ---- functions installed in the interpreter ----
 
 PyObject* g_ioOpen = nullptr; // the stock io.open
+PyObject* g_stockInput = nullptr; // the stock builtins.input
 
 bool startsWithAsciiAlnum(const char* s)
 {
@@ -283,6 +285,9 @@ PyObject* raiseEndOfInput()
 // input(): the prompt goes to sys.stdout, the line comes from the console.
 PyObject* hostInput(PyObject*, PyObject* args)
 {
+    // A forked child reads its standard input, as under python3.
+    if (CPyHost::instance()->isForkChild())
+        return PyObject_Call(g_stockInput, args, nullptr);
     PyObject* prompt = nullptr;
     if (!PyArg_UnpackTuple(args, "input", 0, 1, &prompt))
         return nullptr;
@@ -306,6 +311,9 @@ PyObject* hostReadLine(PyObject*, PyObject* args)
     if (!PyArg_UnpackTuple(args, "raw_input", 0, 1, &prompt))
         return nullptr;
     CPyHost* host = CPyHost::instance();
+    // A forked child's standard input is the host's (empty): its loop ends.
+    if (host->isForkChild())
+        return raiseEndOfInput();
     auto& pending = host->pendingLines();
     if (pending.empty()) {
         flushStream("stdout");
@@ -343,6 +351,11 @@ PyObject* hostSendPicture(PyObject*, PyObject* data)
     Py_buffer view;
     if (PyObject_GetBuffer(data, &view, PyBUF_SIMPLE) != 0)
         return nullptr;
+    // Only the run's own process shows pictures.
+    if (CPyHost::instance()->isForkChild()) {
+        PyBuffer_Release(&view);
+        Py_RETURN_NONE;
+    }
     flushStream("stdout");
     flushStream("stderr");
     bool sent = false;
@@ -376,6 +389,21 @@ PyMethodDef g_systemDef = {"system", reinterpret_cast<PyCFunction>(reinterpret_c
                            METH_VARARGS | METH_KEYWORDS, "Runs nothing and returns 0."};
 PyMethodDef g_inputDef = {"input", hostInput, METH_VARARGS, "Reads a line typed in the console."};
 PyMethodDef g_readLineDef = {"raw_input", hostReadLine, METH_VARARGS, nullptr};
+
+PyObject* hostBeforeFork(PyObject*, PyObject*)
+{
+    CPyHost::instance()->beforeFork();
+    Py_RETURN_NONE;
+}
+
+PyObject* hostAfterForkParent(PyObject*, PyObject*)
+{
+    CPyHost::instance()->afterForkParent();
+    Py_RETURN_NONE;
+}
+
+PyMethodDef g_beforeForkDef = {"before_fork", hostBeforeFork, METH_NOARGS, nullptr};
+PyMethodDef g_afterForkParentDef = {"after_fork_in_parent", hostAfterForkParent, METH_NOARGS, nullptr};
 
 // sys.displayhook of the console: every expression statement calls it, also
 // each pass of a loop, and the stock hook looks the builtins module up before
@@ -414,6 +442,7 @@ int CPyHost::exec()
                                                             PyOS_AfterFork_Child};
     HostSupervisor::split(kControlFd, m_startInterpreter ? nullptr : &interpreterHooks);
     m_mainThread = pthread_self();
+    ::pthread_atfork(nullptr, nullptr, &CPyHost::afterForkChild);
     if (!initialise())
         return 70;
     FrameWriter ready(kReady);
@@ -433,14 +462,23 @@ int CPyHost::exec()
     } else {
         startFlusher();
         status = m_mode == kInteractive ? runInteractive() : runCode();
-        Py_BEGIN_ALLOW_THREADS stopFlusher();
-        Py_END_ALLOW_THREADS
-        PyThreadState_Clear(m_flusherState);
-        PyThreadState_Delete(m_flusherState);
-        m_flusherState = nullptr;
+        if (!m_forkChild) {
+            Py_BEGIN_ALLOW_THREADS stopFlusher();
+            Py_END_ALLOW_THREADS
+            PyThreadState_Clear(m_flusherState);
+            PyThreadState_Delete(m_flusherState);
+            m_flusherState = nullptr;
+        }
     }
     flushStream("stdout");
     flushStream("stderr");
+    if (m_forkChild) {
+        // A child of the run ends as python3 ends it, and the run is not
+        // over: the app hears nothing of it.
+        if (m_startInterpreter && Py_FinalizeEx() < 0 && status == 0)
+            status = 120;
+        return status;
+    }
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_pythonLive = false;
@@ -464,6 +502,56 @@ int CPyHost::exec()
     return status;
 }
 
+// In a child forked by the run (libc calls this right after the fork).
+// Only the forking thread lives on: the flusher and the control thread are
+// gone, with the flusher's thread state (the interpreter frees it), and a
+// lock one of them held stays held unless it is made anew.
+void CPyHost::afterForkChild()
+{
+    CPyHost* host = s_instance;
+    if (!host)
+        return;
+    host->m_forkChild = true;
+    host->m_flusherState = nullptr;
+    new (&host->m_sendMutex) std::mutex;
+    new (&host->m_mutex) std::mutex;
+    new (&host->m_cond) std::condition_variable;
+    new (&host->m_inputMutex) std::mutex;
+    new (&host->m_pictureMutex) std::mutex;
+    new (&host->m_flushMutex) std::mutex;
+    new (&host->m_flushCond) std::condition_variable;
+    new (&host->m_flushGate) std::mutex;
+}
+
+void CPyHost::beforeFork()
+{
+    if (m_forkChild)
+        return;
+    // The flusher may wait for the interpreter lock while it holds the gate.
+    Py_BEGIN_ALLOW_THREADS m_flushGate.lock();
+    Py_END_ALLOW_THREADS
+}
+
+void CPyHost::afterForkParent()
+{
+    if (!m_forkChild)
+        m_flushGate.unlock();
+}
+
+bool CPyHost::installForkHooks()
+{
+    Ref os(PyImport_ImportModule("posix"));
+    Ref registerAtFork(os ? PyObject_GetAttrString(os.get(), "register_at_fork") : nullptr);
+    Ref before(PyCFunction_New(&g_beforeForkDef, nullptr));
+    Ref parent(PyCFunction_New(&g_afterForkParentDef, nullptr));
+    Ref noArgs(PyTuple_New(0));
+    Ref kwargs(before && parent ? Py_BuildValue("{s:O,s:O}", "before", before.get(), "after_in_parent", parent.get())
+                                : nullptr);
+    Ref done(registerAtFork && noArgs && kwargs ? PyObject_Call(registerAtFork.get(), noArgs.get(), kwargs.get())
+                                                 : nullptr);
+    return bool(done);
+}
+
 void CPyHost::reportDoneAtExit()
 {
     if (s_instance)
@@ -478,9 +566,12 @@ void CPyHost::startFlusher()
         std::unique_lock<std::mutex> lock(m_flushMutex);
         while (!m_flushCond.wait_for(lock, std::chrono::milliseconds(kFlushEveryMs), [this] { return m_flushStop; })) {
             lock.unlock();
-            PyEval_RestoreThread(m_flusherState);
-            flushStream("stdout");
-            PyEval_SaveThread();
+            {
+                std::lock_guard<std::mutex> gate(m_flushGate);
+                PyEval_RestoreThread(m_flusherState);
+                flushStream("stdout");
+                PyEval_SaveThread();
+            }
             lock.lock();
         }
     });
@@ -713,6 +804,10 @@ bool CPyHost::installGlue()
     g_ioOpen = PyObject_GetAttrString(ioModule.get(), "open");
     if (!g_ioOpen)
         return false;
+    Ref builtins(PyImport_ImportModule("builtins"));
+    g_stockInput = builtins ? PyObject_GetAttrString(builtins.get(), "input") : nullptr;
+    if (!g_stockInput)
+        return false;
     Ref open(PyCFunction_New(&g_openDef, nullptr));
     Ref system(PyCFunction_New(&g_systemDef, nullptr));
     Ref input(PyCFunction_New(&g_inputDef, nullptr));
@@ -721,7 +816,7 @@ bool CPyHost::installGlue()
     // os takes system from posix when it is imported: it need not be imported
     // for a run that does not use it.
     PyObject* os = PyDict_GetItemString(PyImport_GetModuleDict(), "os"); // borrowed
-    return installPictureModule() && setAttr("builtins", "open", open.get()) && setAttr("io", "open", open.get())
+    return installForkHooks() && installPictureModule() && setAttr("builtins", "open", open.get()) && setAttr("io", "open", open.get())
         && setAttr("builtins", "input", input.get()) && setAttr("posix", "system", system.get())
         && (!os || PyObject_SetAttrString(os, "system", system.get()) == 0);
 }

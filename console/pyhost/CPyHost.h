@@ -57,6 +57,10 @@ public:
     bool sendPicture(const char* data, size_t size);
     // Lines of a pasted block not yet read by the interactive loop.
     std::deque<std::string>& pendingLines() { return m_pendingLines; }
+    // This process is a child the run forked (os.fork(), multiprocessing):
+    // the app's console, the control thread and the flusher belong to the
+    // run's own process, so the child reads and ends as under python3.
+    bool isForkChild() const { return m_forkChild; }
 
 private:
     bool initialise();
@@ -91,6 +95,9 @@ private:
     bool m_startInterpreter = true;
     int m_status = 0;
     static void reportDoneAtExit();
+    static void afterForkChild();
+    bool m_forkChild = false;
+    bool installForkHooks();
 
     pthread_t m_mainThread{};
     std::mutex m_mutex; // guards the fields below
@@ -114,4 +121,13 @@ private:
     std::mutex m_flushMutex;
     std::condition_variable m_flushCond;
     bool m_flushStop = false;
+    // Held by the flusher while it flushes, and by a thread of the run that
+    // forks: a child must not start with a stream's lock held by the
+    // flusher, which it has not.
+    std::mutex m_flushGate;
+
+public:
+    // os.fork() hooks of the run's process (with the interpreter lock).
+    void beforeFork();
+    void afterForkParent();
 };

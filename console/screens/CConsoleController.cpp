@@ -1,7 +1,6 @@
 #include "console/screens/CConsoleController.h"
 
 #include "appearance/CImageManager.h"
-#include "appearance/CMBProgressHUD.h"
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CReInterface.h"
@@ -417,6 +416,12 @@ void CConsoleController::letConsoleShowKeyBoard()
     tv->setSelectedRange(m_TextViewField->textLength(), 0);
 }
 
+void CConsoleController::letConsoleHideKeyBoard()
+{
+    if (m_TextViewField)
+        m_TextViewField->resignFirstResponder();
+}
+
 std::optional<bool> CConsoleController::isInseartChar() const
 {
     return m_TextViewField && m_TextViewField->selectedLocation() >= CUseScriptForConsole::getEnterStartCopyTextLeng();
@@ -559,15 +564,6 @@ void CConsoleController::sysScanController(CBaseViewController* scanner, const Q
     text.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     text.replace(QChar::LineSeparator, QLatin1Char(' '));
     text = text.trimmed();
-    // A line that reaches the hand-over length would go to the run without
-    // the user ending it: such a text is copied instead.
-    if (m_TextViewField
-        && m_TextViewField->pendingInputLength() + text.size() >= CLineNumTextViewForRunner::kHandOverLength) {
-        CUseOpForPubFuncs::copyContents(text);
-        CMBProgressHUD::showHudAutoHideWithText(CLanguageManager::getGlobalValueByKey(QStringLiteral("scanTooLong")));
-        scanner->gotoBack();
-        return;
-    }
     if (m_TextViewField && !text.isEmpty()) {
         CUITextView* view = m_TextViewField->getTextView();
         const qint64 end = view->document()->characterCount() - 1;

@@ -69,6 +69,7 @@ public:
     QString getShowString() const override;
     qint64 getShowStringLength() const override;
     Q_INVOKABLE void letConsoleShowKeyBoard() override;
+    void letConsoleHideKeyBoard() override;
     void consoleRunGoingChanged(bool going) override;
     // Code-key row hooks of the console: history recall replaces the input
     // after the prompt; keys insert only after the prompt.

@@ -17,6 +17,8 @@ public:
     virtual qint64 getShowStringLength() const { return getShowString().size(); }
     // Gives the console text view the keyboard.
     virtual void letConsoleShowKeyBoard() {}
+    // Takes it away (with the code-key row).
+    virtual void letConsoleHideKeyBoard() {}
     // A run started going or stopped going (CUseTextPopBase::isRunGoing).
     virtual void consoleRunGoingChanged(bool) {}
 };

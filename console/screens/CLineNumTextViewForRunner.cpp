@@ -293,11 +293,6 @@ bool CLineNumTextViewForRunner::textView_shouldChangeTextInRange_replacementText
     return false;
 }
 
-qint64 CLineNumTextViewForRunner::pendingInputLength() const
-{
-    return std::max<qint64>(0, textLength() - runnerBoundary());
-}
-
 void CLineNumTextViewForRunner::textViewDidChange(CUITextView* view)
 {
     const qint64 n = textLength();
@@ -310,7 +305,7 @@ void CLineNumTextViewForRunner::textViewDidChange(CUITextView* view)
     QTextDocument* doc = m_TextView->document();
     const QChar last = doc->characterAt(int(n - 1));
     const bool newline = last == QChar::ParagraphSeparator || last == QLatin1Char('\n');
-    if (!newline && n - boundary < kHandOverLength)
+    if (!newline)
         return;
     QTextCursor c(doc);
     c.setPosition(int(boundary));

@@ -11,15 +11,10 @@ class CUseTextPopBase;
 
 // A line-numbered view that shows a run's output and takes its input: the
 // text before the runner's prompt boundary is output and is never edited,
-// and a typed line goes to the waiting run when it ends in a newline or
-// reaches the length limit.
+// and a typed line goes to the waiting run, whole, when it ends in a newline.
 class CLineNumTextViewForRunner : public CLineNumTextView {
     Q_OBJECT
 public:
-    // A typed line is handed over at this many UTF-16 units even without a
-    // newline.
-    static constexpr qint64 kHandOverLength = 1000;
-
     // The output kept: once there is more, the oldest paragraphs make way,
     // down to 7/8 of each bound, for a line telling how many lines went.
     // Parser units (the colouring's tokens) cost far more than characters:
@@ -65,8 +60,6 @@ public:
     bool textView_shouldChangeTextInRange_replacementText(CUITextView* view, qint64 location, qint64 length,
                                                           const QString& text) override;
     void textViewDidChange(CUITextView* view) override;
-    // The length of the line typed after the prompt, not yet handed over.
-    qint64 pendingInputLength() const;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

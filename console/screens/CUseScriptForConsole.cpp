@@ -181,6 +181,12 @@ void CUseScriptForConsole::doInitForEnter(bool showKeyboard)
         screen->letConsoleShowKeyBoard();
 }
 
+void CUseScriptForConsole::dropInputKeyboard()
+{
+    if (CConsoleScreenDelegate* screen = s_screen.load())
+        screen->letConsoleHideKeyBoard();
+}
+
 void CUseScriptForConsole::runGoingChanged(bool going)
 {
     if (CConsoleScreenDelegate* screen = s_screen.load())
@@ -218,7 +224,7 @@ void CUseScriptForConsole::stopThreadAndClearData()
     m_ConsoleCodes.clear();
 }
 
-const char* CUseScriptForConsole::getTheCopyEnterSpace()
+const QByteArray& CUseScriptForConsole::getTheCopyEnterSpace()
 {
     // Called under the runner's lock, which also guards the history.
     checkAndAddTheHistory();

@@ -44,7 +44,7 @@ public:
     void doShowText() override;
     void doInitForEnter(bool showKeyboard) override;
     void stopThreadAndClearData() override;
-    const char* getTheCopyEnterSpace() override;
+    const QByteArray& getTheCopyEnterSpace() override;
     bool isThreadEndFor(const platform::NamedThread* caller) const override;
     bool hasCommands() override;
     QByteArray takeConsoleCommand() override;
@@ -64,6 +64,7 @@ protected:
     qint64 shownTextLength() const override;
     OutputBound outputBound() const override;
     void dropShownOutput(qint64 passedOverLines) override;
+    void dropInputKeyboard() override;
 
 private:
     // Guarded by the runner's lock.

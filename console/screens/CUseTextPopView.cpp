@@ -215,6 +215,12 @@ void CUseTextPopView::doInitForEnter(bool showKeyboard)
     }
 }
 
+void CUseTextPopView::dropInputKeyboard()
+{
+    if (m_Panel)
+        m_Panel->m_View()->resignFirstResponder();
+}
+
 qint64 CUseTextPopView::shownTextLength() const
 {
     return m_Panel ? m_Panel->m_View()->textLength() : 0;

@@ -55,6 +55,7 @@ protected:
     OutputBound outputBound() const override;
     void dropShownOutput(qint64 passedOverLines) override;
     void showRunPicture(const QImage& image, QSize size) override;
+    void dropInputKeyboard() override;
 
 private:
     static QRect showViewFrameOf(CAnimationViewController* controller);

@@ -554,6 +554,12 @@ TEST_F(ConsoleScreenTest, EditGuardAndHandOver)
     ASSERT_TRUE(waitArmed());
     const QString prompt = QStringLiteral("> ");
     CUITextView* tv = textView();
+    // 3000 digits, a two-byte character among them and last.
+    QString longLine;
+    while (longLine.size() < 3000)
+        longLine += QString::number(longLine.size() % 10);
+    for (qsizetype at : {998, 1997, 2999})
+        longLine[at] = QChar(0xe9);
 
     struct Case {
         const char* name;
@@ -584,9 +590,19 @@ TEST_F(ConsoleScreenTest, EditGuardAndHandOver)
          QString(), QStringLiteral("'ab'\n")},
         {"return on an empty line hands over a newline",
          [&] { QTest::keyClick(tv, Qt::Key_Return); }, QString(), QStringLiteral("''\n")},
-        {"1000 characters hand over without a newline",
-         [&] { QTest::keyClicks(tv, QString(1000, QLatin1Char('x'))); }, QString(),
-         QStringLiteral("'%1'\n").arg(QString(999, QLatin1Char('x')))},
+        {"a long line waits for its newline and reaches the script whole",
+         [&] {
+             for (const QChar c : longLine) {
+                 if (c.unicode() < 0x80)
+                     QTest::keyClick(tv, char(c.unicode()));
+                 else
+                     QTest::sendKeyEvent(QTest::Click, tv, Qt::Key_unknown, QString(c), Qt::NoModifier);
+             }
+             ASSERT_TRUE(testsupport::drainPosted());
+             EXPECT_TRUE(CUseScriptForConsole::isEnterCharStartOrEnd()) << "not handed over yet";
+             QTest::keyClick(tv, Qt::Key_Return);
+         },
+         QString(), QStringLiteral("'%1'\n").arg(longLine)},
         {"a paste of two lines hands over both",
          [&] {
              QApplication::clipboard()->setText(QStringLiteral("first\nsecond\n"));
@@ -644,9 +660,8 @@ TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
     QTest::keyClick(textView(), Qt::Key_Return);
     ASSERT_TRUE(waitShown(QStringLiteral("\"import os os.remove('x')\"\n"))) << shown().toStdString();
 
-    // A text long enough to be handed over by its length alone is copied
-    // instead of typed.
-    console->askMeToShowText(QStringLiteral("print(repr(input('> ')))"), QString());
+    // A long text joins the input whole too, and waits for the user.
+    console->askMeToShowText(QStringLiteral("print(len(input('> ')))"), QString());
     ASSERT_TRUE(waitArmed());
     const QString waiting = shown();
     const QString longText = QStringLiteral("print('x')#") + QString(1200, QLatin1Char('a'));
@@ -660,9 +675,10 @@ TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
     }));
     ASSERT_TRUE(scanner->scanPhotoFile(code));
     ASSERT_TRUE(testsupport::drainPosted());
-    EXPECT_EQ(shown(), waiting) << "nothing typed, nothing handed over";
+    EXPECT_EQ(shown(), waiting + longText);
     EXPECT_TRUE(CUseScriptForConsole::isEnterCharStartOrEnd()) << "the script still waits";
-    EXPECT_EQ(QApplication::clipboard()->text(), longText);
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(longText + QStringLiteral("\n1211\n"))) << shown().right(40).toStdString();
     platform::CodeCamera::install(nullptr);
 }
 
@@ -698,12 +714,19 @@ TEST_F(ConsoleScreenTest, RunEndingDuringInputEndsTheInputLine)
                                  .arg(QLatin1Char('"') + flag + QLatin1Char('"')),
                              QString());
     ASSERT_TRUE(waitArmed());
+    // input() raised the keyboard and its code-key row.
+    ASSERT_TRUE(testsupport::waitFor([&] { return textView()->hasFocus(); }));
+    const QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(textView());
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first()->isVisible());
     QTest::keyClicks(textView(), QStringLiteral("An"));
     testsupport::writeFile(flag, "");
     ASSERT_TRUE(testsupport::waitFor([&] { return !console->isConsoleRunGoing() && !isInShowText(); }))
         << shown().toStdString();
     EXPECT_FALSE(CUseScriptForConsole::isEnterCharStartOrEnd());
     EXPECT_EQ(shown(), QStringLiteral("name? An\n"));
+    // Both went with the run.
+    EXPECT_TRUE(testsupport::waitFor([&] { return !textView()->hasFocus() && !rows.first()->isVisible(); }));
 }
 
 TEST_F(ConsoleScreenTest, SaveAsScriptAndCopy)

@@ -95,6 +95,58 @@ TEST_F(PyHostTest, OutputExitStatusesAndErrors)
     }
 }
 
+// Programs that start processes of their own end as under python3: the
+// same output and exit status, each run from a file as python3 runs it.
+TEST_F(PyHostTest, ProcessesOfARunEndAsUnderPython3)
+{
+    const struct {
+        const char* name;
+        const char* code;
+    } programs[] = {
+        {"fork, the child falls off the end",
+         "import os\npid = os.fork()\nif pid == 0:\n    print('child')\nelse:\n"
+         "    print('parent: child status', os.waitpid(pid, 0)[1])\n"},
+        {"fork, the child exits with a status and the parent goes on",
+         "import os, sys\nprint('before', flush=True)\npid = os.fork()\nif pid == 0:\n    print('child')\n"
+         "    sys.exit(3)\nprint('parent:', os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1]))\n"},
+        {"fork, the child's input() meets the end of input",
+         "import os\npid = os.fork()\nif pid == 0:\n    try:\n        input()\n    except EOFError as e:\n"
+         "        print('child:', e)\n    os._exit(0)\nprint('parent:', os.waitpid(pid, 0)[1])\n"},
+        {"fork, the child forks again",
+         "import os\ndef child(body):\n    pid = os.fork()\n    if pid == 0:\n        body()\n        raise SystemExit(5)\n"
+         "    return os.waitpid(pid, 0)[1] >> 8\n"
+         "print('outer', child(lambda: print('inner', child(lambda: print('innermost')), flush=True)))\n"},
+        {"multiprocessing with fork",
+         "import multiprocessing as mp\ndef f(q, x):\n    print('in child', x, flush=True)\n    q.put(x * x)\n"
+         "if __name__ == '__main__':\n    ctx = mp.get_context('fork')\n    q = ctx.Queue()\n"
+         "    p = ctx.Process(target=f, args=(q, 7))\n    p.start()\n    print('result', q.get())\n    p.join()\n"
+         "    print('exit', p.exitcode)\n    with ctx.Pool(2) as pool:\n        print(pool.map(abs, [-1, -2, -3]))\n"},
+        {"multiprocessing with forkserver",
+         "import multiprocessing as mp\ndef f(x):\n    print('in child', x, flush=True)\n"
+         "if __name__ == '__main__':\n    ctx = mp.get_context('forkserver')\n"
+         "    p = ctx.Process(target=f, args=(3,))\n    p.start()\n    p.join()\n    print('exit', p.exitcode)\n"
+         "    with ctx.Pool(2) as pool:\n        print(pool.map(abs, [-4, -5]))\n"},
+        {"subprocess",
+         "import subprocess, sys\nprint('a', flush=True)\nsubprocess.run(['echo', 'b'])\n"
+         "print(subprocess.run([sys.executable, '-c', 'print(6 * 7)'], capture_output=True, text=True).stdout, end='')\n"
+         "print(subprocess.call(['sh', '-c', 'exit 4']))\n"},
+    };
+    // python3 as the host runs its interpreter: output buffered.
+    const QByteArray unbuffered = qgetenv("PYTHONUNBUFFERED");
+    qunsetenv("PYTHONUNBUFFERED");
+    for (const auto& p : programs) {
+        const QString file = m_folders.scripts + QStringLiteral("/prog.py");
+        testsupport::writeFile(file, p.code);
+        const auto stock = testsupport::run(QStringLiteral("/usr/bin/python3"), {file});
+        ASSERT_TRUE(stock.err.isEmpty()) << p.name << stock.err.constData();
+        HostDriver& d = runToEnd(p.code, kRunOnce, {}, file);
+        EXPECT_EQ(d.output, stock.out) << p.name;
+        EXPECT_EQ(d.status, stock.exitCode) << p.name;
+    }
+    if (!unbuffered.isNull())
+        qputenv("PYTHONUNBUFFERED", unbuffered);
+}
+
 // A picture reaches the app after the output written before it, in any
 // buffer form; past the limit only its length goes. Once answered, the run
 // goes on.
@@ -377,20 +429,37 @@ TEST_F(PyHostTest, StopUnwindsLoopsHandlersSleepsAndThreads)
 
 // The host ends with every process of its run, however the run ends, also
 // processes that left its session or ignore SIGTERM: to the app the end of
-// the host is the end of the run's every process.
+// the host is the end of the run's every process. A run that kills its
+// supervisor still ends whole where hosts start in namespaces of their own;
+// a plain start (where the system allows none) is tried too.
 TEST_F(PyHostTest, EveryProcessOfTheRunEndsWithTheHost)
 {
     enum class End { Stop, AppGone, RunEnds };
     const struct {
         const char* name;
         End end;
-    } cases[] = {{"stopped", End::Stop}, {"app gone", End::AppGone}, {"run ends by itself", End::RunEnds}};
+        bool killsSupervisor;
+        bool isolated;
+    } cases[] = {
+        {"stopped", End::Stop, false, true},
+        {"app gone", End::AppGone, false, true},
+        {"run ends by itself", End::RunEnds, false, true},
+        {"kills its supervisor, stopped", End::Stop, true, true},
+        {"kills its supervisor, app gone", End::AppGone, true, true},
+        {"kills its supervisor, run ends by itself", End::RunEnds, true, true},
+        {"plain start, stopped", End::Stop, false, false},
+        {"plain start, app gone", End::AppGone, false, false},
+        {"plain start, run ends by itself", End::RunEnds, false, false},
+    };
     for (const auto& c : cases) {
         QTemporaryDir notes;
         ASSERT_TRUE(notes.isValid());
+        CPyHostProcess::setIsolation(c.isolated);
         HostDriver d;
+        CPyHostProcess::setIsolation(true);
         ASSERT_TRUE(d.ok());
-        d.run(kRunOnce, runtree::script(notes.path(), c.end == End::RunEnds), m_folders);
+        ASSERT_EQ(d.host().isIsolated(), c.isolated) << c.name;
+        d.run(kRunOnce, runtree::script(notes.path(), c.end == End::RunEnds, c.killsSupervisor), m_folders);
         ASSERT_TRUE(d.serve([&] { return d.output.contains("tree\n"); })) << c.name << d.output.constData();
         if (c.end == End::Stop) {
             d.host().send(FrameWriter(kStop).bytes());

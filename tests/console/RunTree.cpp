@@ -5,22 +5,29 @@
 #include <QDir>
 #include <QFile>
 
+#include <cerrno>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#include <vector>
 
 namespace runtree {
 
-QByteArray script(const QString& folder, bool endAtOnce)
+QByteArray script(const QString& folder, bool endAtOnce, bool killSupervisor)
 {
     Q_ASSERT(!folder.contains(QLatin1Char('\'')) && !folder.contains(QLatin1Char('\\')));
-    QByteArray code = R"PY(import os, signal, time
+    QByteArray code = R"PY(import fcntl, os, signal, time
 D = r'FOLDER'
+HELD = []
 
 def note(what):
-    with open('/proc/self/stat') as f:
-        stat = f.read()
-    start = stat[stat.rindex(')') + 2:].split()[19]
-    with open(os.path.join(D, 'p%d' % os.getpid()), 'w') as f:
-        f.write(start + ' ' + what)
+    # The note is locked while its process (or a child it forked) lives.
+    f = open(os.path.join(D, 'p%d' % os.getpid()), 'w')
+    fcntl.flock(f, fcntl.LOCK_EX)
+    f.write(what)
+    f.flush()
+    HELD.append(f)
 
 def linger():
     for i in range(600):
@@ -65,9 +72,11 @@ def going():
     return ends('session') and ends('SIGTERM') and ends('bomb') >= 3
 while not going():
     time.sleep(0.01)
-print('tree', flush=True)
 )PY";
     code.replace("FOLDER", folder.toUtf8());
+    if (killSupervisor)
+        code += "os.kill(os.getppid(), signal.SIGKILL)\n";
+    code += "print('tree', flush=True)\n";
     if (!endAtOnce)
         code += "while True:\n    time.sleep(1)\n";
     return code;
@@ -76,8 +85,8 @@ print('tree', flush=True)
 namespace {
 
 struct Noted {
-    pid_t pid;
-    unsigned long long start;
+    QString path;
+    QString name;
     QString what;
 };
 
@@ -87,22 +96,22 @@ QList<Noted> notes(const QString& folder)
     const QDir dir(folder);
     for (const QString& name : dir.entryList({QStringLiteral("p*")}, QDir::Files)) {
         QFile f(dir.filePath(name));
-        if (!f.open(QIODevice::ReadOnly))
-            continue;
-        const QString text = QString::fromUtf8(f.readAll());
-        const qsizetype space = text.indexOf(QLatin1Char(' '));
-        bool ok = false;
-        const unsigned long long start = text.left(space).toULongLong(&ok);
-        if (space > 0 && ok)
-            out.append({pid_t(name.mid(1).toInt()), start, text.mid(space + 1)});
+        if (f.open(QIODevice::ReadOnly))
+            out.append({dir.filePath(name), name, QString::fromUtf8(f.readAll())});
     }
     return out;
 }
 
+// Its lock is held: the process that noted it, or a child of it, lives.
+// (The run's process numbers may be those of a namespace of its own.)
 bool isAlive(const Noted& n)
 {
-    ProcessTree::Process p;
-    return ProcessTree::read(n.pid, p) && p.start == n.start && p.state != 'Z';
+    const int fd = ::open(QFile::encodeName(n.path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return held;
 }
 
 } // namespace
@@ -117,20 +126,31 @@ QStringList alive(const QString& folder)
     QStringList out;
     for (const Noted& n : notes(folder)) {
         if (isAlive(n))
-            out.append(QStringLiteral("%1 (%2)").arg(n.pid).arg(n.what));
+            out.append(QStringLiteral("%1 (%2)").arg(n.name, n.what));
     }
     return out;
 }
 
 void killAlive(const QString& folder)
 {
-    QList<ProcessTree::Process> processes;
-    for (const Noted& n : notes(folder)) {
-        ProcessTree::Process p;
-        if (isAlive(n) && ProcessTree::read(n.pid, p))
-            processes.append(p);
+    // The processes holding a note open.
+    const QString prefix = QDir(folder).canonicalPath() + QStringLiteral("/p");
+    std::vector<ProcessTree::Process> holders;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const pid_t p = pid_t(pid.toInt(&number));
+        const QString fds = QStringLiteral("/proc/%1/fd").arg(pid);
+        if (!number)
+            continue;
+        for (const QString& fd : QDir(fds).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+            ProcessTree::Process process;
+            if (QFile::symLinkTarget(fds + QLatin1Char('/') + fd).startsWith(prefix) && ProcessTree::read(p, process)) {
+                holders.push_back(process);
+                break;
+            }
+        }
     }
-    ProcessTree::signal({processes.begin(), processes.end()}, SIGKILL);
+    ProcessTree::signal(holders, SIGKILL);
 }
 
 } // namespace runtree

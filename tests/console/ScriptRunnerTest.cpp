@@ -13,6 +13,7 @@
 #include "RunTree.h"
 
 #include <algorithm>
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -375,13 +376,21 @@ TEST_F(ScriptRunnerTest, OutputPastTheBoundIsPassedOverAndPaced)
 // its own host is ready.
 TEST_F(ScriptRunnerTest, ARunTakesTheSpareAndTheNextSpareStarts)
 {
-    // The host a run ran in (the supervisor that is its interpreter's parent).
-    auto runPid = [this] {
+    // The host a run ran in (the supervisor that is its interpreter's
+    // parent), by its process namespace where it has one of its own, as the
+    // run and the app see it.
+    auto runHost = [this] {
         m_screen.shown.clear();
-        CUseScriptForConsole::startConsole(QStringLiteral("import os\nprint(os.getppid())"), QString());
+        CUseScriptForConsole::startConsole(
+            QStringLiteral("import os\nprint(os.readlink('/proc/self/ns/pid'), os.getppid())"), QString());
         EXPECT_TRUE(waitShown(QStringLiteral("\n")));
         EXPECT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
-        return pid_t(m_screen.shown.trimmed().toLongLong());
+        return m_screen.shown.trimmed();
+    };
+    auto hostOf = [](pid_t pid) {
+        const QString ns = QFile::symLinkTarget(QStringLiteral("/proc/%1/ns/pid").arg(pid)).section(QLatin1Char('/'), -1);
+        const bool own = ns != QFile::symLinkTarget(QStringLiteral("/proc/self/ns/pid")).section(QLatin1Char('/'), -1);
+        return ns + QLatin1Char(' ') + (own ? QStringLiteral("1") : QString::number(pid));
     };
     auto waitSpare = [](pid_t other) {
         pid_t spare = 0;
@@ -392,12 +401,12 @@ TEST_F(ScriptRunnerTest, ARunTakesTheSpareAndTheNextSpareStarts)
         return spare;
     };
     CPyHostProcess::dropSpare();
-    const pid_t cold = runPid();
-    ASSERT_GT(cold, 0);
-    const pid_t first = waitSpare(cold);
-    EXPECT_EQ(runPid(), first);
-    const pid_t second = waitSpare(first);
-    EXPECT_EQ(runPid(), second);
+    ASSERT_FALSE(runHost().isEmpty());
+    const pid_t first = waitSpare(0);
+    const QString firstHost = hostOf(first);
+    EXPECT_EQ(runHost(), firstHost);
+    const QString secondHost = hostOf(waitSpare(first));
+    EXPECT_EQ(runHost(), secondHost);
 }
 
 TEST_F(ScriptRunnerTest, ThreadNamesCountUp)
@@ -448,7 +457,9 @@ TEST_F(ScriptRunnerTest, HistoryKeepsTheLastFifty)
     EXPECT_EQ(m_runner->getHistory(), history);
 }
 
-TEST_F(ScriptRunnerTest, TypedLineLimitKeepsWholeCharacters)
+// A typed line reaches the run whole, whatever its length; only its
+// newline is dropped when asked.
+TEST_F(ScriptRunnerTest, TypedLineReachesTheRunWhole)
 {
     CUseScriptForConsole::closeUseScriptForConsole();
     struct Case {
@@ -457,13 +468,17 @@ TEST_F(ScriptRunnerTest, TypedLineLimitKeepsWholeCharacters)
         QByteArray expected;
     };
     const QByteArray a998(998, 'a');
+    QByteArray digits;
+    while (digits.size() < 3000)
+        digits += char('0' + digits.size() % 10);
     const Case cases[] = {
         {QStringLiteral("abc\n"), true, "abc"},
         {QStringLiteral("abc\n"), false, "abc\n"},
         {QStringLiteral("\n"), true, ""},
-        {QString::fromUtf8(a998) + QStringLiteral("\u00e9\n"), true, a998},          // é would be cut
-        {QString::fromUtf8(a998) + QStringLiteral("b\u00e9"), true, a998 + "b"},     // no newline: nothing dropped
-        {QString(1200, QLatin1Char('x')), false, QByteArray(999, 'x')},
+        {QString::fromUtf8(a998) + QStringLiteral("\u00e9\n"), true, a998 + "\xc3\xa9"},
+        {QString::fromUtf8(a998) + QStringLiteral("b\u00e9"), true, a998 + "b\xc3\xa9"}, // no newline: nothing dropped
+        {QString::fromUtf8(digits) + QStringLiteral("\n"), true, digits},
+        {QString::fromUtf8(digits) + QStringLiteral("\n"), false, digits + "\n"},
     };
     for (const Case& c : cases) {
         CUseScriptForConsole::changeTheEnterSpace(c.line);
