@@ -2,6 +2,7 @@
 // screen on the shown folder and stop when it closes.
 #include "files/screens/GIAccordionViewController.h"
 #include "app/CAppScreens.h"
+#include "app/TarnvelAppDelegate.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
@@ -466,6 +467,28 @@ TEST_P(FtpScreenFlood, AFloodOfClientsLeavesTheAppItsDescriptors)
     EXPECT_TRUE(httpAnswers(httpPort));
     screen->gotoBack();
     CUseFtpServer::setLogin({}, {});
+}
+
+// Quitting the app stops both servers: their sessions end, and with them
+// the file an upload has just replaced, kept aside until then.
+TEST_P(FtpScreenFlood, QuittingTheAppEndsTheTransferSessions)
+{
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/up.txt"), "old"));
+    CUseOpForPubFuncs::startFtpHttpController(false, dir.path(), window->root);
+    CFtpStartController* screen = presented<CFtpStartController>();
+    ASSERT_TRUE(screen);
+    FtpTestClient client(CUseFtpServer::listeningPort());
+    client.command(QStringLiteral("USER a"));
+    client.command(QStringLiteral("PASS b"));
+    EXPECT_EQ(client.store(QStringLiteral("up.txt"), "new"), QStringLiteral("226 Transfer complete."));
+    TarnvelAppDelegate app;
+    app.willTerminate();
+    EXPECT_FALSE(CUseFtpServer::isRunning());
+    EXPECT_FALSE(CUseHttpServer::instance(CUseHttpServer::Kind::Transfer));
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_EQ(testsupport::readFile(dir.path() + QStringLiteral("/up.txt")), QByteArray("new"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".tarnvel-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    screen->gotoBack();
 }
 
 INSTANTIATE_TEST_SUITE_P(Pad, FtpScreenFlood, ::testing::Values(platform::Device::Idiom::Pad),
