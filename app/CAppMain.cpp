@@ -6,6 +6,7 @@
 #include "foundation/shell/UncaughtExceptionHandler.h"
 #include "platform/widgets/Window.h"
 #include "platform/widgets/Application.h"
+#include "platform/core/Descriptors.h"
 #include "platform/core/Device.h"
 #include "platform/core/PlatformPaths.h"
 
@@ -50,6 +51,9 @@ void installQuitSignals(QObject* owner)
 
 int CAppMain::run(int argc, char** argv)
 {
+    // As many descriptors as the system allows: the transfer servers' clients
+    // take theirs only while a reserve stays for the app's own work.
+    platform::Descriptors::raiseLimit();
     if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX") && ::geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     platform::Application::mapLargeAllocations();

@@ -31,6 +31,8 @@
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "foundation/shell/UncaughtExceptionHandler.h"
 #include "media/screens/THCapture.h"
+#include "transfer/engine/CUseFtpServer.h"
+#include "transfer/screens/CUseHttpServer.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Device.h"
 #include "platform/core/MainThread.h"
@@ -371,6 +373,11 @@ void TarnvelAppDelegate::willTerminate()
     if (THCapture* capture = THCapture::getCapture())
         capture->waitForFinished();
     rememberEditorTabs();
+    // The transfer servers end their sessions: an upload's kept-aside
+    // original goes now, not at the next start's sweep.
+    CUseFtpServer::stopFtpServer();
+    CUseHttpServer::stopHttpServer();
+    CUseHttpServer::stopHttpServerForDis();
 }
 
 void TarnvelAppDelegate::rememberEditorTabs()

@@ -49,6 +49,13 @@ public:
 private:
     void incomingConnection(int descriptor)
     {
+        // Past the bounds, or without descriptors to spare, a client is
+        // closed at once.
+        std::optional<ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
+        if (!ticket) {
+            ::close(descriptor);
+            return;
+        }
         HttpServerConfig config;
         config.server = m_owner;
         config.documentRoot = m_owner->m_documentRoot;
@@ -59,6 +66,7 @@ private:
             ::close(int(descriptor));
             return;
         }
+        connection->holdTicket(std::move(*ticket));
         m_connections.append(connection);
         m_owner->m_connectionCount.fetch_add(1);
         QObject::connect(connection, &HttpConnection::died, this, [this, connection] {
@@ -72,6 +80,7 @@ private:
 
     HttpServer* m_owner;
     TcpListener* m_tcp;
+    ConnectionGate m_gate{kConnectionsPerAddress, kConnectionsMax, 1};
     QList<QPointer<HttpConnection>> m_connections;
 };
 

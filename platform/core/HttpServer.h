@@ -1,9 +1,12 @@
 #pragma once
+#include "platform/core/ConnectionGate.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 class QThread;
 
@@ -28,8 +31,13 @@ public:
     virtual void start() = 0;
     // Closes the socket; died() follows.
     virtual void stop() = 0;
+    // The connection's place among the server's, freed when it goes.
+    void holdTicket(ConnectionGate::Ticket ticket) { m_ticket.emplace(std::move(ticket)); }
 Q_SIGNALS:
     void died();
+
+private:
+    std::optional<ConnectionGate::Ticket> m_ticket;
 };
 
 // A TCP listener (TcpListener) on a thread of its own that makes one
@@ -38,6 +46,11 @@ Q_SIGNALS:
 class HttpServer : public QObject {
     Q_OBJECT
 public:
+    // Connections at once from one address (an IPv6 client's /64) and in
+    // all; a client beyond either is closed at once. A connection may open
+    // one descriptor beyond its socket (a file).
+    static constexpr int kConnectionsPerAddress = 16;
+    static constexpr int kConnectionsMax = 128;
     using ConnectionFactory = std::function<HttpConnection*(qintptr descriptor, const HttpServerConfig& config)>;
 
     explicit HttpServer(QObject* parent = nullptr);

@@ -52,6 +52,32 @@ TEST(AppStart, CreatesSettingsAndQuitsCleanlyOnSigterm)
     EXPECT_EQ(app.exitCode(), 0);
 }
 
+// Started with a soft descriptor limit below the hard one, the app raises it
+// to the hard one.
+TEST(AppStart, RaisesItsDescriptorLimitToTheHardOne)
+{
+    QTemporaryDir home;
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TARNVEL_HOME");
+    app.setProcessEnvironment(env);
+    app.start(QStringLiteral("prlimit"), {"--nofile=256:4096", testsupport::appPath(), "--home", home.path(), "--device", "phone"});
+    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
+    const QString global = home.path() + "/Documents/global.plist";
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(global); })) << app.readAllStandardError().constData();
+    QFile limits(QStringLiteral("/proc/%1/limits").arg(app.processId()));
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QByteArray line;
+    for (const QByteArray& each : limits.readAll().split('\n'))
+        if (each.startsWith("Max open files"))
+            line = each.simplified();
+    EXPECT_EQ(line, QByteArray("Max open files 4096 4096 files"));
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
 TEST(AppStart, StartsWithATruncatedSettingsFile)
 {
     QTemporaryDir home;

@@ -58,24 +58,57 @@ quint64 failedAccepts()
 }
 
 DescriptorFlood::DescriptorFlood(quint16 port, int clients)
+    : m_clients(clients)
 {
+    // "go": every client connects at once, "open"; "close": they close,
+    // "closed". "waves": they connect in waves no larger than a listener's
+    // queue, each client sending a line (one admitted by a SYN cookie is
+    // seen only then), until the server has answered or closed each one of
+    // a wave; "settled" and how many it closed; then "close" as above.
+    static const char script[] = R"(import select, socket, sys, time
+port, count = int(sys.argv[1]), int(sys.argv[2])
+held = []
+def connect():
+    s = socket.socket()
+    s.setblocking(False)
+    s.connect_ex(('127.0.0.1', port))
+    held.append(s)
+    return s
+if sys.stdin.readline().strip() == 'waves':
+    closed = 0
+    deadline = time.monotonic() + 25
+    while len(held) < count and time.monotonic() < deadline:
+        waiting = [connect() for i in range(min(32, count - len(held)))]
+        quiet = list(waiting)
+        while waiting and time.monotonic() < deadline:
+            ready, writable, _ = select.select(waiting, quiet, [], 0.5)
+            for s in writable:
+                quiet.remove(s)
+                try:
+                    s.send(b'\r\n')
+                except OSError:
+                    pass
+            for s in ready:
+                waiting.remove(s)
+                if s in quiet:
+                    quiet.remove(s)
+                try:
+                    closed += s.recv(1) == b''
+                except OSError:
+                    closed += 1
+    print('settled', closed if len(held) == count and not waiting else -1, flush=True)
+else:
+    for i in range(count):
+        connect()
+    print('open', flush=True)
+sys.stdin.readline()
+for s in held:
+    s.close()
+print('closed', flush=True)
+sys.stdin.readline()
+)";
     m_process.start(QStringLiteral("/usr/bin/python3"),
-                    {QStringLiteral("-c"), QStringLiteral("import socket, sys\n"
-                                                          "port, count = int(sys.argv[1]), int(sys.argv[2])\n"
-                                                          "sys.stdin.readline()\n"
-                                                          "held = []\n"
-                                                          "for i in range(count):\n"
-                                                          "    s = socket.socket()\n"
-                                                          "    s.setblocking(False)\n"
-                                                          "    s.connect_ex(('127.0.0.1', port))\n"
-                                                          "    held.append(s)\n"
-                                                          "print('open', flush=True)\n"
-                                                          "sys.stdin.readline()\n"
-                                                          "for s in held:\n"
-                                                          "    s.close()\n"
-                                                          "print('closed', flush=True)\n"
-                                                          "sys.stdin.readline()\n"),
-                     QString::number(port), QString::number(clients)});
+                    {QStringLiteral("-c"), QString::fromLatin1(script), QString::number(port), QString::number(clients)});
     m_started = m_process.waitForStarted();
     // Every call the run makes on it is made once while descriptors are
     // left (a sanitizer's first check of a type needs two of them).
@@ -150,9 +183,35 @@ bool DescriptorFlood::run(int spare)
     return m_problem.isEmpty();
 }
 
+bool DescriptorFlood::refused(int spare)
+{
+    m_problem.clear();
+    if (!m_started) {
+        m_problem = QStringLiteral("the clients' process did not start");
+        return false;
+    }
+    rlimit old{};
+    ::getrlimit(RLIMIT_NOFILE, &old);
+    // Exactly `spare` left: the open ones (less the listing's own) and those.
+    const QStringList open = QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System);
+    rlimit lowered = old;
+    lowered.rlim_cur = rlim_t(open.size() - 1 + spare);
+    const quint64 failedBefore = failedAccepts();
+    if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+        m_problem = QStringLiteral("the limit could not be lowered");
+    else if (m_process.write("waves\n") != 6 || !said("settled " + QByteArray::number(m_clients)))
+        m_problem = QStringLiteral("not every client was closed at once (%1)").arg(QString::fromLatin1(m_lastLine));
+    else if (exhausted() || failedAccepts() != failedBefore)
+        m_problem = QStringLiteral("the descriptors ran out");
+    if (m_problem.isEmpty() && (m_process.write("close\n") != 6 || !said("closed")))
+        m_problem = QStringLiteral("the clients did not close");
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    return m_problem.isEmpty();
+}
+
 bool DescriptorFlood::said(const QByteArray& word)
 {
-    return waitFor([&] { return m_process.canReadLine() && m_process.readLine().trimmed() == word; });
+    return waitFor([&] { return m_process.canReadLine() && (m_lastLine = m_process.readLine().trimmed()) == word; });
 }
 
 } // namespace testsupport

@@ -23,12 +23,17 @@ public:
     // must come paced by a pause, not one after another. False (see
     // problem()) when a step did not happen or accepting did not rest.
     bool run(int spare);
+    // For a server that keeps descriptors in reserve: with `spare` left,
+    // every client is closed by the server and the process never runs out.
+    bool refused(int spare);
     QString problem() const { return m_problem; }
 
 private:
     bool said(const QByteArray& word);
 
     QProcess m_process;
+    int m_clients = 0;
+    QByteArray m_lastLine;
     bool m_started = false;
     QString m_problem;
 };

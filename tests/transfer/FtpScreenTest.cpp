@@ -2,6 +2,7 @@
 // screen on the shown folder and stop when it closes.
 #include "files/screens/GIAccordionViewController.h"
 #include "app/CAppScreens.h"
+#include "app/TarnvelAppDelegate.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
@@ -10,6 +11,8 @@
 #include "platform/widgets/IdleTimer.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
+#include "platform/core/Descriptors.h"
+#include "platform/core/HttpServer.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/ScreenWindow.h"
@@ -17,6 +20,7 @@
 #include "tests/support/Texts.h"
 #include "tests/transfer/FtpTestClient.h"
 #include "transfer/screens/CFtpStartController.h"
+#include "transfer/engine/CFtpUseServer.h"
 #include "transfer/engine/CUseFtpServer.h"
 #include "transfer/screens/CUseHttpServer.h"
 
@@ -29,8 +33,17 @@
 #include <QProgressBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+#include <QEventLoop>
+#include <QProcess>
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -282,6 +295,204 @@ TEST_P(FtpScreen, PublishingRunsTheReadOnlyServerAlone)
     }
     CGlobals::getGlobals()->setLanguageType(2, true);
 }
+
+namespace {
+
+// Once told "go", connects `count` clients to each of two ports (an FTP and
+// an HTTP one), in waves no larger than a listener's queue; each sends a
+// command or asks for the page (a client admitted by a SYN cookie is seen
+// only then). Each wave waits until the servers have greeted, answered or
+// closed each of its clients; then says how many of each, and how many
+// were left waiting.
+const char* const kFloodScript = R"(import select, socket, sys, time
+ftp, http, count = int(sys.argv[1]), int(sys.argv[2]), int(sys.argv[3])
+sys.stdin.readline()
+print('open', flush=True)
+held, pending = [], {}
+served = {ftp: 0, http: 0}
+closed = 0
+deadline = time.monotonic() + 25
+while len(held) < 2 * count and time.monotonic() < deadline:
+    wave = {}
+    for port in (ftp, http):
+        for i in range(16):
+            s = socket.socket()
+            s.setblocking(False)
+            s.connect_ex(('127.0.0.1', port))
+            held.append(s)
+            wave[s] = port
+    quiet = list(wave)
+    while wave and time.monotonic() < deadline:
+        readable, writable, _ = select.select(list(wave), quiet, [], 0.5)
+        for s in writable:
+            quiet.remove(s)
+            try:
+                s.send(b'GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n' if wave[s] == http else b'NOOP\r\n')
+            except OSError:
+                pass
+        for s in readable:
+            port = wave.pop(s)
+            if s in quiet:
+                quiet.remove(s)
+            try:
+                data = s.recv(1)
+            except OSError:
+                data = b''
+            if data:
+                served[port] += 1
+            else:
+                closed += 1
+    pending.update(wave)
+print('settled', served[ftp], served[http], closed, len(pending) + 2 * count - len(held), flush=True)
+sys.stdin.readline()
+for s in held:
+    s.close()
+print('closed', flush=True)
+sys.stdin.readline()
+)";
+
+// Every descriptor the limit allows is taken.
+bool descriptorsExhausted()
+{
+    const int fd = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::close(fd);
+        return false;
+    }
+    return errno == EMFILE;
+}
+
+// A thread with an event loop of its own starts and ends.
+bool threadWithEventLoopRuns()
+{
+    std::atomic<bool> ran{false};
+    std::unique_ptr<QThread> thread(QThread::create([&ran] {
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        ran = true;
+    }));
+    thread->start();
+    return thread->wait(testsupport::kHangGuardMs) && ran;
+}
+
+class FtpScreenFlood : public FtpScreen {};
+
+} // namespace
+
+// Clients crowd both ports while the process has few descriptors (a low
+// limit) and threads start (the servers of the screen and of publishing, a
+// worker with its event loop) and a file is opened: the servers take only a
+// bounded number of them and close the others at once, the app keeps
+// descriptors for its own work and goes on, and afterwards the owner logs in.
+TEST_P(FtpScreenFlood, AFloodOfClientsLeavesTheAppItsDescriptors)
+{
+    CUseFtpServer::setLogin(QStringLiteral("me"), QStringLiteral("pw"));
+    CUseOpForPubFuncs::startFtpHttpController(false, dir.path(), window->root);
+    CFtpStartController* screen = presented<CFtpStartController>();
+    ASSERT_TRUE(screen);
+    const quint16 ftpPort = CUseFtpServer::listeningPort();
+    const CUseHttpServer* http = CUseHttpServer::instance(CUseHttpServer::Kind::Transfer);
+    ASSERT_TRUE(http && http->isRunning());
+    const quint16 httpPort = http->listeningPort();
+    const int clients = 160;
+    QProcess flood;
+    flood.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kFloodScript),
+                                                     QString::number(ftpPort), QString::number(httpPort),
+                                                     QString::number(clients)});
+    ASSERT_TRUE(flood.waitForStarted(testsupport::kHangGuardMs));
+    auto said = [&](QByteArray* line) {
+        return testsupport::waitFor([&] { return flood.canReadLine() && !(*line = flood.readLine().trimmed()).isEmpty(); });
+    };
+
+    rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
+    rlimit low = old;
+    low.rlim_cur = rlim_t(platform::Descriptors::openCount() + 64);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &low), 0);
+    flood.write("go\n");
+    QByteArray line;
+    bool ok = said(&line) && line == "open";
+    EXPECT_TRUE(ok);
+    // While the servers take the clients.
+    EXPECT_TRUE(threadWithEventLoopRuns());
+    QList<QByteArray> settled;
+    if (ok) {
+        ok = said(&line) && line.startsWith("settled ");
+        settled = line.split(' ');
+    }
+    EXPECT_TRUE(ok) << line.constData();
+    bool threadRan = false;
+    bool publishing = false;
+    QByteArray shared;
+    if (ok) {
+        EXPECT_FALSE(descriptorsExhausted());
+        EXPECT_GE(platform::Descriptors::limit() - platform::Descriptors::openCount(), platform::Descriptors::reserve() - 1);
+        threadRan = threadWithEventLoopRuns();
+        publishing = CUseHttpServer::startHttpServerForDis(nullptr, dir.path());
+        QFile file(dir.path() + QStringLiteral("/shared.txt"));
+        if (file.open(QIODevice::ReadOnly))
+            shared = file.readAll();
+    }
+    ::setrlimit(RLIMIT_NOFILE, &old);
+    EXPECT_TRUE(threadRan);
+    EXPECT_TRUE(publishing);
+    EXPECT_EQ(shared, QByteArray("shared"));
+    CUseHttpServer::stopHttpServerForDis();
+    ASSERT_EQ(settled.size(), 5);
+    // Each client was greeted, answered or closed; the servers held at most
+    // their bound for one address.
+    EXPECT_EQ(settled[4], "0");
+    EXPECT_LE(settled[1].toInt(), CFtpUseServer::kSessionsPerAddress);
+    EXPECT_LE(settled[2].toInt(), platform::HttpServer::kConnectionsPerAddress);
+    EXPECT_EQ(settled[1].toInt() + settled[2].toInt() + settled[3].toInt(), 2 * clients);
+
+    // The clients go; the owner logs in with a real client, and the page answers.
+    flood.write("close\n");
+    EXPECT_TRUE(said(&line) && line == "closed");
+    flood.write("end\n");
+    EXPECT_TRUE(flood.waitForFinished(testsupport::kHangGuardMs));
+    CFtpUseServer* ftp = CUseFtpServer::getUseFtpServer()->m_FtpServer();
+    ASSERT_TRUE(ftp);
+    EXPECT_TRUE(testsupport::waitFor([&] { return ftp->connectionCount() == 0; }));
+    const testsupport::ProcessResult login = testsupport::python(
+        QStringLiteral("import ftplib, sys\n"
+                       "f = ftplib.FTP()\n"
+                       "f.connect('127.0.0.1', int(sys.argv[1]), timeout=30)\n"
+                       "print(f.login('me', 'pw'))\n"
+                       "print(f.pwd())\n"
+                       "f.quit()\n"),
+        {QString::number(ftpPort)});
+    EXPECT_EQ(login.out, QByteArray("230 User me logged in.\n/\n")) << login.err.constData();
+    EXPECT_TRUE(httpAnswers(httpPort));
+    screen->gotoBack();
+    CUseFtpServer::setLogin({}, {});
+}
+
+// Quitting the app stops both servers: their sessions end, and with them
+// the file an upload has just replaced, kept aside until then.
+TEST_P(FtpScreenFlood, QuittingTheAppEndsTheTransferSessions)
+{
+    ASSERT_TRUE(testsupport::writeFile(dir.path() + QStringLiteral("/up.txt"), "old"));
+    CUseOpForPubFuncs::startFtpHttpController(false, dir.path(), window->root);
+    CFtpStartController* screen = presented<CFtpStartController>();
+    ASSERT_TRUE(screen);
+    FtpTestClient client(CUseFtpServer::listeningPort());
+    client.command(QStringLiteral("USER a"));
+    client.command(QStringLiteral("PASS b"));
+    EXPECT_EQ(client.store(QStringLiteral("up.txt"), "new"), QStringLiteral("226 Transfer complete."));
+    TarnvelAppDelegate app;
+    app.willTerminate();
+    EXPECT_FALSE(CUseFtpServer::isRunning());
+    EXPECT_FALSE(CUseHttpServer::instance(CUseHttpServer::Kind::Transfer));
+    EXPECT_TRUE(client.waitClosed());
+    EXPECT_EQ(testsupport::readFile(dir.path() + QStringLiteral("/up.txt")), QByteArray("new"));
+    EXPECT_TRUE(QDir(dir.path()).entryList({QStringLiteral(".tarnvel-*")}, QDir::Files | QDir::Hidden).isEmpty());
+    screen->gotoBack();
+}
+
+INSTANTIATE_TEST_SUITE_P(Pad, FtpScreenFlood, ::testing::Values(platform::Device::Idiom::Pad),
+                         [](const auto&) { return std::string("Pad"); });
 
 INSTANTIATE_TEST_SUITE_P(Idioms, FtpScreen,
                          ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),

@@ -371,16 +371,41 @@ TEST_F(FtpServer, AnInterruptedUploadNeverTouchesTheExistingFile)
     EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.txt"))), QByteArray("replaced"));
 }
 
+namespace {
+
+// Waits until the server's end of the client's connection holds nothing
+// unacknowledged: the client's system has acknowledged every reply (after
+// its own delay when nothing is read).
+bool repliesAcknowledged(QTcpSocket& client)
+{
+    const QByteArray local = QByteArray::number(client.peerPort(), 16).toUpper().rightJustified(4, '0');
+    const QByteArray remote = QByteArray::number(client.localPort(), 16).toUpper().rightJustified(4, '0');
+    return testsupport::waitFor([&] {
+        QFile table(QStringLiteral("/proc/net/tcp"));
+        if (!table.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& row : table.readAll().split('\n')) {
+            const QList<QByteArray> fields = row.simplified().split(' ');
+            if (fields.size() > 4 && fields[1].endsWith(":" + local) && fields[2].endsWith(":" + remote))
+                return fields[4].startsWith("00000000:");
+        }
+        return false;
+    });
+}
+
+} // namespace
+
 // A client that dies mid-upload closes both of its connections at once, so
-// the data connection ends in order like a finished upload. Only an upload
-// whose client outlives the end of its data is kept: one whose control
-// connection ends before it, or ends without the 226 read (a reset), leaves
-// nothing, even once the upload was put in place and answered.
-TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
+// the data connection ends in order like a finished upload. An upload whose
+// control connection ends before its data, or is reset as the 226 reaches
+// the client, leaves nothing, even once it was put in place and answered.
+// Once the client has had the 226 a moment, the upload is final, whatever
+// happens to the connection later.
+TEST_F(FtpServer, AnUploadIsKeptOnceItsClientHasTheReply)
 {
     const QByteArray original = "original";
     const QByteArray sent(300000, 'n');
-    enum class End { DataThenControl, ControlThenData, WholeThenClose, WholeThenQuitAtOnce, ReplyLeftUnread };
+    enum class End { DataThenControl, ControlThenData, WholeThenClose, WholeThenQuitAtOnce, ReplyLeftUnread, ReplyReadThenReset };
     struct Case {
         End end;
         bool kept;
@@ -391,10 +416,13 @@ TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
         {End::WholeThenClose, true},
         {End::WholeThenQuitAtOnce, true},
         {End::ReplyLeftUnread, false},
+        {End::ReplyReadThenReset, true},
     };
     int run = 0;
     for (const Case& c : cases) {
         for (const bool existing : {true, false}) {
+            if (c.end == End::ReplyReadThenReset && !existing)
+                continue;
             const QString name = existing ? QStringLiteral("keep.bin") : QStringLiteral("new-%1.bin").arg(run);
             ++run;
             ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("keep.bin")), original));
@@ -405,6 +433,7 @@ TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
             data->write(sent);
             while (data->bytesToWrite() > 0 && data->waitForBytesWritten(testsupport::kHangGuardMs)) {
             }
+            const linger hard{1, 0};
             switch (c.end) {
             case End::DataThenControl:
                 data->abort();
@@ -425,14 +454,25 @@ TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
                 client->socket().abort();
                 break;
             case End::ReplyLeftUnread: {
-                // The 226 has arrived, so the upload is in place; closed
-                // with it unread, the control connection is reset.
+                // The 226 has arrived; closed at once with it unread, as a
+                // killed client's is, the control connection is reset.
                 data->disconnectFromHost();
                 pollfd control{int(client->socket().socketDescriptor()), POLLIN, 0};
                 ASSERT_EQ(::poll(&control, 1, testsupport::kHangGuardMs), 1);
                 client->socket().abort();
                 break;
             }
+            case End::ReplyReadThenReset:
+                // A network drop or a NAT's reset, some time after the 226:
+                // the file it replaced has gone by then (only a replaced
+                // file shows when the upload became final).
+                data->disconnectFromHost();
+                EXPECT_EQ(client->reply(), QStringLiteral("226 Transfer complete."));
+                ASSERT_TRUE(repliesAcknowledged(client->socket()));
+                ASSERT_TRUE(testsupport::waitFor([&] { return leftovers().isEmpty(); }));
+                ::setsockopt(int(client->socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+                client->socket().abort();
+                break;
             }
             SCOPED_TRACE(testing::Message() << "case " << int(c.end) << (existing ? " existing" : " new"));
             ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && leftovers().isEmpty(); }));
@@ -441,6 +481,30 @@ TEST_F(FtpServer, AnUploadIsKeptOnlyWhenItsClientOutlivesTheData)
             EXPECT_EQ(testsupport::readFile(file(name)), expected);
         }
     }
+}
+
+// Two clients upload to one name, one after the other, and both lose their
+// connections later: the upload that ended last stays, and the files they
+// replaced go while their sessions still run.
+TEST_F(FtpServer, OfTwoUploadsToOneNameTheLastStays)
+{
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("one.txt")), "original"));
+    std::vector<std::unique_ptr<FtpTestClient>> clients;
+    for (const QByteArray& content : {QByteArray("first"), QByteArray("second")}) {
+        clients.push_back(login());
+        EXPECT_EQ(clients.back()->store(QStringLiteral("one.txt"), content), QStringLiteral("226 Transfer complete."));
+        ASSERT_TRUE(repliesAcknowledged(clients.back()->socket()));
+        EXPECT_TRUE(testsupport::waitFor([&] { return leftovers().isEmpty(); }));
+        EXPECT_EQ(testsupport::readFile(file(QStringLiteral("one.txt"))), content);
+    }
+    const linger hard{1, 0};
+    for (auto& client : clients) {
+        ::setsockopt(int(client->socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+        client->socket().abort();
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("one.txt"))), QByteArray("second"));
+    EXPECT_TRUE(leftovers().isEmpty());
 }
 
 TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
@@ -514,9 +578,10 @@ TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
     }
 }
 
-// Clients that come while the process has no descriptor left are not
-// served; the server goes on accepting once descriptors come back.
-TEST_F(FtpServer, GoesOnAcceptingOnceDescriptorsComeBack)
+// Clients that come while the process has few descriptors left are closed
+// at once: the server never takes the app's reserve, and serves again once
+// descriptors come back.
+TEST_F(FtpServer, AFloodNeverTakesTheLastDescriptors)
 {
     testsupport::DescriptorFlood flood(server->listeningPort());
     // With the undefined-behaviour sanitizer, the first check of an
@@ -527,7 +592,7 @@ TEST_F(FtpServer, GoesOnAcceptingOnceDescriptorsComeBack)
     client.reset();
     ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
 
-    ASSERT_TRUE(flood.run(12)) << flood.problem().toStdString();
+    ASSERT_TRUE(flood.refused(12)) << flood.problem().toStdString();
     client = login();
     EXPECT_EQ(client->greeting(), QStringLiteral("220 Vemrisk server ready."));
     EXPECT_EQ(client->command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
@@ -650,25 +715,58 @@ bool nothingToRead(FtpTestClient& client)
 
 } // namespace
 
-// Eight clients guess passwords: their checks run off the thread that serves
-// the sessions, so another client is answered while they are pending; a
-// failed login is told only after its wait, and the third ends the session.
+namespace {
+
+// A password check as slow as the test wants: a guess holds the worker
+// until the test lets it end. Shared with the login worker, which may
+// finish a check after the server has gone.
+struct HeldChecks {
+    std::function<bool(const QString&, const QString&)> hook(const std::shared_ptr<HeldChecks>& self)
+    {
+        return [self](const QString& password, const QString&) {
+            {
+                QMutexLocker locker(&self->lock);
+                self->order << password;
+            }
+            if (password == QLatin1String("right"))
+                return true;
+            self->inCheck = true;
+            ++self->guessesChecked;
+            self->mayEnd.tryAcquire(1, testsupport::kHangGuardMs);
+            self->inCheck = false;
+            return false;
+        };
+    }
+    QStringList checked()
+    {
+        QMutexLocker locker(&lock);
+        return order;
+    }
+    QSemaphore mayEnd;
+    std::atomic<int> guessesChecked{0};
+    std::atomic<bool> inCheck{false};
+    QMutex lock;
+    QStringList order;
+};
+
+const QString kLoginsWaiting = QStringLiteral("421 Too many logins waiting; try again later.");
+
+} // namespace
+
+// Clients guess passwords: their checks run off the thread that serves the
+// sessions, so another client is answered while they are pending. One
+// address has at most two checks pending; more of its logins are refused.
+// The owner logging in from another address meanwhile is checked next, not
+// after the guesses. A failed login is told only after its wait, and the
+// third ends the session.
 TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
 {
-    QSemaphore guessesMayEnd;
-    std::atomic<int> guessesChecked{0};
+    auto checks = std::make_shared<HeldChecks>();
     HeldWaits waits;
     CFtpUseServer::Options options;
     options.user = QStringLiteral("me");
     options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
-    // A check as slow as the test wants: a guess holds its worker.
-    options.passwordMatches = [&](const QString& password, const QString&) {
-        if (password == QLatin1String("right"))
-            return true;
-        ++guessesChecked;
-        guessesMayEnd.tryAcquire(1, testsupport::kHangGuardMs);
-        return false;
-    };
+    options.passwordMatches = checks->hook(checks);
     options.failedLoginWait = waits.hook();
     server.reset();
     startServer(options);
@@ -682,7 +780,7 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
             checks.release(1000);
             server.reset();
         }
-    } stop{guessesMayEnd, server};
+    } stop{checks->mayEnd, server};
 
     FtpTestClient user(server->listeningPort());
     EXPECT_EQ(user.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
@@ -690,22 +788,39 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
 
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
     for (int i = 0; i < 8; ++i) {
-        guessers.push_back(std::make_unique<FtpTestClient>(server->listeningPort()));
-        EXPECT_EQ(guessers.back()->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
-        guessers.back()->sendRaw(QStringLiteral("PASS guess-%1\r\n").arg(i).toLatin1());
+        auto guesser = std::make_unique<FtpTestClient>(server->listeningPort());
+        EXPECT_EQ(guesser->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+        guesser->sendRaw(QStringLiteral("PASS guess-%1\r\n").arg(i).toLatin1());
+        if (i < CFtpUseServer::kLoginChecksPerAddress) {
+            ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == i + 1; })) << i;
+            guessers.push_back(std::move(guesser));
+        } else {
+            EXPECT_EQ(guesser->reply(), kLoginsWaiting) << i;
+            EXPECT_TRUE(guesser->waitClosed()) << i;
+        }
     }
-    ASSERT_TRUE(testsupport::waitFor([&] { return guessesChecked > 0; }));
-    EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
-    // Every worker is held by a guess, and the server still answers.
-    ASSERT_TRUE(testsupport::waitFor([&] { return guessesChecked == CFtpUseServer::kLoginWorkers; }));
+    // A guess holds the worker, and the server still answers.
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->guessesChecked == CFtpUseServer::kLoginWorkers; }));
     EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     EXPECT_EQ(user.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
     for (auto& guesser : guessers)
         EXPECT_TRUE(nothingToRead(*guesser));
 
+    // The owner, from another address, while the guesses fill their queue:
+    // checked once the running guess ends, before the waiting one.
+    FtpTestClient owner(server->listeningPort(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(owner.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    owner.sendRaw("PASS right\r\n");
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == 3; }));
+    checks->mayEnd.release(1);
+    EXPECT_EQ(owner.reply(), QStringLiteral("230 User me logged in."));
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->checked().size() == 4; }));
+    EXPECT_EQ(checks->checked(), (QStringList{"right", "guess-0", "right", "guess-1"}));
+    EXPECT_EQ(owner.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+
     // The checks end; each failure waits before it is told.
-    guessesMayEnd.release(100);
-    ASSERT_TRUE(testsupport::waitFor([&] { return waits.count() == 8; }));
+    checks->mayEnd.release(100);
+    ASSERT_TRUE(testsupport::waitFor([&] { return waits.count() == 2; }));
     EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     for (auto& guesser : guessers)
         EXPECT_TRUE(nothingToRead(*guesser));
@@ -723,10 +838,58 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
         EXPECT_EQ(hasty.reply(), QStringLiteral("530 Login incorrect.")) << failure;
     }
     EXPECT_TRUE(hasty.waitClosed());
-    EXPECT_EQ(guessesChecked, 10);
+    EXPECT_EQ(checks->guessesChecked, 4);
     // The others go on: the right password lets one in.
     EXPECT_EQ(guessers[1]->command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
     EXPECT_EQ(guessers[1]->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+}
+
+// With every place of the login queue taken (two checks from each of eight
+// addresses), a ninth address is refused too; a stop then drops the waiting
+// checks at once and does not wait for the one running.
+TEST_F(FtpServer, AStopWithTheLoginQueueFullDoesNotWait)
+{
+    auto checks = std::make_shared<HeldChecks>();
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
+    options.passwordMatches = checks->hook(checks);
+    server.reset();
+    startServer(options);
+    struct Release {
+        std::shared_ptr<HeldChecks> checks;
+        ~Release() { checks->mayEnd.release(1000); }
+    } release{checks};
+
+    const int addresses = CFtpUseServer::kLoginChecksMax / CFtpUseServer::kLoginChecksPerAddress;
+    std::vector<std::unique_ptr<FtpTestClient>> guessers;
+    for (int a = 0; a <= addresses; ++a) {
+        for (int i = 0; i < CFtpUseServer::kLoginChecksPerAddress; ++i) {
+            auto guesser = std::make_unique<FtpTestClient>(server->listeningPort(), QStringLiteral("127.0.0.1"),
+                                                           QStringLiteral("127.0.1.%1").arg(a + 1));
+            EXPECT_EQ(guesser->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+            guesser->sendRaw("PASS guess\r\n");
+            if (a < addresses) {
+                ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == int(guessers.size()) + 1; }));
+                guessers.push_back(std::move(guesser));
+            } else {
+                EXPECT_EQ(guesser->reply(), kLoginsWaiting);
+                EXPECT_TRUE(guesser->waitClosed());
+            }
+        }
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
+    EXPECT_EQ(server->pendingLoginChecks(), CFtpUseServer::kLoginChecksMax);
+
+    server.reset();
+    // The stop returned while the check it did not wait for still runs.
+    EXPECT_TRUE(checks->inCheck);
+    for (auto& guesser : guessers)
+        EXPECT_TRUE(guesser->waitClosed());
+    checks->mayEnd.release(1);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !checks->inCheck; }));
+    // The waiting ones were dropped, never checked.
+    EXPECT_EQ(checks->guessesChecked, 1);
 }
 
 TEST_F(FtpServer, AnIdleSessionTimesOut)

@@ -4,8 +4,10 @@
 
 #include <QRegularExpression>
 
-FtpTestClient::FtpTestClient(quint16 port, const QString& host)
+FtpTestClient::FtpTestClient(quint16 port, const QString& host, const QString& from)
 {
+    if (!from.isEmpty())
+        m_control.bind(QHostAddress(from));
     m_control.connectToHost(host, port);
     if (m_control.waitForConnected(testsupport::kHangGuardMs))
         m_greeting = reply();

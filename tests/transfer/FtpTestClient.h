@@ -10,7 +10,8 @@
 // replies line by line. Texts travel in GB 18030.
 class FtpTestClient {
 public:
-    explicit FtpTestClient(quint16 port, const QString& host = QStringLiteral("127.0.0.1"));
+    // `from`: the local address to connect from (127.0.0.2 is another client).
+    explicit FtpTestClient(quint16 port, const QString& host = QStringLiteral("127.0.0.1"), const QString& from = {});
     QTcpSocket& socket() { return m_control; }
     bool isConnected() const { return m_control.state() == QAbstractSocket::ConnectedState; }
     QString greeting() const { return m_greeting; }

@@ -307,9 +307,10 @@ struct HttpDamageRandom {
 
 } // namespace
 
-// Clients that come while the process has no descriptor left are not
-// served; the server goes on accepting once descriptors come back.
-TEST_F(HttpConnection, GoesOnAcceptingOnceDescriptorsComeBack)
+// Clients that come while the process has few descriptors left are closed
+// at once: the server never takes the app's reserve, and serves again once
+// descriptors come back.
+TEST_F(HttpConnection, AFloodNeverTakesTheLastDescriptors)
 {
     testsupport::DescriptorFlood flood(server.port());
     const QByteArray request = "GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n";
@@ -319,7 +320,7 @@ TEST_F(HttpConnection, GoesOnAcceptingOnceDescriptorsComeBack)
     EXPECT_TRUE(server.raw(request).endsWith(content));
     EXPECT_TRUE(server.rawAndLeave({}));
 
-    ASSERT_TRUE(flood.run(12)) << flood.problem().toStdString();
+    ASSERT_TRUE(flood.refused(12)) << flood.problem().toStdString();
     const QByteArray reply = server.raw(request);
     EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
     EXPECT_TRUE(reply.endsWith(content));

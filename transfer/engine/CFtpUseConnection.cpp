@@ -54,6 +54,14 @@ const QString kFtpTransferAborted = QStringLiteral("426 Connection closed; trans
 // Replies a client has not read yet, beyond which its commands wait.
 constexpr qint64 kFtpRepliesMax = 256 * 1024;
 constexpr qint64 kFtpReadPiece = 64 * 1024;
+// How long the reply to an upload may wait for the client's acknowledgement
+// before the connection counts as failed.
+constexpr int kFtpReplyAckTimeoutMs = 30 * 1000;
+// How long after that acknowledgement a reset still takes the upload back:
+// a client killed mid-upload resets its control connection within moments
+// of the reply (its system may acknowledge the reply while it closes its
+// descriptors); a network's reset comes later.
+constexpr int kFtpReplyGraceMs = 250;
 const QString kFtpBadArguments = QStringLiteral("501 Syntax error in parameters or arguments.");
 
 // A new entry may not take the name of a partial file: the next start
@@ -87,23 +95,29 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::readyRead, this, &CFtpUseConnection::onReadyRead);
     // Commands wait while the client does not read the replies.
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
+        if (m_placed.probe >= 0)
+            m_placed.sentAfter += written;
         if (!m_in.isEmpty() || m_socket->bytesAvailable() > 0)
             onReadyRead();
     });
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         // The client is gone: an upload still running is not kept, nor one
         // whose data had ended unless the client asked to quit after it,
-        // nor one put in place whose reply it did not read.
+        // nor one put in place whose reply its system did not acknowledge.
         takeWaitingData();
         settleUpload();
-        // What it sent before it went is all read by now.
+        // An end in order after the reply (the client read it: a system
+        // closes a socket holding unread data with a reset) keeps it too.
         if (m_placed.watching)
-            endPlaced(clientReadTheReply() || m_in.contains('\n') || m_socket->canReadLine());
+            endPlaced(replyFate() == ReplyFate::Acknowledged && (closedInOrder() || graceOver()));
         abortTransfer();
         m_ended = true;
         leaveServer();
     });
+    m_replyCheck = new QTimer(this);
+    m_replyCheck->setSingleShot(true);
+    connect(m_replyCheck, &QTimer::timeout, this, &CFtpUseConnection::checkPlaced);
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -121,8 +135,10 @@ CFtpUseConnection::~CFtpUseConnection()
     // The socket, a child, may still signal while it goes.
     m_socket->disconnect(this);
     m_idle->disconnect(this);
+    m_replyCheck->disconnect(this);
     abortTransfer();
-    endPlaced(true);
+    // The server stops: a reply still on its way is taken as told.
+    endPlaced(replyFate() != ReplyFate::Lost);
     dropDataChannel();
 }
 
@@ -145,8 +161,8 @@ void CFtpUseConnection::endSession()
     abortTransfer();
     dropDataChannel();
     // The session ends from this side: a client that was still there keeps
-    // its upload.
-    endPlaced(true);
+    // its upload (the reply still reaches it).
+    endPlaced(replyFate() != ReplyFate::Lost);
     m_idle->stop();
     m_socket->disconnectFromHost();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -183,9 +199,13 @@ void CFtpUseConnection::onReadyRead()
             m_in += m_socket->read(kFtpReadPiece);
             continue;
         }
-        if (end >= 0 || m_in.size() > lineMax) {
-            // A client that sends after its upload's reply outlived its data.
-            endPlaced(true);
+        if ((end >= 0 || m_in.size() > lineMax) && m_placed.watching) {
+            // A client that sends after the reply to its upload, once it has
+            // the reply, outlived its data.
+            if (replyFate() == ReplyFate::Acknowledged)
+                endPlaced(true);
+            else
+                checkPlaced();
         }
         if ((end < 0 && m_in.size() > lineMax) || end > lineMax + 1) {
             // Nothing of the rest of such a line can be trusted: the session ends.
@@ -566,17 +586,17 @@ void CFtpUseConnection::finishTransfer(bool ok, const QString&)
 //   read) when the data ends, with no QUIT sent: the upload is dropped;
 // - the client sent QUIT (read, or waiting to be read): it is kept;
 // - else it is put in place at once, replacing the file of its name, which
-//   is kept aside under the upload's partial name, and 226 is sent. The
-//   client then shows that it outlived its data by sending anything, or by
-//   closing the control connection in order with the reply read (acknowledged
-//   and no reset: a system closes a socket holding unread data with a
-//   reset). If the control connection ends otherwise (a reset, or an end sent
-//   before the reply arrived), the upload is taken back out and the file it
-//   replaced is put back.
-// Nothing waits on a clock: the upload is never visible under its name
-// before its data has ended, and (where the file system can swap two names)
-// a client killed mid-upload makes or replaces a file at most until the end
-// of its control connection arrives.
+//   is kept aside under the upload's partial name, and 226 is sent. Once the
+//   client's system has acknowledged that reply, the upload is final as soon
+//   as the client sends anything or ends the connection in order, else
+//   kFtpReplyGraceMs later, and the file it replaced goes; whatever happens
+//   to the connection after that changes nothing. If the connection fails
+//   before (a reset: a client killed mid-upload resets the reply that
+//   reaches its closed socket, or that it left unread; or no acknowledgement
+//   within kFtpReplyAckTimeoutMs), the upload is taken back out and the
+//   file it replaced is put back.
+// The upload is never visible under its name before its data has ended,
+// and the file it replaced is kept aside no longer than the session.
 void CFtpUseConnection::settleUpload()
 {
     if (!m_transfer.settling)
@@ -604,8 +624,15 @@ void CFtpUseConnection::settleUpload()
         m_socket->flush();
         if (m_socket->bytesToWrite() == 0)
             m_placed.probe = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
-        if (m_placed.probe < 0)
+        if (m_placed.probe < 0) {
             endPlaced(true);
+        } else {
+            // A client that has gone silent fails the connection in time.
+            const unsigned int timeout = kFtpReplyAckTimeoutMs;
+            ::setsockopt(m_placed.probe, IPPROTO_TCP, TCP_USER_TIMEOUT, &timeout, sizeof(timeout));
+            m_replyCheckMs = 1;
+            checkPlaced();
+        }
     } else {
         endPlaced(true);
     }
@@ -658,8 +685,12 @@ void CFtpUseConnection::endPlaced(bool outlived)
     if (!m_placed.watching)
         return;
     const Placed placed = std::exchange(m_placed, Placed{});
-    if (placed.probe >= 0)
+    m_replyCheck->stop();
+    if (placed.probe >= 0) {
+        const unsigned int systemDefault = 0;
+        ::setsockopt(placed.probe, IPPROTO_TCP, TCP_USER_TIMEOUT, &systemDefault, sizeof(systemDefault));
         ::close(placed.probe);
+    }
     const QByteArray replaced = QFile::encodeName(placed.replaced);
     if (outlived) {
         if (!replaced.isEmpty())
@@ -683,16 +714,60 @@ void CFtpUseConnection::endPlaced(bool outlived)
     m_server->didReceiveFileListChanged();
 }
 
-bool CFtpUseConnection::clientReadTheReply() const
+CFtpUseConnection::ReplyFate CFtpUseConnection::replyFate() const
 {
-    // An end in order (the connection waits for this side's close) with
-    // every byte sent acknowledged.
+    if (m_placed.probe < 0)
+        return ReplyFate::Acknowledged;
+    // What the socket holds that the client's system has not acknowledged:
+    // at most what was sent after the reply, once the reply is.
+    int unacknowledged = 0;
+    if (::ioctl(m_placed.probe, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged <= m_placed.sentAfter)
+        return ReplyFate::Acknowledged;
     tcp_info info {};
     socklen_t length = sizeof(info);
-    int unacknowledged = 0;
+    if (::getsockopt(m_placed.probe, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state == TCP_CLOSE)
+        return ReplyFate::Lost;
+    return ReplyFate::InFlight;
+}
+
+bool CFtpUseConnection::graceOver() const
+{
+    return m_placed.acknowledged && m_placed.finalAt.hasExpired();
+}
+
+bool CFtpUseConnection::closedInOrder() const
+{
+    tcp_info info {};
+    socklen_t length = sizeof(info);
     return m_placed.probe >= 0 && ::getsockopt(m_placed.probe, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
-        && info.tcpi_state == TCP_CLOSE_WAIT && ::ioctl(m_placed.probe, SIOCOUTQ, &unacknowledged) == 0
-        && unacknowledged == 0;
+        && info.tcpi_state == TCP_CLOSE_WAIT;
+}
+
+void CFtpUseConnection::checkPlaced()
+{
+    if (!m_placed.watching)
+        return;
+    switch (replyFate()) {
+    case ReplyFate::Acknowledged:
+        if (!m_placed.acknowledged) {
+            m_placed.acknowledged = true;
+            m_placed.finalAt.setRemainingTime(kFtpReplyGraceMs);
+        }
+        if (graceOver())
+            endPlaced(true);
+        else
+            m_replyCheck->start(std::max<qint64>(1, m_placed.finalAt.remainingTime()));
+        break;
+    case ReplyFate::Lost:
+        endPlaced(false);
+        break;
+    case ReplyFate::InFlight:
+        // The system tells no event for an acknowledgement: looked at
+        // again, less often the longer it takes.
+        m_replyCheck->start(m_replyCheckMs);
+        m_replyCheckMs = std::min(m_replyCheckMs * 2, 200);
+        break;
+    }
 }
 
 void CFtpUseConnection::takeWaitingData()
@@ -778,14 +853,21 @@ void CFtpUseConnection::doPass(const QStringList& args)
     // The slow hash is computed on a login worker, so the other sessions
     // go on; this one reads no command until its login is answered.
     m_loggedIn = false;
+    const std::optional<QFuture<bool>> future = m_server->checkLogin(connectionAddress(), m_currentUser, fileNameFromArgs(args));
+    if (!future) {
+        // Too many logins wait: this client's, or everybody's.
+        sendMessage(QStringLiteral("421 Too many logins waiting; try again later."));
+        endSession();
+        return;
+    }
     m_loginWaiting = true;
     auto* check = new QFutureWatcher<bool>(this);
     connect(check, &QFutureWatcherBase::finished, this, [this, check] {
-        const bool ok = check->future().result();
+        const bool ok = check->future().resultCount() > 0 && check->future().result();
         check->deleteLater();
         loginChecked(ok);
     });
-    check->setFuture(m_server->checkLogin(m_currentUser, fileNameFromArgs(args)));
+    check->setFuture(*future);
 }
 
 void CFtpUseConnection::loginChecked(bool ok)

@@ -1,5 +1,8 @@
 #pragma once
+#include "platform/core/ConnectionGate.h"
+
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -7,6 +10,7 @@
 #include <QStringList>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sys/types.h>
 
 class CFtpListing;
@@ -33,6 +37,8 @@ public:
     bool isOpen() const { return !m_ended; }
     // Writes the greeting and starts reading.
     void start();
+    // The session's place among the server's, freed when it goes.
+    void holdTicket(platform::ConnectionGate::Ticket ticket) { m_ticket.emplace(std::move(ticket)); }
 
     int transferMode() const { return m_transferMode; }
     QString currentDir() const { return m_currentDir; }
@@ -94,10 +100,18 @@ private:
     void settleUpload();
     // Puts the upload under its name; 0 or the errno.
     int placeUpload();
-    // The client of an upload put in place has shown that it outlived its
-    // data (kept), or is gone without having read the reply (put back).
+    // The reply to an upload put in place reached the client (kept), or
+    // the connection failed before it did (put back).
     void endPlaced(bool outlived);
-    bool clientReadTheReply() const;
+    enum class ReplyFate { Acknowledged, InFlight, Lost };
+    // Whether the client's system has acknowledged that reply.
+    ReplyFate replyFate() const;
+    // Ends the watch of a placed upload once its reply's fate is known.
+    void checkPlaced();
+    // The reply was acknowledged long enough ago.
+    bool graceOver() const;
+    // The client ended the control connection in order.
+    bool closedInOrder() const;
     void takeWaitingData();
     bool controlConnectionAlive() const;
     bool quitWaiting() const;
@@ -151,8 +165,8 @@ private:
         QString tempPath;
         QString target;
     };
-    // An upload in place whose client has not yet shown that it outlived
-    // the data: what is needed to put back what it replaced.
+    // An upload in place whose reply the client's system has not yet
+    // acknowledged: what is needed to put back what it replaced.
     struct Placed {
         bool watching = false;
         QString target;
@@ -163,11 +177,18 @@ private:
         ino_t inode = 0;
         // The control connection, still open once the socket lets it go.
         int probe = -1;
+        // Bytes handed to the system after the reply.
+        qint64 sentAfter = 0;
+        // The reply was seen acknowledged; final from then on.
+        bool acknowledged = false;
+        QDeadlineTimer finalAt;
     };
 
     CFtpUseServer* m_server;
     QTcpSocket* m_socket = nullptr;
     QTimer* m_idle = nullptr;
+    QTimer* m_replyCheck = nullptr;
+    int m_replyCheckMs = 1;
     QByteArray m_in;
     bool m_ended = false;
     bool m_leftServer = false;
@@ -188,4 +209,5 @@ private:
     bool m_dataFailed = false;
     Transfer m_transfer;
     Placed m_placed;
+    std::optional<platform::ConnectionGate::Ticket> m_ticket;
 };

@@ -2,6 +2,7 @@
 
 #include "foundation/engine/CChangeType.h"
 #include "foundation/engine/CLockKeyHash.h"
+#include "platform/core/ConnectionGate.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/PropertyList.h"
@@ -19,9 +20,13 @@
 #include <QLocale>
 #include <QPromise>
 #include <QThread>
-#include <QThreadPool>
 
+#include <condition_variable>
 #include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <dirent.h>
 #include <grp.h>
@@ -185,6 +190,121 @@ QByteArray CFtpListing::next(qsizetype size)
 
 // ---- server -----------------------------------------------------------------------
 
+// The pending login checks and the one worker that runs them. Each check
+// waits in turn: of those waiting, the one whose address was served least
+// recently goes first (then the oldest). A stop drops the waiting checks;
+// the worker finishes the one it runs on its own and ends.
+class CFtpUseServer::LoginQueue {
+public:
+    bool add(const QString& address, std::function<void()> check)
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        if (m_stopped || m_total >= kLoginChecksMax || m_pending.value(address) >= kLoginChecksPerAddress)
+            return false;
+        if (!m_workerStarted) {
+            try {
+                std::thread(&LoginQueue::work, m_self.lock()).detach();
+            } catch (const std::system_error&) {
+                return false;
+            }
+            m_workerStarted = true;
+        }
+        m_waiting.push_back({address, std::move(check)});
+        ++m_pending[address];
+        ++m_total;
+        m_wake.notify_one();
+        return true;
+    }
+
+    void stop()
+    {
+        std::deque<Waiting> dropped;
+        {
+            std::lock_guard<std::mutex> locker(m_lock);
+            m_stopped = true;
+            dropped.swap(m_waiting);
+            m_total -= int(dropped.size());
+            for (const Waiting& w : dropped) {
+                if (--m_pending[w.address] <= 0)
+                    m_pending.remove(w.address);
+            }
+            m_wake.notify_all();
+            m_idle.notify_all();
+        }
+        // Their answers are dropped here, off the lock: nobody waits for them.
+    }
+
+    int pending() const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_total;
+    }
+
+    void waitIdle() const
+    {
+        std::unique_lock<std::mutex> locker(m_lock);
+        m_idle.wait(locker, [this] { return m_total == 0 || (m_stopped && !m_running); });
+    }
+
+    static std::shared_ptr<LoginQueue> make()
+    {
+        auto queue = std::make_shared<LoginQueue>();
+        queue->m_self = queue;
+        return queue;
+    }
+
+private:
+    struct Waiting {
+        QString address;
+        std::function<void()> check;
+    };
+
+    static void work(std::shared_ptr<LoginQueue> queue)
+    {
+        LoginQueue& q = *queue;
+        std::unique_lock<std::mutex> locker(q.m_lock);
+        for (;;) {
+            q.m_wake.wait(locker, [&] { return q.m_stopped || !q.m_waiting.empty(); });
+            if (q.m_stopped)
+                break;
+            auto next = q.m_waiting.begin();
+            for (auto it = q.m_waiting.begin(); it != q.m_waiting.end(); ++it) {
+                if (q.m_lastServed.value(it->address) < q.m_lastServed.value(next->address))
+                    next = it;
+            }
+            Waiting job = std::move(*next);
+            q.m_waiting.erase(next);
+            if (q.m_lastServed.size() > 4096)
+                q.m_lastServed.clear();
+            q.m_lastServed.insert(job.address, ++q.m_serial);
+            q.m_running = true;
+            locker.unlock();
+            job.check();
+            job.check = nullptr;
+            locker.lock();
+            q.m_running = false;
+            --q.m_total;
+            if (--q.m_pending[job.address] <= 0)
+                q.m_pending.remove(job.address);
+            q.m_idle.notify_all();
+        }
+        q.m_idle.notify_all();
+    }
+
+    mutable std::mutex m_lock;
+    std::condition_variable m_wake;
+    mutable std::condition_variable m_idle;
+    std::weak_ptr<LoginQueue> m_self;
+    std::deque<Waiting> m_waiting;
+    QHash<QString, int> m_pending;
+    QHash<QString, quint64> m_lastServed;
+    quint64 m_serial = 0;
+    int m_total = 0;
+    bool m_running = false;
+    bool m_stopped = false;
+    bool m_workerStarted = false;
+};
+
 // The control port and the sessions it made (its children). Accepting rests
 // while the process is out of descriptors: the clients stay queued until
 // descriptors come back.
@@ -213,18 +333,27 @@ public:
 private:
     void incomingConnection(int descriptor)
     {
+        // Past the bounds, or without descriptors to spare, a client is
+        // closed at once.
+        std::optional<platform::ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
+        if (!ticket) {
+            ::close(descriptor);
+            return;
+        }
         auto* session = new CFtpUseConnection(descriptor, m_owner, this);
         if (!session->isOpen()) {
             // The session closed the descriptor; it was never counted.
             delete session;
             return;
         }
+        session->holdTicket(std::move(*ticket));
         m_owner->m_connectionCount.fetch_add(1);
         session->start();
     }
 
     CFtpUseServer* m_owner;
     platform::TcpListener* m_tcp;
+    platform::ConnectionGate m_gate{kSessionsPerAddress, kSessionsMax, kDescriptorsPerSession};
 };
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)
@@ -236,10 +365,8 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
     : m_notify(notifyObject)
     , m_options(options)
     , m_port(port)
-    , m_loginChecks(std::make_unique<QThreadPool>())
+    , m_loginChecks(LoginQueue::make())
 {
-    m_loginChecks->setObjectName(QStringLiteral("FtpLogin"));
-    m_loginChecks->setMaxThreadCount(kLoginWorkers);
     m_login = {options.user, options.passwordHash};
     m_commands = loadCommands();
     // A command table that does not map every command to a handler would
@@ -287,18 +414,21 @@ CFtpUseServer::~CFtpUseServer()
 
 void CFtpUseServer::stopFtpServer()
 {
-    if (!m_thread)
-        return;
-    QMetaObject::invokeMethod(m_listener, [l = m_listener] {
-        l->stopAll();
-        delete l;
-    }, Qt::BlockingQueuedConnection);
-    m_listener = nullptr;
-    m_thread->quit();
-    m_thread->wait();
-    delete m_thread;
-    m_thread = nullptr;
-    m_listening = false;
+    if (m_thread) {
+        QMetaObject::invokeMethod(m_listener, [l = m_listener] {
+            l->stopAll();
+            delete l;
+        }, Qt::BlockingQueuedConnection);
+        m_listener = nullptr;
+        m_thread->quit();
+        m_thread->wait();
+        delete m_thread;
+        m_thread = nullptr;
+        m_listening = false;
+    }
+    // With the sessions gone, the waiting checks are dropped; the one
+    // running is not waited for.
+    m_loginChecks->stop();
 }
 
 void CFtpUseServer::closeConnection(CFtpUseConnection* connection)
@@ -321,7 +451,8 @@ void CFtpUseServer::setLogin(const QString& user, const QString& passwordHash)
     m_login = {user, passwordHash};
 }
 
-QFuture<bool> CFtpUseServer::checkLogin(const QString& user, const QString& password) const
+std::optional<QFuture<bool>> CFtpUseServer::checkLogin(const QHostAddress& from, const QString& user,
+                                                       const QString& password) const
 {
     auto promise = std::make_shared<QPromise<bool>>();
     QFuture<bool> future = promise->future();
@@ -329,7 +460,7 @@ QFuture<bool> CFtpUseServer::checkLogin(const QString& user, const QString& pass
     std::function<bool(const QString&, const QString&)> matches = m_options.passwordMatches;
     if (!matches)
         matches = &CLockKeyHash::matches;
-    m_loginChecks->start([promise, matches, login = login(), user, password] {
+    const bool queued = m_loginChecks->add(platform::ConnectionGate::addressKey(from), [promise, matches, login = login(), user, password] {
         bool ok = true;
         if (!login.passwordHash.isEmpty()) {
             // Both are compared, always, so the time tells nothing; only the
@@ -341,12 +472,19 @@ QFuture<bool> CFtpUseServer::checkLogin(const QString& user, const QString& pass
         promise->addResult(ok);
         promise->finish();
     });
+    if (!queued)
+        return std::nullopt;
     return future;
+}
+
+int CFtpUseServer::pendingLoginChecks() const
+{
+    return m_loginChecks->pending();
 }
 
 void CFtpUseServer::waitForLoginChecks() const
 {
-    m_loginChecks->waitForDone();
+    m_loginChecks->waitIdle();
 }
 
 void CFtpUseServer::didReceiveFileListChanged()

@@ -8,9 +8,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class QHostAddress;
 class QThread;
-class QThreadPool;
 class CFtpUseConnection;
 template <typename T>
 class QFuture;
@@ -55,10 +56,23 @@ public:
     // after kLoginFailuresMax of them: passwords cannot be tried at speed.
     static constexpr int kFailedLoginDelayMs = 1000;
     static constexpr int kLoginFailuresMax = 3;
+    // Sessions at once from one address (an IPv6 client's /64) and in all;
+    // a client beyond either is closed at once. A session may open up to
+    // kDescriptorsPerSession descriptors beyond its socket (a data port or
+    // connection, a file, a listed folder).
+    static constexpr int kSessionsPerAddress = 8;
+    static constexpr int kSessionsMax = 64;
+    static constexpr int kDescriptorsPerSession = 3;
     // Login checks that run at once; the others wait their turn. One: many
     // guessing clients together try no faster than the hash allows, and
     // take at most one core from the app.
     static constexpr int kLoginWorkers = 1;
+    // Login checks waiting or running, from one address (an IPv6 client's
+    // /64) and in all; a login beyond either is refused with 421. Addresses
+    // take turns, so clients guessing from one address delay a login from
+    // another by the check running at most.
+    static constexpr int kLoginChecksPerAddress = 2;
+    static constexpr int kLoginChecksMax = 16;
 
     // Listens at once; see isListening() and listenError().
     CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options);
@@ -87,9 +101,13 @@ public:
     };
     Login login() const;
     void setLogin(const QString& user, const QString& passwordHash);
-    // Checks a user and password against the login on a login worker (the
-    // salted hash is slow by design); true when anonymous.
-    QFuture<bool> checkLogin(const QString& user, const QString& password) const;
+    // Checks a user and password from a client's address against the login
+    // on the login worker (the salted hash is slow by design); true when
+    // anonymous. Nothing when that address or all have as many checks
+    // pending as allowed.
+    std::optional<QFuture<bool>> checkLogin(const QHostAddress& from, const QString& user, const QString& password) const;
+    // Checks waiting or running.
+    int pendingLoginChecks() const;
     // Returns once every check started has answered.
     void waitForLoginChecks() const;
 
@@ -108,6 +126,7 @@ public:
 private:
     class Listener;
     friend class Listener;
+    class LoginQueue;
 
     QPointer<QObject> m_notify;
     Options m_options;
@@ -123,5 +142,7 @@ private:
     std::atomic<int> m_connectionCount{0};
     mutable QMutex m_loginLock;
     Login m_login;
-    std::unique_ptr<QThreadPool> m_loginChecks;
+    // Shared with the login worker, which may finish the check it runs
+    // after the server has gone.
+    std::shared_ptr<LoginQueue> m_loginChecks;
 };

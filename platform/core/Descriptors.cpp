@@ -1,0 +1,117 @@
+#include "platform/core/Descriptors.h"
+
+#include <algorithm>
+#include <climits>
+#include <mutex>
+#include <utility>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace platform {
+
+namespace {
+
+std::mutex g_claimLock;
+int g_claimed = 0;
+
+struct LinuxDirent64 {
+    ino64_t d_ino;
+    off64_t d_off;
+    unsigned short d_reclen;
+    unsigned char d_type;
+    char d_name[];
+};
+
+} // namespace
+
+void Descriptors::raiseLimit()
+{
+    rlimit limits {};
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur >= limits.rlim_max)
+        return;
+    limits.rlim_cur = limits.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limits);
+}
+
+int Descriptors::limit()
+{
+    rlimit limits {};
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0)
+        return 1024;
+    if (limits.rlim_cur == RLIM_INFINITY || limits.rlim_cur > rlim_t(INT_MAX / 2))
+        return INT_MAX / 2;
+    return int(limits.rlim_cur);
+}
+
+int Descriptors::openCount()
+{
+    const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return limit();
+    int count = -1; // the folder's own descriptor
+    alignas(LinuxDirent64) char buffer[16384];
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof(buffer));
+        if (n <= 0) {
+            if (n < 0)
+                count = limit();
+            break;
+        }
+        for (long at = 0; at < n;) {
+            const auto* entry = reinterpret_cast<const LinuxDirent64*>(buffer + at);
+            if (entry->d_name[0] != '.')
+                ++count;
+            at += entry->d_reclen;
+        }
+    }
+    ::close(dir);
+    return count;
+}
+
+int Descriptors::reserve()
+{
+    return std::clamp(limit() / 8, 16, 128);
+}
+
+std::optional<Descriptors::Claim> Descriptors::claim(int count)
+{
+    std::lock_guard<std::mutex> locker(g_claimLock);
+    if (openCount() + g_claimed + count > limit() - reserve())
+        return std::nullopt;
+    g_claimed += count;
+    return Claim(count);
+}
+
+int Descriptors::claimed()
+{
+    std::lock_guard<std::mutex> locker(g_claimLock);
+    return g_claimed;
+}
+
+Descriptors::Claim::Claim(Claim&& other) noexcept
+    : m_count(std::exchange(other.m_count, 0))
+{
+}
+
+Descriptors::Claim& Descriptors::Claim::operator=(Claim&& other) noexcept
+{
+    if (this != &other) {
+        Claim old(std::move(*this));
+        m_count = std::exchange(other.m_count, 0);
+    }
+    return *this;
+}
+
+Descriptors::Claim::~Claim()
+{
+    if (m_count == 0)
+        return;
+    std::lock_guard<std::mutex> locker(g_claimLock);
+    g_claimed -= m_count;
+}
+
+} // namespace platform
