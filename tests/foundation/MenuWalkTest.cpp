@@ -171,6 +171,8 @@ TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
                               Qt::LeftButton);
         });
         EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
+        // The tiles that stay (play or pause) are no page of the entry.
+        MLGViewController::clearMLGViewController();
         EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
         ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
     }
