@@ -171,9 +171,9 @@ TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
                               Qt::LeftButton);
         });
         EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
-        // The tiles that stay (play or pause) are no page of the entry.
-        MLGViewController::clearMLGViewController();
-        EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
+        // Only a page a tile opened is looked at (play or pause opens none).
+        if (platform::ViewController::presentationChain(window()).last() != CControllerManager::getMainController())
+            EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
         ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
     }
 }
