@@ -159,6 +159,10 @@ void CAppScreens::registerAll()
         CEffectManager::presentViewControllerEffect(CEditFileController::createEditFileController(editable, fullPath),
                                                     over ? over : CFunction::getNeedUseViewController());
     };
+    pages.editFileInTab = [](const QString& fullPath, bool editable) {
+        if (CTextEditController* editor = CControllerManager::getTextEditController())
+            editor->changeOneFullPath(fullPath, editable);
+    };
     pages.editFileRt = [](platform::ViewController* over, const QString& fullPath, bool editable) {
         CEffectManager::presentViewControllerEffect(
             CEditFileRtController::createEditFileRtController(editable, fullPath),

@@ -659,11 +659,14 @@ void CTextEditController::changeOneFullPath(const QString& fullPath, bool isEdit
 void CTextEditController::createFileWithFullPath(const QString& fullPath)
 {
     const bool scratchSave = std::exchange(m_SaveScratchAsNew, false);
-    // A new file starts empty; a saved text holds that text.
+    // A new file starts as a copy of the scratch file; a saved text holds
+    // that text.
     QByteArray bytes;
     if (m_NotifyType == NotifyType::SaveText)
         bytes = m_CopySaveText.toUtf8();
-    else if (m_NotifyType != NotifyType::NewFile)
+    else if (m_NotifyType == NotifyType::NewFile)
+        bytes = readModelContext().toUtf8();
+    else
         return;
     // The picker's folder and name; nothing that is there is replaced.
     const CFileOperation::Result written = CFileOperation::writeNewFile(fullPath, bytes);
@@ -676,6 +679,16 @@ void CTextEditController::createFileWithFullPath(const QString& fullPath)
         m_CopySaveText.clear();
     if (scratchSave)
         CNotifyController::notify(text("saveSuccess"));
+}
+
+QString CTextEditController::readModelContext() const
+{
+    // The text the scratch tab shows, saved or not; else the file's.
+    const QString scratch = getAutoSaveScriptFullPath();
+    for (CProgramTab* tab : tabs())
+        if (tab->fullPath() == scratch && tab->isLoaded())
+            return tab->lineNumTextView()->text();
+    return CFileOperation::readModelContext();
 }
 
 void CTextEditController::doAddOneTab()

@@ -103,6 +103,9 @@ public:
     void changeOneFullPathNewTabAndFreshContent(const QString& fullPath, bool isEdit);
     void changeOneFullPath(const QString& fullPath, bool isEdit);
     void createFileWithFullPath(const QString& fullPath);
+    // The scratch file's current text: its tab's when open, else the file's
+    // ("" without the file). A new file starts as a copy of it.
+    QString readModelContext() const;
     void doChangeText() override;
 
     // Tabs.

@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
+#include <QTextCursor>
 
 using platform::MainThread;
 
@@ -104,7 +105,13 @@ void CLineNumTextView::scrollToLocation(qint64 location)
 
 void CLineNumTextView::showReadingPosition(const QString& title)
 {
-    const qint64 location = CReadBookMarkData::getOneFileRange(title).location;
+    const qint64 last = qMax(0, m_TextView->document()->characterCount() - 1);
+    const qint64 location = qBound<qint64>(0, CReadBookMarkData::getOneFileRange(title).location, last);
+    // The caret waits at the reading position, so that taking the focus
+    // (which shows the caret) keeps the place.
+    QTextCursor caret = m_TextView->textCursor();
+    caret.setPosition(int(location));
+    m_TextView->setTextCursor(caret);
     scrollToLocation(location);
     if (location <= 0)
         return;

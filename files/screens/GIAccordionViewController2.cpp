@@ -90,7 +90,8 @@ void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBas
         return;
     }
     if (node->isFileTxt()) {
-        CUseOpForPubFuncs::showEditFileController(m_State.editsText(), path, this);
+        // A tab of the code editor beside this browser, which keeps the row.
+        CUseOpForPubFuncs::changeOneFullPath(path, m_State.editsText());
         m_State.setRefreshDue(false);
         return;
     }
@@ -107,7 +108,7 @@ void GIAccordionViewController2::afterCreateOneFileDo(const QString& fullPath)
     if (COpenFile::isFileRtText(COpenFile::fileExtension(fullPath)))
         CUseOpForPubFuncs::showEditFileRtController(true, fullPath, this);
     else
-        CUseOpForPubFuncs::showEditFileController(true, fullPath, this);
+        CUseOpForPubFuncs::changeOneFullPath(fullPath, true);
     const int rows = currentRowCount();
     if (rows > 0) {
         m_TableView()->selectRowAtIndexPath({0, rows - 1});

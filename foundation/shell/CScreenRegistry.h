@@ -38,8 +38,11 @@ public:
 
     // The pages of CUseOpForPubFuncs that belong to higher libraries.
     struct Pages {
-        // Opens a file in the code editor.
+        // Opens a file on the single-file editor page over a screen.
         std::function<void(platform::ViewController* over, const QString& fullPath, bool editable)> editFile;
+        // Opens a file in a tab of the code editor (or selects its tab), and
+        // slides the IDE's side pane away.
+        std::function<void(const QString& fullPath, bool editable)> editFileInTab;
         // Makes the search options page.
         std::function<platform::ViewController*()> searchSettings;
         // Puts back the built-in theme: settings, skin and syntax colours.

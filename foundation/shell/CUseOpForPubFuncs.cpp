@@ -437,6 +437,12 @@ void CUseOpForPubFuncs::showEditFileController(bool isEdit, const QString& fullP
         editFile(controller, fullPath, isEdit);
 }
 
+void CUseOpForPubFuncs::changeOneFullPath(const QString& fullPath, bool isEdit)
+{
+    if (const auto& editFileInTab = CScreenRegistry::pages().editFileInTab)
+        editFileInTab(fullPath, isEdit);
+}
+
 void CUseOpForPubFuncs::showEditFileRtController(bool isEdit, const QString& fullPath,
                                                  platform::ViewController* controller)
 {

@@ -100,9 +100,10 @@ public:
                                           const std::function<void(const QColor&)>& sure);
     // The theme settings page over the screen.
     static void showThemeController(platform::ViewController* controller);
-    // The single-file editor on a file. Until that page exists the file
-    // opens in a tab of the code editor.
+    // The single-file editor page on a file.
     static void showEditFileController(bool isEdit, const QString& fullPath, platform::ViewController* controller);
+    // The file in a tab of the code editor, the IDE's side pane slid away.
+    static void changeOneFullPath(const QString& fullPath, bool isEdit);
     static void showEditFileRtController(bool isEdit, const QString& fullPath, platform::ViewController* controller);
     static void showNewFuncsController(platform::ViewController* controller);
     static void openFileUseSysBrowser(const QString& fullPath, platform::ViewController* controller);

@@ -13,6 +13,7 @@
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/KeepsTouches.h"
 #include "platform/widgets/Label.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/WorkQueue.h"
@@ -212,7 +213,11 @@ void ReaderViewController::buildReader()
     m_Render = std::make_unique<ReaderRenderQueue>(m_Document->filePath(), m_Document->password());
     setTitle(QFileInfo(m_Document->fileName()).completeBaseName());
     QWidget* root = view();
-    m_ContentView = new ReaderContentView(root);
+    // The page lies in the screen's content view, which would otherwise
+    // cover it, and its drags are its own (page turns), not the screen's
+    // closing gestures.
+    m_ContentView = new ReaderContentView(m_ContentViewForAllInterface());
+    platform::setKeepsTouches(m_ContentView);
     m_ContentView->setAttribute(Qt::WA_AcceptTouchEvents);
     m_ContentView->installEventFilter(this);
     connect(m_ContentView, &ReaderContentView::zoomChanged, this, &ReaderViewController::requestZoomTile);
@@ -241,15 +246,18 @@ void ReaderViewController::layoutReader()
     const int h = root->height();
     const int bottom = int(CHardWare::safeAreaBottom());
     const QSizeF before = m_ContentView->contentArea().size();
-    m_ContentView->setGeometry(0, 0, w, h);
+    // Without the navigation bar the content view takes the whole screen.
+    layoutBarAndContent();
+    QWidget* content = m_ContentViewForAllInterface();
+    m_ContentView->setGeometry(content->rect());
     m_Toolbar->setGeometry(0, 0, w, countMainToolBarHeight());
     m_Pagebar->setGeometry(0, h - 48 - bottom, w, 48 + bottom);
     // The page lies between the top bar and the page number over the
     // bottom bar, whether the bars show or not: no part of it stays under
     // them, and hiding them does not move it.
-    m_ContentView->setContentInsets(
-        QMargins(0, countMainToolBarHeight(), 0, h - m_Pagebar->y() + ReaderMainPagebar::kNumberBoxReach));
-    m_ContentView->lower();
+    const int top = qMax(0, countMainToolBarHeight() - content->y());
+    const int below = qMax(0, content->geometry().bottom() + 1 - m_Pagebar->y() + ReaderMainPagebar::kNumberBoxReach);
+    m_ContentView->setContentInsets(QMargins(0, top, 0, below));
     m_Toolbar->raise();
     m_Pagebar->raise();
     if (before != m_ContentView->contentArea().size() && m_CurrentPage > 0) {

@@ -226,8 +226,13 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
 
     // A new file, from the menu or from "+": the dialog starts in the tab's
-    // folder; the file starts empty, whatever the scratch tab holds.
-    testsupport::writeFile(CTextEditController::getAutoSaveScriptFullPath(), "# scratch\n");
+    // folder; the file starts as a copy of the scratch tab's text, saved or
+    // not.
+    CProgramTab* scratch = editor->tabs().first();
+    ASSERT_EQ(scratch->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
+    CUITextViewHighlighting* scratchText = scratch->lineNumTextView()->getTextView();
+    ASSERT_TRUE(scratchText->userChange(0, scratchText->toPlainText().size(), "# scratch\n"));
+    ASSERT_EQ(editor->selectedTab(), tab);
     const qsizetype before = editor->tabs().size();
     tapMenu(editor, "newFile");
     GIAccordionViewControllerForCreateFile* dialog = newFileDialog();
@@ -236,13 +241,14 @@ TEST_F(EditorMenusTest, NewSaveAndPlaceholderEntries)
     confirmNewFile("second");
     EXPECT_EQ(editor->tabs().size(), before + 1);
     EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/second.py");
-    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/second.py"), "");
+    // A new file starts as a copy of the scratch file.
+    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/second.py"), "# scratch\n");
     ASSERT_TRUE(loaded(editor->selectedTab()));
-    EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "");
+    EXPECT_EQ(editor->selectedTab()->lineNumTextView()->text(), "# scratch\n");
     editor->addTab()->click();
     confirmNewFile("third");
     EXPECT_EQ(editor->selectedTab()->fullPath(), scriptFolder() + "/third.py");
-    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/third.py"), "");
+    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/third.py"), "# scratch\n");
     editor->closeProgramTab(editor->selectedTab());
     // A taken name is refused and the file stays as it was.
     tapMenu(editor, "newFile");

@@ -95,11 +95,17 @@ protected:
         platform::Animation::setEnabled(true);
     }
 
-    // Starts the app and shows the IDE screen; answers its editor.
-    CTextEditController* launch()
+    // Starts the app and shows the IDE screen; answers its editor. With
+    // activeAtOnce the window is active from its start, as a user's is,
+    // while the first tabs' texts arrive.
+    CTextEditController* launch(bool activeAtOnce = false)
     {
         m_App = std::make_unique<TarnvelAppDelegate>();
         m_App->didFinishLaunching({});
+        if (activeAtOnce) {
+            m_App->m_Window()->activateWindow();
+            QApplication::setActiveWindow(m_App->m_Window());
+        }
         CTextEditController* editor = nullptr;
         const bool shown = testsupport::waitFor([&] {
             CMainController* main = CControllerManager::getMainController();

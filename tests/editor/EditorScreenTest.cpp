@@ -8,6 +8,7 @@
 #include "console/screens/CUseScriptForConsole.h"
 #include "console/screens/CUseTextPopView.h"
 #include "console/engine/PythonBridge.h"
+#include "editor/engine/CLessonDemoBlocks.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/screens/CEditFileController.h"
 #include "editor/text/CCodeDocument.h"
@@ -44,6 +45,7 @@
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/FileBytesCases.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 #include "tools/CLearnController.h"
 
 #include <QAbstractButton>
@@ -59,6 +61,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -387,9 +390,11 @@ TEST_P(EditorScreenOnEachDevice, ATabDraggedByItsHandleReordersAndStaysInTheStri
 TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
 {
     QStringList paths;
+    // Files past the size whose colours come at once: their text arrives in
+    // pieces.
     for (const char* name : {"a.py", "b.py", "c.py"}) {
         QByteArray text;
-        for (int i = 0; i < 300; ++i)
+        for (int i = 0; i < 1000; ++i)
             text += QByteArray(name) + " line " + QByteArray::number(i) + "\n";
         paths << scriptFolder() + "/" + name;
         testsupport::writeFile(paths.last(), text);
@@ -402,16 +407,44 @@ TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
     for (CProgramTab* t : editor->tabs())
         ASSERT_TRUE(loaded(t));
     editor->closeProgramTab(editor->tabs().first()); // the scratch tab
-    // Scroll b.py to line 120 and let the scroll end.
-    editor->selectProgramTab(editor->tabs()[1]);
+    // The user scrolls b.py and c.py with the wheel; where a scroll ends
+    // is kept.
+    auto scrollTab = [&](int index, int notches) {
+        CProgramTab* t = editor->tabs()[index];
+        testsupport::tapAt(t->tabButton(), QPoint(20, 10));
+        EXPECT_EQ(editor->selectedTab(), t);
+        QWidget* viewport = t->lineNumTextView()->getTextView()->viewport();
+        const QString title = QFileInfo(t->fullPath()).fileName();
+        for (int i = 0; i < notches; ++i)
+            testsupport::wheelAt(viewport, viewport->rect().center(), -1);
+        qint64 at = 0;
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            at = CReadBookMarkData::getOneFileRange(title).location;
+            return at > 0;
+        }));
+        return at;
+    };
+    auto firstShown = [](CProgramTab* t) {
+        return t->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true).first;
+    };
+    const qint64 stored = scrollTab(1, 40);
+    const qint64 storedC = scrollTab(2, 20);
+    EXPECT_NE(stored, storedC);
+    // Closed and opened again, b.py comes back there, and taking the focus
+    // with a tap on its text keeps the place.
+    editor->closeProgramTab(editor->tabs()[1]);
+    editor->chooseOneFullPath(paths[1], true);
+    ASSERT_TRUE(loaded(editor->selectedTab()));
     CUITextViewHighlighting* tv = editor->selectedTab()->lineNumTextView()->getTextView();
-    QApplication::processEvents();
-    tv->verticalScrollBar()->setValue(120);
-    editor->scrollEndDo();
-    const qint64 stored = CReadBookMarkData::getOneFileRange("b.py").location;
-    EXPECT_GT(stored, 0);
-    editor->selectProgramTab(editor->tabs()[2]);
+    EXPECT_TRUE(testsupport::waitFor([&] { return firstShown(editor->selectedTab()) == stored; }));
+    testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, 5));
+    EXPECT_TRUE(tv->hasFocus());
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(firstShown(editor->selectedTab()), stored);
+    editor->chooseOneFullPath(paths[2], true);
+    editor->saveTheTagPaths();
     quit();
+    const QStringList reopenedOrder{paths[0], paths[2], paths[1]};
 
     // The file reads back with Python's plistlib.
     const auto r = testsupport::python(
@@ -425,23 +458,47 @@ TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
     ASSERT_EQ(r.exitCode, 0) << r.err.constData();
     const QStringList lines = QString::fromUtf8(r.out).trimmed().split('\n');
     ASSERT_EQ(lines.size(), 4);
-    EXPECT_EQ(lines.mid(0, 3), paths);
+    EXPECT_EQ(lines.mid(0, 3), reopenedOrder);
     EXPECT_TRUE(lines[3].startsWith(QStringLiteral("{%1, ").arg(stored))) << lines[3].toStdString();
 
-    editor = launch();
+    // After a restart the tabs come back in order; the selected one has
+    // the focus (the app gives it) and shows its place, and so does the
+    // other one once tapped and its text touched.
+    editor = launch(true);
     ASSERT_NE(editor, nullptr);
     QStringList reopened;
     for (CProgramTab* t : editor->tabs())
         reopened << t->fullPath();
-    EXPECT_EQ(reopened, paths);
-    EXPECT_EQ(editor->selectedTab(), editor->tabs().last());
-    editor->selectProgramTab(editor->tabs()[1]);
-    EXPECT_TRUE(testsupport::waitFor([&] {
-        return editor->selectedTab()->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true).first
-               == stored;
-    }));
-    EXPECT_EQ(editor->selectedTab()->lineNumTextView()->getTextView()->visibleRangeConsideringInsets(true).first,
-              stored);
+    EXPECT_EQ(reopened, reopenedOrder);
+    ASSERT_EQ(editor->selectedTab(), editor->tabs().last());
+    CProgramTab* last = editor->selectedTab();
+    EXPECT_TRUE(testsupport::waitFor([&] { return last->lineNumTextView()->getTextView()->hasFocus(); }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return firstShown(last) == stored; })) << firstShown(last);
+    // The window takes another size (a desktop's window manager, a turned
+    // device): the place stays.
+    platform::Window* window = m_App->m_Window();
+    const QSize size = window->size();
+    window->resize(size + QSize(40, 0));
+    ASSERT_TRUE(testsupport::drainPosted());
+    window->resize(size);
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(firstShown(last), stored);
+    // What the user types goes where they read, and the place stays.
+    CUITextViewHighlighting* lastText = last->lineNumTextView()->getTextView();
+    ASSERT_TRUE(lastText->hasFocus());
+    QTest::keyClicks(lastText, "#");
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(lastText->toPlainText().mid(int(stored), 7), "#b.py l");
+    EXPECT_EQ(firstShown(last), stored);
+    CProgramTab* c = editor->tabs()[1];
+    testsupport::tapAt(c->tabButton(), QPoint(20, 10));
+    ASSERT_EQ(editor->selectedTab(), c);
+    EXPECT_TRUE(testsupport::waitFor([&] { return firstShown(c) == storedC; })) << firstShown(c);
+    QWidget* cView = c->lineNumTextView()->getTextView()->viewport();
+    testsupport::tapAt(cView, QPoint(cView->width() / 2, 5));
+    EXPECT_TRUE(c->lineNumTextView()->getTextView()->hasFocus());
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(firstShown(c), storedC);
     shoot("ide-tabs");
 }
 
@@ -518,6 +575,70 @@ protected:
                 return true;
         return false;
     }
+
+    // A user's taps, through the window at places on the screen.
+    bool settled() { return testsupport::waitFor([&] { return !m_App->m_Window()->isInTransition(); }); }
+    void showLeftPane()
+    {
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        if (!CIDEViewController::isIDEHaveLeftViewSuperView())
+            testsupport::tapAt(editor->m_LeftViewButton());
+        ASSERT_TRUE(testsupport::waitFor([&] { return CIDEViewController::isIDEHaveLeftViewSuperView(); }));
+        ASSERT_TRUE(settled());
+    }
+    // The file browser of the left pane once it is on screen; null if none.
+    GIAccordionViewController2* shownBrowser()
+    {
+        GIAccordionViewController2* b = nullptr;
+        testsupport::waitFor([&] {
+            b = GIAccordionViewController2::getAccordionViewController2();
+            return b && b->isOnScreen() && !m_App->m_Window()->isInTransition();
+        });
+        return b;
+    }
+    // A row of the learn list, from the top of its stack.
+    void tapLearnRow(const char* key)
+    {
+        showLeftPane();
+        if (GIAccordionViewController2* b = GIAccordionViewController2::getAccordionViewController2()) {
+            QPointer<GIAccordionViewController2> gone = b;
+            testsupport::tapAt(b->m_NavigationItem()->leftBarButtonItem()->widget());
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !gone && !m_App->m_Window()->isInTransition();
+            }));
+        }
+        platform::TableView* table = CControllerManager::getLearnController()->m_TableView();
+        const int row = int(CLearnController::rowKeys().indexOf(QString::fromLatin1(key)));
+        testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({row, 0}).center());
+        ASSERT_TRUE(shownBrowser()) << key;
+    }
+    // A file's row of the browser in the left pane.
+    void tapFile(const QString& name)
+    {
+        showLeftPane();
+        GIAccordionViewController2* b = shownBrowser();
+        ASSERT_TRUE(b);
+        const int row = b->m_Accordion()->getOneFileNameIndex(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        platform::TableView* table = b->m_TableView();
+        testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({0, row}).center());
+    }
+    // The code-block buttons of the selected tab with those tags, once shown.
+    static QList<QToolButton*> blockButtons(CTextEditController* editor, const QList<int>& tags)
+    {
+        QList<QToolButton*> found;
+        testsupport::waitFor([&] {
+            found.clear();
+            QWidget* view = editor->selectedTab()->lineNumTextView()->getTextView()->viewport();
+            for (int tag : tags)
+                for (QToolButton* b : view->findChildren<QToolButton*>())
+                    if (b->isVisible() && b->property("tag").toInt() == tag)
+                        found << b;
+            return found.size() == tags.size();
+        });
+        return found;
+    }
 };
 TARNVEL_ON_EACH_DEVICE(EditorAndLeftBrowser);
 
@@ -578,6 +699,187 @@ TEST_P(EditorAndLeftBrowser, ANewOrSelectedFileIsListedAndSelectedInTheLeftPane)
         editor->showLeftView();
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(selectedName(browser), "fresh1.py");
+}
+
+// A lesson reached through the tutorials pane: its code blocks carry copy,
+// save, run and console buttons that a tap (through the window) works.
+TEST_P(EditorAndLeftBrowser, CodeBlockButtonsOfALessonCopySaveAndRun)
+{
+    const QString lesson = CFunction::getSysTutorialFullPath(QStringLiteral("01 Printing.txt"));
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    tapLearnRow("englishTutorial");
+    tapFile("01 Printing.txt");
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->selectedTab()->fullPath() == lesson; }));
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    EXPECT_TRUE(tab->lineNumTextView()->getTextView()->isReadOnly());
+    EXPECT_EQ(editor->getCodeNormalButtonNum(), 4);
+    const QList<QToolButton*> buttons = blockButtons(editor, {400, 401, 402, 403});
+    ASSERT_EQ(buttons.size(), 4);
+    const QString code = editor->m_SaveShowTextOrSaveCodeDict().value(400);
+    ASSERT_FALSE(code.isEmpty());
+    const CLessonDemoBlocks blocks = CLessonDemoBlocks::find(tab->lineNumTextView()->text());
+    ASSERT_FALSE(blocks.blocks().empty());
+    EXPECT_EQ(code, blocks.blocks().front().code);
+
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    testsupport::tapAt(buttons[3]);
+    ASSERT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed[0][0].toString(), code);
+    // The console slid in over a phone's editor goes again.
+    if (!isPad())
+        ide()->hideSideViewController(false);
+    // Run on the lesson hands on its code, on the lesson's lines, by its name.
+    testsupport::tapAt(editor->m_ShowTextButton());
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed[1][0].toString(), blocks.program(tab->lineNumTextView()->text()));
+    EXPECT_EQ(handed[1][1].toString(), "01 Printing.txt");
+    if (!isPad())
+        ide()->hideSideViewController(false);
+    QApplication::clipboard()->clear();
+    testsupport::tapAt(blockButtons(editor, {400}).value(0));
+    EXPECT_EQ(QApplication::clipboard()->text(), code);
+    // The execute panel runs the block over the editor.
+    testsupport::tapAt(blockButtons(editor, {402}).value(0));
+    ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }));
+    EXPECT_EQ(handed.size(), 2);
+    CUseTextPopView::closeUsePopViewFunc();
+    ASSERT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
+    // Save makes a new editable file with the block among the user's code
+    // and opens it.
+    testsupport::tapAt(blockButtons(editor, {401}).value(0));
+    GIAccordionViewControllerForCreateFile* dialog = newFileDialog();
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(dialog->m_ChoosePath(), scriptFolder());
+    confirmNewFile("block");
+    CProgramTab* saved = editor->selectedTab();
+    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/block.py");
+    ASSERT_NE(saved, tab);
+    ASSERT_TRUE(loaded(saved));
+    EXPECT_EQ(saved->lineNumTextView()->text(), code);
+    EXPECT_EQ(testsupport::readFile(saved->fullPath()), code.toUtf8());
+    EXPECT_FALSE(saved->lineNumTextView()->getTextView()->isReadOnly());
+}
+
+// Every road that opens a file, taken as a user takes it (input through the
+// window at places on the screen): the file comes in a tab of the editor,
+// never on a page of its own; the browser of the left pane stays with the
+// tapped row highlighted; beside the editor (three panes) the pane stays,
+// in the sliding layout it slides away.
+TEST_P(EditorAndLeftBrowser, EveryRoadOpensTheFileInATabBesideTheBrowser)
+{
+    const QString alpha = scriptFolder() + "/alpha.py";
+    const QString beta = scriptFolder() + "/beta.py";
+    const QString gamma = CFunction::getSaveOtherFilesPath(QStringLiteral("gamma.py"));
+    ASSERT_TRUE(testsupport::writeFile(alpha, "print('alpha')\n"));
+    ASSERT_TRUE(testsupport::writeFile(beta, "print('beta')\n"));
+    ASSERT_TRUE(testsupport::writeFile(gamma, "print('gamma')\n"));
+    const QString lesson = CFunction::getSysTutorialFullPath(QStringLiteral("01 Printing.txt"));
+    ASSERT_TRUE(QFileInfo::exists(lesson));
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    platform::Window* window = m_App->m_Window();
+    CLearnController* learn = CControllerManager::getLearnController();
+    ASSERT_NE(learn, nullptr);
+    CProgramTab* scratch = editor->selectedTab();
+    ASSERT_TRUE(scratch && loaded(scratch));
+
+    auto tabOf = [&](const QString& path) -> CProgramTab* {
+        for (CProgramTab* t : editor->tabs())
+            if (t->fullPath() == path)
+                return t;
+        return nullptr;
+    };
+    // Types at the end of a tab's text, the tab selected by its handle.
+    auto typeInto = [&](const QString& path, const QString& typed) {
+        CProgramTab* t = tabOf(path);
+        ASSERT_TRUE(t);
+        testsupport::tapAt(t->tabButton(), QPoint(20, 10));
+        ASSERT_EQ(editor->selectedTab(), t);
+        CUITextViewHighlighting* tv = t->lineNumTextView()->getTextView();
+        testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, tv->viewport()->height() - 10));
+        ASSERT_TRUE(tv->hasFocus());
+        QTest::keyClick(tv, Qt::Key_End, Qt::ControlModifier);
+        QTest::keyClicks(tv, typed);
+        QTest::keyClick(tv, Qt::Key_Return);
+        ASSERT_TRUE(t->lineNumTextView()->getIsChangeText());
+    };
+
+    QString lessonText = QString::fromUtf8(testsupport::readFile(lesson));
+    lessonText.replace(QLatin1Char('\t'), QStringLiteral("    "));
+    struct OpenCase {
+        const char* name;
+        std::function<void()> act;
+        QString path;
+        QString text;
+        bool editable;
+        int added;
+        // The browser row that stays highlighted.
+        QString row;
+    };
+    const OpenCase cases[] = {
+        {"a file of My Code", [&] { tapLearnRow("myCode"); tapFile("alpha.py"); }, alpha, "print('alpha')\n", true,
+         1, "alpha.py"},
+        {"another file there", [&] { tapFile("beta.py"); }, beta, "print('beta')\n", true, 1, "beta.py"},
+        {"an open file, no edits: its tab with the file's text again",
+         [&] {
+             ASSERT_TRUE(testsupport::writeFile(alpha, "print('alpha', 2)\n"));
+             tapFile("alpha.py");
+         },
+         alpha, "print('alpha', 2)\n", true, 0, "alpha.py"},
+        {"an open file with edits in another tab: the edits stay",
+         [&] {
+             typeInto(alpha, "# mine");
+             testsupport::tapAt(tabOf(beta)->tabButton(), QPoint(20, 10));
+             tapFile("alpha.py");
+         },
+         alpha, "print('alpha', 2)\n# mine\n", true, 0, "alpha.py"},
+        {"the selected file with edits: saved, the edits stay",
+         [&] {
+             typeInto(alpha, "# more");
+             tapFile("alpha.py");
+         },
+         alpha, "print('alpha', 2)\n# mine\n# more\n", true, 0, "alpha.py"},
+        {"a file of another folder", [&] { tapLearnRow("other"); tapFile("gamma.py"); }, gamma, "print('gamma')\n",
+         true, 1, "gamma.py"},
+        {"a lesson, read-only", [&] { tapLearnRow("englishTutorial"); tapFile("01 Printing.txt"); }, lesson, lessonText,
+         false, 1, "01 Printing.txt"},
+        {"a new file with +: a copy of the scratch file's text",
+         [&] {
+             testsupport::tapAt(editor->addTab());
+             confirmNewFile("fresh");
+         },
+         scriptFolder() + "/fresh.py", scratch->lineNumTextView()->text(), true, 1, QString()},
+    };
+    for (const OpenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = editor->tabs().size();
+        c.act();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return editor->selectedTab() && editor->selectedTab()->fullPath() == c.path && editor->selectedTab()->isLoaded()
+                   && !window->isInTransition();
+        })) << (editor->selectedTab() ? editor->selectedTab()->fullPath().toStdString() : std::string());
+        CProgramTab* tab = editor->selectedTab();
+        EXPECT_TRUE(testsupport::waitFor([&] { return tab->lineNumTextView()->text() == c.text; }))
+            << tab->lineNumTextView()->text().toStdString();
+        EXPECT_EQ(tab->isEdit(), c.editable);
+        EXPECT_EQ(tab->lineNumTextView()->getTextView()->isReadOnly(), !c.editable);
+        EXPECT_EQ(editor->tabs().size(), before + c.added);
+        EXPECT_FALSE(dynamic_cast<CEditFileController*>(CFunction::getNeedUseViewController()));
+        EXPECT_TRUE(editor->isOnScreen());
+        // Beside the editor the pane stays; sliding, it has gone.
+        EXPECT_EQ(CIDEViewController::isIDEHaveLeftViewSuperView(), isPad());
+        if (!c.row.isEmpty()) {
+            GIAccordionViewController2* b = GIAccordionViewController2::getAccordionViewController2();
+            ASSERT_TRUE(b);
+            EXPECT_EQ(selectedName(b), c.row);
+        }
+    }
+    // The edits of the selected file went to the file before it was read again.
+    EXPECT_EQ(testsupport::readFile(alpha), "print('alpha', 2)\n# mine\n# more\n");
+    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/fresh.py"), scratch->lineNumTextView()->text().toUtf8());
+
 }
 
 TEST_F(EditorScreenTest, FilesThatWouldNotSurviveASaveOpenReadOnly)
@@ -668,47 +970,6 @@ TEST_F(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)
     editor->shiftLeftAction();
     EXPECT_EQ(tab->lineNumTextView()->text(), "a\nb\nc\n");
     EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
-}
-
-TEST_F(EditorScreenTest, CodeBlockButtonsOfReadOnlyMaterialCopySaveAndRun)
-{
-    const QString lesson = scriptFolder() + "/lesson.txt";
-    testsupport::writeFile(lesson, "Try it:\n[demo]\nprint('hello')\n[/demo]\n");
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
-    editor->changeOneFullPath(lesson, false);
-    CProgramTab* tab = editor->selectedTab();
-    ASSERT_TRUE(loaded(tab));
-    EXPECT_TRUE(tab->lineNumTextView()->getTextView()->isReadOnly());
-    ASSERT_TRUE(testsupport::waitFor([&] { return !editor->m_SaveShowTextOrSaveCodeDict().isEmpty(); }));
-    EXPECT_EQ(editor->getCodeNormalButtonNum(), 4);
-    EXPECT_EQ(editor->m_SaveShowTextOrSaveCodeDict().keys(), QList<int>({400, 401, 402, 403}));
-    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
-    editor->showTextOrSaveButtonClick(403);
-    ASSERT_EQ(handed.size(), 1);
-    EXPECT_EQ(handed[0][0].toString(), "print('hello')\n");
-    // Run on the lesson hands on its code, on the lesson's lines, by its name.
-    editor->selectProgramTab(tab);
-    editor->showTextDo();
-    ASSERT_EQ(handed.size(), 2);
-    EXPECT_EQ(handed[1][0].toString(), "\n\nprint('hello')\n\n");
-    EXPECT_EQ(handed[1][1].toString(), "lesson.txt");
-    editor->showTextOrSaveButtonClick(400);
-    EXPECT_EQ(QApplication::clipboard()->text(), "print('hello')\n");
-    // Save makes a new editable file with the block among the user's code
-    // and opens it.
-    editor->showTextOrSaveButtonClick(401);
-    GIAccordionViewControllerForCreateFile* dialog = newFileDialog();
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->m_ChoosePath(), scriptFolder());
-    confirmNewFile("block");
-    CProgramTab* saved = editor->selectedTab();
-    EXPECT_EQ(saved->fullPath(), scriptFolder() + "/block.py");
-    ASSERT_NE(saved, tab);
-    ASSERT_TRUE(loaded(saved));
-    EXPECT_EQ(saved->lineNumTextView()->text(), "print('hello')\n");
-    EXPECT_EQ(testsupport::readFile(saved->fullPath()), "print('hello')\n");
-    EXPECT_FALSE(saved->lineNumTextView()->getTextView()->isReadOnly());
 }
 
 // ---- run and editing commands, selection bar, search bar ----------------------

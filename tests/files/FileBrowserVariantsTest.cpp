@@ -47,7 +47,7 @@ protected:
         ASSERT_TRUE(testsupport::writeFile(root + "/main.py", "print(1)\n"));
         ASSERT_TRUE(testsupport::writeFile(root + "/page.html", "<p>x</p>"));
         ASSERT_TRUE(testsupport::writeFile(root + "/lib/util.py", "x = 1\n"));
-        CScreenRegistry::pages().editFile = [this](platform::ViewController*, const QString& path, bool editable) {
+        CScreenRegistry::pages().editFileInTab = [this](const QString& path, bool editable) {
             edited << path + (editable ? " rw" : " ro");
         };
     }

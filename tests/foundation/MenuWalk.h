@@ -20,7 +20,10 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
+#include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLineEdit>
 
 #include <functional>
 #include <memory>
@@ -70,6 +73,53 @@ inline QString noticeAfter(platform::Window* window, const std::function<void()>
     QApplication::processEvents();
     waitFor([window] { return !window->isInTransition(); });
     return CNotifyController::getNotifyController()->m_NotifyLabel()->text();
+}
+
+// The controls of the top page that a tap at their middle does not reach:
+// the window hands it to something lying over them. Each as its class,
+// name and place.
+inline QStringList coveredControls(platform::Window* window)
+{
+    QStringList covered;
+    platform::ViewController* top = platform::ViewController::presentationChain(window).last();
+    QWidget* root = top && top->isViewLoaded() ? top->view() : nullptr;
+    if (!root)
+        return covered;
+    for (QWidget* w : root->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !w->isEnabled() || w->testAttribute(Qt::WA_TransparentForMouseEvents)
+            || !(qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w)
+                 || qobject_cast<QAbstractScrollArea*>(w)))
+            continue;
+        // The part of it its folders leave on the screen.
+        QRect shown(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
+            shown &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        shown &= window->rect();
+        if (shown.width() < 4 || shown.height() < 4)
+            continue;
+        QWidget* hit = window->childAt(shown.center());
+        if (hit == w || w->isAncestorOf(hit))
+            continue;
+        // Meant to lie over others: a notice box holds the input while it
+        // shows (a tap hides it), the IDE's cover over a slid editor closes
+        // the side pane, the arrow at the end of a scrolling row brings the
+        // rest in. The floating button's place is checked on its own.
+        bool expected = w->inherits("HSCButton");
+        if (hit && (hit->objectName() == QLatin1String("coverButton")
+                    || hit->objectName().startsWith(QLatin1String("scrollEdgeHint"))))
+            expected = true;
+        for (QWidget* h = hit; h && !expected; h = h->parentWidget())
+            expected = h->inherits("CMBProgressHUD");
+        if (expected)
+            continue;
+        covered << QStringLiteral("%1 \"%2\" at %3,%4 under %5 \"%6\"")
+                       .arg(QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                       .arg(shown.center().x())
+                       .arg(shown.center().y())
+                       .arg(hit ? QString::fromLatin1(hit->metaObject()->className()) : QStringLiteral("nothing"),
+                            hit ? hit->objectName() : QString());
+    }
+    return covered;
 }
 
 // Closes the share sheet and every page over the main tab bar, one at a

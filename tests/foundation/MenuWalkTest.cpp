@@ -1,7 +1,8 @@
-// The menus a user reaches in the launched app, walked entry by entry: the
-// learn tab's rows and tools menu, the editor's and the console's menus, the
-// file manager's tool rows and the quick-action tiles. No entry may answer
-// with the notice of a page still to come.
+// The menus a user reaches in the launched app, walked entry by entry on a
+// phone and on a pad: the learn tab's rows and tools menu, the editor's and
+// the console's menus, the file manager's tool rows and the quick-action
+// tiles. No entry may answer with the notice of a page still to come, and
+// nothing may lie over the controls of the page an entry opens.
 #include "appearance/CPopupPanelRightView.h"
 #include "console/screens/CConsoleController.h"
 #include "editor/screens/CTextEditController.h"
@@ -42,11 +43,11 @@ public slots:
 
 const char* const kMenuWalkSchemes[] = {"http", "https", "mailto", "sms", "file", "itms-apps"};
 
-class MenuWalk : public ::testing::Test {
+class MenuWalk : public ::testing::TestWithParam<platform::Device::Idiom> {
 protected:
     void SetUp() override
     {
-        testsupport::prepareLaunch(platform::Device::Idiom::Pad);
+        testsupport::prepareLaunch(GetParam());
         CLanguageManager::setGlobalLanguageType(2);
         // The transfer entries listen where no other test does.
         CUseFtpServer::setListenForTesting(QStringLiteral("127.0.0.1"), 0);
@@ -85,6 +86,7 @@ protected:
             SCOPED_TRACE(std::string(menu) + " #" + std::to_string(i) + " " + title.toStdString());
             const QString notice = testsupport::noticeAfter(window(), [&] { shown.at(i)->click(); });
             EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
+            EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
             ASSERT_TRUE(testsupport::closeAllOverTheMain(window(), tab));
         }
     }
@@ -93,7 +95,7 @@ protected:
     MenuWalkLinks links;
 };
 
-TEST_F(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPage)
+TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
 {
     testsupport::MenuWalkDesktop desktop;
     m_App = std::make_unique<TarnvelAppDelegate>();
@@ -111,11 +113,16 @@ TEST_F(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPage)
     // The learn tab's rows, each a menu entry of its own.
     for (int row = 0; row < int(CLearnController::rowKeys().size()); ++row) {
         SCOPED_TRACE(CLearnController::rowKeys().at(row).toStdString());
+        // On a phone the learn pane slides in first.
+        if (!CIDEViewController::isIDEHaveLeftViewSuperView())
+            editor->showLeftView();
+        ASSERT_TRUE(testsupport::waitFor([&] { return learn->isViewLoaded() && !window()->isInTransition(); }));
         const QString notice = testsupport::noticeAfter(window(), [&] {
             learn->m_TableView()->scrollToRowAtIndexPath({row, 0});
             learn->m_TableView()->tapRow({row, 0});
         });
         EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
+        EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
         ASSERT_TRUE(testsupport::closeAllOverTheMain(window(), learn));
     }
     walk("learn tools", [&] {
@@ -134,6 +141,8 @@ TEST_F(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPage)
     // The file manager on the user's scripts, as the learn tab opens it:
     // its tool row, and the row it shows while choosing.
     const int myCode = int(CLearnController::rowKeys().indexOf(QStringLiteral("myCode")));
+    if (!CIDEViewController::isIDEHaveLeftViewSuperView())
+        editor->showLeftView();
     learn->m_TableView()->tapRow({myCode, 0});
     GIAccordionViewController* files = nullptr;
     ASSERT_TRUE(testsupport::waitFor([&] {
@@ -162,9 +171,19 @@ TEST_F(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPage)
                               Qt::LeftButton);
         });
         EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
+        // Only a page a tile opened is looked at (play or pause opens none).
+        if (platform::ViewController::presentationChain(window()).last() != CControllerManager::getMainController())
+            EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
         ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Idioms, MenuWalk,
+                         ::testing::Values(platform::Device::Idiom::Phone, platform::Device::Idiom::Pad),
+                         [](const auto& info) {
+                             return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
+                                                                               : std::string("Phone");
+                         });
 
 } // namespace
 

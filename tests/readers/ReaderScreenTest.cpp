@@ -29,9 +29,9 @@
 #include "readers/screens/ReaderViewController.h"
 #include "readers/screens/ThumbsViewController.h"
 #include "tests/readers/PdfFixtures.h"
-#include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 #include "tests/support/Texts.h"
 
 #include <QAbstractButton>
@@ -114,7 +114,7 @@ protected:
     }
     static void tap(QWidget* w, const QPoint& at)
     {
-        testsupport::Finger finger(w, at);
+        testsupport::WindowFinger finger(w, at);
         finger.lift();
     }
     // A tap on the page some time after the last one; the single tap's wait
@@ -128,17 +128,7 @@ protected:
     // Two fingers put on a widget and lifted, as touch events.
     static void twoFingerTap(QWidget* w, const QPoint& at)
     {
-        static QPointingDevice* touchScreen = QTest::createTouchDevice();
-        const QPointF left = at - QPoint(20, 0);
-        const QPointF right = at + QPoint(20, 0);
-        auto send = [&](QEvent::Type type, QEventPoint::State state) {
-            QTouchEvent e(type, touchScreen, Qt::NoModifier,
-                          {QEventPoint(0, state, left, w->mapToGlobal(left)),
-                           QEventPoint(1, state, right, w->mapToGlobal(right))});
-            QCoreApplication::sendEvent(w, &e);
-        };
-        send(QEvent::TouchBegin, QEventPoint::Pressed);
-        send(QEvent::TouchEnd, QEventPoint::Released);
+        testsupport::touchTapAt(w, {at - QPoint(20, 0), at + QPoint(20, 0)});
     }
     // A double tap with one finger (the mouse) or two (touches).
     void doubleTap(ReaderViewController* reader, const QPoint& at, int fingers)
@@ -191,11 +181,11 @@ TEST_P(ReaderScreenTest, PagesTurnByDragStripsKeysAndThePageBar)
         int page;
     };
     const Step steps[] = {
-        {"drag left", [&] { testsupport::Finger f(page, {w / 2 + 80, midY}); f.moveBy(-160, 10); f.lift(); }, 2},
-        {"short drag stays", [&] { testsupport::Finger f(page, {w / 2, midY}); f.moveBy(-20, 0); f.lift(); }, 2},
+        {"drag left", [&] { testsupport::WindowFinger f(page, {w / 2 + 80, midY}); f.moveBy(-160, 10); f.lift(); }, 2},
+        {"short drag stays", [&] { testsupport::WindowFinger f(page, {w / 2, midY}); f.moveBy(-20, 0); f.lift(); }, 2},
         {"right strip", [&] { tapPage(reader, {w - 10, midY}); }, 3},
         {"left strip", [&] { tapPage(reader, {10, midY}); }, 2},
-        {"drag right", [&] { testsupport::Finger f(page, {w / 2 - 80, midY}); f.moveBy(160, -10); f.lift(); }, 1},
+        {"drag right", [&] { testsupport::WindowFinger f(page, {w / 2 - 80, midY}); f.moveBy(160, -10); f.lift(); }, 1},
         {"left strip on page 1", [&] { tapPage(reader, {10, midY}); }, 1},
         {"double tap in the right strip turns once", [&] { doubleTap(reader, {w - 10, midY}, 1); }, 2},
         {"left key", [&] { QTest::keyClick(page, Qt::Key_Left); }, 1},
@@ -204,6 +194,10 @@ TEST_P(ReaderScreenTest, PagesTurnByDragStripsKeysAndThePageBar)
         {"right strip on the last page", [&] { tapPage(reader, {w - 10, midY}); }, 8},
         {"left key", [&] { QTest::keyClick(page, Qt::Key_Left); }, 7},
         {"page bar", [&] {
+             // The touches on the page hid the bars; a later tap brings them back.
+             if (!reader->barsShown())
+                 tapPage(reader, {w / 2, midY});
+             ASSERT_TRUE(reader->barsShown());
              ReaderMainPagebar* bar = reader->mainPagebar();
              // Press over the page-4 part of the track, slide to page 5, let go.
              int x4 = 0, x5 = 0;
@@ -213,7 +207,7 @@ TEST_P(ReaderScreenTest, PagesTurnByDragStripsKeysAndThePageBar)
                  if (!x5 && bar->pageAtX(px) == 5)
                      x5 = px + 2;
              }
-             testsupport::Finger f(bar, {x4, 20});
+             testsupport::WindowFinger f(bar, {x4, 20});
              f.moveBy(x5 - x4, 0, 2);
              EXPECT_EQ(bar->pageNumberText(), "5 of 8");
              f.lift();
@@ -222,6 +216,8 @@ TEST_P(ReaderScreenTest, PagesTurnByDragStripsKeysAndThePageBar)
     for (const Step& s : steps) {
         SCOPED_TRACE(s.name);
         s.act();
+        // Drags on the page turn it and never close the reader.
+        EXPECT_TRUE(reader->isOnScreen() && !reader->isBeingRemoved());
         EXPECT_EQ(reader->currentPage(), s.page);
         EXPECT_EQ(reader->document()->pageNumber(), s.page);
         EXPECT_EQ(reader->mainPagebar()->pageNumberText(), QString("%1 of 8").arg(s.page));
@@ -301,9 +297,7 @@ TEST_P(ReaderScreenTest, ZoomDrawsThePartInViewAnewAtItsScale)
     const ZoomStep steps[] = {
         {"double tap", [&] { doubleTap(reader, centre, 1); }, step},
         {"ctrl and the wheel", [&] {
-             QWheelEvent wheel(QPointF(centre), page->mapToGlobal(QPointF(centre)), QPoint(), QPoint(0, 240),
-                               Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
-             QCoreApplication::sendEvent(page, &wheel);
+             testsupport::wheelAt(page, centre, 2, Qt::ControlModifier);
          }, step * step * step},
         {"ctrl and minus", [&] { QTest::keyClick(page, Qt::Key_Minus, Qt::ControlModifier); }, step * step},
         {"two-finger double tap", [&] { doubleTap(reader, centre, 2); }, step},
@@ -325,7 +319,7 @@ TEST_P(ReaderScreenTest, ZoomDrawsThePartInViewAnewAtItsScale)
     const QRectF before = page->pageRect();
     const QImage tileBefore = page->zoomTile();
     {
-        testsupport::Finger f(page, centre);
+        testsupport::WindowFinger f(page, centre);
         f.moveBy(-page->width() * 0.6, -page->height() * 0.6, 6);
         f.lift();
     }
@@ -382,12 +376,7 @@ TEST_P(ReaderScreenTest, EveryPartOfThePageCanBeBroughtIntoView)
     EXPECT_TRUE(clear(page->pageRect())) << "fitted page " << page->pageRect().top() << ".." << page->pageRect().bottom()
                                          << " between " << clearTop << " and " << clearBottom;
 
-    auto wheel = [page](QPoint delta) {
-        const QPointF at(page->width() / 2.0, page->height() / 2.0);
-        QWheelEvent e(at, page->mapToGlobal(at), QPoint(), delta, Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                      false);
-        QCoreApplication::sendEvent(page, &e);
-    };
+    auto wheel = [page](QPoint delta) { testsupport::wheelAt(page, page->rect().center(), delta); };
     for (int i = 0; i < 10; ++i)
         page->zoomIncrement();
     ASSERT_EQ(page->zoomScale(), ReaderContentView::kMaxZoom);
@@ -401,7 +390,7 @@ TEST_P(ReaderScreenTest, EveryPartOfThePageCanBeBroughtIntoView)
     // Dragged down and right as far as it goes: the top left corner shows
     // below the top bar.
     for (int i = 0; i < 10; ++i) {
-        testsupport::Finger f(page, QPoint(page->width() / 4, page->height() / 3));
+        testsupport::WindowFinger f(page, QPoint(page->width() / 4, page->height() / 3));
         f.moveBy(page->width() / 2.0, page->height() / 3.0, 6);
         f.lift();
     }
@@ -522,7 +511,7 @@ TEST_P(ReaderScreenTest, ThePageBarTurnsOnceTheFingerRestsAndThenWaits)
     };
     {
         // Resting on page 4 turns there while the finger stays down.
-        testsupport::Finger f(bar, {xOf(4), 20});
+        testsupport::WindowFinger f(bar, {xOf(4), 20});
         EXPECT_EQ(bar->pageNumberText(), "4 of 8");
         EXPECT_EQ(reader->currentPage(), 1);
         EXPECT_EQ(timer("trackTimer"), ReaderMainPagebar::kTrackMs);
@@ -598,7 +587,7 @@ TEST_P(ReaderScreenTest, TheThumbnailGridShowsMarksAndTurnsTheReader)
     // A long press marks page 3; the other view shows the marked pages.
     const QPoint third = grid->cellRect(2).center();
     {
-        testsupport::Finger finger(cells, third);
+        testsupport::WindowFinger finger(cells, third);
         ASSERT_TRUE(testsupport::waitFor([&] { return reader->document()->isBookmarked(3); }));
         finger.lift();
     }
