@@ -33,7 +33,7 @@ def main():
             return
         editor.text.update_idletasks()
         say("opened")
-        root.after(1, watch)
+        root.after(5, watch)
 
     def watch():
         text = state["editor"].text
@@ -48,7 +48,7 @@ def main():
                 text.update_idletasks()
                 state["typed"] = n
                 say("typed", n)
-        root.after(1, watch)
+        root.after(5, watch)
 
     def command(*_):
         line = sys.stdin.readline()

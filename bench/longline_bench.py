@@ -56,7 +56,17 @@ def make_file(folder, megabytes, spaces):
     return path
 
 
-def wait(app, command, timeout, want="ok", every=0.002):
+def main_thread_ms(pid):
+    """Processor time the process's main thread has had (ms), from the
+    scheduler's count: unlike a freeze, it holds on a loaded machine."""
+    try:
+        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
+            return int(f.read().split()[0]) / 1e6
+    except OSError:
+        return float("nan")
+
+
+def wait(app, command, timeout, want="ok", every=0.005):
     deadline = time.perf_counter() + timeout
     while time.perf_counter() < deadline:
         if app.ask(command) == want:
@@ -103,11 +113,13 @@ def app_round(build, display, x, probe, source, home, timeout):
                 return out
             time.sleep(0.3)
             for i in range(1, KEYS + 1):
+                cpu = main_thread_ms(app.proc.pid)
                 begin = time.perf_counter()
                 app.xdotool("type", "b")
                 done = wait(app, "typed \"" + "b" * i, timeout)
                 out["keys"].append((done - begin if done else None,
-                                    probe.longest_ms(begin, done or time.perf_counter())))
+                                    probe.longest_ms(begin, done or time.perf_counter()),
+                                    main_thread_ms(app.proc.pid) - cpu))
                 if done is None:
                     return out
                 time.sleep(0.05)
@@ -165,11 +177,13 @@ def idle_round(x, display, probe, peer, path, env, timeout):
                 return out
             time.sleep(0.3)
             for i in range(1, KEYS + 1):
+                cpu = main_thread_ms(proc.pid)
                 begin = time.perf_counter()
                 subprocess.run(["xdotool", "type", "b"], env=dict(env), check=False)
                 done = time.perf_counter() if line() == ["typed", str(i)] else None
                 out["keys"].append((done - begin if done else None,
-                                    probe.longest_ms(begin, done or time.perf_counter())))
+                                    probe.longest_ms(begin, done or time.perf_counter()),
+                                    main_thread_ms(proc.pid) - cpu))
                 if done is None:
                     return out
                 time.sleep(0.05)
@@ -229,7 +243,7 @@ def main():
                             r, mb, "spaces" if sp else "no space", name,
                             "%.2fs/%.0fms" % res["open"] if res["open"] and res["open"][0] else "-",
                             "%.3fs/%.0fms" % res["end"] if res["end"] and res["end"][0] else "-",
-                            " ".join("%.0f/%.0f" % (k[0] * 1000, k[1]) if k[0] else "-" for k in keys),
+                            " ".join("%.0f/%.0f/%.1f" % (k[0] * 1000, k[1], k[2]) if k[0] else "-" for k in keys),
                             loads[-1]), file=sys.stderr, flush=True)
     finally:
         xvfb.terminate()
@@ -247,13 +261,16 @@ def main():
         " editor window on the file) takes the same keys through xdotool, each timed until Tk has drawn it. The"
         " two take turns, %d rounds each, median / worst (keys: of all keys). Freeze: the longest wait for an"
         " answer to the clipboard's TARGETS, asked every 5 ms from outside during the step: a key's freeze is"
-        " what it costs the main thread. A step that did not end within %.0f s counts as that long (>)."
+        " what it costs the main thread, waits for the processor included; its main-thread processor time (the"
+        " scheduler's count for the thread, from the key's sending until it is drawn, the remote's questions"
+        " included) is that cost without them. Key ms runs from the start of xdotool. A step that did not end within %.0f s counts as that long (>)."
         % (time.strftime("%Y-%m-%d %H:%M"),
            platform.platform(), os.cpu_count(), " ".join("%.1f" % v for v in load_at_start),
            min(loads or [0]), max(loads or [0]), KEYS, args.rounds, args.timeout),
         "",
-        "| file | program | open s | open freeze ms | to the end s | end freeze ms | key ms | key freeze ms |",
-        "|---|---|---|---|---|---|---|---|",
+        "| file | program | open s | open freeze ms | to the end s | end freeze ms | key ms | key freeze ms |"
+        " key main-thread processor ms |",
+        "|---|---|---|---|---|---|---|---|---|",
     ]
     verdict = []
     for mb in sizes:
@@ -266,12 +283,12 @@ def main():
                 opens = [run["open"] or (None, args.timeout * 1000) for run in runs]
                 ends = [run["end"] or (None, args.timeout * 1000) for run in runs]
                 keys = [k for run in runs for k in run["keys"]]
-                keys += [(None, args.timeout * 1000)] * sum(KEYS - len(run["keys"]) for run in runs)
-                lines.append("| %s | %s | %s | %s | %s | %s | %s | %s |" % (
+                keys += [(None, args.timeout * 1000, None)] * sum(KEYS - len(run["keys"]) for run in runs)
+                lines.append("| %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                     label, name, med_worst([o[0] for o in opens], 1, 2, args.timeout),
                     med_worst([o[1] for o in opens], 1, 0, 0), med_worst([e[0] for e in ends], 1, 3, args.timeout),
                     med_worst([e[1] for e in ends], 1, 0, 0), med_worst([k[0] for k in keys], 1000, 0, 0),
-                    med_worst([k[1] for k in keys], 1, 0, 0)))
+                    med_worst([k[1] for k in keys], 1, 0, 0), med_worst([k[2] for k in keys], 1, 1, 0)))
                 if name != "tarnvel":
                     continue
                 freezes = [k[1] for k in keys]
