@@ -591,11 +591,12 @@ template <class Units> bool atRestAfter(const OldText& text, Units&& units)
             // Only blanks and line continuations in between carry the state.
             for (qint64 p = u.location() + shift + u.length(); p < start; ++p) {
                 const int c = text.at(p);
-                if (c == -1) {
+                const int before = c == '\n' && p > 0 ? text.at(p - 1) : 0;
+                if (c == -1 || before == -1) {
                     atRest = false;
                     return false;
                 }
-                const bool continuation = c == '\\' || (c == '\n' && p > 0 && text.at(p - 1) == '\\');
+                const bool continuation = c == '\\' || (c == '\n' && before == '\\');
                 if (c != ' ' && c != '\t' && c != '\f' && !continuation) {
                     atRest = true;
                     return false;
@@ -647,10 +648,13 @@ qint64 restingUnitEnd(const QChar* s, const CParserUnitList& list, qint64 pos)
     const OldText text {s, pos, pos, 0};
     list.forEachBackwardBefore(pos, [&](const CParserUnit& u, qint64 shift) {
         const qint64 end = u.location() + shift + u.length();
-        if (++looked > kLooked || QStringView(s + end, pos - end).contains(u'\n'))
+        if (++looked > kLooked)
             return false;
-        if (end + readPast(s, u, end) > pos)
+        // A unit running on past pos (its old end may lie past the text now).
+        if (end > pos || end + readPast(s, u, end) > pos)
             return true;
+        if (QStringView(s + end, pos - end).contains(u'\n'))
+            return false;
         const bool atRest = atRestAfter(text, [&](auto&& f) { list.forEachBackwardBefore(end, f); });
         if (atRest)
             found = end;
