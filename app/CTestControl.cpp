@@ -9,6 +9,7 @@
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
+#include "files/screens/GIAccordionViewController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
 #include "platform/widgets/AlertController.h"
@@ -19,6 +20,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QLocalSocket>
@@ -118,18 +120,23 @@ bool testControlPageColoured()
     const CYRTextStorage* storage = view->syntaxTextStorage();
     if (!view->isVisible() || storage->parsedTo() < storage->string().size())
         return false;
+    // A line too long to colour keeps the text colour.
     QTextBlock last;
+    bool shown = false;
     for (QTextBlock b = view->cursorForPosition(QPoint(0, 0)).block(); b.isValid(); b = b.next()) {
         if (view->cursorRect(QTextCursor(b)).top() > view->viewport()->height())
             break;
-        if (b.length() > 1)
+        shown = true;
+        if (b.length() > 1 && !storage->inUncolouredLongLine(b))
             last = b;
     }
-    return last.isValid() && last.layout() && !last.layout()->formats().isEmpty();
+    if (!last.isValid())
+        return shown;
+    return last.layout() && !last.layout()->formats().isEmpty();
 }
 
-// Whether the text editor with the keys holds `text` and has been drawn
-// since its text last changed: a typed key shown.
+// Whether the text editor with the keys has `text` just before its cursor
+// and has been drawn since its text last changed: a typed key shown.
 bool typedAndDrawn(const QString& text)
 {
     static QPointer<QPlainTextEdit> watched;
@@ -156,7 +163,39 @@ bool typedAndDrawn(const QString& text)
         });
         editor->viewport()->update();
     }
-    return drawn && editor->toPlainText().contains(text);
+    if (!drawn)
+        return false;
+    QTextCursor before = editor->textCursor();
+    before.clearSelection();
+    before.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, int(text.size()));
+    return before.selectedText() == text;
+}
+
+// Whether the list has been drawn since it was last reloaded. The first
+// question about a list starts watching it (and has it drawn again).
+bool listDrawn(platform::TableView* table)
+{
+    struct Watch : QObject {
+        explicit Watch(platform::TableView* t) : QObject(t), table(t)
+        {
+            setObjectName(QStringLiteral("drawnWatch"));
+            t->viewport()->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                paintedAfter = table->reloadCount();
+            return false;
+        }
+        platform::TableView* table;
+        quint64 paintedAfter = ~quint64(0);
+    };
+    auto* watch = static_cast<Watch*>(table->findChild<QObject*>(QStringLiteral("drawnWatch"), Qt::FindDirectChildrenOnly));
+    if (!watch) {
+        watch = new Watch(table);
+        table->viewport()->update();
+    }
+    return watch->paintedAfter == table->reloadCount();
 }
 
 // The console's text view, when the console is made.
@@ -265,6 +304,22 @@ QByteArray CTestControl::answer(const QByteArray& line)
             for (int s = 0; s < table->numberOfSections(); ++s)
                 n += table->numberOfRowsInSection(s);
             counts << QByteArray::number(n);
+        }
+        return counts.join(' ');
+    }
+    if (command == "drawnrows") {
+        // "busy" while a file list's search results are still coming; else
+        // the row count of each shown list, "-" for one not drawn since it
+        // was last reloaded.
+        QByteArrayList counts;
+        for (platform::TableView* table : shownWidgetsOf<platform::TableView>()) {
+            if (auto* files = dynamic_cast<GIAccordionViewController*>(table->dataSource());
+                files && files->isMakingSearchRows())
+                return "busy";
+            qsizetype n = 0;
+            for (int s = 0; s < table->numberOfSections(); ++s)
+                n += table->numberOfRowsInSection(s);
+            counts << (listDrawn(table) ? QByteArray::number(n) : QByteArray("-"));
         }
         return counts.join(' ');
     }

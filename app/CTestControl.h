@@ -17,13 +17,17 @@ class QLocalSocket;
 //   coloured       whether the file page shows its whole file, loaded,
 //                  parsed to its end and coloured where shown
 //   moving         whether a screen transition runs
-//   typed <text>   whether the text editor with the keys holds <text> and
-//                  has been drawn since its text last changed
+//   typed <text>   whether the text editor with the keys has <text> just
+//                  before its cursor and has been drawn since its text last
+//                  changed
 //   scratch <text> sets the text of the editor's selected tab (\n: newline)
 //   consoletail <n> the console's last n characters (\n for newlines),
 //                  after "shown " when its end is in view, else "hidden "
 //   consolesize    the console's text area: "<columns> <rows>"
 //   rows           the row count of each shown list, separated by spaces
+//   drawnrows      "busy" while a file list's search results still come;
+//                  else the row count of each shown list drawn since it was
+//                  last reloaded ("-" for one not drawn yet)
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

@@ -2,16 +2,16 @@
 """File search in the real window: the app (build/bin/tarnvel) on a pad under
 a private Xvfb shows a folder tree of N entries in its file manager ("Other
 Files"); "." is typed into the search field with xdotool and timed until the
-shown list holds every hit, against `find DIR -mindepth 1 -iname '*.*'` with
+list of every hit, sorted, has been drawn (the remote's `drawnrows`), against `find DIR -mindepth 1 -iname '*.*'` with
 its process start, the two taking turns round by round. Then, with those
 results on screen, one more key ("p": ".p") is typed, and the field's x button
-pressed, each timed until its list shows, with the longest freeze of the main
+pressed, each timed until its list is drawn, with the longest freeze of the main
 thread: the app owns the clipboard and a probe asks it for TARGETS every 5 ms
 from its own X connection; the slowest answer within a step is its longest
 freeze. The same window goes through every round, so each "." is typed over
 the full list the x button left.
 
-usage: bench/filesearch_window_bench.py [--build build] [--rounds 5] [--sizes 100000,500000,1000000]
+usage: bench/filesearch_window_bench.py [--build build] [--rounds 7] [--sizes 100000,500000,1000000]
                                         [--timeout 300] [--out FILE]
 """
 import argparse
@@ -26,7 +26,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xwindow import App, ClipboardProbe, report, start_xvfb  # noqa: E402
 
-GOAL_RATIO = 2.0
+GOAL_RATIO = 1.5
 GOAL_FREEZE_MS = 100.0
 FILES_PER_FOLDER = 199
 # Where the pad's file manager draws its search field and the field's x
@@ -82,22 +82,32 @@ def list_rows(app):
     return [int(w) for w in answer.split()] if answer != "no" else []
 
 
+def drawn_rows(app):
+    """Row counts of the shown lists drawn since their last reload; none
+    while the search's results still come (made, sorted)."""
+    answer = app.ask("drawnrows")
+    if answer in ("no", "busy"):
+        return []
+    return [int(w) for w in answer.split() if w != "-"]
+
+
 def timed_step(app, probe, act, rows, timeout):
-    """Does `act`, then waits until a shown list holds `rows` rows: (seconds,
-    longest freeze ms), seconds None when it did not come."""
+    """Does `act`, then waits until a list of `rows` rows, in their final
+    (sorted) order, has been drawn: (seconds, longest freeze ms), seconds
+    None when it did not come."""
     begin = time.perf_counter()
     act()
     done = None
     deadline = begin + timeout
     shown = []
     while time.perf_counter() < deadline:
-        shown = list_rows(app)
+        shown = drawn_rows(app)
         if rows in shown:
             done = time.perf_counter()
             break
-        time.sleep(0.005)
+        time.sleep(0.002)
     if done is None:
-        print("waited for %d rows; the lists hold %s" % (rows, shown), file=sys.stderr, flush=True)
+        print("waited for %d rows drawn; the lists hold %s" % (rows, list_rows(app)), file=sys.stderr, flush=True)
     end = done if done is not None else time.perf_counter()
     # The probe keeps time.monotonic(); perf_counter shares its clock on Linux.
     return (end - begin if done is not None else None), probe.longest_ms(begin, end)
@@ -135,6 +145,7 @@ def run_size(build, display, x, probe, size, rounds, timeout, log):
             else:
                 raise RuntimeError("the search field took no click")
             time.sleep(0.5)  # the field's own show of its buttons
+            drawn_rows(app)  # starts watching the list's paints
             probe.start()
             try:
                 for r in range(rounds):
@@ -184,7 +195,7 @@ def main():
     global CLEAR_BUTTON
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
-    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--sizes", default="100000,500000,1000000")
     ap.add_argument("--timeout", type=float, default=300.0)
     ap.add_argument("--out")
@@ -210,9 +221,9 @@ def main():
         "",
         "Run: %s, %s, %d cores, load %s at the start. The app on a pad under Xvfb 1280x900, animations as the"
         " user has them, its file manager showing a tree of N entries (folders of 25 sub-folders of %d files);"
-        " one window through every round. Each round: \".\" typed into the search field until the list holds"
-        " every hit, against `find DIR -mindepth 1 -iname '*.*'` with its process start (the two take turns);"
-        " then \"p\" typed (\".p\") until its hits show; then the field's x button until every entry shows."
+        " one window through every round. Each round: \".\" typed into the search field until the list of every"
+        " hit, in sorted order, has been drawn, against `find DIR -mindepth 1 -iname '*.*'` with its process start (the two take turns);"
+        " then \"p\" typed (\".p\") until its hits are drawn; then the field's x button until every entry is drawn."
         " %d rounds, median / worst. Freeze: the longest wait for an answer to the clipboard's TARGETS, asked"
         " every 5 ms from outside during the step. A step that did not end within %.0f s counts as that long (>)."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),

@@ -1,28 +1,19 @@
 #!/usr/bin/python3
-"""IDLE's editor going through the steps of bench/LongLineBench.cpp on the
-file given: open (until the text is shown), colour (until the colourizer
-is done), scroll (the view to the end in 20 moves, each shown), type (ten
-keys at the end of the first line). Prints the same phase lines; owns the
-clipboard so that bench/longline_bench.py can time its event loop."""
+"""IDLE's editor as the peer of bench/longline_bench.py, on the file given.
+Owns the clipboard (so that the script can time its event loop) and prints
+"ready"; on "open" from stdin opens the file in an editor window and prints
+"opened" once it is drawn and coloured. The script then sends real keys
+through xdotool: this prints "end" once the cursor is at the end of the
+first line and drawn, and "typed N" once that line ends with N keys "b"
+and Tk has drawn them."""
 import sys
-import time
 import tkinter
 
 from idlelib.filelist import FileList
 
 
-def phase(name, what, ok=True):
-    if what == "begin":
-        print("phase %s begin %.6f" % (name, time.monotonic()), flush=True)
-    else:
-        print("phase %s end %.6f %s" % (name, time.monotonic(), "ok" if ok else "failed"), flush=True)
-
-
-def settle(root, seconds):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        root.update()
-        time.sleep(0.005)
+def say(*words):
+    print(*words, flush=True)
 
 
 def main():
@@ -31,45 +22,45 @@ def main():
     root.withdraw()
     root.clipboard_clear()
     root.clipboard_append("probe")
-    settle(root, 0.3)
-    print("ready", flush=True)
-    settle(root, 0.3)
+    say("ready")
+    state = {"editor": None, "end": False, "typed": 0}
 
-    flist = FileList(root)
-    phase("open", "begin")
-    editor = flist.open(path)
-    text = editor.text
-    text.update()  # mapped and drawn
-    phase("open", "end", text.winfo_ismapped() and int(text.index("end-1c").split(".")[0]) >= 1)
+    def opened():
+        editor = state["editor"]
+        color = getattr(editor, "color", None)
+        if color is not None and (color.colorizing or color.after_id is not None):
+            root.after(1, opened)
+            return
+        editor.text.update_idletasks()
+        say("opened")
+        root.after(5, watch)
 
-    phase("colour", "begin")
-    color = getattr(editor, "color", None)
-    while color is not None and (color.colorizing or color.after_id is not None):
-        root.update()
-        time.sleep(0.001)
-    phase("colour", "end")
-    settle(root, 0.3)
+    def watch():
+        text = state["editor"].text
+        if not state["end"]:
+            if text.compare("insert", "==", "1.end"):
+                text.update_idletasks()
+                state["end"] = True
+                say("end")
+        else:
+            n = state["typed"] + 1
+            if text.get("1.end-%dc" % n, "1.end") == "b" * n:
+                text.update_idletasks()
+                state["typed"] = n
+                say("typed", n)
+        root.after(5, watch)
 
-    phase("scroll", "begin")
-    for i in range(1, 21):
-        text.yview_moveto(i / 20.0)
-        text.update()
-    phase("scroll", "end")
-    settle(root, 0.3)
+    def command(*_):
+        line = sys.stdin.readline()
+        if not line:
+            root.destroy()
+        elif line.strip() == "open":
+            state["editor"] = FileList(root).open(path)
+            state["editor"].text.update()
+            root.after(1, opened)
 
-    text.mark_set("insert", "1.end")
-    text.focus_force()
-    settle(root, 0.3)
-    phase("type", "begin")
-    for _ in range(10):
-        text.event_generate("<KeyPress>", keysym="b")
-        text.update()
-        settle(root, 0.03)
-    phase("type", "end", text.get("1.end-10c", "1.end") == "b" * 10)
-    settle(root, 0.3)
-    editor.set_saved(True)
-    editor._close()
-    root.destroy()
+    root.createfilehandler(sys.stdin, tkinter.READABLE, command)
+    root.mainloop()
 
 
 if __name__ == "__main__":

@@ -149,7 +149,10 @@ def stop_group(proc):
 def report(lines, out=None):
     """Ends a benchmark's lines with the machine's load, prints them and
     writes them to out when given."""
-    lines = list(lines) + ["- machine load (1, 5, 15 min) at the end: %s"
+    import sys
+    script = os.path.relpath(os.path.abspath(sys.argv[0]), os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    lines = list(lines) + ["- made by: `%s`" % " ".join([script] + sys.argv[1:]),
+                           "- machine load (1, 5, 15 min) at the end: %s"
                            % " ".join("%.1f" % v for v in os.getloadavg())]
     text = "\n".join(lines) + "\n"
     print(text)

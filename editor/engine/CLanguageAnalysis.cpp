@@ -436,26 +436,33 @@ namespace {
 // appends units to `units` and continued line starts to `continued`.
 // stopAt(point, lineStart) is asked at every point where the scan is at
 // rest (after an operator, a line end or an error), lineStart telling
-// whether it is a line start; answering true ends the scan there. Returns
-// the position where it ended.
+// whether it is a line start; answering true ends the scan there.
+// stopAfterUnit(point) is asked after a unit that leaves the scan at rest
+// (see leavesScanAtRest); answering true ends the scan there. Returns the
+// position where it ended.
 std::atomic<qint64> g_scannedUnits{0};
 
-template <class Stop>
-int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
-             std::vector<qint64>& continued, Stop&& stopAt);
+struct NoStop {
+    bool operator()(int) const { return false; }
+};
 
-template <class Stop>
+template <class Stop, class StopAfterUnit>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+             std::vector<qint64>& continued, Stop&& stopAt, StopAfterUnit&& stopAfterUnit);
+
+template <class Stop, class StopAfterUnit = NoStop>
 int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
-              std::vector<qint64>& continued, Stop&& stopAt)
+              std::vector<qint64>& continued, Stop&& stopAt, StopAfterUnit&& stopAfterUnit = NoStop())
 {
-    const int stop = scanLoop(s, len, from, sBegin, base, units, continued, std::forward<Stop>(stopAt));
+    const int stop = scanLoop(s, len, from, sBegin, base, units, continued, std::forward<Stop>(stopAt),
+                              std::forward<StopAfterUnit>(stopAfterUnit));
     g_scannedUnits.fetch_add(stop - from, std::memory_order_relaxed);
     return stop;
 }
 
-template <class Stop>
+template <class Stop, class StopAfterUnit>
 int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
-             std::vector<qint64>& continued, Stop&& stopAt)
+             std::vector<qint64>& continued, Stop&& stopAt, StopAfterUnit&& stopAfterUnit)
 {
     const CLanguageAnalysis::WordSet& keyWords = CLanguageAnalysis::keyWordSet();
     const CLanguageAnalysis::WordSet& objWords = CLanguageAnalysis::objectWordSet();
@@ -492,6 +499,8 @@ int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::ve
                 st.pendingUnit = std::move(unit);
             } else {
                 units.push_back(std::move(unit));
+                if (!st.isClass && !st.isFunc && point < len && stopAfterUnit(point))
+                    return point;
             }
             continue;
         }
@@ -532,15 +541,147 @@ CLanguageAnalysis::WordSet g_objs;
 qint64 restingLineStart(const QChar* s, const CParserUnitList& list, qint64 pos)
 {
     auto lineStartBefore = [s](qint64 p) {
-        qint64 i = p - 1;
-        while (i >= 0 && s[i] != u'\n')
-            --i;
-        return i + 1;
+        const qsizetype newline = QStringView(s, p).lastIndexOf(u'\n');
+        return qint64(newline + 1);
     };
     qint64 from = lineStartBefore(pos);
     while (from > 0 && list.isContinuedLineStart(from))
         from = lineStartBefore(from - 1);
     return from;
+}
+
+// Characters past its end that a token's scan may read before it ends.
+constexpr qint64 kLookAhead = 3;
+
+bool isClassOrDef(const CParserUnit& u)
+{
+    return u.type() == 4 && (u.value() == u"class" || u.value() == u"def");
+}
+
+// The text of the previous parse: the same as now before the edit and
+// moved by d after it; unknown (-1) inside it.
+struct OldText {
+    const QChar* s;
+    qint64 editFrom;
+    qint64 editOldEnd;
+    qint64 d;
+    int at(qint64 p) const
+    {
+        if (p < editFrom)
+            return s[p].unicode();
+        return p >= editOldEnd ? s[p + d].unicode() : -1;
+    }
+};
+
+// Whether the previous parse was at rest right after a unit: the next token
+// started afresh with nothing carried. Not after a name waiting for "="
+// (type 8) nor after "class" or "def"; after a string, number or comment,
+// as before it: at rest when an operator, a line end or a name that made no
+// unit lay between it and the unit in front, else as after that unit.
+// units(f) calls f(unit, shift) from the unit on backwards while f answers
+// true (CParserUnitList::forEachBackwardBefore).
+template <class Units> bool atRestAfter(const OldText& text, Units&& units)
+{
+    constexpr int kLooked = 16;
+    int looked = 0;
+    bool atRest = true; // a scan from the start of the text is at rest
+    qint64 start = -1;  // of the string, number or comment being looked behind
+    units([&](const CParserUnit& u, qint64 shift) {
+        if (start >= 0) {
+            // Only blanks and line continuations in between carry the state.
+            for (qint64 p = u.location() + shift + u.length(); p < start; ++p) {
+                const int c = text.at(p);
+                const int before = c == '\n' && p > 0 ? text.at(p - 1) : 0;
+                if (c == -1 || before == -1) {
+                    atRest = false;
+                    return false;
+                }
+                const bool continuation = c == '\\' || (c == '\n' && before == '\\');
+                if (c != ' ' && c != '\t' && c != '\f' && !continuation) {
+                    atRest = true;
+                    return false;
+                }
+            }
+        }
+        if (++looked > kLooked) {
+            atRest = false;
+            return false;
+        }
+        switch (u.type()) {
+        case 8:
+            atRest = false;
+            return false;
+        case 4:
+        case 5:
+        case 6:
+        case 7:
+            atRest = !isClassOrDef(u);
+            return false;
+        }
+        start = u.location() + shift;
+        atRest = true;
+        return true;
+    });
+    return atRest;
+}
+
+// How many characters past its end the scan of a unit may have read: none
+// for a closed string (but "" looks on for a third quote).
+qint64 readPast(const QChar* s, const CParserUnit& u, qint64 end)
+{
+    if (u.type() == 3 && u.length() >= 3) {
+        const QChar last = s[end - 1];
+        if ((last == u'"' || last == u'\'') && s[end - 2] != last)
+            return 0;
+    }
+    return kLookAhead;
+}
+
+// The end of the nearest unit before pos (whose scan read no further than
+// pos) after which the scan was at rest, if that is on the line of pos;
+// -1 when none (only the last few units are looked at).
+qint64 restingUnitEnd(const QChar* s, const CParserUnitList& list, qint64 pos)
+{
+    constexpr int kLooked = 16;
+    int looked = 0;
+    qint64 found = -1;
+    const OldText text {s, pos, pos, 0};
+    list.forEachBackwardBefore(pos, [&](const CParserUnit& u, qint64 shift) {
+        const qint64 end = u.location() + shift + u.length();
+        if (++looked > kLooked)
+            return false;
+        // A unit running on past pos (its old end may lie past the text now).
+        if (end > pos || end + readPast(s, u, end) > pos)
+            return true;
+        if (QStringView(s + end, pos - end).contains(u'\n'))
+            return false;
+        const bool atRest = atRestAfter(text, [&](auto&& f) { list.forEachBackwardBefore(end, f); });
+        if (atRest)
+            found = end;
+        return !atRest;
+    });
+    return found;
+}
+
+// Where a scan can begin that reaches pos in step with the previous parse:
+// the end of a unit on the line of pos after which that parse was at rest,
+// else the resting line start before pos.
+qint64 restingStart(const QChar* s, const CParserUnitList& list, qint64 pos)
+{
+    const qint64 unitEnd = restingUnitEnd(s, list, pos);
+    return unitEnd >= 0 ? unitEnd : restingLineStart(s, list, pos);
+}
+
+// Whether the previous parse (its text: old) had a unit ending at pos
+// after which it was at rest.
+bool oldUnitEndsAtRest(const CParserUnitList& list, const OldText& old, qint64 pos)
+{
+    bool ends = false;
+    list.forEachBackwardBefore(pos, [&](const CParserUnit& u, qint64 shift) {
+        ends = u.location() + shift + u.length() == pos;
+        return false;
+    });
+    return ends && atRestAfter(old, [&](auto&& f) { list.forEachBackwardBefore(pos, f); });
 }
 
 } // namespace
@@ -602,15 +743,20 @@ namespace {
 std::pair<qint64, qint64> scanEdited(const CParserUnitList& list, const QChar* s, qint64 n, qint64 location,
                                      qint64 newLength, qint64 d, ParseRoom& room)
 {
-    const qint64 from = restingLineStart(s, list, location);
-    qint64 minStop = location + newLength;
-    while (minStop < n && s[minStop] != u'\n')
-        ++minStop;
-    if (minStop < n)
-        ++minStop;
-    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, room.units, room.continued, [&](int point, bool lineStart) {
-        return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
-    });
+    const qint64 from = restingStart(s, list, location);
+    const qint64 editEnd = location + newLength;
+    const OldText old {s, location, location + newLength - d, d};
+    const qsizetype newline = QStringView(s + editEnd, n - editEnd).indexOf(u'\n');
+    const qint64 minStop = newline < 0 ? n : editEnd + newline + 1;
+    // Both parses go on alike from a line start past the edited lines where
+    // both were at rest, or from the end of a unit past the edit (and what
+    // its scan read) after which both were at rest.
+    const qint64 stop = parseLoop(
+        s, int(n), int(from), 0, 0, room.units, room.continued,
+        [&](int point, bool lineStart) {
+            return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
+        },
+        [&](int point) { return point >= editEnd && oldUnitEndsAtRest(list, old, point - d); });
     return {from, stop};
 }
 
@@ -681,10 +827,9 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& li
     const QChar* s = text.constData();
     // The last parse is redone from the line start where it was at rest (a
     // token at its end may go on in the appended text).
-    const qint64 from = atRest ? parsedTo : restingLineStart(s, list, parsedTo);
+    const qint64 from = atRest ? parsedTo : restingStart(s, list, parsedTo);
     // A stop needs the characters a token may look ahead at: what follows
     // can no longer change the tokens before it.
-    constexpr qint64 kLookAhead = 3;
     ParseRoom room;
     std::vector<CParserUnit>& units = room.units;
     std::vector<qint64>& continued = room.continued;

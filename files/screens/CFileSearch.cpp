@@ -156,8 +156,11 @@ public:
     CFileSearchHits unreported()
     {
         if (m_Names) {
+            const size_t was = m_Result.size();
             CFileSearchHits fresh = std::move(m_Result);
             m_Result.clear();
+            // The next batch is about as large: grown once, not by doubling.
+            m_Result.reserve(std::max<size_t>(was, 1024));
             return fresh;
         }
         CFileSearchHits fresh(m_Result.begin() + qsizetype(m_Reported), m_Result.end());

@@ -1555,6 +1555,11 @@ void GIAccordionViewController::finishSearchRows()
     addSearchResults({});
 }
 
+bool GIAccordionViewController::isMakingSearchRows() const
+{
+    return m_Search->isRunning() || !m_PendingHits.empty() || m_SearchWalked;
+}
+
 void GIAccordionViewController::setSearchRowsBudgetForTesting(qint64 ms)
 {
     g_searchRowsBudgetMs = ms;

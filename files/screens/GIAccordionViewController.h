@@ -67,6 +67,9 @@ public:
     // The current rows: the search results in search mode, else the tree's.
     std::vector<std::shared_ptr<GITreeNodeBase>> getNodeList();
     int currentRowCount();
+    // Whether search results are still coming: the walk runs, or its hits
+    // wait to become rows or to be sorted.
+    bool isMakingSearchRows() const;
     std::shared_ptr<GITreeNodeBase> getTheNode(const platform::IndexPath& indexPath);
 
     void viewDidLoad() override;

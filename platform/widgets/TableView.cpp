@@ -577,6 +577,7 @@ void TableView::doItemsLayout()
 
 void TableView::reloadData()
 {
+    ++m_ReloadCount;
     const IndexPath sel = indexPathForSelectedRow();
     m_Model->reload();
     rebuildSupplementaryViews();

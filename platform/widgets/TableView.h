@@ -111,6 +111,8 @@ public:
 
     void doItemsLayout() override;
     void reloadData();
+    // How many times reloadData ran (a paint after it shows the new rows).
+    quint64 reloadCount() const { return m_ReloadCount; }
     void reloadRowsAtIndexPaths(const QList<IndexPath>& paths);
     int numberOfSections() const;
     int numberOfRowsInSection(int section) const;
@@ -235,6 +237,7 @@ private:
     bool m_LayingOut = false;
     qreal m_HeaderHeight = -1;
     SeparatorStyle m_SeparatorStyle = SeparatorStyle::SingleLine;
+    quint64 m_ReloadCount = 0;
     QColor m_SeparatorColor = QColor(0, 0, 0, 30);
     qreal m_SeparatorInset = 15;
     QColor m_Background;

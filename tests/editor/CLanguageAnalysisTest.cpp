@@ -257,3 +257,43 @@ TEST(CParserUnitList, ShiftInsertRemoveAcrossChunks)
     EXPECT_EQ(covering.location(), 1000);
     EXPECT_FALSE(list.unitCovering(1000 + 699 * 3 + 3, nullptr));
 }
+
+// An edit in a very long line scans near the edit only, and still leaves
+// the list a whole parse gives (also past class, def and "=" waiting names).
+TEST(CLanguageAnalysis, EditInLongLineScansNearIt)
+{
+    const QString filler = QString(200000, QLatin1Char('a'));
+    const QString ab = QStringLiteral("'ab', 2, ").repeated(30000);
+    struct Case {
+        QString text;
+        QString inserted;
+        int fromEnd; // where the edit goes, counted from the end
+        bool near = true; // whether the scan stays near the edit
+    };
+    const std::vector<Case> cases = {
+        {"x = \"" + filler + "\"", "b", 0},
+        {"x = \"" + filler + "\"", " y = 2", 0},
+        {"x = [" + ab + "]", "'z'", 1},
+        {"x = [" + ab + "]", "z ", 150001},
+        {"x = [" + ab + "]", "class ", 100001},
+        {"x = [" + ab + "]", "\"", 100001, false}, // opens a string to the end
+        {"y = (" + ab + ")\nclass C: x = 'q' + \"" + filler + "\" # end", "def ", 6},
+        {"v = 3 + " + ab + " w = 4", "=", 3},
+    };
+    for (const Case& c : cases) {
+        QString text = c.text;
+        CParserUnitList list;
+        CLanguageAnalysis::parseWhole(list, text);
+        const qint64 at = text.size() - c.fromEnd;
+        text.insert(at, c.inserted);
+        const qint64 before = CLanguageAnalysis::scannedUnits();
+        CLanguageAnalysis::parserEdit(list, text, at, 0, c.inserted.size());
+        if (c.near) {
+            EXPECT_LT(CLanguageAnalysis::scannedUnits() - before, 1000) << c.inserted.toStdString() << " " << c.fromEnd;
+        }
+        CParserUnitList whole;
+        CLanguageAnalysis::parseWhole(whole, text);
+        EXPECT_EQ(list.toList(), whole.toList()) << c.inserted.toStdString() << " " << c.fromEnd;
+        EXPECT_EQ(list.continuedLineStarts(), whole.continuedLineStarts());
+    }
+}
