@@ -528,9 +528,17 @@ TEST_F(FileManagerScreenTest, NameAlertsCreateFoldersAndFilesAsRows)
     answerAlert("pkg/sub", false); // cancelled: nothing made
     EXPECT_FALSE(QFile::exists(root + "/pkg"));
 
+    // A "/" would make nested folders: refused with the reason, nothing made.
+    const QStringList before = rows();
     screen->createNewFolder();
     answerAlert("pkg/sub");
-    EXPECT_TRUE(QFileInfo(root + "/pkg/sub").isDir());
+    EXPECT_EQ(takeNotice(), text("nameHasSlash"));
+    EXPECT_FALSE(QFile::exists(root + "/pkg"));
+    EXPECT_EQ(rows(), before);
+
+    screen->createNewFolder();
+    answerAlert("pkg");
+    EXPECT_TRUE(QFileInfo(root + "/pkg").isDir());
     EXPECT_EQ(rows().last(), "pkg"); // added at the bottom, not re-sorted
 
     screen->createNewFile();
@@ -582,9 +590,9 @@ TEST_F(FileManagerScreenTest, RefusalsShowANoticeAndTouchNothing)
         // A name that cannot be one says so.
         {"a dot", &GIAccordionViewController::createNewFolder, ".", text("fileNameError")},
         {"two dots", &GIAccordionViewController::createNewFolder, "..", text("fileNameError")},
-        {"a way out of the folder", &GIAccordionViewController::createNewFile, "../outside.txt", text("fileNameError")},
+        {"a way out of the folder", &GIAccordionViewController::createNewFile, "../outside.txt", text("nameHasSlash")},
         {"a way out through a sub-folder", &GIAccordionViewController::createNewFolder, "lib/../../out",
-         text("fileNameError")},
+         text("nameHasSlash")},
         {"a NUL", &GIAccordionViewController::createNewFileRt, QString("a") + QChar(0) + "b", text("fileNameError")},
     };
     const QStringList before = listing(root);
