@@ -39,9 +39,14 @@ void CTableJumpButtons::restyle(const QColor&)
 {
     // Opaque over the rows, with the arrow in what reads on it.
     const QColor back = CSkinManager::getSkinManager()->floatingControlColor();
+    const QColor mark = CSkinManager::markOn(back);
     for (platform::Button* b : {m_Up, m_Down}) {
         b->setBackgroundColor(back);
-        b->setTintColor(CSkinManager::markOn(back));
+        b->setTintColor(mark);
+        // The skin's title colours would paint the arrow in the fill's own colour.
+        for (auto state : {platform::Button::Normal, platform::Button::Highlighted, platform::Button::Selected,
+                           platform::Button::Disabled})
+            b->setTitleColor(mark, state);
     }
 }
 

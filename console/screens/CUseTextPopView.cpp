@@ -1,5 +1,6 @@
 #include "console/screens/CUseTextPopView.h"
 
+#include "appearance/CSkinManager.h"
 #include "console/screens/CLineNumTextViewForRunner.h"
 #include "console/screens/CLineNumTextViewForShowText.h"
 #include "console/screens/CUseTextPopViewDelegate.h"
@@ -11,6 +12,9 @@
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/MainThread.h"
+
+#include <QMouseEvent>
+#include <QPainter>
 
 using platform::MainThread;
 
@@ -72,23 +76,48 @@ void CUseTextPopView::showTextTo(const QString& code, const QString& path, CAnim
     runner->checkAndCreateAndShowPanel(andController);
 }
 
-QRect CUseTextPopView::showViewFrameOf(CAnimationViewController* controller)
+namespace {
+// The content area of a screen without its own answer, in its view.
+QRect contentAreaOf(CAnimationViewController* controller)
 {
-    if (auto* d = dynamic_cast<CUseTextPopViewDelegate*>(controller))
-        return d->getShowViewFrame();
-    // A screen without its own answer: its content area with a margin.
     QWidget* area = controller->m_ContentViewForAllInterface() ? controller->m_ContentViewForAllInterface()
                                                                  : controller->view();
     QRect r = area->geometry();
     if (area != controller->view())
         r.moveTopLeft(area->mapTo(controller->view(), QPoint(0, 0)));
-    return r.adjusted(12, 12, -12, -12);
+    return r;
+}
+
+// A plain ground in the skin's background colour that takes the touches.
+class PanelShade : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QColor back = CSkinManager::getSkinManager()->backColor();
+        back.setAlpha(255);
+        QPainter(this).fillRect(rect(), back);
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+};
+} // namespace
+
+QRect CUseTextPopView::showViewFrameOf(CAnimationViewController* controller)
+{
+    if (auto* d = dynamic_cast<CUseTextPopViewDelegate*>(controller))
+        return d->getShowViewFrame();
+    // A screen without its own answer: its content area with a margin.
+    return contentAreaOf(controller).adjusted(12, 12, -12, -12);
 }
 
 void CUseTextPopView::changeFrameforUseText(CAnimationViewController* controller)
 {
     if (!s_panelRunner || !s_panelRunner->m_Panel || !controller)
         return;
+    if (s_panelRunner->m_Shade)
+        s_panelRunner->m_Shade->setGeometry(contentAreaOf(controller));
     s_panelRunner->changeFrame(showViewFrameOf(controller));
     s_panelRunner->m_Panel->layoutSubviews();
 }
@@ -141,6 +170,16 @@ void CUseTextPopView::createAndShowPanel(CAnimationViewController* controller)
     m_Panel = UAExampleModalPanel::createExampleModalPanel(
         showViewFrameOf(controller), CLanguageManager::getGlobalValueByKey(QStringLiteral("execute")), this,
         controller->view());
+    // The page's text would show in the margin beside the panel as if it
+    // stuck out of it.
+    if (!dynamic_cast<CUseTextPopViewDelegate*>(controller)) {
+        m_Shade = new PanelShade(controller->view());
+        m_Shade->setObjectName(QStringLiteral("panelShade"));
+        m_Shade->setGeometry(contentAreaOf(controller));
+        m_Shade->show();
+        m_Shade->raise();
+        connect(m_Panel, &QObject::destroyed, m_Shade, &QObject::deleteLater);
+    }
     m_Panel->show();
     m_Panel->raise();
     m_PanelOpen.store(true);
@@ -168,6 +207,8 @@ void CUseTextPopView::removeAndclearPanel()
         return;
     UAExampleModalPanel* panel = m_Panel;
     m_Panel = nullptr;
+    if (m_Shade)
+        m_Shade->hide();
     QObject::disconnect(panel, &QObject::destroyed, this, nullptr);
     panel->setDelegate(nullptr);
     panel->QWidget::hide();

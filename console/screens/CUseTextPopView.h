@@ -61,6 +61,8 @@ private:
     static QRect showViewFrameOf(CAnimationViewController* controller);
 
     QPointer<UAExampleModalPanel> m_Panel;
+    // Under a panel with a margin: the page around it shows as a plain ground.
+    QPointer<QWidget> m_Shade;
     QPointer<CAnimationViewController> m_Screen;
     int m_CheckAndCreateAndShowPanel = 0;
     std::atomic<bool> m_PanelOpen{false};

@@ -1,4 +1,5 @@
 #include "editor/screens/CIDEViewController.h"
+#include "appearance/CSkinManager.h"
 
 #include "console/engine/CConsoleInput.h"
 #include "foundation/engine/CGlobals.h"
@@ -108,12 +109,39 @@ private:
 };
 
 // The transparent cover over the slid root view.
+// Over the slid editor. Of the editor only a strip stays on screen: it shows
+// as a plain strip with an arrow back to the editor, not as a cut editor.
 class CoverButton : public QAbstractButton {
 public:
     using QAbstractButton::QAbstractButton;
 
 protected:
-    void paintEvent(QPaintEvent*) override {}
+    void paintEvent(QPaintEvent*) override
+    {
+        QWidget* root = parentWidget();
+        QWidget* base = root ? root->parentWidget() : nullptr;
+        if (!root || !base || root->x() == 0)
+            return;
+        const QRect shown = QRect(mapFrom(base, QPoint(0, 0)), base->size()) & rect();
+        if (shown.isEmpty())
+            return;
+        CSkinManager* skin = CSkinManager::getSkinManager();
+        QColor back = skin->barBackColor().isValid() ? skin->barBackColor() : skin->backColor();
+        back.setAlpha(255);
+        QPainter p(this);
+        p.fillRect(shown, back);
+        p.setPen(QPen(skin->borderColor(), 1));
+        const int edge = root->x() > 0 ? shown.left() : shown.right();
+        p.drawLine(edge, shown.top(), edge, shown.bottom());
+        // The editor lies beyond the strip's far edge: the arrow points there.
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(skin->clickTextColor(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        const QPointF c = QRectF(shown).center();
+        const qreal d = root->x() > 0 ? -1 : 1;
+        const qreal s = qMin<qreal>(5, shown.width() / 4.0);
+        p.drawPolyline(QPolygonF({QPointF(c.x() - d * s / 2, c.y() - 2 * s), QPointF(c.x() + d * s / 2, c.y()),
+                                  QPointF(c.x() - d * s / 2, c.y() + 2 * s)}));
+    }
 };
 } // namespace
 
@@ -750,6 +778,8 @@ void CIDEViewController::layoutCurrentViewWithOffset(double x)
         return;
     root->setGeometry(int(x), 0, m_BaseView->width(), m_BaseView->height());
     showShadow(m_IsShowShadow);
+    if (m_CoverButton->parentWidget() == root)
+        m_CoverButton->update();
 }
 
 void CIDEViewController::askRightViewControllerDo(const QString& text, const QString& fullpath)

@@ -416,16 +416,12 @@ CFileOperation::Result createFileNamed(const QString& folder, const QString& nam
     return CFileOperation::writeNewFile(folder + QLatin1Char('/') + name, bytes);
 }
 
-// The name's folders, or nothing when one of them is not a valid name.
+// A new folder's one name; a "/" is refused before this.
 std::optional<QStringList> folderParts(const QString& name)
 {
-    const QStringList parts = name.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    if (parts.isEmpty())
+    if (!validComponent(name))
         return std::nullopt;
-    for (const QString& p : parts)
-        if (!validComponent(p))
-            return std::nullopt;
-    return parts;
+    return QStringList{name};
 }
 
 bool anyReserved(const QStringList& parts)
@@ -437,6 +433,8 @@ bool anyReserved(const QStringList& parts)
 
 CFileOperation::Result CFileOperation::createNewFile(const QString& folder, const QString& typed)
 {
+    if (typed.contains(QLatin1Char('/')))
+        return failed(Status::Slash, 0, folder);
     if (!typed.isEmpty() && !validComponent(typed))
         return failed(Status::BadName, 0, folder);
     return createFileNamed(folder, newFileName(typed, QStringLiteral(".py")), readModelContext().toUtf8());
@@ -444,6 +442,8 @@ CFileOperation::Result CFileOperation::createNewFile(const QString& folder, cons
 
 CFileOperation::Result CFileOperation::createNewFileRt(const QString& folder, const QString& typed)
 {
+    if (typed.contains(QLatin1Char('/')))
+        return failed(Status::Slash, 0, folder);
     if (!typed.isEmpty() && !validComponent(typed))
         return failed(Status::BadName, 0, folder);
     QString name = typed.isEmpty() ? defaultName() : typed;
@@ -454,6 +454,8 @@ CFileOperation::Result CFileOperation::createNewFileRt(const QString& folder, co
 
 CFileOperation::Result CFileOperation::createNewFolder(const QString& folder, const QString& typed)
 {
+    if (typed.contains(QLatin1Char('/')))
+        return failed(Status::Slash, 0, folder);
     const std::optional<QStringList> parts = folderParts(typed.isEmpty() ? defaultName() : typed);
     if (!parts)
         return failed(Status::BadName, 0, folder);
@@ -466,6 +468,8 @@ CFileOperation::Result CFileOperation::createNewFolder(const QString& folder, co
 
 CFileOperation::Result CFileOperation::createNewProject(const QString& folder, const QString& typed)
 {
+    if (typed.contains(QLatin1Char('/')))
+        return failed(Status::Slash, 0, folder);
     std::optional<QStringList> parts = folderParts(typed.isEmpty() ? defaultName() : typed);
     if (!parts)
         return failed(Status::BadName, 0, folder);

@@ -24,7 +24,8 @@ public:
     static int renameNoReplace(const QByteArray& from, const QByteArray& to);
     enum class Status {
         Done,
-        BadName,    // empty, ".", "..", NUL, a "/" where none may be
+        BadName,    // empty, ".", "..", NUL
+        Slash,      // a "/" in a name, which would make or reach another folder
         Reserved,   // the form of the app's partial files (PartialFile), which a start removes
         Exists,     // the name is taken
         Outside,    // the place lies outside the shown folder or the document area

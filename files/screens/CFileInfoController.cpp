@@ -83,8 +83,11 @@ CFileInfoController::RenameResult CFileInfoController::changeFileName(const QStr
     }
     result.outcome = RenameResult::Refused;
     result.noticeKey = QStringLiteral("changeNameFailed");
-    if (typed.isEmpty() || typed == QLatin1String(".") || typed == QLatin1String("..")
-        || typed.contains(QLatin1Char('/')) || typed.contains(QChar(0)))
+    if (typed.contains(QLatin1Char('/')) || typed.contains(QChar(0))) {
+        result.noticeKey = QStringLiteral("changeNameBadCharacter");
+        return result;
+    }
+    if (typed.isEmpty() || typed == QLatin1String(".") || typed == QLatin1String(".."))
         return result;
     const QString name = nameForTypedText(entry, typed);
     if (platform::PartialFile::isReservedName(name)) {
@@ -95,6 +98,10 @@ CFileInfoController::RenameResult CFileInfoController::changeFileName(const QStr
     const int error = CFileOperation::renameNoReplace(QFile::encodeName(fullPath), QFile::encodeName(target));
     if (error == EACCES || error == EPERM || error == EROFS) {
         result.noticeKey = QStringLiteral("permissionErrorNote");
+        return result;
+    }
+    if (error == EEXIST || error == ENOTEMPTY) {
+        result.noticeKey = QStringLiteral("changeNameTaken");
         return result;
     }
     if (error != 0)

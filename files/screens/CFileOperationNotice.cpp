@@ -36,6 +36,7 @@ QString CFileOperationNotice::noticeText(const CFileOperation::Result& result)
     case Status::IntoItself: return opText("moveIntoItself");
     case Status::Failed: return getNoteFromError(result.error, opText("operationFail"));
     case Status::BadName: return opText("fileNameError");
+    case Status::Slash: return opText("nameHasSlash");
     case Status::Reserved: return opText("fileNameReserved");
     case Status::Outside: break;
     }

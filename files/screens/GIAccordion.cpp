@@ -72,9 +72,7 @@ QStringList GIAccordion::allSearchPaths() const
 bool GIAccordion::checkAndRemoveTheSearchFiles()
 {
     const auto before = _searchNodes.size();
-    std::erase_if(_searchNodes, [](const std::shared_ptr<GITreeNodeBase>& node) {
-        return !node->nonCashedProperties().has_value();
-    });
+    std::erase_if(_searchNodes, [](const std::shared_ptr<GITreeNodeBase>& node) { return !node->refreshProperties(); });
     return _searchNodes.size() != before;
 }
 

@@ -2,6 +2,7 @@
 
 #include "appearance/CImageManager.h"
 #include "platform/core/ImageRendering.h"
+#include "platform/widgets/NameElide.h"
 #include "platform/widgets/TableView.h"
 
 #include <QFontMetricsF>
@@ -119,13 +120,13 @@ void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(l.icon.adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
     }
-    // Name (elided in the middle) and detail line.
+    // Name (its end kept when cut) and detail line.
     QFont font = p.font();
     font.setPixelSize(17);
     p.setFont(font);
     p.setPen(titleColor.isValid() ? titleColor : QColor(32, 32, 32));
     const QFontMetricsF fm(font);
-    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, fm.elidedText(title, Qt::ElideMiddle, l.title.width()));
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, platform::elideName(title, fm, l.title.width()));
     QFont small = font;
     small.setPixelSize(12);
     p.setFont(small);

@@ -301,6 +301,8 @@ void GIAccordionViewController::viewWillLayoutSubviews()
     table->setGeometry(table->x(), table->y(), table->width(), qMax(0, content->height() - h - table->y()));
     if (m_NoSearchView())
         m_NoSearchView()->setGeometry(countNoSearchViewFrame());
+    // Over the list as it is now, above the bar of buttons.
+    layoutUpDownButtons();
 }
 
 void GIAccordionViewController::gotoBackDoSomething()
@@ -402,6 +404,8 @@ void GIAccordionViewController::languageDidChange()
 
 void GIAccordionViewController::doChangeColorOrLanguage()
 {
+    if (m_JumpButtons)
+        m_JumpButtons->restyle(CSkinManager::getSkinManager()->clickTextColor());
     doReloadTable();
     showFileNums();
     retranslateBars();

@@ -162,7 +162,7 @@ void GIAccordionViewControllerForCreateFile::startOperation()
     const QString typed = m_Field ? m_Field->text() : QString();
     // A name, not a path: the folder is chosen in the list.
     if (!typed.isEmpty() && !CFileOperation::isValidName(typed)) {
-        CNotifyController::notify(dialogText("fileNameError"));
+        CNotifyController::notify(dialogText(typed.contains(QLatin1Char('/')) ? "nameHasSlash" : "fileNameError"));
         return;
     }
     const QString fullPath = m_ChoosePathData + QLatin1Char('/') + CFileOperation::newFileName(typed, m_FileExternTextData);

@@ -219,6 +219,7 @@ void GITreeNode::changeChildrenNodesRight(bool* changed)
             continue;
         }
         remaining.remove(child->filename());
+        child->forgetProperties(); // it may have been written since
         kept.push_back(child);
     }
     kids = std::move(kept);

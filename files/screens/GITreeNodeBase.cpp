@@ -48,9 +48,23 @@ std::optional<GITreeNodeBase::Properties> GITreeNodeBase::nonCashedProperties() 
 
 const std::optional<GITreeNodeBase::Properties>& GITreeNodeBase::properties()
 {
-    if (!_properties)
-        _properties = nonCashedProperties();
+    if (!_properties || _propertiesStale)
+        refreshProperties();
     return *_properties;
+}
+
+bool GITreeNodeBase::refreshProperties()
+{
+    std::optional<Properties> fresh = nonCashedProperties();
+    if (_properties && *_properties && fresh
+        && ((*_properties)->modificationDate != fresh->modificationDate || (*_properties)->fileSize != fresh->fileSize)) {
+        std::lock_guard<std::mutex> lock(_iconLock);
+        _iconImage = QImage();
+        _isLoad = false;
+    }
+    _properties = std::move(fresh);
+    _propertiesStale = false;
+    return _properties->has_value();
 }
 
 QString GITreeNodeBase::absolutePath() const

@@ -13,8 +13,8 @@ class WorkQueue;
 }
 
 // One file-system entry: its name, its folder and the attributes read from
-// disk on first use (never refreshed). A symbolic link is reported as the
-// link itself, so nothing follows it.
+// disk on first use and again after forgetProperties. A symbolic link is
+// reported as the link itself, so nothing follows it.
 class GITreeNodeBase : public std::enable_shared_from_this<GITreeNodeBase> {
 public:
     struct Properties {
@@ -36,6 +36,11 @@ public:
     std::optional<Properties> nonCashedProperties() const;
     // The cached attributes, read on the first call.
     const std::optional<Properties>& properties();
+    // The next use reads the attributes again (the file may have been
+    // written); a picture whose file changed gets its icon made again.
+    void forgetProperties() { _propertiesStale = true; }
+    // Reads the attributes again now; false when the entry is gone.
+    bool refreshProperties();
 
     virtual QString absolutePath() const;
     virtual QString folderPath() const;
@@ -87,6 +92,7 @@ protected:
 private:
     std::optional<std::optional<Properties>> _properties;
     std::atomic<bool> _isLoad{false};
+    bool _propertiesStale = false;
     mutable std::mutex _iconLock;
     QImage _iconImage;
 };

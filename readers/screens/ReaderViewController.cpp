@@ -1,8 +1,10 @@
 #include "readers/screens/ReaderViewController.h"
 
+#include "appearance/CControlPlaces.h"
 #include "appearance/CEffectManager.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/HSCButton.h"
 #include "appearance/CNotifyController.h"
 #include "appearance/CReInterface.h"
 #include "foundation/ui/CFunction.h"
@@ -226,6 +228,9 @@ void ReaderViewController::buildReader()
     m_Toolbar = new ReaderMainToolbar(QRect(0, 0, w, countMainToolBarHeight()), m_Document->fileSize(), this, root);
     const int bottom = int(CHardWare::safeAreaBottom());
     m_Pagebar = new ReaderMainPagebar(QRect(0, root->height() - 48 - bottom, w, 48 + bottom), m_Document, this, root);
+    // What floats over the page (the floating button) keeps clear of the bars.
+    CControlPlaces::markAsControl(m_Toolbar);
+    CControlPlaces::markAsControl(m_Pagebar);
     layoutReader();
     m_ContentView->show();
     m_Toolbar->show();
@@ -260,6 +265,8 @@ void ReaderViewController::layoutReader()
     m_ContentView->setContentInsets(QMargins(0, top, 0, below));
     m_Toolbar->raise();
     m_Pagebar->raise();
+    if (HSCButton* floating = HSCButton::getHscButtonOnly(); floating && floating->parentWidget() == root)
+        floating->raise();
     if (before != m_ContentView->contentArea().size() && m_CurrentPage > 0) {
         // Another size: the pages are drawn again for it.
         m_Render->cancelAll();

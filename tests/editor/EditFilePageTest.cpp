@@ -45,6 +45,7 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QSet>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -663,7 +664,19 @@ TEST_F(EditFilePage, CodeBlockButtonsOfALearningPageCopySaveAndRun)
 
     page->showTextOrSaveButtonClick(302);
     ASSERT_TRUE(testsupport::waitFor([] { return CUseTextPopView::isShowTheUseScriptPopView(); }));
-    EXPECT_EQ(CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel()->parentWidget(), page->view());
+    UAExampleModalPanel* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+    EXPECT_EQ(panel->parentWidget(), page->view());
+    // The margin beside the panel is plain: the page's line numbers do not show there.
+    {
+        QWidget* top = page->view()->window();
+        const QImage shot = top->grab().toImage();
+        const QRect frame(panel->parentWidget()->mapTo(top, panel->frame().topLeft()), panel->frame().size());
+        QSet<QRgb> colours;
+        for (int y = frame.top() + 30; y < frame.bottom(); ++y)
+            for (int x = frame.left() - 10; x < frame.left() - 2; ++x)
+                colours.insert(shot.pixel(x, y));
+        EXPECT_EQ(colours.size(), 1) << "the page shows beside the panel";
+    }
     CUseTextPopView::closeUsePopViewFunc();
     ASSERT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
 

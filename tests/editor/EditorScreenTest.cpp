@@ -60,6 +60,7 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSet>
 #include <QTest>
 #include <QToolButton>
 
@@ -152,6 +153,18 @@ TEST_P(EditorScreenOnEachDevice, FirstStartShowsTheScratchTabAndTheLayoutOfTheDe
         EXPECT_TRUE(console->isVisible());
         EXPECT_EQ(editor->m_RightViewButton()->title(), "》");
         ASSERT_NE(ide()->coverButton()->parentWidget(), nullptr);
+        // Of the editor only a plain strip with the way back shows beside the console.
+        {
+            QWidget* top = base->window();
+            const QImage shot = top->grab().toImage();
+            const QPoint o = base->mapTo(top, QPoint(0, 0));
+            const int strip = w - int(ide()->getRightViewShowWidth());
+            QSet<QRgb> colours;
+            for (int y = o.y(); y < o.y() + base->height() / 3; ++y)
+                for (int x = o.x() + 2; x < o.x() + strip - 2; ++x)
+                    colours.insert(shot.pixel(x, y));
+            EXPECT_EQ(colours.size(), 1) << "the strip shows bits of the editor";
+        }
         ide()->coverButton()->click();
         EXPECT_EQ(root->x(), 0);
         EXPECT_FALSE(console->isVisible());

@@ -142,29 +142,31 @@ TEST_F(FileOperationTest, NewFilesFoldersAndProjects)
         {"r", "a.py", Status::Done, "a.py.fwrt", "a.py.fwrt"},
         {"d", "docs", Status::Done, "docs", "docs/"},
         {"d", "docs", Status::Done, "docs", "docs/"}, // an existing folder is a success
-        {"d", "deep/er/est", Status::Done, "deep", "deep/er/est/"},
-        {"d", "/lead//ing/", Status::Done, "lead", "lead/ing/"},
+        // A "/" would make nested folders without a word: refused with its own reason.
+        {"d", "deep/er/est", Status::Slash, "", ""},
+        {"d", "/lead//ing/", Status::Slash, "", ""},
+        {"d", "trail/", Status::Slash, "", ""},
+        {"p", "nest/app", Status::Slash, "", ""},
+        {"f", "sub/inner.py", Status::Slash, "", ""},
+        {"r", "sub/inner", Status::Slash, "", ""},
         {"d", "notes.py", Status::Failed, "", "notes.py"}, // a file of that name
         {"p", "demo", Status::Done, "demo.proj", "demo.proj/src/"},
         {"p", "demo.proj", Status::Done, "demo.proj.proj", "demo.proj.proj/libs/"},
         {"p", "demo", Status::Exists, "", "demo.proj/build/"},
-        {"p", "nest/app", Status::Done, "nest", "nest/app.proj/src/"},
         // Names that are no names, or lead elsewhere.
         {"f", ".", Status::BadName, "", ""},
         {"f", "..", Status::BadName, "", ""},
         {"r", "..", Status::BadName, "", ""},
-        {"f", "../escape", Status::BadName, "", ""},
-        {"f", "sub/inner.py", Status::BadName, "", ""},
+        {"f", "../escape", Status::Slash, "", ""},
         {"f", QString("nul") + QChar(0) + "x", Status::BadName, "", ""},
-        {"d", "a/../../escape", Status::BadName, "", ""},
-        {"d", "/", Status::BadName, "", ""},
-        {"p", "../escape", Status::BadName, "", ""},
+        {"d", "a/../../escape", Status::Slash, "", ""},
+        {"d", "/", Status::Slash, "", ""},
+        {"p", "../escape", Status::Slash, "", ""},
         // The names of the app's partial files, which the next start would
         // remove; names close to them are the user's.
         {"f", ".tarnvel-copy-ABCDEFGHIJKL.part", Status::Reserved, "", ""},
         {"d", ".tarnvel-zip-ABCDEFGHIJKL.part.abc123", Status::Reserved, "", ""},
-        {"d", "keep/.tarnvel-save-ABCDEFGHIJKL.part/x", Status::Reserved, "", ""},
-        {"p", ".tarnvel-new-ABCDEFGHIJKL.part/app", Status::Reserved, "", ""},
+        {"d", ".tarnvel-save-ABCDEFGHIJKL.part", Status::Reserved, "", ""},
         {"f", ".tarnvel-copy-ABCDEFGHIJK.part", Status::Done, ".tarnvel-copy-ABCDEFGHIJK.part",
          ".tarnvel-copy-ABCDEFGHIJK.part"},
         {"d", ".tarnvel-backup-2026dec.part", Status::Done, ".tarnvel-backup-2026dec.part",
@@ -225,7 +227,7 @@ TEST_F(FileOperationTest, NothingIsWrittenThroughALinkOutOfTheDocumentArea)
     ASSERT_TRUE(QDir().mkpath(at("in/real")));
     ASSERT_TRUE(link(at("in/real"), at("inner")));
 
-    EXPECT_EQ(Op::createNewFolder(root, "out/sub").status, Status::Outside);
+    EXPECT_EQ(Op::createNewFolder(at("out"), "sub").status, Status::Outside);
     EXPECT_EQ(Op::createNewFile(at("out"), "x").status, Status::Outside);
     EXPECT_EQ(Op::createNewProject(at("out"), "p").status, Status::Outside);
     EXPECT_EQ(Op::deleteAll(at("out")).status, Status::Outside);
@@ -236,7 +238,7 @@ TEST_F(FileOperationTest, NothingIsWrittenThroughALinkOutOfTheDocumentArea)
     EXPECT_TRUE(QFileInfo::exists(at("a.txt")));
 
     // A link that stays inside is a folder like any other.
-    const Op::Result nested = Op::createNewFolder(root, "inner/more");
+    const Op::Result nested = Op::createNewFolder(at("inner"), "more");
     EXPECT_TRUE(nested.ok());
     EXPECT_TRUE(QFileInfo(at("in/real/more")).isDir());
     // The whole document area is never emptied at once.

@@ -153,14 +153,20 @@ TEST_P(CreateFileDialogTest, CreateClosesTheDialogAndNamesTheFile)
     }
 
     // A path for a name is refused; the dialog stays for another try.
-    for (const QString& typed : {QStringLiteral("../up.py"), QStringLiteral("sub/x.py"), QStringLiteral("..")}) {
+    const std::pair<QString, QString> refused[] = {
+        {QStringLiteral("../up.py"), QStringLiteral("nameHasSlash")},
+        {QStringLiteral("sub/x.py"), QStringLiteral("nameHasSlash")},
+        {QStringLiteral(".."), QStringLiteral("fileNameError")},
+    };
+    for (const auto& [typed, notice] : refused) {
         SCOPED_TRACE(typed.toStdString());
         recorder.paths.clear();
         QPointer<Dialog> d = open(script);
         ASSERT_TRUE(d);
         d->m_TextField()->setText(typed);
         d->startOperation();
-        EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(), "This name cannot be used for a file");
+        EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(),
+                  CLanguageManager::getGlobalValueByKey(notice));
         EXPECT_TRUE(recorder.paths.isEmpty());
         EXPECT_TRUE(d->isOnScreen());
         d->gotoBack();

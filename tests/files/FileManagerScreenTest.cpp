@@ -15,6 +15,7 @@
 #include "foundation/engine/CPropertyFile.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "foundation/ui/CThreadForDoThingsManager.h"
+#include "platform/core/ColorContrast.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
@@ -528,9 +529,17 @@ TEST_F(FileManagerScreenTest, NameAlertsCreateFoldersAndFilesAsRows)
     answerAlert("pkg/sub", false); // cancelled: nothing made
     EXPECT_FALSE(QFile::exists(root + "/pkg"));
 
+    // A "/" would make nested folders: refused with the reason, nothing made.
+    const QStringList before = rows();
     screen->createNewFolder();
     answerAlert("pkg/sub");
-    EXPECT_TRUE(QFileInfo(root + "/pkg/sub").isDir());
+    EXPECT_EQ(takeNotice(), text("nameHasSlash"));
+    EXPECT_FALSE(QFile::exists(root + "/pkg"));
+    EXPECT_EQ(rows(), before);
+
+    screen->createNewFolder();
+    answerAlert("pkg");
+    EXPECT_TRUE(QFileInfo(root + "/pkg").isDir());
     EXPECT_EQ(rows().last(), "pkg"); // added at the bottom, not re-sorted
 
     screen->createNewFile();
@@ -582,9 +591,9 @@ TEST_F(FileManagerScreenTest, RefusalsShowANoticeAndTouchNothing)
         // A name that cannot be one says so.
         {"a dot", &GIAccordionViewController::createNewFolder, ".", text("fileNameError")},
         {"two dots", &GIAccordionViewController::createNewFolder, "..", text("fileNameError")},
-        {"a way out of the folder", &GIAccordionViewController::createNewFile, "../outside.txt", text("fileNameError")},
+        {"a way out of the folder", &GIAccordionViewController::createNewFile, "../outside.txt", text("nameHasSlash")},
         {"a way out through a sub-folder", &GIAccordionViewController::createNewFolder, "lib/../../out",
-         text("fileNameError")},
+         text("nameHasSlash")},
         {"a NUL", &GIAccordionViewController::createNewFileRt, QString("a") + QChar(0) + "b", text("fileNameError")},
     };
     const QStringList before = listing(root);
@@ -789,7 +798,7 @@ TEST_F(FileManagerScreenTest, OldSearchRowsAreFreedOnLaterTurns)
     }
 }
 
-TEST_F(FileManagerScreenTest, ScrollButtonsShowForLongListsAndJumpToTheEnds)
+TEST_P(FileManagerScreenOnDevices, ScrollButtonsShowForLongListsAndJumpToTheEnds)
 {
     show(root);
     ASSERT_TRUE(screen->btUp() && screen->btDown());
@@ -807,10 +816,30 @@ TEST_F(FileManagerScreenTest, ScrollButtonsShowForLongListsAndJumpToTheEnds)
             return screen->btUp()->isVisible() == up && screen->btDown()->isVisible() == down;
         });
     };
+    // A disc shows its arrow, and lies over the list, not over the bar below.
+    auto discReads = [this](platform::Button* disc) {
+        QWidget* top = window->window.get();
+        const QImage shot = window->shot("filemanager-scrollbuttons").convertToFormat(QImage::Format_RGB32);
+        const QRect r(disc->mapTo(top, QPoint()), disc->size());
+        const QColor fill = shot.pixelColor(r.center().x(), r.top() + r.height() / 10);
+        int mark = 0;
+        for (int y = r.top() + r.height() / 4; y < r.bottom() - r.height() / 4; ++y)
+            for (int x = r.left() + r.width() / 4; x < r.right() - r.width() / 4; ++x)
+                mark += platform::ColorContrast::ratio(shot.pixelColor(x, y), fill) >= 3 ? 1 : 0;
+        EXPECT_GT(mark, 20) << disc->objectName().toStdString() << " shows no arrow on " << fill.name().toStdString();
+        const QRect list(screen->m_TableView()->mapTo(top, QPoint()), screen->m_TableView()->size());
+        EXPECT_TRUE(list.contains(r)) << disc->objectName().toStdString();
+        for (QWidget* b : screen->shownMenuView()->widget()->findChildren<platform::Button*>())
+            if (b->isVisible()) {
+                EXPECT_FALSE(QRect(b->mapTo(top, QPoint()), b->size()).intersects(r))
+                    << disc->objectName().toStdString() << " covers " << b->objectName().toStdString();
+            }
+    };
     EXPECT_TRUE(shown(false, true));
+    discReads(screen->btDown());
     screen->onDown();
     EXPECT_TRUE(shown(true, false));
-    window->shot("filemanager-scrollbuttons-pad");
+    discReads(screen->btUp());
     const platform::TableView* table = screen->m_TableView();
     EXPECT_GE(table->contentOffset().y() + table->visibleHeight(), table->rectForRowAtIndexPath({0, 59}).bottom());
     screen->btUp()->click();

@@ -277,14 +277,14 @@ TEST_F(FilePages, RenameKeepsExtensionsAndNeverReplaces)
         {"any script", "z", QString::fromUtf8("数据 🐍 é"), "数据 🐍 é"},
         {"a link is renamed, not its target", "link.txt", "alias", "alias.txt"},
         {"unchanged", "taken.py", "taken.py", "taken.py"},
-        {"onto a file", "b.py", "taken", nullptr},
-        {"a folder onto an empty folder", "full", "empty", nullptr},
+        {"onto a file", "b.py", "taken", nullptr, "changeNameTaken"},
+        {"a folder onto an empty folder", "full", "empty", nullptr, "changeNameTaken"},
         {"empty", "taken.py", "", nullptr},
         {"dot", "taken.py", ".", nullptr},
         {"dot dot", "full", "..", nullptr},
-        {"out of the folder", "taken.py", "../up.py", nullptr},
-        {"nested", "taken.py", "sub/x.py", nullptr},
-        {"NUL", "taken.py", QString("a") + QChar(0) + "b", nullptr},
+        {"out of the folder", "taken.py", "../up.py", nullptr, "changeNameBadCharacter"},
+        {"nested", "taken.py", "sub/x.py", nullptr, "changeNameBadCharacter"},
+        {"NUL", "taken.py", QString("a") + QChar(0) + "b", nullptr, "changeNameBadCharacter"},
         {"vanished", "gone.py", "back", nullptr},
         {"a partial file's name", "taken.py", ".tarnvel-copy-ABCDEFGHIJKL.part", nullptr, "fileNameReserved"},
     };
@@ -339,12 +339,20 @@ TEST_F(FilePages, InformationPageRenamesThroughItsDelegate)
     EXPECT_EQ(field->selectedText(), "report");
     shoot("files-info");
 
-    // A taken name: the notice, the page stays, nothing told.
+    // A taken name: the notice says so, the page stays, nothing told.
     field->setText("taken");
     page->sureChangeLanguage();
-    EXPECT_EQ(hudText(), text("changeNameFailed"));
+    EXPECT_EQ(hudText(), text("changeNameTaken"));
     EXPECT_TRUE(delegate.calls.isEmpty());
     EXPECT_EQ(m_Window->root->presentedViewController(), page);
+    // A "/": the notice names the character.
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* hud = qobject_cast<CMBProgressHUD*>(w))
+            hud->hide(false);
+    field->setText("sub/summary");
+    page->sureChangeLanguage();
+    EXPECT_EQ(hudText(), text("changeNameBadCharacter"));
+    EXPECT_TRUE(delegate.calls.isEmpty());
     // A partial file's name: the notice says why.
     for (QWidget* w : QApplication::allWidgets())
         if (auto* hud = qobject_cast<CMBProgressHUD*>(w))

@@ -6,6 +6,7 @@
 #include "appearance/CRemoveSuperGestureScrollView.h"
 #include "appearance/CSkinManager.h"
 #include "files/screens/COpenFile.h"
+#include "files/screens/GIAccordionViewController.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/shell/CScreenRegistry.h"
@@ -338,6 +339,60 @@ TEST_F(ImagePage, ClosingAfterAnEditAsksWhetherToSaveOverTheFile)
             EXPECT_EQ(testsupport::readFile(folder + "/p.png"), before);
         clearNotices(screen.window.get());
     }
+}
+
+// Opened from the file list and saved over: the picture's row tells the new
+// size and time when the list shows again, and after it reloads.
+TEST_F(ImagePage, SavingOverAFileOpenedFromTheListUpdatesItsRow)
+{
+    const QString folder = CFunction::getSaveGroupPath(QStringLiteral("script"));
+    const QString path = folder + "/p.png";
+    ASSERT_TRUE(stripes(20, 12, qRgb(200, 10, 10), qRgb(0, 0, 0)).save(path));
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(old, QFileDevice::FileModificationTime));
+    }
+    auto* list = GIAccordionViewController::createAccordionViewController(folder, true, true);
+    testsupport::ScreenWindow screen(platform::Device::Idiom::Pad, list);
+    ASSERT_TRUE(testsupport::waitFor([&] { return list->isViewLoaded() && list->shownMenuView(); }));
+    auto rowOf = [&]() -> int {
+        for (int i = 0; i < list->currentRowCount(); ++i)
+            if (list->makeCell({0, i}).title == "p.png")
+                return i;
+        return -1;
+    };
+    const int row = rowOf();
+    ASSERT_GE(row, 0);
+    const QString before = list->makeCell({0, row}).detail;
+    EXPECT_TRUE(before.contains(CFunction::getDateTimeShort(old))) << before.toStdString();
+
+    // A click on the row opens the picture.
+    platform::TableView* table = list->m_TableView();
+    const QPoint at = table->viewport()->mapTo(screen.window.get(), table->rectForRowAtIndexPath({0, row}).center());
+    QTest::mouseClick(screen.window->windowHandle(), Qt::LeftButton, {}, at);
+    CImageSelectController* page = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = qobject_cast<CImageSelectController*>(list->presentedViewController());
+        return page && page->isOnScreen() && !page->isLoading();
+    }));
+    EXPECT_EQ(page->m_FullPath(), path);
+    page->imageRotateProcessDone(stripes(90, 70, qRgb(1, 2, 3), qRgb(250, 250, 250)));
+    page->gotoBack();
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_TRUE(alert);
+    alert->pressAction(alert->indexOfAction(text("save")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !list->presentedViewController(); }));
+    clearNotices(screen.window.get());
+
+    const QFileInfo saved(path);
+    ASSERT_NE(saved.lastModified(), old);
+    const QString after = list->makeCell({0, rowOf()}).detail;
+    EXPECT_TRUE(after.contains(COpenFile::getFileSize(quint64(saved.size())))) << after.toStdString();
+    EXPECT_TRUE(after.contains(CFunction::getDateTimeShort(saved.lastModified()))) << after.toStdString();
+    list->doRefleshTable(true);
+    EXPECT_EQ(list->makeCell({0, rowOf()}).detail, after);
 }
 
 TEST_F(ImagePage, SavesToThePicturesFolderTheFileFolderAndAsBackground)

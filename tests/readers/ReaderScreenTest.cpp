@@ -4,6 +4,7 @@
 // and the reading position after reopening; the thumbnails grid; a locked
 // file; strokes kept in the file after leaving; and the note view.
 #include "app/CAppScreens.h"
+#include "appearance/HSCButton.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CScreenRegistry.h"
@@ -436,6 +437,23 @@ TEST_P(ReaderScreenTest, ThePageNumberReadsOverAWhitePage)
         testsupport::commonestColour(shot, QRect(label->mapTo(window->window.get(), QPoint()), label->size()));
     EXPECT_GE(platform::ColorContrast::ratio(label->textColor(), back), platform::ColorContrast::kText)
         << label->textColor().name().toStdString() << " on " << back.name().toStdString();
+    close(reader);
+}
+
+TEST_P(ReaderScreenTest, TheFloatingButtonRestsClearOfTheBarsAndOverThem)
+{
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    HSCButton* floating = HSCButton::getHscButton(reader->view(), reader);
+    ASSERT_TRUE(floating && floating->isResting());
+    QWidget* top = window->window.get();
+    const auto inWindow = [top](QWidget* w) { return QRect(w->mapTo(top, QPoint()), w->size()); };
+    ASSERT_TRUE(testsupport::waitFor([&] { return !inWindow(floating).intersects(inWindow(reader->mainPagebar())); }))
+        << floating->x() << "," << floating->y();
+    EXPECT_FALSE(inWindow(floating).intersects(inWindow(reader->mainToolbar())));
+    // Nothing of the page lies over it: a tap at its middle reaches it.
+    EXPECT_EQ(top->childAt(inWindow(floating).center()), floating);
+    HSCButton::clearHscButton();
     close(reader);
 }
 

@@ -71,8 +71,8 @@ TEST(PartialNames, TheTransferPageRefusesThemWithAMessage)
     EXPECT_EQ(testsupport::readFile(server.file(kLookAlike)), "mine");
 
     // A new folder, from the page's form; nothing is made of the name.
-    for (const QString& name : {kReserved, QStringLiteral("a/") + kReserved + QStringLiteral("/b")}) {
-        const QByteArray body = multipartBody("zz", {{"_method=createdir&__filename=", name.toUtf8()}});
+    {
+        const QByteArray body = multipartBody("zz", {{"_method=createdir&__filename=", kReserved.toUtf8()}});
         const QByteArray reply = server.raw("POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
                                             "Content-Type: multipart/form-data; boundary=zz\r\nContent-Length: "
                                             + QByteArray::number(body.size()) + "\r\n\r\n" + body);

@@ -1,4 +1,5 @@
 // The transfer page, its form posts and uploads, through curl and raw sockets.
+#include "foundation/engine/CLanguageManager.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PlatformPaths.h"
@@ -319,15 +320,24 @@ TEST_F(TransferPage, FormPostsDeleteAndMakeFolders)
     EXPECT_TRUE(reply.startsWith("HTTP/1.1 200 OK")) << reply.left(200).constData();
     EXPECT_TRUE(reply.contains("showfiletable"));
     formPost(QStringLiteral("/"), kDelete, "tree");
+    // A "/" in a new folder's name is refused with the reason; nothing is made.
+    const QString slashText = CLanguageManager::getGlobalValueByKey(QStringLiteral("nameHasSlash"));
     const QByteArray twoLong = (longName + QLatin1Char('/') + longName).toUtf8();
     ASSERT_GT(multipartBody("----FormBoundaryT3st", {{kCreate, twoLong}}).size(), 500);
-    formPost(QStringLiteral("/"), kCreate, twoLong);
-    formPost(QStringLiteral("/"), kCreate, "new/deeper");
+    for (const QByteArray& nested : {twoLong, QByteArray("new/deeper"), QByteArray("/lead"), QByteArray("trail/")}) {
+        reply = formPost(QStringLiteral("/"), kCreate, nested);
+        EXPECT_TRUE(reply.startsWith("HTTP/1.1 400 ")) << reply.left(200).constData();
+        EXPECT_TRUE(reply.endsWith("\r\n\r\n" + slashText.toUtf8())) << reply.constData();
+    }
+    EXPECT_EQ(entries(server.folder()), QStringList());
+    formPost(QStringLiteral("/"), kCreate, longName.toUtf8());
+    formPost(QStringLiteral("/"), kCreate, "new");
     EXPECT_EQ(entries(server.folder()), (QStringList{QStringLiteral("new"), longName}));
-    EXPECT_TRUE(QFileInfo(server.file(QStringLiteral("new/deeper"))).isDir());
     // A form post inside a sub-folder acts there.
     reply = formPost(QStringLiteral("/new/"), kCreate, "inner");
     EXPECT_TRUE(QFileInfo(server.file(QStringLiteral("new/inner"))).isDir());
+    formPost(QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(longName)) + QStringLiteral("/"), kCreate,
+             longName.toUtf8());
     EXPECT_TRUE(QFileInfo(server.folder() + QLatin1Char('/') + longName + QLatin1Char('/') + longName).isDir());
     formPost(QStringLiteral("/") + QString::fromLatin1(QUrl::toPercentEncoding(longName)) + QStringLiteral("/"), kDelete,
              longName.toUtf8());

@@ -382,10 +382,12 @@ QString CHttpUseConnection::doCreateDir(const QByteArray& body)
     const QString sub = requestSubPath();
     if (name.isEmpty() || sub.isNull())
         return {};
+    // One folder per name: a "/" would make nested ones without a word.
+    if (name.contains(QLatin1Char('/')))
+        return CLanguageManager::getGlobalValueByKey(QStringLiteral("nameHasSlash"));
     // The next start would remove an entry of a partial file's name.
-    for (const QString& part : name.split(QLatin1Char('/'), Qt::SkipEmptyParts))
-        if (platform::PartialFile::isReservedName(part))
-            return CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"));
+    if (platform::PartialFile::isReservedName(name))
+        return CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"));
     const QString target = targetInServedFolder(sub + QLatin1Char('/') + name);
     if (!target.isNull())
         QDir().mkpath(target);
