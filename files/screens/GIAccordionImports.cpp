@@ -62,7 +62,7 @@ void GIAccordionImports::startImportJob(const char* key, const QVariant& paramet
 void GIAccordionImports::showTheiCloudForGet()
 {
     documentPicker(platform::MediaPicker::current()->chooseFiles(m_Screen.view(), platform::MediaPicker::Kind::Documents,
-                                                                 importText("documentPicker")));
+                                                                 importText("documentPicker"), importText("allFile")));
 }
 
 void GIAccordionImports::documentPicker(const QStringList& didPickDocumentsAtURLs)
@@ -126,7 +126,7 @@ void GIAccordionImports::picker(CPhpickImageBase*, const QStringList& didFinishP
 void GIAccordionImports::getVedioFromLibrary()
 {
     const QStringList movies = platform::MediaPicker::current()->chooseFiles(
-        m_Screen.view(), platform::MediaPicker::Kind::Movies, importText("videoLibrary"));
+        m_Screen.view(), platform::MediaPicker::Kind::Movies, importText("videoLibrary"), importText("filterVideos"));
     if (movies.isEmpty())
         return;
     // The library hands one video at a time.
@@ -136,7 +136,7 @@ void GIAccordionImports::getVedioFromLibrary()
 void GIAccordionImports::getTheMusic()
 {
     mediaPicker(platform::MediaPicker::current()->chooseFiles(m_Screen.view(), platform::MediaPicker::Kind::Audio,
-                                                              importText("musicLibrary")));
+                                                              importText("musicLibrary"), importText("filterAudio")));
 }
 
 void GIAccordionImports::mediaPicker(const QStringList& didPickMediaItems)

@@ -23,7 +23,8 @@ void CPhpickImageBase::showPicker()
     QPointer<platform::ViewController> presenter = m_Presenter;
     const QStringList files = platform::MediaPicker::current()->chooseFiles(
         m_Presenter ? m_Presenter->view() : nullptr, platform::MediaPicker::Kind::Images,
-        CLanguageManager::getGlobalValueByKey(QStringLiteral("photoLibrary")));
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("photoLibrary")),
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("filterImages")));
     // The dialog ran an event loop: the screen may have gone meanwhile.
     if (m_Delegate && (presenter || !m_Presenter))
         m_Delegate->picker(this, files);

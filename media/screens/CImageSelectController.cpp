@@ -1020,7 +1020,8 @@ void CImageSelectController::buttonClickIndex(int index, platform::Button*)
         platform::MediaPicker* picker = platform::MediaPicker::current();
         if (!camera) {
             const QStringList files =
-                picker->chooseFiles(view(), platform::MediaPicker::Kind::Images, imagePageText("eidtImage"));
+                picker->chooseFiles(view(), platform::MediaPicker::Kind::Images, imagePageText("eidtImage"),
+                                    imagePageText("filterImages"));
             if (!files.isEmpty())
                 readOnWorker(files.first(), type);
             return;

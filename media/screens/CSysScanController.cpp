@@ -196,7 +196,7 @@ void CSysScanController::handleFrame(const QImage& frame)
 void CSysScanController::toSelectPhoto()
 {
     const QStringList files = platform::MediaPicker::current()->chooseFiles(
-        view(), platform::MediaPicker::Kind::Images, scanText("scanBarCode"));
+        view(), platform::MediaPicker::Kind::Images, scanText("scanBarCode"), scanText("filterImages"));
     if (!files.isEmpty())
         scanPhotoFile(files.first());
 }

@@ -207,7 +207,7 @@ void ZXingWidgetController::changeLightState()
 void ZXingWidgetController::scanImageOpen()
 {
     const QStringList files = platform::MediaPicker::current()->chooseFiles(
-        view(), platform::MediaPicker::Kind::Images, widgetText("scanBarCode"));
+        view(), platform::MediaPicker::Kind::Images, widgetText("scanBarCode"), widgetText("filterImages"));
     if (!files.isEmpty())
         scanPhotoFile(files.first());
 }

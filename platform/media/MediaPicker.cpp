@@ -18,20 +18,23 @@ std::unique_ptr<MediaPicker>& installedPicker()
 
 } // namespace
 
-QStringList MediaPicker::nameFilters(Kind kind)
+QStringList MediaPicker::nameFilters(Kind kind, const QString& name)
 {
+    QString patterns = QStringLiteral("*");
     switch (kind) {
     case Kind::Images:
-        return {QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic *.PNG *.JPG *.JPEG)")};
+        patterns = QStringLiteral("*.png *.jpg *.jpeg *.gif *.bmp *.webp *.tif *.tiff *.heic *.PNG *.JPG *.JPEG");
+        break;
     case Kind::Movies:
-        return {QStringLiteral("Videos (*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.3gp *.MOV *.MP4)")};
+        patterns = QStringLiteral("*.mov *.mp4 *.m4v *.mkv *.webm *.avi *.3gp *.MOV *.MP4");
+        break;
     case Kind::Audio:
-        return {QStringLiteral("Audio (*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.aif *.aiff *.wma *.MP3)")};
+        patterns = QStringLiteral("*.mp3 *.m4a *.aac *.wav *.flac *.ogg *.opus *.aif *.aiff *.wma *.MP3");
+        break;
     case Kind::Documents:
         break;
     }
-    // Qt's own wording, in the language of its installed translations.
-    return {QFileDialog::tr("All Files (*)")};
+    return {name.isEmpty() ? patterns : name + QStringLiteral(" (") + patterns + QLatin1Char(')')};
 }
 
 QString MediaPicker::startFolder(Kind kind)
@@ -47,11 +50,11 @@ QString MediaPicker::startFolder(Kind kind)
     return QDir(folder).exists() ? folder : QDir::homePath();
 }
 
-QStringList MediaPicker::chooseFiles(QWidget* parent, Kind kind, const QString& title)
+QStringList MediaPicker::chooseFiles(QWidget* parent, Kind kind, const QString& title, const QString& filterName)
 {
     QFileDialog dialog(parent, title, startFolder(kind));
     dialog.setFileMode(QFileDialog::ExistingFiles);
-    dialog.setNameFilters(nameFilters(kind));
+    dialog.setNameFilters(nameFilters(kind, filterName));
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
@@ -85,7 +88,7 @@ void MediaPicker::install(std::unique_ptr<MediaPicker> picker)
     installedPicker() = std::move(picker);
 }
 
-QStringList RecordingMediaPicker::chooseFiles(QWidget*, Kind kind, const QString&)
+QStringList RecordingMediaPicker::chooseFiles(QWidget*, Kind kind, const QString&, const QString&)
 {
     asked << kind;
     return answers.value(kind);

@@ -20,8 +20,9 @@ public:
     enum class Kind { Documents, Images, Movies, Audio };
 
     virtual ~MediaPicker() = default;
-    // The files the user chose; empty when cancelled.
-    virtual QStringList chooseFiles(QWidget* parent, Kind kind, const QString& title);
+    // The files the user chose; empty when cancelled. `filterName` names the
+    // kind's files in the dialog's filter list, in the interface's language.
+    virtual QStringList chooseFiles(QWidget* parent, Kind kind, const QString& title, const QString& filterName);
     // Whether the machine has a camera (Qt Multimedia's video inputs).
     virtual bool hasCamera();
     // A photo taken with the camera in a dialog; null when cancelled or
@@ -31,8 +32,8 @@ public:
     // `folder`; its path, null when cancelled or when it failed.
     virtual QString recordVideo(QWidget* parent, const QString& title, const QString& folder);
 
-    // The dialog's name filters and first folder for a kind.
-    static QStringList nameFilters(Kind kind);
+    // The dialog's name filters ("NAME (*.png ...)") and first folder for a kind.
+    static QStringList nameFilters(Kind kind, const QString& name);
     static QString startFolder(Kind kind);
 
     static MediaPicker* current();
@@ -44,7 +45,7 @@ public:
 // asked (tests).
 class RecordingMediaPicker : public MediaPicker {
 public:
-    QStringList chooseFiles(QWidget* parent, Kind kind, const QString& title) override;
+    QStringList chooseFiles(QWidget* parent, Kind kind, const QString& title, const QString&) override;
     bool hasCamera() override { return camera; }
     QImage takePhoto(QWidget*, const QString&) override { return photo; }
     QString recordVideo(QWidget*, const QString&, const QString&) override { return video; }

@@ -6,6 +6,7 @@
 #include "platform/core/ImageRendering.h"
 
 #include <QAbstractListModel>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -80,6 +81,41 @@ private:
 };
 } // namespace
 
+namespace {
+// Reached by the keyboard, a list with no current row makes its first row
+// in view that a tap selects the current one (else Qt takes its first row).
+class KeyboardLanding : public QObject {
+public:
+    explicit KeyboardLanding(TableView* table) : QObject(table), m_Table(table) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_Table || event->type() != QEvent::FocusIn
+            || static_cast<QFocusEvent*>(event)->reason() == Qt::MouseFocusReason || m_Table->currentIndex().isValid()
+            || !m_Table->selectionModel())
+            return false;
+        const QModelIndex top = m_Table->indexAt(QPoint(1, 1));
+        QAbstractItemModel* model = m_Table->model();
+        for (int i = qMax(0, top.row()); i < model->rowCount(); ++i) {
+            const IndexPath path = m_Table->indexPathForModelIndex(model->index(i, 0));
+            if (path.isValid() && m_Table->cellForRowAtIndexPath(path).selectable) {
+                // As Qt's own first row: the list does not scroll for it.
+                const bool scroll = m_Table->hasAutoScroll();
+                m_Table->setAutoScroll(false);
+                m_Table->selectionModel()->setCurrentIndex(model->index(i, 0), QItemSelectionModel::NoUpdate);
+                m_Table->setAutoScroll(scroll);
+                break;
+            }
+        }
+        return false;
+    }
+
+private:
+    TableView* m_Table;
+};
+} // namespace
+
 // Flat list of the table's entries: optional table header, then per section
 // an optional header, the rows and an optional footer.
 class TableView::Model : public QAbstractListModel {
@@ -106,9 +142,10 @@ public:
     {
         if (!index.isValid() || index.row() >= int(m_Entries.size()))
             return Qt::NoItemFlags;
+        // Headers and footers are no items: the keyboard passes over them.
         const TableEntry& e = m_Entries[index.row()];
         if (e.kind != TableEntryKind::Row)
-            return Qt::ItemIsEnabled;
+            return Qt::NoItemFlags;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
 
@@ -447,6 +484,7 @@ TableView::TableView(Style style, QWidget* parent) : QListView(parent), m_Style(
     pal.setColor(QPalette::Window, Qt::transparent);
     setPalette(pal);
     m_CellFont = font();
+    installEventFilter(new KeyboardLanding(this));
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         layoutContentViews();
         if (!m_SettingOffset)

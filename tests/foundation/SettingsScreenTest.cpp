@@ -31,6 +31,7 @@
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/FocusRing.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/Label.h"
 #include "platform/core/MailComposer.h"
@@ -38,6 +39,7 @@
 #include "platform/core/PlatformPaths.h"
 #include "platform/widgets/Switch.h"
 #include "platform/widgets/TabBar.h"
+#include "platform/widgets/TableView.h"
 #include "platform/widgets/Window.h"
 #include "tests/foundation/MenuWalk.h"
 #include "tests/support/LaunchedApp.h"
@@ -373,6 +375,60 @@ TEST_F(SettingsScreen, SwitchesShowStoreAndBroadcastTheirSettings)
     EXPECT_TRUE(editor->selectedTab()->lineNumTextView()->getTextView()->isInputAccessViewHidden());
     QTest::mouseClick(settings->m_IsNeedKOKeyBoard(), Qt::LeftButton);
     EXPECT_FALSE(editor->selectedTab()->lineNumTextView()->getTextView()->isInputAccessViewHidden());
+}
+
+// Tab into the list: the keyboard's ring sits on its first row that a tap
+// selects, not on the section header above it; the arrows pass over the
+// headers between sections and stop at the first row.
+TEST_F(SettingsScreen, TheKeyboardReachesRowsNeverAHeader)
+{
+    CSetController* settings = launch(platform::Device::Idiom::Pad);
+    ASSERT_TRUE(settings);
+    platform::Window* window = m_App->m_Window();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitFor([&] { return window->isActiveWindow(); }));
+    platform::TableView* table = settings->m_TableView();
+    ASSERT_GT(table->numberOfSections(), 1);
+    bool reached = false;
+    for (int i = 0; i < 400 && !reached; ++i) {
+        QTest::keyClick(window->windowHandle(), Qt::Key_Tab);
+        reached = QApplication::focusWidget() == table;
+    }
+    ASSERT_TRUE(reached) << "Tab never reached the list";
+    platform::IndexPath first{-1, -1};
+    for (int s = 0; s < table->numberOfSections() && !first.isValid(); ++s) {
+        for (int r = 0; r < table->numberOfRowsInSection(s) && !first.isValid(); ++r) {
+            if (table->cellForRowAtIndexPath({s, r}).selectable)
+                first = {s, r};
+        }
+    }
+    ASSERT_TRUE(first.isValid());
+    auto current = [table] { return table->indexPathForModelIndex(table->currentIndex()); };
+    EXPECT_EQ(current(), first);
+    // The ring runs along the row's left side and top, as the window shows it.
+    QApplication::processEvents();
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect row = table->rectForRowAtIndexPath(first).adjusted(2, 1, -2, -1);
+    const QPoint at = table->viewport()->mapTo(window, row.topLeft());
+    const QColor ring = platform::FocusRing::color();
+    auto isRing = [&](int x, int y) {
+        const QColor c = shot.pixelColor(x, y);
+        return qAbs(c.red() - ring.red()) + qAbs(c.green() - ring.green()) + qAbs(c.blue() - ring.blue()) < 40;
+    };
+    EXPECT_TRUE(isRing(at.x(), at.y() + row.height() / 2) && isRing(at.x() + row.width() / 2, at.y()))
+        << "no ring on the first row";
+
+    // Up from the first row: no header above to go to.
+    table->setCurrentIndex(table->modelIndexForIndexPath({0, 0}));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(current(), (platform::IndexPath{0, 0}));
+    // Down from a section's last row to the next section's first, and back.
+    const int last = table->numberOfRowsInSection(0) - 1;
+    table->setCurrentIndex(table->modelIndexForIndexPath({0, last}));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Down);
+    EXPECT_EQ(current(), (platform::IndexPath{1, 0}));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Up);
+    EXPECT_EQ(current(), (platform::IndexPath{0, last}));
 }
 
 TEST_F(SettingsScreen, ResetAsksThenPutsBackTheDefaultsAndTheTabOrder)
