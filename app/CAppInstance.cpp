@@ -13,9 +13,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -61,20 +63,45 @@ CAppInstance::~CAppInstance()
     }
 }
 
-QString CAppInstance::socketPath()
+QString CAppInstance::socketPath(QString* error)
 {
     QString path = privateTmp() + QStringLiteral("/instance.sock");
     // A socket path must stay short; a long home gets a private folder of its
-    // own under the system's temporary folder instead.
-    if (path.toLocal8Bit().size() >= 100) {
+    // own under the system's temporary folder instead. Anyone may make a
+    // folder there first, so one that is not this user's alone is refused.
+    if (QFile::encodeName(path).size() >= 100) {
         const QByteArray hash = QCryptographicHash::hash(platform::PlatformPaths::home().toUtf8(),
                                                          QCryptographicHash::Sha1).toHex().left(16);
         const QString alt = QDir::tempPath() + QStringLiteral("/tarnvel-%1-%2").arg(::getuid()).arg(QString::fromLatin1(hash));
-        QDir().mkpath(alt);
-        QFile::setPermissions(alt, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        if (!privateFolder(alt, error))
+            return QString();
         path = alt + QStringLiteral("/instance.sock");
     }
     return path;
+}
+
+bool CAppInstance::privateFolder(const QString& path, QString* error)
+{
+    const QByteArray name = QFile::encodeName(path);
+    auto fail = [&](const QString& why) {
+        if (error)
+            *error = QStringLiteral("the folder %1 %2").arg(path, why);
+        return false;
+    };
+    if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST)
+        return fail(QStringLiteral("cannot be made: %1").arg(QString::fromLocal8Bit(::strerror(errno))));
+    struct stat st {};
+    if (::lstat(name.constData(), &st) != 0)
+        return fail(QStringLiteral("cannot be read: %1").arg(QString::fromLocal8Bit(::strerror(errno))));
+    if (S_ISLNK(st.st_mode))
+        return fail(QStringLiteral("is a link; remove it"));
+    if (!S_ISDIR(st.st_mode))
+        return fail(QStringLiteral("is not a folder; remove it"));
+    if (st.st_uid != ::geteuid())
+        return fail(QStringLiteral("belongs to another user; have it removed"));
+    if ((st.st_mode & 077) != 0)
+        return fail(QStringLiteral("is open to other users; remove it"));
+    return true;
 }
 
 QString CAppInstance::lockPath()
@@ -132,14 +159,19 @@ CAppInstance::Handover CAppInstance::sendToRunning(const QStringList& files, int
 
 CAppInstance::Start CAppInstance::begin(const QStringList& files, int waitMs)
 {
+    m_Error.clear();
     switch (lockHome()) {
     case Lock::Taken:
         return Start::Run;
     case Lock::Failed:
+        if (socketPath(&m_Error).isEmpty())
+            return Start::Run;
         // Whether an app runs cannot be told: one that answers gets the
         // files, else this start runs without the lock.
         return sendToRunning(files, qMin(waitMs, 1500)) == Handover::Handed ? Start::Handed : Start::Run;
     case Lock::Held:
+        if (socketPath(&m_Error).isEmpty())
+            return Start::NoSocket;
         break;
     }
     // Another app holds the home: it may still be starting, or busy.
@@ -166,8 +198,11 @@ bool CAppInstance::listen(std::function<void(const QStringList&)> open)
     // the socket (a listen puts its socket in place of one that is there).
     if (m_LockFd < 0)
         return false;
+    m_Error.clear();
+    const QString path = socketPath(&m_Error);
+    if (path.isEmpty())
+        return false;
     m_Open = std::move(open);
-    const QString path = socketPath();
     m_Server = new QLocalServer(this);
     m_Server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_Server->listen(path)) {

@@ -17,8 +17,14 @@ public:
     // Gives the lock back.
     ~CAppInstance() override;
 
-    // The socket's path for the current home folder.
-    static QString socketPath();
+    // The socket's path for the current home folder; empty, with the reason
+    // in `error`, when its folder is not this user's alone (see
+    // privateFolder), as one made beforehand by another user or a link.
+    static QString socketPath(QString* error = nullptr);
+    // Makes the folder with access for this user only, or takes one already
+    // there only when it is a real folder (not a link) of this user that
+    // gives no access to group or others; else false with the reason.
+    static bool privateFolder(const QString& path, QString* error);
     // The lock file of the current home folder.
     static QString lockPath();
 
@@ -38,13 +44,18 @@ public:
 
     // How long a start waits for the running app to take its files.
     static constexpr int kHandOverWaitMs = 10000;
-    enum class Start { Run, Handed, NoAnswer };
+    enum class Start { Run, Handed, NoAnswer, NoSocket };
     // What this start does: Run when it took the lock (or no lock can be
     // made and no app answers), Handed when the app holding the lock took
-    // the files, NoAnswer when that app did not take them within waitMs.
+    // the files, NoAnswer when that app did not take them within waitMs,
+    // NoSocket when another app holds the lock and the socket's folder is
+    // refused (error() says why).
     Start begin(const QStringList& files, int waitMs = kHandOverWaitMs);
+    // Why the last begin or listen could not use the socket, or empty.
+    QString error() const { return m_Error; }
 
-    // Listens for later starts, when this object holds the home's lock; the
+    // Listens for later starts, when this object holds the home's lock and
+    // the socket's folder is private (else false, with error()); the
     // files of each start go to `open` together, on the main thread (a start
     // without files sends none). A start that gave up waiting before its
     // files were read is not acted on.
@@ -59,4 +70,5 @@ private:
     QLocalServer* m_Server = nullptr;
     std::function<void(const QStringList&)> m_Open;
     int m_LockFd = -1;
+    QString m_Error;
 };

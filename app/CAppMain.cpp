@@ -79,12 +79,16 @@ int CAppMain::run(int argc, char** argv)
         std::fprintf(stderr, "tarnvel: the Tarnvel that runs for %s does not answer; nothing was opened\n",
                      qPrintable(platform::PlatformPaths::home()));
         return 1;
+    case CAppInstance::Start::NoSocket:
+        std::fprintf(stderr, "tarnvel: a Tarnvel runs for %s, but %s; nothing was opened\n",
+                     qPrintable(platform::PlatformPaths::home()), qPrintable(instance.error()));
+        return 1;
     }
 
     TarnvelAppDelegate delegate;
     platform::Application::shared().setDelegate(&delegate);
     platform::Application::shared().launch(args);
-    instance.listen([&delegate](const QStringList& paths) {
+    const bool listening = instance.listen([&delegate](const QStringList& paths) {
         if (!paths.isEmpty()) {
             delegate.openUrls(paths);
         } else if (platform::Window* win = delegate.m_Window()) {
@@ -92,6 +96,8 @@ int CAppMain::run(int argc, char** argv)
             win->activateWindow();
         }
     });
+    if (!listening && !instance.error().isEmpty())
+        std::fprintf(stderr, "tarnvel: later starts cannot hand files to this one: %s\n", qPrintable(instance.error()));
     if (!files.isEmpty())
         delegate.openUrls(files);
     UncaughtExceptionHandler::crashForTesting(args);

@@ -255,8 +255,6 @@ bool TarnvelAppDelegate::openUrl(const QString& path)
 
 void TarnvelAppDelegate::openUrls(const QStringList& paths)
 {
-    if (!m_OpenUrlPaths.isEmpty())
-        return;
     // Each file is offered in place: the app works on a copy of its own, under
     // the file's name or the first free numbered one, that never replaces a
     // file already there. A name of the app's partial files is refused, or
@@ -277,8 +275,10 @@ void TarnvelAppDelegate::openUrls(const QStringList& paths)
     }
     if (copies.isEmpty() && m_RefusedNames.isEmpty())
         return;
-    m_OpenUrlPaths = copies;
-    m_CanWrite = !copies.isEmpty();
+    // Files handed in while others still wait for the tab bar join them: a
+    // start that was told its files were taken never loses them.
+    m_OpenUrlPaths << copies;
+    m_CanWrite = !m_OpenUrlPaths.isEmpty();
     CMainController* main = CControllerManager::getMainController();
     if (main && main->isViewLoaded())
         checkAndOpenurl(CFunction::getNeedUseViewController());

@@ -33,8 +33,9 @@ public:
     // folder under a name that does not replace an existing file; a name of
     // the app's partial files is refused with a notice.
     bool openUrl(const QString& path) override;
-    // Several documents handed over at once: all are copied in; one waits
-    // for the tab bar as a single document does.
+    // Several documents handed over at once: all are copied in; they wait
+    // for the tab bar as a single document does, together with any handed
+    // over before that still wait.
     void openUrls(const QStringList& paths);
 
     void checkAndDoFirstOpen();

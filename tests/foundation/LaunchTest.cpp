@@ -49,6 +49,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <csignal>
 #include <thread>
 
@@ -343,6 +344,33 @@ TEST_P(LaunchTest, ManyFilesHandedInOpenAsOneFileListWithAllSelected)
     EXPECT_EQ(CFunction::getNeedUseViewController(), files);
 }
 
+TEST_P(LaunchTest, FilesHandedInWhileOthersWaitForTheTabBarOpenWithThem)
+{
+    QTemporaryDir outside;
+    for (const QString name : {"first.py", "second.txt"})
+        testsupport::writeFile(outside.path() + "/" + name, "x\n");
+    const QString other = CFunction::getSaveOtherFilesPath();
+    QDir(other).removeRecursively();
+    TarnvelAppDelegate app;
+    // Two starts hand a file each before the tab bar is up.
+    app.openUrl(outside.path() + "/first.py");
+    app.openUrls({outside.path() + "/second.txt"});
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    GIAccordionViewController* files = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController());
+        return files && files->isOnScreen() && files->isEditing() && files->m_Accordion()->selectedNodes().size() == 2;
+    }));
+    QStringList selected;
+    for (const auto& node : files->m_Accordion()->selectedNodes())
+        selected << node->filename();
+    selected.sort();
+    EXPECT_EQ(selected, QStringList({"first.py", "second.txt"}));
+    EXPECT_EQ(files->m_FullPath(), other);
+    EXPECT_TRUE(app.m_OpenUrl().isEmpty());
+}
+
 TEST(OpenIn, TheFilesOfOneStartArriveTogether)
 {
     CAppInstance instance;
@@ -546,19 +574,109 @@ TEST(OpenIn, ASecondStartHandsItsFileToTheRunningApp)
     EXPECT_EQ(second(), 0);
     ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(other + "/note.txt"); }));
     // The same name again gets a free name and never replaces the first copy.
-    // (While the first document waits for the tab bar, a further one is
-    // dropped, so hand it over until the app takes it.)
-    ASSERT_TRUE(testsupport::waitFor(
-        [&] {
-            EXPECT_EQ(second(), 0);
-            return testsupport::waitFor([&] { return QFile::exists(other + "/note (1).txt"); }, 500);
-        }));
+    EXPECT_EQ(second(), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(other + "/note (1).txt"); }));
     EXPECT_EQ(testsupport::readFile(other + "/note.txt"), QByteArray("from outside"));
     EXPECT_EQ(testsupport::readFile(other + "/note (1).txt"), QByteArray("from outside"));
     EXPECT_EQ(app.state(), QProcess::Running);
     ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
     ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST(OpenIn, TwoStartsInQuickSuccessionBothHandTheirFilesOver)
+{
+    QTemporaryDir home;
+    QTemporaryDir outside;
+    testsupport::writeFile(outside.path() + "/one.txt", "one");
+    testsupport::writeFile(outside.path() + "/two.txt", "two");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TARNVEL_HOME");
+    QProcess app;
+    app.setProcessEnvironment(env);
+    app.start(testsupport::appPath(), {"--home", home.path(), "--device", "phone"});
+    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
+    ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(home.path() + "/tmp/instance.sock"); }));
+    // Both start at once, while the app is still bringing up its tab bar.
+    QProcess starts[2];
+    const QString names[2] = {"one.txt", "two.txt"};
+    for (int i = 0; i < 2; ++i) {
+        starts[i].setProcessEnvironment(env);
+        starts[i].start(testsupport::appPath(), {"--home", home.path(), outside.path() + "/" + names[i]});
+    }
+    for (QProcess& start : starts) {
+        ASSERT_TRUE(start.waitForFinished(testsupport::kHangGuardMs));
+        EXPECT_EQ(start.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(start.exitCode(), 0) << start.readAllStandardError().toStdString();
+    }
+    // Both were told their files were taken: both files are in.
+    const QString other = home.path() + "/Documents/KeepData/otherfiles";
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return testsupport::readFile(other + "/one.txt") == "one" && testsupport::readFile(other + "/two.txt") == "two";
+    }));
+    ::kill(static_cast<pid_t>(app.processId()), SIGTERM);
+    ASSERT_TRUE(app.waitForFinished(testsupport::kHangGuardMs));
+    EXPECT_EQ(app.exitCode(), 0);
+}
+
+TEST(OpenIn, ALongHomesSocketFolderIsUsedOnlyWhenItIsThisUsersAlone)
+{
+    struct HomeBack {
+        QString path = platform::PlatformPaths::home();
+        ~HomeBack() { platform::PlatformPaths::setHome(path); }
+    } homeBack;
+    QTemporaryDir base;
+    // A home whose tmp/instance.sock is too long for a socket path.
+    platform::PlatformPaths::setHome(base.path() + "/" + QString(100, 'h'));
+    QString error;
+    const QString socket = CAppInstance::socketPath(&error);
+    ASSERT_FALSE(socket.isEmpty()) << error.toStdString();
+    const QString folder = QFileInfo(socket).path();
+    EXPECT_EQ(QFileInfo(folder).path(), QDir::tempPath());
+    struct stat made {};
+    ASSERT_EQ(::lstat(QFile::encodeName(folder).constData(), &made), 0);
+    EXPECT_TRUE(S_ISDIR(made.st_mode));
+    EXPECT_EQ(made.st_mode & 0777, 0700u);
+    EXPECT_EQ(made.st_uid, ::geteuid());
+    // Made beforehand, as another local user could: each is refused, and
+    // nothing is put in it or changed on it.
+    QTemporaryDir target;
+    ASSERT_TRUE(QFile::setPermissions(target.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    const QByteArray name = QFile::encodeName(folder);
+    const struct {
+        const char* what;
+        std::function<bool()> make;
+        mode_t mode;
+    } cases[] = {
+        {"open to all", [&] { return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0777) == 0; }, 0777},
+        {"open to the group", [&] { return ::mkdir(name.constData(), 0700) == 0 && ::chmod(name.constData(), 0750) == 0; }, 0750},
+        {"a link to a private folder", [&] { return ::symlink(QFile::encodeName(target.path()).constData(), name.constData()) == 0; }, 0},
+        {"a file", [&] { return testsupport::writeFile(folder, "x"); }, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(::unlink(name.constData()) == 0 || ::rmdir(name.constData()) == 0);
+        ASSERT_TRUE(c.make());
+        error.clear();
+        EXPECT_TRUE(CAppInstance::socketPath(&error).isEmpty());
+        EXPECT_TRUE(error.contains(folder)) << error.toStdString();
+        // The running app does not listen there, and a second start says why
+        // at once instead of waiting.
+        CAppInstance first;
+        ASSERT_EQ(first.lockHome(), CAppInstance::Lock::Taken);
+        EXPECT_FALSE(first.listen([](const QStringList&) {}));
+        EXPECT_EQ(first.error(), error);
+        CAppInstance second;
+        EXPECT_EQ(second.begin({"/tmp/x.txt"}, testsupport::kHangGuardMs), CAppInstance::Start::NoSocket);
+        EXPECT_EQ(second.error(), error);
+        struct stat after {};
+        ASSERT_EQ(::lstat(name.constData(), &after), 0);
+        if (c.mode)
+            EXPECT_EQ(after.st_mode & 0777, c.mode);
+        EXPECT_TRUE(QDir(target.path()).isEmpty());
+    }
+    ASSERT_TRUE(::unlink(name.constData()) == 0 || ::rmdir(name.constData()) == 0);
 }
 
 } // namespace
