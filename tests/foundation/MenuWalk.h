@@ -103,8 +103,8 @@ inline QStringList coveredControls(platform::Window* window)
         // Meant to lie over others: a notice box holds the input while it
         // shows (a tap hides it), the IDE's cover over a slid editor closes
         // the side pane, the arrow at the end of a scrolling row brings the
-        // rest in. The floating button's place is checked on its own.
-        bool expected = w->inherits("HSCButton");
+        // rest in.
+        bool expected = false;
         if (hit && (hit->objectName() == QLatin1String("coverButton")
                     || hit->objectName().startsWith(QLatin1String("scrollEdgeHint"))))
             expected = true;
