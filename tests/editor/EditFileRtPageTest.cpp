@@ -210,10 +210,13 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
         QTest::keyClick(top, Qt::Key_Return);
         for (const char key : {'n', 'e', 'w'})
             QTest::keyClick(top, key);
+        // A typed line separator stays that character.
+        QTest::sendKeyEvent(QTest::Click, top, Qt::Key_unknown, QString(QChar::LineSeparator), Qt::NoModifier);
         ASSERT_TRUE(page->doAutoSave());
         const CRtRecords saved = CRtTextManager::readRecords(testsupport::readFile(path));
         ASSERT_FALSE(saved.records.isEmpty());
-        EXPECT_EQ(saved.records.last().text, QString::fromUtf8(c.texts.last() + c.typedBreak + "new"));
+        EXPECT_EQ(saved.records.last().text,
+                  QString::fromUtf8(c.texts.last() + c.typedBreak + "new") + QChar(QChar::LineSeparator));
         page->gotoBack();
         ASSERT_TRUE(gone());
     }
