@@ -156,6 +156,61 @@ void CRtTextManager::insertRun(QTextCursor& cursor, const TextRun& run)
     }
 }
 
+CRtTextManager::LineBreak CRtTextManager::mostCommonBreak(const qint64 (&breaks)[3])
+{
+    const qint64 lf = breaks[int(LineBreak::Lf)];
+    const qint64 crlf = breaks[int(LineBreak::CrLf)];
+    const qint64 cr = breaks[int(LineBreak::Cr)];
+    if (crlf > lf && crlf >= cr)
+        return LineBreak::CrLf;
+    if (cr > lf && cr > crlf)
+        return LineBreak::Cr;
+    return LineBreak::Lf;
+}
+
+void CRtTextManager::insertTypedText(QTextCursor& cursor, const QString& text, LineBreak newBreak)
+{
+    const auto isBreak = [](QChar ch) {
+        return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator;
+    };
+    if (std::none_of(text.begin(), text.end(), isBreak)) {
+        cursor.insertText(text);
+        return;
+    }
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (!isBreak(ch))
+            continue;
+        if (i > from)
+            cursor.insertText(text.mid(from, i - from));
+        if (ch == QChar::LineSeparator) {
+            QTextCharFormat own = cursor.charFormat();
+            own.clearProperty(QTextFormat::ObjectType);
+            own.setProperty(kOwnLineSeparatorProperty, true);
+            cursor.insertText(QString(ch), own);
+        } else {
+            if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
+                ++i;
+            // The paragraph after the break says its kind.
+            QTextBlockFormat format = cursor.blockFormat();
+            if (newBreak == LineBreak::Lf)
+                format.clearProperty(kLineBreakProperty);
+            else
+                format.setProperty(kLineBreakProperty, int(newBreak));
+            QTextCharFormat plain = cursor.charFormat();
+            plain.clearProperty(QTextFormat::ObjectType);
+            cursor.insertBlock(format, plain);
+        }
+        from = i + 1;
+    }
+    if (from < text.size())
+        cursor.insertText(text.mid(from));
+    cursor.endEditBlock();
+}
+
 bool CRtTextManager::loadText(const QByteArray& bytes, QTextDocument* document)
 {
     const CRtRecords read = readRecords(bytes);

@@ -75,6 +75,12 @@ public:
     static LineBreak breakBefore(const QTextBlock& block);
     // Appends a run at the cursor (with a plain character format).
     static void insertRun(QTextCursor& cursor, const TextRun& run);
+    // The kind most of the breaks have (Lf when they are as many), by kind.
+    static LineBreak mostCommonBreak(const qint64 (&breaks)[3]);
+    // Puts typed or pasted text in at the cursor, over its selection: each
+    // new line break is of the kind newBreak, and a U+2028 stays that
+    // character.
+    static void insertTypedText(QTextCursor& cursor, const QString& text, LineBreak newBreak);
     // A long note's lines may share a paragraph, joined by line separators
     // (U+2028), each written back as "\n". A line separator that is the
     // file's own character is read with this format and written as it is.

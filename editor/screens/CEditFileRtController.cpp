@@ -104,6 +104,7 @@ void readRtFile(const QString& path, const std::function<void(QVariantMap)>& sen
     // Text goes in as runs of one kind of line break: a string, after a
     // number where a break of another kind opens it.
     CRtTextManager::LineBreak lineBreak = CRtTextManager::LineBreak::Lf;
+    qint64 breaks[3] = {};
     const bool frameDamaged = CRtTextManager::forEachRecord(bytes, [&](int kind, QByteArrayView payload) {
         if (kind == CRtTextManager::kPictureKind) {
             const QByteArray jpeg = payload.toByteArray();
@@ -124,6 +125,7 @@ void readRtFile(const QString& path, const std::function<void(QVariantMap)>& sen
             return false;
         }
         for (CRtTextManager::TextRun& run : CRtTextManager::textRuns(*text, lineBreak)) {
+            breaks[int(run.kind)] += run.text.count(QLatin1Char('\n')) + (run.opensWithBreak ? 1 : 0);
             if (run.opensWithBreak)
                 records.append(int(run.kind));
             partUnits += run.text.size();
@@ -151,6 +153,7 @@ void readRtFile(const QString& path, const std::function<void(QVariantMap)>& sen
     });
     send({{QStringLiteral("records"), records},
           {QStringLiteral("done"), true},
+          {QStringLiteral("newBreak"), int(CRtTextManager::mostCommonBreak(breaks))},
           {QStringLiteral("damaged"), damaged || frameDamaged}});
 }
 
@@ -202,6 +205,12 @@ void CEditFileRtController::viewDidLoad()
 {
     CEditFileController::viewDidLoad();
     setFrameToView();
+    // A new line takes the kind of break most of the note's lines have.
+    if (CLineNumTextView* view = m_EnterTextView()) {
+        view->getTextView()->setTextInserter([this](QTextCursor& c, const QString& text) {
+            CRtTextManager::insertTypedText(c, text, CRtTextManager::LineBreak(m_NewBreak));
+        });
+    }
 }
 
 void CEditFileRtController::viewDidAppear(bool animated)
@@ -308,6 +317,7 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
     if (read.contains(QStringLiteral("lines"))) {
         const qint64 units = read.value(QStringLiteral("units")).toLongLong();
         m_Load->joinLines = units >= kRtJoinLinesFromUnits;
+        m_NewBreak = 0;
         // Loading is no edit the user could undo.
         document()->textDocument()->setUndoRedoEnabled(false);
         // The gutter is as wide as the whole note needs before the first line.
@@ -324,6 +334,7 @@ void CEditFileRtController::fileRead(int serial, const QVariantMap& read)
     m_Load->records.append(read.value(QStringLiteral("records")).toList());
     if (read.value(QStringLiteral("done")).toBool()) {
         m_Load->readDone = true;
+        m_NewBreak = read.value(QStringLiteral("newBreak")).toInt();
         if (read.value(QStringLiteral("damaged")).toBool())
             m_Damaged = true;
     }

@@ -73,5 +73,8 @@ private:
     std::shared_ptr<RtLoad> m_Load;
     int m_LoadSerial = 0;
     bool m_Damaged = false;
+    // The kind of break a new line takes (a CRtTextManager::LineBreak): the
+    // one most of the note's have.
+    int m_NewBreak = 0;
     QByteArray m_CopyRichText;
 };

@@ -168,7 +168,10 @@ void CUITextView::replaceRange_withText(qint64 location, qint64 length, const QS
     QTextCursor c(document());
     c.setPosition(int(location));
     c.setPosition(int(location + length), QTextCursor::KeepAnchor);
-    c.insertText(text);
+    if (m_TextInserter)
+        m_TextInserter(c, text);
+    else
+        c.insertText(text);
     setTextCursor(c);
     ensureCursorVisible();
     emit textViewDidChange();

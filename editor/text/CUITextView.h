@@ -2,8 +2,11 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 
+#include <functional>
+
 class QLabel;
 class QTextBlock;
+class QTextCursor;
 class QVBoxLayout;
 class CTextViewDelegate;
 
@@ -30,6 +33,10 @@ public:
     // Replaces a range as typing would (undo history, caret after the text)
     // and reports the change; used by the typing rules and completion.
     void replaceRange_withText(qint64 location, qint64 length, const QString& text);
+    // How the text of a user edit goes in at the cursor, over its selection
+    // (by default as the document takes it: a U+2028 or U+2029 is a break).
+    using TextInserter = std::function<void(QTextCursor&, const QString&)>;
+    void setTextInserter(TextInserter inserter) { m_TextInserter = std::move(inserter); }
     // Changes the text (now `before`) to `after` in one step of the undo
     // history, replacing in each line that differs only what differs:
     // pictures and formats elsewhere stay. Reports the change.
@@ -113,6 +120,7 @@ private:
     qint64 m_AutocompleteAt = -1;
     QString m_AutocompleteWord;
     QPointer<QObject> m_TheUseDelegate;
+    TextInserter m_TextInserter;
     CTextViewDelegate* m_Delegate = nullptr;
     QPointer<QWidget> m_InputAccessoryView;
     QVBoxLayout* m_AccessLayout = nullptr;

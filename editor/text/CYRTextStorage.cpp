@@ -834,6 +834,36 @@ void CYRTextStorage::replaceCharactersInRange(qint64 location, qint64 length, co
     c.insertText(string);
 }
 
+void CYRTextStorage::insertFileText(QTextCursor& cursor, const QString& text)
+{
+    qsizetype next = 0;
+    while (next < text.size() && text.at(next) != QChar::LineSeparator && text.at(next) != QChar::ParagraphSeparator)
+        ++next;
+    if (next == text.size()) {
+        cursor.insertText(text);
+        return;
+    }
+    cursor.beginEditBlock();
+    cursor.removeSelectedText();
+    qsizetype from = 0;
+    for (qsizetype i = next; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch != QChar::LineSeparator && ch != QChar::ParagraphSeparator)
+            continue;
+        if (i > from)
+            cursor.insertText(text.mid(from, i - from));
+        QTextCharFormat marked;
+        marked.setObjectType(kBreakMarkType + (int(ch.unicode()) << 2));
+        m_HasMarks = true;
+        m_JoinsLines = true;
+        cursor.insertBlock(cursor.blockFormat(), marked);
+        from = i + 1;
+    }
+    if (from < text.size())
+        cursor.insertText(text.mid(from));
+    cursor.endEditBlock();
+}
+
 void CYRTextStorage::setCodeBlocks(const std::vector<Span>& blocks, const std::vector<Span>& hiddenMarks)
 {
     if (blocks == m_CodeBlocks && hiddenMarks == m_HiddenMarks)

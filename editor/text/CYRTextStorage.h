@@ -12,6 +12,7 @@
 #include <vector>
 
 class QTextBlock;
+class QTextCursor;
 class QTextDocument;
 class CYRSyntaxHighlighter;
 
@@ -37,6 +38,10 @@ public:
 
     // Replaces characters of the document (joins its undo history).
     void replaceCharactersInRange(qint64 location, qint64 length, const QString& string);
+    // Puts text in at the cursor, over its selection, as a file's text: a
+    // U+2028 or U+2029 stays that character (a break that stands for
+    // itself, as one read from a file), never a line end.
+    void insertFileText(QTextCursor& cursor, const QString& text);
     // Recolours the paragraphs of the range.
     void applyStylesToRange(qint64 location, qint64 length);
     void performReplacementsForRange(qint64 location, qint64 length);

@@ -49,6 +49,8 @@ CYRTextView::CYRTextView(QWidget* parent) : CYRTextViewForNote(parent)
     m_Storage = new CYRTextStorage(this);
     m_Storage->attachDocument(doc);
     setDocument(doc);
+    // A typed or pasted U+2028 or U+2029 stays the character it is.
+    setTextInserter([this](QTextCursor& c, const QString& text) { m_Storage->insertFileText(c, text); });
     m_Gutter = new CLineNumberGutter(this);
     m_LineNumLengs = 0;
     _commonSetup();

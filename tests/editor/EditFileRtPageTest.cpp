@@ -29,9 +29,11 @@
 #include <QDir>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextLayout>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -156,8 +158,8 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
     QByteArray crlfLines;
     for (int i = 0; crlfLines.size() < 600 * 1024; ++i)
         crlfLines += "line " + QByteArray::number(i) + " 笔记 😀 notes\r\n";
-    // Text records and pictures in turn, as the page writes them; a
-    // paragraph that a typed newline splits keeps its kind of break.
+    // Text records and pictures in turn, as the page writes them; a typed
+    // newline takes the kind of break most of the note's lines have.
     struct Case {
         const char* name;
         QList<QByteArray> texts; // a picture between each two
@@ -168,6 +170,7 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
         {"mixed breaks", {"a\r\nb\nc\rd\r\n\r\ne\n", "\r\r\n\n", "\rx\r\n"}, "\r\n"},
         {"lone CR", {"old\rmac\r"}, "\r"},
         {"LF", {"first\nsecond\n", "\nthird"}, "\n"},
+        {"a new line in a paragraph of the rarer kind", {"a\r\nb\r\nc\nlast"}, "\r\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -199,11 +202,21 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
         ASSERT_TRUE(page->doAutoSave());
         EXPECT_TRUE(testsupport::readFile(path) == bytes) << "the saved note differs";
 
-        typeAtEnd(page, QStringLiteral("\nnew"));
+        // Typed through the window at the note's end.
+        CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+        view->setFocus();
+        view->moveCursor(QTextCursor::End);
+        QWindow* top = window->window->windowHandle();
+        QTest::keyClick(top, Qt::Key_Return);
+        for (const char key : {'n', 'e', 'w'})
+            QTest::keyClick(top, key);
+        // A typed line separator stays that character.
+        QTest::sendKeyEvent(QTest::Click, top, Qt::Key_unknown, QString(QChar::LineSeparator), Qt::NoModifier);
         ASSERT_TRUE(page->doAutoSave());
         const CRtRecords saved = CRtTextManager::readRecords(testsupport::readFile(path));
         ASSERT_FALSE(saved.records.isEmpty());
-        EXPECT_EQ(saved.records.last().text, QString::fromUtf8(c.texts.last() + c.typedBreak + "new"));
+        EXPECT_EQ(saved.records.last().text,
+                  QString::fromUtf8(c.texts.last() + c.typedBreak + "new") + QChar(QChar::LineSeparator));
         page->gotoBack();
         ASSERT_TRUE(gone());
     }

@@ -929,7 +929,11 @@ TEST_F(EditorScreenTest, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
         ASSERT_TRUE(loaded(tab));
         CUITextViewHighlighting* view = tab->lineNumTextView()->getTextView();
         ASSERT_FALSE(view->isReadOnly());
-        typeFileBytesKey(m_App->m_Window(), view, c);
+        typeFileBytesKey(m_App->m_Window(), view, c, [&](FileBytesEdit edit) {
+            const Qt::Key keys[] = {Qt::Key_J, Qt::Key_L, Qt::Key_9, Qt::Key_0};
+            QTest::keyClick(m_App->m_Window()->windowHandle(), keys[int(edit) - int(FileBytesEdit::Outdent)],
+                            Qt::ControlModifier);
+        });
         QTest::keyClick(m_App->m_Window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == c.saved; }))
             << testsupport::readFile(path).toStdString();

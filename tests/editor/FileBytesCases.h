@@ -1,24 +1,35 @@
 #pragma once
 // Files whose bytes a save must keep wherever the user did not edit: each
-// is opened, takes one key at one place, is saved, and must then hold the
-// original bytes plus that key.
+// is opened, takes one edit at one place (a key, a typed or pasted text, or
+// a command on the selected lines), is saved, and must then hold the
+// original bytes plus that edit.
 #include "editor/text/CUITextViewHighlighting.h"
 
+#include <QApplication>
 #include <QByteArray>
+#include <QClipboard>
 #include <QString>
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <vector>
+
+// What a case does at its place when it has no key.
+enum class FileBytesEdit { Key, Outdent, Indent, Comment, Uncomment, Type, Paste };
 
 struct FileBytesCase {
     const char* what;
     QByteArray bytes;
-    // The key goes before the first place this text stands in the editor.
+    // The edit goes before the first place this text stands in the editor.
     QString before;
-    char key; // '#', or '\n' for Return
+    char key; // '#', '\n' for Return, or 0 for the edit below
     QByteArray saved;
+    FileBytesEdit edit = FileBytesEdit::Key;
+    // A command's selection runs on to the end of the first place this
+    // stands after `before`; the text typed or pasted.
+    QString text = {};
 };
 
 inline std::vector<FileBytesCase> fileBytesCases()
@@ -40,17 +51,50 @@ inline std::vector<FileBytesCase> fileBytesCases()
          "s = '\xe4\xb8\xad\xe6\x96\x87'\r\n#print(s)\r\n"},
         {"a long line cut into paragraphs, CR LF", "x = '" + longLine + "'\r\ny = 1\r\n", "y =", '#',
          "x = '" + longLine + "'\r\n#y = 1\r\n"},
+        {"comment: each line keeps its own end", "a = 1\r\nb = 2\nc = 3\r\nd = 4\r\n", "b =", 0,
+         "a = 1\r\n#b = 2\n#c = 3\r\nd = 4\r\n", FileBytesEdit::Comment, "c = 3"},
+        {"uncomment: each line keeps its own end", "#a\n#b\r\n#c\r\nd\n", "#a", 0, "a\nb\r\nc\r\nd\n",
+         FileBytesEdit::Uncomment, "#c"},
+        {"indent: each line keeps its own end, CR too", "if x:\r\ny\rz\nw\r\n", "y", 0,
+         "if x:\r\n    y\r    z\nw\r\n", FileBytesEdit::Indent, "z"},
+        {"outdent: each line keeps its own end", "    y\n    z\r\nw\r\n", "    y", 0, "y\nz\r\nw\r\n",
+         FileBytesEdit::Outdent, "z"},
+        {"comment over a line with a line separator", "s = 'a\xe2\x80\xa8" "b'\r\nt = 1\nu\r\n", "s =", 0,
+         "#s = 'a\xe2\x80\xa8" "b'\r\n#t = 1\nu\r\n", FileBytesEdit::Comment, "t = 1"},
+        {"a typed line separator stays one", "s = 'ab'\r\n", "b'", 0, "s = 'a\xe2\x80\xa8" "b'\r\n",
+         FileBytesEdit::Type, QString(QChar::LineSeparator)},
+        {"a pasted paragraph separator stays one", "s = 'ab'\n", "b'", 0,
+         "s = 'a\xe2\x80\xa9" "x\xe2\x80\xa8" "b'\n", FileBytesEdit::Paste,
+         QString(QChar::ParagraphSeparator) + QLatin1Char('x') + QChar::LineSeparator},
     };
 }
 
-// Places the caret and types the key through the window, as a user does.
-inline void typeFileBytesKey(QWidget* window, CUITextViewHighlighting* view, const FileBytesCase& c)
+// Places the caret (or selects) and makes the edit through the window, as a
+// user does; a command goes through the screen's own way to give it.
+inline void typeFileBytesKey(QWidget* window, CUITextViewHighlighting* view, const FileBytesCase& c,
+                             const std::function<void(FileBytesEdit)>& command = {})
 {
-    const qsizetype at = view->plainText().indexOf(c.before);
+    const QString text = view->plainText();
+    const qsizetype at = text.indexOf(c.before);
     view->setFocus();
     view->setSelectedRange(at, 0);
-    if (c.key == '\n')
-        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
-    else
-        QTest::keyClick(window->windowHandle(), c.key);
+    switch (c.edit) {
+    case FileBytesEdit::Key:
+        if (c.key == '\n')
+            QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        else
+            QTest::keyClick(window->windowHandle(), c.key);
+        break;
+    case FileBytesEdit::Type:
+        QTest::sendKeyEvent(QTest::Click, window->windowHandle(), Qt::Key_unknown, c.text, Qt::NoModifier);
+        break;
+    case FileBytesEdit::Paste:
+        QApplication::clipboard()->setText(c.text);
+        QTest::keyClick(window->windowHandle(), Qt::Key_V, Qt::ControlModifier);
+        break;
+    default:
+        view->setSelectedRange(at, text.indexOf(c.text, at) + c.text.size() - at);
+        command(c.edit);
+        break;
+    }
 }
