@@ -1,6 +1,8 @@
 // Serves a folder with the FTP server on 127.0.0.1 for the benchmarks:
-// prints the port, then runs until its input closes.
+// prints the port, then runs until its input closes. A second argument
+// USER:PASSWORD sets a login (anonymous without).
 #include "bench/BenchSupport.h"
+#include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/PlatformPaths.h"
 #include "transfer/engine/CFtpUseServer.h"
 
@@ -17,6 +19,12 @@ int main(int argc, char** argv)
         return 2;
     CFtpUseServer::Options options;
     options.listenAddress = QStringLiteral("127.0.0.1");
+    if (argc > 2) {
+        const QString login = QString::fromLocal8Bit(argv[2]);
+        const qsizetype colon = login.indexOf(QLatin1Char(':'));
+        options.user = login.left(colon);
+        options.passwordHash = CLockKeyHash::hashKey(login.mid(colon + 1));
+    }
     CFtpUseServer server(0, folder, nullptr, options);
     if (!server.isListening()) {
         std::fprintf(stderr, "cannot listen: %s\n", qPrintable(server.listenError()));

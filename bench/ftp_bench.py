@@ -13,6 +13,12 @@ against Debian's vsftpd and pyftpdlib serving the same folder.
 
 usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--mirror-files 1000] [--runs 5]
 Writes the results to bench/results/ftp.md (and prints them).
+
+With --guessing N: the owner's login (USER, PASS, 230) from 127.0.0.2 while N
+clients guess passwords from 127.0.0.1, each reconnecting at once after its
+reply, against the same login on the quiet server; the two take turns, --runs
+rounds (at least 5) of 5 logins each; median and worst. Writes
+bench/results/ftp_guessing.md.
 """
 import argparse
 import os
@@ -152,6 +158,99 @@ def start_vsftpd(folder, work):
     return proc, port
 
 
+GUESSER = r"""
+import socket, sys, threading
+port, clients = int(sys.argv[1]), int(sys.argv[2])
+stop = threading.Event()
+def guess(n):
+    while not stop.is_set():
+        try:
+            s = socket.create_connection(("127.0.0.1", port))
+            f = s.makefile("rb")
+            if f.readline():
+                s.sendall(b"USER me\r\nPASS guess-%d\r\n" % n)
+                f.readline(); f.readline()
+            f.close(); s.close()
+        except OSError:
+            pass
+for n in range(clients):
+    threading.Thread(target=guess, args=(n,), daemon=True).start()
+print("guessing", flush=True)
+sys.stdin.readline()
+stop.set()
+"""
+
+
+def login_seconds(port):
+    """The owner's login from another address: connect to 230."""
+    started = time.perf_counter()
+    control = socket.socket()
+    control.bind(("127.0.0.2", 0))
+    control.connect(("127.0.0.1", port))
+    f = control.makefile("rb")
+    greeting = f.readline()
+    control.sendall(b"USER me\r\nPASS right\r\n")
+    user = f.readline()
+    answer = f.readline()
+    seconds = time.perf_counter() - started
+    control.close()
+    if not greeting.startswith(b"220") or not user.startswith(b"331") or not answer.startswith(b"230"):
+        raise RuntimeError("login failed: %r %r %r" % (greeting, user, answer))
+    return seconds
+
+
+def guessing_main(args):
+    load_at_start = os.getloadavg()[0]
+    work = tempfile.mkdtemp(prefix="tarnvel-ftp-guess-")
+    binary = os.path.join(args.build, "bin", "tarnvel-ftp-bench-server")
+    quiet, guessed = [], []
+    try:
+        for _ in range(max(args.runs, 5)):
+            for kind in ("quiet", "guessed"):
+                proc = subprocess.Popen([binary, work, "me:right"], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                port = int(proc.stdout.readline())
+                wait_port(port)
+                guessers = None
+                try:
+                    login_seconds(port)  # the first hash warms the worker
+                    if kind == "guessed":
+                        guessers = subprocess.Popen(["/usr/bin/python3", "-c", GUESSER, str(port), str(args.guessing)],
+                                                    stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+                        guessers.stdout.readline()
+                        time.sleep(2)  # the guessers fill the queue and get their 421s
+                    for _ in range(5):
+                        (quiet if kind == "quiet" else guessed).append(login_seconds(port))
+                finally:
+                    if guessers:
+                        guessers.stdin.close()
+                        guessers.wait()
+                    stop(proc)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    qm, qw = statistics.median(quiet), max(quiet)
+    gm, gw = statistics.median(guessed), max(guessed)
+    text = "\n".join([
+        "# FTP login while clients guess",
+        "",
+        "Command: bench/ftp_bench.py --guessing %d --runs %d" % (args.guessing, max(args.runs, 5)),
+        "Run: %s, %s, %d cores, load %.1f at the start. Loopback; the quiet and the guessed server take turns, "
+        "5 logins a round." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), load_at_start),
+        "",
+        "| login | median | worst |",
+        "|---|---|---|",
+        "| quiet | %.1f ms | %.1f ms |" % (qm * 1000, qw * 1000),
+        "| %d guessers reconnecting at once | %.1f ms | %.1f ms |" % (args.guessing, gm * 1000, gw * 1000),
+        "",
+        "- guessed against quiet: median %.2fx, worst %.2fx" % (gm / qm, gw / qw),
+        "- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg(),
+        "",
+    ])
+    print(text)
+    if args.out_guessing:
+        with open(args.out_guessing, "w") as f:
+            f.write(text)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default=os.path.join(ROOT, "build"))
@@ -162,7 +261,11 @@ def main():
     parser.add_argument("--mirror-files", type=int, default=1000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
+    parser.add_argument("--guessing", type=int, default=0)
+    parser.add_argument("--out-guessing", default="")
     args = parser.parse_args()
+    if args.guessing:
+        return guessing_main(args)
     load_at_start = os.getloadavg()[0]
 
     # In memory when it can hold the files, so the disk's writeback stays out of it.

@@ -1,7 +1,10 @@
 #include "console/engine/CPyHostProcess.h"
 
+#include "platform/core/Descriptors.h"
+
 #include "console/engine/ProcessTree.h"
 #include "console/engine/PyHostProtocol.h"
+#include "platform/core/Descriptors.h"
 #include "platform/core/PosixIo.h"
 
 #include <QCoreApplication>
@@ -18,8 +21,8 @@
 #include <optional>
 #include <poll.h>
 #include <sched.h>
-#include <spawn.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -109,6 +112,8 @@ struct IsolatedStart {
     int report; // written the child's errno when the start fails
     bool ownUser;
     char uidMap[40], gidMap[40];
+    bool isolate; // in namespaces of its own; else a plain start
+    rlim_t descriptors; // the soft descriptor limit the user started the app with
 };
 
 bool writeProcFile(const char* path, const char* text)
@@ -138,14 +143,21 @@ int isolatedChild(void* arg)
             ::sigaction(sig, &dfl, nullptr);
     }
     // The user's own ids and no other: files keep their owners.
-    if (s.ownUser
+    if (s.isolate && s.ownUser
         && (!writeProcFile("/proc/self/setgroups", "deny") || !writeProcFile("/proc/self/uid_map", s.uidMap)
             || !writeProcFile("/proc/self/gid_map", s.gidMap)))
         failIsolatedStart(s.report);
     // Mounts of the system still reach the run; the run's /proc stays its own.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0
-        || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0)
+    if (s.isolate
+        && (::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0
+            || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0))
         failIsolatedStart(s.report);
+    // The app raised its own limit for its servers; a run gets the user's.
+    rlimit files {};
+    if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != s.descriptors) {
+        files.rlim_cur = std::min(s.descriptors, files.rlim_max);
+        ::setrlimit(RLIMIT_NOFILE, &files);
+    }
     if (::setpgid(0, 0) != 0 || ::dup2(s.devNull, 0) < 0 || ::dup2(s.outWrite, 1) < 0 || ::dup2(s.outWrite, 2) < 0
         || ::dup2(s.ctlHost, pyhost::kControlFd) < 0)
         failIsolatedStart(s.report);
@@ -161,23 +173,27 @@ int isolatedChild(void* arg)
 
 // Starts the host as the first process of new process and mount namespaces
 // (and a user namespace unless the app is root); -1 when the system does not
-// let it.
-pid_t spawnIsolated(const char* program, char* const* argv, char* const* envp, int devNull, int outWrite, int ctlHost)
+// let it. Without `isolate`, a plain start; -errno when it fails.
+pid_t spawnHost(bool isolate, const char* program, char* const* argv, char* const* envp, int devNull, int outWrite,
+    int ctlHost)
 {
-    if (s_isolation.load() < 0)
+    if (isolate && s_isolation.load() < 0)
         return -1;
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
-        return -1;
-    IsolatedStart s{program, argv, envp, devNull, outWrite, ctlHost, highFd(report[1]), ::geteuid() != 0, {}, {}};
+        return isolate ? -1 : -errno;
+    IsolatedStart s{program, argv, envp, devNull, outWrite, ctlHost, highFd(report[1]), ::geteuid() != 0, {}, {},
+        isolate, rlim_t(platform::Descriptors::startingLimit())};
     if (s.report < 0) {
         ::close(report[0]);
-        return -1;
+        return isolate ? -1 : -EMFILE;
     }
     std::snprintf(s.uidMap, sizeof s.uidMap, "%u %u 1", unsigned(::geteuid()), unsigned(::geteuid()));
     std::snprintf(s.gidMap, sizeof s.gidMap, "%u %u 1", unsigned(::getegid()), unsigned(::getegid()));
-    int flags = CLONE_VM | CLONE_VFORK | CLONE_NEWPID | CLONE_NEWNS | SIGCHLD;
-    if (s.ownUser)
+    int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
+    if (isolate)
+        flags |= CLONE_NEWPID | CLONE_NEWNS;
+    if (isolate && s.ownUser)
         flags |= CLONE_NEWUSER;
     constexpr size_t kStack = 64 * 1024;
     std::unique_ptr<char[]> stack(new char[kStack]);
@@ -187,6 +203,7 @@ pid_t spawnIsolated(const char* program, char* const* argv, char* const* envp, i
     ::pthread_sigmask(SIG_SETMASK, &all, &old);
     // The parent waits (CLONE_VFORK) until the child has started the host or failed.
     const pid_t pid = ::clone(isolatedChild, stack.get() + kStack, flags, &s);
+    const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(s.report);
     int error = 0;
@@ -195,13 +212,16 @@ pid_t spawnIsolated(const char* program, char* const* argv, char* const* envp, i
     }
     ::close(report[0]);
     if (pid > 0 && n == 0) {
-        s_isolation.store(1);
+        if (isolate)
+            s_isolation.store(1);
         return pid;
     }
     if (pid > 0) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
+    if (!isolate)
+        return -(pid < 0 ? cloneError : (n == sizeof error ? error : EIO));
     // Not allowed here (no namespaces for this user, a /proc that may not be
     // mounted again): plain starts from now on.
     s_isolation.store(-1);
@@ -281,26 +301,6 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
     const int outWrite = highFd(out[1]);
     const int ctlHost = highFd(ctl[1]);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, devNull, 0);
-    posix_spawn_file_actions_adddup2(&actions, outWrite, 1);
-    posix_spawn_file_actions_adddup2(&actions, outWrite, 2);
-    posix_spawn_file_actions_adddup2(&actions, ctlHost, pyhost::kControlFd);
-    posix_spawn_file_actions_addclosefrom_np(&actions, pyhost::kControlFd + 1);
-
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    sigdelset(&all, SIGKILL);
-    sigdelset(&all, SIGSTOP);
-    posix_spawnattr_setsigmask(&attr, &none);
-    posix_spawnattr_setsigdefault(&attr, &all);
-    posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
-
     std::vector<std::string> env = hostEnvironment();
     std::vector<char*> envp;
     for (std::string& e : env)
@@ -327,11 +327,11 @@ std::unique_ptr<CPyHostProcess> CPyHostProcess::spawn(QString* error)
         argv.push_back(folder.data());
     argv.push_back(nullptr);
 
-    pid_t pid = spawnIsolated(program.constData(), argv.data(), envp.data(), devNull, outWrite, ctlHost);
+    pid_t pid = spawnHost(true, program.constData(), argv.data(), envp.data(), devNull, outWrite, ctlHost);
     const bool isolated = pid > 0;
-    const int rc = isolated ? 0 : ::posix_spawn(&pid, program.constData(), &actions, &attr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
+    if (!isolated)
+        pid = spawnHost(false, program.constData(), argv.data(), envp.data(), devNull, outWrite, ctlHost);
+    const int rc = pid > 0 ? 0 : -pid;
     ::close(devNull);
     ::close(outWrite);
     ::close(ctlHost);

@@ -1,6 +1,7 @@
 #include "platform/core/Descriptors.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <mutex>
 #include <utility>
@@ -17,6 +18,8 @@ namespace {
 
 std::mutex g_claimLock;
 int g_claimed = 0;
+// 0 until raiseLimit() has raised it.
+std::atomic<unsigned long long> g_startingLimit{0};
 
 struct LinuxDirent64 {
     ino64_t d_ino;
@@ -33,8 +36,20 @@ void Descriptors::raiseLimit()
     rlimit limits {};
     if (::getrlimit(RLIMIT_NOFILE, &limits) != 0 || limits.rlim_cur >= limits.rlim_max)
         return;
+    const rlim_t starting = limits.rlim_cur;
     limits.rlim_cur = limits.rlim_max;
-    ::setrlimit(RLIMIT_NOFILE, &limits);
+    if (::setrlimit(RLIMIT_NOFILE, &limits) == 0)
+        g_startingLimit.store(starting);
+}
+
+unsigned long long Descriptors::startingLimit()
+{
+    if (const unsigned long long starting = g_startingLimit.load())
+        return starting;
+    rlimit limits {};
+    if (::getrlimit(RLIMIT_NOFILE, &limits) != 0)
+        return RLIM_INFINITY;
+    return limits.rlim_cur;
 }
 
 int Descriptors::limit()

@@ -11,6 +11,9 @@ public:
     // Raises the soft limit of open descriptors to the hard one, as servers
     // do at start.
     static void raiseLimit();
+    // The soft limit the process started with, before raiseLimit(): what
+    // the processes it starts for the user get back.
+    static unsigned long long startingLimit();
     // The soft limit.
     static int limit();
     // The descriptors open now (the limit when they cannot be counted).

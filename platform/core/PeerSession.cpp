@@ -1,5 +1,6 @@
 #include "platform/core/PeerSession.h"
 
+#include "platform/core/ConnectionGate.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PeerDnsSd.h"
 #include "platform/core/PeerWire.h"
@@ -18,6 +19,7 @@
 #include <QtEndian>
 
 #include <map>
+#include <optional>
 #include <unistd.h>
 
 namespace platform {
@@ -400,6 +402,8 @@ public:
     const PeerID& peer() const { return m_Peer; }
     Phase phase() const { return m_Phase; }
     bool isJoined() const { return m_Phase == Phase::Joined; }
+    // The link's place among the listener's, freed when it goes.
+    void holdTicket(ConnectionGate::Ticket ticket) { m_Ticket.emplace(std::move(ticket)); }
 
     void sendMessage(const QByteArray& data) { writeFrame(kFrameData, data); }
 
@@ -818,6 +822,7 @@ private:
     quint32 m_NextId = 0;
     std::map<quint32, std::unique_ptr<Outgoing>> m_Outgoing;
     std::map<quint32, std::unique_ptr<Incoming>> m_Incoming;
+    std::optional<ConnectionGate::Ticket> m_Ticket;
 };
 
 // ---- the session ----------------------------------------------------------
@@ -860,7 +865,15 @@ bool PeerSession::startAdvertisingPeer(const QString& serviceType)
         m_Server = nullptr;
         return false;
     }
+    m_Gate = std::make_unique<ConnectionGate>(kLinksPerAddress, kLinksMax, kLinkDescriptors);
     m_Server->setAcceptHandler([this](int descriptor) {
+        // Past the bounds, or without descriptors to spare, a peer is closed
+        // at once.
+        std::optional<ConnectionGate::Ticket> ticket = m_Gate->admit(descriptor);
+        if (!ticket) {
+            ::close(descriptor);
+            return;
+        }
         auto* socket = new QTcpSocket(this);
         if (!socket->setSocketDescriptor(descriptor)) {
             ::close(descriptor);
@@ -872,7 +885,9 @@ bool PeerSession::startAdvertisingPeer(const QString& serviceType)
             socket->deleteLater();
             return;
         }
-        adoptLink(new PeerLink(this, socket, PeerLink::Phase::AwaitingInvite));
+        auto* link = new PeerLink(this, socket, PeerLink::Phase::AwaitingInvite);
+        link->holdTicket(std::move(*ticket));
+        adoptLink(link);
     });
     m_Announcer = new PeerAnnouncer(m_Me, serviceType, m_Network, m_Server->serverPort(), this);
     if (!m_Network.dnsSdBus.isEmpty()) {

@@ -63,6 +63,7 @@ private:
     qint64 m_Completed = 0;
 };
 
+class ConnectionGate;
 class PeerLink;
 class TcpListener;
 
@@ -77,6 +78,12 @@ class PeerSession : public QObject {
 public:
     enum class State { NotConnected, Connecting, Connected };
     static constexpr qint64 kMaxMessageBytes = 1 << 20;
+    // Links that come in at once from one address (an IPv6 peer's /64) and
+    // in all; one beyond either is closed at once. A link may open a few
+    // descriptors beyond its socket (files it sends or receives).
+    static constexpr int kLinksPerAddress = 8;
+    static constexpr int kLinksMax = 32;
+    static constexpr int kLinkDescriptors = 4;
 
     explicit PeerSession(const QString& displayName, const PeerNetwork& network = PeerNetwork::fromEnvironment(),
                          QObject* parent = nullptr);
@@ -140,6 +147,7 @@ private:
     PeerNetwork m_Network;
     QString m_ServiceType;
     TcpListener* m_Server = nullptr;
+    std::unique_ptr<ConnectionGate> m_Gate;
     class PeerAnnouncer* m_Announcer = nullptr;
     class PeerDnsSd* m_DnsSd = nullptr;
     QList<QPointer<PeerLink>> m_Links;

@@ -3,14 +3,18 @@
 #include "HostDriver.h"
 #include "RunTree.h"
 
+#include "platform/core/Descriptors.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <climits>
 #include <csignal>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <gtest/gtest.h>
 
@@ -393,6 +397,29 @@ TEST_F(PyHostTest, InheritsNoDescriptorAndNoEnvironment)
     for (const char* name : {"'TARNVEL_TEST_SECRET'", "'PYTHONPATH'", "'QT_QPA_PLATFORM'"})
         EXPECT_FALSE(lines[1].contains(name)) << lines[1].constData();
     EXPECT_TRUE(lines[1].contains("'LANG'"));
+}
+
+// The app raises its own descriptor limit for its servers; a run sees the
+// one the user started it with, as python3 started so does.
+TEST_F(PyHostTest, RunSeesTheDescriptorLimitTheAppStartedWith)
+{
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    ASSERT_GT(before.rlim_max, rlim_t(300));
+    rlimit user = before;
+    user.rlim_cur = 300;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &user), 0);
+    const QByteArray code = "import resource; print(resource.getrlimit(resource.RLIMIT_NOFILE))";
+    QProcess python3;
+    python3.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(code)});
+    ASSERT_TRUE(python3.waitForFinished(testsupport::kHangGuardMs));
+    const QByteArray expected = python3.readAllStandardOutput();
+    platform::Descriptors::raiseLimit();
+    ASSERT_EQ(platform::Descriptors::limit(), int(std::min<rlim_t>(before.rlim_max, INT_MAX / 2)));
+    HostDriver& d = runToEnd(code);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_TRUE(expected.startsWith("(300, ")) << expected.constData();
+    EXPECT_EQ(d.output, expected);
 }
 
 // A stopped host unwinds through every frame and ends by itself (the bridge

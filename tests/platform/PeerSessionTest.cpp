@@ -147,9 +147,10 @@ TEST(PeerSession, DiscoveryInviteAcceptAndMessagesBothWays)
     EXPECT_TRUE(p.padLog.has("phone", PeerSession::State::NotConnected));
 }
 
-// Peers that come while the process has no descriptor left are not
-// taken; the session goes on accepting once descriptors come back.
-TEST(PeerSession, GoesOnAcceptingOnceDescriptorsComeBack)
+// A flood of connections while the process has few descriptors: the
+// listener closes each at once rather than run the process out of its
+// reserve, and a peer joins afterwards.
+TEST(PeerSession, AFloodIsClosedAtOnceAndAPeerJoinsAfterwards)
 {
     PeerPair p;
     const PeerID found = p.findPad();
@@ -167,7 +168,7 @@ TEST(PeerSession, GoesOnAcceptingOnceDescriptorsComeBack)
         ASSERT_TRUE(passer.waitForConnected(testsupport::kHangGuardMs));
     }
 
-    ASSERT_TRUE(flood.run(12)) << flood.problem().toStdString();
+    ASSERT_TRUE(flood.refused(12)) << flood.problem().toStdString();
     ASSERT_TRUE(p.phone.invitePeer(found));
     EXPECT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
 }

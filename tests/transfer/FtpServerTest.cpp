@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSemaphore>
 #include <QTcpServer>
@@ -768,6 +769,8 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
     options.passwordMatches = checks->hook(checks);
     options.failedLoginWait = waits.hook();
+    // Longer than the test: the refused address is seen backing off.
+    options.refusedBackOffMs = 10 * 60 * 1000;
     server.reset();
     startServer(options);
     // However the test ends, the checks end and the server stops before
@@ -787,7 +790,7 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     EXPECT_EQ(user.command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
 
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i <= CFtpUseServer::kLoginChecksPerAddress; ++i) {
         auto guesser = std::make_unique<FtpTestClient>(server->listeningPort());
         EXPECT_EQ(guesser->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
         guesser->sendRaw(QStringLiteral("PASS guess-%1\r\n").arg(i).toLatin1());
@@ -798,6 +801,13 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
             EXPECT_EQ(guesser->reply(), kLoginsWaiting) << i;
             EXPECT_TRUE(guesser->waitClosed()) << i;
         }
+    }
+    // Refused, the address backs off: its next clients are closed before
+    // any greeting; a session it already has goes on.
+    for (int i = 0; i < 4; ++i) {
+        FtpTestClient refused(server->listeningPort());
+        EXPECT_TRUE(refused.greeting().isEmpty()) << refused.greeting().toStdString();
+        EXPECT_TRUE(refused.waitClosed()) << i;
     }
     // A guess holds the worker, and the server still answers.
     ASSERT_TRUE(testsupport::waitFor([&] { return checks->guessesChecked == CFtpUseServer::kLoginWorkers; }));
@@ -844,6 +854,92 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     EXPECT_EQ(guessers[1]->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
 }
 
+// Guessing clients from one address that reconnect at once after each
+// reply. Prints "backing off" at the first connection closed before any
+// greeting, and at "stop" on its input the counts of greetings and of such
+// closes.
+const char kReconnectingGuessers[] = R"(
+import socket, sys, threading
+port, clients = int(sys.argv[1]), int(sys.argv[2])
+stop = threading.Event()
+lock = threading.Lock()
+counts = {'greeted': 0, 'closed': 0}
+def guess(n):
+    while not stop.is_set():
+        s = socket.create_connection(('127.0.0.1', port))
+        f = s.makefile('rb')
+        greeting = f.readline()
+        if not greeting:
+            with lock:
+                counts['closed'] += 1
+                if counts['closed'] == 1:
+                    print('backing off', flush=True)
+        else:
+            with lock:
+                counts['greeted'] += 1
+            s.sendall(b'USER me\r\nPASS guess-%d\r\n' % n)
+            f.readline(); f.readline()
+        f.close(); s.close()
+threads = [threading.Thread(target=guess, args=(n,), daemon=True) for n in range(clients)]
+for t in threads: t.start()
+sys.stdin.readline()
+stop.set()
+for t in threads: t.join()
+print(counts['greeted'], counts['closed'], flush=True)
+)";
+
+// Guessers that reconnect at once after their 421 are closed at accept
+// while their address backs off, however fast they come; the owner from
+// another address logs in meanwhile.
+TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
+{
+    auto checks = std::make_shared<HeldChecks>();
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
+    options.passwordMatches = checks->hook(checks);
+    options.refusedBackOffMs = 10 * 60 * 1000;
+    server.reset();
+    startServer(options);
+    struct Release {
+        std::shared_ptr<HeldChecks> checks;
+        ~Release() { checks->mayEnd.release(1000); }
+    } release{checks};
+
+    QProcess guessers;
+    guessers.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kReconnectingGuessers),
+                                               QString::number(server->listeningPort()), QStringLiteral("16")});
+    ASSERT_TRUE(guessers.waitForStarted(testsupport::kHangGuardMs));
+    QByteArray line;
+    auto said = [&] {
+        return testsupport::waitFor([&] { return guessers.canReadLine() && !(line = guessers.readLine().trimmed()).isEmpty(); });
+    };
+    // The held guesses fill the address's place in the queue; the next
+    // guess is refused and its address backs off.
+    ASSERT_TRUE(said()) << guessers.readAllStandardError().constData();
+    EXPECT_EQ(line, QByteArray("backing off"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->backingOff(QStringLiteral("127.0.0.1")); }));
+    EXPECT_EQ(server->pendingLoginChecks(), CFtpUseServer::kLoginChecksPerAddress);
+
+    FtpTestClient owner(server->listeningPort(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(owner.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    owner.sendRaw("PASS right\r\n");
+    checks->mayEnd.release(1000);
+    EXPECT_EQ(owner.reply(), QStringLiteral("230 User me logged in."));
+    EXPECT_EQ(owner.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+
+    guessers.write("stop\n");
+    ASSERT_TRUE(said()) << guessers.readAllStandardError().constData();
+    const QList<QByteArray> counts = line.split(' ');
+    ASSERT_EQ(counts.size(), 2) << line.constData();
+    // No session ends before the first is refused, and none is greeted
+    // after: only those the address may hold at once were greeted.
+    EXPECT_LE(counts[0].toInt(), CFtpUseServer::kSessionsPerAddress);
+    EXPECT_GE(counts[1].toInt(), 1);
+    EXPECT_TRUE(guessers.waitForFinished(testsupport::kHangGuardMs));
+    EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 1; }));
+}
+
 // With every place of the login queue taken (two checks from each of eight
 // addresses), a ninth address is refused too; a stop then drops the waiting
 // checks at once and does not wait for the one running.
@@ -875,6 +971,7 @@ TEST_F(FtpServer, AStopWithTheLoginQueueFullDoesNotWait)
             } else {
                 EXPECT_EQ(guesser->reply(), kLoginsWaiting);
                 EXPECT_TRUE(guesser->waitClosed());
+                break;
             }
         }
     }

@@ -855,8 +855,10 @@ void CFtpUseConnection::doPass(const QStringList& args)
     m_loggedIn = false;
     const std::optional<QFuture<bool>> future = m_server->checkLogin(connectionAddress(), m_currentUser, fileNameFromArgs(args));
     if (!future) {
-        // Too many logins wait: this client's, or everybody's.
+        // Too many logins wait: this client's, or everybody's. Its address
+        // backs off.
         sendMessage(QStringLiteral("421 Too many logins waiting; try again later."));
+        m_server->backOff(connectionAddress());
         endSession();
         return;
     }

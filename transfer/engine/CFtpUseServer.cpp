@@ -11,6 +11,7 @@
 
 #include <QCryptographicHash>
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -21,6 +22,7 @@
 #include <QPromise>
 #include <QThread>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <deque>
@@ -31,6 +33,7 @@
 #include <dirent.h>
 #include <grp.h>
 #include <pwd.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -333,8 +336,15 @@ public:
 private:
     void incomingConnection(int descriptor)
     {
-        // Past the bounds, or without descriptors to spare, a client is
-        // closed at once.
+        // An address backing off after a 421, past the bounds, or without
+        // descriptors to spare: the client is closed at once.
+        sockaddr_storage peer {};
+        socklen_t length = sizeof(peer);
+        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0
+            || m_owner->backingOff(platform::ConnectionGate::addressKey(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))))) {
+            ::close(descriptor);
+            return;
+        }
         std::optional<platform::ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
         if (!ticket) {
             ::close(descriptor);
@@ -359,6 +369,28 @@ private:
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)
     : CFtpUseServer(port, withDir, notifyObject, Options())
 {
+}
+
+void CFtpUseServer::backOff(const QHostAddress& from)
+{
+    const QString key = platform::ConnectionGate::addressKey(from);
+    const qint64 now = QDeadlineTimer::current().deadline();
+    QMutexLocker locker(&m_backOffLock);
+    // Addresses long quiet go, so that the table stays small.
+    if (m_backOffs.size() >= 1024)
+        m_backOffs.removeIf([now](QHash<QString, BackOff>::iterator each) { return each->until + kRefusedForgetMs < now; });
+    BackOff& entry = m_backOffs[key];
+    entry.ms = entry.ms > 0 && now < entry.until + kRefusedForgetMs
+        ? std::min(entry.ms * 2, std::max(kRefusedBackOffMaxMs, m_options.refusedBackOffMs))
+        : m_options.refusedBackOffMs;
+    entry.until = now + entry.ms;
+}
+
+bool CFtpUseServer::backingOff(const QString& addressKey) const
+{
+    QMutexLocker locker(&m_backOffLock);
+    const auto found = m_backOffs.constFind(addressKey);
+    return found != m_backOffs.cend() && QDeadlineTimer::current().deadline() < found->until;
 }
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options)

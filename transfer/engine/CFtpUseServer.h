@@ -38,6 +38,13 @@ private:
 class CFtpUseServer : public QObject {
     Q_OBJECT
 public:
+    // An address refused with 421 is closed at accept, before any greeting,
+    // for a back-off that doubles each time it is refused again, up to the
+    // most; one quiet for kRefusedForgetMs after its back-off starts anew.
+    static constexpr int kRefusedBackOffMs = 500;
+    static constexpr int kRefusedBackOffMaxMs = 16000;
+    static constexpr int kRefusedForgetMs = 60000;
+
     struct Options {
         QString listenAddress;        // empty: every interface
         QString user;                 // a login; anonymous while the password is empty
@@ -50,6 +57,8 @@ public:
         // Calls `answer` on the session's thread when the wait after a
         // failed login is over; empty: a timer of kFailedLoginDelayMs.
         std::function<void(QObject* session, std::function<void()> answer)> failedLoginWait;
+        // The first back-off of an address refused with 421.
+        int refusedBackOffMs = kRefusedBackOffMs;
     };
 
     // A failed login is answered after this wait, and the session ends
@@ -106,6 +115,12 @@ public:
     // anonymous. Nothing when that address or all have as many checks
     // pending as allowed.
     std::optional<QFuture<bool>> checkLogin(const QHostAddress& from, const QString& user, const QString& password) const;
+    // Any thread: a client from `from` was refused with 421; see
+    // kRefusedBackOffMs.
+    void backOff(const QHostAddress& from);
+    // Whether connections from an address (ConnectionGate::addressKey) are
+    // closed at accept now.
+    bool backingOff(const QString& addressKey) const;
     // Checks waiting or running.
     int pendingLoginChecks() const;
     // Returns once every check started has answered.
@@ -142,6 +157,12 @@ private:
     std::atomic<int> m_connectionCount{0};
     mutable QMutex m_loginLock;
     Login m_login;
+    struct BackOff {
+        qint64 until = 0; // on the monotonic clock, in ms
+        int ms = 0;
+    };
+    mutable QMutex m_backOffLock;
+    QHash<QString, BackOff> m_backOffs;
     // Shared with the login worker, which may finish the check it runs
     // after the server has gone.
     std::shared_ptr<LoginQueue> m_loginChecks;
