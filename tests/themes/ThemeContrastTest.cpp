@@ -689,8 +689,12 @@ TEST(ThemeContrast, AlertsChoosersReadersAndAJustPickedThemeStayReadable)
         ASSERT_TRUE(reader);
         main->presentViewController(reader, false);
         ASSERT_TRUE(onScreen(main));
-        auto* thumbsButton = reader->view()->findChild<QWidget*>(QStringLiteral("readerThumbs"));
-        ASSERT_TRUE(thumbsButton);
+        // The document opens on a worker; its bar's buttons come with it.
+        QWidget* thumbsButton = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            thumbsButton = reader->view()->findChild<QWidget*>(QStringLiteral("readerThumbs"));
+            return thumbsButton && thumbsButton->isVisible() && thumbsButton->isEnabled();
+        }));
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {},
                           thumbsButton->mapTo(window, thumbsButton->rect().center()));
         platform::ViewController* thumbs = onScreen(reader);
