@@ -195,6 +195,24 @@ TEST_P(LaunchTest, LanguagePageHasOneOkAndNoScrollBars)
     EXPECT_EQ(tabTitles(main).last(), "设置");
 }
 
+// The environment the app of these tests starts in: no home of the
+// caller's, no screen.
+QProcessEnvironment appEnvironment()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("TARNVEL_HOME");
+    return env;
+}
+
+// Starts the app on a phone for a home folder.
+void startApp(QProcess& app, const QProcessEnvironment& env, const QString& home)
+{
+    app.setProcessEnvironment(env);
+    app.start(testsupport::appPath(), {"--home", home, "--device", "phone"});
+    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
+}
+
 // Whether a shared library whose file name starts with `name` is loaded.
 static bool isMapped(const QString& name)
 {
@@ -508,13 +526,9 @@ TEST(OpenIn, ASecondStartWhileTheAppIsStoppedNeitherSweepsNorTakesItsSocket)
     QTemporaryDir home;
     QTemporaryDir outside;
     testsupport::writeFile(outside.path() + "/late.txt", "handed late");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("TARNVEL_HOME");
+    const QProcessEnvironment env = appEnvironment();
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(testsupport::appPath(), {"--home", home.path(), "--device", "phone"});
-    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
+    ASSERT_NO_FATAL_FAILURE(startApp(app, env, home.path()));
     const QString socket = home.path() + "/tmp/instance.sock";
     ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(socket); }));
     // A file the running app is making, as a paused upload's.
@@ -554,13 +568,9 @@ TEST(OpenIn, ASecondStartHandsItsFileToTheRunningApp)
     QTemporaryDir home;
     QTemporaryDir outside;
     testsupport::writeFile(outside.path() + "/note.txt", "from outside");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("TARNVEL_HOME");
+    const QProcessEnvironment env = appEnvironment();
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(testsupport::appPath(), {"--home", home.path(), "--device", "phone"});
-    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
+    ASSERT_NO_FATAL_FAILURE(startApp(app, env, home.path()));
     const QString other = home.path() + "/Documents/KeepData/otherfiles";
     auto second = [&] {
         QProcess p;
@@ -590,13 +600,9 @@ TEST(OpenIn, TwoStartsInQuickSuccessionBothHandTheirFilesOver)
     QTemporaryDir outside;
     testsupport::writeFile(outside.path() + "/one.txt", "one");
     testsupport::writeFile(outside.path() + "/two.txt", "two");
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("QT_QPA_PLATFORM", "offscreen");
-    env.remove("TARNVEL_HOME");
+    const QProcessEnvironment env = appEnvironment();
     QProcess app;
-    app.setProcessEnvironment(env);
-    app.start(testsupport::appPath(), {"--home", home.path(), "--device", "phone"});
-    ASSERT_TRUE(app.waitForStarted(testsupport::kHangGuardMs));
+    ASSERT_NO_FATAL_FAILURE(startApp(app, env, home.path()));
     ASSERT_TRUE(testsupport::waitFor([&] { return QFile::exists(home.path() + "/tmp/instance.sock"); }));
     // Both start at once, while the app is still bringing up its tab bar.
     QProcess starts[2];
