@@ -678,8 +678,9 @@ TEST(OpenIn, ALongHomesSocketFolderIsUsedOnlyWhenItIsThisUsersAlone)
         EXPECT_EQ(second.error(), error);
         struct stat after {};
         ASSERT_EQ(::lstat(name.constData(), &after), 0);
-        if (c.mode)
+        if (c.mode) {
             EXPECT_EQ(after.st_mode & 0777, c.mode);
+        }
         EXPECT_TRUE(QDir(target.path()).isEmpty());
     }
     ASSERT_TRUE(::unlink(name.constData()) == 0 || ::rmdir(name.constData()) == 0);

@@ -172,8 +172,9 @@ TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
         });
         EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
         // Only a page a tile opened is looked at (play or pause opens none).
-        if (platform::ViewController::presentationChain(window()).last() != CControllerManager::getMainController())
+        if (platform::ViewController::presentationChain(window()).last() != CControllerManager::getMainController()) {
             EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
+        }
         ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
     }
 }
