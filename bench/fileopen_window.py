@@ -17,14 +17,13 @@ usage: bench/fileopen_window.py [--build build] [--rounds 5] [--devices pad,phon
 import argparse
 import os
 import platform
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, report, start_xvfb, stop_group  # noqa: E402
+from xwindow import App, ClipboardProbe, cells, report, start_xvfb, stop_group  # noqa: E402
 
 FILE_BYTES = 1300 * 1024
 FILE_NAME = "shapes.py"
@@ -118,10 +117,6 @@ def idle_round(x, path, env):
         raise RuntimeError("IDLE showed no window within %.0f s" % TIMEOUT)
     finally:
         stop_group(proc)
-
-
-def cells(values, fmt):
-    return "%s | %s | %s" % (fmt % statistics.median(values), fmt % max(values), " ".join(fmt % v for v in values))
 
 
 def main():

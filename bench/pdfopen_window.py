@@ -18,14 +18,13 @@ usage: bench/pdfopen_window.py [--build build] [--rounds 5] [--nested 100000] [-
 import argparse
 import os
 import platform
-import statistics
 import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, report, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, cells, report, start_xvfb  # noqa: E402
 
 TIMEOUT = 120.0
 
@@ -124,10 +123,6 @@ def peer_round(path):
     t0 = time.perf_counter()
     subprocess.run(["pdfinfo", path], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=False)
     return time.perf_counter() - t0
-
-
-def cells(values, fmt):
-    return "%s | %s | %s" % (fmt % statistics.median(values), fmt % max(values), " ".join(fmt % v for v in values))
 
 
 def main():

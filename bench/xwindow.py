@@ -6,6 +6,7 @@ import ctypes
 import ctypes.util
 import os
 import select
+import statistics
 import subprocess
 import threading
 import time
@@ -359,3 +360,8 @@ class App:
     def close(self):
         stop_group(self.proc)
         self.server.close()
+
+
+def cells(values, fmt):
+    """Median, worst and every round of a table row."""
+    return "%s | %s | %s" % (fmt % statistics.median(values), fmt % max(values), " ".join(fmt % v for v in values))
