@@ -263,17 +263,28 @@ void TarnvelAppDelegate::openUrls(const QStringList& paths)
     QStringList copies;
     for (const QString& path : paths) {
         const QFileInfo source(path);
-        if (!source.isFile())
-            continue;
-        if (platform::PartialFile::isReservedName(source.fileName())) {
-            m_RefusedNames << source.fileName();
+        auto notOpened = [&](const char* key) {
+            m_NotOpened << CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)).arg(path);
+        };
+        if (!source.exists()) {
+            notOpened("fileMissing");
             continue;
         }
-        const QString name = CImportFiles::copyNew(source.absoluteFilePath(), folder, source.fileName(), true);
-        if (!name.isEmpty())
-            copies << folder + QLatin1Char('/') + name;
+        if (platform::PartialFile::isReservedName(source.fileName())) {
+            m_NotOpened << source.fileName() + QStringLiteral(": ")
+                    + CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"));
+            continue;
+        }
+        const QString name = source.isFile()
+            ? CImportFiles::copyNew(source.absoluteFilePath(), folder, source.fileName(), true)
+            : QString();
+        if (name.isEmpty()) {
+            notOpened("fileNotCopied");
+            continue;
+        }
+        copies << folder + QLatin1Char('/') + name;
     }
-    if (copies.isEmpty() && m_RefusedNames.isEmpty())
+    if (copies.isEmpty() && m_NotOpened.isEmpty())
         return;
     // Files handed in while others still wait for the tab bar join them: a
     // start that was told its files were taken never loses them.
@@ -285,22 +296,21 @@ void TarnvelAppDelegate::openUrls(const QStringList& paths)
 }
 
 namespace {
-// A notice over the top screen naming the files refused for their names.
-void showRefusedNames(const QStringList& names)
+// A notice over the top screen naming the files handed in and not opened.
+void showNotOpened(const QStringList& lines)
 {
-    if (names.isEmpty())
+    if (lines.isEmpty())
         return;
-    const QString notice = CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"))
-        + QLatin1Char('\n') + names.join(QLatin1Char('\n'));
+    const QString notice = lines.join(QLatin1Char('\n'));
     CMBProgressHUD::showHudAutoHideWithText(notice, CMBProgressHUD::readingSeconds(notice));
 }
 } // namespace
 
 void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
 {
-    const QStringList refused = std::exchange(m_RefusedNames, {});
+    const QStringList refused = std::exchange(m_NotOpened, {});
     if (m_OpenUrlPaths.isEmpty()) {
-        showRefusedNames(refused);
+        showNotOpened(refused);
         return;
     }
     const QStringList paths = m_OpenUrlPaths;
@@ -324,7 +334,7 @@ void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
         CUseOpForPubFuncs::showFileSystem(info.absolutePath(), true, canWrite, over, QString(), [names, refused] {
             if (auto* files = dynamic_cast<GIAccordionViewController*>(CFunction::getNeedUseViewController()))
                 files->selectFileNames(names);
-            showRefusedNames(refused);
+            showNotOpened(refused);
         });
         return;
     }

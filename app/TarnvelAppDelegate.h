@@ -74,7 +74,8 @@ private:
     bool m_IsEnterFromBackGround = false;
     bool m_IsShowOnce = false;
     QStringList m_OpenUrlPaths;
-    QStringList m_RefusedNames;
+    // Lines of the notice of files handed in and not opened, with why.
+    QStringList m_NotOpened;
     bool m_CanWrite = false;
     bool m_IsAppInFont = false;
 };

@@ -323,23 +323,33 @@ TEST_P(LaunchTest, ManyFilesHandedInOpenAsOneFileListWithAllSelected)
         testsupport::writeFile(outside.path() + "/" + name, "x\n");
         paths << outside.path() + "/" + name;
     }
-    // A name of the app's partial files among them is refused with a notice.
+    // A name of the app's partial files, a file gone by now and a folder
+    // among them: one notice names each with why it was not opened.
     const QString reserved = ".tarnvel-upload-AbCdEfGhIjKl.part";
     testsupport::writeFile(outside.path() + "/" + reserved, "x\n");
+    const QString gone = outside.path() + "/gone.py";
+    const QString folder = outside.path() + "/folder.py";
+    ASSERT_TRUE(QDir().mkpath(folder));
     const QString other = CFunction::getSaveOtherFilesPath();
     QDir(other).removeRecursively();
     TarnvelAppDelegate app;
     CMainController* main = launch(app);
     ASSERT_NE(main, nullptr);
     // While the app runs, as a later start hands them over.
-    app.openUrls(QStringList(paths) << outside.path() + "/" + reserved);
+    app.openUrls(QStringList(paths) << outside.path() + "/" + reserved << gone << folder);
+    const QStringList expectedLines = {
+        reserved + ": " + CLanguageManager::getGlobalValueByKey("fileNameReserved"),
+        CLanguageManager::getGlobalValueByKey("fileMissing").arg(gone),
+        CLanguageManager::getGlobalValueByKey("fileNotCopied").arg(folder),
+    };
     EXPECT_TRUE(testsupport::waitFor([&] {
         for (QWidget* w : QApplication::allWidgets())
-            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible() && hud->labelText().contains(reserved)
-                && hud->labelText().contains(CLanguageManager::getGlobalValueByKey("fileNameReserved")))
+            if (auto* hud = qobject_cast<CMBProgressHUD*>(w); hud && hud->isVisible()
+                && hud->labelText() == expectedLines.join('\n'))
                 return true;
         return false;
     }));
+    EXPECT_FALSE(QFileInfo::exists(other + "/folder.py"));
     EXPECT_FALSE(QFileInfo::exists(other + "/" + reserved));
     GIAccordionViewController* files = nullptr;
     ASSERT_TRUE(testsupport::waitFor([&] {

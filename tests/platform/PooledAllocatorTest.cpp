@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -67,10 +68,12 @@ TEST(PooledAllocator, SlabsPastTheKeptGoWhenAllBlocksAreBack)
     EXPECT_EQ(pool.slabs(), FixedSizePool::kKeptSlabs + 3);
     pool.giveBack(blocks[0]);
     EXPECT_EQ(pool.slabs(), FixedSizePool::kKeptSlabs);
-    std::set<void*> again;
+    std::vector<void*> again;
     for (size_t i = 0; i < perSlab * FixedSizePool::kKeptSlabs; ++i)
-        again.insert(pool.take());
-    EXPECT_EQ(again.size(), perSlab * FixedSizePool::kKeptSlabs);
+        again.push_back(pool.take());
+    // Every block distinct (three million of them: sorted, not a set).
+    std::sort(again.begin(), again.end());
+    EXPECT_EQ(std::adjacent_find(again.begin(), again.end()), again.end());
     EXPECT_EQ(pool.slabs(), FixedSizePool::kKeptSlabs);
     for (void* b : again)
         pool.giveBack(b);
