@@ -9,6 +9,8 @@
 #include "platform/core/Descriptors.h"
 #include "platform/core/Device.h"
 #include "platform/core/PlatformPaths.h"
+#include "platform/widgets/UserNotificationCenter.h"
+#include "foundation/engine/CLanguageManager.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -47,6 +49,16 @@ void installQuitSignals(QObject* owner)
     ::sigaction(SIGINT, &sa, nullptr);
 }
 
+// A start from the desktop has no terminal: why it opened nothing also
+// goes to the desktop's notifications.
+void tellDesktop(const QString& key, const QString& reason)
+{
+    QString text = CLanguageManager::getGlobalValueByKey(key).arg(platform::PlatformPaths::home());
+    if (!reason.isEmpty())
+        text = text.arg(reason);
+    platform::DBusUserNotificationCenter::showNow(QApplication::applicationName(), text);
+}
+
 } // namespace
 
 int CAppMain::run(int argc, char** argv)
@@ -78,10 +90,12 @@ int CAppMain::run(int argc, char** argv)
     case CAppInstance::Start::NoAnswer:
         std::fprintf(stderr, "tarnvel: the Tarnvel that runs for %s does not answer; nothing was opened\n",
                      qPrintable(platform::PlatformPaths::home()));
+        tellDesktop(QStringLiteral("appNoAnswer"), {});
         return 1;
     case CAppInstance::Start::NoSocket:
         std::fprintf(stderr, "tarnvel: a Tarnvel runs for %s, but %s; nothing was opened\n",
                      qPrintable(platform::PlatformPaths::home()), qPrintable(instance.error()));
+        tellDesktop(QStringLiteral("appNoSocket"), instance.error());
         return 1;
     }
 

@@ -178,6 +178,27 @@ DBusUserNotificationCenter::~DBusUserNotificationCenter()
         QDBusConnection::disconnectFromBus(d->connectionName);
 }
 
+bool DBusUserNotificationCenter::showNow(const QString& title, const QString& body, const QString& busAddress,
+                                         int timeoutMs)
+{
+    const QString name = QStringLiteral("tarnvel-note-now");
+    QDBusConnection c = busAddress.isEmpty() ? QDBusConnection::sessionBus()
+                                             : QDBusConnection::connectToBus(busAddress, name);
+    bool shown = false;
+    if (c.isConnected()) {
+        QVariantMap hints;
+        hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("tarnvel"));
+        QDBusMessage call = QDBusMessage::createMethodCall(kNotifyService, kNotifyPath, kNotifyService,
+                                                          QStringLiteral("Notify"));
+        call << QCoreApplication::applicationName() << 0u << QString() << title << body << QStringList() << hints
+             << int(-1);
+        shown = c.call(call, QDBus::BlockWithGui, timeoutMs).type() == QDBusMessage::ReplyMessage;
+    }
+    if (!busAddress.isEmpty())
+        QDBusConnection::disconnectFromBus(name);
+    return shown;
+}
+
 void DBusUserNotificationCenter::removeAllPendingNotificationRequests()
 {
     d->pending.clear();

@@ -74,6 +74,12 @@ public:
     // the desktop has answered. The next note of the identifier replaces it.
     uint shownId(const QString& identifier) const;
 
+    // Shows one note at once and waits up to timeoutMs for the desktop to
+    // take it, for a process about to end; false without a bus or service.
+    // An empty address is the session bus.
+    static bool showNow(const QString& title, const QString& body, const QString& busAddress = {},
+                        int timeoutMs = 2000);
+
 private:
     struct Impl;
     std::unique_ptr<Impl> d;

@@ -214,6 +214,19 @@ TEST(NoBus, ADueNoteWithoutABusShowsNothingAndFailsNothing)
     EXPECT_EQ(center.nextFireDate(QStringLiteral("key_value_day19h")), at(11, "19:00:00.000"));
 }
 
+// A note for a process about to end is taken before the call returns; with
+// no service on the bus the call says so.
+TEST_F(PrivateBus, ANoteShownAtOnceIsTakenBeforeTheCallReturns)
+{
+    EXPECT_TRUE(DBusUserNotificationCenter::showNow(QStringLiteral("Title"), QStringLiteral("Body"), address));
+    ASSERT_EQ(service.notes.size(), 1);
+    EXPECT_EQ(service.notes[0][3].toString(), QStringLiteral("Title"));
+    EXPECT_EQ(service.notes[0][4].toString(), QStringLiteral("Body"));
+    QDBusConnection::connectToBus(address, kPeer).unregisterService(QStringLiteral("org.freedesktop.Notifications"));
+    EXPECT_FALSE(DBusUserNotificationCenter::showNow(QStringLiteral("Title"), QStringLiteral("Body"), address));
+    EXPECT_EQ(service.notes.size(), 1);
+}
+
 } // namespace
 
 #include "UserNotificationCenterTest.moc"
