@@ -64,7 +64,7 @@ void CRtTextManager::insertPicture(QTextCursor& cursor, const CImageTextAttachme
 QList<CRtTextManager::TextRun> CRtTextManager::textRuns(const QString& text, LineBreak& current)
 {
     QList<TextRun> runs;
-    if (current == LineBreak::Lf && !text.contains(QLatin1Char('\r'))) {
+    if (current == LineBreak::Lf && !text.contains(QLatin1Char('\r')) && !text.contains(QChar::ParagraphSeparator)) {
         if (!text.isEmpty())
             runs.append({false, LineBreak::Lf, text});
         return runs;
@@ -75,10 +75,10 @@ QList<CRtTextManager::TextRun> CRtTextManager::textRuns(const QString& text, Lin
     qsizetype copied = 0;
     for (qsizetype i = 0; i < n; ++i) {
         const QChar ch = text.at(i);
-        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n'))
+        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n') && ch != QChar::ParagraphSeparator)
             continue;
         run.text += QStringView(text).mid(copied, i - copied);
-        LineBreak kind = LineBreak::Lf;
+        LineBreak kind = ch == QChar::ParagraphSeparator ? LineBreak::Paragraph : LineBreak::Lf;
         if (ch == QLatin1Char('\r')) {
             kind = LineBreak::Cr;
             if (i + 1 < n && text.at(i + 1) == QLatin1Char('\n')) {
@@ -117,6 +117,8 @@ CRtTextManager::LineBreak CRtTextManager::breakBefore(const QTextBlock& block)
         return LineBreak::CrLf;
     case int(LineBreak::Cr):
         return LineBreak::Cr;
+    case int(LineBreak::Paragraph):
+        return LineBreak::Paragraph;
     default:
         return LineBreak::Lf;
     }
@@ -156,22 +158,22 @@ void CRtTextManager::insertRun(QTextCursor& cursor, const TextRun& run)
     }
 }
 
-CRtTextManager::LineBreak CRtTextManager::mostCommonBreak(const qint64 (&breaks)[3])
+CRtTextManager::LineBreak CRtTextManager::mostCommonBreak(const qint64 (&breaks)[kLineBreakKinds])
 {
-    const qint64 lf = breaks[int(LineBreak::Lf)];
-    const qint64 crlf = breaks[int(LineBreak::CrLf)];
-    const qint64 cr = breaks[int(LineBreak::Cr)];
-    if (crlf > lf && crlf >= cr)
-        return LineBreak::CrLf;
-    if (cr > lf && cr > crlf)
-        return LineBreak::Cr;
-    return LineBreak::Lf;
+    // Lf wins a tie, then the kinds in their order.
+    int most = int(LineBreak::Lf);
+    for (int kind = 1; kind < kLineBreakKinds; ++kind) {
+        if (breaks[kind] > breaks[most])
+            most = kind;
+    }
+    return LineBreak(most);
 }
 
 void CRtTextManager::insertTypedText(QTextCursor& cursor, const QString& text, LineBreak newBreak)
 {
     const auto isBreak = [](QChar ch) {
-        return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator;
+        return ch == QLatin1Char('\n') || ch == QLatin1Char('\r') || ch == QChar::LineSeparator
+            || ch == QChar::ParagraphSeparator;
     };
     if (std::none_of(text.begin(), text.end(), isBreak)) {
         cursor.insertText(text);
@@ -195,11 +197,12 @@ void CRtTextManager::insertTypedText(QTextCursor& cursor, const QString& text, L
             if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n'))
                 ++i;
             // The paragraph after the break says its kind.
+            const LineBreak kind = ch == QChar::ParagraphSeparator ? LineBreak::Paragraph : newBreak;
             QTextBlockFormat format = cursor.blockFormat();
-            if (newBreak == LineBreak::Lf)
+            if (kind == LineBreak::Lf)
                 format.clearProperty(kLineBreakProperty);
             else
-                format.setProperty(kLineBreakProperty, int(newBreak));
+                format.setProperty(kLineBreakProperty, int(kind));
             QTextCharFormat plain = cursor.charFormat();
             plain.clearProperty(QTextFormat::ObjectType);
             cursor.insertBlock(format, plain);
@@ -282,6 +285,9 @@ QByteArray CRtTextManager::saveAttrText(const QTextDocument* document, int from,
                 break;
             case LineBreak::Cr:
                 pending += QLatin1Char('\r');
+                break;
+            case LineBreak::Paragraph:
+                pending += QChar(QChar::ParagraphSeparator);
                 break;
             case LineBreak::Lf:
                 // Right after a CR an LF would read back as one CR LF break

@@ -57,7 +57,9 @@ public:
     // The kind of a line break of the file's text. The document keeps each
     // on the paragraph after it (a new paragraph copies the one it splits
     // from), so a note is written back with the breaks it was read with.
-    enum class LineBreak { Lf = 0, CrLf = 1, Cr = 2 };
+    // Paragraph is the file's own U+2029.
+    enum class LineBreak { Lf = 0, CrLf = 1, Cr = 2, Paragraph = 3 };
+    static constexpr int kLineBreakKinds = 4;
     static constexpr int kLineBreakProperty = QTextFormat::UserProperty + 32;
     // A stretch of a text record whose line breaks are all "\n" and of one
     // kind; a stretch whose kind differs from the break before it opens
@@ -76,10 +78,10 @@ public:
     // Appends a run at the cursor (with a plain character format).
     static void insertRun(QTextCursor& cursor, const TextRun& run);
     // The kind most of the breaks have (Lf when they are as many), by kind.
-    static LineBreak mostCommonBreak(const qint64 (&breaks)[3]);
+    static LineBreak mostCommonBreak(const qint64 (&breaks)[kLineBreakKinds]);
     // Puts typed or pasted text in at the cursor, over its selection: each
-    // new line break is of the kind newBreak, and a U+2028 stays that
-    // character.
+    // new line break is of the kind newBreak, and a U+2028 or U+2029 stays
+    // that character.
     static void insertTypedText(QTextCursor& cursor, const QString& text, LineBreak newBreak);
     // A long note's lines may share a paragraph, joined by line separators
     // (U+2028), each written back as "\n". A line separator that is the

@@ -104,7 +104,7 @@ void readRtFile(const QString& path, const std::function<void(QVariantMap)>& sen
     // Text goes in as runs of one kind of line break: a string, after a
     // number where a break of another kind opens it.
     CRtTextManager::LineBreak lineBreak = CRtTextManager::LineBreak::Lf;
-    qint64 breaks[3] = {};
+    qint64 breaks[CRtTextManager::kLineBreakKinds] = {};
     const bool frameDamaged = CRtTextManager::forEachRecord(bytes, [&](int kind, QByteArrayView payload) {
         if (kind == CRtTextManager::kPictureKind) {
             const QByteArray jpeg = payload.toByteArray();

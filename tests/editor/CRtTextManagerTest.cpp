@@ -148,6 +148,8 @@ TEST(CRtTextManager, SavedLineBreaksReadBackAsTheSameLines)
         {"CR and LF lines with the line between emptied", QStringLiteral("a\rb\nc"), 2},
         {"CR LF lines", QStringLiteral("a\r\nb\r\n"), -1},
         {"every kind", QStringLiteral("a\rb\nc\r\n\r\rd\n"), -1},
+        {"paragraph separators", QStringLiteral("a") + paragraph + QStringLiteral("b") + paragraph, -1},
+        {"paragraph separators among LF lines", QStringLiteral("a\nb") + paragraph + QStringLiteral("c\n\nd"), -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -162,6 +164,9 @@ TEST(CRtTextManager, SavedLineBreaksReadBackAsTheSameLines)
             edit.deleteChar();
         }
         const QByteArray saved = CRtTextManager::saveAttrText(&read);
+        // Unedited, the file's text comes back as it was.
+        if (c.removeAt < 0)
+            EXPECT_EQ(CRtTextManager::readRecords(saved).records.value(0).text, c.text);
         QTextDocument again;
         ASSERT_TRUE(CRtTextManager::loadText(saved, &again));
         EXPECT_EQ(again.toPlainText(), read.toPlainText());

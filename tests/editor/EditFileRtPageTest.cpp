@@ -171,6 +171,7 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
         {"lone CR", {"old\rmac\r"}, "\r"},
         {"LF", {"first\nsecond\n", "\nthird"}, "\n"},
         {"a new line in a paragraph of the rarer kind", {"a\r\nb\r\nc\nlast"}, "\r\n"},
+        {"mostly paragraph separators", {"a\xe2\x80\xa9" "b\nc\n", "\xe2\x80\xa9" "d\xe2\x80\xa9"}, "\xe2\x80\xa9"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,7 +193,8 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
         for (const QByteArray& text : c.texts) {
             parts.append(QString::fromUtf8(text)
                              .replace(QLatin1String("\r\n"), QLatin1String("\n"))
-                             .replace(QLatin1Char('\r'), QLatin1Char('\n')));
+                             .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                             .replace(QChar(QChar::ParagraphSeparator), QLatin1Char('\n')));
         }
         const QString shown = parts.join(QLatin1Char('#'));
         EXPECT_TRUE(rtPageShown(page) == shown);
@@ -210,13 +212,14 @@ TEST_F(EditFileRtPage, ANoteSavedUnchangedIsTheSameFile)
         QTest::keyClick(top, Qt::Key_Return);
         for (const char key : {'n', 'e', 'w'})
             QTest::keyClick(top, key);
-        // A typed line separator stays that character.
+        // A typed line or paragraph separator stays that character.
         QTest::sendKeyEvent(QTest::Click, top, Qt::Key_unknown, QString(QChar::LineSeparator), Qt::NoModifier);
+        QTest::sendKeyEvent(QTest::Click, top, Qt::Key_unknown, QString(QChar::ParagraphSeparator), Qt::NoModifier);
         ASSERT_TRUE(page->doAutoSave());
         const CRtRecords saved = CRtTextManager::readRecords(testsupport::readFile(path));
         ASSERT_FALSE(saved.records.isEmpty());
-        EXPECT_EQ(saved.records.last().text,
-                  QString::fromUtf8(c.texts.last() + c.typedBreak + "new") + QChar(QChar::LineSeparator));
+        EXPECT_EQ(saved.records.last().text, QString::fromUtf8(c.texts.last() + c.typedBreak + "new")
+                                                 + QChar(QChar::LineSeparator) + QChar(QChar::ParagraphSeparator));
         page->gotoBack();
         ASSERT_TRUE(gone());
     }
