@@ -14,6 +14,7 @@
 
 #include <poppler-qt6.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -28,7 +29,28 @@ struct ReaderRenderJob {
     QPointer<QObject> context;
     bool bound = false;
     std::function<void(const QImage&)> done;
+    // A search's step: the key looked for on `page`, then on the pages left.
+    QString key;
+    int left = 0;
+    quint64 search = 0;
+    std::function<void(int, const QList<QRectF>&)> found;
 };
+
+// The key's places on a page, as fractions of the page.
+QList<QRectF> readerHits(Poppler::Document& pdf, int page, const QString& key)
+{
+    QList<QRectF> hits;
+    std::unique_ptr<Poppler::Page> p = pdf.page(page - 1);
+    if (!p)
+        return hits;
+    const QSizeF size = p->pageSizeF();
+    if (size.isEmpty())
+        return hits;
+    for (const QRectF& r : p->search(key, Poppler::Page::IgnoreCase))
+        hits.append(QRectF(r.x() / size.width(), r.y() / size.height(), r.width() / size.width(),
+                           r.height() / size.height()));
+    return hits;
+}
 
 QImage readerDraw(Poppler::Document& pdf, int page, const QSize& size, const QRect& clip)
 {
@@ -100,6 +122,10 @@ struct ReaderRenderQueue::Shared {
                 jobs.pop_front();
                 gen = generation;
             }
+            if (!job.key.isEmpty()) {
+                searchStep(pdf.get(), std::move(job));
+                continue;
+            }
             const QImage image = pdf ? readerDraw(*pdf, job.page, job.size, job.clip) : QImage();
             if (!image.isNull() && !job.savePath.isEmpty())
                 readerSavePng(image, job.savePath);
@@ -113,6 +139,37 @@ struct ReaderRenderQueue::Shared {
                 });
         }
     }
+
+    void searchStep(Poppler::Document* pdf, ReaderRenderJob job)
+    {
+        const QList<QRectF> hits = pdf ? readerHits(*pdf, job.page, job.key) : QList<QRectF>();
+        const int pages = pdf ? pdf->numPages() : 0;
+        std::lock_guard<std::mutex> hold(lock);
+        if (job.search != search)
+            return;
+        if (hits.isEmpty() && job.left > 1 && pages > 0) {
+            // The drawing asked for meanwhile goes first.
+            job.page = job.page % pages + 1;
+            --job.left;
+            jobs.push_back(std::move(job));
+            return;
+        }
+        platform::MainThread::post([context = job.context, bound = job.bound, found = std::move(job.found),
+                                    page = hits.isEmpty() ? 0 : job.page, hits] {
+            if (!bound || context)
+                found(page, hits);
+        });
+    }
+
+    void startWorker(const std::shared_ptr<Shared>& self)
+    {
+        if (running)
+            return;
+        running = true;
+        platform::WorkQueue::shared().start([self] { self->work(); });
+    }
+
+    quint64 search = 0;
 };
 
 ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& password)
@@ -138,11 +195,32 @@ void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, 
         m_Shared->jobs.push_front(std::move(job));
     else
         m_Shared->jobs.push_back(std::move(job));
-    if (!m_Shared->running) {
-        m_Shared->running = true;
-        std::shared_ptr<Shared> shared = m_Shared;
-        platform::WorkQueue::shared().start([shared] { shared->work(); });
-    }
+    m_Shared->startWorker(m_Shared);
+}
+
+void ReaderRenderQueue::search(const QString& key, int from, int count, QObject* context,
+                               std::function<void(int, const QList<QRectF>&)> done)
+{
+    ReaderRenderJob job;
+    job.page = from;
+    job.context = context;
+    job.bound = context != nullptr;
+    job.key = key;
+    job.left = count;
+    job.found = std::move(done);
+    std::lock_guard<std::mutex> hold(m_Shared->lock);
+    job.search = ++m_Shared->search;
+    m_Shared->jobs.push_front(std::move(job));
+    m_Shared->startWorker(m_Shared);
+}
+
+void ReaderRenderQueue::cancelDrawing()
+{
+    std::lock_guard<std::mutex> hold(m_Shared->lock);
+    auto& jobs = m_Shared->jobs;
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const ReaderRenderJob& j) { return j.key.isEmpty(); }),
+               jobs.end());
+    ++m_Shared->generation;
 }
 
 void ReaderRenderQueue::cancelAll()
@@ -150,6 +228,7 @@ void ReaderRenderQueue::cancelAll()
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     m_Shared->jobs.clear();
     ++m_Shared->generation;
+    ++m_Shared->search;
 }
 
 QImage ReaderRenderQueue::renderPage(const QString& path, const QString& password, int page, const QSize& size,

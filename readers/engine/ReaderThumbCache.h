@@ -2,6 +2,8 @@
 #include <QCache>
 #include <QHash>
 #include <QImage>
+#include <QList>
+#include <QRectF>
 #include <QRect>
 #include <QObject>
 #include <QPointer>
@@ -28,7 +30,15 @@ public:
     void request(int page, const QSize& size, bool highPriority, QObject* context,
                  std::function<void(const QImage&)> done, const QRect& clip = QRect(),
                  const QString& savePath = QString());
-    // Drops what waits; what is being drawn is not delivered.
+    // Looks for the key (ignoring case) on `count` pages from `from` on,
+    // round past the last page, one page a turn between the drawing jobs;
+    // done gets the first page that holds it (0: none) and its hits as
+    // fractions of the page. A newer search ends this one undelivered.
+    void search(const QString& key, int from, int count, QObject* context,
+                std::function<void(int page, const QList<QRectF>& hits)> done);
+    // Drops the drawing that waits; what is being drawn is not delivered.
+    void cancelDrawing();
+    // Drops every job, searches too.
     void cancelAll();
     // Draws a page now on the calling thread (for the worker and tests).
     static QImage renderPage(const QString& path, const QString& password, int page, const QSize& size,

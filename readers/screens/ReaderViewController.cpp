@@ -269,7 +269,7 @@ void ReaderViewController::layoutReader()
         floating->raise();
     if (before != m_ContentView->contentArea().size() && m_CurrentPage > 0) {
         // Another size: the pages are drawn again for it.
-        m_Render->cancelAll();
+        m_Render->cancelDrawing();
         m_Pages.clear();
         m_ContentView->setBusy(true);
         requestPages();
@@ -381,21 +381,6 @@ void ReaderViewController::pageDrawn(int page, const QSize& size, const QImage& 
     }
 }
 
-QList<QRectF> ReaderViewController::hitsOnPage(int page, const QString& key) const
-{
-    QList<QRectF> hits;
-    if (!m_Pdf || key.isEmpty())
-        return hits;
-    std::unique_ptr<Poppler::Page> p = m_Pdf->page(page - 1);
-    if (!p)
-        return hits;
-    const QSizeF size = p->pageSizeF();
-    for (const QRectF& r : p->search(key, Poppler::Page::IgnoreCase))
-        hits.append(QRectF(r.x() / size.width(), r.y() / size.height(), r.width() / size.width(),
-                           r.height() / size.height()));
-    return hits;
-}
-
 void ReaderViewController::showDocumentPage(int page)
 {
     if (!m_Document || page == m_CurrentPage || page < 1 || page > m_Document->pageCount())
@@ -416,8 +401,14 @@ void ReaderViewController::showDocumentPage(int page)
     m_ContentView->showPage(page, points, shown);
     // Until the page is drawn at its size, a mark says it is coming.
     m_ContentView->setBusy(!m_Pages.contains(page));
-    if (!m_SearchKey.isEmpty())
-        m_ContentView->setSearchKey(hitsOnPage(page, m_SearchKey));
+    if (!m_SearchKey.isEmpty()) {
+        // The keyword's places on this page come from the worker.
+        m_ContentView->setSearchKey({});
+        m_Render->search(m_SearchKey, page, 1, this, [this, page](int, const QList<QRectF>& hits) {
+            if (page == m_CurrentPage)
+                m_ContentView->setSearchKey(hits);
+        });
+    }
     if (const ReaderPageStrokes* strokes = m_Document->onePageAnnotations(page))
         m_ContentView->changeAnnotationsAndRefresh(*strokes);
     requestPages();
@@ -809,29 +800,25 @@ void ReaderViewController::tappedInToolbar_emailButton(ReaderMainToolbar*, platf
 
 void ReaderViewController::searchKey(const QString& key)
 {
-    if (key.isEmpty())
+    const int n = m_Document ? m_Document->pageCount() : 0;
+    if (key.isEmpty() || !m_Render || n < 1)
         return;
-    // The same keyword again goes on to the next page that holds it.
+    // The same keyword again goes on to the next page that holds it. The
+    // pages are searched on the worker, the shown one first.
     const bool again = key == m_SearchKey;
     m_SearchKey = key;
-    const int n = m_Document->pageCount();
-    QList<QRectF> hits = again ? QList<QRectF>() : hitsOnPage(m_CurrentPage, key);
-    if (!hits.isEmpty()) {
-        m_ContentView->setSearchKey(hits);
-        return;
-    }
-    for (int step = 1; step <= n; ++step) {
-        const int page = (m_CurrentPage - 1 + step) % n + 1;
-        if (!hitsOnPage(page, key).isEmpty()) {
-            if (page == m_CurrentPage)
-                m_ContentView->setSearchKey(hitsOnPage(page, key));
-            else
-                showDocumentPage(page);
+    const int from = again ? m_CurrentPage % n + 1 : m_CurrentPage;
+    m_Render->search(key, from, n, this, [this, key](int page, const QList<QRectF>& hits) {
+        if (key != m_SearchKey)
+            return;
+        if (page == 0) {
+            m_ContentView->setSearchKey({});
+            CNotifyController::notify(readerText("pdfNoMatch"));
             return;
         }
-    }
-    m_ContentView->setSearchKey({});
-    CNotifyController::notify(readerText("pdfNoMatch"));
+        showDocumentPage(page);
+        m_ContentView->setSearchKey(hits);
+    });
 }
 
 void ReaderViewController::pagebar_gotoPage(ReaderMainPagebar*, int gotoPage)

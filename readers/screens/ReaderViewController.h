@@ -123,7 +123,6 @@ private:
     void requestPages();
     void pageDrawn(int page, const QSize& size, const QImage& image);
     QSize drawSize(int page) const;
-    QList<QRectF> hitsOnPage(int page, const QString& key) const;
     void layoutReader();
     qint64 now() const;
     void requestZoomTile();

@@ -31,6 +31,7 @@
 #include "readers/screens/ThumbsViewController.h"
 #include "tests/readers/PdfFixtures.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/support/ShellPages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowInput.h"
 #include "tests/support/Texts.h"
@@ -263,7 +264,8 @@ TEST_P(ReaderScreenTest, LinksKeywordHitsAndBars)
     QLineEdit* field = reader->mainToolbar()->textField();
     field->setText(testsupport::kPdfWord);
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(reader->currentPage(), 4);
+    // Searched on the worker: the page turns once the hit is found.
+    EXPECT_TRUE(testsupport::waitFor([&] { return reader->currentPage() == 4 && !page->searchHits().isEmpty(); }));
     ASSERT_EQ(page->searchHits().size(), 1);
     const QRectF hit = page->searchHits().first();
     // "a needle": the word starts after "a " (13.3 points of Helvetica 16).
@@ -272,13 +274,14 @@ TEST_P(ReaderScreenTest, LinksKeywordHitsAndBars)
     EXPECT_TRUE(waitDrawn(reader));
     window->shot("pdf-reader-search" + suffix());
     QTest::keyClick(field, Qt::Key_Return);
-    EXPECT_EQ(reader->currentPage(), 6);
+    EXPECT_TRUE(testsupport::waitFor([&] { return reader->currentPage() == 6 && !page->searchHits().isEmpty(); }));
     EXPECT_EQ(page->searchHits().size(), 1);
-    // A word nowhere in the file changes nothing.
+    // A word nowhere in the file changes nothing but the marks, and says so.
     field->setText("absent-word");
     QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitFor([&] { return page->searchHits().isEmpty(); }));
+    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::takeNoticeOrToast() == testsupport::text("pdfNoMatch"); }));
     EXPECT_EQ(reader->currentPage(), 6);
-    EXPECT_TRUE(page->searchHits().isEmpty());
     close(reader);
 }
 
