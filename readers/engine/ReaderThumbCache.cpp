@@ -189,7 +189,14 @@ void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, 
                                 std::function<void(const QImage&)> done, const QRect& clip,
                                 const QString& savePath)
 {
-    ReaderRenderJob job{page, size, clip, savePath, context, context != nullptr, std::move(done)};
+    ReaderRenderJob job;
+    job.page = page;
+    job.size = size;
+    job.clip = clip;
+    job.savePath = savePath;
+    job.context = context;
+    job.bound = context != nullptr;
+    job.done = std::move(done);
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     if (highPriority)
         m_Shared->jobs.push_front(std::move(job));

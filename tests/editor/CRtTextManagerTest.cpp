@@ -165,8 +165,9 @@ TEST(CRtTextManager, SavedLineBreaksReadBackAsTheSameLines)
         }
         const QByteArray saved = CRtTextManager::saveAttrText(&read);
         // Unedited, the file's text comes back as it was.
-        if (c.removeAt < 0)
+        if (c.removeAt < 0) {
             EXPECT_EQ(CRtTextManager::readRecords(saved).records.value(0).text, c.text);
+        }
         QTextDocument again;
         ASSERT_TRUE(CRtTextManager::loadText(saved, &again));
         EXPECT_EQ(again.toPlainText(), read.toPlainText());
