@@ -11,6 +11,7 @@
 #include "foundation/shell/CMainController.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "platform/media/CodeCamera.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/core/MailComposer.h"
 #include "platform/media/MediaPicker.h"
@@ -193,11 +194,34 @@ inline QStringList endsUnderFloatingButton(QWidget* window)
     return faults;
 }
 
+// The buttons on the screen that show no word and have no tip saying what
+// they do (a switch is named by its row).
+inline QStringList silentButtons(platform::Window* window)
+{
+    QStringList silent;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || !b->isEnabled() || b->visibleRegion().isEmpty() || b->inherits("platform::Switch"))
+            continue;
+        const auto* pb = qobject_cast<platform::Button*>(b);
+        const QString words = (pb ? pb->title() : b->text()).trimmed();
+        if (!words.isEmpty() || !b->toolTip().trimmed().isEmpty())
+            continue;
+        const QPoint at = b->mapTo(window, b->rect().center());
+        if (window->childAt(at) != b && !b->isAncestorOf(window->childAt(at)))
+            continue;
+        silent << QStringLiteral("%1 \"%2\" at %3,%4 says nothing")
+                      .arg(QString::fromLatin1(b->metaObject()->className()), b->objectName())
+                      .arg(at.x())
+                      .arg(at.y());
+    }
+    return silent;
+}
+
 // What lies over the page's controls and what the floating button keeps
 // from scrolling clear of it, one fault a line.
 inline std::string pageFaults(platform::Window* window)
 {
-    return (coveredControls(window) + endsUnderFloatingButton(window)).join(QLatin1Char('\n')).toStdString();
+    return (coveredControls(window) + endsUnderFloatingButton(window) + silentButtons(window)).join(QLatin1Char('\n')).toStdString();
 }
 
 // Closes the share sheet and every page over the main tab bar, one at a
