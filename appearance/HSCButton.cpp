@@ -5,9 +5,11 @@
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/Device.h"
+#include "platform/widgets/EndRoom.h"
 #include "platform/widgets/GestureRecognizer.h"
 #include "platform/widgets/ViewController.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
@@ -135,6 +137,36 @@ void HSCButton::setSuperView(QWidget* view)
     setParent(view);
     if (view)
         view->installEventFilter(this);
+    else
+        keepEndsClear();
+}
+
+void HSCButton::keepEndsClear()
+{
+    QList<QPointer<QAbstractScrollArea>> given;
+    if (m_View && parentWidget() == m_View && !isHidden()) {
+        const QRect me = geometry();
+        for (QAbstractScrollArea* area : m_View->findChildren<QAbstractScrollArea*>()) {
+            auto* room = dynamic_cast<platform::EndRoom*>(area);
+            if (!room || !area->isVisibleTo(m_View))
+                continue;
+            const QWidget* port = area->viewport();
+            const QRect r(port->mapTo(m_View, QPoint(0, 0)), port->size());
+            // What its folders leave of it on the screen.
+            QRect shown = r;
+            for (const QWidget* a = port->parentWidget(); a && a != m_View; a = a->parentWidget())
+                shown &= QRect(a->mapTo(m_View, QPoint(0, 0)), a->size());
+            if (!shown.intersects(me))
+                continue;
+            room->setEndRoom(qBound(0, r.bottom() + 1 - me.top() + kRestMargin, r.height()));
+            given << area;
+        }
+    }
+    for (const QPointer<QAbstractScrollArea>& area : std::as_const(m_RoomGiven)) {
+        if (area && !given.contains(area))
+            dynamic_cast<platform::EndRoom*>(area.data())->setEndRoom(0);
+    }
+    m_RoomGiven = given;
 }
 
 void HSCButton::touchUpDo()
@@ -192,6 +224,7 @@ void HSCButton::checkPoint(bool save)
     move(x, y);
     if (m_Resting)
         m_RestPos = pos();
+    keepEndsClear();
     if (save)
         CGlobals::getGlobals()->setPointX(x, y);
 }

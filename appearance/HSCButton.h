@@ -2,11 +2,13 @@
 #include "appearance/CSuspendedGestures.h"
 #include "platform/widgets/Button.h"
 
+#include <QList>
 #include <QPoint>
 #include <QPointF>
 #include <QPointer>
 #include <functional>
 
+class QAbstractScrollArea;
 namespace platform {
 class GestureRecognizer;
 class ViewController;
@@ -60,6 +62,10 @@ public:
     // place nearest the lower right corner that covers no control (nor a
     // list's column of row pictures or accessories).
     QPoint restPlace() const;
+    // Gives the lists and texts the button lies over room after their
+    // ends, so that their last row or line can scroll clear of it, and
+    // takes it back from those it left.
+    void keepEndsClear();
     bool isResting() const { return m_Resting; }
 
     QPointF beginPoint() const { return m_BeginPoint; }
@@ -97,4 +103,5 @@ private:
     QPoint m_RestPos;
     QPointer<QWidget> m_View;
     QPointer<QObject> m_Controller;
+    QList<QPointer<QAbstractScrollArea>> m_RoomGiven;
 };

@@ -176,6 +176,8 @@ void CEditFileController::viewDidLoad()
     m_Next->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true));
     m_Outline->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("code/classmethodlist.png"), true));
     m_Outline->setToolTip(editFileText("outline"));
+    m_Latest->setToolTip(editFileText("previousFile"));
+    m_Next->setToolTip(editFileText("nextFile"));
     m_Run->setTitle(editFileText("go"));
     for (platform::Button* button : {m_Latest, m_Title, m_Next, m_Run, m_Outline})
         button->setTitleColor(CSkinManager::getSkinManager()->clickTextColor());

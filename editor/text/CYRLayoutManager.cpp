@@ -221,6 +221,25 @@ bool CYRLayoutManager::breakBetweenWords(const QTextBlock& block) const
 
 QRectF CYRLayoutManager::blockBoundingRect(const QTextBlock& block) const
 {
+    QRectF r = spacedBlockRect(block);
+    if (m_EndRoom > 0 && !r.isNull() && !block.next().isValid())
+        r.setHeight(r.height() + m_EndRoom);
+    return r;
+}
+
+void CYRLayoutManager::setEndRoom(int points)
+{
+    points = qMax(0, points);
+    if (points == m_EndRoom)
+        return;
+    m_EndRoom = points;
+    // The view sets its scroll range again.
+    emit documentSizeChanged(documentSize());
+    emit update();
+}
+
+QRectF CYRLayoutManager::spacedBlockRect(const QTextBlock& block) const
+{
     QRectF r = QPlainTextDocumentLayout::blockBoundingRect(block);
     if (block.isVisible() && !r.isNull() && breakBetweenWords(block))
         r = QPlainTextDocumentLayout::blockBoundingRect(block);

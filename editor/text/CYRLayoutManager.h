@@ -32,6 +32,10 @@ public:
         m_SelectedLocation = location;
         m_SelectedLength = length;
     }
+    // Empty room below the last paragraph, so that it can scroll clear of
+    // what floats over the view's bottom.
+    int endRoom() const { return m_EndRoom; }
+    void setEndRoom(int points);
     // Zero-based paragraph number of the paragraph holding the position.
     int paraNumberForLocation(qint64 location) const;
 
@@ -54,10 +58,12 @@ private:
     // Lays the paragraph out again when the plain layout broke a line inside
     // a word that a line could have kept whole; answers whether it did.
     bool breakBetweenWords(const QTextBlock& block) const;
+    QRectF spacedBlockRect(const QTextBlock& block) const;
 
     CNormalAttributes m_NormalFontColors;
     double m_GutterWidth = 25;
     QString m_TextFilePath;
+    int m_EndRoom = 0;
     qint64 m_SelectedLocation = 0;
     qint64 m_SelectedLength = 0;
 };

@@ -159,6 +159,16 @@ void CYRTextView::doAllTextRefresh()
     m_Storage->applyStylesToRange(0, document()->characterCount() - 1);
 }
 
+int CYRTextView::endRoom() const
+{
+    return m_LayoutManager->endRoom();
+}
+
+void CYRTextView::setEndRoom(int points)
+{
+    m_LayoutManager->setEndRoom(points);
+}
+
 void CYRTextView::checkAndChangeGutterWidth(bool force)
 {
     const qint64 lines = std::max(m_GutterReservedLines,

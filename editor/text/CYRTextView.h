@@ -1,6 +1,7 @@
 #pragma once
 #include "editor/text/CNormalAttributes.h"
 #include "editor/text/CYRTextViewForNote.h"
+#include "platform/widgets/EndRoom.h"
 
 #include <QElapsedTimer>
 #include <QHash>
@@ -13,7 +14,7 @@ class CYRTextStorage;
 // the parser units and colours paragraphs from them, a layout with the
 // skin's line spacing, and a line-number gutter that marks the caret's
 // paragraph.
-class CYRTextView : public CYRTextViewForNote {
+class CYRTextView : public CYRTextViewForNote, public platform::EndRoom {
     Q_OBJECT
 public:
     explicit CYRTextView(QWidget* parent = nullptr);
@@ -46,6 +47,9 @@ public:
     qint64 lineNumLengs() const { return m_LineNumLengs; }
     QWidget* gutter() const { return m_Gutter; }
     QStringList returnNeedMoreSpaceCharacts() const override { return {}; }
+    // Room below the last line that the scroll bar and the wheel reach.
+    int endRoom() const override;
+    void setEndRoom(int points) override;
 
     // Paints the gutter (numbers, caret band, edge line).
     void paintGutter(QPainter& painter);

@@ -131,8 +131,7 @@ void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
     small.setPixelSize(12);
     p.setFont(small);
     p.setPen(detailColor.isValid() ? detailColor : QColor(128, 128, 128));
-    p.drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter,
-               QFontMetricsF(small).elidedText(detail, Qt::ElideRight, l.detail.width() - 44));
+    p.drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter, shownDetail(QFontMetricsF(small), l.detail.width() - 44));
     // The detail button.
     const QRectF c(rect.width() - 34, rect.height() / 2.0 - 11, 22, 22);
     p.setPen(QPen(tintColor.isValid() ? tintColor : QColor(0, 122, 255), 1.5));
@@ -145,6 +144,19 @@ void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
     p.setFont(info);
     p.drawText(c, Qt::AlignCenter, QStringLiteral("i"));
     p.restore();
+}
+
+QString GIAccordionViewCell::shownDetail(const QFontMetricsF& fm, qreal width) const
+{
+    if (fm.horizontalAdvance(detail) <= width || detailKept.isEmpty() || !detail.endsWith(detailKept))
+        return fm.elidedText(detail, Qt::ElideRight, width);
+    const qreal kept = fm.horizontalAdvance(detailKept);
+    if (kept >= width)
+        return fm.elidedText(detailKept, Qt::ElideRight, width);
+    const QString front = detail.left(detail.size() - detailKept.size());
+    const QString cut = fm.elidedText(front, Qt::ElideRight, width - kept);
+    // A front cut to nothing or to its ellipsis alone leaves the size only.
+    return cut.trimmed().size() <= 1 ? detailKept.trimmed() : cut + detailKept;
 }
 
 void GIAccordionViewCell::fill(platform::TableViewCell& cell) const

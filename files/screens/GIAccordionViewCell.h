@@ -4,6 +4,7 @@
 #include <QRectF>
 #include <QString>
 
+class QFontMetricsF;
 class QPainter;
 class GIAccordionViewCell;
 namespace platform {
@@ -58,6 +59,9 @@ public:
     void paint(QPainter& painter, const QRect& rect, bool highlighted) const;
     // Makes the table's cell value paint this cell (with the detail button).
     void fill(platform::TableViewCell& cell) const;
+    // The detail line as it fits in the width: the kept end whole while
+    // it fits, the part before it cut first.
+    QString shownDetail(const QFontMetricsF& fm, qreal width) const;
 
     QString reuseIdentifier;
     int row = -1;
@@ -65,6 +69,9 @@ public:
     qreal indentationWidth = 25;
     QString title;
     QString detail;
+    // The end of the detail line that stays whole when the line is cut
+    // (the size); the part before it is cut first.
+    QString detailKept;
     QImage image;
     QColor titleColor;
     QColor detailColor;

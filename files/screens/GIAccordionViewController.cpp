@@ -503,8 +503,8 @@ GIAccordionViewCell GIAccordionViewController::makeCell(const platform::IndexPat
     auto* treeNode = dynamic_cast<GITreeNode*>(node.get());
     cell.setIcon(node->getIconImage(m_OperationQueue.get()), node->isDirectory(),
                  !search && treeNode && treeNode->directoryIsExpanded(), search);
-    cell.detail = QStringLiteral("%1     %2").arg(CFunction::getDateTimeShort(node->modificationDate()),
-                                                  COpenFile::getFileSize(node->fileSize()));
+    cell.detailKept = QStringLiteral("     ") + COpenFile::getFileSize(node->fileSize());
+    cell.detail = CFunction::getDateTimeShort(node->modificationDate()) + cell.detailKept;
     cell.indentationLevel = search || !treeNode ? 1 : int(treeNode->depth());
     cell.indentationWidth = 25;
     cell.setEditing(isEditing());

@@ -208,6 +208,8 @@ void CSetControllerBase::changeSetLockButtonImage()
                                                                  : QStringLiteral("node/lock.png");
     CReInterface::changeBarBorderButtonItemWithImage(m_LockItem, CImageManager::getOrCreatePubImage(name, false),
                                                      [this] { changeSetLockButton(); });
+    if (QWidget* button = m_LockItem->widget())
+        button->setToolTip(setText(CGlobals::getGlobals()->getAutoRotate() ? "lockRotation" : "unlockRotation"));
 }
 
 void CSetControllerBase::changeSetLockButton()

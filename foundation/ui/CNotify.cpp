@@ -98,6 +98,10 @@ platform::AlertController* CNotify::show(const QString& title, const QString& me
             delegate->alertAction(palert, index);
         });
     }
+    // Escape answers as the card's cancel button.
+    for (int i = 0; i < buttons.size(); ++i)
+        if (buttons[i].key == QLatin1String("cancel"))
+            alert->setEscapeAction(i);
     CNotify* n = getNotify();
     switch (kept) {
     case Kept::Ok: n->m_Ok = alert; break;

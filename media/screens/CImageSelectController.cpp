@@ -328,6 +328,8 @@ void CImageSelectController::loadView()
     m_Latest = makeButton("m_LatestButton");
     m_Title = makeButton("m_TitleButton");
     m_Next = makeButton("m_NextButton");
+    m_Latest->setToolTip(imagePageText("previousFile"));
+    m_Next->setToolTip(imagePageText("nextFile"));
     connect(m_Latest, &QAbstractButton::clicked, this, [this] { gotoLatest(); });
     connect(m_Next, &QAbstractButton::clicked, this, [this] { gotoNext(); });
     connect(m_Title, &QAbstractButton::clicked, this, [this] { clickTitle(); });
@@ -363,21 +365,22 @@ void CImageSelectController::makeMenuBar()
         const char* textKey;
         void (CImageSelectController::*action)();
         const char* name;
+        const char* tipKey = nullptr;
     } buttons[] = {
-        {10, 60, "btn_function_clip_a.png", nullptr, &CImageSelectController::openCropPage, "cropButton"},
-        {80, 60, "xunzhuan_icon.png", nullptr, &CImageSelectController::openRotatePage, "rotateButton"},
-        {150, 60, "btn_function_stylize_a.png", nullptr, &CImageSelectController::openFilterPage, "filterButton"},
-        {220, 60, "btn_function_color_a.png", nullptr, &CImageSelectController::openDrawPage, "drawButton"},
-        {290, 60, "icon_btn_textbubble_b.png", nullptr, &CImageSelectController::openBubblePage, "bubbleButton"},
-        {360, 60, "icon_btn_blur_round_b.png", nullptr, &CImageSelectController::openBlurPage, "blurButton"},
-        {430, 60, "icon_buffing_b.png", nullptr, &CImageSelectController::toggleFadeSlider, "fadeButton"},
-        {500, 60, "icon_resize_to_screen_size.png", nullptr, &CImageSelectController::resizeToPage, "resizeButton"},
-        {570, 60, "icon_save_image_to_library.png", nullptr, nullptr, "albumButton"},
+        {10, 60, "btn_function_clip_a.png", nullptr, &CImageSelectController::openCropPage, "cropButton", "toolCrop"},
+        {80, 60, "xunzhuan_icon.png", nullptr, &CImageSelectController::openRotatePage, "rotateButton", "toolRotate"},
+        {150, 60, "btn_function_stylize_a.png", nullptr, &CImageSelectController::openFilterPage, "filterButton", "toolFilter"},
+        {220, 60, "btn_function_color_a.png", nullptr, &CImageSelectController::openDrawPage, "drawButton", "toolDraw"},
+        {290, 60, "icon_btn_textbubble_b.png", nullptr, &CImageSelectController::openBubblePage, "bubbleButton", "toolBubble"},
+        {360, 60, "icon_btn_blur_round_b.png", nullptr, &CImageSelectController::openBlurPage, "blurButton", "toolBlur"},
+        {430, 60, "icon_buffing_b.png", nullptr, &CImageSelectController::toggleFadeSlider, "fadeButton", "toolFade"},
+        {500, 60, "icon_resize_to_screen_size.png", nullptr, &CImageSelectController::resizeToPage, "resizeButton", "toolFitPage"},
+        {570, 60, "icon_save_image_to_library.png", nullptr, nullptr, "albumButton", "savePthoto"},
         {640, 200, nullptr, "setScreenCutBackground", nullptr, "snapshotBackButton"},
         {850, 200, nullptr, "setTopImageBackground", nullptr, "pictureBackButton"},
         // The picture view turned by a quarter either way.
-        {1060, 60, "ios7_s2p_nishizhen_c.png", nullptr, nullptr, "turnLeftButton"},
-        {1130, 60, "ios7_s2p_shunshizhen_c.png", nullptr, nullptr, "turnRightButton"},
+        {1060, 60, "ios7_s2p_nishizhen_c.png", nullptr, nullptr, "turnLeftButton", "turnLeft"},
+        {1130, 60, "ios7_s2p_shunshizhen_c.png", nullptr, nullptr, "turnRightButton", "turnRight"},
     };
     for (const auto& b : buttons) {
         std::function<void()> action;
@@ -402,6 +405,8 @@ void CImageSelectController::makeMenuBar()
                           frame, CImageManager::getOrCreatePubImage(QLatin1String(b.image), true), action, row)
                     : CCreateButton::createOneMenuButton(frame, imagePageText(b.textKey), action, row);
         button->setObjectName(name);
+        if (b.tipKey)
+            button->setToolTip(imagePageText(b.tipKey));
         if (name == QLatin1String("cropButton"))
             m_CutButton = button;
     }

@@ -243,6 +243,8 @@ void AlertController::buildCard()
                 if (const int i = defaultAction(); i >= 0)
                     pressAction(i);
             });
+            // Escape in a field cancels the card as well.
+            field->installEventFilter(this);
         }
     }
     if (headBox->count() == 0)
@@ -337,17 +339,34 @@ int AlertController::defaultAction() const
     return fallback;
 }
 
+bool AlertController::goBackByKey()
+{
+    if (m_EscapeAction >= 0) {
+        pressAction(m_EscapeAction);
+        return true;
+    }
+    for (int i = 0; i < m_Actions.size(); ++i) {
+        if (m_Actions[i].style == ActionStyle::Cancel) {
+            pressAction(i);
+            break;
+        }
+    }
+    return true;
+}
+
 bool AlertController::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::KeyPress && isViewLoaded() && watched != view()) {
+        if (static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape && qobject_cast<QLineEdit*>(watched)) {
+            goBackByKey();
+            return true;
+        }
+    }
     if (event->type() == QEvent::KeyPress && isViewLoaded() && watched == view()) {
         auto* ke = static_cast<QKeyEvent*>(event);
         if (ke->key() == Qt::Key_Escape) {
-            for (int i = 0; i < m_Actions.size(); ++i) {
-                if (m_Actions[i].style == ActionStyle::Cancel) {
-                    pressAction(i);
-                    return true;
-                }
-            }
+            goBackByKey();
+            return true;
         } else if (ke->key() == Qt::Key_Return || ke->key() == Qt::Key_Enter) {
             if (const int i = defaultAction(); i >= 0) {
                 pressAction(i);

@@ -75,8 +75,11 @@ public:
     void loadView() override;
     void viewDidAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
-    // Escape answers through the card's own cancel button, never by a plain dismissal.
-    bool goBackByKey() override { return true; }
+    // Escape answers through the card's own cancel button (the action set
+    // here, else the one of the cancel style), never by a plain dismissal;
+    // a card without one stays.
+    bool goBackByKey() override;
+    void setEscapeAction(int index) { m_EscapeAction = index; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +98,7 @@ private:
     QWidget* m_Card = nullptr;
     QWidget* m_CancelCard = nullptr;
     bool m_Pressed = false;
+    int m_EscapeAction = -1;
 };
 
 } // namespace platform

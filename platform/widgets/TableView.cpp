@@ -1079,6 +1079,23 @@ void TableView::updateGeometries()
     QListView::updateGeometries();
     // The rows are as wide as the view: it never scrolls sideways.
     horizontalScrollBar()->setRange(0, 0);
+    if (m_EndRoom > 0 && model() && model()->rowCount(rootIndex()) > 0) {
+        // The last row can scroll up by the room, however few the rows.
+        const QModelIndex last = model()->index(model()->rowCount(rootIndex()) - 1, modelColumn(), rootIndex());
+        const QRect r = visualRect(last);
+        const int rowsBottom = r.isValid() ? r.bottom() + 1 + verticalOffset() : 0;
+        verticalScrollBar()->setMaximum(
+            qMax(verticalScrollBar()->maximum(), rowsBottom + m_EndRoom - viewport()->height()));
+    }
+}
+
+void TableView::setEndRoom(int points)
+{
+    points = qMax(0, points);
+    if (points == m_EndRoom)
+        return;
+    m_EndRoom = points;
+    updateGeometries();
 }
 
 void TableView::paintEvent(QPaintEvent* event)

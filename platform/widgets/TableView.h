@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/widgets/EndRoom.h"
+
 #include <QColor>
 #include <QFont>
 #include <QImage>
@@ -94,7 +96,7 @@ public:
 
 // A list of sections of rows over a flat item model; rows are painted by a
 // delegate from the data source's cell values.
-class TableView : public QListView {
+class TableView : public QListView, public EndRoom {
     Q_OBJECT
 public:
     enum class Style { Plain, Grouped };
@@ -182,6 +184,9 @@ public:
     // A changed inset moves a content at rest into the new resting range,
     // over `seconds` (0: at once).
     void setContentInset(const QMargins& inset, double seconds = 0);
+    // Room after the last row that the scroll bar and the wheel reach.
+    int endRoom() const override { return m_EndRoom; }
+    void setEndRoom(int points) override;
     bool isDragging() const { return m_Dragging; }
     // A row being dragged to a new place (editing), or an invalid path.
     IndexPath movingRow() const { return m_Moving ? m_MovePath : IndexPath{-1, -1}; }
@@ -251,6 +256,7 @@ private:
     qreal m_Overscroll = 0; // how far the content is pulled past an end
     QMargins m_ContentInset;
     int m_RightGutter = 0;
+    int m_EndRoom = 0;
     bool m_Pressed = false;
     bool m_Dragging = false;
     QTimer* m_WheelPull = nullptr; // ends a pull made with the wheel when it rests

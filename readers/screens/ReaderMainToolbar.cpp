@@ -69,9 +69,10 @@ ReaderMainToolbar::ReaderMainToolbar(const QRect& frame, qint64 fileSize, Reader
 {
     setObjectName(QStringLiteral("readerMainToolbar"));
     const QColor ink = CSkinManager::getSkinManager()->textColor();
-    auto imageButton = [this, &ink](const char* name, const char* icon) {
+    auto imageButton = [this, &ink](const char* name, const char* icon, const char* tipKey) {
         auto* b = new platform::Button(this);
         b->setObjectName(QString::fromLatin1(name));
+        b->setToolTip(CLanguageManager::getGlobalValueByKey(QString::fromLatin1(tipKey)));
         CSkinManager::ChangeButtonToNormalBorderAndImage_andImage(
             b, readerIcon(QString::fromLatin1(icon), QSize(30, 30), ink));
         return b;
@@ -79,17 +80,17 @@ ReaderMainToolbar::ReaderMainToolbar(const QRect& frame, qint64 fileSize, Reader
     m_Back = new platform::Button(this);
     m_Back->setObjectName(QStringLiteral("readerBack"));
     CSkinManager::changeButtonToNormalBackBorderAndText(m_Back, CLanguageManager::getGlobalValueByKey("goBack"));
-    m_Thumbs = imageButton("readerThumbs", "thumbs");
+    m_Thumbs = imageButton("readerThumbs", "thumbs", "pageThumbs");
     m_TextField = new QLineEdit(this);
     m_TextField->setObjectName(QStringLiteral("readerSearchField"));
     m_TextField->setClearButtonEnabled(true);
     m_TextField->setPlaceholderText(CLanguageManager::getGlobalValueByKey("search"));
     CSkinManager::changeTExtFieldToNormal(m_TextField);
-    m_Mark = imageButton("readerMark", "mark");
+    m_Mark = imageButton("readerMark", "mark", "bookMark");
     m_Mark->setEnabled(false);
-    m_Edit = imageButton("readerDraw", "draw");
+    m_Edit = imageButton("readerDraw", "draw", "toolDraw");
     if (fileSize < kReaderShareLimit)
-        m_Share = imageButton("readerShare", "share");
+        m_Share = imageButton("readerShare", "share", "share");
 
     connect(m_Back, &QAbstractButton::clicked, this, [this] { m_Delegate->tappedInToolbar_doneButton(this, m_Back); });
     connect(m_Thumbs, &QAbstractButton::clicked, this,

@@ -5,9 +5,11 @@
 #include "files/screens/CFileOperationNotice.h"
 #include "files/screens/CFileSetController.h"
 #include "files/screens/COnePathAllFolderController.h"
+#include "files/screens/COpenFile.h"
 #include "files/screens/DTFolderBar.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "files/screens/GITree.h"
+#include "files/screens/GIAccordionViewCell.h"
 #include "tests/files/FileScreenSupport.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
@@ -362,6 +364,40 @@ TEST_F(FileManagerScreenTest, MultiSelectCountsTogglesAndEmptiesOnLeaving)
     EXPECT_TRUE(screen->m_Accordion()->selectedNodes().empty());
     EXPECT_EQ(screen->titleText(), text("file") + "(6)");
     EXPECT_TRUE(barButtons().contains("foldernew.png"));
+}
+
+// A row too narrow for its detail line (a phone, choose boxes) cuts the
+// date and keeps the size whole.
+TEST_F(FileManagerScreenTest, ANarrowRowKeepsTheSizeAndCutsTheDate)
+{
+    show(root);
+    platform::TableView* table = screen->m_TableView();
+    int row = -1;
+    for (int i = 0; i < table->numberOfRowsInSection(0); ++i)
+        if (screen->makeCell({0, i}).title == QLatin1String("alpha.py"))
+            row = i;
+    ASSERT_GE(row, 0);
+    QFont font = table->font();
+    font.setPixelSize(12);
+    const QFontMetricsF fm(font);
+    const QString size = COpenFile::getFileSize(9);
+    for (const bool choosing : {false, true}) {
+        screen->setEditing(choosing, false);
+        const GIAccordionViewCell cell = screen->makeCell({0, row});
+        ASSERT_TRUE(cell.detail.endsWith(size)) << cell.detail.toStdString();
+        for (const int width : {600, 300, 240, 200}) {
+            SCOPED_TRACE(std::to_string(width) + (choosing ? " choosing" : ""));
+            const qreal room = cell.layoutSubviews(QSizeF(width, 64)).detail.width() - 44;
+            const QString shown = cell.shownDetail(fm, room);
+            EXPECT_LE(fm.horizontalAdvance(shown), room);
+            EXPECT_TRUE(shown.endsWith(size)) << shown.toStdString();
+            if (fm.horizontalAdvance(cell.detail) <= room)
+                EXPECT_EQ(shown, cell.detail);
+            else
+                EXPECT_TRUE(shown.contains(QChar(0x2026)) || shown == size) << shown.toStdString();
+        }
+    }
+    screen->setEditing(false, false);
 }
 
 TEST_F(FileManagerScreenTest, LongPressSelectsTheRowAloneAndOffersItsMenu)

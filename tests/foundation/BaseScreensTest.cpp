@@ -381,6 +381,33 @@ TEST_F(BaseScreensTest, AlertButtonsReportTheirFixedIndexes)
         EXPECT_EQ(rec.reported, QList<int>{report}) << key;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    // Escape answers as the cancel button, also where the card's field has
+    // the keys; keys go in through the window.
+    const struct {
+        const char* name;
+        std::function<platform::AlertController*(CNotifyDelegate*)> show;
+        QList<int> reported;
+    } escapes[] = {
+        {"sure or cancel", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancel("m", d); }, {1}},
+        {"see", [](CNotifyDelegate* d) { return CNotify::notifyWithSeeOrCancel("m", d); }, {}},
+        {"text", [](CNotifyDelegate* d) { return CNotify::notifyWithSureOrCancelWithText("T", "p", d); }, {}},
+    };
+    for (const auto& e : escapes) {
+        Recorder rec;
+        platform::AlertController* alert = e.show(&rec);
+        ASSERT_TRUE(testsupport::waitFor([&] { return alert->isOnScreen(); })) << e.name;
+        QWidget* window = alert->view()->window();
+        window->activateWindow();
+        QApplication::setActiveWindow(window);
+        if (!alert->textFields().isEmpty()) {
+            alert->textFields().first()->setFocus();
+            ASSERT_TRUE(testsupport::waitFor([&] { return alert->textFields().first()->hasFocus(); })) << e.name;
+        }
+        QTest::keyClick(window->windowHandle(), Qt::Key_Escape);
+        EXPECT_TRUE(testsupport::waitFor([] { return !platform::AlertController::topAlert(); })) << e.name;
+        EXPECT_EQ(rec.reported, e.reported) << e.name;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     // The typed text is read from the alert's first field.
     class Reader : public CNotifyDelegate {
     public:

@@ -5,11 +5,13 @@
 // recorders while a MenuWalkDesktop lives, and the pop-up web page is a
 // blank page, so no entry reaches outside the test.
 #include "appearance/CNotifyController.h"
+#include "appearance/HSCButton.h"
 #include "foundation/shell/CBaseViewController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "platform/media/CodeCamera.h"
+#include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/core/MailComposer.h"
 #include "platform/media/MediaPicker.h"
@@ -19,11 +21,17 @@
 #include "platform/widgets/Window.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
 
 #include <functional>
 #include <memory>
@@ -120,6 +128,100 @@ inline QStringList coveredControls(platform::Window* window)
                             hit ? hit->objectName() : QString());
     }
     return covered;
+}
+
+// The lists and texts of the page the floating button shows on, that it
+// lies over: each is scrolled to its end with the wheel, as far as it goes,
+// and its last row or line (the whole width) must then lie clear of the
+// button. Each fault as the view's class, name and the two places.
+inline QStringList endsUnderFloatingButton(QWidget* window)
+{
+    QStringList faults;
+    HSCButton* button = HSCButton::getHscButtonOnly();
+    QWidget* page = button ? button->parentWidget() : nullptr;
+    if (!page || !button->isVisible() || window->childAt(windowPoint(button, button->rect().center())) != button)
+        return faults;
+    const QRect floating(windowPoint(button, QPoint(0, 0)), button->size());
+    for (QAbstractScrollArea* area : page->findChildren<QAbstractScrollArea*>()) {
+        auto* text = qobject_cast<QPlainTextEdit*>(area);
+        auto* list = qobject_cast<QAbstractItemView*>(area);
+        if (!area->isVisible() || (!text && !list))
+            continue;
+        QWidget* port = area->viewport();
+        QRect shown(windowPoint(port, QPoint(0, 0)), port->size());
+        for (QWidget* a = port->parentWidget(); a && a != window; a = a->parentWidget())
+            shown &= QRect(windowPoint(a, QPoint(0, 0)), a->size());
+        if (!shown.intersects(floating))
+            continue;
+        // The wheel where the view shows and the button is not.
+        QPoint at = shown.center();
+        if (floating.contains(at))
+            at = QPoint(shown.center().x(), shown.top() + 8);
+        QWidget* hit = window->childAt(at);
+        if (hit != port && !port->isAncestorOf(hit))
+            continue;
+        QScrollBar* bar = area->verticalScrollBar();
+        for (int turns = 0; turns < 10000 && bar->value() < bar->maximum(); ++turns) {
+            const int before = bar->value();
+            wheelAt(window, at, -3);
+            if (bar->value() == before)
+                break;
+        }
+        QApplication::processEvents();
+        QRect last;
+        if (text) {
+            QTextCursor end(text->document());
+            end.movePosition(QTextCursor::End);
+            last = text->cursorRect(end);
+        } else if (list->model() && list->model()->rowCount(list->rootIndex()) > 0) {
+            const int column = qobject_cast<QListView*>(list) ? qobject_cast<QListView*>(list)->modelColumn() : 0;
+            last = list->visualRect(
+                list->model()->index(list->model()->rowCount(list->rootIndex()) - 1, column, list->rootIndex()));
+        }
+        if (last.isEmpty())
+            continue;
+        const QRect line = QRect(windowPoint(port, QPoint(0, last.top())), QSize(port->width(), last.height())) & shown;
+        if (line.intersects(floating))
+            faults << QStringLiteral("the end of %1 \"%2\" at %3,%4 %5x%6 under the floating button at %7,%8")
+                          .arg(QString::fromLatin1(area->metaObject()->className()), area->objectName())
+                          .arg(line.x())
+                          .arg(line.y())
+                          .arg(line.width())
+                          .arg(line.height())
+                          .arg(floating.x())
+                          .arg(floating.y());
+    }
+    return faults;
+}
+
+// The buttons on the screen that show no word and have no tip saying what
+// they do (a switch is named by its row).
+inline QStringList silentButtons(platform::Window* window)
+{
+    QStringList silent;
+    for (QAbstractButton* b : window->findChildren<QAbstractButton*>()) {
+        if (!b->isVisible() || !b->isEnabled() || b->visibleRegion().isEmpty() || b->inherits("platform::Switch"))
+            continue;
+        const auto* pb = qobject_cast<platform::Button*>(b);
+        const QString words = (pb ? pb->title() : b->text()).trimmed();
+        if (!words.isEmpty() || !b->toolTip().trimmed().isEmpty())
+            continue;
+        const QPoint at = b->mapTo(window, b->rect().center());
+        if (window->childAt(at) != b && !b->isAncestorOf(window->childAt(at)))
+            continue;
+        silent << QStringLiteral("%1 \"%2\" at %3,%4 says nothing")
+                      .arg(QString::fromLatin1(b->metaObject()->className()), b->objectName())
+                      .arg(at.x())
+                      .arg(at.y());
+    }
+    return silent;
+}
+
+// What lies over the page's controls and what the floating button keeps
+// from scrolling clear of it, one fault a line.
+inline std::string pageFaults(platform::Window* window)
+{
+    return (coveredControls(window) + endsUnderFloatingButton(window) + silentButtons(window)).join(QLatin1Char('\n')).toStdString();
 }
 
 // Closes the share sheet and every page over the main tab bar, one at a

@@ -5,9 +5,15 @@
 // nothing may lie over the controls of the page an entry opens.
 #include "appearance/CPopupPanelRightView.h"
 #include "console/screens/CConsoleController.h"
+#include "editor/screens/CEditFileController.h"
+#include "editor/screens/CIDEViewController.h"
 #include "editor/screens/CTextEditController.h"
+#include "editor/text/CCodeDocument.h"
 #include "files/screens/GIAccordionViewController2.h"
 #include "foundation/shell/CControllerManager.h"
+#include "foundation/shell/CMainController.h"
+#include "foundation/shell/CSetController.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "app/TarnvelAppDelegate.h"
 #include "platform/widgets/Button.h"
@@ -17,12 +23,15 @@
 #include "tests/foundation/MenuWalk.h"
 #include "tests/support/LaunchedApp.h"
 #include "tests/support/TestSupport.h"
+#include "themes/screens/CSystemThemeController.h"
 #include "tools/CLearnController.h"
 #include "tools/MLGViewController.h"
 #include "transfer/engine/CUseFtpServer.h"
 #include "transfer/screens/CUseHttpServer.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
 #include <QScrollArea>
 #include <QTest>
 #include <QUrl>
@@ -86,7 +95,7 @@ protected:
             SCOPED_TRACE(std::string(menu) + " #" + std::to_string(i) + " " + title.toStdString());
             const QString notice = testsupport::noticeAfter(window(), [&] { shown.at(i)->click(); });
             EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
-            EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
+            EXPECT_EQ(testsupport::pageFaults(window()), "");
             ASSERT_TRUE(testsupport::closeAllOverTheMain(window(), tab));
         }
     }
@@ -122,7 +131,7 @@ TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
             learn->m_TableView()->tapRow({row, 0});
         });
         EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
-        EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
+        EXPECT_EQ(testsupport::pageFaults(window()), "");
         ASSERT_TRUE(testsupport::closeAllOverTheMain(window(), learn));
     }
     walk("learn tools", [&] {
@@ -173,9 +182,78 @@ TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
         EXPECT_FALSE(testsupport::isPageNotReadyNotice(notice)) << notice.toStdString();
         // Only a page a tile opened is looked at (play or pause opens none).
         if (platform::ViewController::presentationChain(window()).last() != CControllerManager::getMainController()) {
-            EXPECT_EQ(testsupport::coveredControls(window()).join(QLatin1Char('\n')).toStdString(), "");
+            EXPECT_EQ(testsupport::pageFaults(window()), "");
         }
         ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
+    }
+}
+
+// Long pages that show the floating button: the console's output, the
+// single-file page's text, the shared themes and the settings. Their last
+// line or row must scroll clear of the button.
+TEST_P(MenuWalk, TheEndOfALongPageScrollsClearOfTheFloatingButton)
+{
+    testsupport::MenuWalkDesktop desktop;
+    m_App = std::make_unique<TarnvelAppDelegate>();
+    m_App->didFinishLaunching({});
+    CTextEditController* editor = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        editor = CControllerManager::getTextEditController();
+        return editor && editor->isOnScreen() && !window()->isInTransition();
+    }));
+    CMainController* main = CControllerManager::getMainController();
+    QString lines;
+    for (int i = 1; i <= 150; ++i)
+        lines += QStringLiteral("line %1 of a text that runs on past the width of the screen of a phone\n").arg(i);
+    // The page the button shows on must be the one looked at.
+    auto onPage = [](platform::ViewController* page) {
+        HSCButton* button = HSCButton::getHscButtonOnly();
+        return button && button->isVisible() && page->view()->isAncestorOf(button);
+    };
+
+    {
+        SCOPED_TRACE("console");
+        CConsoleController* console = CControllerManager::getConsoleController();
+        if (CIDEViewController::isIDEShowAllView())
+            editor->m_AllInScreenButton()->click();
+        editor->showRightView();
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return console->isOnScreen() && onPage(console) && !window()->isInTransition(); }));
+        console->addTheShowString(lines);
+        EXPECT_EQ(testsupport::pageFaults(window()), "");
+        CIDEViewController::getIDEController()->hideSideViewController(false);
+    }
+    {
+        SCOPED_TRACE("single-file page");
+        const QString path = testsupport::home() + QStringLiteral("/Documents/KeepData/otherfiles/long.txt");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(path).absolutePath()));
+        ASSERT_TRUE(testsupport::writeFile(path, lines.toUtf8()));
+        CUseOpForPubFuncs::showEditFileController(true, path, main);
+        CEditFileController* page = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            page = dynamic_cast<CEditFileController*>(main->presentedViewController());
+            return page && page->isOnScreen() && page->document() && page->document()->isLoaded() && onPage(page)
+                && !window()->isInTransition();
+        }));
+        EXPECT_EQ(testsupport::pageFaults(window()), "");
+        ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
+    }
+    {
+        SCOPED_TRACE("shared themes");
+        auto* list = CSystemThemeController::createSystemThemeController(nullptr);
+        main->presentViewController(list, false);
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return list->isOnScreen() && onPage(list) && !window()->isInTransition(); }));
+        EXPECT_EQ(testsupport::pageFaults(window()), "");
+        ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
+    }
+    {
+        SCOPED_TRACE("settings");
+        CSetController* settings = CControllerManager::getSetController();
+        main->setSelectedIndex(int(main->viewControllers().indexOf(settings)));
+        ASSERT_TRUE(testsupport::waitFor(
+            [&] { return settings->isOnScreen() && onPage(settings) && !window()->isInTransition(); }));
+        EXPECT_EQ(testsupport::pageFaults(window()), "");
     }
 }
 

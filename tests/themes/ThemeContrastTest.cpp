@@ -29,6 +29,7 @@
 #include "themes/engine/COneColorData.h"
 #include "themes/engine/COneThemeData.h"
 #include "themes/screens/CSystemThemeController.h"
+#include "themes/screens/CUsedThemeController.h"
 #include "themes/screens/CThemePageSupport.h"
 #include "editor/text/KOSwipeButtonForCursor.h"
 #include "foundation/ui/CNotify.h"
@@ -466,6 +467,7 @@ TEST(ThemeContrast, EveryPageInEveryThemeKeepsTextsAndControlsReadable)
         {QStringLiteral("qr code"), made([&] { return pages.qrCodePage(QStringLiteral("https://tarnvel.org")); })},
         {QStringLiteral("calculator"), made(pages.counterPage)},
         {QStringLiteral("themes"), made(pages.themePage)},
+        {QStringLiteral("used themes"), made([] { return CUsedThemeController::createUsedThemeController(nullptr); })},
         {QStringLiteral("word colours"), made(pages.wordColorPage)},
         {QStringLiteral("code keys"), made(pages.koKeyEditPage)},
         {QStringLiteral("tab order"), made(pages.interfaceSetPage)},

@@ -10,6 +10,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "platform/widgets/Label.h"
 #include "foundation/shell/CChooseColorControllerDelegate.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "platform/widgets/AlertController.h"
@@ -496,6 +497,37 @@ TEST_F(ThemePages, UsedListSelectsInvertsAndDeletes)
     EXPECT_EQ(CSkinManager::getSkinManager()->backColor(), QColor(2, 2, 2));
     EXPECT_EQ(opener.refreshed, 1);
     EXPECT_EQ(CUsedThemeDatas::allUsedThemes().first(), records[1]) << "the used list stays as it was";
+}
+
+// A used list without rows says so in the interface's language, over the
+// list's place, and only while it has none.
+TEST_F(ThemePages, AnEmptyUsedListSaysSo)
+{
+    const struct {
+        int language;
+        QString says;
+    } cases[] = {
+        {2, QStringLiteral("No used themes yet. A theme you apply from the shared themes is kept here.")},
+        {1, QString::fromUtf8("还没有用过的主题。从共享主题中应用的主题会保存在这里。")},
+    };
+    ThemeOpenerProbe opener;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.language);
+        CLanguageManager::setGlobalLanguageType(c.language);
+        auto* page = present(CUsedThemeController::createUsedThemeController(&opener));
+        ASSERT_TRUE(testsupport::waitFor([&] { return page->m_EmptyLabel()->isVisible(); }));
+        EXPECT_EQ(page->m_EmptyLabel()->text(), c.says);
+        EXPECT_TRUE(page->m_TableView()->geometry().contains(page->m_EmptyLabel()->geometry()));
+        m_Window.reset();
+    }
+    CLanguageManager::setGlobalLanguageType(2);
+    CUsedThemeDatas::getUsedThemeDatas()->usedThemeDatas = {themeRecordText(1, "A", "1,1,1")};
+    auto* page = present(CUsedThemeController::createUsedThemeController(&opener));
+    EXPECT_FALSE(page->m_EmptyLabel()->isVisible());
+    page->setEditing(true);
+    page->selectAll();
+    page->deleteSelected();
+    EXPECT_TRUE(page->m_EmptyLabel()->isVisible()) << "the last row deleted";
 }
 
 // A long list gets the floating buttons: down while the end is out of sight,

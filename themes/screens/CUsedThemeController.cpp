@@ -10,6 +10,7 @@
 #include "foundation/shell/CUserOpToFlush.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/TableView.h"
@@ -59,6 +60,11 @@ void CUsedThemeController::loadView()
     connect(m_Invert, &QAbstractButton::clicked, this, [this] { invertSelect(); });
     connect(m_Delete, &QAbstractButton::clicked, this, [this] { deleteSelected(); });
     m_EditBar->hide();
+    m_Empty = new platform::Label(m_ContentViewForAllInterface());
+    m_Empty->setObjectName(QStringLiteral("m_EmptyLabel"));
+    m_Empty->setAlignment(Qt::AlignCenter);
+    m_Empty->setNumberOfLines(0);
+    m_Empty->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_EditBarItem = new platform::BarButtonItem(this);
     m_JumpButtons = new CTableJumpButtons(m_TableView(), m_ContentViewForAllInterface(),
                                           CSkinManager::getSkinManager()->textEdgeColor(),
@@ -77,8 +83,19 @@ void CUsedThemeController::viewWillLayoutSubviews()
 {
     CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
     layoutEditBar();
+    refreshEmpty();
     m_JumpButtons->placeFromRight(10);
     m_JumpButtons->delayCheck();
+}
+
+// Over the list's place, while it has no rows.
+void CUsedThemeController::refreshEmpty()
+{
+    if (!m_Empty)
+        return;
+    m_Empty->setGeometry(m_TableView()->geometry().adjusted(20, 0, -20, 0));
+    m_Empty->setVisible(m_Rows.isEmpty());
+    m_Empty->raise();
 }
 
 // In editing mode the bar sits at the top of the content and the table
@@ -117,6 +134,7 @@ void CUsedThemeController::setEditing(bool editing)
     }
     refreshEditBar();
     m_TableView()->reloadData();
+    refreshEmpty();
     m_JumpButtons->placeFromRight(10);
     m_JumpButtons->delayCheck();
 }
@@ -165,6 +183,7 @@ void CUsedThemeController::deleteSelected()
     m_Selected.clear();
     refreshEditBar();
     m_TableView()->reloadData();
+    refreshEmpty();
 }
 
 int CUsedThemeController::numberOfRowsInSection(platform::TableView*, int)
@@ -222,5 +241,8 @@ void CUsedThemeController::changeTextColor()
     m_TableView()->reloadData();
     m_TableView()->setSeparatorStyle(platform::TableView::SeparatorStyle::None);
     CReInterface::changeNavigationBarTitleNormal(usedThemeText("usedTheme"), m_NavigationItem());
+    m_Empty->setText(usedThemeText("noUsedThemes"));
+    CSkinManager::changeCellGreyLabelText(m_Empty);
     refreshEditBar();
+    refreshEmpty();
 }

@@ -12,6 +12,7 @@ class CTableJumpButtons;
 namespace platform {
 class BarButtonItem;
 class Button;
+class Label;
 }
 
 // The opener of the used-theme page, told after a theme was applied.
@@ -42,6 +43,8 @@ public:
     CUsedThemeControllerDelegate* m_Delegate = nullptr;
     // The floating buttons to the first and the last row.
     CTableJumpButtons* jumpButtons() const { return m_JumpButtons; }
+    // What the page says while no theme has been used.
+    platform::Label* m_EmptyLabel() const { return m_Empty; }
 
     void loadView() override;
     void viewDidLoad() override;
@@ -63,12 +66,14 @@ private:
     void buildRows();
     void refreshEditBar();
     void layoutEditBar();
+    void refreshEmpty();
 
     QList<std::shared_ptr<COneColorData>> m_Rows;
     QStringList m_Selected;
     QHash<QString, QImage> m_Previews;
     QWidget* m_EditBar = nullptr;
     CTableJumpButtons* m_JumpButtons = nullptr;
+    platform::Label* m_Empty = nullptr;
     platform::Button* m_SelectAll = nullptr;
     platform::Button* m_Invert = nullptr;
     platform::Button* m_Delete = nullptr;
