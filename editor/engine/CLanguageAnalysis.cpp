@@ -774,8 +774,56 @@ void putEdited(CParserUnitList& list, qint64 from, qint64 oldStop, qint64 d, Par
 
 } // namespace
 
+bool CLanguageAnalysis::isPlainInToken(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n' || u == '\r' || u == '"' || u == '\'' || u == '\\')
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// An edit of plain text well inside a long string or comment: the unit
+// covering it only changes its length (it keeps no text), and the units
+// and continued lines after it move. False when the edit is not such.
+bool editInsideLongToken(CParserUnitList& list, const QChar* s, qint64 location, qint64 oldLength, qint64 newLength)
+{
+    // Room for a prefix and three quotes at the start.
+    constexpr qint64 kStart = 5;
+    const qint64 d = newLength - oldLength;
+    CParserUnit u;
+    if (location < kStart || !list.unitCovering(location, &u) || (u.type() != 3 && u.type() != 1)
+        || location < u.location() + kStart || std::min(u.length(), u.length() + d) <= CLanguageAnalysis::kLongTokenUnits)
+        return false;
+    // The closing quotes (of the old text) stay after the edit.
+    const qint64 oldEnd = u.end();
+    const OldText old {s, location, location + oldLength, d};
+    const int last = old.at(oldEnd - 1);
+    const int before = old.at(oldEnd - 2);
+    const int third = old.at(oldEnd - 3);
+    if (last == -1 || before == -1 || third == -1)
+        return false;
+    const bool triple = u.type() == 3 && before == last && third == last;
+    const qint64 closing = u.type() == 1 ? 0 : triple ? 3 : 1;
+    if (location + oldLength > oldEnd - closing)
+        return false;
+    // What a backslash before the edit escapes must stay.
+    if (s[location - 1] == u'\\' || !CLanguageAnalysis::isPlainInToken(QStringView(s + location, newLength)))
+        return false;
+    list.growUnitCovering(location, d);
+    list.moveLocations(d, location + 1);
+    list.moveContinued(d, location + 1);
+    return true;
+}
+
+} // namespace
+
 CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list, const QString& text,
-                                                          qint64 location, qint64 oldLength, qint64 newLength)
+                                                          qint64 location, qint64 oldLength, qint64 newLength,
+                                                          bool removedIsPlain)
 {
     const qint64 n = text.size();
     if (n == 0) {
@@ -788,6 +836,8 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
     }
     const qint64 d = newLength - oldLength;
     const QChar* s = text.constData();
+    if (removedIsPlain && editInsideLongToken(list, s, location, oldLength, newLength))
+        return {location, newLength};
 
     ParseRoom room;
     const auto [from, stop] = scanEdited(list, s, n, location, newLength, d, room);

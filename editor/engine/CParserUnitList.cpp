@@ -210,6 +210,24 @@ bool CParserUnitList::unitCovering(qint64 position, CParserUnit* out) const
     return true;
 }
 
+bool CParserUnitList::growUnitCovering(qint64 position, qint64 amount)
+{
+    const Pos p = locate(position, true);
+    size_t c = p.chunk;
+    size_t i = p.offset;
+    if (i == 0) {
+        if (c == 0)
+            return false;
+        --c;
+        i = m_chunks[c].items.size();
+    }
+    CParserUnit& u = m_chunks[c].items[i - 1];
+    if (u.end() + m_chunks[c].delta <= position)
+        return false;
+    u.addLength(amount);
+    return true;
+}
+
 bool CParserUnitList::isContinuedLineStart(qint64 position) const
 {
     return std::binary_search(m_Continued.begin(), m_Continued.end(), position);

@@ -40,6 +40,9 @@ public:
     template <class F> void forEachBackwardBefore(qint64 position, F&& f) const;
     // The unit that covers the position: starts at or before it and ends after it.
     bool unitCovering(qint64 position, CParserUnit* out) const;
+    // Makes the unit that covers the position longer by the amount (shorter
+    // when negative); false when none covers it.
+    bool growUnitCovering(qint64 position, qint64 amount);
 
     // Line starts the scanner crosses inside a token or a line continuation.
     bool isContinuedLineStart(qint64 position) const;
