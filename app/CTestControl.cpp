@@ -108,15 +108,23 @@ QStringList testControlLabels()
     return out;
 }
 
-// Whether the file page shows its whole file with its colours: loaded,
-// parsed to its end and its last shown line with text coloured.
+// Whether the file page (else the code editor's selected tab, where a file
+// of the browser beside it opens) shows its whole file with its colours:
+// loaded, parsed to its end and its last shown line with text coloured.
 bool testControlPageColoured()
 {
-    CEditFileController* page = CEditFileController::getEditFileController();
-    if (!page || !page->isViewLoaded() || !page->document() || !page->document()->isLoaded()
-        || page->isInsertingText())
-        return false;
-    CYRTextView* view = page->m_EnterTextView()->getTextView();
+    CYRTextView* view = nullptr;
+    if (CEditFileController* page = CEditFileController::getEditFileController()) {
+        if (!page->isViewLoaded() || !page->document() || !page->document()->isLoaded() || page->isInsertingText())
+            return false;
+        view = page->m_EnterTextView()->getTextView();
+    } else {
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        CProgramTab* tab = editor ? editor->selectedTab() : nullptr;
+        if (!tab || !tab->document() || !tab->isLoaded() || !tab->lineNumTextView())
+            return false;
+        view = tab->lineNumTextView()->getTextView();
+    }
     const CYRTextStorage* storage = view->syntaxTextStorage();
     if (!view->isVisible() || storage->parsedTo() < storage->string().size())
         return false;

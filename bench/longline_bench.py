@@ -20,7 +20,7 @@ connection; the slowest answer within a step is the longest freeze of that
 step. A key's freeze is its cost to the main thread. Median and worst of
 --rounds rounds (keys: of every key of every round).
 
-usage: bench/longline_bench.py [--build build] [--rounds 7] [--sizes 0.1,1,5] [--timeout 120] [--no-idle]
+usage: bench/longline_bench.py [--build build] [--rounds 7] [--sizes 0.1,1,5] [--timeout 60] [--no-idle]
                                [--out FILE]
 """
 import argparse
@@ -103,7 +103,12 @@ def app_round(build, display, x, probe, source, home, timeout):
             if done is None:
                 return out
             time.sleep(0.3)
-            app.xdotool("mousemove", str(TEXT_POINT[0]), str(TEXT_POINT[1]), "click", "1")
+            # A first click closes the first-run help where it lies over the
+            # editor (else it puts the caret there); the second, later than
+            # a double click, puts the caret in the text.
+            for _ in range(2):
+                app.xdotool("mousemove", str(TEXT_POINT[0]), str(TEXT_POINT[1]), "click", "1")
+                time.sleep(0.6)
             time.sleep(0.3)
             begin = time.perf_counter()
             app.xdotool("key", "ctrl+End", "Left")  # the end of the long line
@@ -207,7 +212,7 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--sizes", default="0.1,1,5")
-    ap.add_argument("--timeout", type=float, default=120.0)
+    ap.add_argument("--timeout", type=float, default=60.0)
     ap.add_argument("--no-idle", action="store_true")
     ap.add_argument("--out")
     args = ap.parse_args()
@@ -217,6 +222,7 @@ def main():
     load_at_start = os.getloadavg()
     xvfb, display, x = start_xvfb()
     results = {}
+    stuck = {}  # (mb, spaces, program): the round in which it did not reach the end
     loads = []
     try:
         probe = ClipboardProbe(display)
@@ -226,7 +232,12 @@ def main():
             files = {(mb, sp): make_file(work, mb, sp) for mb in sizes for sp in (False, True)}
             for r in range(args.rounds):
                 for (mb, sp), path in files.items():
-                    programs = ["tarnvel"] + ([] if args.no_idle else ["IDLE"])
+                    # A program that could not reach the end of a file within the
+                    # timeout is not run on it again: its first round tells.
+                    programs = [name for name in ["tarnvel"] + ([] if args.no_idle else ["IDLE"])
+                                if (mb, sp, name) not in stuck]
+                    if not programs:
+                        continue
                     if r % 2:
                         programs.reverse()
                     for name in programs:
@@ -237,6 +248,8 @@ def main():
                             idle_env["HOME"] = tempfile.mkdtemp(dir=work)
                             res = idle_round(x, display, probe, peer, path, idle_env, args.timeout)
                         results.setdefault((mb, sp, name), []).append(res)
+                        if res["end"] is None or res["end"][0] is None:
+                            stuck[(mb, sp, name)] = r
                         loads.append(os.getloadavg()[0])
                         keys = [k for k in res["keys"]]
                         print("round %d %g MB %s %s: open %s, end %s, keys %s; load %.1f" % (
@@ -297,6 +310,14 @@ def main():
                 if any(k[0] is None for k in keys) or statistics.median(freezes) > GOAL_KEY_MEDIAN_MS \
                         or max(freezes) > GOAL_KEY_WORST_MS:
                     verdict.append("%s: key freeze %s ms" % (label, med_worst(freezes, 1, 0, 0)))
+    for (mb, sp, name), r in sorted(stuck.items()):
+        runs = results[(mb, sp, name)]
+        lines.append("")
+        lines.append("- %s did not reach the end of the %g MB file (%s) within %.0f s in round %d (open %s s); it was not"
+                     " run on that file again, so its row above holds %d round%s."
+                     % (name, mb, "spaces" if sp else "no space", args.timeout, r + 1,
+                        "%.2f" % runs[-1]["open"][0] if runs[-1]["open"] and runs[-1]["open"][0] else "-",
+                        len(runs), "" if len(runs) == 1 else "s"))
     lines += [
         "",
         "- goals (tarnvel): open within %.1f s; a key's freeze at most %.0f ms (median) and %.0f ms (worst): %s"

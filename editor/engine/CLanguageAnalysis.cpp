@@ -173,11 +173,13 @@ namespace {
 struct ParseRoom {
     std::vector<CParserUnit>& units;
     std::vector<qint64>& continued;
-    ParseRoom() : units(kept().units), continued(kept().continued) {}
+    std::vector<qint64>& rests;
+    ParseRoom() : units(kept().units), continued(kept().continued), rests(kept().rests) {}
     ~ParseRoom()
     {
         units.clear();
         continued.clear();
+        rests.clear();
     }
     ParseRoom(const ParseRoom&) = delete;
     ParseRoom& operator=(const ParseRoom&) = delete;
@@ -186,6 +188,7 @@ private:
     struct Kept {
         std::vector<CParserUnit> units;
         std::vector<qint64> continued;
+        std::vector<qint64> rests;
     };
     static Kept& kept()
     {
@@ -438,39 +441,49 @@ namespace {
 // rest (after an operator, a line end or an error), lineStart telling
 // whether it is a line start; answering true ends the scan there.
 // stopAfterUnit(point) is asked after a unit that leaves the scan at rest
-// (see leavesScanAtRest); answering true ends the scan there. Returns the
-// position where it ended.
+// (see leavesScanAtRest); answering true ends the scan there. At a token
+// start where the scan is as at the start of a text, kRestEvery units or
+// more after the last such point kept, the start goes to `rests` (when
+// given); stopAtRest(start) is asked at every such token start and ends the
+// scan there when it answers true. Returns the position where it ended.
 std::atomic<qint64> g_scannedUnits{0};
 
 struct NoStop {
-    bool operator()(int) const { return false; }
+    template <class... A> bool operator()(A...) const { return false; }
 };
 
-template <class Stop, class StopAfterUnit>
-int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
-             std::vector<qint64>& continued, Stop&& stopAt, StopAfterUnit&& stopAfterUnit);
+constexpr int kRestEvery = 2048;
 
-template <class Stop, class StopAfterUnit = NoStop>
+template <class Stop, class StopAfterUnit, class StopAtRest>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+             std::vector<qint64>& continued, std::vector<qint64>* rests, Stop&& stopAt,
+             StopAfterUnit&& stopAfterUnit, StopAtRest&& stopAtRest);
+
+template <class Stop, class StopAfterUnit = NoStop, class StopAtRest = NoStop>
 int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
-              std::vector<qint64>& continued, Stop&& stopAt, StopAfterUnit&& stopAfterUnit = NoStop())
+              std::vector<qint64>& continued, std::vector<qint64>* rests, Stop&& stopAt,
+              StopAfterUnit&& stopAfterUnit = NoStop(), StopAtRest&& stopAtRest = NoStop())
 {
-    const int stop = scanLoop(s, len, from, sBegin, base, units, continued, std::forward<Stop>(stopAt),
-                              std::forward<StopAfterUnit>(stopAfterUnit));
+    const int stop = scanLoop(s, len, from, sBegin, base, units, continued, rests, std::forward<Stop>(stopAt),
+                              std::forward<StopAfterUnit>(stopAfterUnit), std::forward<StopAtRest>(stopAtRest));
     g_scannedUnits.fetch_add(stop - from, std::memory_order_relaxed);
     return stop;
 }
 
-template <class Stop, class StopAfterUnit>
+template <class Stop, class StopAfterUnit, class StopAtRest>
 int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
-             std::vector<qint64>& continued, Stop&& stopAt, StopAfterUnit&& stopAfterUnit)
+             std::vector<qint64>& continued, std::vector<qint64>* rests, Stop&& stopAt,
+             StopAfterUnit&& stopAfterUnit, StopAtRest&& stopAtRest)
 {
     const CLanguageAnalysis::WordSet& keyWords = CLanguageAnalysis::keyWordSet();
     const CLanguageAnalysis::WordSet& objWords = CLanguageAnalysis::objectWordSet();
     ParseState st;
     int point = from;
+    int lastRest = from;
     while (point < len) {
         int start = 0;
         int end = 0;
+        const size_t continuedBefore = continued.size();
         const int kind = CLanguageAnalysis::scanToken(s, &start, &end, &point, len, &continued, base);
         if (st.pending) {
             st.pending = false;
@@ -481,6 +494,25 @@ int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::ve
         }
         if (kind == CLanguageAnalysis::KindEnd)
             return len;
+        // A waiting name not followed by "=" leaves nothing behind: the
+        // scan is as it would be starting afresh at this token.
+        if (!st.isClass && !st.isFunc && st.carried == 0) {
+            // The line starts the token itself crosses lie past its start;
+            // whether the scan crossed into its own start counts too.
+            size_t keep = continued.size();
+            while (keep > continuedBefore && continued[keep - 1] > base + start)
+                --keep;
+            const bool crossed = keep > 0 && continued[keep - 1] == base + start;
+            if (stopAtRest(start, crossed)) {
+                // From here on the previous parse's line starts stay.
+                continued.resize(keep - (crossed ? 1 : 0));
+                return start;
+            }
+            if (rests && !crossed && start >= lastRest + kRestEvery) {
+                rests->push_back(base + start);
+                lastRest = start;
+            }
+        }
         if (kind == CLanguageAnalysis::KindName || kind == CLanguageAnalysis::KindNumber
             || kind == CLanguageAnalysis::KindString || kind == CLanguageAnalysis::KindComment) {
             const QStringView text(s + start, end - start);
@@ -640,7 +672,7 @@ qint64 readPast(const QChar* s, const CParserUnit& u, qint64 end)
 // The end of the nearest unit before pos (whose scan read no further than
 // pos) after which the scan was at rest, if that is on the line of pos;
 // -1 when none (only the last few units are looked at).
-qint64 restingUnitEnd(const QChar* s, const CParserUnitList& list, qint64 pos)
+qint64 restingUnitEnd(const QChar* s, const CParserUnitList& list, qint64 pos, qint64 floor = 0)
 {
     constexpr int kLooked = 16;
     int looked = 0;
@@ -648,7 +680,7 @@ qint64 restingUnitEnd(const QChar* s, const CParserUnitList& list, qint64 pos)
     const OldText text {s, pos, pos, 0};
     list.forEachBackwardBefore(pos, [&](const CParserUnit& u, qint64 shift) {
         const qint64 end = u.location() + shift + u.length();
-        if (++looked > kLooked)
+        if (++looked > kLooked || end < floor)
             return false;
         // A unit running on past pos (its old end may lie past the text now).
         if (end > pos || end + readPast(s, u, end) > pos)
@@ -668,8 +700,24 @@ qint64 restingUnitEnd(const QChar* s, const CParserUnitList& list, qint64 pos)
 // else the resting line start before pos.
 qint64 restingStart(const QChar* s, const CParserUnitList& list, qint64 pos)
 {
-    const qint64 unitEnd = restingUnitEnd(s, list, pos);
-    return unitEnd >= 0 ? unitEnd : restingLineStart(s, list, pos);
+    // The last rest point before pos whose token, and what its scan read
+    // past it, end before pos: a scan from there reads the same first token.
+    qint64 rest = list.restPointAtOrBefore(pos - kLookAhead - 1);
+    if (rest >= 0) {
+        int start = 0;
+        int end = 0;
+        int point = int(rest);
+        CLanguageAnalysis::scanToken(s, &start, &end, &point, int(pos), nullptr, 0);
+        if (start != rest || point + kLookAhead > pos)
+            rest = -1;
+    }
+    // Units before it need not be looked at, nor the line before it.
+    const qint64 unitEnd = restingUnitEnd(s, list, pos, std::max<qint64>(rest, 0));
+    if (unitEnd >= 0)
+        return std::max(unitEnd, rest);
+    if (rest >= 0 && !QStringView(s + rest, pos - rest).contains(u'\n'))
+        return rest;
+    return std::max(rest, restingLineStart(s, list, pos));
 }
 
 // Whether the previous parse (its text: old) had a unit ending at pos
@@ -715,7 +763,7 @@ void CLanguageAnalysis::parser(CParserUnitList& list, qint64 rangeLocation, qint
     ParseRoom room;
     std::vector<CParserUnit>& units = room.units;
     std::vector<qint64>& continued = room.continued;
-    parseLoop(string.constData(), int(string.size()), 0, 0, rangeLocation, units, continued,
+    parseLoop(string.constData(), int(string.size()), 0, 0, rangeLocation, units, continued, nullptr,
               [](int, bool) { return false; });
     list.insertUnits(std::move(units));
 }
@@ -726,11 +774,13 @@ void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
     ParseRoom room;
     std::vector<CParserUnit>& units = room.units;
     std::vector<qint64>& continued = room.continued;
-    parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, [](int, bool) { return false; });
+    parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, &room.rests,
+              [](int, bool) { return false; });
     for (const CParserUnit& u : units)
         list.append(u);
     for (qint64 p : continued)
         list.appendContinued(p);
+    list.insertRestPoints(room.rests);
 }
 
 namespace {
@@ -752,11 +802,15 @@ std::pair<qint64, qint64> scanEdited(const CParserUnitList& list, const QChar* s
     // both were at rest, or from the end of a unit past the edit (and what
     // its scan read) after which both were at rest.
     const qint64 stop = parseLoop(
-        s, int(n), int(from), 0, 0, room.units, room.continued,
+        s, int(n), int(from), 0, 0, room.units, room.continued, &room.rests,
         [&](int point, bool lineStart) {
             return lineStart && point >= minStop && !list.isContinuedLineStart(point - d);
         },
-        [&](int point) { return point >= editEnd && oldUnitEndsAtRest(list, old, point - d); });
+        [&](int point) { return point >= editEnd && oldUnitEndsAtRest(list, old, point - d); },
+        // Both scans are as at a text's start here, before the same text.
+        [&](int start, bool crossed) {
+            return start >= editEnd && list.isRestPoint(start - d) && list.isContinuedLineStart(start - d) == crossed;
+        });
     return {from, stop};
 }
 
@@ -770,12 +824,64 @@ void putEdited(CParserUnitList& list, qint64 from, qint64 oldStop, qint64 d, Par
     list.removeContinued(from, oldStop);
     list.moveContinued(d, from);
     list.insertContinued(room.continued);
+    list.removeRestPoints(from, oldStop);
+    list.moveRestPoints(d, from);
+    list.insertRestPoints(room.rests);
+}
+
+} // namespace
+
+bool CLanguageAnalysis::isPlainInToken(QStringView text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u == '\n' || u == '\r' || u == '"' || u == '\'' || u == '\\')
+            return false;
+    }
+    return true;
+}
+
+namespace {
+
+// An edit of plain text well inside a long string or comment: the unit
+// covering it only changes its length (it keeps no text), and the units
+// and continued lines after it move. False when the edit is not such.
+bool editInsideLongToken(CParserUnitList& list, const QChar* s, qint64 location, qint64 oldLength, qint64 newLength)
+{
+    // Room for a prefix and three quotes at the start.
+    constexpr qint64 kStart = 5;
+    const qint64 d = newLength - oldLength;
+    CParserUnit u;
+    if (location < kStart || !list.unitCovering(location, &u) || (u.type() != 3 && u.type() != 1)
+        || location < u.location() + kStart || std::min(u.length(), u.length() + d) <= CLanguageAnalysis::kLongTokenUnits)
+        return false;
+    // The closing quotes (of the old text) stay after the edit.
+    const qint64 oldEnd = u.end();
+    const OldText old {s, location, location + oldLength, d};
+    const int last = old.at(oldEnd - 1);
+    const int before = old.at(oldEnd - 2);
+    const int third = old.at(oldEnd - 3);
+    if (last == -1 || before == -1 || third == -1)
+        return false;
+    const bool triple = u.type() == 3 && before == last && third == last;
+    const qint64 closing = u.type() == 1 ? 0 : triple ? 3 : 1;
+    if (location + oldLength > oldEnd - closing)
+        return false;
+    // What a backslash before the edit escapes must stay.
+    if (s[location - 1] == u'\\' || !CLanguageAnalysis::isPlainInToken(QStringView(s + location, newLength)))
+        return false;
+    list.growUnitCovering(location, d);
+    list.moveLocations(d, location + 1);
+    list.moveContinued(d, location + 1);
+    list.moveRestPoints(d, location + 1);
+    return true;
 }
 
 } // namespace
 
 CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list, const QString& text,
-                                                          qint64 location, qint64 oldLength, qint64 newLength)
+                                                          qint64 location, qint64 oldLength, qint64 newLength,
+                                                          bool removedIsPlain)
 {
     const qint64 n = text.size();
     if (n == 0) {
@@ -788,6 +894,8 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEdit(CParserUnitList& list,
     }
     const qint64 d = newLength - oldLength;
     const QChar* s = text.constData();
+    if (removedIsPlain && editInsideLongToken(list, s, location, oldLength, newLength))
+        return {location, newLength};
 
     ParseRoom room;
     const auto [from, stop] = scanEdited(list, s, n, location, newLength, d, room);
@@ -808,6 +916,7 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parserEditBefore(CParserUnitList&
         const qint64 all = std::numeric_limits<qint64>::max() / 2;
         list.removeRange(from, all);
         list.removeContinued(from, all);
+        list.removeRestPoints(from, all);
         *parsedTo = from;
         return {from, 0};
     }
@@ -833,7 +942,7 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& li
     ParseRoom room;
     std::vector<CParserUnit>& units = room.units;
     std::vector<qint64>& continued = room.continued;
-    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, [&](int point, bool) {
+    const qint64 stop = parseLoop(s, int(n), int(from), 0, 0, units, continued, &room.rests, [&](int point, bool) {
         return point >= until && point + kLookAhead <= n;
     });
     const qint64 all = std::numeric_limits<qint64>::max() / 2;
@@ -841,5 +950,7 @@ CLanguageAnalysis::Affected CLanguageAnalysis::parseAppended(CParserUnitList& li
     list.removeContinued(from, all);
     list.insertUnits(std::move(units));
     list.insertContinued(continued);
+    list.removeRestPoints(from, all);
+    list.insertRestPoints(room.rests);
     return {from, stop - from};
 }

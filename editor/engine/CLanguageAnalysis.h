@@ -78,8 +78,15 @@ public:
         qint64 location = 0;
         qint64 length = 0;
     };
+    // removedIsPlain tells that the replaced text was plain (isPlainInToken):
+    // an edit of plain text well inside a long string or comment then only
+    // makes that unit longer or shorter, with no scan of it.
     static Affected parserEdit(CParserUnitList& list, const QString& text, qint64 location, qint64 oldLength,
-                               qint64 newLength);
+                               qint64 newLength, bool removedIsPlain = false);
+    // Whether the text, put in or taken out inside a string or comment, can
+    // neither end it nor change what its other characters mean (no line end,
+    // quote or backslash).
+    static bool isPlainInToken(QStringView text);
     // parserEdit for an edit before text that waits for its parse: the list
     // holds the units of text[0, *parsedTo) (in the positions after the edit)
     // and the scan goes no further. Where the edited lines run on to

@@ -23,8 +23,10 @@ public:
     qint64 length() const { return m_length; }
     qint64 end() const { return m_location + m_length; }
     int indentationLevel() const { return m_indentationLevel; }
-    // Moves the unit; its length never changes.
+    // Moves the unit.
     void addRangeLocation(qint64 amount) { m_location += amount; }
+    // Makes the unit longer (or shorter) at its end.
+    void addLength(qint64 amount) { m_length += amount; }
 
     bool operator==(const CParserUnit& o) const
     {

@@ -7,6 +7,7 @@ void CParserUnitList::clear()
     m_chunks.clear();
     m_count = 0;
     m_Continued.clear();
+    m_Rests.clear();
 }
 
 void CParserUnitList::materialize(Chunk& c)
@@ -210,6 +211,24 @@ bool CParserUnitList::unitCovering(qint64 position, CParserUnit* out) const
     return true;
 }
 
+bool CParserUnitList::growUnitCovering(qint64 position, qint64 amount)
+{
+    const Pos p = locate(position, true);
+    size_t c = p.chunk;
+    size_t i = p.offset;
+    if (i == 0) {
+        if (c == 0)
+            return false;
+        --c;
+        i = m_chunks[c].items.size();
+    }
+    CParserUnit& u = m_chunks[c].items[i - 1];
+    if (u.end() + m_chunks[c].delta <= position)
+        return false;
+    u.addLength(amount);
+    return true;
+}
+
 bool CParserUnitList::isContinuedLineStart(qint64 position) const
 {
     return std::binary_search(m_Continued.begin(), m_Continued.end(), position);
@@ -234,4 +253,36 @@ void CParserUnitList::insertContinued(const std::vector<qint64>& positions)
         return;
     auto at = std::lower_bound(m_Continued.begin(), m_Continued.end(), positions.front());
     m_Continued.insert(at, positions.begin(), positions.end());
+}
+
+bool CParserUnitList::isRestPoint(qint64 position) const
+{
+    return std::binary_search(m_Rests.begin(), m_Rests.end(), position);
+}
+
+qint64 CParserUnitList::restPointAtOrBefore(qint64 position) const
+{
+    const auto it = std::upper_bound(m_Rests.begin(), m_Rests.end(), position);
+    return it == m_Rests.begin() ? -1 : *(it - 1);
+}
+
+void CParserUnitList::removeRestPoints(qint64 from, qint64 to)
+{
+    auto a = std::lower_bound(m_Rests.begin(), m_Rests.end(), from);
+    auto b = std::lower_bound(a, m_Rests.end(), to);
+    m_Rests.erase(a, b);
+}
+
+void CParserUnitList::moveRestPoints(qint64 amount, qint64 position)
+{
+    for (auto it = std::lower_bound(m_Rests.begin(), m_Rests.end(), position); it != m_Rests.end(); ++it)
+        *it += amount;
+}
+
+void CParserUnitList::insertRestPoints(const std::vector<qint64>& positions)
+{
+    if (positions.empty())
+        return;
+    auto at = std::lower_bound(m_Rests.begin(), m_Rests.end(), positions.front());
+    m_Rests.insert(at, positions.begin(), positions.end());
 }

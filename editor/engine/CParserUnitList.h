@@ -40,6 +40,9 @@ public:
     template <class F> void forEachBackwardBefore(qint64 position, F&& f) const;
     // The unit that covers the position: starts at or before it and ends after it.
     bool unitCovering(qint64 position, CParserUnit* out) const;
+    // Makes the unit that covers the position longer by the amount (shorter
+    // when negative); false when none covers it.
+    bool growUnitCovering(qint64 position, qint64 amount);
 
     // Line starts the scanner crosses inside a token or a line continuation.
     bool isContinuedLineStart(qint64 position) const;
@@ -48,6 +51,17 @@ public:
     void moveContinued(qint64 amount, qint64 position);
     void insertContinued(const std::vector<qint64>& positions);
     void appendContinued(qint64 position) { m_Continued.push_back(position); }
+
+    // Token starts where the scanner was as at the start of a text, kept
+    // every so many units: a long run of text without units (a line of
+    // plain names) still has places near an edit to scan from and stop at.
+    bool isRestPoint(qint64 position) const;
+    // The last rest point at or before the position, or -1.
+    qint64 restPointAtOrBefore(qint64 position) const;
+    const std::vector<qint64>& restPoints() const { return m_Rests; }
+    void removeRestPoints(qint64 from, qint64 to);
+    void moveRestPoints(qint64 amount, qint64 position);
+    void insertRestPoints(const std::vector<qint64>& positions);
 
 private:
     struct Chunk {
@@ -70,6 +84,7 @@ private:
     std::vector<Chunk> m_chunks;
     qsizetype m_count = 0;
     std::vector<qint64> m_Continued;
+    std::vector<qint64> m_Rests;
 };
 
 template <class F> void CParserUnitList::forEachIn(qint64 from, qint64 to, F&& f) const

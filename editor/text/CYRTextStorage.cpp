@@ -189,14 +189,42 @@ QString CYRTextStorage::fileText() const
 
 void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& added)
 {
-    m_NewlineCount -= countNewlines(QStringView(m_Text).mid(from, removed));
+    const qint64 removedNewlines = countNewlines(QStringView(m_Text).mid(from, removed));
+    const qint64 addedNewlines = countNewlines(added);
+    followKnownLine(from, removed, added, removedNewlines > 0);
+    m_NewlineCount -= removedNewlines;
     if (from == m_Text.size())
         m_Text += added;
     else if (from == 0 && removed == m_Text.size())
         m_Text = added; // a cleared text gives its memory back
     else
         m_Text.replace(from, removed, added);
-    m_NewlineCount += countNewlines(added);
+    m_NewlineCount += addedNewlines;
+}
+
+// Moves the known line with an edit of the text (before it is made); an
+// edit that removes a line end forgets it.
+void CYRTextStorage::followKnownLine(qint64 from, qint64 removed, const QString& added, bool removesNewline)
+{
+    auto& [start, length] = m_KnownLine;
+    if (start < 0)
+        return;
+    const qint64 end = start + length; // past its newline (or the text's end + 1)
+    const qint64 d = added.size() - removed;
+    if (removesNewline) {
+        start = -1;
+    } else if (from < start) {
+        start += d; // removes no newline: ends before the one before the line
+    } else if (from < end) {
+        const qsizetype newline = added.lastIndexOf(QLatin1Char('\n'));
+        if (newline >= 0) {
+            // The line was broken: the known one is its last part.
+            start = from + newline + 1;
+            length = end + d - start;
+        } else {
+            length += d;
+        }
+    }
 }
 
 void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded)
@@ -233,6 +261,8 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
     const bool beforeWaiting = !append && !dropsWaiting && from <= m_ParsedTo && m_ParsedTo < m_Text.size();
     if (!append && !dropsWaiting && !beforeWaiting)
         ensureParsed();
+    const bool removedIsPlain = removed <= kParseAtOnceUnits
+        && CLanguageAnalysis::isPlainInToken(QStringView(m_Text).mid(from, removed));
     if (m_AppendedText && append && added == m_AppendedText->size())
         replaceText(from, 0, *m_AppendedText);
     else
@@ -249,7 +279,7 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
             m_ParseTimer->start(kParseDelayMs);
         return;
     }
-    const auto [location, count] = startParserInRange(from, removed, added);
+    const auto [location, count] = startParserInRange(from, removed, added, removedIsPlain);
     m_ParsedTo = m_Text.size();
     m_ParseRestsAt = -1;
     if (m_Deferring) {
@@ -737,10 +767,13 @@ qint64 CYRTextStorage::firstLineOfParagraph(const QTextBlock& block)
 std::pair<qint64, qint64> CYRTextStorage::lineRangeAt(qint64 position) const
 {
     position = qBound<qint64>(0, position, m_Text.size());
+    if (m_KnownLine.first >= 0 && m_KnownLine.first <= position && position < m_KnownLine.first + m_KnownLine.second)
+        return m_KnownLine;
     const qint64 start = position == 0 ? 0 : m_Text.lastIndexOf(QLatin1Char('\n'), position - 1) + 1;
     const qint64 newline = m_Text.indexOf(QLatin1Char('\n'), position);
     const qint64 end = newline < 0 ? m_Text.size() + 1 : newline + 1;
-    return {start, end - start};
+    m_KnownLine = {start, end - start};
+    return m_KnownLine;
 }
 
 bool CYRTextStorage::continuesLine(const QTextBlock& block) const
@@ -811,9 +844,11 @@ void CYRTextStorage::colourBlock(const QTextBlock& block)
     m_Colouring = false;
 }
 
-std::pair<qint64, qint64> CYRTextStorage::startParserInRange(qint64 location, qint64 oldLength, qint64 newLength)
+std::pair<qint64, qint64> CYRTextStorage::startParserInRange(qint64 location, qint64 oldLength, qint64 newLength,
+                                                             bool removedIsPlain)
 {
-    const auto r = CLanguageAnalysis::parserEdit(m_ParserUnitList, m_Text, location, oldLength, newLength);
+    const auto r = CLanguageAnalysis::parserEdit(m_ParserUnitList, m_Text, location, oldLength, newLength,
+                                                 removedIsPlain);
     return {r.location, r.length};
 }
 

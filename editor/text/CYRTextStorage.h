@@ -32,7 +32,9 @@ public:
 
     // Brings the units up to date after (location, oldLength) was replaced
     // by newLength characters of the current text; answers the re-made range.
-    std::pair<qint64, qint64> startParserInRange(qint64 location, qint64 oldLength, qint64 newLength);
+    // removedIsPlain: the replaced text was plain (CLanguageAnalysis::isPlainInToken).
+    std::pair<qint64, qint64> startParserInRange(qint64 location, qint64 oldLength, qint64 newLength,
+                                                 bool removedIsPlain = false);
     void reInitParserUnitList();
     const QString& string() const { return m_Text; }
 
@@ -130,7 +132,8 @@ public:
     qint64 lineCount() const { return m_NewlineCount + 1; }
     // The number of lines before the paragraph (0 for the first).
     qint64 firstLineOfParagraph(const QTextBlock& block);
-    // The range of the line holding the position, its newline included.
+    // The range of the line holding the position, its newline included (the
+    // last line found is kept, so the caret's line costs no search per key).
     std::pair<qint64, qint64> lineRangeAt(qint64 position) const;
     bool hasUncolouredBlocks() const { return m_UncolouredCount > 0; }
     // Colours the paragraph when its colours were deferred.
@@ -202,6 +205,7 @@ private:
     void followBlockCount(int from);
     void setUnlaidLineCounts(int fromBlock);
     void replaceText(qint64 from, qint64 removed, const QString& added);
+    void followKnownLine(qint64 from, qint64 removed, const QString& added, bool removesNewline);
     void parseStep(qint64 units);
     void editBeforeWaiting(qint64 from, qint64 removed, qint64 added);
     void onParseTimer();
@@ -240,4 +244,7 @@ private:
     // Lines before each paragraph, valid for the first m_FirstLinesValid.
     std::vector<qint64> m_FirstLines;
     int m_FirstLinesValid = 0;
+    // The last line lineRangeAt found (start, length), kept by edits; a
+    // start of -1 for none.
+    mutable std::pair<qint64, qint64> m_KnownLine{-1, 0};
 };

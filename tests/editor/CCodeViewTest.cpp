@@ -727,6 +727,13 @@ TEST_F(CodeView, RandomEditsUndoAndRedoOverCutLinesKeepTheText)
             continue;
         }
         ASSERT_EQ(shown.view->text(), reference) << step << " " << what.toStdString();
+        // The line of the caret and of a place elsewhere, as a search finds them.
+        for (const qint64 p : {qint64(tv->textCursor().position()), qint64(step * 7919 % (reference.size() + 1))}) {
+            const qint64 start = p == 0 ? 0 : reference.lastIndexOf(QLatin1Char('\n'), p - 1) + 1;
+            const qint64 newline = reference.indexOf(QLatin1Char('\n'), p);
+            const qint64 end = newline < 0 ? reference.size() + 1 : newline + 1;
+            ASSERT_EQ(storage->lineRangeAt(p), std::make_pair(start, end - start)) << step << " " << what.toStdString();
+        }
         ASSERT_EQ(storage->lineCount(), reference.count(QLatin1Char('\n')) + 1) << step;
         ASSERT_EQ(doc->characterCount() - 1, reference.size()) << step;
         if (step % 100 == 0) {

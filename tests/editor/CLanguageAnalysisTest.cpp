@@ -264,11 +264,13 @@ TEST(CLanguageAnalysis, EditInLongLineScansNearIt)
 {
     const QString filler = QString(200000, QLatin1Char('a'));
     const QString ab = QStringLiteral("'ab', 2, ").repeated(30000);
+    const QString names = QStringLiteral("ab cd ").repeated(40000);
     struct Case {
         QString text;
         QString inserted;
         int fromEnd; // where the edit goes, counted from the end
         bool near = true; // whether the scan stays near the edit
+        qint64 most = 1000; // units it may scan then
     };
     const std::vector<Case> cases = {
         {"x = \"" + filler + "\"", "b", 0},
@@ -279,6 +281,11 @@ TEST(CLanguageAnalysis, EditInLongLineScansNearIt)
         {"x = [" + ab + "]", "\"", 100001, false}, // opens a string to the end
         {"y = (" + ab + ")\nclass C: x = 'q' + \"" + filler + "\" # end", "def ", 6},
         {"v = 3 + " + ab + " w = 4", "=", 3},
+        // Plain names make no units: the scan goes from and to rest points.
+        {"x = " + names, "b", 0, true, 10000},
+        {"x = " + names, "z ", 150001, true, 10000},
+        {"x = " + names, "=", 150001, true, 10000},
+        {"x = " + names + "\nclass C: pass", "def ", 100000, true, 10000},
     };
     for (const Case& c : cases) {
         QString text = c.text;
@@ -289,11 +296,114 @@ TEST(CLanguageAnalysis, EditInLongLineScansNearIt)
         const qint64 before = CLanguageAnalysis::scannedUnits();
         CLanguageAnalysis::parserEdit(list, text, at, 0, c.inserted.size());
         if (c.near) {
-            EXPECT_LT(CLanguageAnalysis::scannedUnits() - before, 1000) << c.inserted.toStdString() << " " << c.fromEnd;
+            EXPECT_LT(CLanguageAnalysis::scannedUnits() - before, c.most) << c.inserted.toStdString() << " " << c.fromEnd;
         }
         CParserUnitList whole;
         CLanguageAnalysis::parseWhole(whole, text);
         EXPECT_EQ(list.toList(), whole.toList()) << c.inserted.toStdString() << " " << c.fromEnd;
         EXPECT_EQ(list.continuedLineStarts(), whole.continuedLineStarts());
+    }
+}
+
+// Edits inside a string or comment too long to keep its text: a plain one
+// well inside only changes the unit's length, with no scan; any other goes
+// through the scan. Either way the list is a whole parse's.
+TEST(CLanguageAnalysis, EditsInsideLongStringsAndCommentsEqualWholeParse)
+{
+    QString lines;
+    while (lines.size() < CLanguageAnalysis::kLongTokenUnits + 2000)
+        lines += QStringLiteral("ab cd\\\\ef %1\n").arg(lines.size());
+    const QString base = QStringLiteral("a = 1\ns = '''") + lines + QStringLiteral("'''\n# ")
+        + QString(CLanguageAnalysis::kLongTokenUnits + 500, QLatin1Char('c')) + QStringLiteral("\nt = \"")
+        + QString(CLanguageAnalysis::kLongTokenUnits + 10, QLatin1Char('q')) + QStringLiteral("\" + b\n");
+    const qint64 comment = base.indexOf(QLatin1Char('#'));
+    const qint64 string2 = base.indexOf(QLatin1Char('"'));
+    const qint64 backslash = base.indexOf(QLatin1Char('\\'));
+    struct Case {
+        qint64 at;
+        int removed;
+        QString inserted;
+        bool scans; // whether the scan must run
+    };
+    const std::vector<Case> cases = {
+        {3000, 0, "x", false},
+        {3000, 4, "", false},
+        {3000, 3, "yz ", false},
+        {comment + 100, 0, "zz", false},
+        {string2 + 40, 2, "", false},
+        {3000, 0, "'", true}, // a quote may end it
+        {3000, 0, "\n", true},
+        {3000, 0, "\\", true},
+        {backslash + 1, 0, "x", true}, // after a backslash
+        {backslash, 1, "", true},      // removes one
+        {14, 0, "x", true},            // at the quotes' start
+        {string2 - 3, 0, "x", true},   // before the string
+        {base.size() - 6, 0, "x", false}, // just before its closing quote
+        {base.size() - 5, 0, "x", true},  // just after it
+        {13 + lines.size(), 0, "x", false}, // just before three closing quotes
+        {14 + lines.size(), 0, "x", true},  // between them
+        {comment + 1, 0, "x", true},   // just after the mark
+    };
+    for (const Case& c : cases) {
+        QString text = base;
+        CParserUnitList list;
+        CLanguageAnalysis::parseWhole(list, text);
+        const QString removed = text.mid(c.at, c.removed);
+        text.replace(c.at, c.removed, c.inserted);
+        const qint64 before = CLanguageAnalysis::scannedUnits();
+        CLanguageAnalysis::parserEdit(list, text, c.at, c.removed, c.inserted.size(),
+                                      CLanguageAnalysis::isPlainInToken(removed));
+        EXPECT_EQ(CLanguageAnalysis::scannedUnits() > before, c.scans) << c.at << " " << c.inserted.toStdString();
+        CParserUnitList whole;
+        CLanguageAnalysis::parseWhole(whole, text);
+        EXPECT_EQ(list.toList(), whole.toList()) << c.at << " " << c.inserted.toStdString();
+        EXPECT_EQ(list.continuedLineStarts(), whole.continuedLineStarts()) << c.at;
+    }
+
+    // Random edits, mostly plain ones inside the long tokens, one after another.
+    const QStringList pieces = {"x", "ab", " ", "'", "'''", "\"", "\\", "\n", "#", "é"};
+    QRandomGenerator rng(qEnvironmentVariableIntValue("SEED") ? qEnvironmentVariableIntValue("SEED") : 4242);
+    QString text = base;
+    CParserUnitList list;
+    CLanguageAnalysis::parseWhole(list, text);
+    for (int step = 0; step < 300; ++step) {
+        const int len = int(text.size());
+        const int at = int(rng.bounded(len + 1));
+        const int removed = rng.bounded(2) ? qMin(len - at, int(rng.bounded(5))) : 0;
+        const QString inserted = pieces[int(rng.bounded(rng.bounded(3) ? 3 : int(pieces.size())))];
+        const QString gone = text.mid(at, removed);
+        text.replace(at, removed, inserted);
+        CLanguageAnalysis::parserEdit(list, text, at, removed, inserted.size(), CLanguageAnalysis::isPlainInToken(gone));
+        CParserUnitList whole;
+        CLanguageAnalysis::parseWhole(whole, text);
+        ASSERT_EQ(list.toList(), whole.toList()) << "step " << step << " at " << at;
+        ASSERT_EQ(list.continuedLineStarts(), whole.continuedLineStarts()) << "step " << step << " at " << at;
+    }
+}
+
+// Random edits in lines of plain names, which make no units: the scans go
+// from and stop at the rest points, and the list stays a whole parse's.
+TEST(CLanguageAnalysis, EditsInLinesOfNamesEqualWholeParse)
+{
+    const QString base = QStringLiteral("x = ") + QStringLiteral("ab cd ").repeated(3000) + QStringLiteral("\ny = (")
+        + QStringLiteral("ef gh ").repeated(2000) + QStringLiteral(")\n");
+    const QStringList pieces = {"z", " ", "ab ", "=", " = ", "class ", "def ", "'", "#", "\n", "(", "\\\n", "1", "if "};
+    QRandomGenerator rng(qEnvironmentVariableIntValue("SEED") ? qEnvironmentVariableIntValue("SEED") : 9191);
+    QString text = base;
+    CParserUnitList list;
+    CLanguageAnalysis::parseWhole(list, text);
+    for (int step = 0; step < 400; ++step) {
+        const int len = int(text.size());
+        const int at = int(rng.bounded(len + 1));
+        const int removed = rng.bounded(2) ? qMin(len - at, int(rng.bounded(5))) : 0;
+        const QString inserted = pieces[int(rng.bounded(rng.bounded(2) ? 3 : int(pieces.size())))];
+        const QString gone = text.mid(at, removed);
+        text.replace(at, removed, inserted);
+        CLanguageAnalysis::parserEdit(list, text, at, removed, inserted.size(), CLanguageAnalysis::isPlainInToken(gone));
+        CParserUnitList whole;
+        CLanguageAnalysis::parseWhole(whole, text);
+        ASSERT_EQ(list.toList(), whole.toList()) << "step " << step << " at " << at << " -" << removed << " +"
+                                                 << inserted.toStdString();
+        ASSERT_EQ(list.continuedLineStarts(), whole.continuedLineStarts()) << "step " << step << " at " << at;
     }
 }
