@@ -156,20 +156,29 @@ int main(int argc, char** argv)
         benchsupport::settle(200);
     }
 
-    // Thumbnails of every page, asked for at once.
+    // Thumbnails of every page, asked for at once, each round from empty caches.
     std::shared_ptr<ReaderDocument> doc = ReaderDocument::withDocumentFilePath(book, QString());
-    int thumbs = 0;
-    QObject receiver;
-    const benchsupport::TimedRun thumbRun = benchsupport::runWatchingMainThread(
-        [&] {
-            for (int page = 1; page <= kBenchPages; ++page)
-                if (!ReaderThumbCache::sharedInstance()
-                         ->thumbRequest(book, QString(), doc->guid(), page, QSize(320, 320), false, &receiver,
-                                        [&](const QImage&) { ++thumbs; })
-                         .isNull())
-                    ++thumbs;
-        },
-        [&] { return thumbs >= kBenchPages; }, 600000);
+    std::vector<double> thumbMs, thumbGaps;
+    bool thumbsOk = true;
+    for (int i = 0; i < 5 && thumbsOk; ++i) {
+        ReaderThumbCache::sharedInstance()->removeAllObjects();
+        QDir(ReaderThumbCache::thumbFolder(doc->guid())).removeRecursively();
+        int thumbs = 0;
+        QObject receiver;
+        const benchsupport::TimedRun thumbRun = benchsupport::runWatchingMainThread(
+            [&] {
+                for (int page = 1; page <= kBenchPages; ++page)
+                    if (!ReaderThumbCache::sharedInstance()
+                             ->thumbRequest(book, QString(), doc->guid(), page, QSize(320, 320), false, &receiver,
+                                            [&](const QImage&) { ++thumbs; })
+                             .isNull())
+                        ++thumbs;
+            },
+            [&] { return thumbs >= kBenchPages; }, 600000);
+        thumbsOk = thumbRun.ok;
+        thumbMs.push_back(thumbRun.ms);
+        thumbGaps.push_back(thumbRun.worstGapMs);
+    }
 
     std::printf("# PDF reader\n\n");
     std::printf("A %d-page document made with QPdfWriter (text and a figure on each page); pad screen 1024x768, "
@@ -185,8 +194,10 @@ int main(int argc, char** argv)
                 worst(turnGaps));
     std::printf("| longest page-turn call on the main thread | %.1f | %.1f |\n", benchsupport::median(turnCalls),
                 worst(turnCalls));
-    std::printf("| thumbnails of all %d pages (320 px, background), one run | %.1f (longest gap %.1f) | |\n",
-                kBenchPages, thumbRun.ms, thumbRun.worstGapMs);
+    std::printf("| thumbnails of all %d pages (320 px, background) | %.1f | %.1f |\n", kBenchPages,
+                benchsupport::median(thumbMs), worst(thumbMs));
+    std::printf("| longest main-thread gap while making them | %.1f | %.1f |\n", benchsupport::median(thumbGaps),
+                worst(thumbGaps));
     if (peer.empty())
         std::printf("| pdftoppm -f 1 -l 1 -r 96 | not installed | |\n");
     else
@@ -194,5 +205,5 @@ int main(int argc, char** argv)
                     "(target: at most 1.50); page-turn gap target: under 50 ms\n",
                     benchsupport::median(peer), worst(peer),
                     benchsupport::medianWorst(benchsupport::ratios(ours, peer), 2).constData());
-    return thumbRun.ok ? 0 : 1;
+    return thumbsOk ? 0 : 1;
 }
