@@ -141,9 +141,10 @@ def main():
         ordered = sorted(values)
         return (form + " / " + form) % (ordered[len(ordered) // 2], ordered[-1])
 
-    print("%s, %d runs, median / worst: frames %s, black frames %s, longest black run %s ms" % (
-        args.device, len(runs), median_worst([r[0] for r in runs], "%d"), median_worst([r[1] for r in runs], "%d"),
-        median_worst([r[2] for r in runs], "%.0f")))
+    frames = sorted(r[0] for r in runs)
+    print("%s, %d runs, median / worst: black frames %s, longest black run %s ms (frames grabbed: median %d, fewest %d)"
+          % (args.device, len(runs), median_worst([r[1] for r in runs], "%d"), median_worst([r[2] for r in runs], "%.0f"),
+             frames[len(frames) // 2], frames[0]))
     print("- made by: `%s`; machine load (1, 5, 15 min) at the start: %s, at the end: %s" % (
         " ".join(["bench/blackframe_watch.py"] + sys.argv[1:]), " ".join(load_at_start),
         " ".join(open("/proc/loadavg").read().split()[:3])))
