@@ -269,8 +269,11 @@ def main():
                 rows[name]["download"].append(download_seconds(base + "/big.bin"))
                 rows[name]["cpu"].append(cpu_seconds(pids[name]) - cpu)
                 rows[name]["raw"].append(raw_download_seconds(base + "/big.bin"))
-        for run in range(2):
+        for run in range(5):
             for name in in_turns(list(servers), run):
+                # python http.server takes minutes for one round of it.
+                if name == "python http.server" and run > 0:
+                    continue
                 base = servers[name]
                 seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
                 rows[name]["concurrent"].append(seconds)
@@ -319,7 +322,8 @@ def main():
         "Run: %s, %s, %d cores, load %.1f at the start. Loopback, curl as the client; %d runs, the servers taking "
         "turns run by run in an order that turns; median / worst of the runs." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(),
                                                            os.cpu_count(), load_at_start, args.runs),
-        "The concurrent test runs twice per server, its copies in memory.",
+        "The concurrent test runs 5 times for tarnvel and nginx, once for python http.server (which takes minutes for"
+        " it), its copies in memory.",
         "",
         "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | server CPU per curl download (ms, median / worst) | %d x %d MiB concurrent (s) | copies with the right sha256 |"
         % (args.size_mb, args.concurrent, args.concurrent_mb),
