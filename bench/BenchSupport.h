@@ -125,23 +125,34 @@ inline double worst(const std::vector<double>& v)
     return v.empty() ? 0 : *std::max_element(v.begin(), v.end());
 }
 
-// Runs a peer program `times` times; the milliseconds of each run, or
-// nothing when a run fails (its error output is printed).
-inline std::vector<double> timePeerRuns(const QString& program, const QStringList& args, int times = 5)
+// "median / worst" of the values, with the decimals.
+inline QByteArray medianWorst(const std::vector<double>& v, int decimals = 1)
 {
-    std::vector<double> ms;
-    for (int i = 0; i < times; ++i) {
-        QElapsedTimer t;
-        t.start();
-        QProcess p;
-        p.start(program, args);
-        if (!p.waitForFinished(600000) || p.exitCode() != 0) {
-            std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
-            return {};
-        }
-        ms.push_back(double(t.nsecsElapsed()) / 1e6);
+    return QByteArray::number(median(v), 'f', decimals) + " / " + QByteArray::number(worst(v), 'f', decimals);
+}
+
+// Round by round, a[i] / b[i]: the ratios whose median and worst are reported.
+inline std::vector<double> ratios(const std::vector<double>& a, const std::vector<double>& b)
+{
+    std::vector<double> r;
+    for (size_t i = 0; i < std::min(a.size(), b.size()); ++i)
+        r.push_back(b[i] > 0 ? a[i] / b[i] : 0);
+    return r;
+}
+
+// Runs a peer program once; its milliseconds, or -1 when it fails (its error
+// output is printed).
+inline double timePeerRun(const QString& program, const QStringList& args)
+{
+    QElapsedTimer t;
+    t.start();
+    QProcess p;
+    p.start(program, args);
+    if (!p.waitForFinished(600000) || p.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed: %s\n", qPrintable(program), p.readAllStandardError().constData());
+        return -1;
     }
-    return ms;
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 // The one-minute load average, as the kernel writes it.

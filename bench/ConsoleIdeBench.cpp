@@ -221,7 +221,7 @@ struct Series {
     void print(const char* peerName, double ratioGoal, double stallGoal, double peakGoal) const
     {
         std::printf("    console -> last line painted   %9.0f ms (worst %.0f)\n", median(ms), worst(ms));
-        std::printf("    %-30s %9.0f ms\n", peerName, median(peers));
+        std::printf("    %-30s %9.0f ms (worst %.0f)\n", peerName, median(peers), worst(peers));
         std::printf("    ratio                          %9.2f   (worst %.2f)   goal <= %.1f\n", median(ratios),
                     worst(ratios), ratioGoal);
         if (stallGoal > 0)
@@ -303,8 +303,8 @@ int main(int argc, char** argv)
 
     const char* device = phone ? "phone" : "pad";
     std::printf("Console output past its bound, from the Scratch tab (%s; %d interleaved rounds; python3 =\n"
-                "/usr/bin/python3 in the same run; ratios: median and worst round)\n\n",
-                device, rounds);
+                "/usr/bin/python3 in the same run; ratios: median and worst round; load average %s at the start)\n\n",
+                device, rounds, loadAverage().constData());
     Series flood[2], many, wide;
     bool ok = true;
     // Past the bound the console shows the lines it keeps (a drop takes whole

@@ -124,11 +124,11 @@ double plainTextEditMs()
 void printTimes(const char* what, const std::vector<double>& totals, const std::vector<double>& peers,
                 const std::vector<double>& stalls)
 {
-    std::printf("  %-34s %9.2f ms\n", what, median(totals));
-    std::printf("  python3 > /dev/null                %9.2f ms   ratio = %.3f\n", median(peers),
-                median(totals) / median(peers));
-    std::printf("  longest main-thread stall          %9.2f ms (worst round %.2f ms)\n", median(stalls),
-                *std::max_element(stalls.begin(), stalls.end()));
+    std::printf("  %-34s %s ms\n", what, benchsupport::medianWorst(totals, 2).constData());
+    std::printf("  python3 > /dev/null                %s ms\n", benchsupport::medianWorst(peers, 2).constData());
+    std::printf("  ratio, round by round              %s\n",
+                benchsupport::medianWorst(benchsupport::ratios(totals, peers), 3).constData());
+    std::printf("  longest main-thread stall          %s ms\n", benchsupport::medianWorst(stalls, 2).constData());
 }
 
 } // namespace
@@ -164,6 +164,7 @@ int main(int argc, char** argv)
         list += (i ? QStringLiteral(", ") : QString()) + QString::number(i);
     list += QStringLiteral("]\n");
     auto longLineWhole = [&](const QString& shown) { return shown == list; };
+    const QByteArray loadAtStart = benchsupport::loadAverage();
     constexpr int kRounds = 5;
     std::vector<double> totals, peers, stalls, floors, longTotals, longPeers, longStalls;
     bool allInOrder = true;
@@ -184,15 +185,16 @@ int main(int argc, char** argv)
         longPeers.push_back(benchpeer::pythonWallMs({longLinePath.constData()}));
     }
     console->stopConsoleScriptRun();
-    std::printf("Console screen output benchmark (median of %d; python3 = /usr/bin/python3 in the same run;\n"
-                "load average %s)\n\n",
-                kRounds, benchsupport::loadAverage().constData());
+    std::printf("Console screen output benchmark (%d rounds taking turns with python3 = /usr/bin/python3; median /\n"
+                "worst; load average %s at the start, %s at the end)\n\n",
+                kRounds, loadAtStart.constData(), benchsupport::loadAverage().constData());
     std::printf("200,000 numbered lines printed by a run once, shown in the console text view\n");
     std::printf("  every line shown, in order: %s\n", allInOrder ? "yes" : "NO");
     printTimes("console, start -> last line shown", totals, peers, stalls);
     std::printf("  for scale: the same lines into a bare QPlainTextEdit, a paragraph each\n"
-                "  (no colours, no gutter, no run)    %9.2f ms   ratio to python3 = %.3f\n",
-                median(floors), median(floors) / median(peers));
+                "  (no colours, no gutter, no run)    %s ms   ratio to python3, round by round %s\n",
+                benchsupport::medianWorst(floors, 2).constData(),
+                benchsupport::medianWorst(benchsupport::ratios(floors, peers), 3).constData());
     std::printf("\nOne line of 688,890 characters, print(list(range(100000))), shown the same way\n");
     std::printf("  the line shown whole: %s\n", longWhole ? "yes" : "NO");
     printTimes("console, start -> line shown", longTotals, longPeers, longStalls);

@@ -192,6 +192,7 @@ int main(int argc, char** argv)
     openInTab(editor, path);
     g_loaded.clear();
 
+    const QByteArray loadAtStart = loadAverage();
     constexpr int kRounds = 9;
     std::vector<double> pages, tabs, keys[3];
     int missed = 0;
@@ -211,9 +212,9 @@ int main(int argc, char** argv)
         pages.push_back(p);
         tabs.push_back(b);
     }
-    const QByteArray load = loadAverage();
-    std::printf("Opening a 1.3 MB Python file (median of %d; both ways in the same run; load average %s)\n\n", kRounds,
-                load.constData());
+    std::printf("Opening a 1.3 MB Python file (%d rounds, both ways taking turns; median and worst; load average %s at\n"
+                "the start, %s at the end)\n\n",
+                kRounds, loadAtStart.constData(), loadAverage().constData());
     std::printf("IDE screen on a pad, %s (%lld bytes), open -> painted, last visible line coloured\n",
                 qPrintable(QStringLiteral("big.py")), static_cast<long long>(bytes.size()));
     std::printf("  rounds that showed it: %d of %d\n", kRounds - missed, kRounds);
@@ -225,7 +226,7 @@ int main(int argc, char** argv)
     std::printf("  %-26s (goal: at most 250 ms)\n", "");
     line("editor tab", tabs);
     line("(of which to text loaded)", g_loaded);
-    std::printf("  ratio page / tab = %.3f (goal: at most 1.2)\n", median(tabs) > 0 ? median(pages) / median(tabs) : 0);
+    std::printf("  ratio page / tab, round by round = %s (goal: at most 1.2)\n", medianWorst(ratios(pages, tabs), 3).constData());
     std::printf("\nTyping ''' near the top of the page's view, main-thread time per keystroke\n");
     std::vector<double> all;
     for (int i = 0; i < 3; ++i) {

@@ -90,8 +90,9 @@ int main(int argc, char** argv)
     }
     QPlainTextEdit* console = consoleScreen->m_EnterTextView()->getTextView();
 
+    const QByteArray loadAtStart = benchsupport::loadAverage();
     constexpr int kRounds = 15;
-    std::vector<double> runs, peers;
+    std::vector<double> runs, peers, ratios;
     int missed = 0;
     for (int i = 0; i < kRounds; ++i) {
         const double r = runOnce(editor, console);
@@ -100,16 +101,17 @@ int main(int argc, char** argv)
         else
             runs.push_back(r);
         peers.push_back(benchpeer::pythonWallMs({"-c", "print(\"hello\")"}));
+        if (r >= 0 && peers.back() > 0)
+            ratios.push_back(r / peers.back());
     }
-    const QByteArray load = benchsupport::loadAverage();
-    std::printf("Run from the editor benchmark (median of %d; python3 = /usr/bin/python3 in the same run;\n"
-                "load average %s)\n\n",
-                kRounds, load.constData());
+    std::printf("Run from the editor benchmark (%d rounds taking turns with python3 = /usr/bin/python3;\n"
+                "median / worst; load average %s at the start, %s at the end)\n\n",
+                kRounds, loadAtStart.constData(), benchsupport::loadAverage().constData());
     std::printf("IDE screen on a pad, a tab holding print(\"hello\"), Run -> \"hello\" painted in the console pane\n");
     std::printf("  runs that showed it: %d of %d\n", kRounds - missed, kRounds);
-    std::printf("  Run -> shown             %8.2f ms (worst %.2f)\n", median(runs),
-                runs.empty() ? 0 : *std::max_element(runs.begin(), runs.end()));
-    std::printf("  python3 -c print(\"hello\") %8.2f ms   ratio = %.3f\n", median(peers), median(runs) / median(peers));
+    std::printf("  Run -> shown               %s ms\n", medianWorst(runs, 2).constData());
+    std::printf("  python3 -c print(\"hello\") %s ms\n", medianWorst(peers, 2).constData());
+    std::printf("  ratio, round by round      %s\n", medianWorst(ratios, 3).constData());
     std::printf("  goal: warm run latency of bench/results/interpreter.md + one frame (%.1f ms)\n", kFrameMs);
 
     delegate.willTerminate();

@@ -323,6 +323,7 @@ int main(int argc, char** argv)
     CUseScriptForConsole::getUseScriptForConsole();
     Bench bench(sink);
 
+    const QByteArray loadAtStart = loadAverage();
     const int rounds = 15;
     std::vector<double> warm, cold, py;
     for (int i = 0; i < rounds; ++i) {
@@ -330,15 +331,17 @@ int main(int argc, char** argv)
         cold.push_back(bench.runLatency(false));
         py.push_back(pythonWallMs({"-c", "print(1)"}));
     }
-    std::printf("Interpreter benchmarks (median of %d; python3 = /usr/bin/python3 in the same run,\n"
-                "without PYTHON* variables; load average at start %s)\n\n", rounds, loadAverage().constData());
-    std::printf("run latency, print(1), start request -> first output on the main thread\n");
-    std::printf("  warm spare host     %8.2f ms\n", median(warm));
-    std::printf("  no spare (cold)     %8.2f ms\n", median(cold));
-    std::printf("  python3 -c print(1) %8.2f ms   ratio warm/python3 = %.3f, cold/python3 = %.3f\n\n", median(py),
-                median(warm) / median(py), median(cold) / median(py));
+    std::printf("Interpreter benchmarks (median / worst of the rounds, taking turns with python3 =\n"
+                "/usr/bin/python3 in the same run, without PYTHON* variables; load average at start %s)\n\n",
+                loadAtStart.constData());
+    std::printf("run latency, print(1), start request -> first output on the main thread (%d rounds), ms\n", rounds);
+    std::printf("  warm spare host     %s\n", medianWorst(warm, 2).constData());
+    std::printf("  no spare (cold)     %s\n", medianWorst(cold, 2).constData());
+    std::printf("  python3 -c print(1) %s\n", medianWorst(py, 2).constData());
+    std::printf("  ratio warm/python3, round by round %s; cold/python3 %s\n\n",
+                medianWorst(ratios(warm, py), 3).constData(), medianWorst(ratios(cold, py), 3).constData());
 
-    std::printf("stop latency, stop request -> host ended (median of 5)\n");
+    std::printf("stop latency, stop request -> host ended (5 rounds), ms\n");
     const std::pair<const char*, QString> stops[] = {
         {"empty endless loop", QStringLiteral("while True: pass")},
         {"loop catching every exception",
@@ -349,15 +352,14 @@ int main(int argc, char** argv)
         std::vector<double> v;
         for (int i = 0; i < 5; ++i)
             v.push_back(bench.stopLatency(body));
-        std::printf("  %-30s %8.2f ms (max %.2f)\n", name, median(v), *std::max_element(v.begin(), v.end()));
+        std::printf("  %-30s %s\n", name, medianWorst(v, 2).constData());
     }
 
     {
         std::vector<double> v;
         for (int i = 0; i < 5; ++i)
             v.push_back(bench.treeStopLatency());
-        std::printf("  %-30s %8.2f ms (max %.2f)\n", "process tree, to its last end", median(v),
-                    *std::max_element(v.begin(), v.end()));
+        std::printf("  %-30s %s\n", "process tree, to its last end", medianWorst(v, 2).constData());
     }
 
     QString expected;
@@ -374,12 +376,13 @@ int main(int argc, char** argv)
         complete = complete && f.complete;
         floodPy.push_back(pythonWallMs({"-c", "for i in range(10**6): print(i)"}));
     }
-    std::printf("\noutput flood, for i in range(10**6): print(i) (median of 5)\n");
+    std::printf("\noutput flood, for i in range(10**6): print(i) (5 rounds), ms\n");
     std::printf("  console, every line in order or told as passed over: %s (%lld lines passed over in all)\n",
                 complete ? "yes" : "NO", passedOver);
-    std::printf("  console             %8.2f ms\n", median(flood));
-    std::printf("  python3 > /dev/null %8.2f ms   ratio = %.3f\n", median(floodPy), median(flood) / median(floodPy));
-    std::printf("  longest main-thread stall %.2f ms\n", *std::max_element(stall.begin(), stall.end()));
+    std::printf("  console             %s\n", medianWorst(flood, 2).constData());
+    std::printf("  python3 > /dev/null %s\n", medianWorst(floodPy, 2).constData());
+    std::printf("  ratio, round by round %s\n", medianWorst(ratios(flood, floodPy), 3).constData());
+    std::printf("  longest main-thread stall %s\n", medianWorst(stall, 2).constData());
 
     // Alternating rounds, so that a change of the machine's load meets both.
     std::vector<double> compute, computePy, computeRatio;
@@ -388,10 +391,10 @@ int main(int argc, char** argv)
         computePy.push_back(Bench::lastNumber(pythonOutput(QString::fromLatin1(kComputeCode))));
         computeRatio.push_back(compute.back() / computePy.back());
     }
-    std::printf("\npure Python work (calls, dictionaries, strings), time the code measures itself (median of 7)\n");
-    std::printf("  console             %8.2f ms\n", median(compute));
-    std::printf("  python3             %8.2f ms   ratio = %.3f (median of the rounds' ratios)\n",
-                median(computePy), median(computeRatio));
+    std::printf("\npure Python work (calls, dictionaries, strings), time the code measures itself (7 rounds), ms\n");
+    std::printf("  console             %s\n", medianWorst(compute, 2).constData());
+    std::printf("  python3             %s\n", medianWorst(computePy, 2).constData());
+    std::printf("  ratio, round by round %s\n", medianWorst(computeRatio, 3).constData());
 
     int numpyOk = 0;
     QElapsedTimer nt;
@@ -402,7 +405,8 @@ int main(int argc, char** argv)
     std::vector<double> npy;
     for (int i = 0; i < 5; ++i)
         npy.push_back(pythonWallMs({"-c", "import numpy"}));
-    std::printf("  python3 -c 'import numpy' %.2f ms (for scale)\n", median(npy));
+    std::printf("  python3 -c 'import numpy' %s ms (for scale)\n", medianWorst(npy, 2).constData());
+    std::printf("\nload average at the end %s\n", loadAverage().constData());
 
     CUseScriptForConsole::closeUseScriptForConsole();
     CUseScriptForConsole::setConsoleScreen(nullptr);

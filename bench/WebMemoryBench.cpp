@@ -124,6 +124,7 @@ int main(int argc, char** argv)
     // No page of the internet: the start page is the first local page.
     CWebBrowserView::setStartAddressForTesting(pages.first());
 
+    const QByteArray loadAtStart = benchsupport::loadAverage();
     TarnvelAppDelegate delegate;
     delegate.didFinishLaunching({});
     const bool up = waitFor([] {
@@ -177,13 +178,13 @@ int main(int argc, char** argv)
         return worst ? sorted.back() : sorted[sorted.size() / 2];
     };
     const TreeMemory oneTab = pick(ones, false);
+    const TreeMemory oneTabWorst = pick(ones, true);
     const TreeMemory five = pick(fives, false);
     const TreeMemory fiveWorst = pick(fives, true);
 
-    const QByteArray load = benchsupport::loadAverage();
-    std::printf("Web browser memory benchmark (load average %s; %d rounds of four tabs opened over the first, "
-                "then closed; by resident size)\n\n",
-                load.constData(), kRounds);
+    std::printf("Web browser memory benchmark (load average %s at the start, %s at the end; %d rounds of four tabs "
+                "opened over the first, then closed; median and worst by resident size)\n\n",
+                loadAtStart.constData(), benchsupport::loadAverage().constData(), kRounds);
     std::printf("The whole app (pad, offscreen): its process and every process it started\n");
     std::printf("  %-34s %9s %9s %6s\n", "", "resident", "PSS", "procs");
     const auto row = [](const char* what, const TreeMemory& m) {
@@ -191,6 +192,7 @@ int main(int argc, char** argv)
     };
     row("app at rest, before the browser", resting);
     row("browser tab, one page (median)", oneTab);
+    row("browser tab, one page (worst)", oneTabWorst);
     row("browser, five tabs (median)", five);
     row("browser, five tabs (worst)", fiveWorst);
     std::printf("\n  round by round, resident MiB (one tab / five tabs):");

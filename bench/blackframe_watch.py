@@ -5,11 +5,12 @@ default) and grabs the app's part of the screen every --every ms for
 --watch seconds, the way a screen recording would. A frame counts as black
 when at least --share (0.9) of its pixels are near black (each channel < 24):
 the whole window gone black, not a transition over a dark backdrop.
-Prints the frames seen, the black ones, and the longest black run in ms.
+Prints the frames seen, the black ones, and the longest black run in ms of
+each run, then their median and worst, the command and the machine's load.
 
 usage: bench/blackframe_watch.py [--build build] [--device pad|phone] [--prep "key Escape"]...
                                  [--open "mousemove 436 745 click 1"]... [--every 20] [--watch 8]
-                                 [--runs 3] [--share 0.9] [--shot DIR]
+                                 [--runs 5] [--share 0.9] [--shot DIR]
 Steps are xdotool words run against the app's window (its top-left at the
 screen's); --prep steps run before the watch, --open steps start it. The
 defaults close the first-run help and tap the Web tab of the device.
@@ -109,7 +110,7 @@ def main():
     ap.add_argument("--shot", help="a folder for the first black frame and the last frame")
     ap.add_argument("--every", type=float, default=20)
     ap.add_argument("--watch", type=float, default=8)
-    ap.add_argument("--runs", type=int, default=3)
+    ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--share", type=float, default=0.9)
     args = ap.parse_args()
     app = os.path.join(os.path.abspath(args.build), "bin", "tarnvel")
@@ -117,8 +118,10 @@ def main():
     tab = {"pad": "mousemove 436 745 click 1", "phone": "mousemove 146 820 click 1"}[args.device]
     prep = args.prep if args.prep is not None else ["key Escape"]
     opening = args.open or [tab]
+    load_at_start = open("/proc/loadavg").read().split()[:3]
     xvfb, display, x = start_xvfb()
     worst = 0
+    runs = []
     try:
         with tempfile.TemporaryDirectory() as work:
             for i in range(args.runs):
@@ -127,11 +130,24 @@ def main():
                 frames, black, longest = one_run(x, display, app, args.device, prep, opening, args.every,
                                                  args.watch, args.share, home, args.shot)
                 worst = max(worst, black)
+                runs.append((frames, black, longest))
                 print("%s run %d: %d frames, %d black, longest black %.0f ms" % (args.device, i + 1, frames, black,
                                                                                  longest))
     finally:
         xvfb.terminate()
         xvfb.wait()
+
+    def median_worst(values, form):
+        ordered = sorted(values)
+        return (form + " / " + form) % (ordered[len(ordered) // 2], ordered[-1])
+
+    frames = sorted(r[0] for r in runs)
+    print("%s, %d runs, median / worst: black frames %s, longest black run %s ms (frames grabbed: median %d, fewest %d)"
+          % (args.device, len(runs), median_worst([r[1] for r in runs], "%d"), median_worst([r[2] for r in runs], "%.0f"),
+             frames[len(frames) // 2], frames[0]))
+    print("- made by: `%s`; machine load (1, 5, 15 min) at the start: %s, at the end: %s" % (
+        " ".join(["bench/blackframe_watch.py"] + sys.argv[1:]), " ".join(load_at_start),
+        " ".join(open("/proc/loadavg").read().split()[:3])))
     return 1 if worst else 0
 
 

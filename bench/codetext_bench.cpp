@@ -215,6 +215,8 @@ int main(int argc, char** argv)
     }
     // A common word with thousands of matches: search, then paint what is visible.
     for (int r = 0; r < kRuns; ++r) {
+        // The view keeps a running search of the same word as it is.
+        tv->resetSearch();
         search.push_back(timeMs([&] {
             tv->scrollToMatch("self", CYRTextViewForSearch::changeOptions(false),
                               {0, tv->document()->characterCount() - 1});
@@ -242,7 +244,11 @@ int main(int argc, char** argv)
     std::printf("| key \"0\" in the middle pressed on the keyboard (key event) | %s | |\n", mw(keyboardMs, 3).constData());
     std::printf("| key \"0\" in the middle tapped on the code-key row (press and release) | %s%s | |\n",
                 mw(rowMs, 3).constData(), rowTyped ? "" : " (the row did not type!)");
-    std::printf("| **ratio row / keyboard** (medians) | **%.2fx** | |\n", median(rowMs) / median(keyboardMs));
+    std::vector<double> rowRatios;
+    for (size_t i = 0; i < std::min(rowMs.size(), keyboardMs.size()); ++i)
+        rowRatios.push_back(rowMs[i] / keyboardMs[i]);
+    std::printf("| **ratio row / keyboard**, key by key (median / worst) | **%.2fx / %.2fx** | |\n", median(rowRatios),
+                worst(rowRatios));
     std::printf("| keystroke inside a multi-line docstring | %s | <= 16 |\n", mw(docKey, 3).constData());
     std::printf("| typing ''' (rest of file becomes a string), to the visible lines painted | %s | <= 16 |\n",
                 mw(quoteKey).constData());

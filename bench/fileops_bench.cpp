@@ -158,15 +158,17 @@ int main(int argc, char** argv)
         files += k.count;
     std::printf("## Copy of a 1 GB mixed tree: the copy job against `cp -r`\n\n");
     std::printf("%.2f GB in %d files and 100 folders on the same file system (ext4 /tmp here), %d rounds, "
-                "alternating who goes first; load average %s; tree made in %.1f s.\n\n",
+                "alternating who goes first; load average %s at the end; tree made in %.1f s.\n\n",
                 double(bytes) / 1e9, files, kRounds, benchsupport::loadAverage().constData(), setupS);
     std::printf("| round | copy job (ms) | cp -r (ms) | job / cp | longest main-thread gap, job (ms) | the same while "
                 "cp runs (ms) |\n|---|---|---|---|---|---|\n");
     for (const QString& r : rows)
         std::printf("%s\n", qPrintable(r));
-    std::printf("\nMedian job / cp -r: **%.2f** (target: at most 1.3). Longest main-thread gap during the job: "
-                "**%.1f ms** (target: under 100 ms); with an idle main thread while cp runs: %.1f ms.%s\n",
-                benchsupport::median(ratios), *std::max_element(gaps.begin(), gaps.end()),
-                *std::max_element(cpGaps.begin(), cpGaps.end()), allOk ? "" : " **A copy failed.**");
+    std::printf("\nMedian / worst: copy job %s ms, cp -r %s ms; job / cp -r, round by round, **%s** (target: at most "
+                "1.3). Longest main-thread gap during the job: **%s ms** (target: under 100 ms); with an idle main "
+                "thread while cp runs: %s ms.%s\n",
+                benchsupport::medianWorst(oursMs, 0).constData(), benchsupport::medianWorst(cpMs, 0).constData(),
+                benchsupport::medianWorst(ratios, 2).constData(), benchsupport::medianWorst(gaps).constData(),
+                benchsupport::medianWorst(cpGaps).constData(), allOk ? "" : " **A copy failed.**");
     return allOk ? 0 : 1;
 }

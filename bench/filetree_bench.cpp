@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     window.show();
     QApplication::processEvents();
 
+    const QByteArray loadAtStart = benchsupport::loadAverage();
     std::vector<double> ours, peers;
     openOnce(window, big); // warm caches
     peerOnce(big);
@@ -139,15 +140,16 @@ int main(int argc, char** argv)
     }
     platform::Device::setMainWindow(nullptr);
 
-    const double o = benchsupport::median(ours), p = benchsupport::median(peers);
     std::printf("## Opening a folder (file tree)\n\n");
     std::printf("A folder of %d entries (one in 50 a folder, the rest files of six kinds) opened in the file manager\n"
                 "on a pad window: listed, hidden suffixes filtered, sorted by type then name, rows painted. The peer\n"
                 "is `ls -lX` on the same folder (lists, reads every entry's attributes, sorts by extension), in the\n"
-                "same run. Medians of %d rounds; load average %s.\n\n",
-                kEntries, kRounds, benchsupport::loadAverage().constData());
-    std::printf("| measure | ours (ms) | `ls -lX` (ms) | ours / peer |\n|---|---|---|---|\n");
-    std::printf("| open %d entries | %.1f | %.1f | %.2f |\n\n", kEntries, o, p, p > 0 ? o / p : 0);
+                "same run, taking turns. Median / worst of %d rounds; load average %s at the start, %s at the end.\n\n",
+                kEntries, kRounds, loadAtStart.constData(), benchsupport::loadAverage().constData());
+    std::printf("| measure | ours (ms) | `ls -lX` (ms) | ours / peer, round by round |\n|---|---|---|---|\n");
+    std::printf("| open %d entries | %s | %s | %s |\n\n", kEntries, benchsupport::medianWorst(ours).constData(),
+                benchsupport::medianWorst(peers).constData(),
+                benchsupport::medianWorst(benchsupport::ratios(ours, peers), 2).constData());
     std::printf("Expanding in the screen (the expand button, until the rows are painted): the longest time the\n"
                 "main thread went without turning its event loop, median / worst of %d rounds. Goal: at most 100 ms.\n\n"
                 "| folder | 10 entries beside it | the large folder | goal |\n|---|---|---|---|\n", kRounds);

@@ -295,7 +295,7 @@ def main():
     mirrored = ("tarnvel", "vsftpd", "pyftpdlib")
 
     servers = [("tarnvel", start_ours), ("vsftpd", start_vsftpd), ("pyftpdlib", start_pyftpdlib)]
-    results = {name: {"retr": [], "raw": [], "stor": [], "mirror": []} for name, _ in servers}
+    results = {name: {"retr": [], "raw": [], "stor": [], "mirror": [], "concurrent": [], "good": 0} for name, _ in servers}
     checks = {}
     try:
         for run in range(args.runs):
@@ -322,9 +322,9 @@ def main():
                         if run == 0:
                             checks[name + " mirror"] = same_files(remote, note_files)
                         shutil.rmtree(remote)
-                    if run == 0:
-                        results[name]["concurrent"] = concurrent("ftp://127.0.0.1:%d/small.bin" % port, args.concurrent, work,
-                                                                 small_sha)
+                    seconds, good = concurrent("ftp://127.0.0.1:%d/small.bin" % port, args.concurrent, work, small_sha)
+                    results[name]["concurrent"].append(seconds)
+                    results[name]["good"] = good if run == 0 else min(results[name]["good"], good)
                 finally:
                     stop(proc)
     finally:
@@ -347,16 +347,17 @@ def main():
              "median / worst of the runs; files in %s." % (
                  time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), load_at_start, args.runs,
                  "memory (/dev/shm)" if base else "the temporary folder"),
-             "The concurrent test runs once per server, its copies in memory.", "",
-             "| server | RETR %d MiB with curl (s) | MB/s (median) | RETR read in 8 MiB pieces (s) | MB/s (median) | STOR %d MiB with curl (s) | MB/s (median) | %d x %d MiB parallel RETR (s) | copies with the right sha256 |" % (
+             "The parallel test runs every run too, its copies in memory; the copies column is the fewest of a run.", "",
+             "| server | RETR %d MiB with curl (s) | MB/s (median) | RETR read in 8 MiB pieces (s) | MB/s (median) | STOR %d MiB with curl (s) | MB/s (median) | %d x %d MiB parallel RETR (s, median / worst) | copies with the right sha256 |" % (
                  args.size_mb, args.stor_mb, args.concurrent, args.concurrent_mb),
              "|---|---|---|---|---|---|---|---|---|"]
     for name, _ in servers:
-        seconds, good = results[name]["concurrent"]
-        lines.append("| %s | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f | %d/%d |" % (
+        good = results[name]["good"]
+        lines.append("| %s | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f / %.3f | %.0f | %.3f / %.3f | %d/%d |" % (
             name, med(name, "retr"), worst(name, "retr"), mb / med(name, "retr"),
             med(name, "raw"), worst(name, "raw"), mb / med(name, "raw"),
-            med(name, "stor"), worst(name, "stor"), stor_mb / med(name, "stor"), seconds, good, args.concurrent))
+            med(name, "stor"), worst(name, "stor"), stor_mb / med(name, "stor"), med(name, "concurrent"),
+            worst(name, "concurrent"), good, args.concurrent))
     lines.append("")
     for key, label in (("retr", "RETR with curl"), ("raw", "RETR with the 8 MiB client"), ("stor", "STOR with curl")):
         r = ratios(key)
@@ -368,9 +369,11 @@ def main():
                      args.mirror_files, ", ".join("%s %.3f s / %.3f s" % (name, med(name, "mirror"), worst(name, "mirror"))
                                                   for name in mirrored),
                      statistics.median(mirror), max(mirror)))
-    lines.append("- %d parallel downloads, tarnvel time against vsftpd: %.2fx; against pyftpdlib: %.2fx" % (
-        args.concurrent, results["tarnvel"]["concurrent"][0] / results["vsftpd"]["concurrent"][0],
-        results["tarnvel"]["concurrent"][0] / results["pyftpdlib"]["concurrent"][0]))
+    parallel = [t / v for t, v in zip(results["tarnvel"]["concurrent"], results["vsftpd"]["concurrent"])]
+    parallel_py = [t / p for t, p in zip(results["tarnvel"]["concurrent"], results["pyftpdlib"]["concurrent"])]
+    lines.append("- %d parallel downloads, tarnvel time run by run against vsftpd: median %.2fx, worst %.2fx; against "
+                 "pyftpdlib: median %.2fx, worst %.2fx" % (args.concurrent, statistics.median(parallel), max(parallel),
+                                                           statistics.median(parallel_py), max(parallel_py)))
     lines.append("- stored copies with the right bytes: " + ", ".join(
         "%s %s" % (k, "ok" if v else "WRONG") for k, v in checks.items()))
     lines.append("- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg())

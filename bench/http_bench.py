@@ -269,8 +269,11 @@ def main():
                 rows[name]["download"].append(download_seconds(base + "/big.bin"))
                 rows[name]["cpu"].append(cpu_seconds(pids[name]) - cpu)
                 rows[name]["raw"].append(raw_download_seconds(base + "/big.bin"))
-        for run in range(2):
+        for run in range(5):
             for name in in_turns(list(servers), run):
+                # python http.server takes minutes for one round of it.
+                if name == "python http.server" and run > 0:
+                    continue
                 base = servers[name]
                 seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
                 rows[name]["concurrent"].append(seconds)
@@ -319,16 +322,17 @@ def main():
         "Run: %s, %s, %d cores, load %.1f at the start. Loopback, curl as the client; %d runs, the servers taking "
         "turns run by run in an order that turns; median / worst of the runs." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(),
                                                            os.cpu_count(), load_at_start, args.runs),
-        "The concurrent test runs twice per server, its copies in memory.",
+        "The concurrent test runs 5 times for tarnvel and nginx, once for python http.server (which takes minutes for"
+        " it), its copies in memory.",
         "",
-        "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | server CPU per curl download (ms, median) | %d x %d MiB concurrent (s) | copies with the right sha256 |"
+        "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | server CPU per curl download (ms, median / worst) | %d x %d MiB concurrent (s) | copies with the right sha256 |"
         % (args.size_mb, args.concurrent, args.concurrent_mb),
         "|---|---|---|---|---|---|---|---|",
     ]
     for name, r in rows.items():
-        lines.append("| %s | %s | %.0f | %s | %.0f | %.0f | %s | %d/%d |"
+        lines.append("| %s | %s | %.0f | %s | %.0f | %.0f / %.0f | %s | %d/%d |"
                      % (name, mw(r["download"]), mb / med(r["download"]), mw(r["raw"]), mb / med(r["raw"]),
-                        1000 * med(r["cpu"]), mw(r["concurrent"]), r["good"], args.concurrent))
+                        1000 * med(r["cpu"]), 1000 * max(r["cpu"]), mw(r["concurrent"]), r["good"], args.concurrent))
     d_nginx = ratio_runs("download", "nginx")
     raw_nginx = ratio_runs("raw", "nginx")
     d_py = ratio_runs("download", "python http.server")
@@ -344,10 +348,13 @@ def main():
         "- %d concurrent downloads, tarnvel time against nginx: median %.2fx, worst %.2fx"
         % (args.concurrent, med(c_nginx), max(c_nginx)),
         "- download checksum from tarnvel: %s" % ("ok" if big_ok else "WRONG"),
-        "- upload of %d MB with curl -F to tarnvel: %.0f MB/s, median (target: at least 300), sha256 %s"
-        % (args.upload_mb, upload_speed, "ok" if up_ok else "WRONG"),
-        "- the same bytes written to the same disk with dd: %.0f MB/s; the upload reaches %.0f%% of it"
-        % (disk_speed, 100 * upload_speed / disk_speed),
+        "- upload of %d MB with curl -F to tarnvel: %.0f MB/s median, %.0f MB/s worst (target: at least 300), sha256 %s"
+        % (args.upload_mb, upload_speed, args.upload_mb / max(up_times), "ok" if up_ok else "WRONG"),
+        "- the same bytes written to the same disk with dd, taking turns with the upload: %.0f MB/s median, %.0f MB/s"
+        " worst; the upload reaches %.0f%% of it (median), upload time against dd's, run by run: median %.2fx, worst"
+        " %.2fx" % (disk_speed, args.upload_mb / max(disk_times), 100 * upload_speed / disk_speed,
+                    med([u / d for u, d in zip(up_times, disk_times)]),
+                    max(u / d for u, d in zip(up_times, disk_times))),
         "- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg(),
     ]
     text = "\n".join(lines) + "\n"

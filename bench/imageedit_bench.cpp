@@ -44,7 +44,7 @@ QImage benchPicture(int w, int h)
 }
 
 // Milliseconds ImageMagick takes for the arguments after reading the raw
-// RGB pixels of the picture (the median of three).
+// RGB pixels of the picture, one run.
 double imageMagickMs(const QImage& picture, const QStringList& operations, const QString& folder)
 {
     const QString raw = folder + QStringLiteral("/in.rgb");
@@ -61,15 +61,11 @@ double imageMagickMs(const QImage& picture, const QStringList& operations, const
     QStringList args{QStringLiteral("-size"), size, QStringLiteral("-depth"), QStringLiteral("8"),
                      QStringLiteral("rgb:") + raw};
     args << operations << folder + QStringLiteral("/out.png");
-    std::vector<double> runs;
-    for (int i = 0; i < 3; ++i) {
-        QElapsedTimer t;
-        t.start();
-        if (QProcess::execute(QStringLiteral("convert"), args) != 0)
-            return -1;
-        runs.push_back(double(t.nsecsElapsed()) / 1e6);
-    }
-    return benchsupport::median(runs);
+    QElapsedTimer t;
+    t.start();
+    if (QProcess::execute(QStringLiteral("convert"), args) != 0)
+        return -1;
+    return double(t.nsecsElapsed()) / 1e6;
 }
 
 struct BenchWindow {
@@ -100,10 +96,18 @@ int main(int argc, char** argv)
     BenchWindow w;
     QTemporaryDir scratch;
 
-    // Filter thumbnails on 24 megapixels.
+    const QByteArray loadAtStart = benchsupport::loadAverage();
+    // Filter thumbnails on 24 megapixels; ImageMagick takes its turn before
+    // each opening.
     const QImage big = benchPicture(6000, 4000);
-    std::vector<double> thumbMs, thumbGap;
+    const QSize screen = platform::Device::screenSize();
+    std::vector<double> thumbMs, thumbGap, thumbPeer;
     for (int run = 0; run < 5; ++run) {
+        thumbPeer.push_back(imageMagickMs(
+            big,
+            {QStringLiteral("-resize"), QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()),
+             QStringLiteral("-resize"), QStringLiteral("60x60")},
+            scratch.path()));
         ImageFilterProcessViewController* page = nullptr;
         const benchsupport::TimedRun r = benchsupport::runWatchingMainThread(
             [&] {
@@ -120,12 +124,6 @@ int main(int argc, char** argv)
         page->gotoBack();
         w.closed();
     }
-    const QSize screen = platform::Device::screenSize();
-    const double thumbPeer = imageMagickMs(
-        big,
-        {QStringLiteral("-resize"), QStringLiteral("%1x%2").arg(screen.width()).arg(screen.height()),
-         QStringLiteral("-resize"), QStringLiteral("60x60")},
-        scratch.path());
 
     // Blur steps on 12 megapixels.
     QDir(scratch.path()).removeRecursively();
@@ -134,8 +132,10 @@ int main(int argc, char** argv)
     auto* blur = qobject_cast<CBlurEditController*>(CImageEditPages::openBlurPage(twelve, w.root, [](const QImage&) {}));
     benchsupport::waitFor([&] { return blur && blur->isOnScreen(); }, 30000);
     QSlider* slider = blur->m_BlurSlider();
-    std::vector<double> stepMs, stepGap;
+    std::vector<double> stepMs, stepGap, blurPeer;
     for (int run = 0; run < 8; ++run) {
+        // NumPy's box blur takes its turn before each step.
+        blurPeer.push_back(benchsupport::numpyBoxBlurMs(twelve.width(), twelve.height(), {21}, 1).value(21).median);
         // Every other step goes to 9 so that each step at 10 is a new render.
         slider->setValue(9);
         benchsupport::waitFor([&] { return !blur->m_IsInChangeImage(); }, 30000);
@@ -144,49 +144,58 @@ int main(int argc, char** argv)
         stepMs.push_back(r.ms);
         stepGap.push_back(r.worstGapMs);
     }
-    // A drag from 0 to 20 and back, one value every 16 ms, then the release.
-    slider->setValue(0);
-    benchsupport::waitFor([&] { return !blur->m_IsInChangeImage(); }, 30000);
-    const qsizetype startedBefore = blur->startedStrengths().size();
-    slider->setSliderDown(true);
-    int next = 1;
-    QElapsedTimer sinceStep;
-    sinceStep.start();
-    bool released = false;
-    const benchsupport::TimedRun drag = benchsupport::runWatchingMainThread(
-        [] {}, [&] { return released && !blur->m_IsInChangeImage(); }, 60000,
-        [&] {
-            if (released || sinceStep.elapsed() < 16)
-                return;
-            sinceStep.restart();
-            if (next <= 40) {
-                slider->setValue(next <= 20 ? next : 40 - next);
-                ++next;
-            } else {
-                slider->setSliderDown(false);
-                released = true;
-            }
-        });
-    const int dragRenders = int(blur->startedStrengths().size() - startedBefore);
+    // Drags from 0 to 20 and back, one value every 16 ms, then the release.
+    std::vector<double> dragMs, dragGap;
+    int dragRenders = 0;
+    bool dragsOk = true;
+    for (int run = 0; run < 5; ++run) {
+        slider->setValue(0);
+        benchsupport::waitFor([&] { return !blur->m_IsInChangeImage(); }, 30000);
+        const qsizetype startedBefore = blur->startedStrengths().size();
+        slider->setSliderDown(true);
+        int next = 1;
+        QElapsedTimer sinceStep;
+        sinceStep.start();
+        bool released = false;
+        const benchsupport::TimedRun drag = benchsupport::runWatchingMainThread(
+            [] {}, [&] { return released && !blur->m_IsInChangeImage(); }, 60000,
+            [&] {
+                if (released || sinceStep.elapsed() < 16)
+                    return;
+                sinceStep.restart();
+                if (next <= 40) {
+                    slider->setValue(next <= 20 ? next : 40 - next);
+                    ++next;
+                } else {
+                    slider->setSliderDown(false);
+                    released = true;
+                }
+            });
+        dragRenders = std::max(dragRenders, int(blur->startedStrengths().size() - startedBefore));
+        dragMs.push_back(drag.ms);
+        dragGap.push_back(drag.worstGapMs);
+        dragsOk = dragsOk && drag.ok;
+    }
     blur->gotoBack();
     w.closed();
-    const double blurPeer = benchsupport::numpyBoxBlurMs(twelve.width(), twelve.height(), {21}, 5).value(21).median;
 
-    const double tMs = benchsupport::median(thumbMs);
-    const double sMs = benchsupport::median(stepMs);
+    using benchsupport::medianWorst;
+    using benchsupport::ratios;
     std::printf("## Editing pages: filter thumbnails and blur steps\n\n");
-    std::printf("Pad screen %dx%d, offscreen; load average %s at the end.\n\n", screen.width(), screen.height(),
-                benchsupport::loadAverage().constData());
-    std::printf("| measure | ours (ms, median) | worst main-thread gap (ms) | peer (ms) | ours / peer | target |\n"
-                "|---|---|---|---|---|---|\n");
-    std::printf("| filter page on 6000x4000: open to thumbnails up | %.1f | %.1f | %.1f (reduce to screen, then "
-                "60 px) | %.2f | under 300 ms |\n",
-                tMs, *std::max_element(thumbGap.begin(), thumbGap.end()), thumbPeer,
-                thumbPeer > 0 ? tMs / thumbPeer : 0.0);
-    std::printf("| blur 4000x3000 at strength 10: slider step to shown | %.1f | %.1f | %.1f (NumPy, 21x21 box, "
-                "median of 5) | %.2f | under 100 ms |\n",
-                sMs, *std::max_element(stepGap.begin(), stepGap.end()), blurPeer, blurPeer > 0 ? sMs / blurPeer : 0.0);
-    std::printf("| blur drag 0-20-0 and release (%d renders) | %.1f | %.1f | | | gap under 50 ms |\n", dragRenders,
-                drag.ms, drag.worstGapMs);
-    return drag.ok ? 0 : 1;
+    std::printf("Pad screen %dx%d, offscreen; the peer takes its turn before each of our rounds; median / worst; "
+                "load average %s at the start, %s at the end.\n\n",
+                screen.width(), screen.height(), loadAtStart.constData(), benchsupport::loadAverage().constData());
+    std::printf("| measure | rounds | ours (ms) | longest main-thread gap (ms) | peer (ms) | ours / peer, round by round "
+                "| target |\n|---|---|---|---|---|---|---|\n");
+    std::printf("| filter page on 6000x4000: open to thumbnails up | %zu | %s | %s | %s (ImageMagick: reduce to screen, "
+                "then 60 px) | %s | under 300 ms |\n",
+                thumbMs.size(), medianWorst(thumbMs).constData(), medianWorst(thumbGap).constData(),
+                medianWorst(thumbPeer).constData(), medianWorst(ratios(thumbMs, thumbPeer), 2).constData());
+    std::printf("| blur 4000x3000 at strength 10: slider step to shown | %zu | %s | %s | %s (NumPy, 21x21 box) | %s "
+                "| under 100 ms |\n",
+                stepMs.size(), medianWorst(stepMs).constData(), medianWorst(stepGap).constData(),
+                medianWorst(blurPeer).constData(), medianWorst(ratios(stepMs, blurPeer), 2).constData());
+    std::printf("| blur drag 0-20-0 and release (up to %d renders) | %zu | %s | %s | | | gap under 50 ms |\n",
+                dragRenders, dragMs.size(), medianWorst(dragMs).constData(), medianWorst(dragGap).constData());
+    return dragsOk ? 0 : 1;
 }

@@ -58,12 +58,9 @@ int main(int argc, char** argv)
 
     // ImageMagick's own convert.
     const QString convert = QStandardPaths::findExecutable(QStringLiteral("convert"), {QStringLiteral("/usr/bin")});
+    const QStringList convertArgs{photo, QStringLiteral("-resize"), QStringLiteral("1024x1024"), folder + "/small.jpg"};
     std::vector<double> peer;
-    if (!convert.isEmpty()) {
-        peer = benchsupport::timePeerRuns(convert, {photo, QStringLiteral("-resize"), QStringLiteral("1024x1024"), folder + "/small.jpg"});
-        if (peer.empty())
-            return 1;
-    }
+    const QByteArray loadAtStart = benchsupport::loadAverage();
 
     CScreenRegistry::pages().editImage = [](const QImage& image, platform::ViewController* over,
                                             const QString& fullPath) {
@@ -80,6 +77,12 @@ int main(int argc, char** argv)
     std::vector<double> ours;
     std::vector<double> gaps;
     for (int i = 0; i < 5; ++i) {
+        // convert takes its turn before each opening.
+        if (!convert.isEmpty()) {
+            peer.push_back(benchsupport::timePeerRun(convert, convertArgs));
+            if (peer.back() < 0)
+                return 1;
+        }
         CImageSelectController* page = nullptr;
         std::unique_ptr<PaintWatch> watch;
         const benchsupport::TimedRun run = benchsupport::runWatchingMainThread(
@@ -107,19 +110,22 @@ int main(int argc, char** argv)
         benchsupport::settle(200);
     }
 
-    const double oursMs = benchsupport::median(ours);
-    const double peerMs = benchsupport::median(peer);
     std::printf("## Opening a 24-megapixel JPEG (%d x %d)\n\n", kPhotoW, kPhotoH);
-    std::printf("Load average at the end: %s\n\n", benchsupport::loadAverage().constData());
+    std::printf("Pad screen 1024x768, offscreen; 5 rounds, convert taking its turn before each opening; load average "
+                "%s at the start, %s at the end.\n\n",
+                loadAtStart.constData(), benchsupport::loadAverage().constData());
     std::printf("| what | ms, median of 5 | worst |\n|---|---|---|\n");
-    std::printf("| image page: open until the picture is drawn | %.1f | %.1f |\n", oursMs, benchsupport::worst(ours));
+    std::printf("| image page: open until the picture is drawn | %.1f | %.1f |\n", benchsupport::median(ours),
+                benchsupport::worst(ours));
     std::printf("| longest main-thread gap meanwhile | %.1f | %.1f |\n", benchsupport::median(gaps),
                 benchsupport::worst(gaps));
     if (peer.empty())
         std::printf("| convert -resize 1024x1024 | not installed | |\n");
     else
-        std::printf("| convert -resize 1024x1024 | %.1f | %.1f |\n\nours / convert: %.2f (target: at most 1.30)\n",
-                    peerMs, benchsupport::worst(peer), oursMs / peerMs);
+        std::printf("| convert -resize 1024x1024 | %.1f | %.1f |\n\nours / convert, round by round: median / worst "
+                    "%s (target: at most 1.30)\n",
+                    benchsupport::median(peer), benchsupport::worst(peer),
+                    benchsupport::medianWorst(benchsupport::ratios(ours, peer), 2).constData());
     root->deleteLater();
     window.reset();
     return 0;

@@ -274,7 +274,9 @@ def main():
         % (statistics.median(app_u), max(app_u), statistics.median(usable_ratios), max(usable_ratios),
            GOAL_USABLE_RATIO),
         "- the usable editor waits for the start screen's opening transition, which the start screen asks for and"
-        " which is kept: the processor time to the usable editor (below) is what the launch itself costs",
+        " which is kept: to the typed key drawn the app takes %.2fx IDLE's wall time (median; worst %.2fx) for %.2fx"
+        " its processor time (median; worst %.2fx); the rest of the wall time is the transition"
+        % (statistics.median(usable_ratios), max(usable_ratios), statistics.median(cpu_u_ratios), max(cpu_u_ratios)),
         "- first window: median %.3f s, worst %.3f s (goal: <= %.2f s); tarnvel / IDLE median %.2fx, worst %.2fx"
         " (goal: <= %.1fx)"
         % (statistics.median(app_t), max(app_t), GOAL_SECONDS, statistics.median(ratios), max(ratios), GOAL_RATIO),

@@ -71,15 +71,24 @@ def main():
         os.chmod(src, 0o644)
         nginx, port = start_nginx(folder, work)
         peers, curls, ok = [], [], True
-        for _ in range(args.runs):
+        def peer_turn():
             seconds, stored = run_peers(build, src, work)
-            ok = ok and sha256_file(stored) == want
             peers.append(seconds)
+            good = sha256_file(stored) == want
             os.remove(stored)
+            return good
+
+        def curl_turn():
             seconds, dest = run_curl(port, "big.bin", work)
-            ok = ok and sha256_file(dest) == want
             curls.append(seconds)
+            good = sha256_file(dest) == want
             os.remove(dest)
+            return good
+
+        for i in range(args.runs):
+            # The two take turns at going first.
+            for turn in (peer_turn, curl_turn) if i % 2 == 0 else (curl_turn, peer_turn):
+                ok = turn() and ok
         stop(nginx)
     p, c = statistics.median(peers), statistics.median(curls)
     ratios = [a / b for a, b in zip(peers, curls)]
@@ -87,7 +96,8 @@ def main():
     lines = [
         "# Nearby-device transfer benchmark",
         "",
-        "Run: %s, %s, %d cores, load %.1f at the start. Loopback; %d runs, taking turns; median and worst; both write"
+        "Run: %s, %s, %d cores, load %.1f at the start. Loopback; %d runs, taking turns at going first; median and"
+        " worst; both write"
         " the file to the same disk." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
                                           load_at_start, args.runs),
         "",

@@ -70,13 +70,10 @@ int main(int argc, char** argv)
     }
 
     const QString pdftoppm = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"), {QStringLiteral("/usr/bin")});
+    const QStringList pdftoppmArgs{QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                   QStringLiteral("-r"), QStringLiteral("96"), book, screens.home.path() + "/page"};
     std::vector<double> peer;
-    if (!pdftoppm.isEmpty()) {
-        peer = benchsupport::timePeerRuns(pdftoppm, {QStringLiteral("-f"), QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
-                                                       QStringLiteral("-r"), QStringLiteral("96"), book, screens.home.path() + "/page"});
-        if (peer.empty())
-            return 1;
-    }
+    const QByteArray loadAtStart = benchsupport::loadAverage();
 
     CScreenRegistry::pages().pdfReader = [](const QString& path) -> platform::ViewController* {
         return ReaderViewController::createReader(path);
@@ -93,6 +90,12 @@ int main(int argc, char** argv)
     std::vector<double> turnGaps;
     std::vector<double> turnCalls;
     for (int i = 0; i < 5; ++i) {
+        // pdftoppm takes its turn before each opening.
+        if (!pdftoppm.isEmpty()) {
+            peer.push_back(benchsupport::timePeerRun(pdftoppm, pdftoppmArgs));
+            if (peer.back() < 0)
+                return 1;
+        }
         // Each opening starts without a record or cached thumbnails.
         QDir(platform::PlatformPaths::library()).removeRecursively();
         ReaderViewController* reader = nullptr;
@@ -153,43 +156,54 @@ int main(int argc, char** argv)
         benchsupport::settle(200);
     }
 
-    // Thumbnails of every page, asked for at once.
+    // Thumbnails of every page, asked for at once, each round from empty caches.
     std::shared_ptr<ReaderDocument> doc = ReaderDocument::withDocumentFilePath(book, QString());
-    int thumbs = 0;
-    QObject receiver;
-    const benchsupport::TimedRun thumbRun = benchsupport::runWatchingMainThread(
-        [&] {
-            for (int page = 1; page <= kBenchPages; ++page)
-                if (!ReaderThumbCache::sharedInstance()
-                         ->thumbRequest(book, QString(), doc->guid(), page, QSize(320, 320), false, &receiver,
-                                        [&](const QImage&) { ++thumbs; })
-                         .isNull())
-                    ++thumbs;
-        },
-        [&] { return thumbs >= kBenchPages; }, 600000);
+    std::vector<double> thumbMs, thumbGaps;
+    bool thumbsOk = true;
+    for (int i = 0; i < 5 && thumbsOk; ++i) {
+        ReaderThumbCache::sharedInstance()->removeAllObjects();
+        QDir(ReaderThumbCache::thumbFolder(doc->guid())).removeRecursively();
+        int thumbs = 0;
+        QObject receiver;
+        const benchsupport::TimedRun thumbRun = benchsupport::runWatchingMainThread(
+            [&] {
+                for (int page = 1; page <= kBenchPages; ++page)
+                    if (!ReaderThumbCache::sharedInstance()
+                             ->thumbRequest(book, QString(), doc->guid(), page, QSize(320, 320), false, &receiver,
+                                            [&](const QImage&) { ++thumbs; })
+                             .isNull())
+                        ++thumbs;
+            },
+            [&] { return thumbs >= kBenchPages; }, 600000);
+        thumbsOk = thumbRun.ok;
+        thumbMs.push_back(thumbRun.ms);
+        thumbGaps.push_back(thumbRun.worstGapMs);
+    }
 
-    const double oursMs = benchsupport::median(ours);
-    const double peerMs = benchsupport::median(peer);
     std::printf("# PDF reader\n\n");
     std::printf("A %d-page document made with QPdfWriter (text and a figure on each page); pad screen 1024x768, "
-                "offscreen. Load average at the end: %s\n\n",
-                kBenchPages, benchsupport::loadAverage().constData());
+                "offscreen; 5 rounds, pdftoppm taking its turn before each opening. Load average %s at the start, "
+                "%s at the end.\n\n",
+                kBenchPages, loadAtStart.constData(), benchsupport::loadAverage().constData());
     using benchsupport::worst;
     std::printf("| what | ms, median of 5 | worst |\n|---|---|---|\n");
-    std::printf("| reader: open until page 1 is drawn | %.1f | %.1f |\n", oursMs, worst(ours));
+    std::printf("| reader: open until page 1 is drawn | %.1f | %.1f |\n", benchsupport::median(ours), worst(ours));
     std::printf("| longest main-thread gap while opening | %.1f | %.1f |\n", benchsupport::median(openGaps),
                 worst(openGaps));
     std::printf("| longest main-thread gap over 20 page turns | %.1f | %.1f |\n", benchsupport::median(turnGaps),
                 worst(turnGaps));
     std::printf("| longest page-turn call on the main thread | %.1f | %.1f |\n", benchsupport::median(turnCalls),
                 worst(turnCalls));
-    std::printf("| thumbnails of all %d pages (320 px, background), one run | %.1f (longest gap %.1f) | |\n",
-                kBenchPages, thumbRun.ms, thumbRun.worstGapMs);
+    std::printf("| thumbnails of all %d pages (320 px, background) | %.1f | %.1f |\n", kBenchPages,
+                benchsupport::median(thumbMs), worst(thumbMs));
+    std::printf("| longest main-thread gap while making them | %.1f | %.1f |\n", benchsupport::median(thumbGaps),
+                worst(thumbGaps));
     if (peer.empty())
         std::printf("| pdftoppm -f 1 -l 1 -r 96 | not installed | |\n");
     else
-        std::printf("| pdftoppm -f 1 -l 1 -r 96 | %.1f | %.1f |\n\nours / pdftoppm: %.2f (target: at most 1.50); "
-                    "page-turn gap target: under 50 ms\n",
-                    peerMs, worst(peer), oursMs / peerMs);
-    return thumbRun.ok ? 0 : 1;
+        std::printf("| pdftoppm -f 1 -l 1 -r 96 | %.1f | %.1f |\n\nours / pdftoppm, round by round: median / worst %s "
+                    "(target: at most 1.50); page-turn gap target: under 50 ms\n",
+                    benchsupport::median(peer), worst(peer),
+                    benchsupport::medianWorst(benchsupport::ratios(ours, peer), 2).constData());
+    return thumbsOk ? 0 : 1;
 }

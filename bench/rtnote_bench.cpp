@@ -110,6 +110,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const QByteArray loadAtStart = loadAverage();
     std::vector<double> rtText, rtAll, rtGap, plainText, plainGap;
     int rtOk = 0;
     int plainOk = 0;
@@ -153,16 +154,17 @@ int main(int argc, char** argv)
         settle(300);
     }
 
-    std::printf("Rich-text note benchmark (median of %d; load average %s)\n\n", kRuns, loadAverage().constData());
+    std::printf("Rich-text note benchmark (%d rounds, the single-file page taking its turn after the note; median /\n"
+                "worst; load average %s at the start, %s at the end)\n\n",
+                kRuns, loadAtStart.constData(), loadAverage().constData());
     std::printf("note: %.1f MB, %d pictures of 1024 x 768; pad page\n", double(noteSize) / (1024 * 1024), kPictures);
     std::printf("  opens that finished: rich text %d of %d, text %d of %d\n", rtOk, kRuns, plainOk, kRuns);
-    std::printf("  rich-text page: text shown      %8.1f ms\n", median(rtText));
-    std::printf("  rich-text page: all pictures    %8.1f ms\n", median(rtAll));
-    std::printf("  rich-text page: longest stall   %8.1f ms (worst run %.1f)\n", median(rtGap),
-                rtGap.empty() ? 0.0 : *std::max_element(rtGap.begin(), rtGap.end()));
-    std::printf("  single-file page, same text     %8.1f ms   ratio (text shown) = %.2f\n", median(plainText),
-                median(plainText) > 0 ? median(rtText) / median(plainText) : 0.0);
-    std::printf("  single-file page: longest stall %8.1f ms\n", median(plainGap));
+    std::printf("  rich-text page: text shown      %s ms\n", medianWorst(rtText).constData());
+    std::printf("  rich-text page: all pictures    %s ms\n", medianWorst(rtAll).constData());
+    std::printf("  rich-text page: longest stall   %s ms\n", medianWorst(rtGap).constData());
+    std::printf("  single-file page, same text     %s ms\n", medianWorst(plainText).constData());
+    std::printf("  ratio (text shown), round by round %s\n", medianWorst(ratios(rtText, plainText), 2).constData());
+    std::printf("  single-file page: longest stall %s ms\n", medianWorst(plainGap).constData());
     std::printf("  goal: under 1000 ms to text and pictures, no stall over 100 ms\n");
     window.setRootViewController(nullptr);
     delete root;

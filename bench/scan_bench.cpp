@@ -3,7 +3,9 @@
 // a noisy scene), from the file to the text, against zbarimg (zbar-tools)
 // reading the same file in the same run. Ours: the picture page's loader and
 // the scanner's photo reader, in process; zbarimg: its whole run, process
-// start included (measured as that start alone too). Prints a Markdown report.
+// start included (measured as that start alone too); the two take turns,
+// round by round. Prints a Markdown report.
+#include "bench/BenchSupport.h"
 #include "media/engine/CImageFile.h"
 #include "media/engine/Decoder.h"
 #include "media/engine/QRCodeGenerator.h"
@@ -27,12 +29,6 @@ constexpr int kScanW = 4000;
 constexpr int kScanH = 3000;
 constexpr int kScanRuns = 7;
 const char kScanText[] = "https://example.org/tarnvel/scan?id=20261215&from=bench";
-
-double medianOf(std::vector<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
-}
 
 QImage photoWithCode()
 {
@@ -69,8 +65,12 @@ int main(int argc, char** argv)
     if (!photoWithCode().save(file, "JPEG", 90))
         return 1;
 
-    std::vector<double> ours;
+    using benchsupport::medianWorst;
+    const QByteArray loadAtStart = benchsupport::loadAverage();
+    // Rounds take turns: ours, then zbarimg, then zbarimg's start alone.
+    std::vector<double> ours, zbar, start, zbarLessStart;
     QString oursText;
+    QString zbarText;
     for (int run = 0; run < kScanRuns; ++run) {
         QElapsedTimer t;
         t.start();
@@ -78,15 +78,9 @@ int main(int argc, char** argv)
         const std::optional<QString> text = Decoder::decodeImage(loaded.image, Decoder::Readers::QRCode);
         ours.push_back(double(t.nsecsElapsed()) / 1e6);
         oursText = text.value_or(QString());
-    }
 
-    std::vector<double> zbar;
-    std::vector<double> start;
-    QString zbarText;
-    for (int run = 0; run < kScanRuns; ++run) {
         QProcess p;
-        QElapsedTimer t;
-        t.start();
+        t.restart();
         p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), QStringLiteral("--raw"), file});
         p.waitForFinished(-1);
         zbar.push_back(double(t.nsecsElapsed()) / 1e6);
@@ -96,17 +90,21 @@ int main(int argc, char** argv)
         v.start(QStringLiteral("zbarimg"), {QStringLiteral("--version")});
         v.waitForFinished(-1);
         start.push_back(double(t.nsecsElapsed()) / 1e6);
+        zbarLessStart.push_back(std::max(1.0, zbar.back() - start.back()));
     }
-    const double o = medianOf(ours);
-    const double z = medianOf(zbar);
-    const double s = medianOf(start);
+    const std::vector<double> whole = benchsupport::ratios(ours, zbar);
+    const std::vector<double> less = benchsupport::ratios(ours, zbarLessStart);
     std::printf("# Reading a QR code from a 12-megapixel photo\n\n");
-    std::printf("%d x %d JPEG, median of %d runs; both read \"%s\": ours %s, zbarimg %s.\n\n", kScanW, kScanH,
-                kScanRuns, kScanText, oursText == QLatin1String(kScanText) ? "yes" : "NO",
-                zbarText == QLatin1String(kScanText) ? "yes" : "NO");
-    std::printf("| reader | ms | ours / it |\n|---|---|---|\n");
-    std::printf("| ours (load + read, in process) | %.1f | |\n", o);
-    std::printf("| zbarimg (whole run) | %.1f | %.2f |\n", z, o / z);
-    std::printf("| zbarimg less its start (%.1f ms) | %.1f | %.2f |\n", s, z - s, o / std::max(1.0, z - s));
+    std::printf("%d x %d JPEG, %d rounds taking turns, median / worst; both read \"%s\": ours %s, zbarimg %s. "
+                "Load average %s at the start, %s at the end.\n\n",
+                kScanW, kScanH, kScanRuns, kScanText, oursText == QLatin1String(kScanText) ? "yes" : "NO",
+                zbarText == QLatin1String(kScanText) ? "yes" : "NO", loadAtStart.constData(),
+                benchsupport::loadAverage().constData());
+    std::printf("| reader | ms, median / worst | ours / it, round by round, median / worst |\n|---|---|---|\n");
+    std::printf("| ours (load + read, in process) | %s | |\n", medianWorst(ours).constData());
+    std::printf("| zbarimg (whole run) | %s | %s |\n", medianWorst(zbar).constData(),
+                medianWorst(whole, 2).constData());
+    std::printf("| zbarimg less its start (%s ms) | %s | %s |\n", medianWorst(start).constData(),
+                medianWorst(zbarLessStart).constData(), medianWorst(less, 2).constData());
     return oursText == QLatin1String(kScanText) ? 0 : 1;
 }

@@ -37,13 +37,15 @@ ImageFilterProcessViewController::ImageFilterProcessViewController(ImageFitlerPr
     : CBaseViewController(CFunction::changeNibName(QStringLiteral("ImageFilterProcessViewController"))),
       m_Delegate(delegate), m_Given(image)
 {
-    CThreadForDoThingsManager::createNewThreadForDoThings(QVariant(image), QString::fromLatin1(kThumbnailsKey), this,
-                                                          filterThumbnailsJob);
+    // Each page's job has a key of its own: a page let go of closes only its job.
+    static int pageCount = 0;
+    m_JobKey = QString::fromLatin1(kThumbnailsKey) + QString::number(++pageCount);
+    CThreadForDoThingsManager::createNewThreadForDoThings(QVariant(image), m_JobKey, this, filterThumbnailsJob);
 }
 
 ImageFilterProcessViewController::~ImageFilterProcessViewController()
 {
-    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(kThumbnailsKey));
+    CThreadForDoThingsManager::closeOneThreadByKey(m_JobKey);
 }
 
 ImageFilterProcessViewController* ImageFilterProcessViewController::createImageFilterProcessViewController(
@@ -103,7 +105,7 @@ void ImageFilterProcessViewController::viewWillLayoutSubviews()
 
 void ImageFilterProcessViewController::gotoBackDoSomething()
 {
-    CThreadForDoThingsManager::closeOneThreadByKey(QString::fromLatin1(kThumbnailsKey));
+    CThreadForDoThingsManager::closeOneThreadByKey(m_JobKey);
 }
 
 void ImageFilterProcessViewController::showCurrent(const QImage& current)
@@ -162,7 +164,7 @@ void ImageFilterProcessViewController::fitlerDone()
 
 void ImageFilterProcessViewController::threadInDoFlushTheData(const DoThingsResult& result)
 {
-    if (result.key != QLatin1String(kThumbnailsKey) || !result.obj || !result.obj->checkFunc())
+    if (result.key != m_JobKey || !result.obj || !result.obj->checkFunc())
         return;
     if (m_Current.isNull())
         showCurrent(result.data.value<QImage>());
@@ -170,7 +172,7 @@ void ImageFilterProcessViewController::threadInDoFlushTheData(const DoThingsResu
 
 void ImageFilterProcessViewController::finishDoThings(const DoThingsResult& result)
 {
-    if (result.key != QLatin1String(kThumbnailsKey) || !result.obj || !result.obj->checkFunc())
+    if (result.key != m_JobKey || !result.obj || !result.obj->checkFunc())
         return;
     const QVariantList list = result.data.toList();
     if (list.size() != ImageUtil::kFilterCount + 2)

@@ -27,6 +27,7 @@ public:
 class ImageFilterProcessViewController : public CBaseViewController, public CThreadForDoThingsDelegate {
     Q_OBJECT
 public:
+    // The start of each page's own job key.
     static constexpr const char* kThumbnailsKey = "filterThumbnails";
 
     static ImageFilterProcessViewController* createImageFilterProcessViewController(ImageFitlerProcessDelegate* delegate,
@@ -75,6 +76,7 @@ private:
 
     ImageFitlerProcessDelegate* m_Delegate = nullptr;
     QImage m_Given;
+    QString m_JobKey;
     QImage m_Current;
     QImage m_Small;
     QList<QImage> m_Looks;

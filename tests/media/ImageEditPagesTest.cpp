@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QSlider>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -302,6 +303,25 @@ TEST(FilterPage, ThumbnailRowIsBuiltOnAWorkerAndATapShowsItsLookOnTheReducedPict
     ASSERT_TRUE(s.closed());
     ASSERT_EQ(s.returned.size(), 1u);
     EXPECT_EQ(s.returned.front(), ImageUtil::changeImage(11, current));
+}
+
+TEST(FilterPage, APageOpenedAgainBeforeTheLastOneIsDeletedGetsItsThumbnails)
+{
+    EditPageScreen s;
+    const QImage picture = editPicture(1500, 2000);
+    QPointer<ImageFilterProcessViewController> first =
+        s.open<ImageFilterProcessViewController>(&CImageEditPages::openFilterPage, picture);
+    ASSERT_TRUE(first);
+    ASSERT_TRUE(testsupport::waitFor([&] { return first->isThumbnailsReady(); }));
+    first->gotoBack();
+    ASSERT_TRUE(s.closed());
+    ASSERT_TRUE(first); // let go of, deleted when the event loop next turns
+    auto* again = qobject_cast<ImageFilterProcessViewController*>(
+        CImageEditPages::openFilterPage(picture, s.screen.root, [](const QImage&) {}));
+    ASSERT_TRUE(again);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_FALSE(first);
+    EXPECT_TRUE(testsupport::waitFor([&] { return again->isThumbnailsReady() && again->scrollerView(); }));
 }
 
 TEST(FilterPage, ConfirmingTheUnchangedLookGivesTheScreenSizeCopy)
