@@ -4,6 +4,7 @@
 // and the reading position after reopening; the thumbnails grid; a locked
 // file; strokes kept in the file after leaving; and the note view.
 #include "app/CAppScreens.h"
+#include "appearance/CNotifyController.h"
 #include "appearance/HSCButton.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
@@ -31,7 +32,6 @@
 #include "readers/screens/ThumbsViewController.h"
 #include "tests/readers/PdfFixtures.h"
 #include "tests/support/ScreenWindow.h"
-#include "tests/support/ShellPages.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowInput.h"
 #include "tests/support/Texts.h"
@@ -280,7 +280,10 @@ TEST_P(ReaderScreenTest, LinksKeywordHitsAndBars)
     field->setText("absent-word");
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_TRUE(testsupport::waitFor([&] { return page->searchHits().isEmpty(); }));
-    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::takeNoticeOrToast() == testsupport::text("pdfNoMatch"); }));
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        CNotifyController* toast = CNotifyController::getNotifyController();
+        return toast->isShowing() && toast->m_NotifyLabel()->text() == testsupport::text("pdfNoMatch");
+    }));
     EXPECT_EQ(reader->currentPage(), 6);
     close(reader);
 }
