@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <functional>
 
@@ -262,9 +263,11 @@ QByteArray CTestControl::answer(const QByteArray& line)
     const qsizetype space = line.indexOf(' ');
     const QByteArray command = space < 0 ? line : line.left(space);
     const QString label = space < 0 ? QString() : QString::fromUtf8(line.mid(space + 1));
+    // The windows, not every widget (a benchmark asks every few ms).
     bool moving = false;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* win = qobject_cast<platform::Window*>(top); win && win->isInTransition())
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (auto* win = window->handle() ? qobject_cast<platform::Window*>(QWidget::find(window->winId())) : nullptr;
+            win && win->isInTransition())
             moving = true;
     if (command == "labels")
         return (QStringList(moving ? QStringLiteral("(moving)") : QString()) + testControlLabels())
