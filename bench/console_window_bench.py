@@ -72,6 +72,16 @@ with open(sys.argv[2], "wb") as f:
 """ % WIDE.rstrip("\n")
 
 
+def resting_button(app, name):
+    """Where a click reaches the button, once it stays put (the panes
+    slide); None when it is not to be reached now."""
+    where = app.ask("where " + name).split()
+    if len(where) != 2:
+        return None
+    time.sleep(0.05)
+    return where if app.ask("where " + name).split() == where else None
+
+
 def run_in_app(app, code, last, timeout):
     """Sets the Scratch tab's text, clicks Run with xdotool; the seconds until
     the last line is drawn in the console, or None."""
@@ -80,19 +90,18 @@ def run_in_app(app, code, last, timeout):
     want = "shown " + last.replace("\n", "\\n")
     # On a phone the console covers the editor: its back button leads there
     # (the first time with the help over it, which its switch turns off).
-    where = []
+    where = None
     deadline = time.perf_counter() + 10
-    while time.perf_counter() < deadline:
-        where = app.ask("where Run").split()
-        if len(where) == 2:
-            break
-        for name in ("m_BackButton", "helpSwitch"):
-            there = app.ask("where " + name).split()
-            if len(there) == 2:
-                app.xdotool("mousemove", there[0], there[1], "click", "1")
-                break
-        time.sleep(0.05)
-    if len(where) != 2:
+    while where is None and time.perf_counter() < deadline:
+        where = resting_button(app, "Run")
+        if where is None:
+            for name in ("m_BackButton", "helpSwitch"):
+                there = resting_button(app, name)
+                if there is not None:
+                    app.xdotool("mousemove", there[0], there[1], "click", "1")
+                    break
+            time.sleep(0.05)
+    if where is None:
         raise RuntimeError("no Run button: " + app.ask("labels"))
     began = time.perf_counter()
     app.xdotool("mousemove", where[0], where[1], "click", "1")
