@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """Console output in the real window: the app (build/bin/tarnvel) under a
 private Xvfb on a pad and on a phone, the Scratch tab, the Run button
-clicked with xdotool, as a user runs a program; each round first runs a
+clicked through the X server (XTest, as xdotool clicks), as a user runs a
+program; each round first runs a
 program that prints 150,000 lines and leaves them shown, then the measured
 program:
 
@@ -27,6 +28,8 @@ usage: bench/console_window_bench.py [--build build] [--rounds 7] [--devices pad
                                      [--cases flood,wide] [--timeout 300] [--out FILE]
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
 import statistics
@@ -72,6 +75,39 @@ with open(sys.argv[2], "wb") as f:
 """ % WIDE.rstrip("\n")
 
 
+class Pointer:
+    """The X server's pointer driven through XTest, as xdotool drives it,
+    from this process: the clock starts as the button goes down, not when
+    a program started for the click gets going."""
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        t = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x, self.t = x, t
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+
+    def move(self, px, py):
+        self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
+        self.x.XSync(self.dpy, 0)
+
+    def click(self):
+        self.t.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.t.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
 def resting_button(app, name):
     """Where a click reaches the button, once it stays put (the panes
     slide); None when it is not to be reached now."""
@@ -82,9 +118,10 @@ def resting_button(app, name):
     return where if app.ask("where " + name).split() == where else None
 
 
-def run_in_app(app, code, last, timeout):
-    """Sets the Scratch tab's text, clicks Run with xdotool; the seconds until
-    the last line is drawn in the console, or None."""
+def run_in_app(app, pointer, code, last, timeout):
+    """Sets the Scratch tab's text, clicks Run through the X server; the
+    seconds from the click until the last line is drawn in the console, or
+    None."""
     if app.ask("scratch " + code.replace("\n", "\\n")) != "ok":
         raise RuntimeError("no Scratch tab")
     want = "shown " + last.replace("\n", "\\n")
@@ -98,13 +135,15 @@ def run_in_app(app, code, last, timeout):
             for name in ("m_BackButton", "helpSwitch"):
                 there = resting_button(app, name)
                 if there is not None:
-                    app.xdotool("mousemove", there[0], there[1], "click", "1")
+                    pointer.move(*there)
+                    pointer.click()
                     break
             time.sleep(0.05)
     if where is None:
         raise RuntimeError("no Run button: " + app.ask("labels"))
+    pointer.move(*where)
     began = time.perf_counter()
-    app.xdotool("mousemove", where[0], where[1], "click", "1")
+    pointer.click()
     # Only the measured run's line ends the wait: the screen may still show
     # an earlier run's end at first. "shown": the end is in view and drawn.
     deadline = began + timeout
@@ -194,6 +233,7 @@ def bench_device(args, device, cases, results, folder):
         with tempfile.TemporaryDirectory() as home:
             app = App(args.build, display, x, home, device=device)
             probe = ClipboardProbe(display)
+            pointer = Pointer(display)
             try:
                 for _ in range(200):
                     if probe.owned():
@@ -207,10 +247,10 @@ def bench_device(args, device, cases, results, folder):
                     for case in cases:
                         code, last, number_of, count = ((FLOOD, FLOOD_LAST, flood_number, FLOOD_LINES)
                                                         if case == "flood" else (WIDE, WIDE_LAST, wide_number, WIDE_LINES))
-                        if run_in_app(app, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
+                        if run_in_app(app, pointer, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
                             raise RuntimeError("the %d lines to hold were not shown" % HOLD_LINES)
                         began = time.monotonic()
-                        secs = run_in_app(app, code, last, args.timeout)
+                        secs = run_in_app(app, pointer, code, last, args.timeout)
                         freeze = probe.longest_ms(began, time.monotonic())
                         app_ms = secs * 1000 if secs is not None else None
                         # A run whose end was not shown counts in the times as failed.
@@ -231,6 +271,7 @@ def bench_device(args, device, cases, results, folder):
                             "" if in_order else ", LINES LOST OR OUT OF ORDER"), file=sys.stderr, flush=True)
             finally:
                 probe.stop()
+                pointer.close()
                 app.close()
     finally:
         xvfb.terminate()
