@@ -32,6 +32,7 @@
 #include <QScrollBar>
 #include <QStringList>
 #include <QTextCursor>
+#include <QWindow>
 
 #include <functional>
 
@@ -214,6 +215,37 @@ CUITextViewHighlighting* consoleTextView()
     return field ? field->getTextView() : nullptr;
 }
 
+// Whether the console's viewport has been drawn since its text last grew or
+// shrank and its view last moved (colours coming later do not count). The first question starts watching it (and has it
+// drawn again).
+bool consoleDrawn(CUITextViewHighlighting* view)
+{
+    struct Watch : QObject {
+        explicit Watch(CUITextViewHighlighting* v) : QObject(v), view(v)
+        {
+            setObjectName(QStringLiteral("drawnWatch"));
+            v->viewport()->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                length = view->document()->characterCount();
+                top = view->verticalScrollBar()->value();
+            }
+            return false;
+        }
+        CUITextViewHighlighting* view;
+        int length = -1;
+        int top = -1;
+    };
+    auto* watch = static_cast<Watch*>(view->findChild<QObject*>(QStringLiteral("drawnWatch"), Qt::FindDirectChildrenOnly));
+    if (!watch) {
+        watch = new Watch(view);
+        view->viewport()->update();
+    }
+    return watch->length == view->document()->characterCount() && watch->top == view->verticalScrollBar()->value();
+}
+
 } // namespace
 
 CTestControl* CTestControl::startFromEnvironment(QObject* parent)
@@ -239,9 +271,11 @@ QByteArray CTestControl::answer(const QByteArray& line)
     const qsizetype space = line.indexOf(' ');
     const QByteArray command = space < 0 ? line : line.left(space);
     const QString label = space < 0 ? QString() : QString::fromUtf8(line.mid(space + 1));
+    // The windows, not every widget (a benchmark asks every few ms).
     bool moving = false;
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* win = qobject_cast<platform::Window*>(top); win && win->isInTransition())
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (auto* win = window->handle() ? qobject_cast<platform::Window*>(QWidget::find(window->winId())) : nullptr;
+            win && win->isInTransition())
             moving = true;
     if (command == "labels")
         return (QStringList(moving ? QStringLiteral("(moving)") : QString()) + testControlLabels())
@@ -272,6 +306,18 @@ QByteArray CTestControl::answer(const QByteArray& line)
             act();
         return "ok";
     }
+    if (command == "where") {
+        // Where a click reaches a shown button: its centre, "<x> <y>", when
+        // nothing covers it there.
+        for (QAbstractButton* button : shownWidgetsOf<QAbstractButton>())
+            if (button->isEnabled() && (button->text() == label || button->objectName() == label)) {
+                const QPoint centre = button->mapToGlobal(button->rect().center());
+                QWidget* hit = QApplication::widgetAt(centre);
+                if (hit == button || button->isAncestorOf(hit))
+                    return QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y());
+            }
+        return "no";
+    }
     if (command == "typed")
         return typedAndDrawn(label) ? "ok" : "no";
     if (command == "scratch") {
@@ -291,7 +337,8 @@ QByteArray CTestControl::answer(const QByteArray& line)
         const QString& text = view->syntaxTextStorage()->string();
         QTextCursor end(view->document());
         end.movePosition(QTextCursor::End);
-        const bool shown = view->isVisible() && view->viewport()->rect().intersects(view->cursorRect(end));
+        const bool shown = view->isVisible() && consoleDrawn(view)
+            && view->viewport()->rect().intersects(view->cursorRect(end));
         return (shown ? "shown " : "hidden ") + text.right(label.toInt()).replace('\n', QStringLiteral("\\n")).toUtf8();
     }
     if (command == "consolesize") {

@@ -21,8 +21,11 @@ class QLocalSocket;
 //                  before its cursor and has been drawn since its text last
 //                  changed
 //   scratch <text> sets the text of the editor's selected tab (\n: newline)
+//   where <label>  the screen position of the centre of a shown button (by
+//                  text or object name) that a click there reaches: "<x> <y>"
 //   consoletail <n> the console's last n characters (\n for newlines),
-//                  after "shown " when its end is in view, else "hidden "
+//                  after "shown " when its end is in view and drawn since
+//                  the text last changed, else "hidden "
 //   consolesize    the console's text area: "<columns> <rows>"
 //   rows           the row count of each shown list, separated by spaces
 //   drawnrows      "busy" while a file list's search results still come;

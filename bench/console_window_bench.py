@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """Console output in the real window: the app (build/bin/tarnvel) under a
-private Xvfb on a pad and on a phone, the Scratch tab, the Run button, as a
-user runs a program; each round first runs a program that prints 150,000
-lines and leaves them shown, then the measured program:
+private Xvfb on a pad and on a phone, the Scratch tab, the Run button
+clicked through the X server (XTest, as xdotool clicks), as a user runs a
+program; each round first runs a
+program that prints 150,000 lines and leaves them shown, then the measured
+program:
 
   flood  for i in range(10**6): print("line", i)
-         Run -> the last line shown in the console, against
+         Run -> the last line drawn in the console, against
          /usr/bin/python3 running the same program into /dev/null;
   wide   100,000 lines of 1,000 characters, print(str(i).rjust(1000, '.')),
          against xterm in the same X server at the console's width in
@@ -22,10 +24,12 @@ its input in order, so the answer proves it has taken every line; it sends
 its drawing to the X server before it waits for more input, and exits when
 the program does. The clock stops when the xterm process has ended.
 
-usage: bench/console_window_bench.py [--build build] [--rounds 5] [--devices pad,phone]
+usage: bench/console_window_bench.py [--build build] [--rounds 7] [--devices pad,phone]
                                      [--cases flood,wide] [--timeout 300] [--out FILE]
 """
 import argparse
+import ctypes
+import ctypes.util
 import os
 import re
 import statistics
@@ -43,7 +47,7 @@ PYTHON = "/usr/bin/python3"
 HOLD_LINES = 150000
 FLOOD_LINES = 10 ** 6
 WIDE_LINES = 100000
-GOAL_RATIO = 1.5
+GOAL_RATIO = {"flood": 1.3, "wide": 1.5}
 GOAL_FREEZE_MS = 100.0
 
 HOLD = "for i in range(%d):\n    print('held', i)\n" % HOLD_LINES
@@ -71,17 +75,77 @@ with open(sys.argv[2], "wb") as f:
 """ % WIDE.rstrip("\n")
 
 
-def run_in_app(app, code, last, timeout):
-    """Sets the Scratch tab's text, presses Run; the seconds until the last
-    line is shown in the console, or None."""
+class Pointer:
+    """The X server's pointer driven through XTest, as xdotool drives it,
+    from this process: the clock starts as the button goes down, not when
+    a program started for the click gets going."""
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        t = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x, self.t = x, t
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+
+    def move(self, px, py):
+        self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
+        self.x.XSync(self.dpy, 0)
+
+    def click(self):
+        self.t.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.t.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+def resting_button(app, name):
+    """Where a click reaches the button, once it stays put (the panes
+    slide); None when it is not to be reached now."""
+    where = app.ask("where " + name).split()
+    if len(where) != 2:
+        return None
+    time.sleep(0.05)
+    return where if app.ask("where " + name).split() == where else None
+
+
+def run_in_app(app, pointer, code, last, timeout):
+    """Sets the Scratch tab's text, clicks Run through the X server; the
+    seconds from the click until the last line is drawn in the console, or
+    None."""
     if app.ask("scratch " + code.replace("\n", "\\n")) != "ok":
         raise RuntimeError("no Scratch tab")
     want = "shown " + last.replace("\n", "\\n")
-    began = time.perf_counter()
-    if app.wait_for("tap Run", timeout=10) is None:
+    # On a phone the console covers the editor: its back button leads there
+    # (the first time with the help over it, which its switch turns off).
+    where = None
+    deadline = time.perf_counter() + 10
+    while where is None and time.perf_counter() < deadline:
+        where = resting_button(app, "Run")
+        if where is None:
+            for name in ("m_BackButton", "helpSwitch"):
+                there = resting_button(app, name)
+                if there is not None:
+                    pointer.move(*there)
+                    pointer.click()
+                    break
+            time.sleep(0.05)
+    if where is None:
         raise RuntimeError("no Run button: " + app.ask("labels"))
+    pointer.move(*where)
+    began = time.perf_counter()
+    pointer.click()
     # Only the measured run's line ends the wait: the screen may still show
-    # an earlier run's end at first.
+    # an earlier run's end at first. "shown": the end is in view and drawn.
     deadline = began + timeout
     while time.perf_counter() < deadline:
         if app.ask("consoletail %d" % len(last)) == want:
@@ -169,6 +233,7 @@ def bench_device(args, device, cases, results, folder):
         with tempfile.TemporaryDirectory() as home:
             app = App(args.build, display, x, home, device=device)
             probe = ClipboardProbe(display)
+            pointer = Pointer(display)
             try:
                 for _ in range(200):
                     if probe.owned():
@@ -182,10 +247,10 @@ def bench_device(args, device, cases, results, folder):
                     for case in cases:
                         code, last, number_of, count = ((FLOOD, FLOOD_LAST, flood_number, FLOOD_LINES)
                                                         if case == "flood" else (WIDE, WIDE_LAST, wide_number, WIDE_LINES))
-                        if run_in_app(app, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
+                        if run_in_app(app, pointer, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
                             raise RuntimeError("the %d lines to hold were not shown" % HOLD_LINES)
                         began = time.monotonic()
-                        secs = run_in_app(app, code, last, args.timeout)
+                        secs = run_in_app(app, pointer, code, last, args.timeout)
                         freeze = probe.longest_ms(began, time.monotonic())
                         app_ms = secs * 1000 if secs is not None else None
                         # A run whose end was not shown counts in the times as failed.
@@ -206,6 +271,7 @@ def bench_device(args, device, cases, results, folder):
                             "" if in_order else ", LINES LOST OR OUT OF ORDER"), file=sys.stderr, flush=True)
             finally:
                 probe.stop()
+                pointer.close()
                 app.close()
     finally:
         xvfb.terminate()
@@ -215,7 +281,7 @@ def bench_device(args, device, cases, results, folder):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--rounds", type=int, default=5)
+    parser.add_argument("--rounds", type=int, default=7)
     parser.add_argument("--devices", default="pad,phone")
     parser.add_argument("--cases", default="flood,wide")
     parser.add_argument("--timeout", type=float, default=300)
@@ -231,8 +297,8 @@ def main():
     lines = [
         "# Console output in the real window",
         "",
-        "The app under a private Xvfb, the Scratch tab, Run, into a console holding %d lines (the previous run's);"
-        " %d interleaved rounds; median (worst). Freeze: the main thread's longest wait, timed from outside."
+        "The app under a private Xvfb, the Scratch tab, Run clicked, timed to the last line drawn, into a console"
+        " holding %d lines (the previous run's); %d interleaved rounds; median (worst). Freeze: the main thread's longest wait, timed from outside."
         " Load (1 min) at start %.1f." % (HOLD_LINES, args.rounds, load_at_start[0]),
         "",
         "| device | case | app, ms | peer | peer, ms | ratio | goal | longest freeze, ms | lines in order | load |",
@@ -243,12 +309,13 @@ def main():
         peer = "python3 > /dev/null" if case == "flood" else "xterm, %d columns" % s.columns
         what = "10^6 lines" if case == "flood" else "10^5 lines of 1,000 chars"
         lines.append("| %s | %s | %s | %s | %s | %s | <= %.1f | %s | %s | %.1f-%.1f |" % (
-            device, what, fmt(s.app), peer, fmt(s.peer), fmt(s.ratio, 2), GOAL_RATIO, fmt(s.freeze),
+            device, what, fmt(s.app), peer, fmt(s.peer), fmt(s.ratio, 2), GOAL_RATIO[case], fmt(s.freeze),
             "yes" if s.in_order else "NO", min(s.load), max(s.load)))
-        if statistics.median(s.ratio) > GOAL_RATIO or max(s.freeze) > GOAL_FREEZE_MS or not s.in_order:
+        if statistics.median(s.ratio) > GOAL_RATIO[case] or max(s.freeze) > GOAL_FREEZE_MS or not s.in_order:
             missed.append("%s %s" % (device, what))
-    lines += ["", "- goals: ratio <= %.1f, longest freeze <= %.0f ms, no line lost or out of order: %s" % (
-        GOAL_RATIO, GOAL_FREEZE_MS, "met" if not missed else "missed: " + ", ".join(missed))]
+    lines += ["", "- goals: ratio <= %.1f (python3) and %.1f (xterm), longest freeze <= %.0f ms, no line lost or out"
+              " of order: %s" % (GOAL_RATIO["flood"], GOAL_RATIO["wide"], GOAL_FREEZE_MS,
+                                    "met" if not missed else "missed: " + ", ".join(missed))]
     report(lines, args.out)
     return 0 if all(s.in_order and None not in s.app for s in results.values()) else 1
 

@@ -105,11 +105,16 @@ void CUseTextPopBase::startThread(ThreadBody body)
                                           if (self && self->m_Thread && self->m_RunSerial == serial) {
                                               self->endInputLine();
                                               self->setRunState(false, false);
+                                              // No frame's wait for what is left.
+                                              self->m_OutputEnded = true;
+                                              if (self->m_CopyShowStrScheduled)
+                                                  self->doForPrintChat();
                                           }
                                       });
                                   });
     m_ThreadId.store(m_Thread.get());
     known->set_value();
+    m_OutputEnded = false;
     setRunState(true, false);
 }
 
@@ -203,6 +208,7 @@ void CUseTextPopBase::clearAllData()
     m_CopyShowStrLines = 0;
     m_PassedOverLines = 0;
     m_PassedOver = false;
+    m_OutputEnded = false;
     m_CopyShowStrTimer = 0;
     m_ArmAfterOutput = false;
 }
@@ -382,8 +388,9 @@ void CUseTextPopBase::showPendingOutput(bool all)
     passOverDroppedOutput();
     // Output comes faster than the view can show it: what this turn shows
     // is likely passed over in a later one. One slice a frame keeps the
-    // view moving without taking the thread from the run.
-    const bool flooding = m_PassedOver;
+    // view moving without taking the thread from the run (once it has
+    // ended, nothing more comes to pass over what is shown).
+    const bool flooding = m_PassedOver && !m_OutputEnded;
     if (m_PassedOver) {
         const qint64 lines = m_PassedOverLines;
         m_PassedOverLines = 0;

@@ -164,6 +164,8 @@ protected:
     bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;
+    // The run has ended: what waits is all the output there is.
+    bool m_OutputEnded = false;
     int m_CheckAndStartThread = 0;
     int m_CheckAndStartThread2 = 0;
     bool m_RunLive = false;

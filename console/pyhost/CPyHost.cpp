@@ -448,7 +448,10 @@ int CPyHost::exec()
     FrameWriter ready(kReady);
     for (const std::string& folder : *m_packageFolders)
         ready.str(folder);
-    if (!send(ready.bytes()) || !readRun())
+    if (!send(ready.bytes()))
+        _exit(0); // the app is gone: nothing to finalise
+    warmUp();
+    if (!readRun())
         _exit(0); // the app is gone or wants no run: nothing to finalise
     std::thread(&CPyHost::controlLoop, this).detach();
 
@@ -790,6 +793,18 @@ bool CPyHost::readRun()
     if (!r.ok() || (m_mode != kRunOnce && m_mode != kInteractive))
         return false;
     return true;
+}
+
+// While the host waits for its run, the modules a run imports before its
+// code or after it (the lines of code without a file go to linecache; the
+// end sets SIGINT aside) are loaded, not to keep the run waiting.
+void CPyHost::warmUp()
+{
+    for (const char* name : {"linecache", "signal"}) {
+        Ref module(PyImport_ImportModule(name));
+        if (!module)
+            PyErr_Clear();
+    }
 }
 
 bool CPyHost::installGlue()

@@ -68,6 +68,7 @@ private:
     bool addPackageFolders();
     bool setSiteBuiltins();
     bool readRun();
+    void warmUp();
     bool installGlue();
     bool widenStdoutBuffer();
     bool setSearchPath();

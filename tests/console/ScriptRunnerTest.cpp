@@ -371,6 +371,25 @@ TEST_F(ScriptRunnerTest, OutputPastTheBoundIsPassedOverAndPaced)
     EXPECT_EQ(shown.join(QLatin1Char('\n')) + QLatin1Char('\n'), lines(total - int(shown.size()), total));
 }
 
+// A run that floods the console past its bound leaves output waiting when
+// it ends; that rest is all there is, so it is shown in the next turns, not
+// a slice a frame, and its last lines come whole and in order.
+TEST_F(ScriptRunnerTest, OutputLeftWhenAFloodEndsIsShownWithoutPacing)
+{
+    m_screen.slowMs = 10; // a view slower than the run
+    const int total = 1000000;
+    CUseScriptForConsole::startConsole(QStringLiteral("for i in range(%1):\n    print(i)").arg(total), QString());
+    ASSERT_TRUE(testsupport::waitFor([this] { return m_runner->isRunGoing(); }));
+    ASSERT_TRUE(testsupport::waitFor([this] { return !m_runner->isRunGoing(); }, 60000));
+    for (QTimer* next : platform::MainThread::pendingDelayed(m_runner, QStringLiteral("doForPrintChat")))
+        EXPECT_EQ(next->interval(), 0);
+    ASSERT_TRUE(testsupport::waitFor([this] { return m_runner->getCopyShowStr().isEmpty(); }, 60000));
+    const QStringList shown = m_screen.shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_GE(shown.size(), 1000);
+    for (int i = 1; i <= 1000; ++i)
+        ASSERT_EQ(shown[shown.size() - i], QString::number(total - i));
+}
+
 // A run takes the spare host and the next spare starts at once, so the run
 // after it is warm too; a run that found no spare starts the next one once
 // its own host is ready.
