@@ -83,11 +83,10 @@ Kind kindOf(const QByteArray& folder, const char* name, unsigned char type, bool
 // One walk: the match text in both forms and the thinning of partial reports.
 class Walk {
 public:
-    // names, when given, gets the name of every hit (the sort needs no more);
-    // the hits then leave result as they are reported.
-    Walk(CThreadForDoThings& job, const QString& lowerText, int nodeType, CFileSearchHits& result,
-         std::vector<QString>* names = nullptr)
-        : m_Job(job), m_LowerText(lowerText), m_NodeType(nodeType), m_Result(result), m_Names(names)
+    // kept, when given, gets each batch as it is reported (a copy shares
+    // the names): what the sort reads at the end.
+    Walk(CThreadForDoThings& job, const QString& lowerText, int nodeType, std::vector<CFileSearchHits>* kept = nullptr)
+        : m_Job(job), m_LowerText(lowerText), m_NodeType(nodeType), m_Kept(kept)
     {
         const QByteArray utf8 = lowerText.toUtf8();
         m_AsciiText = isAscii(utf8.constData(), size_t(utf8.size()));
@@ -102,23 +101,22 @@ public:
         CFolderEntries listing;
         if (!CFileFunc::listFolderEntries(path, listing))
             return;
-        QString parent; // decoded on the first match only
+        bool started = false; // the folder's name decoded on the first match only
         for (const CFolderEntries::Entry& e : listing.entries) {
             if (!m_Job.checkFunc())
                 return;
             const char* name = listing.name(e);
             if (m_NodeType == CFileSearch::kFoldersOnly && kindOf(path, name, e.type, true) == Kind::Other)
                 continue;
-            if (!matches(name))
+            const size_t n = std::strlen(name);
+            const bool ascii = isAscii(name, n);
+            if (!matches(name, n, ascii))
                 continue;
-            if (parent.isNull())
-                parent = QFile::decodeName(path);
-            m_Result.push_back({QFile::decodeName(name), parent});
-            if (m_Names) {
-                if (m_Names->size() == m_Names->capacity())
-                    platform::MemoryPages::reserve(*m_Names, std::max<size_t>(4096, 2 * m_Names->size()));
-                m_Names->push_back(m_Result.back().name);
+            if (!started) {
+                m_Batch.startFolder(QFile::decodeName(path));
+                started = true;
             }
+            m_Batch.addEncodedName(name, n, ascii);
         }
         report();
         for (const CFolderEntries::Entry& e : listing.entries) {
@@ -132,39 +130,35 @@ public:
     }
 
 private:
-    bool matches(const char* name) const
+    bool matches(const char* name, size_t n, bool ascii) const
     {
-        const size_t n = std::strlen(name);
-        if (isAscii(name, n))
+        if (ascii)
             return m_AsciiText && asciiContainsFolded(name, n, m_AsciiLowerText);
         return CFileSearch::nameMatches(QFile::decodeName(name), m_LowerText);
     }
 
     void report()
     {
-        if (!m_Job.checkFunc() || m_Result.size() == (m_Names ? 0 : m_Reported))
+        if (!m_Job.checkFunc() || m_Batch.empty())
             return;
         const qint64 now = steadyMs();
         if (m_ReportedAt > 0 && now - m_ReportedAt < CFileSearch::kWorkerReportMs)
             return;
         m_ReportedAt = now;
-        m_Job.threadInDoFlushTheDataCall(reportOf(unreported(), false, {}));
+        CFileSearchHits fresh = unreported();
+        // The next batch is about as large: its room taken at once.
+        m_Batch.reserve(std::max<size_t>(fresh.size(), 1024), std::max<size_t>(fresh.textUnits(), 16384));
+        m_Job.threadInDoFlushTheDataCall(reportOf(std::move(fresh), false, {}));
     }
 
 public:
     // The hits added since the last report; they count as reported.
     CFileSearchHits unreported()
     {
-        if (m_Names) {
-            const size_t was = m_Result.size();
-            CFileSearchHits fresh = std::move(m_Result);
-            m_Result.clear();
-            // The next batch is about as large: grown once, not by doubling.
-            m_Result.reserve(std::max<size_t>(was, 1024));
-            return fresh;
-        }
-        CFileSearchHits fresh(m_Result.begin() + qsizetype(m_Reported), m_Result.end());
-        m_Reported = m_Result.size();
+        CFileSearchHits fresh = std::move(m_Batch);
+        m_Batch.clear();
+        if (m_Kept && !fresh.empty())
+            m_Kept->push_back(fresh);
         return fresh;
     }
 
@@ -181,15 +175,13 @@ public:
     }
 
 private:
-
     CThreadForDoThings& m_Job;
     QString m_LowerText;
     bool m_AsciiText = false;
     QByteArray m_AsciiLowerText;
     int m_NodeType;
-    CFileSearchHits& m_Result;
-    std::vector<QString>* m_Names;
-    size_t m_Reported = 0;
+    CFileSearchHits m_Batch;
+    std::vector<CFileSearchHits>* m_Kept;
     qint64 m_ReportedAt = 0;
 };
 
@@ -202,6 +194,55 @@ QByteArray rootPath(const QString& folder)
 }
 
 } // namespace
+
+CFileSearchHits::CFileSearchHits(std::initializer_list<CFileSearchHit> hits)
+{
+    for (const CFileSearchHit& h : hits)
+        push_back(h);
+}
+
+void CFileSearchHits::push_back(const CFileSearchHit& hit)
+{
+    if (m_Folders.isEmpty() || m_Folders.constLast() != hit.parentPath)
+        startFolder(hit.parentPath);
+    m_Hits.push_back({quint32(m_Text.size()), quint32(hit.name.size()), quint32(m_Folders.size() - 1)});
+    m_Text.append(hit.name);
+}
+
+void CFileSearchHits::startFolder(const QString& folder)
+{
+    m_Folders.append(folder);
+}
+
+void CFileSearchHits::addEncodedName(const char* name, size_t length, bool ascii)
+{
+    const qsizetype at = m_Text.size();
+    if (ascii)
+        m_Text.append(QLatin1StringView(name, qsizetype(length)));
+    else
+        m_Text.append(QFile::decodeName(QByteArray::fromRawData(name, qsizetype(length))));
+    if (m_Hits.size() == m_Hits.capacity())
+        platform::MemoryPages::reserve(m_Hits, std::max<size_t>(1024, 2 * m_Hits.size()));
+    m_Hits.push_back({quint32(at), quint32(m_Text.size() - at), quint32(m_Folders.size() - 1)});
+}
+
+void CFileSearchHits::reserve(size_t hits, size_t units)
+{
+    platform::MemoryPages::reserve(m_Hits, hits);
+    m_Text.reserve(qsizetype(units));
+    platform::MemoryPages::populate(m_Text.data() + m_Text.size(), size_t(m_Text.capacity() - m_Text.size()) * 2);
+}
+
+void CFileSearchHits::append(const CFileSearchHits& other)
+{
+    const quint32 at = quint32(m_Text.size());
+    const quint32 folders = quint32(m_Folders.size());
+    m_Text.append(other.m_Text);
+    m_Folders.append(other.m_Folders);
+    m_Hits.reserve(m_Hits.size() + other.m_Hits.size());
+    for (const Hit& h : other.m_Hits)
+        m_Hits.push_back({h.at + at, h.length, h.folder + folders});
+}
 
 CFileSearch::CFileSearch(ResultsCallback onResults, Clock clock)
     : m_OnResults(std::move(onResults)), m_Clock(clock ? std::move(clock) : Clock(steadyMs))
@@ -229,19 +270,18 @@ std::vector<quint32> CFileSearch::sortHits(const CFileSearchHits& hits, const QL
         return {};
     if (!CFileSort::needsAttributes(order)) {
         std::vector<QStringView> names;
-        names.reserve(hits.size());
-        for (const CFileSearchHit& h : hits)
-            names.push_back(h.name);
-        const std::vector<size_t> sorted = CFileSort::sortedOrderOfNames(names, order);
-        return {sorted.begin(), sorted.end()};
+        platform::MemoryPages::reserve(names, hits.size());
+        for (size_t i = 0; i < hits.size(); ++i)
+            names.push_back(hits.nameAt(i));
+        return CFileSort::sortedOrderOfNames(names, order);
     }
     // The same nodes as the rows sort by, reading their attributes here off the main thread.
     std::vector<std::unique_ptr<GITreeNodeBase>> nodes;
     std::vector<GITreeNodeBase*> raw;
     nodes.reserve(hits.size());
     raw.reserve(hits.size());
-    for (const CFileSearchHit& h : hits) {
-        nodes.push_back(std::make_unique<GITreeNodeBase>(h.name, h.parentPath));
+    for (size_t i = 0; i < hits.size(); ++i) {
+        nodes.push_back(std::make_unique<GITreeNodeBase>(hits.nameAt(i).toString(), hits.folderAt(i)));
         raw.push_back(nodes.back().get());
     }
     const std::vector<size_t> sorted = CFileSort::sortedOrder(raw, order);
@@ -293,27 +333,33 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
     for (const QVariant& k : p.value(3).toList())
         if (const int v = k.toInt(); v >= 0 && v < 8)
             order.append({CFileSort::Key(v / 2), v % 2 == 1});
-    CFileSearchHits result;
-    // An order by name and type needs only the names: the hits go as they
-    // are reported. One by date or size reads them all again at the end.
-    std::vector<QString> names;
-    const bool namesOnly = !order.isEmpty() && !CFileSort::needsAttributes(order);
-    Walk walk(job, text.toLower(), nodeType, result, namesOnly ? &names : nullptr);
+    // The batches stay here (sharing their names with the main thread's
+    // copies) when the end of the walk sorts them.
+    std::vector<CFileSearchHits> kept;
+    Walk walk(job, text.toLower(), nodeType, order.isEmpty() ? nullptr : &kept);
     walk.folder(rootPath(folder));
     if (!job.checkFunc())
         return {};
     if (!order.isEmpty())
         job.threadInDoFlushTheDataCall(Walk::reportOf(walk.unreported(), false, {}, true));
     std::vector<quint32> sorted;
-    if (namesOnly) {
+    if (!order.isEmpty() && !CFileSort::needsAttributes(order)) {
+        // An order by name and type reads the names where they are.
+        size_t n = 0;
+        for (const CFileSearchHits& hits : kept)
+            n += hits.size();
         std::vector<QStringView> views;
-        platform::MemoryPages::reserve(views, names.size());
-        views.assign(names.begin(), names.end());
-        const std::vector<size_t> positions = CFileSort::sortedOrderOfNames(views, order);
-        platform::MemoryPages::reserve(sorted, positions.size());
-        sorted.assign(positions.begin(), positions.end());
-    } else {
-        sorted = sortHits(result, order);
+        platform::MemoryPages::reserve(views, n);
+        for (const CFileSearchHits& hits : kept)
+            for (size_t i = 0; i < hits.size(); ++i)
+                views.push_back(hits.nameAt(i));
+        sorted = CFileSort::sortedOrderOfNames(views, order);
+    } else if (!order.isEmpty()) {
+        // One by date or size reads them all again.
+        CFileSearchHits all;
+        for (const CFileSearchHits& hits : kept)
+            all.append(hits);
+        sorted = sortHits(all, order);
     }
     job.threadInDoFlushTheDataCall(Walk::reportOf(walk.unreported(), true, std::move(sorted)));
     return {};
@@ -322,7 +368,12 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
 void CFileSearch::searFile(const QString& folder, const QString& lowerText, const QString&,
                            CThreadForDoThings& thread, CFileSearchHits& result, int nodeType)
 {
-    Walk(thread, lowerText, nodeType, result).folder(rootPath(folder));
+    std::vector<CFileSearchHits> kept;
+    Walk walk(thread, lowerText, nodeType, &kept);
+    walk.folder(rootPath(folder));
+    walk.unreported();
+    for (const CFileSearchHits& hits : kept)
+        result.append(hits);
 }
 
 bool CFileSearch::nameMatches(const QString& name, const QString& lowerText)

@@ -5,10 +5,15 @@
 #include <QMetaType>
 #include <QObject>
 #include <QString>
+#include <QStringList>
+#include <QStringView>
 #include <QVariant>
 
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class CThreadForDoThings;
@@ -24,9 +29,75 @@ struct CFileSearchHit {
     }
     bool operator==(const CFileSearchHit&) const = default;
 };
-using CFileSearchHits = std::vector<CFileSearchHit>;
-// Hits in the batches the walk reported them in (never joined: half a
-// million hits are not moved again on the main thread).
+
+// Hits in one block: the names end to end in one text, each hit its span of
+// the text and the index of its folder, so that a million hits take no
+// allocation each. A copy shares the text.
+class CFileSearchHits {
+public:
+    CFileSearchHits() = default;
+    CFileSearchHits(std::initializer_list<CFileSearchHit> hits);
+
+    size_t size() const { return m_Hits.size(); }
+    bool empty() const { return m_Hits.empty(); }
+    QStringView nameAt(size_t i) const { return QStringView(m_Text).mid(m_Hits[i].at, m_Hits[i].length); }
+    const QString& folderAt(size_t i) const { return m_Folders[m_Hits[i].folder]; }
+    CFileSearchHit operator[](size_t i) const { return {nameAt(i).toString(), folderAt(i)}; }
+
+    void push_back(const CFileSearchHit& hit);
+    // The hits added next are in this folder.
+    void startFolder(const QString& folder);
+    // A hit of the folder last started, its name as the file system gives it.
+    void addEncodedName(const char* name, size_t length, bool ascii);
+    // Room for about this many hits with names of this many code units.
+    void reserve(size_t hits, size_t units);
+    // Appends the hits of another block.
+    void append(const CFileSearchHits& other);
+    void clear() { *this = CFileSearchHits(); }
+    size_t textUnits() const { return size_t(m_Text.size()); }
+
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = CFileSearchHit;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = CFileSearchHit;
+        const_iterator(const CFileSearchHits* hits, size_t i) : m_Of(hits), m_I(i) {}
+        CFileSearchHit operator*() const { return (*m_Of)[m_I]; }
+        const_iterator& operator++()
+        {
+            ++m_I;
+            return *this;
+        }
+        bool operator==(const const_iterator& o) const { return m_I == o.m_I && m_Of == o.m_Of; }
+
+    private:
+        const CFileSearchHits* m_Of;
+        size_t m_I;
+    };
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    // Appends [first, last) (only at the end).
+    template <class It>
+    void insert(const_iterator, It first, It last)
+    {
+        for (; first != last; ++first)
+            push_back(*first);
+    }
+
+private:
+    struct Hit {
+        quint32 at;
+        quint32 length;
+        quint32 folder;
+    };
+    QString m_Text;
+    std::vector<Hit> m_Hits;
+    QStringList m_Folders;
+};
+// Hits in the batches the walk reported them in (never joined: a million
+// hits are not moved again on the main thread).
 using CFileSearchBatches = std::vector<CFileSearchHits>;
 
 // What the walk hands to the main thread: the results found since its last
@@ -83,6 +154,7 @@ public:
     // the walk, in the order they reached the callback, taken in sorted order
     // (empty when no order was asked for).
     const std::vector<quint32>& sortedOrder() const { return m_SortedOrder; }
+    std::vector<quint32> takeSortedOrder() { return std::exchange(m_SortedOrder, {}); }
     // The order the last start asked for.
     const QList<CFileSort::Descriptor>& sortedBy() const { return m_SortedBy; }
     // Stops the walk; nothing more reaches the callback.

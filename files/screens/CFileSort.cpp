@@ -7,6 +7,8 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <array>
+#include <utility>
 
 namespace {
 const QString kFile = QStringLiteral("fileSystemData.plist");
@@ -46,51 +48,6 @@ QStringView extensionOf(QStringView name, QString& store)
     return ext;
 }
 
-} // namespace
-
-// What the sort reads of one entry.
-struct CFileSort::Entry {
-    QStringView extension;
-    QStringView name;
-    qint64 date = 0;
-    quint64 size = 0;
-};
-
-bool CFileSort::needsAttributes(const QList<Descriptor>& by)
-{
-    return std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Date || d.key == Key::Size; });
-}
-
-std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by)
-{
-    const bool needAttributes = needsAttributes(by);
-    std::vector<Entry> entries;
-    platform::MemoryPages::reserve(entries, nodes.size());
-    entries.resize(nodes.size());
-    for (size_t i = 0; i < nodes.size(); ++i) {
-        Entry& e = entries[i];
-        e.name = nodes[i]->filename();
-        if (needAttributes) {
-            const QDateTime date = nodes[i]->modificationDate();
-            e.date = date.isValid() ? date.toMSecsSinceEpoch() : 0;
-            e.size = nodes[i]->fileSize();
-        }
-    }
-    return order(entries, by);
-}
-
-std::vector<size_t> CFileSort::sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by)
-{
-    std::vector<Entry> entries;
-    platform::MemoryPages::reserve(entries, names.size());
-    entries.resize(names.size());
-    for (size_t i = 0; i < names.size(); ++i)
-        entries[i].name = names[i];
-    return order(entries, by);
-}
-
-namespace {
-
 constexpr qsizetype kKeyUnits = 4;
 
 // kKeyUnits code units from `from` on as one number, the first highest,
@@ -120,25 +77,42 @@ struct Slot {
 
 } // namespace
 
+// What an order by date or size reads of an entry.
+struct CFileSort::Attributes {
+    qint64 date = 0;
+    quint64 size = 0;
+};
+
+bool CFileSort::needsAttributes(const QList<Descriptor>& by)
+{
+    return std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Date || d.key == Key::Size; });
+}
+
 // Sorts by one key of each entry at a time, most significant first: the
 // criteria in order, a text by kKeyUnits code units at a time (as
 // QStringView::compare, case-sensitive). Only the runs that tie go on to
 // the next key, so each text is read a few times in all instead of at each
 // of the n log n comparisons of a plain sort, whose reads of texts spread
-// over the heap missed the cache.
+// over the heap missed the cache; a run is sorted by radix, not compared.
+// It holds 32 bytes an entry besides the names (fresh pages are dear).
 class CFileSort::KeySorter {
 public:
-    KeySorter(const std::vector<Entry>& entries, const QList<Descriptor>& by) : m_Entries(entries), m_By(by) {}
-
-    std::vector<size_t> sorted()
+    KeySorter(const std::vector<QStringView>& names, const std::vector<Attributes>* attributes,
+              const QList<Descriptor>& by)
+        : m_Names(names), m_Attributes(attributes), m_By(by)
     {
-        platform::MemoryPages::reserve(m_Slots, m_Entries.size());
-        for (size_t i = 0; i < m_Entries.size(); ++i)
+    }
+
+    std::vector<quint32> sorted()
+    {
+        const size_t n = m_Names.size();
+        platform::MemoryPages::reserve(m_Slots, n);
+        for (size_t i = 0; i < n; ++i)
             m_Slots.push_back({0, quint32(i)});
-        if (!m_By.isEmpty())
-            sortRun(0, m_Slots.size(), 0, 0);
-        std::vector<size_t> positions;
-        platform::MemoryPages::reserve(positions, m_Slots.size());
+        if (!m_By.isEmpty() && n > 1)
+            sortRun(0, n, 0, 0);
+        std::vector<quint32> positions;
+        platform::MemoryPages::reserve(positions, n);
         for (const Slot& slot : m_Slots)
             positions.push_back(slot.at);
         return positions;
@@ -146,22 +120,24 @@ public:
 
 private:
     // The word-th key of criterion d, reversed for a descending one.
-    quint64 keyOf(const Entry& e, qsizetype d, qsizetype word) const
+    quint64 keyOf(quint32 at, qsizetype d, qsizetype word) const
     {
         const Descriptor& by = m_By[d];
         quint64 key = 0;
         switch (by.key) {
-        case Key::Type:
-            key = prefixKey(e.extension, word * kKeyUnits);
+        case Key::Type: {
+            QString store;
+            key = prefixKey(extensionOf(m_Names[at], store), word * kKeyUnits);
             break;
+        }
         case Key::Name:
-            key = prefixKey(e.name, word * kKeyUnits);
+            key = prefixKey(m_Names[at], word * kKeyUnits);
             break;
         case Key::Date:
-            key = quint64(e.date) ^ (quint64(1) << 63);
+            key = m_Attributes ? quint64((*m_Attributes)[at].date) ^ (quint64(1) << 63) : 0;
             break;
         case Key::Size:
-            key = e.size;
+            key = m_Attributes ? (*m_Attributes)[at].size : 0;
             break;
         }
         return by.ascending ? key : ~key;
@@ -176,49 +152,105 @@ private:
         return holdsZeroUnit(by.ascending ? key : ~key);
     }
 
-    // Slots [begin, end) tie on every key before (d, word).
+    // Slots [begin, end) tie on every key before (d, word); among equal keys
+    // they are in listing order, and stay so (each sort is stable).
     void sortRun(size_t begin, size_t end, qsizetype d, qsizetype word)
     {
-        for (size_t i = begin; i < end; ++i)
-            m_Slots[i].key = keyOf(m_Entries[m_Slots[i].at], d, word);
-        // Equal keys keep their listing order: the position decides last.
-        std::sort(m_Slots.begin() + qsizetype(begin), m_Slots.begin() + qsizetype(end),
-                  [](const Slot& a, const Slot& b) { return a.key != b.key ? a.key < b.key : a.at < b.at; });
-        for (size_t run = begin; run < end;) {
+        Slot* part = m_Slots.data() + begin;
+        const size_t n = end - begin;
+        for (size_t i = 0; i < n; ++i)
+            part[i].key = keyOf(part[i].at, d, word);
+        if (n < kInsertionBelow)
+            insertionSort(part, n);
+        else
+            radixSort(part, n);
+        for (size_t run = 0; run < n;) {
             size_t next = run + 1;
-            while (next < end && m_Slots[next].key == m_Slots[run].key)
+            while (next < n && part[next].key == part[run].key)
                 ++next;
             if (next - run > 1) {
-                if (!endsCriterion(m_Slots[run].key, d))
-                    sortRun(run, next, d, word + 1);
+                if (!endsCriterion(part[run].key, d))
+                    sortRun(begin + run, begin + next, d, word + 1);
                 else if (d + 1 < m_By.size())
-                    sortRun(run, next, d + 1, 0);
+                    sortRun(begin + run, begin + next, d + 1, 0);
             }
             run = next;
         }
     }
 
-    const std::vector<Entry>& m_Entries;
+    static constexpr size_t kInsertionBelow = 48;
+
+    static void insertionSort(Slot* part, size_t n)
+    {
+        for (size_t i = 1; i < n; ++i) {
+            const Slot s = part[i];
+            size_t j = i;
+            for (; j > 0 && (part[j - 1].key > s.key || (part[j - 1].key == s.key && part[j - 1].at > s.at)); --j)
+                part[j] = part[j - 1];
+            part[j] = s;
+        }
+    }
+
+    // By key, a byte at a time from the lowest (stable), skipping the bytes
+    // all keys share: a few linear passes instead of n log n comparisons.
+    void radixSort(Slot* part, size_t n)
+    {
+        if (m_Spare.empty()) {
+            platform::MemoryPages::reserve(m_Spare, m_Slots.size());
+            m_Spare.resize(m_Slots.size());
+        }
+        std::array<std::array<quint32, 256>, 8> counts{};
+        for (size_t i = 0; i < n; ++i) {
+            const quint64 k = part[i].key;
+            for (int b = 0; b < 8; ++b)
+                ++counts[size_t(b)][(k >> (8 * b)) & 0xff];
+        }
+        Slot* from = part;
+        Slot* to = m_Spare.data();
+        for (int b = 0; b < 8; ++b) {
+            std::array<quint32, 256>& count = counts[size_t(b)];
+            if (count[(from[0].key >> (8 * b)) & 0xff] == n)
+                continue;
+            quint32 at = 0;
+            for (quint32& c : count)
+                at += std::exchange(c, at);
+            for (size_t i = 0; i < n; ++i)
+                to[count[(from[i].key >> (8 * b)) & 0xff]++] = from[i];
+            std::swap(from, to);
+        }
+        if (from != part)
+            std::copy(from, from + n, part);
+    }
+
+    const std::vector<QStringView>& m_Names;
+    const std::vector<Attributes>* m_Attributes;
     const QList<Descriptor>& m_By;
     std::vector<Slot> m_Slots;
+    std::vector<Slot> m_Spare;
 };
 
-std::vector<size_t> CFileSort::order(std::vector<Entry>& entries, const QList<Descriptor>& by)
+std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by)
 {
-    const bool needExtension = std::any_of(by.begin(), by.end(), [](const Descriptor& d) { return d.key == Key::Type; });
-    // The extensions that lower-casing changes (few); the views point into
-    // their texts, which stay where they are when the list grows.
-    std::vector<QString> lowered;
-    if (needExtension)
-        for (Entry& e : entries) {
-            QString store;
-            e.extension = extensionOf(e.name, store);
-            if (!store.isNull()) {
-                lowered.push_back(std::move(store));
-                e.extension = lowered.back();
-            }
+    std::vector<QStringView> names;
+    names.reserve(nodes.size());
+    for (GITreeNodeBase* node : nodes)
+        names.push_back(node->filename());
+    std::vector<Attributes> attributes;
+    if (needsAttributes(by)) {
+        attributes.resize(nodes.size());
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            const QDateTime date = nodes[i]->modificationDate();
+            attributes[i].date = date.isValid() ? date.toMSecsSinceEpoch() : 0;
+            attributes[i].size = nodes[i]->fileSize();
         }
-    return KeySorter(entries, by).sorted();
+    }
+    const std::vector<quint32> sorted = KeySorter(names, attributes.empty() ? nullptr : &attributes, by).sorted();
+    return {sorted.begin(), sorted.end()};
+}
+
+std::vector<quint32> CFileSort::sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by)
+{
+    return KeySorter(names, nullptr, by).sorted();
 }
 
 CFileSort::States CFileSort::load()

@@ -49,7 +49,7 @@ public:
     // per node.
     static std::vector<size_t> sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by);
     // The same for bare names, when the order reads no attributes.
-    static std::vector<size_t> sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by);
+    static std::vector<quint32> sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by);
     // The order reads the modification date or the size.
     static bool needsAttributes(const QList<Descriptor>& by);
 
@@ -58,7 +58,6 @@ public:
     static bool save(const States& states);
 
 private:
-    struct Entry;
+    struct Attributes;
     class KeySorter;
-    static std::vector<size_t> order(std::vector<Entry>& entries, const QList<Descriptor>& by);
 };

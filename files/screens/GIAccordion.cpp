@@ -63,32 +63,30 @@ QStringList GIAccordion::allSelectPathsNoDir() const
 
 QStringList GIAccordion::allSearchPaths() const
 {
-    QStringList paths;
-    for (const auto& node : _searchNodes)
-        paths.append(node->absolutePath());
-    return paths;
+    return _searchRows.paths();
 }
 
 bool GIAccordion::checkAndRemoveTheSearchFiles()
 {
-    const auto before = _searchNodes.size();
-    std::erase_if(_searchNodes, [](const std::shared_ptr<GITreeNodeBase>& node) { return !node->refreshProperties(); });
-    return _searchNodes.size() != before;
+    NodeList& rows = _searchRows.nodes();
+    const auto before = rows.size();
+    std::erase_if(rows, [](const std::shared_ptr<GITreeNodeBase>& node) { return !node->refreshProperties(); });
+    return rows.size() != before;
 }
 
 void GIAccordion::deleteChooseSearchFiles()
 {
     for (const auto& node : _selectedNodes)
         if (GITreeNode::removeEntry(node->absolutePath()))
-            std::erase(_searchNodes, node);
+            std::erase(_searchRows.nodes(), node);
     checkAndRemoveTheSearchFiles();
 }
 
 void GIAccordion::deleteallSearchFiles()
 {
-    for (const auto& node : _searchNodes)
-        GITreeNode::removeEntry(node->absolutePath());
-    _searchNodes.clear();
+    for (const QString& path : _searchRows.paths())
+        GITreeNode::removeEntry(path);
+    _searchRows = GISearchRows();
 }
 
 void GIAccordion::clearSortedNodes()

@@ -1,4 +1,5 @@
 #pragma once
+#include "files/screens/GISearchRows.h"
 #include "files/screens/GITree.h"
 
 // The tree a file-manager screen holds, with its multi-select selection (in
@@ -28,9 +29,9 @@ public:
     bool toggleSelected(const std::shared_ptr<GITreeNodeBase>& node);
 
     NodeList& selectedNodes() { return _selectedNodes; }
-    NodeList& searchNodes() { return _searchNodes; }
+    GISearchRows& searchRows() { return _searchRows; }
 
 private:
     NodeList _selectedNodes;
-    NodeList _searchNodes;
+    GISearchRows _searchRows;
 };

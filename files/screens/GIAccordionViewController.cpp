@@ -1,7 +1,5 @@
 #include "files/screens/GIAccordionViewController.h"
 
-#include <QElapsedTimer>
-
 #include "appearance/CCreateButton.h"
 #include "appearance/CEffectManager.h"
 #include "appearance/CImageManager.h"
@@ -33,7 +31,6 @@
 #include "platform/widgets/Label.h"
 #include "platform/core/WorkQueue.h"
 #include "platform/core/MainThread.h"
-#include "platform/core/MemoryPages.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/ScrollIndicators.h"
@@ -48,14 +45,12 @@
 #include <QScroller>
 
 #include <algorithm>
+#include <atomic>
 #include <utility>
 
 namespace {
-// Main-thread time a turn spends making search rows; the rest follow on the
-// next turns.
-qint64 g_searchRowsBudgetMs = 12;
-// Main-thread time a turn spends freeing rows and hits no longer shown.
-constexpr qint64 kFreeingBudgetMs = 6;
+// Rows of earlier searches still being freed off the main thread.
+std::atomic<size_t> g_rowsToFree{0};
 
 QString text(const char* key)
 {
@@ -227,14 +222,14 @@ void GIAccordionViewController::initIvars(const QString& fullPath)
 std::vector<std::shared_ptr<GITreeNodeBase>> GIAccordionViewController::getNodeList()
 {
     if (isInSearch())
-        return m_AccordionTree->searchNodes();
+        return m_AccordionTree->searchRows().nodes();
     const GITree::Rows& rows = m_AccordionTree->nodes();
     return {rows.begin(), rows.end()};
 }
 
 int GIAccordionViewController::currentRowCount()
 {
-    return isInSearch() ? int(m_AccordionTree->searchNodes().size()) : int(m_AccordionTree->nodes().size());
+    return isInSearch() ? int(m_AccordionTree->searchRows().size()) : int(m_AccordionTree->nodes().size());
 }
 
 std::shared_ptr<GITreeNodeBase> GIAccordionViewController::getTheNode(const platform::IndexPath& indexPath)
@@ -243,7 +238,7 @@ std::shared_ptr<GITreeNodeBase> GIAccordionViewController::getTheNode(const plat
     if (row < 0 || row >= currentRowCount())
         return nullptr;
     if (isInSearch())
-        return m_AccordionTree->searchNodes()[size_t(row)];
+        return m_AccordionTree->searchRows().at(size_t(row));
     return m_AccordionTree->nodes()[size_t(row)];
 }
 
@@ -460,7 +455,7 @@ void GIAccordionViewController::afterChangeFileNameDo(const QString& newFullPath
     // so do search results below a renamed folder (tree rows below it take
     // their paths from it).
     const QString oldFolder = oldFullPath + QLatin1Char('/');
-    for (const auto& node : m_AccordionTree->searchNodes()) {
+    for (const auto& node : m_AccordionTree->searchRows().nodes()) {
         const QString parent = node->parentPath();
         if (node->absolutePath() == oldFullPath)
             node->changeFileNameOnly(title);
@@ -841,7 +836,7 @@ void GIAccordionViewController::createAndAddSortedDescriptorAndReresh()
     m_AccordionTree->sortDescriptors().clear();
     createAndAddSortedDescriptor();
     if (isInSearch())
-        CFileSort::sort(m_AccordionTree->searchNodes(), m_AccordionTree->sortDescriptors());
+        m_AccordionTree->searchRows().sort(m_AccordionTree->sortDescriptors());
     else
         m_AccordionTree->clearSortedNodes();
     doReloadTable();
@@ -1208,7 +1203,7 @@ void GIAccordionViewController::confirmDelete(int notifyType, CFileOperation::De
 {
     m_NotifyType = notifyType;
     const int count = kind == CFileOperation::DeleteKind::All ? CFileOperation::countEntries(m_State.folder())
-        : kind == CFileOperation::DeleteKind::SearchResults   ? int(m_AccordionTree->searchNodes().size())
+        : kind == CFileOperation::DeleteKind::SearchResults   ? int(m_AccordionTree->searchRows().size())
                                                               : -1;
     CNotify::notifyWithSureOrCancel(CFileOperationNotice::deleteConfirmText(kind, count), this);
 }
@@ -1483,182 +1478,51 @@ void GIAccordionViewController::showSearchHits(CFileSearchBatches& batches, bool
         return;
     // Each report holds only the hits found since the last one; they show in
     // the order found until the walk ends with the sorted order of them all.
-    if (final) {
-        m_SearchOrder = m_Search->sortedOrder();
-        m_SearchOrderBy = m_Search->sortedBy();
-        m_SearchWalked = true;
-    }
-    const bool making = !m_PendingHits.empty();
+    GISearchRows& rows = m_AccordionTree->searchRows();
     for (CFileSearchHits& hits : batches)
-        if (!hits.empty())
-            m_PendingHits.push_back(std::move(hits));
-    if (making)
-        return; // the turn making rows takes these too
-    makeSearchRows();
-    finishSearchRows();
-}
-
-// Rows for the waiting hits, for one turn's budget at most; the hits made
-// into rows leave m_PendingHits.
-void GIAccordionViewController::makeSearchRows()
-{
-    auto& results = m_AccordionTree->searchNodes();
-    size_t wanted = results.size() - m_PendingHitsFrom;
-    for (const CFileSearchHits& hits : m_PendingHits)
-        wanted += hits.size();
-    if (results.capacity() < wanted)
-        platform::MemoryPages::reserve(results, std::max(2 * results.size(), wanted));
-    QElapsedTimer budget;
-    budget.start();
-    size_t made = 0;
-    while (!m_PendingHits.empty()) {
-        const CFileSearchHits& hits = m_PendingHits.front();
-        size_t& i = m_PendingHitsFrom;
-        while (i < hits.size()) {
-            results.push_back(GITreeNodeBase::createWithName(hits[i].name, hits[i].parentPath));
-            ++i;
-            if ((++made & 255) == 0 && budget.elapsed() >= g_searchRowsBudgetMs)
-                return;
-        }
-        freeLater(std::move(m_PendingHits.front()));
-        m_PendingHits.pop_front();
-        m_PendingHitsFrom = 0;
-    }
-}
-
-// With hits left, the next turn goes on with them; else the rows show, in
-// sorted order once the walk has ended.
-void GIAccordionViewController::finishSearchRows()
-{
-    if (!m_PendingHits.empty()) {
-        platform::MainThread::after(this, 0, [this] {
-            if (!isInSearch()) {
-                dropPendingSearchRows();
-                return;
-            }
-            makeSearchRows();
-            finishSearchRows();
-        }, QStringLiteral("searchRows"));
-        return;
-    }
-    if (m_SearchWalked) {
-        auto& results = m_AccordionTree->searchNodes();
-        if (m_SearchOrder.size() == results.size() && m_SearchOrderBy == m_AccordionTree->sortDescriptors()) {
-            std::vector<std::shared_ptr<GITreeNodeBase>> sorted;
-            platform::MemoryPages::reserve(sorted, results.size());
-            for (const quint32 i : m_SearchOrder)
-                sorted.push_back(std::move(results[i]));
-            freeLater(std::exchange(results, std::move(sorted)));
-        } else {
-            // Rows were removed or the order changed meanwhile: sort here.
-            CFileSort::sort(results, m_AccordionTree->sortDescriptors());
-        }
-        m_SearchWalked = false;
-        m_SearchOrder = {};
+        rows.append(std::move(hits));
+    if (final) {
+        const QList<CFileSort::Descriptor>& by = m_AccordionTree->sortDescriptors();
+        // Rows removed or the order changed meanwhile: sorted here.
+        if (m_Search->sortedBy() != by || !rows.applyFoundOrder(m_Search->takeSortedOrder()))
+            rows.sort(by);
     }
     addSearchResults({});
 }
 
 bool GIAccordionViewController::isMakingSearchRows() const
 {
-    return m_Search->isRunning() || !m_PendingHits.empty() || m_SearchWalked;
+    return m_Search->isRunning();
 }
 
-void GIAccordionViewController::setSearchRowsBudgetForTesting(qint64 ms)
-{
-    g_searchRowsBudgetMs = ms;
-}
-
-void GIAccordionViewController::dropPendingSearchRows()
-{
-    platform::MainThread::cancelDelayed(this, QStringLiteral("searchRows"));
-    for (CFileSearchHits& hits : m_PendingHits)
-        freeLater(std::move(hits));
-    m_PendingHits.clear();
-    m_PendingHitsFrom = 0;
-    m_SearchWalked = false;
-    m_SearchOrder = {};
-}
-
-// The rows of an earlier search and the hits left over: freed over the next
-// turns (half a million at once hold the main thread up to half a second).
+// The rows of an earlier search: freed on another thread (a million hits
+// hold the main thread up to a second).
 void GIAccordionViewController::dropSearchRows()
 {
-    dropPendingSearchRows();
-    freeLater(std::move(m_AccordionTree->searchNodes()));
-    m_AccordionTree->searchNodes().clear();
-}
-
-void GIAccordionViewController::freeLater(GIAccordion::NodeList&& rows)
-{
+    GISearchRows& rows = m_AccordionTree->searchRows();
     if (rows.empty())
         return;
-    m_DoomedRows.push_back(std::move(rows));
-    rows = {};
-    scheduleFreeing();
+    const size_t n = rows.size();
+    g_rowsToFree += n;
+    platform::WorkQueue::shared().start([held = rows.takeAll(), n]() mutable {
+        held.reset();
+        g_rowsToFree -= n;
+    });
 }
 
-void GIAccordionViewController::freeLater(CFileSearchHits&& hits)
+size_t GIAccordionViewController::rowsToFreeForTesting()
 {
-    if (hits.empty())
-        return;
-    m_DoomedHits.push_back(std::move(hits));
-    hits = {};
-    scheduleFreeing();
-}
-
-void GIAccordionViewController::scheduleFreeing()
-{
-    if (m_FreeingScheduled)
-        return;
-    m_FreeingScheduled = true;
-    platform::MainThread::after(this, 0, [this] {
-        m_FreeingScheduled = false;
-        freeSome();
-    }, QStringLiteral("freeRows"));
-}
-
-// Frees from the back, a turn's budget at most; the rest on the next turns.
-// (On other threads the frees would wait on the locks of the row pool and of
-// the heap that this thread takes making the new rows.)
-void GIAccordionViewController::freeSome()
-{
-    QElapsedTimer budget;
-    budget.start();
-    const auto drain = [&](auto& lists) {
-        while (!lists.empty()) {
-            auto& back = lists.back();
-            size_t n = 0;
-            while (!back.empty()) {
-                back.pop_back();
-                if ((++n & 255) == 0 && budget.elapsed() >= kFreeingBudgetMs)
-                    return false;
-            }
-            lists.pop_back();
-        }
-        return true;
-    };
-    if (drain(m_DoomedRows) && drain(m_DoomedHits))
-        return;
-    scheduleFreeing();
-}
-
-size_t GIAccordionViewController::rowsToFreeForTesting() const
-{
-    size_t n = 0;
-    for (const auto& rows : m_DoomedRows)
-        n += rows.size();
-    for (const auto& hits : m_DoomedHits)
-        n += hits.size();
-    return n;
+    return g_rowsToFree;
 }
 
 void GIAccordionViewController::addSearchResults(const std::vector<std::shared_ptr<GITreeNodeBase>>& nodes)
 {
     if (!isInSearch())
         return;
-    auto& results = m_AccordionTree->searchNodes();
-    results.insert(results.end(), nodes.begin(), nodes.end());
+    if (!nodes.empty()) {
+        auto& rows = m_AccordionTree->searchRows().nodes();
+        rows.insert(rows.end(), nodes.begin(), nodes.end());
+    }
     doReloadTable();
     showFileNums();
 }

@@ -18,7 +18,6 @@
 #include <QDateTime>
 #include <QPointer>
 
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -49,10 +48,8 @@ class GIAccordionViewController : public CBaseViewControllerForTableViewSearch,
                                   public CNotifyDelegate,
                                   public CThreadForDoThingsDelegate {
 public:
-    // Main-thread time a turn spends making search rows (12 ms; 0: 4096 rows).
-    static void setSearchRowsBudgetForTesting(qint64 ms);
-    // Rows and hits no longer shown that later turns still free.
-    size_t rowsToFreeForTesting() const;
+    // Rows of earlier searches not freed yet (they are freed off this thread).
+    static size_t rowsToFreeForTesting();
     static GIAccordionViewController* createAccordionViewController(const QString& fullPath, bool andIsEdit,
                                                                     bool andIsEditText,
                                                                     const QString& scrollToFileName = QString());
@@ -331,15 +328,7 @@ private:
     void deleteEverythingNow();
     void deleteSearchResultsNow();
     void showSearchHits(CFileSearchBatches& batches, bool final);
-    void makeSearchRows();
-    void finishSearchRows();
-    // Forgets the hits still to become rows and the order of an ended walk.
-    void dropPendingSearchRows();
     void dropSearchRows();
-    void freeLater(GIAccordion::NodeList&& rows);
-    void freeLater(CFileSearchHits&& hits);
-    void scheduleFreeing();
-    void freeSome();
     // Lists and sorts a large folder on the work queue, then expands it.
     void expandAfterListing(const GITreeNode::Ptr& node);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
@@ -361,18 +350,6 @@ private:
     GIAccordionRowPresses* m_RowPresses = nullptr;
     QPointer<QWidget> m_MenuAnchor;
     std::unique_ptr<CFileSearch> m_Search;
-    // Batches of hits whose rows later turns make (the first from
-    // m_PendingHitsFrom on), and the sorted order of a walk that has ended,
-    // applied once they are made.
-    std::deque<CFileSearchHits> m_PendingHits;
-    size_t m_PendingHitsFrom = 0;
-    // Rows and hits no longer shown, freed over several turns.
-    std::vector<GIAccordion::NodeList> m_DoomedRows;
-    std::vector<CFileSearchHits> m_DoomedHits;
-    bool m_FreeingScheduled = false;
-    bool m_SearchWalked = false;
-    std::vector<quint32> m_SearchOrder;
-    QList<CFileSort::Descriptor> m_SearchOrderBy;
     // Folders being listed to expand; a tap on one meanwhile does nothing.
     std::vector<const GITreeNode*> m_Listing;
     int m_NotifyType = 0;

@@ -9,9 +9,9 @@ namespace platform {
 // of entries spends more time faulting than being written.
 class MemoryPages {
 public:
-    // Maps the whole pages of [begin, begin + bytes) for writing; keeps
-    // their contents. Does nothing below kLeast bytes or where the system
-    // cannot.
+    // Maps the whole pages of [begin, begin + bytes) for writing, as large
+    // pages where the system gives them; keeps their contents. Does nothing
+    // below kLeast bytes or where the system cannot.
     static void populate(const void* begin, size_t bytes);
     static constexpr size_t kLeast = 256 * 1024;
 

@@ -764,12 +764,10 @@ TEST_F(FileManagerScreenTest, SearchAsYouTypeListsSortedLiteralMatches)
     EXPECT_EQ(rows().size(), 4);
 }
 
-// Many hits are made into rows over several turns: all of them end up
-// shown once, in sorted order, and a new text drops what the last search
-// had still to show.
-TEST_F(FileManagerScreenTest, ManyHitsShowOverSeveralTurns)
+// Many hits show once each, in sorted order, and a new text drops what the
+// last search had still to show.
+TEST_F(FileManagerScreenTest, ManyHitsShowSortedAndANewTextDropsTheOld)
 {
-    GIAccordionViewController::setSearchRowsBudgetForTesting(0);
     const QString folder = root + "/many";
     ASSERT_TRUE(QDir().mkpath(folder));
     QStringList names;
@@ -785,20 +783,19 @@ TEST_F(FileManagerScreenTest, ManyHitsShowOverSeveralTurns)
     EXPECT_TRUE(testsupport::waitFor([&] { return rows() == names; }, 20000)) << rows().size();
 
     bar->setText(".");
-    // Rows of this walk may still be being made when the text changes again.
+    // Rows of this walk may still be coming when the text changes again.
     ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_TableView()->numberOfRowsInSection(0) > 0; }, 20000));
     bar->setText("f00");
     const QStringList few = names.filter(QRegularExpression("^f00"));
     EXPECT_TRUE(testsupport::waitFor([&] { return rows() == few; }, 20000)) << rows().size();
     EXPECT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(rows(), few);
-    GIAccordionViewController::setSearchRowsBudgetForTesting(12);
 }
 
 // A key typed or the field cleared while many rows show: the new rows are
 // right and whole (a cleared field lists every entry once, sorted), and the
-// old rows are all freed, on the turns after the key's handler, not in it.
-TEST_F(FileManagerScreenTest, OldSearchRowsAreFreedOnLaterTurns)
+// old rows, selected ones too, are all freed.
+TEST_F(FileManagerScreenTest, OldSearchRowsAreFreed)
 {
     const QString folder = root + "/many";
     ASSERT_TRUE(QDir().mkpath(folder));
@@ -812,8 +809,8 @@ TEST_F(FileManagerScreenTest, OldSearchRowsAreFreedOnLaterTurns)
     bar->textDidBeginEditing();
     const auto shownRows = [&] {
         std::vector<std::weak_ptr<GITreeNodeBase>> rows;
-        for (const auto& node : screen->m_Accordion()->searchNodes())
-            rows.push_back(node);
+        for (int i = 0; i < screen->currentRowCount(); ++i)
+            rows.push_back(screen->getTheNode({0, i}));
         return rows;
     };
     const auto allFreed = [](const std::vector<std::weak_ptr<GITreeNodeBase>>& rows) {
@@ -824,8 +821,10 @@ TEST_F(FileManagerScreenTest, OldSearchRowsAreFreedOnLaterTurns)
         ASSERT_TRUE(testsupport::waitFor([&] { return rows() == names; }, 20000)) << rows().size();
         const auto old = shownRows();
         ASSERT_EQ(old.size(), size_t(names.size()));
+        // The same row is the same node each time it is asked for.
+        EXPECT_EQ(old[17].lock(), screen->getTheNode({0, 17}));
+        screen->doSelectAll();
         bar->setText(next);
-        EXPECT_FALSE(allFreed(old));
         const QStringList wanted = next.isEmpty() ? names : names.filter(QRegularExpression("^f00"));
         EXPECT_TRUE(testsupport::waitFor([&] { return rows() == wanted; }, 20000)) << rows().size();
         EXPECT_TRUE(testsupport::waitFor([&] { return allFreed(old); }, 20000));

@@ -1,4 +1,6 @@
 #include "files/screens/CFileSearch.h"
+#include "files/screens/GISearchRows.h"
+#include "files/screens/GITreeNodeBase.h"
 #include "foundation/ui/CThreadForDoThings.h"
 #include "foundation/ui/CThreadForDoThingsManager.h"
 #include "tests/support/TestSupport.h"
@@ -277,4 +279,63 @@ TEST_F(FileSearch, TheLastBatchBringsTheSortedOrderOfEveryHit)
     ASSERT_EQ(order.size(), 3u);
     EXPECT_EQ(hits[order[0]].name, "big_py.txt");
     EXPECT_TRUE(CFileSearch::sortHits(hits, {}).empty());
+}
+
+// The rows of a search: the hits in the order found, the walk's order
+// applied only while the rows are still as found, one node made per row and
+// kept, and a sort here once the rows have changed.
+TEST_F(FileSearch, SearchRowsTakeTheWalksOrderOnlyWhileAsFound)
+{
+    ASSERT_TRUE(testsupport::writeFile(root + "/sub/deep/x.txt", QByteArray(100, 'x')));
+    const QString sub = root + "/sub";
+    const QString deep = root + "/sub/deep";
+    const auto batches = [&] {
+        return std::vector<CFileSearchHits>{{{"zz.txt", sub}, {"main.py", root}}, {{"deep_PY.c", deep}, {"x.txt", deep}}};
+    };
+    const auto names = [](GISearchRows& rows) {
+        QStringList out;
+        for (size_t r = 0; r < rows.size(); ++r)
+            out << rows.at(r)->filename();
+        return out;
+    };
+    const auto byName = CFileSort::descriptors({0, 1, 0, 0});
+
+    GISearchRows rows;
+    for (CFileSearchHits& hits : batches())
+        rows.append(std::move(hits));
+    EXPECT_EQ(names(rows), (QStringList{"zz.txt", "main.py", "deep_PY.c", "x.txt"}));
+    EXPECT_EQ(rows.pathAt(2), deep + "/deep_PY.c");
+    EXPECT_EQ(rows.paths(), (QStringList{sub + "/zz.txt", root + "/main.py", deep + "/deep_PY.c", deep + "/x.txt"}));
+    const GISearchRows::Node main = rows.at(1);
+    EXPECT_TRUE(rows.applyFoundOrder({2, 1, 3, 0}));
+    EXPECT_EQ(names(rows), (QStringList{"deep_PY.c", "main.py", "x.txt", "zz.txt"}));
+    EXPECT_EQ(rows.at(1), main);
+    EXPECT_FALSE(rows.applyFoundOrder({0, 1, 2, 3}));
+    // Largest first reads the sizes; equal ones keep their order.
+    rows.sort(CFileSort::descriptors({0, 0, 0, 2}));
+    EXPECT_EQ(names(rows), (QStringList{"x.txt", "deep_PY.c", "main.py", "zz.txt"}));
+    EXPECT_EQ(rows.at(2), main);
+
+    // A row taken out: the walk's order no longer fits them.
+    GISearchRows removed;
+    for (CFileSearchHits& hits : batches())
+        removed.append(std::move(hits));
+    removed.nodes().erase(removed.nodes().begin());
+    EXPECT_FALSE(removed.applyFoundOrder({2, 1, 3, 0}));
+    removed.sort(byName);
+    EXPECT_EQ(names(removed), (QStringList{"deep_PY.c", "main.py", "x.txt"}));
+
+    // Sorted by names while hits still come: the later ones follow, and the
+    // next sort takes them in.
+    GISearchRows growing;
+    std::vector<CFileSearchHits> parts = batches();
+    growing.append(std::move(parts[0]));
+    growing.sort(byName);
+    growing.append(std::move(parts[1]));
+    EXPECT_EQ(names(growing), (QStringList{"main.py", "zz.txt", "deep_PY.c", "x.txt"}));
+    EXPECT_FALSE(growing.inFoundOrder());
+    growing.sort(byName);
+    EXPECT_EQ(names(growing), (QStringList{"deep_PY.c", "main.py", "x.txt", "zz.txt"}));
+    EXPECT_EQ(growing.takeAll()->batches.size(), 2u);
+    EXPECT_TRUE(growing.empty());
 }

@@ -249,10 +249,10 @@ TEST(FileSortTest, NamesSharingLongPrefixesSortAsAPlainComparisonDoes)
     for (const int type : {0, 1, 2})
         for (const int name : {0, 1, 2}) {
             const QList<CFileSort::Descriptor> by = CFileSort::descriptors({type, name, 0, 0});
-            std::vector<size_t> wanted(names.size());
+            std::vector<quint32> wanted(names.size());
             for (size_t i = 0; i < wanted.size(); ++i)
-                wanted[i] = i;
-            std::stable_sort(wanted.begin(), wanted.end(), [&](size_t a, size_t b) {
+                wanted[i] = quint32(i);
+            std::stable_sort(wanted.begin(), wanted.end(), [&](quint32 a, quint32 b) {
                 for (const CFileSort::Descriptor& d : by) {
                     int cmp = d.key == CFileSort::Key::Type ? extension(names[a]).compare(extension(names[b]))
                                                             : names[a].compare(names[b]);
