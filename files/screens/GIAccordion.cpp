@@ -68,10 +68,7 @@ QStringList GIAccordion::allSearchPaths() const
 
 bool GIAccordion::checkAndRemoveTheSearchFiles()
 {
-    NodeList& rows = _searchRows.nodes();
-    const auto before = rows.size();
-    std::erase_if(rows, [](const std::shared_ptr<GITreeNodeBase>& node) { return !node->refreshProperties(); });
-    return rows.size() != before;
+    return _searchRows.refreshMade();
 }
 
 void GIAccordion::deleteChooseSearchFiles()

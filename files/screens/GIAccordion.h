@@ -16,6 +16,8 @@ public:
     static void addFolderFileToPaths(const QString& folder, QStringList& paths);
     QStringList allSelectPathsNoDir() const;
     QStringList allSearchPaths() const;
+    // Refreshes the search rows made so far and removes those gone from
+    // the disk (see GIAccordionViewController::dropVanishedSearchRows).
     bool checkAndRemoveTheSearchFiles();
     void deleteChooseSearchFiles();
     void deleteallSearchFiles();

@@ -45,6 +45,7 @@
 #include <QScroller>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <atomic>
 #include <utility>
 
@@ -341,7 +342,7 @@ void GIAccordionViewController::checkAndDoFlush()
         return;
     if (!isInSearch())
         doRefleshTable();
-    else if (m_AccordionTree->checkAndRemoveTheSearchFiles())
+    else if (dropVanishedSearchRows())
         doReloadTable();
 }
 
@@ -1285,7 +1286,7 @@ void GIAccordionViewController::removeAndResync(const QStringList& paths)
 {
     const QString notice = removeEach(paths);
     m_AccordionTree->selectedNodes().clear();
-    m_AccordionTree->checkAndRemoveTheSearchFiles();
+    dropVanishedSearchRows();
     m_AccordionTree->checkAllShowNodes(false);
     doReloadTable();
     showFileNums();
@@ -1493,6 +1494,43 @@ void GIAccordionViewController::showSearchHits(CFileSearchBatches& batches, bool
 bool GIAccordionViewController::isMakingSearchRows() const
 {
     return m_Search->isRunning();
+}
+
+// Search rows whose files went from the disk behind the list's back go:
+// the rows made so far at once, the others after a look at the disk on a
+// worker (a million hits hold the main thread for seconds).
+bool GIAccordionViewController::dropVanishedSearchRows()
+{
+    GISearchRows& rows = m_AccordionTree->searchRows();
+    const bool removed = m_AccordionTree->checkAndRemoveTheSearchFiles();
+    if (rows.allMade() || rows.empty())
+        return removed;
+    QPointer<GIAccordionViewController> self(this);
+    platform::WorkQueue::shared().start([self, id = rows.id(), batches = rows.hitBatches()] {
+        std::vector<quint32> gone;
+        quint32 index = 0;
+        for (const CFileSearchHits& hits : batches) {
+            for (size_t i = 0; i < hits.size(); ++i, ++index) {
+                QString path = hits.folderAt(i);
+                path.append(QLatin1Char('/')).append(hits.nameAt(i));
+                struct stat st {};
+                if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+                    gone.push_back(index);
+            }
+        }
+        if (gone.empty())
+            return;
+        platform::MainThread::post([self, id, gone = std::move(gone)] {
+            if (!self || !self->isInSearch())
+                return;
+            GISearchRows& now = self->m_AccordionTree->searchRows();
+            if (now.id() != id || !now.removeHits(gone))
+                return;
+            self->doReloadTable();
+            self->showFileNums();
+        });
+    });
+    return removed;
 }
 
 // The rows of an earlier search: freed on another thread (a million hits

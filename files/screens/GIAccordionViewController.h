@@ -329,6 +329,8 @@ private:
     void deleteSearchResultsNow();
     void showSearchHits(CFileSearchBatches& batches, bool final);
     void dropSearchRows();
+    // Removes the search rows whose files are gone (some after a worker's look).
+    bool dropVanishedSearchRows();
     // Lists and sorts a large folder on the work queue, then expands it.
     void expandAfterListing(const GITreeNode::Ptr& node);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);

@@ -4,7 +4,14 @@
 #include "platform/core/MemoryPages.h"
 
 #include <algorithm>
+#include <atomic>
 #include <numeric>
+
+GISearchRows::GISearchRows()
+{
+    static std::atomic<quint64> last{0};
+    m_Id = ++last;
+}
 
 std::pair<const CFileSearchHits*, size_t> GISearchRows::hit(quint32 index) const
 {
@@ -61,7 +68,7 @@ void GISearchRows::append(CFileSearchHits&& hits)
             m_Nodes.push_back(GITreeNodeBase::createWithName(hits.nameAt(i).toString(), hits.folderAt(i)));
         return;
     }
-    if (!m_Order.empty())
+    if (m_Reordered)
         for (size_t i = 0; i < hits.size(); ++i)
             m_Order.push_back(quint32(m_Hits + i));
     m_BatchStart.push_back(m_Hits);
@@ -129,4 +136,35 @@ std::shared_ptr<GISearchRows::Held> GISearchRows::takeAll()
     held->nodes = std::move(m_Nodes);
     *this = GISearchRows();
     return held;
+}
+
+bool GISearchRows::refreshMade()
+{
+    if (m_AllMade) {
+        const auto before = m_Nodes.size();
+        std::erase_if(m_Nodes, [](const Node& node) { return !node->refreshProperties(); });
+        return m_Nodes.size() != before;
+    }
+    std::vector<quint32> gone;
+    for (const auto& [index, node] : m_Made)
+        if (!node->refreshProperties())
+            gone.push_back(index);
+    std::sort(gone.begin(), gone.end());
+    return removeHits(gone);
+}
+
+bool GISearchRows::removeHits(const std::vector<quint32>& gone)
+{
+    if (gone.empty() || m_AllMade)
+        return false;
+    if (!m_Reordered) {
+        m_Order.resize(m_Hits);
+        std::iota(m_Order.begin(), m_Order.end(), quint32(0));
+        m_Reordered = true;
+    }
+    const auto before = m_Order.size();
+    std::erase_if(m_Order, [&](quint32 hit) { return std::binary_search(gone.begin(), gone.end(), hit); });
+    for (const quint32 hit : gone)
+        m_Made.erase(hit);
+    return m_Order.size() != before;
 }

@@ -759,7 +759,7 @@ TEST_F(FileManagerScreenTest, SearchAsYouTypeListsSortedLiteralMatches)
     screen->deleteAllSearchFiles();
     answerAlert({});
     EXPECT_FALSE(QFile::exists(root + "/lib/deep/a.txt"));
-    EXPECT_TRUE(rows().isEmpty());
+    EXPECT_TRUE(rows().isEmpty()) << rows().join('|').toStdString();
     screen->searchBarCancelButtonClicked();
     EXPECT_EQ(rows().size(), 4);
 }
@@ -831,6 +831,33 @@ TEST_F(FileManagerScreenTest, OldSearchRowsAreFreed)
         EXPECT_TRUE(testsupport::waitFor([&] { return screen->rowsToFreeForTesting() == 0; }, 20000));
         EXPECT_EQ(rows(), wanted);
     }
+}
+
+// A result whose file went behind the list's back goes when the list shows
+// again, also one whose row was never drawn (looked for on a worker).
+TEST_F(FileManagerScreenTest, SearchRowsOfFilesGoneGoWhenTheListShowsAgain)
+{
+    const QString folder = root + "/many";
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int count = 3000;
+    for (int i = 0; i < count; ++i)
+        ASSERT_TRUE(testsupport::writeFile(folder + QStringLiteral("/g%1.txt").arg(i, 4, 10, QLatin1Char('0')), "x"));
+    show(folder);
+    platform::SearchBar* bar = screen->m_SearchBar();
+    bar->textDidBeginEditing();
+    bar->setText("g");
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->currentRowCount() == count && !screen->isMakingSearchRows(); }));
+    // The first row is drawn, the last one is far below.
+    EXPECT_EQ(screen->makeCell({0, 0}).title, "g0000.txt");
+    ASSERT_TRUE(QFile::remove(folder + "/g0000.txt"));
+    ASSERT_TRUE(QFile::remove(folder + "/g2999.txt"));
+    screen->viewWillAppear(false);
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->currentRowCount() == count - 2; }));
+    const QStringList shown = rows();
+    EXPECT_EQ(shown.first(), "g0001.txt");
+    EXPECT_EQ(shown.last(), "g2998.txt");
+    EXPECT_EQ(screen->titleText(), text("file") + QStringLiteral("(%1)").arg(count - 2));
 }
 
 TEST_P(FileManagerScreenOnDevices, ScrollButtonsShowForLongListsAndJumpToTheEnds)
