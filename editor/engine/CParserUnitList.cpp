@@ -234,25 +234,44 @@ bool CParserUnitList::isContinuedLineStart(qint64 position) const
     return std::binary_search(m_Continued.begin(), m_Continued.end(), position);
 }
 
+namespace {
+// Positions kept sorted: those in [from, to) go, those from `position` on
+// move, and a sorted run goes in at its place.
+void removePositions(std::vector<qint64>& sorted, qint64 from, qint64 to)
+{
+    auto a = std::lower_bound(sorted.begin(), sorted.end(), from);
+    auto b = std::lower_bound(a, sorted.end(), to);
+    sorted.erase(a, b);
+}
+
+void movePositions(std::vector<qint64>& sorted, qint64 amount, qint64 position)
+{
+    for (auto it = std::lower_bound(sorted.begin(), sorted.end(), position); it != sorted.end(); ++it)
+        *it += amount;
+}
+
+void insertPositions(std::vector<qint64>& sorted, const std::vector<qint64>& positions)
+{
+    if (positions.empty())
+        return;
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), positions.front());
+    sorted.insert(at, positions.begin(), positions.end());
+}
+} // namespace
+
 void CParserUnitList::removeContinued(qint64 from, qint64 to)
 {
-    auto a = std::lower_bound(m_Continued.begin(), m_Continued.end(), from);
-    auto b = std::lower_bound(a, m_Continued.end(), to);
-    m_Continued.erase(a, b);
+    removePositions(m_Continued, from, to);
 }
 
 void CParserUnitList::moveContinued(qint64 amount, qint64 position)
 {
-    for (auto it = std::lower_bound(m_Continued.begin(), m_Continued.end(), position); it != m_Continued.end(); ++it)
-        *it += amount;
+    movePositions(m_Continued, amount, position);
 }
 
 void CParserUnitList::insertContinued(const std::vector<qint64>& positions)
 {
-    if (positions.empty())
-        return;
-    auto at = std::lower_bound(m_Continued.begin(), m_Continued.end(), positions.front());
-    m_Continued.insert(at, positions.begin(), positions.end());
+    insertPositions(m_Continued, positions);
 }
 
 bool CParserUnitList::isRestPoint(qint64 position) const
@@ -268,21 +287,15 @@ qint64 CParserUnitList::restPointAtOrBefore(qint64 position) const
 
 void CParserUnitList::removeRestPoints(qint64 from, qint64 to)
 {
-    auto a = std::lower_bound(m_Rests.begin(), m_Rests.end(), from);
-    auto b = std::lower_bound(a, m_Rests.end(), to);
-    m_Rests.erase(a, b);
+    removePositions(m_Rests, from, to);
 }
 
 void CParserUnitList::moveRestPoints(qint64 amount, qint64 position)
 {
-    for (auto it = std::lower_bound(m_Rests.begin(), m_Rests.end(), position); it != m_Rests.end(); ++it)
-        *it += amount;
+    movePositions(m_Rests, amount, position);
 }
 
 void CParserUnitList::insertRestPoints(const std::vector<qint64>& positions)
 {
-    if (positions.empty())
-        return;
-    auto at = std::lower_bound(m_Rests.begin(), m_Rests.end(), positions.front());
-    m_Rests.insert(at, positions.begin(), positions.end());
+    insertPositions(m_Rests, positions);
 }
