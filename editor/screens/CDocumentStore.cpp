@@ -12,6 +12,8 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <memory>
+
 namespace {
 const QString kPath = QStringLiteral("path");
 const QString kAllowMissing = QStringLiteral("allowMissing");
@@ -189,13 +191,18 @@ bool CDocumentStore::save(CCodeDocument* document)
     case CCodeDocument::SaveResult::Failed:
         break;
     }
-    // Told once until a save of the document works again; the edits stay.
-    if (!document->saveErrorShown()) {
-        document->setSaveErrorShown(true);
-        if (m_Delegate)
-            m_Delegate->documentSaveFailed(document);
-    }
+    saveFailed(document);
     return false;
+}
+
+// Told once until a save of the document works again; the edits stay.
+void CDocumentStore::saveFailed(CCodeDocument* document)
+{
+    if (document->saveErrorShown())
+        return;
+    document->setSaveErrorShown(true);
+    if (m_Delegate)
+        m_Delegate->documentSaveFailed(document);
 }
 
 bool CDocumentStore::saveAll(const QList<CCodeDocument*>& documents)
@@ -204,6 +211,30 @@ bool CDocumentStore::saveAll(const QList<CCodeDocument*>& documents)
     for (CCodeDocument* document : documents)
         wrote = save(document) || wrote;
     return wrote;
+}
+
+void CDocumentStore::saveAllInBackground(const QList<CCodeDocument*>& documents, std::function<void()> written)
+{
+    auto told = std::make_shared<bool>(false);
+    for (CCodeDocument* document : documents) {
+        if (!document)
+            continue;
+        QPointer<CDocumentStore> self(this);
+        QPointer<CCodeDocument> guard(document);
+        const auto result = document->saveInBackground([self, guard, told, written](bool ok) {
+            if (!self || !guard)
+                return;
+            if (!ok) {
+                self->saveFailed(guard);
+            } else if (!*told) {
+                *told = true;
+                if (written)
+                    written();
+            }
+        });
+        if (result == CCodeDocument::SaveResult::Outdated)
+            askOverwrite(document);
+    }
 }
 
 void CDocumentStore::documentSavedElsewhere()

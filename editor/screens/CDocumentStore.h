@@ -44,6 +44,9 @@ public:
     void answerOverwrite(CCodeDocument* document, bool overwrite);
     // Saves every document; answers whether any was written.
     bool saveAll(const QList<CCodeDocument*>& documents);
+    // Like saveAll, with the writing on the writer thread (the autosave's
+    // tick): written() follows once, after the first write that worked.
+    void saveAllInBackground(const QList<CCodeDocument*>& documents, std::function<void()> written);
 
     // A repeating timer of interval ms calling tick, until stopAutoSave.
     void startAutoSave(int interval, std::function<void()> tick);
@@ -73,6 +76,7 @@ public:
 
 private:
     void documentSavedElsewhere();
+    void saveFailed(CCodeDocument* document);
     void askOverwrite(CCodeDocument* document);
 
     struct Pending {

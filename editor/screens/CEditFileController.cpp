@@ -404,7 +404,10 @@ QTimer* CEditFileController::m_Timer() const
 void CEditFileController::createTimer()
 {
     if (m_IsEditFlag)
-        m_Store->startAutoSave(kAutoSaveMs, [this] { doAutoSave(); });
+        m_Store->startAutoSave(kAutoSaveMs, [this] {
+            if (m_IsEditFlag)
+                m_Store->saveAllInBackground({m_Document}, [] { CNotifyController::notify(editFileText("autoSave")); });
+        });
 }
 
 void CEditFileController::timerStop()

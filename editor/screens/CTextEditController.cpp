@@ -556,7 +556,13 @@ QTimer* CTextEditController::m_Timer() const
 
 void CTextEditController::createTimer()
 {
-    m_DocumentStore->startAutoSave(10000, [this] { doAutoSave(); });
+    // The tick writes on the writer thread: a long file does not stop the typing.
+    m_DocumentStore->startAutoSave(10000, [this] {
+        QList<CCodeDocument*> documents;
+        for (CProgramTab* tab : tabs())
+            documents << tab->document();
+        m_DocumentStore->saveAllInBackground(documents, [] { CNotifyController::notify(text("autoSave")); });
+    });
 }
 
 void CTextEditController::timerStop()

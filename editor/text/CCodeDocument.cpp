@@ -1,6 +1,9 @@
 #include "editor/text/CCodeDocument.h"
 
 #include "platform/core/AtomicFile.h"
+#include "platform/core/WorkQueue.h"
+
+#include <QCoreApplication>
 
 #include <QDir>
 #include <QFileInfo>
@@ -13,6 +16,19 @@ QList<CCodeDocument*>& openCodeDocuments()
 {
     static QList<CCodeDocument*> documents;
     return documents;
+}
+
+// Writes run one after another, in the order they were asked; the app waits
+// for them before it quits.
+platform::WorkQueue& documentWriter()
+{
+    static platform::WorkQueue* queue = [] {
+        auto* q = new platform::WorkQueue(1);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [q] { q->waitForDone(); });
+        return q;
+    }();
+    return *queue;
 }
 
 QString codeDocumentFileKey(const QString& path)
@@ -100,6 +116,9 @@ CCodeDocument::SaveResult CCodeDocument::save()
         return SaveResult::NothingToSave;
     if (m_Outdated)
         return SaveResult::Outdated;
+    waitForBackgroundSaves();
+    ++m_SaveSerial;
+    m_BackgroundRevision = -1;
     QByteArray bytes;
     if (m_FileBytes) {
         bytes = m_FileBytes();
@@ -111,6 +130,65 @@ CCodeDocument::SaveResult CCodeDocument::save()
     if (!platform::AtomicFile::write(m_FullPath, bytes))
         return SaveResult::Failed;
     setModified(false);
+    savedTo();
+    return SaveResult::Saved;
+}
+
+CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(bool written)> done)
+{
+    if (!canSave())
+        return SaveResult::NothingToSave;
+    if (m_Outdated)
+        return SaveResult::Outdated;
+    const int revision = m_TextDocument->revision();
+    if (revision == m_BackgroundRevision)
+        return SaveResult::NothingToSave; // this very text is being written
+    // The text is taken here; encoding it is the writer's work. Its copy
+    // shares the document's until then, so the writer lets it go first.
+    QByteArray bytes;
+    QString text;
+    const bool encode = !m_FileBytes;
+    if (encode)
+        text = this->text();
+    else
+        bytes = m_FileBytes();
+    const quint64 serial = ++m_SaveSerial;
+    m_BackgroundRevision = revision;
+    documentWriter().run(
+        this,
+        [path = m_FullPath, text = std::move(text), bytes = std::move(bytes), encode,
+         byteOrderMark = m_ByteOrderMark]() mutable {
+            if (encode) {
+                bytes = text.toUtf8();
+                text = QString();
+                if (byteOrderMark)
+                    bytes.prepend("\xef\xbb\xbf");
+            }
+            return platform::AtomicFile::write(path, bytes);
+        },
+        [this, serial, revision, done = std::move(done)](bool written) {
+            if (serial != m_SaveSerial)
+                return; // a later save has decided
+            m_BackgroundRevision = -1;
+            if (written) {
+                if (m_TextDocument && m_TextDocument->revision() == revision)
+                    setModified(false);
+                savedTo();
+            }
+            if (done)
+                done(written);
+        });
+    return SaveResult::Saved;
+}
+
+void CCodeDocument::waitForBackgroundSaves()
+{
+    documentWriter().waitForDone();
+}
+
+// The file now holds this document's text: the others showing it hear of it.
+void CCodeDocument::savedTo()
+{
     m_SaveErrorShown = false;
     // The list may change while the others react.
     const QList<CCodeDocument*> others = openCodeDocuments();
@@ -118,5 +196,4 @@ CCodeDocument::SaveResult CCodeDocument::save()
         if (other != this && openCodeDocuments().contains(other) && isSameFile(other->m_FullPath, m_FullPath))
             emit other->savedElsewhere();
     }
-    return SaveResult::Saved;
 }

@@ -52,8 +52,15 @@ public:
     void setModified(bool modified);
     bool canSave() const { return m_Loaded && m_WriteBackSafe && isModified(); }
     // Writes the text (UTF-8, atomically) when it has changed; an outdated
-    // document is not written.
+    // document is not written. Writes started in the background land first.
     SaveResult save();
+    // Like save(), but the text is encoded and written on the writer thread:
+    // Saved means the write has started, and done(written) follows on this
+    // thread while the document lives, unless a later save has overtaken it.
+    // The text is "saved" only if it was not edited meanwhile.
+    SaveResult saveInBackground(std::function<void(bool written)> done);
+    // Waits for the writes started by saveInBackground (every document's).
+    static void waitForBackgroundSaves();
 
     // The file was saved from another document after this one loaded it.
     bool isOutdated() const { return m_Outdated; }
@@ -72,6 +79,8 @@ signals:
     void savedElsewhere();
 
 private:
+    void savedTo();
+
     QString m_FullPath;
     QPointer<QTextDocument> m_TextDocument;
     std::function<QString()> m_Text;
@@ -82,4 +91,9 @@ private:
     bool m_ByteOrderMark = false;
     bool m_SaveErrorShown = false;
     bool m_Outdated = false;
+    // Each save takes the next number; a background write's answer counts
+    // only while its number is the last.
+    quint64 m_SaveSerial = 0;
+    // The text document's revision a background write is writing, or -1.
+    int m_BackgroundRevision = -1;
 };

@@ -15,6 +15,9 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -166,6 +169,75 @@ TEST(DocumentStores, LoadAtTheSameTimeAndOutliveEachOther)
             EXPECT_EQ(editors[i].text->toPlainText(), QStringLiteral("file %1").arg(i));
         }
     }
+}
+
+// The autosave's writes run on the writer thread: they land in the order
+// they were asked, a text edited while it was written stays changed, and a
+// failed write keeps the edits and tells the store's delegate once.
+class SaveFailures : public StoreLoads {
+public:
+    void documentSaveFailed(CCodeDocument*) override { ++failures; }
+    int failures = 0;
+};
+
+TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/f.py");
+    ASSERT_TRUE(testsupport::writeFile(path, "a"));
+    SaveFailures delegate;
+    CDocumentStore store(&delegate);
+    QTextDocument text;
+    CCodeDocument document(path, &text, [&text] { return text.toPlainText(); });
+    store.load(&document);
+    ASSERT_TRUE(testsupport::waitFor([&] { return document.isLoaded(); }));
+    auto append = [&text](const char* more) {
+        QTextCursor cursor(&text);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString::fromLatin1(more));
+    };
+    int written = 0;
+    auto tick = [&] { store.saveAllInBackground({&document}, [&written] { ++written; }); };
+
+    // Edited while its text is written: the file has the text of the tick,
+    // the document stays changed, and the next tick writes the rest.
+    append("b");
+    tick();
+    append("c");
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 1; }));
+    EXPECT_EQ(testsupport::readFile(path), "ab");
+    EXPECT_TRUE(document.isModified());
+    tick();
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 2; }));
+    EXPECT_EQ(testsupport::readFile(path), "abc");
+    EXPECT_FALSE(document.isModified());
+    EXPECT_EQ(document.saveInBackground({}), CCodeDocument::SaveResult::NothingToSave);
+
+    // A save asked after a background one lands after it, and the earlier
+    // answer, come later, changes nothing.
+    append("d");
+    tick();
+    append("e");
+    EXPECT_EQ(document.save(), CCodeDocument::SaveResult::Saved);
+    EXPECT_EQ(testsupport::readFile(path), "abcde");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(document.isModified());
+    EXPECT_EQ(written, 2);
+
+    // A file that cannot be written: the edits stay, told once.
+    QFile::remove(path);
+    ASSERT_TRUE(QDir().mkdir(path));
+    for (const char* more : {"f", "g"}) {
+        append(more);
+        tick();
+        CCodeDocument::waitForBackgroundSaves();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(delegate.failures, 1);
+    EXPECT_EQ(written, 2);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
+        << "no partial file is left behind";
 }
 
 } // namespace
