@@ -109,23 +109,29 @@ QStringList testControlLabels()
     return out;
 }
 
-// Whether the file page (else the code editor's selected tab, where a file
-// of the browser beside it opens) shows its whole file with its colours:
-// loaded, parsed to its end and its last shown line with text coloured.
-bool testControlPageColoured()
+// The text view of the file page, else of the code editor's selected tab
+// (where a file of the browser beside it opens); `loaded` tells whether its
+// file is loaded.
+CYRTextView* testControlPageView(bool& loaded)
 {
-    CYRTextView* view = nullptr;
     if (CEditFileController* page = CEditFileController::getEditFileController()) {
-        if (!page->isViewLoaded() || !page->document() || !page->document()->isLoaded() || page->isInsertingText())
-            return false;
-        view = page->m_EnterTextView()->getTextView();
-    } else {
-        CTextEditController* editor = CControllerManager::getTextEditController();
-        CProgramTab* tab = editor ? editor->selectedTab() : nullptr;
-        if (!tab || !tab->document() || !tab->isLoaded() || !tab->lineNumTextView())
-            return false;
-        view = tab->lineNumTextView()->getTextView();
+        if (!page->isViewLoaded() || !page->m_EnterTextView())
+            return nullptr;
+        loaded = page->document() && page->document()->isLoaded() && !page->isInsertingText();
+        return page->m_EnterTextView()->getTextView();
     }
+    CTextEditController* editor = CControllerManager::getTextEditController();
+    CProgramTab* tab = editor ? editor->selectedTab() : nullptr;
+    if (!tab || !tab->lineNumTextView())
+        return nullptr;
+    loaded = tab->document() && tab->isLoaded();
+    return tab->lineNumTextView()->getTextView();
+}
+
+// Whether the view shows its whole file with its colours: parsed to its end
+// and its last shown line with text coloured.
+bool textViewColoured(CYRTextView* view)
+{
     const CYRTextStorage* storage = view->syntaxTextStorage();
     if (!view->isVisible() || storage->parsedTo() < storage->string().size())
         return false;
@@ -142,6 +148,40 @@ bool testControlPageColoured()
     if (!last.isValid())
         return shown;
     return last.layout() && !last.layout()->formats().isEmpty();
+}
+
+// Whether the page's view shows its whole file coloured, and its viewport
+// was last drawn so: the colours on screen. The first question about a view
+// starts watching it (and has it drawn again).
+bool testControlPageColoured()
+{
+    bool loaded = false;
+    CYRTextView* view = testControlPageView(loaded);
+    if (!view)
+        return false;
+    struct Watch : QObject {
+        explicit Watch(CYRTextView* v) : QObject(v), view(v)
+        {
+            setObjectName(QStringLiteral("colouredWatch"));
+            v->viewport()->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint) {
+                bool loaded = false;
+                colouredWhenDrawn = testControlPageView(loaded) == view && loaded && textViewColoured(view);
+            }
+            return false;
+        }
+        CYRTextView* view;
+        bool colouredWhenDrawn = false;
+    };
+    auto* watch = static_cast<Watch*>(view->findChild<QObject*>(QStringLiteral("colouredWatch"), Qt::FindDirectChildrenOnly));
+    if (!watch) {
+        watch = new Watch(view);
+        view->viewport()->update();
+    }
+    return loaded && textViewColoured(view) && watch->colouredWhenDrawn;
 }
 
 // Whether the text editor with the keys has `text` just before its cursor
@@ -205,6 +245,38 @@ bool listDrawn(platform::TableView* table)
         table->viewport()->update();
     }
     return watch->paintedAfter == table->reloadCount();
+}
+
+// Whether a reader's page is shown with its picture and was drawn so. The
+// first question about a page starts watching it (and has it drawn again).
+bool readerPageDrawn()
+{
+    struct Watch : QObject {
+        explicit Watch(QWidget* p) : QObject(p), page(p)
+        {
+            setObjectName(QStringLiteral("pageWatch"));
+            p->installEventFilter(this);
+        }
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() == QEvent::Paint)
+                shownWhenDrawn = page->property("pageShown").toBool();
+            return false;
+        }
+        QWidget* page;
+        bool shownWhenDrawn = false;
+    };
+    for (QWidget* page : shownWidgetsOf<QWidget>()) {
+        if (!page->inherits("ReaderContentView"))
+            continue;
+        auto* watch = static_cast<Watch*>(page->findChild<QObject*>(QStringLiteral("pageWatch"), Qt::FindDirectChildrenOnly));
+        if (!watch) {
+            watch = new Watch(page);
+            page->update();
+        }
+        return page->property("pageShown").toBool() && watch->shownWhenDrawn;
+    }
+    return false;
 }
 
 // The console's text view, when the console is made.
@@ -318,8 +390,28 @@ QByteArray CTestControl::answer(const QByteArray& line)
             }
         return "no";
     }
+    if (command == "whererow") {
+        // Where a click reaches a table row shown whole, by its text.
+        for (platform::TableView* table : shownWidgetsOf<platform::TableView>())
+            for (int s = 0; s < table->numberOfSections(); ++s)
+                for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
+                    if (table->cellForRowAtIndexPath({s, r}).text != label)
+                        continue;
+                    const QRect whole = table->rectForRowAtIndexPath({s, r});
+                    const QRect row = whole & table->viewport()->rect();
+                    if (row.isEmpty() || row.height() != whole.height())
+                        continue;
+                    const QPoint centre = table->viewport()->mapToGlobal(row.center());
+                    QWidget* hit = QApplication::widgetAt(centre);
+                    if (hit == table->viewport() || table->viewport()->isAncestorOf(hit))
+                        return QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y());
+                }
+        return "no";
+    }
     if (command == "typed")
         return typedAndDrawn(label) ? "ok" : "no";
+    if (command == "pagedrawn")
+        return readerPageDrawn() ? "ok" : "no";
     if (command == "scratch") {
         CTextEditController* editor = CControllerManager::getTextEditController();
         CProgramTab* tab = editor ? editor->selectedTab() : nullptr;

@@ -15,14 +15,19 @@ class QLocalSocket;
 //   message        the text of the alert on top (empty when none)
 //   clipboard      takes the clipboard (a benchmark's probe asks it)
 //   coloured       whether the file page shows its whole file, loaded,
-//                  parsed to its end and coloured where shown
+//                  parsed to its end and coloured where shown, and was last
+//                  drawn so
 //   moving         whether a screen transition runs
 //   typed <text>   whether the text editor with the keys has <text> just
 //                  before its cursor and has been drawn since its text last
 //                  changed
+//   pagedrawn      whether a reader's page shows its picture (no turning
+//                  mark over it) and was last drawn so
 //   scratch <text> sets the text of the editor's selected tab (\n: newline)
 //   where <label>  the screen position of the centre of a shown button (by
 //                  text or object name) that a click there reaches: "<x> <y>"
+//   whererow <label> the same for a table row shown at its whole height, by
+//                  its text
 //   consoletail <n> the console's last n characters (\n for newlines),
 //                  after "shown " when its end is in view and drawn since
 //                  the text last changed, else "hidden "

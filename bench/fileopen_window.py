@@ -1,18 +1,20 @@
 #!/usr/bin/python3
 """File-open benchmark in the real window: a 1.3 MB .py file (the generator
 of EditFileOpenBench.cpp) in My Code, the real app (build/bin/tarnvel) on a
-pad and a phone under a private Xvfb, its file manager showing the folder.
-Each round taps the file, as a user does, and times from the tap until the
-page's transition has ended and until the page shows the whole file
-coloured (loaded, parsed to its end, coloured where shown: the remote's
-`coloured`), then goes back; the next round opens it again over the list
-the earlier page was shown from. The main thread's longest freeze from the
-tap to the colours is timed from outside (the clipboard probe).
+pad and a phone under a private Xvfb, as a returning user has it (the first
+run's help turned off with its switch). Each round clicks the file's row in
+the file manager through the X server (XTest, as xdotool clicks), which opens
+it in an editor tab, and times from the button going down until the panes
+are at rest (the phone's browser slides away) and until the tab shows the
+whole file coloured and drawn so (the remote's `coloured`: loaded, parsed to
+its end, coloured where shown, the view last painted that way); then closes
+every tab with the editor's x. The main thread's longest freeze from the
+click to the colours is timed from outside (the clipboard probe).
 
 Peer for scale, in the same run and taking turns: IDLE opening the same
 file (python3 -m idlelib FILE), from its start until its window shows text.
 
-usage: bench/fileopen_window.py [--build build] [--rounds 5] [--devices pad,phone] [--no-idle] [--out FILE]
+usage: bench/fileopen_window.py [--build build] [--rounds 7] [--devices pad,phone] [--no-idle] [--out FILE]
 """
 import argparse
 import os
@@ -23,7 +25,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, cells, report, start_xvfb, stop_group  # noqa: E402
+from xwindow import (App, ClipboardProbe, Pointer, cells, click_when_there, report, resting, start_xvfb,  # noqa: E402
+                     stop_group)
 
 FILE_BYTES = 1300 * 1024
 FILE_NAME = "shapes.py"
@@ -56,46 +59,62 @@ def wait(app, command, want="ok", every=0.005):
         if app.ask(command) == want:
             return time.perf_counter()
         time.sleep(every)
-    raise RuntimeError("%r did not answer %r within %.0f s" % (command, want, TIMEOUT))
+    raise RuntimeError("%r did not answer %r within %.0f s; on screen: %s"
+                       % (command, want, TIMEOUT, app.ask("labels")))
 
 
-def tap(app, label):
-    deadline = time.perf_counter() + TIMEOUT
-    while app.ask("tap " + label) != "ok":
-        if time.perf_counter() > deadline:
-            raise RuntimeError("no %r to tap; on screen: %s" % (label, app.ask("labels")))
-        time.sleep(0.02)
+def as_returning_user(app, pointer):
+    """Turns the first run's help off with its switch, as a user does once
+    (the home is new: the help shows)."""
+    click_when_there(app, pointer, "where helpSwitch")
+    wait(app, "shown helpSwitch", "no")
     wait(app, "moving", "no")
 
 
-def open_folder(app, device):
-    """The file manager showing My Code."""
+def show_folder(app, pointer, device):
+    """The file manager showing My Code, the file's row in reach."""
     if device == "phone":
         # The phone's IDE screen lists the files behind its left button.
-        tap(app, "m_LeftViewButton")
-    tap(app, "My Code")
-    wait(app, "shown " + FILE_NAME)
+        click_when_there(app, pointer, "where m_LeftViewButton")
+    deadline = time.perf_counter() + TIMEOUT
+    while resting(app, "whererow " + FILE_NAME) is None:
+        if resting(app, "whererow My Code") is not None:
+            click_when_there(app, pointer, "whererow My Code")
+        if time.perf_counter() > deadline:
+            raise RuntimeError("no %s to tap; on screen: %s" % (FILE_NAME, app.ask("labels")))
+        time.sleep(0.02)
 
 
-def app_round(app, probe):
-    """One open: seconds to the transition's end and to the colours, and
-    the longest freeze (ms) between the tap and the colours."""
-    t0 = time.perf_counter()
-    if app.ask("tap " + FILE_NAME) != "ok":
-        raise RuntimeError("no file to tap; on screen: %s" % app.ask("labels"))
+def app_round(app, pointer, probe, device):
+    """One open: seconds from the click until the panes are at rest (the
+    phone's file browser slid away; at once where nothing slides) and until
+    the file is drawn coloured with the panes at rest, and the longest
+    freeze (ms) between the click and the colours."""
+    show_folder(app, pointer, device)
+    time.sleep(0.5)
+    where = resting(app, "whererow " + FILE_NAME)
+    pointer.move(*where)
     tap_mono = time.monotonic()
-    # The transition starts in the tap or just after it.
-    saw_moving = app.ask("moving") == "ok"
-    while not saw_moving and time.perf_counter() - t0 < 2.0:
-        saw_moving = app.ask("moving") == "ok"
-        if not saw_moving:
+    t0 = time.perf_counter()
+    pointer.click()
+    settled = coloured = None
+    deadline = t0 + TIMEOUT
+    while coloured is None:
+        # The cover over the editor goes when the browser has slid away.
+        if settled is None and app.ask("moving") == "no" and app.ask("shown coverButton") == "no":
+            settled = time.perf_counter()
+        if settled is not None and app.ask("coloured") == "ok":
+            coloured = time.perf_counter()
+        elif time.perf_counter() > deadline:
+            raise RuntimeError("the file was not shown coloured within %.0f s; on screen: %s"
+                               % (TIMEOUT, app.ask("labels")))
+        else:
             time.sleep(0.002)
-    settled = wait(app, "moving", "no", every=0.002)
-    coloured = wait(app, "coloured", every=0.002)
     freeze = probe.longest_ms(tap_mono, time.monotonic())
-    # Back to the list, at rest before the next round.
-    tap(app, "Back")
-    wait(app, "shown " + FILE_NAME)
+    # Every tab closed with the editor's x, at rest before the next round.
+    click_when_there(app, pointer, "where closeAllButton")
+    wait(app, "coloured", "no")
+    wait(app, "moving", "no")
     time.sleep(0.5)
     return settled - t0, coloured - t0, freeze
 
@@ -122,7 +141,7 @@ def idle_round(x, path, env):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--build", default="build")
-    ap.add_argument("--rounds", type=int, default=5)
+    ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--devices", default="pad,phone")
     ap.add_argument("--no-idle", action="store_true")
     ap.add_argument("--out")
@@ -136,6 +155,7 @@ def main():
     xvfb, display, x = start_xvfb()
     try:
         probe = ClipboardProbe(display)
+        pointer = Pointer(display)
         idle_env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8")
         idle_env.pop("WAYLAND_DISPLAY", None)
         with tempfile.TemporaryDirectory() as work:
@@ -152,15 +172,17 @@ def main():
                     f.write(text)
                 app = App(build, display, x, home, device=device)
                 try:
-                    wait(app, "moving", "no")
-                    open_folder(app, device)
-                    time.sleep(0.5)
+                    as_returning_user(app, pointer)
+                    # No tab at the start of a round: the colours waited for
+                    # are the file's.
+                    click_when_there(app, pointer, "where closeAllButton")
+                    wait(app, "coloured", "no")
                     for r in range(args.rounds):
                         # The app owns the clipboard again after IDLE took it.
                         app.ask("clipboard")
                         probe.start()
                         try:
-                            results[device].append(app_round(app, probe))
+                            results[device].append(app_round(app, pointer, probe, device))
                         finally:
                             probe.stop()
                         print("round %d %s: settled %.3f s, coloured %.3f s, freeze %.0f ms, load %.1f"
@@ -179,13 +201,15 @@ def main():
         "# File open in the window",
         "",
         "Run: %s, %s, %d cores, load %s at the start. Xvfb 1280x900; a %d-byte .py file (classes with functions,"
-        " strings and comments) in My Code; the real app (build/bin/tarnvel) with its file manager showing the"
-        " folder; each round taps the file and goes back when it is coloured (the next round opens it over the list"
-        " the earlier page was shown from), %d rounds on each device, median and worst. Settled: from the tap until"
-        " the page's transition has ended. Coloured: until the page shows the whole file, parsed to its end and"
-        " coloured where shown. Freeze: the longest wait for an answer to the clipboard's TARGETS, asked every"
-        " 5 ms from outside, from the tap to the colours. IDLE: python3 -m idlelib FILE, from its start until its"
-        " window shows the file, taking turns with the app."
+        " strings and comments) in My Code; the real app (build/bin/tarnvel), the first run's help turned off with"
+        " its switch; each round clicks the file's row in the file manager through the X server (XTest), which opens"
+        " it in an editor tab (on the phone the browser slides away), then closes every tab with the editor's x;"
+        " %d rounds on each device, median and worst. Settled: from the button going down until the panes are at"
+        " rest (at once on the pad, where nothing slides). Coloured: until the tab shows the whole file, parsed to"
+        " its end and coloured where shown, with its view last drawn so and the panes at rest. Freeze: the longest"
+        " wait for an answer to the clipboard's TARGETS, asked every 5 ms from outside, from the click to the"
+        " colours. IDLE: python3 -m idlelib FILE, from its start until its window shows the file, taking turns with"
+        " the app."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
            " ".join("%.1f" % v for v in load_at_start), len(text.encode()), args.rounds),
         "",
@@ -200,14 +224,14 @@ def main():
         after = [r[1] - r[0] for r in runs]
         freeze = [r[2] for r in runs]
         lines += [
-            "| %s: tap to settled (s) | %s |" % (device, cells(settled, "%.3f")),
-            "| %s: tap to coloured (s) | %s |" % (device, cells(coloured, "%.3f")),
+            "| %s: click to settled (s) | %s |" % (device, cells(settled, "%.3f")),
+            "| %s: click to coloured (s) | %s |" % (device, cells(coloured, "%.3f")),
             "| %s: coloured after settled (s) | %s |" % (device, cells(after, "%.3f")),
             "| %s: longest freeze (ms) | %s |" % (device, cells(freeze, "%.0f")),
         ]
         if idle.get(device):
             lines.append("| %s: IDLE, start to the file shown (s) | %s |" % (device, cells(idle[device], "%.3f")))
-            lines.append("| %s: tap to coloured / IDLE, round by round | %s |" % (device, cells(
+            lines.append("| %s: click to coloured / IDLE, round by round | %s |" % (device, cells(
                 [c / i for c, i in zip(coloured, idle[device])], "%.2f")))
         if max(after) > GOAL_AFTER_TRANSITION_S:
             verdict.append("%s: coloured %.3f s after settled (worst)" % (device, max(after)))
@@ -215,7 +239,7 @@ def main():
             verdict.append("%s: freeze %.0f ms (worst)" % (device, max(freeze)))
     lines += [
         "",
-        "- goals: coloured <= %.2f s after the transition, longest freeze <= %.0f ms: %s"
+        "- goals: coloured <= %.2f s after settled, longest freeze <= %.0f ms: %s"
         % (GOAL_AFTER_TRANSITION_S, GOAL_FREEZE_MS, "met" if not verdict else "missed: " + "; ".join(verdict)),
     ]
     return report(lines, args.out)

@@ -6,12 +6,13 @@ against Debian's vsftpd and pyftpdlib serving the same folder.
   reads 8 MiB pieces; N runs (default 5), servers taking turns; median and worst;
 - STOR of a file of its own (default 200 MiB) with curl -T, the same runs, the
   stored copy checked;
-- 50 parallel downloads of a 20 MiB file (curl --parallel), every copy
-  checked with sha256;
+- 50 downloads of a 20 MiB file, 8 at a time (curl --parallel; the app
+  admits 8 sessions from one address at once), every copy checked with
+  sha256;
 - `lftp mirror -R` of a folder of many small files (default 1,000 of 1-5 KB)
   to each server, the same runs, every copy checked.
 
-usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--mirror-files 1000] [--runs 5]
+usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--mirror-files 1000] [--runs 5] [--at-once 8]
 Writes the results to bench/results/ftp.md (and prints them).
 
 With --guessing N: the owner's login (USER, PASS, 230) from 127.0.0.2 while N
@@ -258,6 +259,7 @@ def main():
     parser.add_argument("--stor-mb", type=int, default=200)
     parser.add_argument("--concurrent", type=int, default=50)
     parser.add_argument("--concurrent-mb", type=int, default=20)
+    parser.add_argument("--at-once", type=int, default=8)
     parser.add_argument("--mirror-files", type=int, default=1000)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
@@ -322,7 +324,8 @@ def main():
                         if run == 0:
                             checks[name + " mirror"] = same_files(remote, note_files)
                         shutil.rmtree(remote)
-                    seconds, good = concurrent("ftp://127.0.0.1:%d/small.bin" % port, args.concurrent, work, small_sha)
+                    seconds, good = concurrent("ftp://127.0.0.1:%d/small.bin" % port, args.concurrent, args.at_once, work,
+                                               small_sha)
                     results[name]["concurrent"].append(seconds)
                     results[name]["good"] = good if run == 0 else min(results[name]["good"], good)
                 finally:
@@ -348,8 +351,8 @@ def main():
                  time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), load_at_start, args.runs,
                  "memory (/dev/shm)" if base else "the temporary folder"),
              "The parallel test runs every run too, its copies in memory; the copies column is the fewest of a run.", "",
-             "| server | RETR %d MiB with curl (s) | MB/s (median) | RETR read in 8 MiB pieces (s) | MB/s (median) | STOR %d MiB with curl (s) | MB/s (median) | %d x %d MiB parallel RETR (s, median / worst) | copies with the right sha256 |" % (
-                 args.size_mb, args.stor_mb, args.concurrent, args.concurrent_mb),
+             "| server | RETR %d MiB with curl (s) | MB/s (median) | RETR read in 8 MiB pieces (s) | MB/s (median) | STOR %d MiB with curl (s) | MB/s (median) | %d x %d MiB RETR, %d at a time (s, median / worst) | copies with the right sha256 |" % (
+                 args.size_mb, args.stor_mb, args.concurrent, args.concurrent_mb, args.at_once),
              "|---|---|---|---|---|---|---|---|---|"]
     for name, _ in servers:
         good = results[name]["good"]
@@ -371,9 +374,10 @@ def main():
                      statistics.median(mirror), max(mirror)))
     parallel = [t / v for t, v in zip(results["tarnvel"]["concurrent"], results["vsftpd"]["concurrent"])]
     parallel_py = [t / p for t, p in zip(results["tarnvel"]["concurrent"], results["pyftpdlib"]["concurrent"])]
-    lines.append("- %d parallel downloads, tarnvel time run by run against vsftpd: median %.2fx, worst %.2fx; against "
-                 "pyftpdlib: median %.2fx, worst %.2fx" % (args.concurrent, statistics.median(parallel), max(parallel),
-                                                           statistics.median(parallel_py), max(parallel_py)))
+    lines.append("- %d downloads, %d at a time, tarnvel time run by run against vsftpd: median %.2fx, worst %.2fx; "
+                 "against pyftpdlib: median %.2fx, worst %.2fx" % (args.concurrent, args.at_once,
+                                                                    statistics.median(parallel), max(parallel),
+                                                                    statistics.median(parallel_py), max(parallel_py)))
     lines.append("- stored copies with the right bytes: " + ", ".join(
         "%s %s" % (k, "ok" if v else "WRONG") for k, v in checks.items()))
     lines.append("- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg())
@@ -381,7 +385,9 @@ def main():
     print(text)
     with open(args.out, "w") as f:
         f.write(text)
+    # A wrong copy fails the run.
+    return 0 if all(checks.values()) and results["tarnvel"]["good"] == args.concurrent else 1
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

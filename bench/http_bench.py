@@ -6,10 +6,11 @@ nginx serving the same folder.
 - download of a large file (default 1 GiB) with curl, N runs (default 9), median and worst;
 - upload of a 200 MB file with `curl -F name=... -F file=@...` (ours only:
   the peers do not take uploads), checked with sha256;
-- 100 concurrent downloads of a 10 MB file (curl --parallel), every copy
-  checked with sha256.
+- 100 downloads of a 10 MB file, 16 at a time (curl --parallel; the app
+  admits 16 connections from one address at once and closes the rest), every
+  copy checked with sha256.
 
-usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 9]
+usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 9] [--at-once 16]
 Writes the results to bench/results/http.md (and prints them).
 """
 import argparse
@@ -111,13 +112,13 @@ def download_sha(url):
     return h.hexdigest()
 
 
-def concurrent(url, count, work, expected):
+def concurrent(url, count, at_once, work, expected):
     # The copies go to memory when it can hold them, so the disk stays out of it.
     shm = "/dev/shm"
     if os.path.isdir(shm) and shutil.disk_usage(shm).free > 4 << 30:
         work = shm
     folder = tempfile.mkdtemp(dir=work, prefix="tarnvel-http-bench-")
-    args = ["--parallel", "--parallel-max", str(count), "--parallel-immediate"]
+    args = ["--parallel", "--parallel-max", str(at_once), "--parallel-immediate"]
     for i in range(count):
         args += ["-o", os.path.join(folder, "copy%d" % i), url]
     start = time.time()
@@ -227,6 +228,7 @@ def main():
     parser.add_argument("--upload-mb", type=int, default=200)
     parser.add_argument("--concurrent", type=int, default=100)
     parser.add_argument("--concurrent-mb", type=int, default=10)
+    parser.add_argument("--at-once", type=int, default=16)
     parser.add_argument("--runs", type=int, default=9)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "http.md"))
     args = parser.parse_args()
@@ -275,7 +277,7 @@ def main():
                 if name == "python http.server" and run > 0:
                     continue
                 base = servers[name]
-                seconds, good = concurrent(base + "/ten.bin", args.concurrent, work, small_sha)
+                seconds, good = concurrent(base + "/ten.bin", args.concurrent, args.at_once, work, small_sha)
                 rows[name]["concurrent"].append(seconds)
                 rows[name]["good"] = min(rows[name]["good"], good)
         ours = servers["tarnvel"]
@@ -325,8 +327,8 @@ def main():
         "The concurrent test runs 5 times for tarnvel and nginx, once for python http.server (which takes minutes for"
         " it), its copies in memory.",
         "",
-        "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | server CPU per curl download (ms, median / worst) | %d x %d MiB concurrent (s) | copies with the right sha256 |"
-        % (args.size_mb, args.concurrent, args.concurrent_mb),
+        "| server | download %d MiB with curl (s) | MB/s (median) | same with a client reading 8 MiB pieces (s) | MB/s (median) | server CPU per curl download (ms, median / worst) | %d x %d MiB, %d at a time (s) | copies with the right sha256 |"
+        % (args.size_mb, args.concurrent, args.concurrent_mb, args.at_once),
         "|---|---|---|---|---|---|---|---|",
     ]
     for name, r in rows.items():
@@ -345,8 +347,8 @@ def main():
         % (med(raw_nginx), max(raw_nginx)),
         "- download with curl, tarnvel time against python http.server: median %.2fx, worst %.2fx"
         % (med(d_py), max(d_py)),
-        "- %d concurrent downloads, tarnvel time against nginx: median %.2fx, worst %.2fx"
-        % (args.concurrent, med(c_nginx), max(c_nginx)),
+        "- %d downloads, %d at a time, tarnvel time against nginx: median %.2fx, worst %.2fx"
+        % (args.concurrent, args.at_once, med(c_nginx), max(c_nginx)),
         "- download checksum from tarnvel: %s" % ("ok" if big_ok else "WRONG"),
         "- upload of %d MB with curl -F to tarnvel: %.0f MB/s median, %.0f MB/s worst (target: at least 300), sha256 %s"
         % (args.upload_mb, upload_speed, args.upload_mb / max(up_times), "ok" if up_ok else "WRONG"),

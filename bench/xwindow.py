@@ -212,6 +212,65 @@ def xdotool(display, *words):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+class Pointer:
+    """The X server's pointer driven through XTest, as xdotool drives it,
+    from this process: a clock can start as the button goes down, not when
+    a program started for the click gets going."""
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        t = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x, self.t = x, t
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+
+    def move(self, px, py):
+        self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
+        self.x.XSync(self.dpy, 0)
+
+    def click(self):
+        self.t.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
+        self.t.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+def resting(app, command):
+    """The "<x> <y>" answer of a `where` or `whererow` command once it
+    stays put (panes slide), as two numbers; None when there is none now."""
+    where = app.ask(command).split()
+    if len(where) != 2:
+        return None
+    time.sleep(0.05)
+    return (int(where[0]), int(where[1])) if app.ask(command).split() == where else None
+
+
+def click_when_there(app, pointer, command, timeout=60.0):
+    """Clicks where the command points once it rests there; the time the
+    button went down (perf_counter)."""
+    deadline = time.perf_counter() + timeout
+    where = resting(app, command)
+    while where is None:
+        if time.perf_counter() > deadline:
+            raise RuntimeError("nothing to click for %r; on screen: %s" % (command, app.ask("labels")))
+        time.sleep(0.02)
+        where = resting(app, command)
+    pointer.move(*where)
+    down = time.perf_counter()
+    pointer.click()
+    return down
+
+
 class ClipboardProbe:
     """Asks the clipboard owner for TARGETS every 5 ms on a thread of its
     own; keeps (sent, answered) monotonic times of every request."""

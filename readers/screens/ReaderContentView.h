@@ -18,6 +18,9 @@ class QTimer;
 // (the zoom tile) is laid over the fitted picture.
 class ReaderContentView : public QWidget {
     Q_OBJECT
+    // The page's picture is at hand and no turning mark covers it (read by
+    // the app's test remote, which does not link the readers).
+    Q_PROPERTY(bool pageShown READ isPageShown)
 public:
     explicit ReaderContentView(QWidget* parent = nullptr);
 
@@ -62,6 +65,7 @@ public:
     // The page is being drawn: a turning mark over its middle says so.
     void setBusy(bool busy);
     bool isBusy() const { return m_Busy; }
+    bool isPageShown() const { return !m_Image.isNull() && !m_Busy; }
 
     // A view point in page coordinates from 0 to 1 (outside: null).
     std::optional<QPointF> pagePoint(const QPointF& viewPoint) const;
