@@ -423,6 +423,9 @@ void CIDEViewController::viewWillLayoutSubviews()
         countAndChangeShowAllViewFrame(placed(m_Left), placed(m_Right));
         return;
     }
+    // A slide aimed at the old size ends now; the panes take the new one.
+    if (m_Slide)
+        m_Slide->setCurrentTime(m_Slide->totalDuration());
     static_cast<BaseView*>(m_BaseView)->dividers.clear();
     const QRect b = m_BaseView->rect();
     if (QWidget* root = rootView())

@@ -1570,6 +1570,69 @@ TEST_F(EditorScreenTest, NarrowWindowSlidesThePanesAndWideningBringsThemBack)
     }
 }
 
+// After the window turns, the rotation lock shows once, whole, at the
+// window's middle, on the screen seen there and over none of its neighbours
+// (the strip of the editor beside a slid pane), until it goes.
+TEST_P(EditorScreenOnEachDevice, TheRotationLockShowsOnceOverNothingElse)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QWidget* window = m_App->m_Window();
+    QWidget* cover = ide()->coverButton();
+    // A turn without an animation shows no lock.
+    platform::Animation::setEnabled(true);
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        bool waitForSlide;
+    };
+    QList<Case> cases{{"the editor", [] {}, false}}; // on a pad: three panes
+    if (!isPad())
+        cases << Case{"the learn pane sliding in", [&] { editor->showLeftView(); }, false}
+              << Case{"the console slid in", [&] { editor->showRightView(); }, true};
+    const QSize upright = window->size();
+    const QSize turned(upright.height(), upright.width());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        if (c.waitForSlide)
+            ASSERT_TRUE(testsupport::waitFor([&] { return cover->isVisible(); }));
+        // (The learn pane turns while it slides in.)
+        window->resize(turned);
+        int shown = 0;
+        auto check = [&] {
+            QList<QWidget*> locks;
+            for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("m_LockButton")))
+                if (w->isVisible())
+                    locks << w;
+            EXPECT_LE(locks.size(), 1);
+            for (QWidget* lock : locks) {
+                ++shown;
+                const QRect at(lock->mapTo(window, QPoint(0, 0)), lock->size());
+                for (const QPoint& p : {at.topLeft(), at.topRight(), at.bottomLeft(), at.bottomRight()})
+                    EXPECT_EQ(window->childAt(p), lock) << "cut or covered at " << p.x() << "," << p.y();
+                if (cover->parentWidget()) {
+                    const QRect strip = QRect(cover->mapTo(window, QPoint(0, 0)), cover->size()) & window->rect();
+                    EXPECT_FALSE(at.intersects(strip)) << "over the strip of the editor";
+                }
+            }
+            return locks.isEmpty() && shown > 0;
+        };
+        EXPECT_TRUE(testsupport::waitFor(check)) << "the lock did not show, or did not go";
+        if (::testing::Test::HasFailure())
+            return;
+        // A slid pane fills the window but for the strip of the editor.
+        if (!CIDEViewController::isIDEShowAllView() && ide()->isLeftShown())
+            EXPECT_EQ(editor->view()->x(), int(ide()->getLeftViewShowWidth()));
+        if (!CIDEViewController::isIDEShowAllView() && ide()->isRightShown())
+            EXPECT_EQ(editor->view()->x(), -int(ide()->getRightViewShowWidth()));
+        ide()->hideSideViewController(false);
+        platform::Animation::setEnabled(false);
+        window->resize(upright);
+        platform::Animation::setEnabled(true);
+    }
+}
+
 // Drags a border grip sideways by dx, as the mouse would: the grip has
 // the mouse from the press on, wherever the pointer goes.
 void dragBorder(QWidget* handle, int dx)
