@@ -13,6 +13,7 @@
 #include <QLinearGradient>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QVariantAnimation>
 
 #include <algorithm>
 
@@ -202,7 +203,9 @@ bool CIDEViewController::prefersStatusBarHidden()
 
 double CIDEViewController::getLeftViewShowWidth() const
 {
-    return qMax(300.0, (m_BaseView ? m_BaseView->width() : 0) - 20.0);
+    // A strip of the root stays in sight to go back by, also in a window
+    // too narrow for a side pane of 300.
+    return m_BaseView ? qMax(1.0, m_BaseView->width() - 20.0) : 300.0;
 }
 
 double CIDEViewController::getRightViewShowWidth() const
@@ -235,6 +238,15 @@ CIDEViewController::PaneWidths CIDEViewController::paneWidths(int total, bool le
         over -= give;
     }
     return out;
+}
+
+bool CIDEViewController::showAllFits(int total, bool left, bool right, int wantLeft, int wantRight)
+{
+    if (total <= 0 || !(left || right))
+        return true;
+    const PaneWidths w = paneWidths(total, left, right, wantLeft, wantRight);
+    return (!left || w.left >= kLeastSidePaneWidth) && (!right || w.right >= kLeastSidePaneWidth)
+           && total - w.left - w.right >= kLeastEditorWidth;
 }
 
 void CIDEViewController::placeBorderHandles(int leftWidth, int rightWidth, bool left, bool right)
@@ -408,10 +420,14 @@ void CIDEViewController::viewWillLayoutSubviews()
 {
     if (!m_BaseView)
         return;
+    fitShowAllToWidth();
     if (m_ShowAll) {
         countAndChangeShowAllViewFrame(placed(m_Left), placed(m_Right));
         return;
     }
+    // A slide aimed at the old size ends now; the panes take the new one.
+    if (m_Slide)
+        m_Slide->setCurrentTime(m_Slide->totalDuration());
     static_cast<BaseView*>(m_BaseView)->dividers.clear();
     const QRect b = m_BaseView->rect();
     if (QWidget* root = rootView())
@@ -479,30 +495,102 @@ void CIDEViewController::changeShowAllViews()
 
 void CIDEViewController::checkAndDoShowAllViews(bool on)
 {
-    m_ShowAll = on;
     // Saved only when it changes: each appearance restores the saved choice.
     if (CGlobals::getGlobals()->getIpadAllInScreen() != on)
         CGlobals::getGlobals()->setIpadAllInScreen(on);
-    if (on) {
-        Q_EMIT rightPaneOverRoot(false);
-        countAndChangeShowAllViewFrame();
-        setNeedSwipeShowMenu(false);
-        showShadow(true);
-    } else {
-        if (m_CoverButton->parentWidget()) {
-            m_CoverButton->hide();
-            m_CoverButton->setParent(nullptr);
-        }
-        static_cast<BaseView*>(m_BaseView)->dividers.clear();
-        placeBorderHandles(0, 0, false, false);
-        if (QWidget* root = rootView())
-            root->setGeometry(m_BaseView->rect());
-        setNeedSwipeShowMenu(true);
+    const bool wasNarrowed = m_Narrowed;
+    m_Narrowed = on && !showAllFits(m_BaseView ? m_BaseView->width() : 0, bool(m_Left), bool(m_Right), m_WantLeft,
+                                    m_WantRight);
+    m_NarrowedLeft = m_NarrowedRight = m_Narrowed;
+    if (on && !m_Narrowed)
+        layOutSideBySide(true, true);
+    else
+        layOutSliding();
+    if (m_Narrowed != wasNarrowed)
+        Q_EMIT showAllNarrowedChanged(m_Narrowed);
+}
+
+void CIDEViewController::layOutSideBySide(bool left, bool right)
+{
+    stopSlide();
+    m_IsAnimation = false;
+    m_ShowAll = true;
+    Q_EMIT rightPaneOverRoot(false);
+    countAndChangeShowAllViewFrame(left, right);
+    // A pane slid in that has no place beside the editor goes.
+    if (!left)
         removePane(m_Left);
+    if (!right)
         removePane(m_Right);
-    }
+    setNeedSwipeShowMenu(false);
+    showShadow(true);
     rootViewDrawLineAndCheckAndAddShowTextSaveButton();
     tellRoot();
+}
+
+void CIDEViewController::layOutSliding()
+{
+    stopSlide();
+    m_IsAnimation = false;
+    m_ShowAll = false;
+    if (m_CoverButton->parentWidget()) {
+        m_CoverButton->hide();
+        m_CoverButton->setParent(nullptr);
+    }
+    static_cast<BaseView*>(m_BaseView)->dividers.clear();
+    placeBorderHandles(0, 0, false, false);
+    if (QWidget* root = rootView())
+        root->setGeometry(m_BaseView->rect());
+    showShadow(false);
+    setNeedSwipeShowMenu(true);
+    removePane(m_Left);
+    removePane(m_Right);
+    rootViewDrawLineAndCheckAndAddShowTextSaveButton();
+    tellRoot();
+}
+
+void CIDEViewController::fitShowAllToWidth()
+{
+    const int w = m_BaseView ? m_BaseView->width() : 0;
+    if (w <= 0)
+        return;
+    if (m_ShowAll) {
+        const bool l = placed(m_Left);
+        const bool r = placed(m_Right);
+        if (showAllFits(w, l, r, m_WantLeft, m_WantRight))
+            return;
+        // The pane being typed in stays in sight, slid over the editor.
+        QPointer<QWidget> f = QApplication::focusWidget();
+        const bool inLeft = f && l && m_Left->view()->isAncestorOf(f);
+        const bool inRight = f && r && m_Right->view()->isAncestorOf(f);
+        m_Narrowed = true;
+        m_NarrowedLeft = l;
+        m_NarrowedRight = r;
+        layOutSliding();
+        if (inRight) {
+            showRightViewController(false, false);
+            if (f)
+                f->setFocus();
+        } else if (inLeft) {
+            showLeftViewController(false);
+            if (f)
+                f->setFocus();
+        }
+        Q_EMIT showAllNarrowedChanged(true);
+    } else if (m_Narrowed) {
+        // A pane slid in comes along beside the editor when there is room.
+        bool l = m_Left && (m_NarrowedLeft || placed(m_Left));
+        bool r = m_Right && (m_NarrowedRight || placed(m_Right));
+        if (!showAllFits(w, l, r, m_WantLeft, m_WantRight)) {
+            l = m_Left && m_NarrowedLeft;
+            r = m_Right && m_NarrowedRight;
+            if (!showAllFits(w, l, r, m_WantLeft, m_WantRight))
+                return;
+        }
+        m_Narrowed = false;
+        layOutSideBySide(l, r);
+        Q_EMIT showAllNarrowedChanged(false);
+    }
 }
 
 void CIDEViewController::tellRoot()
@@ -613,7 +701,8 @@ void CIDEViewController::slideRootTo(double x, double duration, std::function<vo
     const int from = root->x();
     const int to = int(x);
     QPointer<QWidget> guard = root;
-    platform::Animation::animate(
+    stopSlide();
+    m_Slide = platform::Animation::animate(
         this, duration,
         [this, guard, from, to](qreal t) {
             if (guard)
@@ -625,8 +714,18 @@ void CIDEViewController::slideRootTo(double x, double duration, std::function<vo
         });
 }
 
+void CIDEViewController::stopSlide()
+{
+    if (m_Slide) {
+        m_Slide->disconnect();
+        delete m_Slide.data();
+    }
+}
+
 void CIDEViewController::placeCover()
 {
+    if (m_ShowAll)
+        return;
     if (QWidget* root = rootView()) {
         m_CoverButton->setParent(root);
         m_CoverButton->setGeometry(root->rect());

@@ -7,6 +7,7 @@
 #include <functional>
 
 class QAbstractButton;
+class QVariantAnimation;
 namespace platform {
 class GestureRecognizer;
 class PanGestureRecognizer;
@@ -17,7 +18,8 @@ class PanGestureRecognizer;
 // editor fills the screen and slides aside to show a side pane. Three-pane
 // layout (a pad with "IpadAllInScreen"): the panes stand side by side and
 // the user drags the borders between them; the widths are kept in the user
-// defaults.
+// defaults. A window too narrow for the panes it shows side by side gets the
+// sliding layout until it widens again; the choice stays saved.
 class CIDEViewController : public platform::ViewController {
     Q_OBJECT
 public:
@@ -43,6 +45,14 @@ public:
     // buttons and the file name.
     static constexpr int kMinSidePaneWidth = 240;
     static constexpr int kMinEditorWidth = 440;
+    // The least widths at which a pane standing beside the others shows its
+    // content: its bar's buttons apart, its rows' names readable.
+    static constexpr int kLeastSidePaneWidth = 200;
+    static constexpr int kLeastEditorWidth = 340;
+    // Whether the panes side by side leave each its least width.
+    static bool showAllFits(int total, bool left, bool right, int wantLeft, int wantRight);
+    // The three-pane layout is chosen but the window is too narrow for it.
+    bool isShowAllNarrowed() const { return m_Narrowed; }
     // The wanted side widths (0 until a border was dragged).
     int wantedLeftWidth() const { return m_WantLeft; }
     int wantedRightWidth() const { return m_WantRight; }
@@ -112,6 +122,9 @@ Q_SIGNALS:
     void keyboardBackToRoot();
     // The right pane lies over the root (it offers a way back) or beside it.
     void rightPaneOverRoot(bool over);
+    // The window became too narrow for the chosen three-pane layout, or
+    // wide enough again.
+    void showAllNarrowedChanged(bool narrowed);
 
 private:
     CIDEViewController();
@@ -124,6 +137,14 @@ private:
     // The cover over the slid root view, which closes the side pane.
     void placeCover();
     void slideRootTo(double x, double duration, std::function<void()> done);
+    // Ends a slide where it stands, without its completion.
+    void stopSlide();
+    // The two layouts, without touching the saved choice.
+    void layOutSideBySide(bool left, bool right);
+    void layOutSliding();
+    // Switches between the chosen three-pane layout and the sliding one as
+    // the width allows.
+    void fitShowAllToWidth();
     // The grips follow the borders of the three-pane layout.
     void placeBorderHandles(int leftWidth, int rightWidth, bool left, bool right);
     void dragBorder(bool left, int x);
@@ -137,6 +158,12 @@ private:
     bool m_PanMovingRightOrLeft = false;
     QAbstractButton* m_CoverButton = nullptr;
     bool m_IsAnimation = false;
+    QPointer<QVariantAnimation> m_Slide;
+    // The three-pane layout stands aside for the sliding one while the
+    // window is narrow, and which side panes come back with it.
+    bool m_Narrowed = false;
+    bool m_NarrowedLeft = false;
+    bool m_NarrowedRight = false;
     bool m_IsShowShadow = false;
     // The strip showing the slid root view's shadow.
     QPointer<QWidget> m_Shadow;

@@ -123,6 +123,7 @@ void CTextEditController::setIDEController(CIDEViewController* ide)
         doCheckAndAddTheShowTextSaveButton();
     });
     connect(ide, &CIDEViewController::showAllRestored, this, &CTextEditController::changeShowAllButtonImage);
+    connect(ide, &CIDEViewController::showAllNarrowedChanged, this, &CTextEditController::changeShowAllButtonImage);
     connect(ide, &CIDEViewController::keyboardBackToRoot, this, &CTextEditController::letConsoleShowKeyBoard);
     QPointer<CTextEditController> self(this);
     ide->setRootKeyboardCheck([self] { return self && self->IsShowKeyBoard(); });
@@ -421,6 +422,8 @@ void CTextEditController::changeShowAllButtonImage()
     if (!m_AllInScreenButtonPtr)
         return;
     m_AllInScreenButtonPtr->setTitle(QString());
+    // A window too narrow for three panes has only the sliding layout.
+    m_AllInScreenButtonPtr->setEnabled(!m_IDE || !m_IDE->isShowAllNarrowed());
     m_AllInScreenButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(
         m_IDE && m_IDE->m_ISShowAllViews() ? QStringLiteral("button/fullscreen_alt.png")
                                             : QStringLiteral("button/fullscreen_exit_alt.png"),

@@ -28,6 +28,7 @@ CAnimationViewController::CAnimationViewController(const QString& nibName, QObje
     m_Lock->setObjectName(QStringLiteral("m_LockButton"));
     m_Lock->resize(40, 40);
     connect(m_Lock, &QAbstractButton::clicked, this, &CAnimationViewController::doTouchLock);
+    connect(m_Lock, &QObject::destroyed, this, [this] { m_Lock = nullptr; });
     changeLockButtonImage();
     changeNewGestureDelegate();
     if (CGlobals::getGlobals()->checkEffectOld())
@@ -41,6 +42,8 @@ CAnimationViewController::~CAnimationViewController()
         back->closeTimer();
     if (m_Lock && !m_Lock->parent())
         delete m_Lock;
+    else if (m_Lock)
+        m_Lock->disconnect(this);
     delete m_Left;
     delete m_Right;
 }
@@ -100,6 +103,8 @@ int CAnimationViewController::supportedInterfaceOrientations() const
 
 void CAnimationViewController::changeLockButtonImage()
 {
+    if (!m_Lock)
+        return;
     const QString name = CGlobals::getGlobals()->getAutoRotate() ? QStringLiteral("node/unlock.png")
                                                                  : QStringLiteral("node/lock.png");
     m_Lock->setImage(CImageManager::getOrCreatePubColorImage(name, false));
@@ -116,7 +121,7 @@ void CAnimationViewController::doTouchLock()
 
 void CAnimationViewController::removeLockButton()
 {
-    if (m_Lock->parentWidget())
+    if (m_Lock && m_Lock->parentWidget())
         m_Lock->hide();
 }
 
@@ -124,12 +129,42 @@ void CAnimationViewController::addLockButton()
 {
     changeLockButtonImage();
     platform::MainThread::cancelDelayed(this, QStringLiteral("removeLockButton"));
+    if (!m_Lock)
+        return;
+    m_Lock->hide();
+    if (!placeLockButton())
+        return;
+    platform::MainThread::after(this, 2000, [this] { removeLockButton(); }, QStringLiteral("removeLockButton"));
+}
+
+bool CAnimationViewController::placeLockButton()
+{
+    // One lock for the window: at the middle of the screen frame, shown by
+    // the screen the user sees there, whole, over none of its neighbours.
+    QWidget* v = view();
+    QWidget* top = v->window();
     const QRect screen = CGlobals::getGlobals()->getScreenFrame();
-    m_Lock->setParent(view());
-    m_Lock->setGeometry(screen.width() / 2, screen.height() / 2, 40, 40);
+    const QPoint mid(screen.width() / 2, screen.height() / 2);
+    QWidget* there = top->childAt(mid);
+    // A lock shown there lies on the screen that showed it.
+    if (there && there->objectName() == m_Lock->objectName())
+        there = there->parentWidget();
+    auto* owner = there ? platform::ViewController::fromView(there) : nullptr;
+    while (owner && !qobject_cast<CAnimationViewController*>(owner))
+        owner = owner->parentViewController();
+    QRect shown(v->mapTo(top, QPoint(0, 0)), v->size());
+    for (QWidget* a = v->parentWidget(); a && a != top; a = a->parentWidget())
+        shown &= QRect(a->mapTo(top, QPoint(0, 0)), a->size());
+    const QRect at(mid, m_Lock->size());
+    if (owner != this || !(shown & top->rect()).contains(at)) {
+        m_Lock->hide();
+        return false;
+    }
+    m_Lock->setParent(v);
+    m_Lock->setGeometry(QRect(v->mapFrom(top, mid), m_Lock->size()));
     m_Lock->show();
     m_Lock->raise();
-    platform::MainThread::after(this, 2000, [this] { removeLockButton(); }, QStringLiteral("removeLockButton"));
+    return true;
 }
 
 void CAnimationViewController::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation, double duration)
@@ -179,6 +214,9 @@ void CAnimationViewController::viewDidLayoutSubviews()
     if (m_LaidOutSize.isValid() && size != m_LaidOutSize)
         doChangeCHelpNoteOnerect();
     m_LaidOutSize = size;
+    // A lock on show stays at the window's middle, or goes.
+    if (m_Lock && m_Lock->parentWidget() == view() && m_Lock->isVisible())
+        placeLockButton();
 }
 
 void CAnimationViewController::viewDidAppear(bool animated)

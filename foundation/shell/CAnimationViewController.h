@@ -51,6 +51,9 @@ public:
     void doTouchLock();
     void removeLockButton();
     void addLockButton();
+    // Places the shown lock button; false when this screen is not the one
+    // at the window's middle.
+    bool placeLockButton();
     bool shouldAutorotate() override;
     int supportedInterfaceOrientations() const;
     void willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation, double duration) override;
@@ -134,6 +137,7 @@ protected:
 private:
     void removeHelpNote();
 
+    // Shown in the view, it goes with it (then null).
     platform::Button* m_Lock = nullptr;
     QSize m_LaidOutSize;
     QPointer<QWidget> m_Content;

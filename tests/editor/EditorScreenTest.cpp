@@ -1391,6 +1391,270 @@ TEST(CIDEPaneWidths, Table)
     }
 }
 
+TEST(CIDEPaneWidths, ThreePanesNeedRoomForTheirContent)
+{
+    struct Case {
+        const char* name;
+        int total;
+        bool left, right;
+        bool fits;
+    };
+    const Case cases[] = {
+        {"a pad", 1024, true, true, true},
+        {"a pad upright", 768, true, true, true},
+        {"too narrow for three", 700, true, true, false},
+        {"but not for two", 700, false, true, true},
+        {"too narrow for two", 500, true, false, false},
+        {"the editor alone fits anywhere", 200, false, false, true},
+        {"no width known yet", 0, true, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(CIDEViewController::showAllFits(c.total, c.left, c.right, 0, 0), c.fits);
+    }
+}
+
+// Widgets of the window that lie over one another: the buttons and titles
+// of each visible bar, and the panes of the IDE screen.
+QStringList overlapsIn(QWidget* window, QWidget* base)
+{
+    auto nameOf = [](const QWidget* w) {
+        if (!w)
+            return QString();
+        return !w->objectName().isEmpty() ? w->objectName()
+               : !w->toolTip().isEmpty()  ? w->toolTip()
+                                          : QLatin1String(w->metaObject()->className());
+    };
+    QStringList out;
+    auto check = [&](QWidget* parent, const QList<QWidget*>& kids) {
+        QList<QWidget*> shown;
+        for (QWidget* w : kids)
+            if (w->isVisibleTo(window) && !w->testAttribute(Qt::WA_TransparentForMouseEvents)
+                && !(w->geometry() & parent->rect()).isEmpty())
+                shown << w;
+        for (int i = 0; i < shown.size(); ++i)
+            for (int j = i + 1; j < shown.size(); ++j)
+                if (shown[i]->geometry().intersects(shown[j]->geometry()))
+                    out << QStringLiteral("%1 over %2 in %3")
+                               .arg(nameOf(shown[j]), nameOf(shown[i]), nameOf(parent->parentWidget()));
+    };
+    for (auto* bar : window->findChildren<platform::NavigationBar*>())
+        if (bar->isVisibleTo(window))
+            check(bar, bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    QList<QWidget*> panes;
+    for (QWidget* w : base->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->objectName().endsWith(QLatin1String("BorderHandle")))
+            panes << w;
+    check(base, panes);
+    return out;
+}
+
+// A window too narrow for three panes side by side gets the sliding layout;
+// widened again, the three panes come back with all the user had.
+TEST_F(EditorScreenTest, NarrowWindowSlidesThePanesAndWideningBringsThemBack)
+{
+    if (!isPad())
+        GTEST_SKIP() << "the panes stand side by side only on a pad";
+    const QString path = scriptFolder() + "/count.py";
+    QByteArray code;
+    for (int i = 0; i < 1000; ++i)
+        code += "print(" + QByteArray::number(i) + ")\n";
+    testsupport::writeFile(path, code);
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QApplication::setActiveWindow(m_App->m_Window());
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    CConsoleController* console = CControllerManager::getConsoleController();
+    CUITextView* consoleView = console->m_EnterTextView()->getTextView();
+    QWidget* learn = ide()->leftViewController()->view();
+    QWidget* base = ide()->view();
+    QWidget* window = m_App->m_Window();
+    ASSERT_TRUE(CIDEViewController::isIDEShowAllView());
+
+    // The user runs the file, scrolls the output and the code, and leaves an
+    // edit unsaved.
+    tv->setFocus();
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->getShowString().endsWith("999\n"); }));
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    type(tab, "# not saved yet");
+    ASSERT_TRUE(testsupport::drainPosted());
+    for (int i = 0; i < 10; ++i)
+        testsupport::wheelAt(consoleView->viewport(), consoleView->viewport()->rect().center(), 1);
+    for (int i = 0; i < 40; ++i)
+        testsupport::wheelAt(tv->viewport(), tv->viewport()->rect().center(), 1);
+    ASSERT_TRUE(testsupport::drainPosted());
+    auto firstLine = [](QPlainTextEdit* v) { return v->cursorForPosition(QPoint(4, 4)).blockNumber(); };
+    ASSERT_GT(firstLine(tv), 0);
+    ASSERT_GT(firstLine(consoleView), 0);
+    // Where the code and the output are read; a resize keeps both.
+    std::pair<int, int> places;
+    auto keepPlaces = [&] { places = {firstLine(tv), firstLine(consoleView)}; };
+    const QString text = tab->lineNumTextView()->text();
+    const QString output = console->getShowString();
+    const QList<CProgramTab*> tabs = editor->tabs();
+    const QSize wide = window->size();
+
+    struct Case {
+        const char* name;
+        QSize size;
+        bool typingInConsole;
+    };
+    for (const Case& c : {Case{"narrow", {420, 520}, false}, Case{"upright and narrow", {700, 900}, true}}) {
+        SCOPED_TRACE(c.name);
+        QPlainTextEdit* typing = c.typingInConsole ? static_cast<QPlainTextEdit*>(consoleView) : tv;
+        testsupport::tapAt(typing->viewport(), QPoint(typing->viewport()->width() / 2, 4));
+        ASSERT_TRUE(typing->hasFocus());
+        keepPlaces();
+        window->resize(c.size);
+        ASSERT_TRUE(testsupport::drainPosted());
+        EXPECT_EQ(std::make_pair(firstLine(tv), firstLine(consoleView)), places);
+        EXPECT_FALSE(CIDEViewController::isIDEShowAllView());
+        EXPECT_TRUE(ide()->isShowAllNarrowed());
+        EXPECT_TRUE(CGlobals::getGlobals()->getIpadAllInScreen()) << "the user's choice stays";
+        EXPECT_FALSE(learn->isVisible());
+        EXPECT_FALSE(editor->m_AllInScreenButton()->isEnabled());
+        EXPECT_EQ(overlapsIn(window, base), QStringList());
+        EXPECT_TRUE(typing->hasFocus());
+        // The pane being typed in stays in sight, slid over the editor.
+        EXPECT_EQ(console->view()->isVisible(), c.typingInConsole);
+        EXPECT_EQ(editor->view()->x(), c.typingInConsole ? -int(ide()->getRightViewShowWidth()) : 0);
+        if (c.typingInConsole) {
+            EXPECT_EQ(console->view()->width(), int(ide()->getRightViewShowWidth()));
+            EXPECT_EQ(console->view()->x() + console->view()->width(), base->width());
+        } else {
+            EXPECT_EQ(editor->view()->geometry(), base->rect());
+            // The side panes slide in over the editor, whole.
+            testsupport::tapAt(editor->m_LeftViewButton());
+            EXPECT_TRUE(learn->isVisible());
+            EXPECT_EQ(learn->width(), int(ide()->getLeftViewShowWidth()));
+            EXPECT_EQ(overlapsIn(window, base), QStringList());
+            // The strip of the editor left in sight takes it back.
+            QWidget* cover = ide()->coverButton();
+            testsupport::tapAt(cover,
+                               (QRect(cover->mapFrom(window, QPoint(0, 0)), window->size()) & cover->rect()).center());
+            EXPECT_FALSE(learn->isVisible());
+            testsupport::tapAt(editor->m_RightViewButton());
+            ASSERT_TRUE(console->view()->isVisible());
+            EXPECT_EQ(console->view()->width(), int(ide()->getRightViewShowWidth()));
+        }
+        EXPECT_EQ(overlapsIn(window, base), QStringList());
+        EXPECT_EQ(console->getShowString(), output);
+        shoot(QStringLiteral("ide-narrow-%1").arg(c.size.width()));
+
+        // Wide again, with the console slid in: three panes.
+        keepPlaces();
+        window->resize(wide);
+        ASSERT_TRUE(testsupport::drainPosted());
+        EXPECT_EQ(std::make_pair(firstLine(tv), firstLine(consoleView)), places);
+        EXPECT_TRUE(CIDEViewController::isIDEShowAllView());
+        EXPECT_FALSE(ide()->isShowAllNarrowed());
+        EXPECT_TRUE(editor->m_AllInScreenButton()->isEnabled());
+        ASSERT_TRUE(learn->isVisible());
+        ASSERT_TRUE(console->view()->isVisible());
+        EXPECT_EQ(ide()->coverButton()->parentWidget(), nullptr);
+        const auto widths = CIDEViewController::paneWidths(base->width(), true, true, 0, 0);
+        EXPECT_EQ(editor->view()->geometry(),
+                  QRect(widths.left, 0, base->width() - widths.left - widths.right, base->height()));
+        EXPECT_EQ(learn->x(), 0);
+        EXPECT_EQ(console->view()->x() + console->view()->width(), base->width());
+        EXPECT_EQ(overlapsIn(window, base), QStringList());
+        EXPECT_EQ(editor->tabs(), tabs);
+        EXPECT_EQ(editor->selectedTab(), tab);
+        EXPECT_EQ(tab->lineNumTextView()->text(), text);
+        EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+        EXPECT_EQ(console->getShowString(), output);
+    }
+}
+
+// After the window turns, the rotation lock shows once, whole, at the
+// window's middle, on the screen seen there and over none of its neighbours
+// (the strip of the editor beside a slid pane), until it goes.
+TEST_P(EditorScreenOnEachDevice, TheRotationLockShowsOnceOverNothingElse)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QWidget* window = m_App->m_Window();
+    QWidget* cover = ide()->coverButton();
+    // A turn without an animation shows no lock.
+    platform::Animation::setEnabled(true);
+    struct Case {
+        const char* name;
+        std::function<void()> show;
+        bool waitForSlide;
+    };
+    QList<Case> cases{{"the editor", [] {}, false}}; // on a pad: three panes
+    if (!isPad())
+        cases << Case{"the learn pane sliding in", [&] { editor->showLeftView(); }, false}
+              << Case{"the console slid in", [&] { editor->showRightView(); }, true};
+    const QSize upright = window->size();
+    const QSize turned(upright.height(), upright.width());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.show();
+        if (c.waitForSlide)
+            ASSERT_TRUE(testsupport::waitFor([&] { return cover->isVisible(); }));
+        // (The learn pane turns while it slides in.)
+        window->resize(turned);
+        int shown = 0;
+        auto check = [&] {
+            QList<QWidget*> locks;
+            for (QWidget* w : window->findChildren<QWidget*>(QStringLiteral("m_LockButton")))
+                if (w->isVisible())
+                    locks << w;
+            EXPECT_LE(locks.size(), 1);
+            for (QWidget* lock : locks) {
+                ++shown;
+                const QRect at(lock->mapTo(window, QPoint(0, 0)), lock->size());
+                for (const QPoint& p : {at.topLeft(), at.topRight(), at.bottomLeft(), at.bottomRight()})
+                    EXPECT_EQ(window->childAt(p), lock) << "cut or covered at " << p.x() << "," << p.y();
+                if (cover->parentWidget()) {
+                    const QRect strip = QRect(cover->mapTo(window, QPoint(0, 0)), cover->size()) & window->rect();
+                    EXPECT_FALSE(at.intersects(strip)) << "over the strip of the editor";
+                }
+            }
+            return locks.isEmpty() && shown > 0;
+        };
+        EXPECT_TRUE(testsupport::waitFor(check)) << "the lock did not show, or did not go";
+        if (::testing::Test::HasFailure())
+            return;
+        // A slid pane fills the window but for the strip of the editor.
+        if (!CIDEViewController::isIDEShowAllView() && ide()->isLeftShown())
+            EXPECT_EQ(editor->view()->x(), int(ide()->getLeftViewShowWidth()));
+        if (!CIDEViewController::isIDEShowAllView() && ide()->isRightShown())
+            EXPECT_EQ(editor->view()->x(), -int(ide()->getRightViewShowWidth()));
+        ide()->hideSideViewController(false);
+        platform::Animation::setEnabled(false);
+        window->resize(upright);
+        platform::Animation::setEnabled(true);
+    }
+}
+
+// However narrow the window, a slid pane leaves the strip of the editor in
+// sight, and a tap on it goes back.
+TEST_P(EditorScreenOnEachDevice, AVeryNarrowWindowKeepsTheWayBack)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QWidget* window = m_App->m_Window();
+    window->resize(300, 600);
+    ASSERT_TRUE(testsupport::drainPosted());
+    QWidget* learn = ide()->leftViewController()->view();
+    testsupport::tapAt(editor->m_LeftViewButton());
+    ASSERT_TRUE(learn->isVisible());
+    QWidget* cover = ide()->coverButton();
+    ASSERT_NE(cover->parentWidget(), nullptr);
+    const QRect strip = QRect(cover->mapTo(window, QPoint(0, 0)), cover->size()) & window->rect();
+    EXPECT_EQ(strip.width(), 20);
+    EXPECT_EQ(learn->width(), window->width() - 20);
+    testsupport::tapAt(window, strip.center());
+    EXPECT_FALSE(learn->isVisible());
+    EXPECT_EQ(editor->view()->x(), 0);
+}
+
 // Drags a border grip sideways by dx, as the mouse would: the grip has
 // the mouse from the press on, wherever the pointer goes.
 void dragBorder(QWidget* handle, int dx)
