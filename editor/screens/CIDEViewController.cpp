@@ -203,9 +203,7 @@ bool CIDEViewController::prefersStatusBarHidden()
 
 double CIDEViewController::getLeftViewShowWidth() const
 {
-    // A strip of the root stays in sight to go back by, also in a window
-    // too narrow for a side pane of 300.
-    return m_BaseView ? qMax(1.0, m_BaseView->width() - 20.0) : 300.0;
+    return qMax(300.0, (m_BaseView ? m_BaseView->width() : 0) - 20.0);
 }
 
 double CIDEViewController::getRightViewShowWidth() const

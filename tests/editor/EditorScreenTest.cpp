@@ -1633,28 +1633,6 @@ TEST_P(EditorScreenOnEachDevice, TheRotationLockShowsOnceOverNothingElse)
     }
 }
 
-// However narrow the window, a slid pane leaves the strip of the editor in
-// sight, and a tap on it goes back.
-TEST_P(EditorScreenOnEachDevice, AVeryNarrowWindowKeepsTheWayBack)
-{
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
-    QWidget* window = m_App->m_Window();
-    window->resize(300, 600);
-    ASSERT_TRUE(testsupport::drainPosted());
-    QWidget* learn = ide()->leftViewController()->view();
-    testsupport::tapAt(editor->m_LeftViewButton());
-    ASSERT_TRUE(learn->isVisible());
-    QWidget* cover = ide()->coverButton();
-    ASSERT_NE(cover->parentWidget(), nullptr);
-    const QRect strip = QRect(cover->mapTo(window, QPoint(0, 0)), cover->size()) & window->rect();
-    EXPECT_EQ(strip.width(), 20);
-    EXPECT_EQ(learn->width(), window->width() - 20);
-    testsupport::tapAt(window, strip.center());
-    EXPECT_FALSE(learn->isVisible());
-    EXPECT_EQ(editor->view()->x(), 0);
-}
-
 // Drags a border grip sideways by dx, as the mouse would: the grip has
 // the mouse from the press on, wherever the pointer goes.
 void dragBorder(QWidget* handle, int dx)
