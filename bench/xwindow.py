@@ -212,6 +212,85 @@ def xdotool(display, *words):
                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
+class Pointer:
+    """The X server's pointer driven through XTest from this process, as
+    xdotool drives it: a clock started at `click` starts as the button goes
+    down, not when a program started for the click gets going."""
+
+    def __init__(self, display):
+        x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        t = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+        self.x, self.t = x, t
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError("cannot open display " + display)
+
+    def move(self, px, py):
+        self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
+        self.x.XSync(self.dpy, 0)
+
+    def click(self, button=1):
+        """A press and release of the button (4-7: the wheel's steps up,
+        down, left and right)."""
+        self.t.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.t.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x.XFlush(self.dpy)
+
+    def close(self):
+        self.x.XCloseDisplay(self.dpy)
+
+
+def resting_place(app, name):
+    """Where a click reaches the shown button or list row `name` (the app's
+    `where`), once it stays put (screens slide); None when it cannot be
+    reached now."""
+    where = app.ask("where " + name).split()
+    if len(where) != 2:
+        return None
+    time.sleep(0.05)
+    return where if app.ask("where " + name).split() == where else None
+
+
+def wait_place(app, name, timeout=30):
+    """resting_place, asked until it comes; RuntimeError when it does not."""
+    deadline = time.perf_counter() + timeout
+    while time.perf_counter() < deadline:
+        where = resting_place(app, name)
+        if where is not None:
+            return where
+        time.sleep(0.02)
+    raise RuntimeError("%s is not to be reached: %s" % (name, app.ask("labels")[:500]))
+
+
+def settle(app, still=1.0, timeout=30):
+    """Waits until no screen transition has run for `still` seconds, as a
+    user waits for a window that has just opened."""
+    deadline = time.perf_counter() + timeout
+    since = time.perf_counter()
+    while time.perf_counter() < deadline:
+        if app.ask("moving") == "ok":
+            since = time.perf_counter()
+        elif time.perf_counter() - since >= still:
+            return
+        time.sleep(0.01)
+    raise RuntimeError("the window kept moving")
+
+
+def machine_line(load_at_start):
+    """One line: the machine, its cores and the load at the start and now."""
+    import platform
+    return "Machine: %s, %d cores; load (1, 5, 15 min) %s at the start, %s at the end." % (
+        platform.platform(), os.cpu_count(), " ".join("%.1f" % v for v in load_at_start),
+        " ".join("%.1f" % v for v in os.getloadavg()))
+
+
 class ClipboardProbe:
     """Asks the clipboard owner for TARGETS every 5 ms on a thread of its
     own; keeps (sent, answered) monotonic times of every request."""
