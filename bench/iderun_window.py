@@ -4,9 +4,9 @@ private Xvfb, on a pad and on a phone, a Scratch tab holding print("hello"),
 the Run button clicked through the X server (XTest, as xdotool clicks), timed
 from the button going down until "hello" is drawn in the console (the end of
 the console in view and its viewport painted since the text last changed).
-Before each measured run the same tab runs print("ready") to its end, so the
-console shows "ready" when Run is clicked and only the measured run's output
-ends the wait; then the window rests a second, as a user's hand moves to Run.
+Before each measured run the same tab runs print("ready N") (N: the round)
+to its end, so the console shows "ready N" when Run is clicked and only the
+measured run's output ends the wait; then the window rests a second, as a user's hand moves to Run.
 Meanwhile the app's main thread is timed from outside: it owns the clipboard
 and a probe asks for its TARGETS every 5 ms; the slowest answer within a run
 is its longest freeze.
@@ -29,7 +29,7 @@ from xwindow import App, ClipboardProbe, Pointer, machine_line, report, resting_
 
 PYTHON = "/usr/bin/python3"
 HELLO = 'print("hello")'
-READY = 'print("ready")'
+READY = 'print("ready %d")'
 GOAL_FREEZE_MS = 100.0
 REST_S = 1.0
 
@@ -101,11 +101,12 @@ def bench_device(args, device):
                 app.wait_for("shown Run", timeout=30)
                 settle(app)
                 # The first Run makes the console; not measured.
-                if run(app, pointer, READY, "ready\n", timeout=60)[0] is None:
+                if run(app, pointer, READY % 0, "ready 0\n", timeout=60)[0] is None:
                     raise RuntimeError("the first run showed nothing")
                 for rnd in range(args.rounds):
                     def ours():
-                        if run(app, pointer, READY, "ready\n")[0] is None:
+                        # Its own text each round: only this run's end ends the wait.
+                        if run(app, pointer, READY % (rnd + 1), "ready %d\n" % (rnd + 1))[0] is None:
                             raise RuntimeError("print(\"ready\") was not shown")
                         secs, began = run(app, pointer, HELLO, "hello\n", rest=REST_S)
                         out["freeze"].append(probe.longest_ms(began, time.monotonic()))
@@ -158,7 +159,7 @@ def main():
         "The app under a private Xvfb 1280x900, a Scratch tab holding print(\"hello\"), Run clicked through the X"
         " server (XTest from the benchmark's own process), timed from the button going down to \"hello\" drawn at"
         " the end of the console (in view, its viewport painted since the text last changed). Before each measured"
-        " Run the tab runs print(\"ready\") to its end, then the window rests %.0f s. Peer: `python3 -c"
+        " Run the tab runs print(\"ready N\") (N: the round) to its end, then the window rests %.0f s. Peer: `python3 -c"
         " 'print(\"hello\")'` into a pipe, start to end, taking turns round by round (who goes first alternates)."
         " %d rounds on each device; median / worst. Freeze: the main thread's longest wait for an answer to the"
         " clipboard's TARGETS, asked every 5 ms from outside during the measured Run." % (REST_S, args.rounds),
