@@ -95,7 +95,8 @@ def reach_copy_all(app, pointer):
             return where
         pointer.move(*BAR)
         pointer.click(7)
-    raise RuntimeError("the bar shows no \"copy all to\" button: " + app.ask("labels")[:500])
+    shown = [n for n in app.ask("labels").split(" | ") if n.endswith(".png") and app.ask("where " + n) != "no"]
+    raise RuntimeError("the bar shows no \"copy all to\" button; it shows " + ", ".join(shown))
 
 
 def copy_in_app(app, pointer, probe, timeout):
