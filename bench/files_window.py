@@ -37,6 +37,7 @@ GOAL_FREEZE_MS = 100.0
 KINDS = [(4, 128 << 20), (64, 4 << 20), (2000, 64 << 10), (8000, 4 << 10), (2000, 0)]
 COPY_ALL = "move_to_folder.png"
 FIRST_BUTTON = "foldernew.png"
+PAST_BUTTON = "getimagefromphoto.png"  # two to the right of COPY_ALL
 BAR = None  # a point over the bar, where its first button shows before it scrolls
 TARGET_ROW = "My Code"
 
@@ -93,8 +94,10 @@ def reach_copy_all(app, pointer):
         where = resting_place(app, COPY_ALL)
         if where is not None:
             return where
+        # One step at a time (a button's width), back when it went past.
         pointer.move(*BAR)
-        pointer.click(7)
+        pointer.click(6 if app.ask("where " + PAST_BUTTON) != "no" else 7)
+        time.sleep(0.15)
     shown = [n for n in app.ask("labels").split(" | ") if n.endswith(".png") and app.ask("where " + n) != "no"]
     raise RuntimeError("the bar shows no \"copy all to\" button; it shows " + ", ".join(shown))
 
