@@ -144,8 +144,8 @@ def main():
         "",
         "The app on a pad under a private Xvfb 1280x900; \"Other Files\" holding %d entries (one in 50 a folder,"
         " the rest files of six kinds), %d rows shown. The row \"Other Files\" clicked through the X server (XTest),"
-        " timed from the click until every row of the folder's list is there and drawn (the screen slides in as"
-        " it opens); \"Back\" between rounds, not timed. Peer: `ls -lX` of the folder into a pipe, start to end;"
+        " timed from the click until every row of the folder's list is there and drawn;"
+        " \"Back\" between rounds, not timed. Peer: `ls -lX` of the folder into a pipe, start to end;"
         " they take turns (who goes first alternates). %d rounds after one unmeasured opening; median / worst."
         " Freeze: the main thread's longest wait for an answer to the clipboard's TARGETS, asked every 5 ms from"
         " outside during the opening." % (args.entries, rows, args.rounds),
