@@ -8,10 +8,14 @@ folder's list, every row there, has been drawn (the remote's `drawnrows`);
 then "Back" clicked (not timed) for the next round. Peer: `ls -lX` of the
 folder (lists, reads every entry's attributes, sorts by extension) into a
 pipe, start to end; they take turns round by round (who goes first
-alternates). The main thread's longest freeze is timed from outside: the
-app owns the clipboard and a probe asks for its TARGETS every 5 ms.
+alternates). Then, in a second window, "Other Files" holds a folder "big" of
+--expand entries beside a folder "small" of 10: the plus button of "big"
+clicked, timed until its rows are drawn in place, then clicked again until
+they are gone, against `ls -lX big`. The main thread's longest freeze is
+timed from outside: the app owns the clipboard and a probe asks for its
+TARGETS every 5 ms.
 
-usage: bench/filetree_window.py [--build build] [--rounds 9] [--entries 10000] [--out FILE]
+usage: bench/filetree_window.py [--build build] [--rounds 9] [--entries 10000] [--expand 100000] [--out FILE]
 """
 import argparse
 import os
@@ -26,6 +30,11 @@ from xwindow import App, ClipboardProbe, Pointer, machine_line, report, settle, 
 
 GOAL_FREEZE_MS = 100.0
 ROW = "Other Files"
+# The plus button of a top-level row: the first 37 points of the row, whose
+# list starts at the window's left edge on a pad (the window at the
+# screen's top-left corner).
+PLUS_X = 18
+REST_S = 1.0
 
 
 def make_folder(folder, entries):
@@ -62,6 +71,82 @@ def open_in_app(app, pointer, probe, rows, timeout):
     return (end - began if done is not None else None), probe.longest_ms(began, end)
 
 
+def rows_drawn(app, pointer, probe, point, rows, timeout):
+    """Clicks at point; (seconds until a list of `rows` rows is drawn, or
+    None; longest freeze ms). The click waits out the double-click time of
+    the one before (two clicks there would open the folder)."""
+    pointer.move(*point)
+    time.sleep(REST_S)
+    began = time.monotonic()
+    pointer.click()
+    done = None
+    while time.monotonic() < began + timeout:
+        if rows in (drawn_rows(app) or []):
+            done = time.monotonic()
+            break
+        time.sleep(0.002)
+    end = done if done is not None else time.monotonic()
+    return (end - began if done is not None else None), probe.longest_ms(began, end)
+
+
+def expand_part(args, display, x, probe, pointer):
+    """Expands and closes "big" beside "small" round by round, ls -lX big
+    taking turns."""
+    out = {"open": [], "open_freeze": [], "close": [], "close_freeze": [], "ls": [], "load": []}
+    with tempfile.TemporaryDirectory() as home:
+        root = os.path.join(home, "Documents", "KeepData", "otherfiles")
+        big = os.path.join(root, "big")
+        make_folder(big, args.expand)
+        make_folder(os.path.join(root, "small"), 10)
+        app = App(args.build, display, x, home, device="pad")
+        try:
+            for _ in range(200):
+                if probe.owned():
+                    break
+                time.sleep(0.01)
+            settle(app)
+            pointer.move(*wait_place(app, ROW))
+            pointer.click()
+            deadline = time.monotonic() + 30
+            while 2 not in (drawn_rows(app) or []):
+                if time.monotonic() > deadline:
+                    raise RuntimeError("Other Files did not show its two folders: " + app.ask("rows"))
+                time.sleep(0.01)
+            plus = (PLUS_X, int(wait_place(app, "big")[1]))
+            probe.start()
+            try:
+                for rnd in range(args.rounds):
+                    def ours():
+                        secs, freeze = rows_drawn(app, pointer, probe, plus, 2 + args.expand, args.timeout)
+                        if secs is None:
+                            raise RuntimeError("big did not open: rows " + app.ask("rows"))
+                        out["open"].append(secs * 1000)
+                        out["open_freeze"].append(freeze)
+                        secs, freeze = rows_drawn(app, pointer, probe, plus, 2, args.timeout)
+                        if secs is None:
+                            raise RuntimeError("big did not close: rows " + app.ask("rows"))
+                        out["close"].append(secs * 1000)
+                        out["close_freeze"].append(freeze)
+
+                    def theirs():
+                        ms, listed = ls_ms(big)
+                        if listed != args.expand:
+                            raise RuntimeError("ls listed %d entries" % listed)
+                        out["ls"].append(ms)
+                    for step in ((ours, theirs) if rnd % 2 == 0 else (theirs, ours)):
+                        step()
+                    out["load"].append(os.getloadavg()[0])
+                    print("  expand round %d: open %.0f ms (freeze %.0f), close %.0f ms (freeze %.0f), ls -lX %.0f ms,"
+                          " load %.1f" % (rnd + 1, out["open"][-1], out["open_freeze"][-1], out["close"][-1],
+                                          out["close_freeze"][-1], out["ls"][-1], out["load"][-1]),
+                          file=sys.stderr, flush=True)
+            finally:
+                probe.stop()
+        finally:
+            app.close()
+    return out
+
+
 def ls_ms(folder):
     began = time.monotonic()
     out = subprocess.run(["ls", "-lX", folder], stdout=subprocess.PIPE, check=True).stdout
@@ -74,6 +159,7 @@ def main():
     parser.add_argument("--build", default="build")
     parser.add_argument("--rounds", type=int, default=9)
     parser.add_argument("--entries", type=int, default=10000)
+    parser.add_argument("--expand", type=int, default=100000)
     parser.add_argument("--timeout", type=float, default=60)
     parser.add_argument("--out")
     args = parser.parse_args()
@@ -131,8 +217,9 @@ def main():
             finally:
                 if probe.running:
                     probe.stop()
-                pointer.close()
                 app.close()
+            expanded = expand_part(args, display, x, probe, pointer) if args.expand else None
+            pointer.close()
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -157,7 +244,31 @@ def main():
         "",
         "Every round, open / ls -lX (ms): " + ", ".join("%.0f/%.0f" % (a, c) for a, c in zip(out["app"], out["ls"])),
         "",
-        "- goal: no freeze over %.0f ms: %s" % (GOAL_FREEZE_MS, "met" if max(out["freeze"]) <= GOAL_FREEZE_MS
+    ]
+    freezes = out["freeze"]
+    if expanded:
+        e = expanded
+        freezes = freezes + e["open_freeze"] + e["close_freeze"]
+        lines += [
+            "",
+            "## Opening a folder in place",
+            "",
+            "A second window: \"Other Files\" holding \"big\" (%d entries, made as above) and \"small\" (10)."
+            " The plus button of \"big\" clicked through the X server, timed until its %d rows are drawn in place,"
+            " then clicked again until they are gone (2 rows drawn); the window rests %.0f s before each click."
+            " Peer: `ls -lX big`, taking turns (who goes"
+            " first alternates). %d rounds; median / worst." % (args.expand, args.expand, REST_S, args.rounds),
+            "",
+            "| open big, ms | its freeze, ms | close big, ms | its freeze, ms | ls -lX big, ms | open / ls, round by"
+            " round | load (1 min) |",
+            "|---|---|---|---|---|---|---|",
+            "| %s | %s | %s | %s | %s | %s | %.1f-%.1f |" % (
+                mw(e["open"]), mw(e["open_freeze"]), mw(e["close"]), mw(e["close_freeze"]), mw(e["ls"]),
+                mw([o / p for o, p in zip(e["open"], e["ls"])], 2), min(e["load"]), max(e["load"])),
+        ]
+    lines += [
+        "",
+        "- goal: no freeze over %.0f ms: %s" % (GOAL_FREEZE_MS, "met" if max(freezes) <= GOAL_FREEZE_MS
                                                else "missed"),
         "- " + machine_line(load_at_start),
     ]
