@@ -14,7 +14,7 @@ before the next step. The main thread's longest freeze is timed from
 outside: the app owns the clipboard and a probe asks for its TARGETS every
 5 ms; the slowest answer within the copy is its longest freeze.
 
-usage: bench/files_window.py [--build build] [--rounds 7] [--megabytes 256] [--device pad] [--out FILE]
+usage: bench/files_window.py [--build build] [--rounds 7] [--megabytes 1000] [--device pad] [--out FILE]
 """
 import argparse
 import os
@@ -139,7 +139,7 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
     parser.add_argument("--rounds", type=int, default=7)
-    parser.add_argument("--megabytes", type=int, default=256)
+    parser.add_argument("--megabytes", type=int, default=1000)
     parser.add_argument("--device", default="pad")
     parser.add_argument("--timeout", type=float, default=300)
     parser.add_argument("--out")
