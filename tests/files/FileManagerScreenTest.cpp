@@ -30,6 +30,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -942,6 +943,23 @@ TEST_F(FileManagerScreenTest, RenamingAnOpenFolderMovesItsShownChildren)
     screen->searchBarCancelButtonClicked();
     EXPECT_EQ(rows().mid(0, 2), (QStringList{"src", " deep"}));
     EXPECT_EQ(screen->getTheNode({0, 1})->absolutePath(), root + "/src/deep");
+}
+
+TEST_F(FileManagerScreenTest, TwoQuickClicksOnThePlusOpenAndCloseTheFolderInPlace)
+{
+    show(root);
+    const QStringList before = rows();
+    const int lib = int(before.indexOf("lib"));
+    ASSERT_GE(lib, 0);
+    platform::TableView* table = screen->m_TableView();
+    const QRect r = table->rectForRowAtIndexPath({0, lib});
+    const QPoint plus = r.topLeft() + screen->makeCell({0, lib}).layoutSubviews(r.size()).expandButton.center().toPoint();
+    // The second click of a double click is a click on the plus too, not
+    // a tap on the row that would open the folder.
+    testsupport::doubleTapAt(table->viewport(), plus);
+    EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(screen->makeCell({0, lib}).isExpanded());
+    EXPECT_EQ(screen->getTheNode({0, 0})->absolutePath().section('/', 0, -2), root);
 }
 
 TEST_F(FileManagerScreenTest, ALargeFolderIsListedOffTheScreensThreadThenExpandsInOrder)
