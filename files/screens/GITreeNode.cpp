@@ -217,7 +217,7 @@ bool GITreeNode::deleteSelf()
     return true;
 }
 
-void GITreeNode::changeChildrenNodesRight(bool* changed)
+void GITreeNode::changeChildrenNodesRight(bool* changed, bool relist)
 {
     if (!_expanded || !_children || !isListable())
         return;
@@ -225,7 +225,7 @@ void GITreeNode::changeChildrenNodesRight(bool* changed)
     const QStringList hidden = COpenFile::getFileExtension();
     const qint64 stamp = listingStamp(path);
     Children& kids = *_children;
-    if (_listedStamp >= 0 && stamp == _listedStamp && hidden == _listedHidden) {
+    if (!relist && _listedStamp >= 0 && stamp == _listedStamp && hidden == _listedHidden) {
         // Nothing was added, removed or renamed here since the listing.
         for (const Ptr& child : kids) {
             child->forgetProperties(); // it may have been written since
@@ -267,5 +267,5 @@ void GITreeNode::changeChildrenNodesRight(bool* changed)
             }
     }
     for (const Ptr& child : kids)
-        child->changeChildrenNodesRight(changed);
+        child->changeChildrenNodesRight(changed, relist);
 }

@@ -52,10 +52,10 @@ public:
     bool deleteSelf();
     // Brings the loaded children of an expanded folder (and of its expanded
     // sub-folders) in line with the disk; sets *changed when anything was
-    // added or removed. A folder whose entries cannot have changed since it
-    // was listed (its time of change the same, well before that listing, and
-    // the same hidden suffixes) is not listed again.
-    void changeChildrenNodesRight(bool* changed);
+    // added or removed. Unless relist, a folder whose entries cannot have
+    // changed since it was listed (its time of change the same, well before
+    // that listing, and the same hidden suffixes) is not listed again.
+    void changeChildrenNodesRight(bool* changed, bool relist = false);
     // The folder's time of change as a stamp of a listing that begins now:
     // -1 when it is too recent to tell a later change by (or unknown).
     static qint64 listingStamp(const QString& folderPath);

@@ -1012,6 +1012,16 @@ TEST_F(FileManagerScreenTest, OpeningAFolderAgainShowsWhatChangedInIt)
         ASSERT_TRUE(screen->tapExpandButton(lib));
     }
     CFileKinds::clearFileExtension();
+
+    // A pull to refresh lists again even a folder whose time of change was
+    // set back after an entry came (as a copy keeping times does).
+    age();
+    ASSERT_TRUE(screen->tapExpandButton(lib));
+    file("lib/late.txt", "l", 9000);
+    age();
+    screen->egoRefreshTableHeaderDidTriggerRefresh(screen->m_RefreshHeadView());
+    EXPECT_EQ(testsupport::runDelayedNow(screen, "doneLoadingTableViewData"), 1);
+    EXPECT_TRUE(rows().contains(" late.txt")) << rows().join(" | ").toStdString();
 }
 
 TEST_F(FileManagerScreenTest, ALargeFolderIsListedOffTheScreensThreadThenExpandsInOrder)
