@@ -9,6 +9,7 @@
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
+#include "appearance/CMBProgressHUD.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
@@ -220,28 +221,34 @@ bool typedAndDrawn(const QString& text)
     return before.selectedText() == text;
 }
 
+// Notes the reload count of a list at each paint of its viewport.
+struct ListPaintWatch : QObject {
+    explicit ListPaintWatch(platform::TableView* t) : QObject(t), table(t)
+    {
+        setObjectName(QStringLiteral("drawnWatch"));
+        t->viewport()->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            paintedAfter = table->reloadCount();
+        return false;
+    }
+    static ListPaintWatch* of(platform::TableView* t)
+    {
+        return static_cast<ListPaintWatch*>(t->findChild<QObject*>(QStringLiteral("drawnWatch"), Qt::FindDirectChildrenOnly));
+    }
+    platform::TableView* table;
+    quint64 paintedAfter = ~quint64(0);
+};
+
 // Whether the list has been drawn since it was last reloaded. The first
 // question about a list starts watching it (and has it drawn again).
 bool listDrawn(platform::TableView* table)
 {
-    struct Watch : QObject {
-        explicit Watch(platform::TableView* t) : QObject(t), table(t)
-        {
-            setObjectName(QStringLiteral("drawnWatch"));
-            t->viewport()->installEventFilter(this);
-        }
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            if (event->type() == QEvent::Paint)
-                paintedAfter = table->reloadCount();
-            return false;
-        }
-        platform::TableView* table;
-        quint64 paintedAfter = ~quint64(0);
-    };
-    auto* watch = static_cast<Watch*>(table->findChild<QObject*>(QStringLiteral("drawnWatch"), Qt::FindDirectChildrenOnly));
+    ListPaintWatch* watch = ListPaintWatch::of(table);
     if (!watch) {
-        watch = new Watch(table);
+        watch = new ListPaintWatch(table);
         table->viewport()->update();
     }
     return watch->paintedAfter == table->reloadCount();
@@ -277,6 +284,52 @@ bool readerPageDrawn()
         return page->property("pageShown").toBool() && watch->shownWhenDrawn;
     }
     return false;
+}
+
+// Once the progress indicator hides, the lists of its window count as drawn
+// only after a paint without it.
+void undrawListsWhenHidden(CMBProgressHUD* hud)
+{
+    struct Watch : QObject {
+        explicit Watch(CMBProgressHUD* h) : QObject(h)
+        {
+            setObjectName(QStringLiteral("hideWatch"));
+            h->installEventFilter(this);
+        }
+        bool eventFilter(QObject* hud, QEvent* event) override
+        {
+            if (event->type() == QEvent::Hide)
+                if (QWidget* win = static_cast<QWidget*>(hud)->window())
+                    for (platform::TableView* table : win->findChildren<platform::TableView*>())
+                        if (ListPaintWatch* watch = ListPaintWatch::of(table))
+                            watch->paintedAfter = ~quint64(0);
+            return false;
+        }
+    };
+    if (!hud->findChild<QObject*>(QStringLiteral("hideWatch"), Qt::FindDirectChildrenOnly))
+        new Watch(hud);
+}
+
+// Where a click reaches the list row with this text, "<x> <y>": the centre
+// of the row, or of its shown part when only a row shown whole counts.
+QByteArray rowClickPoint(const QString& label, bool whole)
+{
+    for (platform::TableView* table : shownWidgetsOf<platform::TableView>())
+        for (int s = 0; s < table->numberOfSections(); ++s)
+            for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
+                if (table->cellForRowAtIndexPath({s, r}).text != label)
+                    continue;
+                const QRect all = table->rectForRowAtIndexPath({s, r});
+                const QRect shown = all & table->viewport()->rect();
+                if (whole ? shown.isEmpty() || shown.height() != all.height()
+                          : !table->viewport()->rect().contains(all.center()))
+                    continue;
+                const QPoint centre = table->viewport()->mapToGlobal(whole ? shown.center() : all.center());
+                QWidget* hit = QApplication::widgetAt(centre);
+                if (hit == table->viewport() || table->viewport()->isAncestorOf(hit))
+                    return QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y());
+            }
+    return "no";
 }
 
 // The console's text view, when the console is made.
@@ -388,26 +441,11 @@ QByteArray CTestControl::answer(const QByteArray& line)
                 if (hit == button || button->isAncestorOf(hit))
                     return QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y());
             }
-        return "no";
+        // Else the centre of a list row shown with that text.
+        return rowClickPoint(label, false);
     }
-    if (command == "whererow") {
-        // Where a click reaches a table row shown whole, by its text.
-        for (platform::TableView* table : shownWidgetsOf<platform::TableView>())
-            for (int s = 0; s < table->numberOfSections(); ++s)
-                for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
-                    if (table->cellForRowAtIndexPath({s, r}).text != label)
-                        continue;
-                    const QRect whole = table->rectForRowAtIndexPath({s, r});
-                    const QRect row = whole & table->viewport()->rect();
-                    if (row.isEmpty() || row.height() != whole.height())
-                        continue;
-                    const QPoint centre = table->viewport()->mapToGlobal(row.center());
-                    QWidget* hit = QApplication::widgetAt(centre);
-                    if (hit == table->viewport() || table->viewport()->isAncestorOf(hit))
-                        return QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y());
-                }
-        return "no";
-    }
+    if (command == "whererow")
+        return rowClickPoint(label, true);
     if (command == "typed")
         return typedAndDrawn(label) ? "ok" : "no";
     if (command == "pagedrawn")
@@ -455,9 +493,14 @@ QByteArray CTestControl::answer(const QByteArray& line)
         return counts.join(' ');
     }
     if (command == "drawnrows") {
-        // "busy" while a file list's search results are still coming; else
-        // the row count of each shown list, "-" for one not drawn since it
-        // was last reloaded.
+        // "busy" while a file list's search results are still coming or a
+        // progress indicator is up; else the row count of each shown list,
+        // "-" for one not drawn since it was last reloaded (or since the
+        // indicator went).
+        for (CMBProgressHUD* hud : shownWidgetsOf<CMBProgressHUD>()) {
+            undrawListsWhenHidden(hud);
+            return "busy";
+        }
         QByteArrayList counts;
         for (platform::TableView* table : shownWidgetsOf<platform::TableView>()) {
             if (auto* files = dynamic_cast<GIAccordionViewController*>(table->dataSource());

@@ -25,7 +25,8 @@ class QLocalSocket;
 //                  mark over it) and was last drawn so
 //   scratch <text> sets the text of the editor's selected tab (\n: newline)
 //   where <label>  the screen position of the centre of a shown button (by
-//                  text or object name) that a click there reaches: "<x> <y>"
+//                  text or object name), else of a shown list row (by its
+//                  text), that a click there reaches: "<x> <y>"
 //   whererow <label> the same for a table row shown at its whole height, by
 //                  its text
 //   consoletail <n> the console's last n characters (\n for newlines),
@@ -33,9 +34,10 @@ class QLocalSocket;
 //                  the text last changed, else "hidden "
 //   consolesize    the console's text area: "<columns> <rows>"
 //   rows           the row count of each shown list, separated by spaces
-//   drawnrows      "busy" while a file list's search results still come;
-//                  else the row count of each shown list drawn since it was
-//                  last reloaded ("-" for one not drawn yet)
+//   drawnrows      "busy" while a file list's search results still come or
+//                  a progress indicator is up; else the row count of each
+//                  shown list drawn since it was last reloaded and since the
+//                  indicator went ("-" for one not drawn yet)
 // Nothing is pressed while a screen transition runs. Without the variable
 // nothing is opened.
 class CTestControl : public QObject {

@@ -213,9 +213,9 @@ def xdotool(display, *words):
 
 
 class Pointer:
-    """The X server's pointer driven through XTest, as xdotool drives it,
-    from this process: a clock can start as the button goes down, not when
-    a program started for the click gets going."""
+    """The X server's pointer driven through XTest from this process, as
+    xdotool drives it: a clock started at `click` starts as the button goes
+    down, not when a program started for the click gets going."""
 
     def __init__(self, display):
         x = ctypes.CDLL(ctypes.util.find_library("X11"))
@@ -236,9 +236,11 @@ class Pointer:
         self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
         self.x.XSync(self.dpy, 0)
 
-    def click(self):
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
+    def click(self, button=1):
+        """A press and release of the button (4-7: the wheel's steps up,
+        down, left and right)."""
+        self.t.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.t.XTestFakeButtonEvent(self.dpy, button, 0, 0)
         self.x.XFlush(self.dpy)
 
     def close(self):
@@ -269,6 +271,45 @@ def click_when_there(app, pointer, command, timeout=60.0):
     down = time.perf_counter()
     pointer.click()
     return down
+
+
+def resting_place(app, name):
+    """Where a click reaches the shown button or list row `name` (the app's
+    `where`), once it stays put; None when it cannot be reached now."""
+    return resting(app, "where " + name)
+
+
+def wait_place(app, name, timeout=30):
+    """resting_place, asked until it comes; RuntimeError when it does not."""
+    deadline = time.perf_counter() + timeout
+    while time.perf_counter() < deadline:
+        where = resting_place(app, name)
+        if where is not None:
+            return where
+        time.sleep(0.02)
+    raise RuntimeError("%s is not to be reached: %s" % (name, app.ask("labels")[:500]))
+
+
+def settle(app, still=1.0, timeout=30):
+    """Waits until no screen transition has run for `still` seconds, as a
+    user waits for a window that has just opened."""
+    deadline = time.perf_counter() + timeout
+    since = time.perf_counter()
+    while time.perf_counter() < deadline:
+        if app.ask("moving") == "ok":
+            since = time.perf_counter()
+        elif time.perf_counter() - since >= still:
+            return
+        time.sleep(0.01)
+    raise RuntimeError("the window kept moving")
+
+
+def machine_line(load_at_start):
+    """One line: the machine, its cores and the load at the start and now."""
+    import platform
+    return "Machine: %s, %d cores; load (1, 5, 15 min) %s at the start, %s at the end." % (
+        platform.platform(), os.cpu_count(), " ".join("%.1f" % v for v in load_at_start),
+        " ".join("%.1f" % v for v in os.getloadavg()))
 
 
 class ClipboardProbe:

@@ -20,7 +20,10 @@ GIAccordionRowPresses::GIAccordionRowPresses(GIAccordionViewController& screen, 
 bool GIAccordionRowPresses::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
+    // The second press of a double click comes as a double click: on the
+    // plus button or the icon it is one more press there.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if ((press || type == QEvent::MouseButtonRelease || type == QEvent::MouseMove)
         && m_RowsViewport && watched == m_RowsViewport.data()) {
         platform::TableView* table = m_Screen.m_TableView();
         auto* mouse = static_cast<QMouseEvent*>(event);
@@ -49,7 +52,7 @@ bool GIAccordionRowPresses::eventFilter(QObject* watched, QEvent* event)
             else if (l.icon.contains(pos - r.topLeft()))
                 iconRow = path.row;
         }
-        if (type == QEvent::MouseButtonPress) {
+        if (press) {
             m_PressedExpandRow = hitRow;
             m_PressedIconRow = iconRow;
             m_LongPressFired = false;

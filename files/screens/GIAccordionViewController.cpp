@@ -675,13 +675,20 @@ void GIAccordionViewController::expandAfterListing(const GITreeNode::Ptr& node)
     const std::weak_ptr<GITreeNode> weak = node;
     const GITreeNode* key = node.get();
     platform::WorkQueue::shared().run(
-        this, [path, nodeType, hidden, by] { return GITree::listSorted(path, nodeType, hidden, by); },
-        [this, weak, key, by](GITreeNode::Children kids) {
+        this,
+        [path, nodeType, hidden, by] {
+            const qint64 stamp = GITreeNode::listingStamp(path);
+            return std::make_pair(stamp, GITree::listSorted(path, nodeType, hidden, by));
+        },
+        [this, weak, key, by, hidden](std::pair<qint64, GITreeNode::Children> listing) {
             m_Listing.erase(std::remove(m_Listing.begin(), m_Listing.end(), key), m_Listing.end());
             const GITreeNode::Ptr listed = weak.lock();
             if (!listed)
                 return;
-            m_AccordionTree->expandWithChildren(listed, std::move(kids), by);
+            const bool adopts = !listed->isChildrenLoad();
+            m_AccordionTree->expandWithChildren(listed, std::move(listing.second), by);
+            if (adopts)
+                listed->rememberListing(listing.first, hidden);
             doReloadTable();
             showFileNums();
         });

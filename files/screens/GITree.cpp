@@ -194,7 +194,7 @@ void GITree::clearSortedNodes()
 void GITree::checkAllShowNodes(bool force)
 {
     bool changed = false;
-    _baseDir->changeChildrenNodesRight(&changed);
+    _baseDir->changeChildrenNodesRight(&changed, force);
     if (changed || force)
         clearSortedNodes();
 }

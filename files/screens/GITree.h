@@ -50,6 +50,8 @@ public:
     int getOneFileNameIndex(const QString& name);
     bool deleteAll();
     virtual void clearSortedNodes();
+    // Brings the tree in line with the disk; force lists every expanded
+    // folder again and rebuilds the rows.
     void checkAllShowNodes(bool force);
     void externSubPaths(const QStringList& names);
     static QList<platform::IndexPath> getTableIndexsFromRange(const Range& range);

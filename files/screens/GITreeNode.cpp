@@ -110,7 +110,31 @@ bool GITreeNode::adoptChildren(Children kids)
 
 void GITreeNode::loadChildren()
 {
-    adoptChildren(listedChildren(absolutePath(), _NodeType, COpenFile::getFileExtension()));
+    const QString path = absolutePath();
+    const QStringList hidden = COpenFile::getFileExtension();
+    const qint64 stamp = listingStamp(path);
+    if (adoptChildren(listedChildren(path, _NodeType, hidden)))
+        rememberListing(stamp, hidden);
+}
+
+qint64 GITreeNode::listingStamp(const QString& folderPath)
+{
+    // A change in the same tick as the listing could keep the time: only a
+    // time well in the past tells that nothing changed after it.
+    constexpr qint64 kSettledNs = 2'000'000'000;
+    struct stat st;
+    timespec now;
+    if (::stat(QFile::encodeName(folderPath).constData(), &st) != 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return -1;
+    const qint64 changed = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    const qint64 begins = qint64(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
+    return changed < begins - kSettledNs ? changed : -1;
+}
+
+void GITreeNode::rememberListing(qint64 stamp, const QStringList& hiddenSuffixes)
+{
+    _listedStamp = stamp;
+    _listedHidden = hiddenSuffixes;
 }
 
 bool GITreeNode::isListable()
@@ -193,12 +217,24 @@ bool GITreeNode::deleteSelf()
     return true;
 }
 
-void GITreeNode::changeChildrenNodesRight(bool* changed)
+void GITreeNode::changeChildrenNodesRight(bool* changed, bool relist)
 {
     if (!_expanded || !_children || !isListable())
         return;
-    const std::optional<QStringList> names = CFileFunc::listFolder(absolutePath());
+    const QString path = absolutePath();
+    const QStringList hidden = COpenFile::getFileExtension();
+    const qint64 stamp = listingStamp(path);
     Children& kids = *_children;
+    if (!relist && _listedStamp >= 0 && stamp == _listedStamp && hidden == _listedHidden) {
+        // Nothing was added, removed or renamed here since the listing.
+        for (const Ptr& child : kids) {
+            child->forgetProperties(); // it may have been written since
+            child->changeChildrenNodesRight(changed);
+        }
+        return;
+    }
+    rememberListing(stamp, hidden);
+    const std::optional<QStringList> names = CFileFunc::listFolder(path);
     if (!names || names->isEmpty()) {
         if (!kids.empty()) {
             for (const Ptr& child : kids)
@@ -208,7 +244,6 @@ void GITreeNode::changeChildrenNodesRight(bool* changed)
         }
         return;
     }
-    const QStringList hidden = COpenFile::getFileExtension();
     QSet<QString> remaining(names->begin(), names->end());
     Children kept;
     kept.reserve(kids.size());
@@ -224,7 +259,7 @@ void GITreeNode::changeChildrenNodesRight(bool* changed)
     }
     kids = std::move(kept);
     if (!remaining.isEmpty()) {
-        const QString here = absolutePath();
+        const QString& here = path;
         for (const QString& name : *names)
             if (remaining.contains(name) && passesFilter(here, name, hidden, _NodeType)) {
                 kids.push_back(std::make_shared<GITreeNode>(name, this, _NodeType));
@@ -232,5 +267,5 @@ void GITreeNode::changeChildrenNodesRight(bool* changed)
             }
     }
     for (const Ptr& child : kids)
-        child->changeChildrenNodesRight(changed);
+        child->changeChildrenNodesRight(changed, relist);
 }

@@ -52,8 +52,15 @@ public:
     bool deleteSelf();
     // Brings the loaded children of an expanded folder (and of its expanded
     // sub-folders) in line with the disk; sets *changed when anything was
-    // added or removed.
-    void changeChildrenNodesRight(bool* changed);
+    // added or removed. Unless relist, a folder whose entries cannot have
+    // changed since it was listed (its time of change the same, well before
+    // that listing, and the same hidden suffixes) is not listed again.
+    void changeChildrenNodesRight(bool* changed, bool relist = false);
+    // The folder's time of change as a stamp of a listing that begins now:
+    // -1 when it is too recent to tell a later change by (or unknown).
+    static qint64 listingStamp(const QString& folderPath);
+    // The children were listed with that stamp and hidden suffixes.
+    void rememberListing(qint64 stamp, const QStringList& hiddenSuffixes);
 
     // Whether the hidden-suffix list hides the name: "." + the text after
     // its last dot (or "." alone), compared exactly.
@@ -73,4 +80,6 @@ private:
     GITreeNode* _parent = nullptr;
     std::optional<Children> _children;
     qint64 _NodeType = AllEntries;
+    qint64 _listedStamp = -1;
+    QStringList _listedHidden;
 };

@@ -1595,8 +1595,9 @@ TEST_P(EditorScreenOnEachDevice, TheRotationLockShowsOnceOverNothingElse)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         c.show();
-        if (c.waitForSlide)
+        if (c.waitForSlide) {
             ASSERT_TRUE(testsupport::waitFor([&] { return cover->isVisible(); }));
+        }
         // (The learn pane turns while it slides in.)
         window->resize(turned);
         int shown = 0;
@@ -1622,10 +1623,12 @@ TEST_P(EditorScreenOnEachDevice, TheRotationLockShowsOnceOverNothingElse)
         if (::testing::Test::HasFailure())
             return;
         // A slid pane fills the window but for the strip of the editor.
-        if (!CIDEViewController::isIDEShowAllView() && ide()->isLeftShown())
+        if (!CIDEViewController::isIDEShowAllView() && ide()->isLeftShown()) {
             EXPECT_EQ(editor->view()->x(), int(ide()->getLeftViewShowWidth()));
-        if (!CIDEViewController::isIDEShowAllView() && ide()->isRightShown())
+        }
+        if (!CIDEViewController::isIDEShowAllView() && ide()->isRightShown()) {
             EXPECT_EQ(editor->view()->x(), -int(ide()->getRightViewShowWidth()));
+        }
         ide()->hideSideViewController(false);
         platform::Animation::setEnabled(false);
         window->resize(upright);

@@ -1,6 +1,7 @@
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CRefreshTableHeadView.h"
 #include "files/screens/CFileInfoController.h"
+#include "files/engine/CFileKinds.h"
 #include "files/engine/CFileOperation.h"
 #include "files/screens/CFileOperationNotice.h"
 #include "files/screens/CFileSetController.h"
@@ -30,6 +31,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -45,6 +47,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -942,6 +945,83 @@ TEST_F(FileManagerScreenTest, RenamingAnOpenFolderMovesItsShownChildren)
     screen->searchBarCancelButtonClicked();
     EXPECT_EQ(rows().mid(0, 2), (QStringList{"src", " deep"}));
     EXPECT_EQ(screen->getTheNode({0, 1})->absolutePath(), root + "/src/deep");
+}
+
+TEST_F(FileManagerScreenTest, TwoQuickClicksOnThePlusOpenAndCloseTheFolderInPlace)
+{
+    show(root);
+    const QStringList before = rows();
+    const int lib = int(before.indexOf("lib"));
+    ASSERT_GE(lib, 0);
+    platform::TableView* table = screen->m_TableView();
+    const QRect r = table->rectForRowAtIndexPath({0, lib});
+    const QPoint plus = r.topLeft() + screen->makeCell({0, lib}).layoutSubviews(r.size()).expandButton.center().toPoint();
+    // The second click of a double click is a click on the plus too, not
+    // a tap on the row that would open the folder.
+    testsupport::doubleTapAt(table->viewport(), plus);
+    EXPECT_EQ(rows(), before);
+    EXPECT_FALSE(screen->makeCell({0, lib}).isExpanded());
+    EXPECT_EQ(screen->getTheNode({0, 0})->absolutePath().section('/', 0, -2), root);
+}
+
+TEST_F(FileManagerScreenTest, OpeningAFolderAgainShowsWhatChangedInIt)
+{
+    // lib was last changed long ago, so its listing can be trusted until it
+    // changes; each case opens it, closes it, changes something, opens it.
+    const auto age = [&] {
+        utimbuf t{time_t(1000), time_t(1000)};
+        ::utime(QFile::encodeName(root + "/lib").constData(), &t);
+    };
+    const auto sizeOf = [&](const QString& name) -> qint64 {
+        const int row = int(rows().indexOf(" " + name));
+        return row < 0 ? -1 : qint64(screen->getTheNode({0, row})->fileSize());
+    };
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        std::function<bool()> shows;
+    };
+    const std::vector<Case> cases = {
+        {"an entry added", [&] { file("lib/added.py", "x", 6000); }, [&] { return rows().contains(" added.py"); }},
+        {"an entry removed", [&] { QFile::remove(root + "/lib/added.py"); },
+         [&] { return !rows().contains(" added.py"); }},
+        {"an entry renamed", [&] { QFile::rename(root + "/lib/util.py", root + "/lib/tool.py"); },
+         [&] { return rows().contains(" tool.py") && !rows().contains(" util.py"); }},
+        {"a file written in place",
+         [&] {
+             QFile f(root + "/lib/tool.py");
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(5000, 'y'));
+         },
+         [&] { return sizeOf("tool.py") == 5000; }},
+        {"a suffix hidden", [&] { CFileKinds::changeFileExtension({".svn", ".py"}); },
+         [&] { return !rows().contains(" tool.py"); }},
+    };
+    show(root);
+    const int lib = int(rows().indexOf("lib"));
+    ASSERT_GE(lib, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        age();
+        ASSERT_TRUE(screen->tapExpandButton(lib));
+        ASSERT_GE(sizeOf("tool.py") + sizeOf("util.py"), 0); // the sizes read while shown
+        ASSERT_TRUE(screen->tapExpandButton(lib));
+        c.change();
+        ASSERT_TRUE(screen->tapExpandButton(lib));
+        EXPECT_TRUE(c.shows()) << rows().join(" | ").toStdString();
+        ASSERT_TRUE(screen->tapExpandButton(lib));
+    }
+    CFileKinds::clearFileExtension();
+
+    // A pull to refresh lists again even a folder whose time of change was
+    // set back after an entry came (as a copy keeping times does).
+    age();
+    ASSERT_TRUE(screen->tapExpandButton(lib));
+    file("lib/late.txt", "l", 9000);
+    age();
+    screen->egoRefreshTableHeaderDidTriggerRefresh(screen->m_RefreshHeadView());
+    EXPECT_EQ(testsupport::runDelayedNow(screen, "doneLoadingTableViewData"), 1);
+    EXPECT_TRUE(rows().contains(" late.txt")) << rows().join(" | ").toStdString();
 }
 
 TEST_F(FileManagerScreenTest, ALargeFolderIsListedOffTheScreensThreadThenExpandsInOrder)
