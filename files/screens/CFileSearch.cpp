@@ -404,7 +404,7 @@ void CFileSearch::threadInDoFlushTheData(const DoThingsResult& result)
     CFileSearchBatches shown = std::move(m_Waiting);
     m_Waiting.clear();
     if (report->final)
-        m_SortedOrder = report->sortedOrder;
+        m_SortedOrder = std::move(report->sortedOrder);
     if (m_OnResults)
         m_OnResults(shown, report->final);
     m_SortedOrder.clear();
