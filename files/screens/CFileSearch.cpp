@@ -353,7 +353,7 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
         for (const CFileSearchHits& hits : kept)
             for (size_t i = 0; i < hits.size(); ++i)
                 views.push_back(hits.nameAt(i));
-        sorted = CFileSort::sortedOrderOfNames(views, order);
+        sorted = CFileSort::sortedOrderOfNames(views, order, true);
     } else if (!order.isEmpty()) {
         // One by date or size reads them all again.
         CFileSearchHits all;
