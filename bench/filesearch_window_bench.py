@@ -1,11 +1,13 @@
 #!/usr/bin/python3
 """File search in the real window: the app (build/bin/tarnvel) on a pad under
 a private Xvfb shows a folder tree of N entries in its file manager ("Other
-Files"); "." is typed into the search field with xdotool and timed until the
-list of every hit, sorted, has been drawn (the remote's `drawnrows`), against `find DIR -mindepth 1 -iname '*.*'` with
-its process start, the two taking turns round by round. Then, with those
-results on screen, one more key ("p": ".p") is typed, and the field's x button
-pressed, each timed until its list is drawn, with the longest freeze of the main
+Files"); "." is typed into the search field through XTest (as xdotool types,
+but from this process, so that the clock starts as the key goes to the X
+server) and timed until the list of every hit, sorted, has been drawn (the
+remote's `drawnrows`), against `find DIR -mindepth 1 -iname '*.*'` with its
+process start, the two taking turns round by round. Then, with those results
+on screen, one more key ("p": ".p") is typed, and the field's x button
+clicked, each timed until its list is drawn, with the longest freeze of the main
 thread: the app owns the clipboard and a probe asks it for TARGETS every 5 ms
 from its own X connection; the slowest answer within a step is its longest
 freeze. The same window goes through every round, so each "." is typed over
@@ -24,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, report, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, XTestInput, report, start_xvfb  # noqa: E402
 
 GOAL_RATIO = 1.5
 GOAL_FREEZE_MS = 100.0
@@ -113,7 +115,7 @@ def timed_step(app, probe, act, rows, timeout):
     return (end - begin if done is not None else None), probe.longest_ms(begin, end)
 
 
-def run_size(build, display, x, probe, size, rounds, timeout, log):
+def run_size(build, display, x, probe, keys, size, rounds, timeout, log):
     with tempfile.TemporaryDirectory() as home:
         root = os.path.join(home, "Documents", "KeepData", "otherfiles")
         os.makedirs(root)
@@ -146,11 +148,12 @@ def run_size(build, display, x, probe, size, rounds, timeout, log):
                 raise RuntimeError("the search field took no click")
             time.sleep(0.5)  # the field's own show of its buttons
             drawn_rows(app)  # starts watching the list's paints
+            period, p_key = keys.keycode("period"), keys.keycode("p")
             probe.start()
             try:
                 for r in range(rounds):
                     def ours():
-                        secs, freeze = timed_step(app, probe, lambda: app.xdotool("type", "."), dot_hits, timeout)
+                        secs, freeze = timed_step(app, probe, lambda: keys.key(period), dot_hits, timeout)
                         out["ours"].append(secs)
                         out["dot_freeze"].append(freeze)
 
@@ -159,11 +162,11 @@ def run_size(build, display, x, probe, size, rounds, timeout, log):
                         out["find"].append(secs)
                     for step in ((ours, peer) if r % 2 == 0 else (peer, ours)):
                         step()
-                    secs, freeze = timed_step(app, probe, lambda: app.xdotool("key", "p"), key_hits, timeout)
+                    secs, freeze = timed_step(app, probe, lambda: keys.key(p_key), key_hits, timeout)
                     out["key"].append(secs)
                     out["key_freeze"].append(freeze)
-                    secs, freeze = timed_step(app, probe, lambda: app.xdotool(
-                        "mousemove", str(CLEAR_BUTTON[0]), str(CLEAR_BUTTON[1]), "click", "1"), entries, timeout)
+                    keys.move(*CLEAR_BUTTON)  # the pointer rests there before the clock starts
+                    secs, freeze = timed_step(app, probe, keys.click, entries, timeout)
                     out["clear"].append(secs)
                     out["clear_freeze"].append(freeze)
                     print("%d entries round %d: ours %s s find %.3f s freeze %.0f ms; key %s s freeze %.0f ms; "
@@ -210,8 +213,9 @@ def main():
     results = []
     try:
         probe = ClipboardProbe(display)
+        keys = XTestInput(display)
         for size in sizes:
-            results.append(run_size(build, display, x, probe, size, args.rounds, args.timeout, sys.stderr))
+            results.append(run_size(build, display, x, probe, keys, size, args.rounds, args.timeout, sys.stderr))
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -221,7 +225,8 @@ def main():
         "",
         "Run: %s, %s, %d cores, load %s at the start. The app on a pad under Xvfb 1280x900, animations as the"
         " user has them, its file manager showing a tree of N entries (folders of 25 sub-folders of %d files);"
-        " one window through every round. Each round: \".\" typed into the search field until the list of every"
+        " one window through every round. Each round: \".\" typed into the search field (XTest from the benchmark's"
+        " own process: the clock starts as the key goes to the X server) until the list of every"
         " hit, in sorted order, has been drawn, against `find DIR -mindepth 1 -iname '*.*'` with its process start (the two take turns);"
         " then \"p\" typed (\".p\") until its hits are drawn; then the field's x button until every entry is drawn."
         " %d rounds, median / worst. Freeze: the longest wait for an answer to the clipboard's TARGETS, asked"
@@ -245,13 +250,13 @@ def main():
             med_worst(res["clear_freeze"], 0, digits=0), res["load"]))
         if not ratios or statistics.median(ratios) > GOAL_RATIO or max(finite) == float("inf"):
             verdict.append("%d entries: ours / find median %s" % (res["entries"], ratio))
-        for step in ("key", "clear"):
-            if not res[step] or None in res[step] or max(res[step + "_freeze"]) > GOAL_FREEZE_MS:
-                verdict.append("%d entries: %s freeze worst %.0f ms" % (
-                    res["entries"], "key" if step == "key" else "x button", max(res[step + "_freeze"] or [0])))
+        for step, freezes, name in (("ours", "dot_freeze", "\".\" key"), ("key", "key_freeze", "\"p\" key"),
+                                    ("clear", "clear_freeze", "x button")):
+            if not res[step] or None in res[step] or max(res[freezes]) > GOAL_FREEZE_MS:
+                verdict.append("%d entries: %s freeze worst %.0f ms" % (res["entries"], name, max(res[freezes] or [0])))
     lines += [
         "",
-        "- goals: \".\" within %.1fx find (median) at every size; the longest freeze of a key and of the x button"
+        "- goals: \".\" within %.1fx find (median) at every size; the longest freeze of each key and of the x button"
         " at most %.0f ms: %s" % (GOAL_RATIO, GOAL_FREEZE_MS, "met" if not verdict else "missed: " + "; ".join(verdict)),
     ]
     return report(lines, args.out)

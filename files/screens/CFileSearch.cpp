@@ -353,7 +353,7 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
         for (const CFileSearchHits& hits : kept)
             for (size_t i = 0; i < hits.size(); ++i)
                 views.push_back(hits.nameAt(i));
-        sorted = CFileSort::sortedOrderOfNames(views, order);
+        sorted = CFileSort::sortedOrderOfNames(views, order, true);
     } else if (!order.isEmpty()) {
         // One by date or size reads them all again.
         CFileSearchHits all;
@@ -404,7 +404,7 @@ void CFileSearch::threadInDoFlushTheData(const DoThingsResult& result)
     CFileSearchBatches shown = std::move(m_Waiting);
     m_Waiting.clear();
     if (report->final)
-        m_SortedOrder = report->sortedOrder;
+        m_SortedOrder = std::move(report->sortedOrder);
     if (m_OnResults)
         m_OnResults(shown, report->final);
     m_SortedOrder.clear();

@@ -109,7 +109,8 @@ struct CFileSearchReport {
     // a report it has handed over): half a million hits are not copied.
     mutable CFileSearchHits hits;
     bool final = false;
-    std::vector<quint32> sortedOrder;
+    // Moved out as the hits are (four bytes a hit).
+    mutable std::vector<quint32> sortedOrder;
     // The walk has ended and only the order is to come: the hits held back
     // show now, while the walk's thread sorts.
     bool walked = false;

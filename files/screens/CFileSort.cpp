@@ -3,11 +3,16 @@
 #include "files/screens/GITreeNodeBase.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "platform/core/MemoryPages.h"
+#include "platform/core/WorkQueue.h"
 
 #include <QVariantMap>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -95,11 +100,13 @@ bool CFileSort::needsAttributes(const QList<Descriptor>& by)
 // of the n log n comparisons of a plain sort, whose reads of texts spread
 // over the heap missed the cache; a run is sorted by radix, not compared.
 // It holds 32 bytes an entry besides the names (fresh pages are dear).
+// Runs share no entries: when asked, the large runs of the first key are
+// sorted on the shared work queue too.
 class CFileSort::KeySorter {
 public:
     KeySorter(const std::vector<QStringView>& names, const std::vector<Attributes>* attributes,
-              const QList<Descriptor>& by)
-        : m_Names(names), m_Attributes(attributes), m_By(by)
+              const QList<Descriptor>& by, bool spread = false)
+        : m_Names(names), m_Attributes(attributes), m_By(by), m_Spread(spread)
     {
     }
 
@@ -109,8 +116,13 @@ public:
         platform::MemoryPages::reserve(m_Slots, n);
         for (size_t i = 0; i < n; ++i)
             m_Slots.push_back({0, quint32(i)});
+        if (n >= kInsertionBelow) {
+            // Each run sorts through its own part of the spare slots.
+            platform::MemoryPages::reserve(m_Spare, n);
+            m_Spare.resize(n);
+        }
         if (!m_By.isEmpty() && n > 1)
-            sortRun(0, n, 0, 0);
+            sortRun(0, n, 0, 0, m_Spread && n >= kSpreadFrom);
         std::vector<quint32> positions;
         platform::MemoryPages::reserve(positions, n);
         for (const Slot& slot : m_Slots)
@@ -153,8 +165,9 @@ private:
     }
 
     // Slots [begin, end) tie on every key before (d, word); among equal keys
-    // they are in listing order, and stay so (each sort is stable).
-    void sortRun(size_t begin, size_t end, qsizetype d, qsizetype word)
+    // they are in listing order, and stay so (each sort is stable). spread:
+    // the runs that tie on this key may go to other threads.
+    void sortRun(size_t begin, size_t end, qsizetype d, qsizetype word, bool spread = false)
     {
         Slot* part = m_Slots.data() + begin;
         const size_t n = end - begin;
@@ -164,21 +177,93 @@ private:
             insertionSort(part, n);
         else
             radixSort(part, n);
+        std::vector<Run> runs;
         for (size_t run = 0; run < n;) {
             size_t next = run + 1;
             while (next < n && part[next].key == part[run].key)
                 ++next;
             if (next - run > 1) {
-                if (!endsCriterion(part[run].key, d))
-                    sortRun(begin + run, begin + next, d, word + 1);
-                else if (d + 1 < m_By.size())
-                    sortRun(begin + run, begin + next, d + 1, 0);
+                Run r{begin + run, begin + next, d, word + 1};
+                if (endsCriterion(part[run].key, d))
+                    r = {begin + run, begin + next, d + 1, 0};
+                if (r.d < m_By.size()) {
+                    if (spread)
+                        runs.push_back(r);
+                    else
+                        sortRun(r.begin, r.end, r.d, r.word);
+                }
             }
             run = next;
         }
+        if (runs.size() == 1 && runs[0].end - runs[0].begin >= kSpreadFrom)
+            sortRun(runs[0].begin, runs[0].end, runs[0].d, runs[0].word, true); // one run: spread it
+        else if (!runs.empty())
+            sortSpread(std::move(runs));
+    }
+
+    struct Run {
+        size_t begin;
+        size_t end;
+        qsizetype d;
+        qsizetype word;
+    };
+
+    // Sorts the runs here and on as many threads of the shared queue as
+    // are free: a helper takes the largest run left; this thread takes
+    // runs too, so it never waits for a helper that has not started.
+    void sortSpread(std::vector<Run> runs)
+    {
+        std::stable_sort(runs.begin(), runs.end(),
+                         [](const Run& a, const Run& b) { return a.end - a.begin > b.end - b.begin; });
+        struct Shared {
+            std::vector<Run> runs;
+            std::atomic<size_t> next{0};
+            std::mutex lock;
+            std::condition_variable idle;
+            int busy = 0; // helpers sorting a run
+            KeySorter* sorter = nullptr;
+        };
+        auto shared = std::make_shared<Shared>();
+        shared->runs = std::move(runs);
+        shared->sorter = this;
+        const auto work = [](Shared& sh, bool helper) {
+            for (;;) {
+                if (helper) {
+                    std::lock_guard<std::mutex> hold(sh.lock);
+                    if (!sh.sorter || sh.next.load() >= sh.runs.size())
+                        return;
+                    ++sh.busy;
+                }
+                const size_t i = sh.next.fetch_add(1);
+                if (i < sh.runs.size()) {
+                    const Run& r = sh.runs[i];
+                    sh.sorter->sortRun(r.begin, r.end, r.d, r.word);
+                }
+                if (helper) {
+                    std::lock_guard<std::mutex> hold(sh.lock);
+                    --sh.busy;
+                    sh.idle.notify_all();
+                }
+                if (i >= sh.runs.size())
+                    return;
+            }
+        };
+        const size_t helpers =
+            std::min<size_t>(shared->runs.size() - 1, std::max(1u, std::thread::hardware_concurrency()) - 1);
+        for (size_t h = 0; h < helpers; ++h)
+            if (shared->runs[h].end - shared->runs[h].begin >= kSpreadFrom / 4)
+                platform::WorkQueue::shared().start([shared, work] { work(*shared, true); });
+        work(*shared, false);
+        // Every run is taken: wait for the helpers still sorting one; a
+        // helper that starts later finds nothing to do.
+        std::unique_lock<std::mutex> hold(shared->lock);
+        shared->idle.wait(hold, [&] { return shared->busy == 0; });
+        shared->sorter = nullptr;
     }
 
     static constexpr size_t kInsertionBelow = 48;
+    // Entries from which a sort spreads over threads.
+    static constexpr size_t kSpreadFrom = 32768;
 
     static void insertionSort(Slot* part, size_t n)
     {
@@ -195,10 +280,6 @@ private:
     // all keys share: a few linear passes instead of n log n comparisons.
     void radixSort(Slot* part, size_t n)
     {
-        if (m_Spare.empty()) {
-            platform::MemoryPages::reserve(m_Spare, m_Slots.size());
-            m_Spare.resize(m_Slots.size());
-        }
         std::array<std::array<quint32, 256>, 8> counts{};
         for (size_t i = 0; i < n; ++i) {
             const quint64 k = part[i].key;
@@ -206,7 +287,7 @@ private:
                 ++counts[size_t(b)][(k >> (8 * b)) & 0xff];
         }
         Slot* from = part;
-        Slot* to = m_Spare.data();
+        Slot* to = m_Spare.data() + (part - m_Slots.data());
         for (int b = 0; b < 8; ++b) {
             std::array<quint32, 256>& count = counts[size_t(b)];
             if (count[(from[0].key >> (8 * b)) & 0xff] == n)
@@ -225,6 +306,7 @@ private:
     const std::vector<QStringView>& m_Names;
     const std::vector<Attributes>* m_Attributes;
     const QList<Descriptor>& m_By;
+    const bool m_Spread;
     std::vector<Slot> m_Slots;
     std::vector<Slot> m_Spare;
 };
@@ -248,9 +330,10 @@ std::vector<size_t> CFileSort::sortedOrder(const std::vector<GITreeNodeBase*>& n
     return {sorted.begin(), sorted.end()};
 }
 
-std::vector<quint32> CFileSort::sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by)
+std::vector<quint32> CFileSort::sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by,
+                                                   bool spread)
 {
-    return KeySorter(names, nullptr, by).sorted();
+    return KeySorter(names, nullptr, by, spread).sorted();
 }
 
 CFileSort::States CFileSort::load()

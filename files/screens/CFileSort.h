@@ -48,8 +48,11 @@ public:
     // The positions of the nodes in sorted order; each key is read once
     // per node.
     static std::vector<size_t> sortedOrder(const std::vector<GITreeNodeBase*>& nodes, const QList<Descriptor>& by);
-    // The same for bare names, when the order reads no attributes.
-    static std::vector<quint32> sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by);
+    // The same for bare names, when the order reads no attributes. spread:
+    // a large sort also runs on the shared work queue's threads (never on
+    // the main thread, which waits for no worker).
+    static std::vector<quint32> sortedOrderOfNames(const std::vector<QStringView>& names, const QList<Descriptor>& by,
+                                                   bool spread = false);
     // The order reads the modification date or the size.
     static bool needsAttributes(const QList<Descriptor>& by);
 

@@ -18,7 +18,9 @@
 #include <QWheelEvent>
 #include <QVariantAnimation>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace platform {
 
@@ -122,29 +124,26 @@ class TableView::Model : public QAbstractListModel {
 public:
     explicit Model(TableView* table) : QAbstractListModel(table), m_Table(table) {}
 
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(m_Entries.size()); }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : m_Count; }
     // The list view asks this of every entry as it lays them out.
     QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override
     {
-        return row >= 0 && row < int(m_Entries.size()) && column == 0 && !parent.isValid() ? createIndex(row, 0)
-                                                                                            : QModelIndex();
+        return row >= 0 && row < m_Count && column == 0 && !parent.isValid() ? createIndex(row, 0) : QModelIndex();
     }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (role == Qt::DisplayRole && index.isValid() && index.row() < int(m_Entries.size())) {
-            const TableEntry& e = m_Entries[index.row()];
-            if (e.kind == TableEntryKind::Row)
-                return m_Table->cellForRowAtIndexPath({e.section, e.row}).text;
+        if (role == Qt::DisplayRole && index.isValid()) {
+            const std::optional<TableEntry> e = entry(index.row());
+            if (e && e->kind == TableEntryKind::Row)
+                return m_Table->cellForRowAtIndexPath({e->section, e->row}).text;
         }
         return {};
     }
     Qt::ItemFlags flags(const QModelIndex& index) const override
     {
-        if (!index.isValid() || index.row() >= int(m_Entries.size()))
-            return Qt::NoItemFlags;
         // Headers and footers are no items: the keyboard passes over them.
-        const TableEntry& e = m_Entries[index.row()];
-        if (e.kind != TableEntryKind::Row)
+        const std::optional<TableEntry> e = index.isValid() ? entry(index.row()) : std::nullopt;
+        if (!e || e->kind != TableEntryKind::Row)
             return Qt::NoItemFlags;
         return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     }
@@ -192,76 +191,82 @@ public:
     // The entries and their heights are as laid out.
     bool holdsShape() const { return !m_Shape.empty() && shape() == m_Shape; }
 
+    // The entries are counted per section, not listed (a million rows
+    // would take a fresh list of a million entries at every reload).
     void rebuild(std::vector<qreal> shape)
     {
         m_Shape = std::move(shape);
         beginResetModel();
-        m_Entries.clear();
-        m_RowBase.clear();
-        m_RowCounts.clear();
-        if (m_Table->m_TableHeader)
-            m_Entries.push_back({TableEntryKind::TableHeader, -1, -1});
+        m_Spans.clear();
+        m_Count = 0;
+        m_HasTableHeader = m_Table->m_TableHeader != nullptr;
+        if (m_HasTableHeader)
+            m_Count = 1;
         TableViewDataSource* ds = m_Table->m_DataSource;
         const int sections = ds ? qMax(0, ds->numberOfSectionsInTableView(m_Table)) : 0;
-        size_t entries = m_Entries.size();
-        for (int s = 0; s < sections; ++s)
-            entries += size_t(qMax(0, ds->numberOfRowsInSection(m_Table, s))) + 2;
-        m_Entries.reserve(entries);
+        m_Spans.reserve(size_t(sections));
         for (int s = 0; s < sections; ++s) {
+            Span span;
+            span.start = m_Count;
             if (m_Table->headerHeight(s) > 0)
-                m_Entries.push_back({TableEntryKind::Header, s, -1});
-            m_RowBase.push_back(int(m_Entries.size()));
-            const int rows = qMax(0, ds->numberOfRowsInSection(m_Table, s));
-            m_RowCounts.push_back(rows);
-            for (int r = 0; r < rows; ++r)
-                m_Entries.push_back({TableEntryKind::Row, s, r});
+                span.header = m_Count++;
+            span.base = m_Count;
+            span.rows = qMax(0, ds->numberOfRowsInSection(m_Table, s));
+            m_Count += span.rows;
             if (m_Table->footerHeight(s) > 0)
-                m_Entries.push_back({TableEntryKind::Footer, s, -1});
+                span.footer = m_Count++;
+            m_Spans.push_back(span);
         }
-        m_Sections = sections;
         endResetModel();
     }
 
-    const TableEntry* entry(int i) const { return i >= 0 && i < int(m_Entries.size()) ? &m_Entries[i] : nullptr; }
+    std::optional<TableEntry> entry(int i) const
+    {
+        if (i < 0 || i >= m_Count)
+            return std::nullopt;
+        if (m_HasTableHeader && i == 0)
+            return TableEntry{TableEntryKind::TableHeader, -1, -1};
+        // The last section starting at or before i (a section without
+        // entries shares its start with the next one).
+        const auto after = std::upper_bound(m_Spans.begin(), m_Spans.end(), i,
+                                            [](int at, const Span& span) { return at < span.start; });
+        const int s = int(after - m_Spans.begin()) - 1;
+        const Span& span = m_Spans[size_t(s)];
+        if (i == span.header)
+            return TableEntry{TableEntryKind::Header, s, -1};
+        if (i < span.base + span.rows)
+            return TableEntry{TableEntryKind::Row, s, i - span.base};
+        return TableEntry{TableEntryKind::Footer, s, -1};
+    }
     int modelRow(const IndexPath& p) const
     {
-        if (p.section < 0 || p.section >= int(m_RowBase.size()) || p.row < 0)
+        if (p.section < 0 || p.section >= int(m_Spans.size()) || p.row < 0 || p.row >= rowsIn(p.section))
             return -1;
-        const int i = m_RowBase[p.section] + p.row;
-        const TableEntry* e = entry(i);
-        return e && e->kind == TableEntryKind::Row && e->section == p.section && e->row == p.row ? i : -1;
+        return m_Spans[size_t(p.section)].base + p.row;
     }
-    int headerRow(int section) const
-    {
-        for (int i = 0; i < int(m_Entries.size()); ++i) {
-            if (m_Entries[i].kind == TableEntryKind::Header && m_Entries[i].section == section)
-                return i;
-        }
-        return -1;
-    }
-    int sections() const { return m_Sections; }
+    int sections() const { return int(m_Spans.size()); }
     int rowsIn(int section) const
     {
-        return section >= 0 && section < int(m_RowCounts.size()) ? m_RowCounts[size_t(section)] : 0;
+        return section >= 0 && section < int(m_Spans.size()) ? m_Spans[size_t(section)].rows : 0;
     }
     // The entries of the section's header and footer (-1 for none).
-    int footerRow(int section) const
-    {
-        const int i = m_RowBase[size_t(section)] + rowsIn(section);
-        return i < int(m_Entries.size()) && m_Entries[size_t(i)].kind == TableEntryKind::Footer ? i : -1;
-    }
-    int sectionHeaderRow(int section) const
-    {
-        const int i = m_RowBase[size_t(section)] - 1;
-        return i >= 0 && m_Entries[size_t(i)].kind == TableEntryKind::Header ? i : -1;
-    }
+    int footerRow(int section) const { return m_Spans[size_t(section)].footer; }
+    int sectionHeaderRow(int section) const { return m_Spans[size_t(section)].header; }
 
 private:
+    // A section's entries: its header (-1: none), its rows from base on,
+    // its footer (-1: none); start is its first entry.
+    struct Span {
+        int start = 0;
+        int header = -1;
+        int base = 0;
+        int rows = 0;
+        int footer = -1;
+    };
     TableView* m_Table;
-    std::vector<TableEntry> m_Entries;
-    std::vector<int> m_RowBase;
-    std::vector<int> m_RowCounts;
-    int m_Sections = 0;
+    std::vector<Span> m_Spans;
+    int m_Count = 0;
+    bool m_HasTableHeader = false;
     std::vector<qreal> m_Shape;
 };
 
@@ -285,13 +290,13 @@ public:
         // Asked of every entry as they are laid out: rows of one height
         // take the size the first of them gave.
         if (m_Table->m_LayingOut && m_Table->m_OneRowSize.isValid()) {
-            const TableEntry* e = m_Table->m_Model->entry(index.row());
+            const std::optional<TableEntry> e = m_Table->m_Model->entry(index.row());
             if (e && e->kind == TableEntryKind::Row)
                 return m_Table->m_OneRowSize;
         }
         const QSize size(m_Table->viewport()->width(), qMax(0, int(std::lround(m_Table->heightFor(index.row())))));
         if (m_Table->m_LayingOut && m_Table->m_OneRowHeight >= 0) {
-            const TableEntry* e = m_Table->m_Model->entry(index.row());
+            const std::optional<TableEntry> e = m_Table->m_Model->entry(index.row());
             if (e && e->kind == TableEntryKind::Row)
                 m_Table->m_OneRowSize = size;
         }
@@ -300,7 +305,7 @@ public:
 
     void paint(QPainter* p, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
-        const TableEntry* e = m_Table->m_Model->entry(index.row());
+        const std::optional<TableEntry> e = m_Table->m_Model->entry(index.row());
         if (!e)
             return;
         const QRect r = option.rect;
@@ -576,7 +581,7 @@ qreal TableView::headerTitleHeight(const QString& title) const
 
 qreal TableView::heightFor(int i) const
 {
-    const TableEntry* e = m_Model->entry(i);
+    const std::optional<TableEntry> e = m_Model->entry(i);
     if (!e)
         return 0;
     switch (e->kind) {
@@ -680,7 +685,7 @@ QModelIndex TableView::modelIndexForIndexPath(const IndexPath& path) const
 
 IndexPath TableView::indexPathForModelIndex(const QModelIndex& index) const
 {
-    const TableEntry* e = index.isValid() ? m_Model->entry(index.row()) : nullptr;
+    const std::optional<TableEntry> e = index.isValid() ? m_Model->entry(index.row()) : std::nullopt;
     if (!e || e->kind != TableEntryKind::Row)
         return {-1, -1};
     return {e->section, e->row};

@@ -227,12 +227,13 @@ TEST(FileSortTest, NamesSharingLongPrefixesSortAsAPlainComparisonDoes)
 {
     // Names built from pieces so that many share 4, 8 or more leading units,
     // differ in case only, end inside or at the end of a group of four
-    // units, repeat exactly, or hold units above ASCII.
+    // units, repeat exactly, or hold units above ASCII; enough of them that
+    // a sort spread over threads splits them into runs.
     const QStringList pieces{"report final", "Notes_", "a", "A", "ab", "abcd", "abcde", "é", "😀", "1", "12",
                              ".", ".py", ".PY", ".Py", ".json", ".tar.gz", "..", "data-set"};
     QRandomGenerator rng(7);
     std::vector<QString> names;
-    for (int i = 0; i < 4000; ++i) {
+    for (int i = 0; i < 40000; ++i) {
         QString name;
         const int parts = 1 + int(rng.bounded(5));
         for (int p = 0; p < parts; ++p)
@@ -245,6 +246,9 @@ TEST(FileSortTest, NamesSharingLongPrefixesSortAsAPlainComparisonDoes)
         const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
         return dot <= 0 ? QString() : name.mid(dot + 1).toLower();
     };
+    std::vector<QString> extensions;
+    for (const QString& name : names)
+        extensions.push_back(extension(name));
     const std::vector<QStringView> views(names.begin(), names.end());
     for (const int type : {0, 1, 2})
         for (const int name : {0, 1, 2}) {
@@ -254,7 +258,7 @@ TEST(FileSortTest, NamesSharingLongPrefixesSortAsAPlainComparisonDoes)
                 wanted[i] = quint32(i);
             std::stable_sort(wanted.begin(), wanted.end(), [&](quint32 a, quint32 b) {
                 for (const CFileSort::Descriptor& d : by) {
-                    int cmp = d.key == CFileSort::Key::Type ? extension(names[a]).compare(extension(names[b]))
+                    int cmp = d.key == CFileSort::Key::Type ? extensions[a].compare(extensions[b])
                                                             : names[a].compare(names[b]);
                     cmp = cmp < 0 ? -1 : cmp > 0 ? 1 : 0;
                     if (cmp != 0)
@@ -262,7 +266,9 @@ TEST(FileSortTest, NamesSharingLongPrefixesSortAsAPlainComparisonDoes)
                 }
                 return false;
             });
-            EXPECT_EQ(CFileSort::sortedOrderOfNames(views, by), wanted) << "type " << type << " name " << name;
+            for (const bool spread : {false, true})
+                EXPECT_EQ(CFileSort::sortedOrderOfNames(views, by, spread), wanted)
+                    << "type " << type << " name " << name << " spread " << spread;
         }
 }
 

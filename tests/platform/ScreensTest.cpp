@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <numeric>
+#include <vector>
 
 using namespace platform;
 
@@ -459,6 +461,79 @@ TEST_F(ScreensTest, TableRowsSectionsAndTaps)
     ASSERT_TRUE(table.viewport()->rect().contains(r.center())) << r.y();
     QTest::mouseClick(table.viewport(), Qt::LeftButton, {}, r.center());
     EXPECT_EQ(src.selected, (IndexPath{0, 2}));
+}
+
+// Index paths and the list's entries map both ways around empty sections,
+// headers, footers and the table's header view: each row is its own entry,
+// in order, and no header or footer is a row.
+TEST_F(ScreensTest, TableEntriesMapToRowsAroundEmptySections)
+{
+    class Source : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfSectionsInTableView(TableView*) override { return int(rows.size()); }
+        int numberOfRowsInSection(TableView*, int s) override { return rows[size_t(s)]; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override
+        {
+            c.text = QStringLiteral("%1.%2").arg(p.section).arg(p.row);
+        }
+        qreal heightForHeaderInSection(TableView*, int s) override { return headers && s % 2 == 0 ? 20 : 0; }
+        qreal heightForFooterInSection(TableView*, int s) override { return footers && s % 2 == 1 ? 10 : 0; }
+        std::vector<int> rows;
+        bool headers = false;
+        bool footers = false;
+    } src;
+    struct Case {
+        std::vector<int> rows;
+        bool headers, footers, tableHeader;
+    };
+    const Case cases[] = {
+        {{}, false, false, false},
+        {{0, 0}, true, true, true},
+        {{3}, false, false, false},
+        {{0, 3, 0, 2, 0}, false, false, false},
+        {{0, 3, 0, 2, 0}, true, true, false},
+        {{2, 0, 0, 4}, true, false, true},
+        {{1, 0, 5}, false, true, true},
+    };
+    for (const Case& c : cases) {
+        TableView table;
+        table.resize(390, 600);
+        src.rows = c.rows;
+        src.headers = c.headers;
+        src.footers = c.footers;
+        table.setDataSource(&src);
+        table.setTableDelegate(&src);
+        if (c.tableHeader)
+            table.setTableHeaderView(new QLabel(QStringLiteral("top")));
+        const QString what = QStringLiteral("rows %1 headers %2 footers %3 top %4")
+                                 .arg(QString::number(c.rows.size()))
+                                 .arg(int(c.headers))
+                                 .arg(int(c.footers))
+                                 .arg(int(c.tableHeader));
+        ASSERT_EQ(table.numberOfSections(), int(c.rows.size())) << what.toStdString();
+        int entries = c.tableHeader ? 1 : 0;
+        int lastEntry = entries - 1;
+        for (int s = 0; s < int(c.rows.size()); ++s) {
+            entries += c.rows[size_t(s)] + (c.headers && s % 2 == 0) + (c.footers && s % 2 == 1);
+            EXPECT_EQ(table.numberOfRowsInSection(s), c.rows[size_t(s)]) << what.toStdString();
+            for (int r = 0; r < c.rows[size_t(s)]; ++r) {
+                const QModelIndex i = table.modelIndexForIndexPath({s, r});
+                ASSERT_TRUE(i.isValid()) << what.toStdString() << " " << s << "." << r;
+                EXPECT_GT(i.row(), lastEntry) << what.toStdString();
+                lastEntry = i.row();
+                EXPECT_EQ(table.indexPathForModelIndex(i), (IndexPath{s, r})) << what.toStdString();
+                EXPECT_EQ(table.model()->data(i).toString(), QStringLiteral("%1.%2").arg(s).arg(r));
+            }
+            EXPECT_FALSE(table.modelIndexForIndexPath({s, c.rows[size_t(s)]}).isValid()) << what.toStdString();
+        }
+        ASSERT_EQ(table.model()->rowCount(), entries) << what.toStdString();
+        int rowEntries = 0;
+        for (int e = 0; e < entries; ++e)
+            rowEntries += table.indexPathForModelIndex(table.model()->index(e, 0)).isValid();
+        EXPECT_EQ(rowEntries, std::accumulate(c.rows.begin(), c.rows.end(), 0)) << what.toStdString();
+        EXPECT_FALSE(table.modelIndexForIndexPath({int(c.rows.size()), 0}).isValid());
+        EXPECT_FALSE(table.modelIndexForIndexPath({-1, 0}).isValid());
+    }
 }
 
 // Rows the delegate calls one height are laid out asking the height once
