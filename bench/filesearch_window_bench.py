@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, XTestInput, report, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, Pointer, report, start_xvfb  # noqa: E402
 
 GOAL_RATIO = 1.5
 GOAL_FREEZE_MS = 100.0
@@ -213,7 +213,7 @@ def main():
     results = []
     try:
         probe = ClipboardProbe(display)
-        keys = XTestInput(display)
+        keys = Pointer(display)
         for size in sizes:
             results.append(run_size(build, display, x, probe, keys, size, args.rounds, args.timeout, sys.stderr))
     finally:

@@ -213,24 +213,44 @@ def xdotool(display, *words):
 
 
 class Pointer:
-    """The X server's pointer driven through XTest from this process, as
-    xdotool drives it: a clock started at `click` starts as the button goes
-    down, not when a program started for the click gets going."""
+    """The X server's pointer and keyboard driven through XTest from this
+    process, as xdotool drives them: a clock started at `click` or `key`
+    starts as the event goes to the server, not when a program started to
+    send it gets going (10-40 ms, varying)."""
 
     def __init__(self, display):
         x = ctypes.CDLL(ctypes.util.find_library("X11"))
         x.XOpenDisplay.restype = ctypes.c_void_p
         x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
         x.XFlush.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         t = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+        t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
         t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
         self.x, self.t = x, t
         self.dpy = x.XOpenDisplay(display.encode())
         if not self.dpy:
             raise RuntimeError("cannot open display " + display)
+
+    def keycode(self, name):
+        """The key of an X keysym name ("period", "p"); it must be on the
+        server's keyboard map without a modifier (as on Xvfb's own map)."""
+        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
+        if not code:
+            raise RuntimeError("no key for " + name)
+        return code
+
+    def key(self, code):
+        """Presses and releases the key (sent to the server at once)."""
+        self.t.XTestFakeKeyEvent(self.dpy, code, 1, 0)
+        self.t.XTestFakeKeyEvent(self.dpy, code, 0, 0)
+        self.x.XFlush(self.dpy)
 
     def move(self, px, py):
         self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
@@ -465,55 +485,3 @@ class App:
 def cells(values, fmt):
     """Median, worst and every round of a table row."""
     return "%s | %s | %s" % (fmt % statistics.median(values), fmt % max(values), " ".join(fmt % v for v in values))
-
-
-class XTestInput:
-    """Keys and clicks sent through XTest from this process, as xdotool
-    sends them: the clock can start as the event goes to the server, not
-    when a program started to send it gets going (10-40 ms, varying)."""
-
-    def __init__(self, display):
-        x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XKeysymToKeycode.restype = ctypes.c_ubyte
-        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XStringToKeysym.restype = ctypes.c_ulong
-        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        t = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        t.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.x, self.t = x, t
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display " + display)
-
-    def keycode(self, name):
-        """The key of an X keysym name ("period", "p"); it must be on the
-        server's keyboard map without a modifier (as on Xvfb's own map)."""
-        code = self.x.XKeysymToKeycode(self.dpy, self.x.XStringToKeysym(name.encode()))
-        if not code:
-            raise RuntimeError("no key for " + name)
-        return code
-
-    def key(self, code):
-        """Presses and releases the key (sent to the server at once)."""
-        self.t.XTestFakeKeyEvent(self.dpy, code, 1, 0)
-        self.t.XTestFakeKeyEvent(self.dpy, code, 0, 0)
-        self.x.XFlush(self.dpy)
-
-    def move(self, px, py):
-        self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
-        self.x.XSync(self.dpy, 0)
-
-    def click(self):
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
-        self.x.XFlush(self.dpy)
-
-    def close(self):
-        self.x.XCloseDisplay(self.dpy)
