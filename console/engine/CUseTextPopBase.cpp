@@ -32,6 +32,11 @@ constexpr qsizetype kSliceUnits = 128 * 1024;
 // lines also ends at this many, so that it fits in the time budget.
 constexpr qint64 kSliceLines = 2048;
 constexpr int kSliceBudgetMs = 12;
+// Once the run has ended, what waits is all the output there is: longer
+// turns show it with fewer paints between, still well within a frame's
+// worth of waiting for a key or a click.
+constexpr qint64 kEndedSliceLines = 8192;
+constexpr int kEndedSliceBudgetMs = 24;
 constexpr size_t kThreadStack = 0x300000;
 // Output handed to the main thread that a run may have in flight.
 constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
@@ -211,6 +216,15 @@ void CUseTextPopBase::clearAllData()
     m_OutputEnded = false;
     m_CopyShowStrTimer = 0;
     m_ArmAfterOutput = false;
+    setOutputWaiting(false);
+}
+
+void CUseTextPopBase::setOutputWaiting(bool waiting)
+{
+    if (waiting == m_OutputWaiting)
+        return;
+    m_OutputWaiting = waiting;
+    outputWaiting(waiting);
 }
 
 void CUseTextPopBase::stopThreadAndClearData()
@@ -284,7 +298,7 @@ void CUseTextPopBase::printStrOnDefInterface(const QString& text)
 // shown in parts of the slice size, as it arrives (the text view cuts it into
 // paragraphs of bounded length, so a part lays out again only the paragraph
 // it goes on).
-QString CUseTextPopBase::takePendingSlice()
+QString CUseTextPopBase::takePendingSlice(qint64 maxLines)
 {
     QString slice;
     qint64 sliceLines = 0;
@@ -307,7 +321,7 @@ QString CUseTextPopBase::takePendingSlice()
         // The line that fills the slice's lines ends it.
         const qint64 linesBefore = sliceLines;
         for (qsizetype i = 0; i < n; ++i) {
-            if (rest.at(i) == QLatin1Char('\n') && ++sliceLines == kSliceLines) {
+            if (rest.at(i) == QLatin1Char('\n') && ++sliceLines == maxLines) {
                 n = i + 1;
                 break;
             }
@@ -325,7 +339,7 @@ QString CUseTextPopBase::takePendingSlice()
             m_CopyShowStrOffset += n;
             m_CopyShowStrChunkLines.first() -= sliceLines - linesBefore;
         }
-        if (!wholeRest || sliceLines >= kSliceLines
+        if (!wholeRest || sliceLines >= maxLines
             || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
             break;
     }
@@ -397,20 +411,24 @@ void CUseTextPopBase::showPendingOutput(bool all)
         m_PassedOver = false;
         dropShownOutput(lines);
     }
+    const int budgetMs = m_OutputEnded ? kEndedSliceBudgetMs : kSliceBudgetMs;
+    const qint64 sliceLines = m_OutputEnded ? kEndedSliceLines : kSliceLines;
     int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
         // Each turn shows a slice at least, however long passing over took.
-        if (!all && slices > 0 && (flooding || budget.elapsed() >= kSliceBudgetMs)) {
+        if (!all && slices > 0 && (flooding || budget.elapsed() >= budgetMs)) {
             m_CopyShowStrScheduled = true;
             MainThread::after(this, flooding ? kShowLaterMs : 0, [this] { doForPrintChat(); },
                               QStringLiteral("doForPrintChat"));
+            setOutputWaiting(true);
             return;
         }
         ++slices;
         // The slice is taken before it is shown: showing may add output.
-        const QString slice = takePendingSlice();
+        const QString slice = takePendingSlice(sliceLines);
         printStrOnDefInterface(slice);
     }
+    setOutputWaiting(false);
     if (m_ArmAfterOutput)
         armInput();
 }

@@ -49,6 +49,8 @@ public:
     void dropAllOutput(qint64 passedOverLines);
     // Lines dropped from the start since the text was last cleared.
     qint64 droppedLines() const { return m_DroppedLines; }
+    // Output is left for later turns (true) or all shown (false).
+    void setOutputWaiting(bool waiting);
     void scrollToEnd();
     // Scrolls to the end once this turn of the event loop is over: output
     // shown in several pieces in one turn lays the end out once.

@@ -34,7 +34,9 @@ public:
     }
     QString getShowString() const override { return shown; }
     void letConsoleShowKeyBoard() override { ++keyboards; }
+    void consoleOutputWaiting(bool waiting) override { waits << waiting; }
     QString shown;
+    QList<bool> waits; // each change of whether output waits to be shown
     int shows = 0;
     int keyboards = 0;
     int slowMs = 0; // a text view taking this long for each piece
@@ -388,6 +390,13 @@ TEST_F(ScriptRunnerTest, OutputLeftWhenAFloodEndsIsShownWithoutPacing)
     ASSERT_GE(shown.size(), 1000);
     for (int i = 1; i <= 1000; ++i)
         ASSERT_EQ(shown[shown.size() - i], QString::number(total - i));
+    // The screen heard that output waited while it did, and that all of it
+    // is shown once it is.
+    ASSERT_GE(m_screen.waits.size(), 2);
+    EXPECT_TRUE(m_screen.waits.front());
+    EXPECT_FALSE(m_screen.waits.back());
+    for (qsizetype i = 1; i < m_screen.waits.size(); ++i)
+        EXPECT_NE(m_screen.waits[i], m_screen.waits[i - 1]);
 }
 
 // A run takes the spare host and the next spare starts at once, so the run
