@@ -213,6 +213,7 @@ void CUseTextPopBase::clearAllData()
     m_CopyShowStrLines = 0;
     m_PassedOverLines = 0;
     m_PassedOver = false;
+    m_PassingOver = false;
     m_OutputEnded = false;
     m_CopyShowStrTimer = 0;
     m_ArmAfterOutput = false;
@@ -349,12 +350,18 @@ QString CUseTextPopBase::takePendingSlice(qint64 maxLines)
 }
 
 // When the pending output alone passes the view's bound, whole chunks go
-// while the chunks after them hold more than the view keeps; the chunk after
-// them loses its first line, which began in what went.
+// while the chunks after them hold more than the view keeps, then lines of
+// the next chunk down to what the view keeps; it loses its first line at
+// least, which began in what went.
 void CUseTextPopBase::passOverDroppedOutput()
 {
     const OutputBound bound = outputBound();
-    if (bound.maxLines <= 0 || (m_CopyShowStrLines <= bound.maxLines && m_CopyShowStrUnits <= bound.maxUnits))
+    // Once a run that passed output over has ended, what it leaves to show
+    // is cut to what the view keeps after making way, not shown only to go.
+    const bool ended = m_OutputEnded && m_PassingOver;
+    const qint64 maxLines = ended ? bound.keptLines : bound.maxLines;
+    const qint64 maxUnits = ended ? bound.keptUnits : bound.maxUnits;
+    if (bound.maxLines <= 0 || (m_CopyShowStrLines <= maxLines && m_CopyShowStrUnits <= maxUnits))
         return;
     const qint64 keepLines = bound.keptLines;
     const qint64 keepUnits = bound.keptUnits;
@@ -373,19 +380,24 @@ void CUseTextPopBase::passOverDroppedOutput()
         m_CopyShowStrChunkLines.removeFirst();
         m_CopyShowStrOffset = 0;
     }
-    if (!any)
-        return;
+    // Lines of the chunk left go too while more lines than the view keeps
+    // remain; after whole chunks went, its first line at least.
     const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
-    const qsizetype newline = first.indexOf(QLatin1Char('\n'));
-    if (newline >= 0) {
-        m_CopyShowStrOffset += newline + 1;
-        m_CopyShowStrUnits -= newline + 1;
-        m_CopyShowStrLines -= 1;
-        m_CopyShowStrChunkLines.first() -= 1;
-        passed += 1;
-    }
+    const qint64 skip = std::min(m_CopyShowStrChunkLines.first(),
+                                 std::max<qint64>(any ? 1 : 0, m_CopyShowStrLines - keepLines));
+    if (skip <= 0 && !any)
+        return;
+    qsizetype cut = 0;
+    for (qint64 i = 0; i < skip; ++i)
+        cut = first.indexOf(QLatin1Char('\n'), cut) + 1;
+    m_CopyShowStrOffset += cut;
+    m_CopyShowStrUnits -= cut;
+    m_CopyShowStrLines -= skip;
+    m_CopyShowStrChunkLines.first() -= skip;
+    passed += skip;
     m_PassedOverLines += passed;
     m_PassedOver = true;
+    m_PassingOver = true;
 }
 
 void CUseTextPopBase::doForPrintChat()

@@ -164,6 +164,7 @@ protected:
     qint64 m_CopyShowStrLines = 0;
     qint64 m_PassedOverLines = 0;      // lines passed over, not yet told to the view
     bool m_PassedOver = false;
+    bool m_PassingOver = false;        // output of the run was passed over
     std::atomic<qint64> m_PrintAhead{0}; // units posted to the main thread, not taken yet
     bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
