@@ -32,11 +32,11 @@ constexpr qsizetype kSliceUnits = 128 * 1024;
 // lines also ends at this many, so that it fits in the time budget.
 constexpr qint64 kSliceLines = 2048;
 constexpr int kSliceBudgetMs = 12;
-// Once the run has ended, what waits is all the output there is: longer
-// turns show it with fewer paints between, still well within a frame's
-// worth of waiting for a key or a click.
+// Once the run has ended, what waits is all the output there is: slices
+// of more short lines and somewhat longer turns show it with fewer paints
+// and fewer changes of the document between, still within a frame.
 constexpr qint64 kEndedSliceLines = 8192;
-constexpr int kEndedSliceBudgetMs = 24;
+constexpr int kEndedSliceBudgetMs = 16;
 constexpr size_t kThreadStack = 0x300000;
 // Output handed to the main thread that a run may have in flight.
 constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
