@@ -33,10 +33,9 @@ constexpr qsizetype kSliceUnits = 128 * 1024;
 constexpr qint64 kSliceLines = 2048;
 constexpr int kSliceBudgetMs = 12;
 // Once the run has ended, what waits is all the output there is: slices
-// of more short lines and somewhat longer turns show it with fewer paints
-// and fewer changes of the document between, still within a frame.
+// of more short lines show it in fewer changes of the document (each lays
+// out the paragraphs at the end again), within the same time budget.
 constexpr qint64 kEndedSliceLines = 8192;
-constexpr int kEndedSliceBudgetMs = 16;
 constexpr size_t kThreadStack = 0x300000;
 // Output handed to the main thread that a run may have in flight.
 constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
@@ -423,12 +422,11 @@ void CUseTextPopBase::showPendingOutput(bool all)
         m_PassedOver = false;
         dropShownOutput(lines);
     }
-    const int budgetMs = m_OutputEnded ? kEndedSliceBudgetMs : kSliceBudgetMs;
     const qint64 sliceLines = m_OutputEnded ? kEndedSliceLines : kSliceLines;
     int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
         // Each turn shows a slice at least, however long passing over took.
-        if (!all && slices > 0 && (flooding || budget.elapsed() >= budgetMs)) {
+        if (!all && slices > 0 && (flooding || budget.elapsed() >= kSliceBudgetMs)) {
             m_CopyShowStrScheduled = true;
             MainThread::after(this, flooding ? kShowLaterMs : 0, [this] { doForPrintChat(); },
                               QStringLiteral("doForPrintChat"));
