@@ -32,6 +32,10 @@ constexpr qsizetype kSliceUnits = 128 * 1024;
 // lines also ends at this many, so that it fits in the time budget.
 constexpr qint64 kSliceLines = 2048;
 constexpr int kSliceBudgetMs = 12;
+// Once the run has ended, what waits is all the output there is: slices
+// of more short lines show it in fewer changes of the document (each lays
+// out the paragraphs at the end again), within the same time budget.
+constexpr qint64 kEndedSliceLines = 8192;
 constexpr size_t kThreadStack = 0x300000;
 // Output handed to the main thread that a run may have in flight.
 constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
@@ -208,9 +212,19 @@ void CUseTextPopBase::clearAllData()
     m_CopyShowStrLines = 0;
     m_PassedOverLines = 0;
     m_PassedOver = false;
+    m_PassingOver = false;
     m_OutputEnded = false;
     m_CopyShowStrTimer = 0;
     m_ArmAfterOutput = false;
+    setOutputWaiting(false);
+}
+
+void CUseTextPopBase::setOutputWaiting(bool waiting)
+{
+    if (waiting == m_OutputWaiting)
+        return;
+    m_OutputWaiting = waiting;
+    outputWaiting(waiting);
 }
 
 void CUseTextPopBase::stopThreadAndClearData()
@@ -284,7 +298,7 @@ void CUseTextPopBase::printStrOnDefInterface(const QString& text)
 // shown in parts of the slice size, as it arrives (the text view cuts it into
 // paragraphs of bounded length, so a part lays out again only the paragraph
 // it goes on).
-QString CUseTextPopBase::takePendingSlice()
+QString CUseTextPopBase::takePendingSlice(qint64 maxLines)
 {
     QString slice;
     qint64 sliceLines = 0;
@@ -307,7 +321,7 @@ QString CUseTextPopBase::takePendingSlice()
         // The line that fills the slice's lines ends it.
         const qint64 linesBefore = sliceLines;
         for (qsizetype i = 0; i < n; ++i) {
-            if (rest.at(i) == QLatin1Char('\n') && ++sliceLines == kSliceLines) {
+            if (rest.at(i) == QLatin1Char('\n') && ++sliceLines == maxLines) {
                 n = i + 1;
                 break;
             }
@@ -325,7 +339,7 @@ QString CUseTextPopBase::takePendingSlice()
             m_CopyShowStrOffset += n;
             m_CopyShowStrChunkLines.first() -= sliceLines - linesBefore;
         }
-        if (!wholeRest || sliceLines >= kSliceLines
+        if (!wholeRest || sliceLines >= maxLines
             || (slice.size() >= kSliceUnits && slice.endsWith(QLatin1Char('\n'))))
             break;
     }
@@ -335,12 +349,18 @@ QString CUseTextPopBase::takePendingSlice()
 }
 
 // When the pending output alone passes the view's bound, whole chunks go
-// while the chunks after them hold more than the view keeps; the chunk after
-// them loses its first line, which began in what went.
+// while the chunks after them hold more than the view keeps, then lines of
+// the next chunk down to what the view keeps; it loses its first line at
+// least, which began in what went.
 void CUseTextPopBase::passOverDroppedOutput()
 {
     const OutputBound bound = outputBound();
-    if (bound.maxLines <= 0 || (m_CopyShowStrLines <= bound.maxLines && m_CopyShowStrUnits <= bound.maxUnits))
+    // Once a run that passed output over has ended, what it leaves to show
+    // is cut to what the view keeps after making way, not shown only to go.
+    const bool ended = m_OutputEnded && m_PassingOver;
+    const qint64 maxLines = ended ? bound.keptLines : bound.maxLines;
+    const qint64 maxUnits = ended ? bound.keptUnits : bound.maxUnits;
+    if (bound.maxLines <= 0 || (m_CopyShowStrLines <= maxLines && m_CopyShowStrUnits <= maxUnits))
         return;
     const qint64 keepLines = bound.keptLines;
     const qint64 keepUnits = bound.keptUnits;
@@ -359,19 +379,24 @@ void CUseTextPopBase::passOverDroppedOutput()
         m_CopyShowStrChunkLines.removeFirst();
         m_CopyShowStrOffset = 0;
     }
-    if (!any)
-        return;
+    // Lines of the chunk left go too while more lines than the view keeps
+    // remain; after whole chunks went, its first line at least.
     const QStringView first = QStringView(m_CopyShowStr.first()).mid(m_CopyShowStrOffset);
-    const qsizetype newline = first.indexOf(QLatin1Char('\n'));
-    if (newline >= 0) {
-        m_CopyShowStrOffset += newline + 1;
-        m_CopyShowStrUnits -= newline + 1;
-        m_CopyShowStrLines -= 1;
-        m_CopyShowStrChunkLines.first() -= 1;
-        passed += 1;
-    }
+    const qint64 skip = std::min(m_CopyShowStrChunkLines.first(),
+                                 std::max<qint64>(any ? 1 : 0, m_CopyShowStrLines - keepLines));
+    if (skip <= 0 && !any)
+        return;
+    qsizetype cut = 0;
+    for (qint64 i = 0; i < skip; ++i)
+        cut = first.indexOf(QLatin1Char('\n'), cut) + 1;
+    m_CopyShowStrOffset += cut;
+    m_CopyShowStrUnits -= cut;
+    m_CopyShowStrLines -= skip;
+    m_CopyShowStrChunkLines.first() -= skip;
+    passed += skip;
     m_PassedOverLines += passed;
     m_PassedOver = true;
+    m_PassingOver = true;
 }
 
 void CUseTextPopBase::doForPrintChat()
@@ -397,6 +422,7 @@ void CUseTextPopBase::showPendingOutput(bool all)
         m_PassedOver = false;
         dropShownOutput(lines);
     }
+    const qint64 sliceLines = m_OutputEnded ? kEndedSliceLines : kSliceLines;
     int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
         // Each turn shows a slice at least, however long passing over took.
@@ -404,13 +430,15 @@ void CUseTextPopBase::showPendingOutput(bool all)
             m_CopyShowStrScheduled = true;
             MainThread::after(this, flooding ? kShowLaterMs : 0, [this] { doForPrintChat(); },
                               QStringLiteral("doForPrintChat"));
+            setOutputWaiting(true);
             return;
         }
         ++slices;
         // The slice is taken before it is shown: showing may add output.
-        const QString slice = takePendingSlice();
+        const QString slice = takePendingSlice(sliceLines);
         printStrOnDefInterface(slice);
     }
+    setOutputWaiting(false);
     if (m_ArmAfterOutput)
         armInput();
 }

@@ -127,6 +127,9 @@ protected:
     };
     virtual OutputBound outputBound() const { return {}; }
     virtual void dropShownOutput(qint64) {}
+    // Main thread: output is left to show on later turns (true), or all
+    // of it is shown (false); told on each change.
+    virtual void outputWaiting(bool) {}
     // Main thread: shows a picture the run sent; here as a line naming its
     // size, for views that show no pictures.
     virtual void showRunPicture(const QImage& image, QSize size);
@@ -134,12 +137,13 @@ protected:
     // raised goes (nothing here).
     virtual void dropInputKeyboard() {}
     // The next piece of the pending output to show (never cut inside a character).
-    QString takePendingSlice();
+    QString takePendingSlice(qint64 maxLines);
     // Passes over the oldest pending lines that the view would drop anyway.
     void passOverDroppedOutput();
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
     void endInputLine();
+    void setOutputWaiting(bool waiting);
     void startWaiting(const char* key, int& counter, void (CUseTextPopBase::*again)(), void (CUseTextPopBase::*start)());
     void setRunState(bool live, bool atPrompt);
 
@@ -160,12 +164,14 @@ protected:
     qint64 m_CopyShowStrLines = 0;
     qint64 m_PassedOverLines = 0;      // lines passed over, not yet told to the view
     bool m_PassedOver = false;
+    bool m_PassingOver = false;        // output of the run was passed over
     std::atomic<qint64> m_PrintAhead{0}; // units posted to the main thread, not taken yet
     bool m_ArmAfterOutput = false;     // input is armed once the pending output is shown
     double m_CopyShowStrTimer = 0;
     bool m_CopyShowStrScheduled = false;
     // The run has ended: what waits is all the output there is.
     bool m_OutputEnded = false;
+    bool m_OutputWaiting = false;
     int m_CheckAndStartThread = 0;
     int m_CheckAndStartThread2 = 0;
     bool m_RunLive = false;

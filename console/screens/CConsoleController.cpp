@@ -397,6 +397,12 @@ void CConsoleController::dropShownOutput(qint64 passedOverLines)
         m_TextViewField->dropAllOutput(passedOverLines);
 }
 
+void CConsoleController::consoleOutputWaiting(bool waiting)
+{
+    if (m_TextViewField)
+        m_TextViewField->setOutputWaiting(waiting);
+}
+
 QString CConsoleController::getShowString() const
 {
     return m_TextViewField ? m_TextViewField->text() : QString();

@@ -66,6 +66,7 @@ public:
     // Runner side.
     void addTheShowString(const QString& text) override;
     void dropShownOutput(qint64 passedOverLines) override;
+    void consoleOutputWaiting(bool waiting) override;
     QString getShowString() const override;
     qint64 getShowStringLength() const override;
     Q_INVOKABLE void letConsoleShowKeyBoard() override;

@@ -11,6 +11,8 @@ public:
     // Drops all the text shown, counting passedOverLines more lines dropped
     // (output passed over before it was shown).
     virtual void dropShownOutput(qint64 passedOverLines) { (void)passedOverLines; }
+    // Output is left to show on later turns (true), or all is shown (false).
+    virtual void consoleOutputWaiting(bool) {}
     // The whole console text (its length is the prompt boundary).
     virtual QString getShowString() const = 0;
     // Its length in UTF-16 units (the prompt boundary), without a copy.

@@ -32,6 +32,7 @@ CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuer
     // Undo could take output back out of the text; it also would keep every
     // chunk of a long run.
     m_TextView->document()->setUndoRedoEnabled(false);
+    m_TextView->syntaxTextStorage()->keepTextCapacity(true);
     m_TextView->setCenterOnScroll(false);
     m_TextView->viewport()->installEventFilter(this);
     m_TextView->installEventFilter(this);
@@ -201,6 +202,10 @@ void CLineNumTextViewForRunner::dropAllOutput(qint64 passedOverLines)
     // The marker of an earlier drop is not counted.
     const qint64 newlines = std::count(plain.begin(), plain.begin() + end, QLatin1Char('\n'));
     const qint64 dropped = std::max<qint64>(0, newlines - (m_DroppedLines > 0 ? 1 : 0)) + passedOverLines;
+    // Output passed over fills the view up to its bound: the gutter takes
+    // its width at once, not a digit more at a time as the lines come.
+    if (passedOverLines > 0)
+        m_TextView->reserveGutterForLines(kMaxLines);
     if (dropped > 0 || end > 0)
         replaceStartByMarker(end, dropped, m_TextView->verticalScrollBar()->value() + 1);
 }
@@ -231,6 +236,7 @@ void CLineNumTextViewForRunner::clearText()
         attachment->forgetPictures();
     m_PictureBytes.clear();
     m_PictureBytesTotal = 0;
+    m_TextView->reserveGutterForLines(0);
     m_TextView->checkAndChangeGutterWidth(true);
     m_DroppedLines = 0;
     giveMemoryBackWhenQuiet(kGiveBackMs);
@@ -248,10 +254,18 @@ void CLineNumTextViewForRunner::giveMemoryBackWhenQuiet(int ms)
             const qint64 quiet = m_SinceOutput.isValid() ? m_SinceOutput.elapsed() : kGiveBackMs;
             if (quiet < kGiveBackMs)
                 giveMemoryBackWhenQuiet(int(kGiveBackMs - quiet));
-            else if (textLength() < kGiveBackBelowUnits)
+            else if (textLength() < kGiveBackBelowUnits) {
+                m_TextView->syntaxTextStorage()->squeezeText();
                 malloc_trim(0);
+            }
         },
         QStringLiteral("giveMemoryBack"));
+}
+
+void CLineNumTextViewForRunner::setOutputWaiting(bool waiting)
+{
+    // Output to show goes before colours: the parse waits for it.
+    m_TextView->syntaxTextStorage()->holdParse(waiting);
 }
 
 void CLineNumTextViewForRunner::scrollToEnd()

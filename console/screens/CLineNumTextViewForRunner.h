@@ -16,13 +16,14 @@ class CLineNumTextViewForRunner : public CLineNumTextView {
     Q_OBJECT
 public:
     // The output kept: once there is more, the oldest paragraphs make way,
-    // down to 7/8 of each bound, for a line telling how many lines went.
+    // down to 3/4 of the lines (7/8 of the units), for a line telling how
+    // many lines went.
     // Parser units (the colouring's tokens) cost far more than characters:
     // dense output is bounded by them.
     static constexpr qint64 kMaxLines = 200000;
     static constexpr qint64 kMaxUnits = 16 * 1024 * 1024; // 32 MiB of text
     static constexpr qint64 kMaxTokens = 1024 * 1024;
-    static constexpr qint64 kKeptLines = kMaxLines / 8 * 7;
+    static constexpr qint64 kKeptLines = kMaxLines / 4 * 3;
     static constexpr qint64 kKeptUnits = kMaxUnits / 8 * 7;
 
     // The text length in UTF-16 units, without copying the text.
@@ -49,6 +50,8 @@ public:
     void dropAllOutput(qint64 passedOverLines);
     // Lines dropped from the start since the text was last cleared.
     qint64 droppedLines() const { return m_DroppedLines; }
+    // Output is left for later turns (true) or all shown (false).
+    void setOutputWaiting(bool waiting);
     void scrollToEnd();
     // Scrolls to the end once this turn of the event loop is over: output
     // shown in several pieces in one turn lays the end out once.

@@ -181,6 +181,12 @@ void CUseScriptForConsole::doInitForEnter(bool showKeyboard)
         screen->letConsoleShowKeyBoard();
 }
 
+void CUseScriptForConsole::outputWaiting(bool waiting)
+{
+    if (CConsoleScreenDelegate* screen = s_screen.load())
+        screen->consoleOutputWaiting(waiting);
+}
+
 void CUseScriptForConsole::dropInputKeyboard()
 {
     if (CConsoleScreenDelegate* screen = s_screen.load())

@@ -64,6 +64,7 @@ protected:
     qint64 shownTextLength() const override;
     OutputBound outputBound() const override;
     void dropShownOutput(qint64 passedOverLines) override;
+    void outputWaiting(bool waiting) override;
     void dropInputKeyboard() override;
 
 private:

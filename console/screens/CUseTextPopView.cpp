@@ -285,6 +285,12 @@ void CUseTextPopView::dropShownOutput(qint64 passedOverLines)
         m_Panel->m_View()->dropAllOutput(passedOverLines);
 }
 
+void CUseTextPopView::outputWaiting(bool waiting)
+{
+    if (m_Panel)
+        m_Panel->m_View()->setOutputWaiting(waiting);
+}
+
 bool CUseTextPopView::showPicture(const QImage& image, QSize size)
 {
     if (!m_Panel || image.isNull())

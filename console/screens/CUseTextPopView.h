@@ -54,6 +54,7 @@ protected:
     qint64 shownTextLength() const override;
     OutputBound outputBound() const override;
     void dropShownOutput(qint64 passedOverLines) override;
+    void outputWaiting(bool waiting) override;
     void showRunPicture(const QImage& image, QSize size) override;
     void dropInputKeyboard() override;
 

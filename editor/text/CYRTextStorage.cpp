@@ -195,7 +195,10 @@ void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& add
     m_NewlineCount -= removedNewlines;
     if (from == m_Text.size())
         m_Text += added;
-    else if (from == 0 && removed == m_Text.size())
+    else if (from == 0 && removed == m_Text.size() && m_KeepsCapacity) {
+        m_Text.truncate(0);
+        m_Text += added;
+    } else if (from == 0 && removed == m_Text.size())
         m_Text = added; // a cleared text gives its memory back
     else
         m_Text.replace(from, removed, added);

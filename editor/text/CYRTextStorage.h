@@ -90,6 +90,12 @@ public:
     // Makes room for this many more units of the plain copy (a text that
     // goes in piece by piece is copied once).
     void reserveText(qsizetype units) { m_Text.reserve(m_Text.size() + units); }
+    // Whether the plain copy keeps its memory when the whole text is
+    // replaced (a view that fills again and again, as a console does,
+    // reuses the pages it has instead of faulting in new ones each time);
+    // squeezeText gives it back.
+    void keepTextCapacity(bool keep) { m_KeepsCapacity = keep; }
+    void squeezeText() { m_Text.squeeze(); }
     // While held, text waiting for its parse waits on: the parse goes on
     // behind once the release comes (a text going in piece by piece is shown
     // first). Edits and the units' readers still parse what they need.
@@ -236,6 +242,7 @@ private:
     QTimer* m_ParseTimer = nullptr;
     bool m_AppendedSinceParse = false;
     bool m_ParseHeld = false;
+    bool m_KeepsCapacity = false;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
     QString m_LineEnd = QStringLiteral("\n");

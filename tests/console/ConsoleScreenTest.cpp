@@ -271,6 +271,36 @@ TEST(ConsoleScrollback, TheScrollBarCountsTheRowsThePaintLaysOut)
     }
 }
 
+// While output waits to be shown, the text shown waits for its parse; it is
+// parsed once all is shown. The plain copy of the text keeps its memory when
+// the text is cleared, for the next run's output, until it is given back.
+TEST(ConsoleScrollback, OutputGoesBeforeItsParseAndTheTextKeepsItsMemory)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(600, 400);
+    view.show();
+    CYRTextStorage* storage = view.getTextView()->syntaxTextStorage();
+    QString lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += QStringLiteral("line %1\n").arg(i);
+    view.setOutputWaiting(true);
+    view.appendOutput(lines);
+    view.appendOutput(lines);
+    QCoreApplication::processEvents();
+    EXPECT_LT(storage->parsedTo(), storage->string().size());
+    view.setOutputWaiting(false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == storage->string().size(); }));
+
+    view.clearText();
+    EXPECT_TRUE(storage->string().isEmpty());
+    EXPECT_GE(storage->string().capacity(), 2 * lines.size());
+    view.appendOutput(QStringLiteral("next\n"));
+    EXPECT_EQ(storage->string(), QStringLiteral("next\n"));
+    EXPECT_EQ(view.getTextView()->toPlainText(), QStringLiteral("next\n"));
+    storage->squeezeText();
+    EXPECT_LT(storage->string().capacity(), 1024);
+}
+
 // Old output making way for new parses none of the output still waiting for
 // its parse: a drop costs no more than keeping the lines. Once the parse
 // behind has caught up, the units are those of a whole parse of the text,

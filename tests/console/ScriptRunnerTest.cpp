@@ -1,6 +1,7 @@
 // The runners and the bridge end to end with the real host: output, input,
 // stops, the interactive console, coalescing, thread names and history.
 #include "console/screens/CConsoleScreenDelegate.h"
+#include "console/screens/CLineNumTextViewForRunner.h"
 #include "console/screens/CUseScriptForConsole.h"
 #include "console/engine/PythonBridge.h"
 #include "console/engine/CPyHostProcess.h"
@@ -28,13 +29,27 @@ public:
     void addTheShowString(const QString& text) override
     {
         shown += text;
+        shownSinceRun += text;
         ++shows;
         if (slowMs)
             QThread::msleep(slowMs);
     }
     QString getShowString() const override { return shown; }
     void letConsoleShowKeyBoard() override { ++keyboards; }
+    void consoleOutputWaiting(bool waiting) override { waits << waiting; }
+    void dropShownOutput(qint64) override
+    {
+        shown.clear();
+        shownSinceRun.clear();
+    }
+    void consoleRunGoingChanged(bool going) override
+    {
+        if (!going)
+            shownSinceRun.clear();
+    }
     QString shown;
+    QList<bool> waits; // each change of whether output waits to be shown
+    QString shownSinceRun; // shown since the run ended, or since a drop
     int shows = 0;
     int keyboards = 0;
     int slowMs = 0; // a text view taking this long for each piece
@@ -388,6 +403,17 @@ TEST_F(ScriptRunnerTest, OutputLeftWhenAFloodEndsIsShownWithoutPacing)
     ASSERT_GE(shown.size(), 1000);
     for (int i = 1; i <= 1000; ++i)
         ASSERT_EQ(shown[shown.size() - i], QString::number(total - i));
+    // What the flood left is cut to the lines the view keeps: none is shown
+    // only to make way at once.
+    EXPECT_LE(m_screen.shownSinceRun.count(QLatin1Char('\n')), CLineNumTextViewForRunner::kKeptLines);
+    EXPECT_LE(shown.size(), CLineNumTextViewForRunner::kMaxLines);
+    // The screen heard that output waited while it did, and that all of it
+    // is shown once it is.
+    ASSERT_GE(m_screen.waits.size(), 2);
+    EXPECT_TRUE(m_screen.waits.front());
+    EXPECT_FALSE(m_screen.waits.back());
+    for (qsizetype i = 1; i < m_screen.waits.size(); ++i)
+        EXPECT_NE(m_screen.waits[i], m_screen.waits[i - 1]);
 }
 
 // A run takes the spare host and the next spare starts at once, so the run
