@@ -567,6 +567,9 @@ void refreshWordSets(CLanguageAnalysis::WordSet& keys, CLanguageAnalysis::WordSe
 
 CLanguageAnalysis::WordSet g_keys;
 CLanguageAnalysis::WordSet g_objs;
+// The word sets of a parse on a worker thread, which must not read the lists.
+thread_local const CLanguageAnalysis::WordSet* t_keys = nullptr;
+thread_local const CLanguageAnalysis::WordSet* t_objs = nullptr;
 
 // The start of the line holding pos, or of an earlier one: the nearest line
 // start where the previous parse was at rest (not inside a continued line).
@@ -736,12 +739,16 @@ bool oldUnitEndsAtRest(const CParserUnitList& list, const OldText& old, qint64 p
 
 const CLanguageAnalysis::WordSet& CLanguageAnalysis::keyWordSet()
 {
+    if (t_keys)
+        return *t_keys;
     refreshWordSets(g_keys, g_objs);
     return g_keys;
 }
 
 const CLanguageAnalysis::WordSet& CLanguageAnalysis::objectWordSet()
 {
+    if (t_objs)
+        return *t_objs;
     refreshWordSets(g_keys, g_objs);
     return g_objs;
 }
@@ -781,6 +788,16 @@ void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
     for (qint64 p : continued)
         list.appendContinued(p);
     list.insertRestPoints(room.rests);
+}
+
+void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text, const WordSet& keyWords,
+                                   const WordSet& objectWords)
+{
+    t_keys = &keyWords;
+    t_objs = &objectWords;
+    parseWhole(list, text);
+    t_keys = nullptr;
+    t_objs = nullptr;
 }
 
 namespace {

@@ -67,6 +67,10 @@ public:
 
     // Empties the list and parses the whole text.
     static void parseWhole(CParserUnitList& list, const QString& text);
+    // The same with the word sets given (copies of keyWordSet() and
+    // objectWordSet() taken on the main thread): safe on a worker thread.
+    static void parseWhole(CParserUnitList& list, const QString& text, const WordSet& keyWords,
+                           const WordSet& objectWords);
 
     // Brings the list of the text before an edit up to date with the text
     // after it (`text`): the range (location, oldLength) was replaced by

@@ -2,6 +2,7 @@
 
 #include "editor/engine/CLanguageAnalysis.h"
 #include "editor/text/CYRSyntaxHighlighter.h"
+#include "platform/core/WorkQueue.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
@@ -11,6 +12,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -192,6 +194,7 @@ void CYRTextStorage::replaceText(qint64 from, qint64 removed, const QString& add
     const qint64 removedNewlines = countNewlines(QStringView(m_Text).mid(from, removed));
     const qint64 addedNewlines = countNewlines(added);
     followKnownLine(from, removed, added, removedNewlines > 0);
+    ++m_TextRevision;
     m_NewlineCount -= removedNewlines;
     if (from == m_Text.size())
         m_Text += added;
@@ -429,15 +432,54 @@ void CYRTextStorage::parseStep(qint64 units)
 void CYRTextStorage::holdParse(bool hold)
 {
     m_ParseHeld = hold;
-    if (hold)
+    if (hold) {
         m_ParseTimer->stop();
-    else if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive())
+        return;
+    }
+    parseWaitingOnWorker();
+    if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive() && !m_WorkerParsing)
         m_ParseTimer->start(0);
+}
+
+void CYRTextStorage::parseWaitingOnWorker()
+{
+    if (m_WorkerParsing || m_ParseHeld || m_Text.size() - m_ParsedTo < kParseOnWorkerUnits)
+        return;
+    m_WorkerParsing = true;
+    m_ParseTimer->stop();
+    const quint64 revision = m_TextRevision;
+    // The worker reads a shared copy of the text (an edit meanwhile copies
+    // the storage's own) and the word sets as they are now.
+    platform::WorkQueue::shared().run(
+        this,
+        [text = m_Text, keys = CLanguageAnalysis::keyWordSet(), objects = CLanguageAnalysis::objectWordSet()] {
+            auto units = std::make_shared<CParserUnitList>();
+            CLanguageAnalysis::parseWhole(*units, text, keys, objects);
+            return units;
+        },
+        [this, revision](const std::shared_ptr<CParserUnitList>& units) {
+            m_WorkerParsing = false;
+            if (m_ParsedTo >= m_Text.size())
+                return; // a reader parsed it all meanwhile
+            if (revision != m_TextRevision) {
+                if (!m_ParseHeld && !m_ParseTimer->isActive())
+                    m_ParseTimer->start(0);
+                return;
+            }
+            // The units before the parsed point are a whole parse's too.
+            const qint64 from = m_ParsedTo;
+            m_ParserUnitList = std::move(*units);
+            m_ParsedTo = m_Text.size();
+            m_ParseRestsAt = -1;
+            m_ParseTimer->stop();
+            emit unitsChanged(from, m_ParsedTo - from);
+            emit parsedBehind(from, m_ParsedTo);
+        });
 }
 
 void CYRTextStorage::onParseTimer()
 {
-    if (m_ParsedTo >= m_Text.size() || m_ParseHeld)
+    if (m_ParsedTo >= m_Text.size() || m_ParseHeld || m_WorkerParsing)
         return;
     const bool outputGoesOn = m_AppendedSinceParse;
     m_AppendedSinceParse = false;
@@ -644,6 +686,7 @@ void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* 
     // its first paint.
     if (m_ParsedTo < m_Text.size() && m_ParsedTo < kParseStepUnits)
         parseStep(kParseStepUnits);
+    parseWaitingOnWorker();
 }
 
 qsizetype CYRTextStorage::appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,

@@ -102,6 +102,14 @@ public:
     void holdParse(bool hold);
     // A text given to a view whole is coloured at once up to this length.
     static constexpr qsizetype kColourAtOnceUnits = 8 * 1024;
+    // A file's text longer than this, given to a view whole, joins its lines
+    // into fewer paragraphs (each paragraph costs the document far more than
+    // its characters).
+    static constexpr qsizetype kJoinFileLinesUnits = 256 * 1024;
+    // Text at least this long waiting for its parse (a file just put in) is
+    // parsed whole on a worker thread; the steps behind the display wait for
+    // it, and go on as before when an edit came first.
+    static constexpr qsizetype kParseOnWorkerUnits = 256 * 1024;
     static constexpr int kLinesPerOutputParagraph = 32;
     static constexpr qsizetype kUnitsPerOutputParagraph = 4096;
     static constexpr qsizetype kUnitsPerLongLineParagraph = 8192;
@@ -215,6 +223,7 @@ private:
     void parseStep(qint64 units);
     void editBeforeWaiting(qint64 from, qint64 removed, qint64 added);
     void onParseTimer();
+    void parseWaitingOnWorker();
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;
@@ -243,6 +252,10 @@ private:
     bool m_AppendedSinceParse = false;
     bool m_ParseHeld = false;
     bool m_KeepsCapacity = false;
+    // A worker parses the whole text of revision m_TextRevision (each change
+    // of the plain copy counts one).
+    bool m_WorkerParsing = false;
+    quint64 m_TextRevision = 0;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
     QString m_LineEnd = QStringLiteral("\n");

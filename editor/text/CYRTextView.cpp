@@ -62,13 +62,14 @@ CYRTextView::CYRTextView(QWidget* parent) : CYRTextViewForNote(parent)
         else
             m_Gutter->update(0, rect.y(), m_Gutter->width(), rect.height());
     });
-    // Output parsed behind the display: the shown part gets its colours.
+    // Output parsed behind the display: the shown part gets its colours,
+    // and the view is drawn once more when the whole text is parsed.
     connect(m_Storage, &CYRTextStorage::parsedBehind, this, [this](qint64 from, qint64 to) {
         const QTextBlock first = firstVisibleBlock();
         if (!first.isValid() || to < first.position())
             return;
         const int lastShown = cursorForPosition(viewport()->rect().bottomRight()).position();
-        if (from <= lastShown)
+        if (from <= lastShown || to >= m_Storage->string().size())
             viewport()->update();
     });
     // After the storage, which counts the lines.
@@ -347,7 +348,7 @@ void CYRTextView::setText(const QString& text)
         // storage marks line ends of other kinds.
         c.removeSelectedText();
         reserveGutterForLines(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1);
-        m_Storage->appendFileText(text);
+        m_Storage->appendFileText(text, nullptr, text.size() > CYRTextStorage::kJoinFileLinesUnits);
         m_GutterReservedLines = 0;
         if (small)
             m_Storage->ensureColoured();

@@ -1,3 +1,4 @@
+#include "editor/engine/CLanguageAnalysis.h"
 #include "editor/text/ACEAutocompleteInputView.h"
 #include "editor/text/CAttributedText.h"
 #include "editor/text/CLineNumTextView.h"
@@ -207,6 +208,54 @@ TEST_F(CodeView, ALongTextKeepsItsLinesAndIsColouredWhereShown)
     whole.setText(text);
     whole.getTextView()->syntaxTextStorage()->ensureColoured();
     EXPECT_EQ(colouredRuns(doc), colouredRuns(whole.getTextView()->document()));
+}
+
+// A long file put in whole shares paragraphs among its lines and is parsed
+// on a worker: its units are a whole parse's, whether the worker's result is
+// taken or an edit before it came made it stale. The file's bytes, its lines
+// and undo stay those of the file.
+TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
+{
+    QString text = QStringLiteral("import os\ns = 1\n");
+    for (int i = 0; text.size() <= CYRTextStorage::kParseOnWorkerUnits; ++i)
+        text += QStringLiteral("def f%1(x=1):\n    '''doc'''\n    return x + %1  # c\n").arg(i);
+    text += QStringLiteral("last = 'end'\n");
+    auto wholeParse = [](const QString& t) {
+        CParserUnitList list;
+        CLanguageAnalysis::parseWhole(list, t);
+        return list.toList();
+    };
+    struct Case {
+        const char* name;
+        QString edit; // put in near the start right after the open, or none
+    };
+    const Case cases[] = {{"taken", {}}, {"stale", QStringLiteral("'''")}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShownView shown;
+        CUITextViewHighlighting* tv = shown.tv();
+        CYRTextStorage* storage = tv->syntaxTextStorage();
+        QTextDocument* doc = tv->document();
+        doc->setUndoRedoEnabled(false);
+        shown.view->setFileText(text);
+        doc->setUndoRedoEnabled(true);
+        EXPECT_EQ(storage->lineCount(), text.count(QLatin1Char('\n')) + 1);
+        EXPECT_LT(doc->blockCount() * 8, storage->lineCount());
+        EXPECT_LT(storage->parsedTo(), text.size());
+        QString expected = text;
+        if (!c.edit.isEmpty()) {
+            tv->replaceRange_withText(14, 0, c.edit);
+            expected.insert(14, c.edit);
+        }
+        ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }, 20000));
+        EXPECT_EQ(shown.view->text(), expected);
+        EXPECT_TRUE(storage->unitsParsedSoFar().toList() == wholeParse(expected));
+        EXPECT_EQ(storage->fileText(), expected);
+        while (doc->isUndoAvailable())
+            doc->undo();
+        EXPECT_EQ(storage->fileText(), text);
+        EXPECT_TRUE(storage->parserUnitList().toList() == wholeParse(text));
+    }
 }
 
 // A quote that opens a string to the end of a long file colours the
