@@ -28,8 +28,6 @@ usage: bench/console_window_bench.py [--build build] [--rounds 7] [--devices pad
                                      [--cases flood,wide] [--timeout 300] [--out FILE]
 """
 import argparse
-import ctypes
-import ctypes.util
 import os
 import re
 import statistics
@@ -41,7 +39,7 @@ import time
 # A user's python3 buffers its output into a file; so do the peers here.
 os.environ.pop("PYTHONUNBUFFERED", None)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, report, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, Pointer, report, resting_place, start_xvfb  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 HOLD_LINES = 150000
@@ -75,49 +73,6 @@ with open(sys.argv[2], "wb") as f:
 """ % WIDE.rstrip("\n")
 
 
-class Pointer:
-    """The X server's pointer driven through XTest, as xdotool drives it,
-    from this process: the clock starts as the button goes down, not when
-    a program started for the click gets going."""
-
-    def __init__(self, display):
-        x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        t = ctypes.CDLL(ctypes.util.find_library("Xtst"))
-        t.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
-        t.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
-        self.x, self.t = x, t
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError("cannot open display " + display)
-
-    def move(self, px, py):
-        self.t.XTestFakeMotionEvent(self.dpy, -1, int(px), int(py), 0)
-        self.x.XSync(self.dpy, 0)
-
-    def click(self):
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 1, 0)
-        self.t.XTestFakeButtonEvent(self.dpy, 1, 0, 0)
-        self.x.XFlush(self.dpy)
-
-    def close(self):
-        self.x.XCloseDisplay(self.dpy)
-
-
-def resting_button(app, name):
-    """Where a click reaches the button, once it stays put (the panes
-    slide); None when it is not to be reached now."""
-    where = app.ask("where " + name).split()
-    if len(where) != 2:
-        return None
-    time.sleep(0.05)
-    return where if app.ask("where " + name).split() == where else None
-
-
 def run_in_app(app, pointer, code, last, timeout):
     """Sets the Scratch tab's text, clicks Run through the X server; the
     seconds from the click until the last line is drawn in the console, or
@@ -130,10 +85,10 @@ def run_in_app(app, pointer, code, last, timeout):
     where = None
     deadline = time.perf_counter() + 10
     while where is None and time.perf_counter() < deadline:
-        where = resting_button(app, "Run")
+        where = resting_place(app, "Run")
         if where is None:
             for name in ("m_BackButton", "helpSwitch"):
-                there = resting_button(app, name)
+                there = resting_place(app, name)
                 if there is not None:
                     pointer.move(*there)
                     pointer.click()
