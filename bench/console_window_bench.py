@@ -190,10 +190,7 @@ def bench_device(args, device, cases, results, folder):
             probe = ClipboardProbe(display)
             pointer = Pointer(display)
             try:
-                for _ in range(200):
-                    if probe.owned():
-                        break
-                    time.sleep(0.01)
+                probe.wait_owned()
                 probe.start()
                 # The screens settle (the start screen's transition).
                 app.wait_for("shown Run", timeout=30)

@@ -26,8 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import (App, ClipboardProbe, Pointer, machine_line, report, resting_place, settle, start_xvfb,  # noqa: E402
-                     wait_place)
+from xwindow import (App, ClipboardProbe, Pointer, machine_line, median_worst, report, resting_place,  # noqa: E402
+                     settle, start_xvfb, wait_place)
 
 GOAL_RATIO = 1.3
 GOAL_FREEZE_MS = 100.0
@@ -160,10 +160,7 @@ def main():
             probe = ClipboardProbe(display)
             pointer = Pointer(display)
             try:
-                for _ in range(200):
-                    if probe.owned():
-                        break
-                    time.sleep(0.01)
+                probe.wait_owned()
                 settle(app)
                 pointer.move(*wait_place(app, "Other Files"))
                 pointer.click()
@@ -206,8 +203,7 @@ def main():
         xvfb.terminate()
         xvfb.wait()
 
-    def mw(values, digits=0):
-        return "%.*f / %.*f" % (digits, statistics.median(values), digits, max(values))
+    mw = median_worst
     lines = [
         "# Copy of a tree from the file manager, in the real window",
         "",

@@ -26,7 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, Pointer, machine_line, report, settle, start_xvfb, wait_place  # noqa: E402
+from xwindow import (App, ClipboardProbe, Pointer, machine_line, median_worst, report, settle,  # noqa: E402
+                     start_xvfb, wait_place)
 
 GOAL_FREEZE_MS = 100.0
 ROW = "Other Files"
@@ -58,25 +59,15 @@ def drawn_rows(app):
 def open_in_app(app, pointer, probe, rows, timeout):
     """Clicks the row; (seconds until `rows` rows are drawn, or None; longest
     freeze ms). The list of the storage places has far fewer rows."""
-    pointer.move(*wait_place(app, ROW))
-    began = time.monotonic()
-    pointer.click()
-    done = None
-    while time.monotonic() < began + timeout:
-        if rows in (drawn_rows(app) or []):
-            done = time.monotonic()
-            break
-        time.sleep(0.002)
-    end = done if done is not None else time.monotonic()
-    return (end - began if done is not None else None), probe.longest_ms(began, end)
+    return rows_drawn(app, pointer, probe, wait_place(app, ROW), rows, timeout, rest=0)
 
 
-def rows_drawn(app, pointer, probe, point, rows, timeout):
+def rows_drawn(app, pointer, probe, point, rows, timeout, rest=REST_S):
     """Clicks at point; (seconds until a list of `rows` rows is drawn, or
     None; longest freeze ms). The click waits out the double-click time of
     the one before (two clicks there would open the folder)."""
     pointer.move(*point)
-    time.sleep(REST_S)
+    time.sleep(rest)
     began = time.monotonic()
     pointer.click()
     done = None
@@ -100,10 +91,7 @@ def expand_part(args, display, x, probe, pointer):
         make_folder(os.path.join(root, "small"), 10)
         app = App(args.build, display, x, home, device="pad")
         try:
-            for _ in range(200):
-                if probe.owned():
-                    break
-                time.sleep(0.01)
+            probe.wait_owned()
             settle(app)
             pointer.move(*wait_place(app, ROW))
             pointer.click()
@@ -174,10 +162,7 @@ def main():
             probe = ClipboardProbe(display)
             pointer = Pointer(display)
             try:
-                for _ in range(200):
-                    if probe.owned():
-                        break
-                    time.sleep(0.01)
+                probe.wait_owned()
                 settle(app)
                 probe.start()
                 # The first opening, not measured, learns the rows the list
@@ -224,8 +209,7 @@ def main():
         xvfb.terminate()
         xvfb.wait()
 
-    def mw(values, digits=0):
-        return "%.*f / %.*f" % (digits, statistics.median(values), digits, max(values))
+    mw = median_worst
     lines = [
         "# Opening a folder in the file manager, in the real window",
         "",

@@ -93,10 +93,7 @@ def bench_device(args, device):
             probe = ClipboardProbe(display)
             pointer = Pointer(display)
             try:
-                for _ in range(200):
-                    if probe.owned():
-                        break
-                    time.sleep(0.01)
+                probe.wait_owned()
                 probe.start()
                 app.wait_for("shown Run", timeout=30)
                 settle(app)

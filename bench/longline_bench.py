@@ -149,10 +149,7 @@ def idle_round(x, display, probe, peer, path, env, timeout):
     try:
         if line() != ["ready"]:
             return out
-        for _ in range(200):
-            if probe.owned():
-                break
-            time.sleep(0.01)
+        probe.wait_owned()
         probe.start()
         try:
             begin = time.perf_counter()

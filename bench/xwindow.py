@@ -373,6 +373,13 @@ class ClipboardProbe:
     def owned(self):
         return self.x.XGetSelectionOwner(self.dpy, self.clipboard) != 0
 
+    def wait_owned(self, timeout=2.0):
+        """Waits until the program owns the clipboard (it takes it as it
+        starts)."""
+        deadline = time.perf_counter() + timeout
+        while not self.owned() and time.perf_counter() < deadline:
+            time.sleep(0.01)
+
     def start(self):
         self.samples = []
         self.running = True
@@ -480,6 +487,11 @@ class App:
     def close(self):
         stop_group(self.proc)
         self.server.close()
+
+
+def median_worst(values, digits=0):
+    """"median / worst" of the values."""
+    return "%.*f / %.*f" % (digits, statistics.median(values), digits, max(values))
 
 
 def cells(values, fmt):
