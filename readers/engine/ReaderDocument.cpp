@@ -250,6 +250,8 @@ std::unique_ptr<Poppler::Document> ReaderDocument::openPdf(const QString& path, 
         answer(OpenState::NotPdf);
         return nullptr;
     }
+    if (const auto& parsing = parsingForTests())
+        parsing(path);
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
     if (!doc) {
         answer(OpenState::Damaged);
@@ -272,6 +274,18 @@ std::unique_ptr<Poppler::Document> ReaderDocument::openPdf(const QString& path, 
     }
     answer(OpenState::Opened);
     return doc;
+}
+
+QList<QSizeF> ReaderDocument::pageSizes(const Poppler::Document& pdf)
+{
+    QList<QSizeF> sizes;
+    const int pages = pdf.numPages();
+    sizes.reserve(qMax(0, pages));
+    for (int i = 0; i < pages; ++i) {
+        const std::unique_ptr<Poppler::Page> page = pdf.page(i);
+        sizes.append(page ? page->pageSizeF() : QSizeF());
+    }
+    return sizes;
 }
 
 std::shared_ptr<ReaderDocument> ReaderDocument::initWithFilePath(const QString& fullPath, const QString& password,
@@ -420,6 +434,12 @@ bool ReaderDocument::writeAnnotations(const QString& path, const QString& passwo
         return fail(QStringLiteral("cannot replace the document"));
     written.setAutoRemove(false);
     return true;
+}
+
+std::function<void(const QString&)>& ReaderDocument::parsingForTests()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 std::function<void(const QString&)>& ReaderDocument::writtenCheckForTests()

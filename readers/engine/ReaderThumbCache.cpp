@@ -34,6 +34,8 @@ struct ReaderRenderJob {
     int left = 0;
     quint64 search = 0;
     std::function<void(int, const QList<QRectF>&)> found;
+    // A whole page drawn with its links.
+    std::function<void(const QImage&, const QList<ReaderPageLink>&)> linked;
 };
 
 // The key's places on a page, as fractions of the page.
@@ -97,18 +99,35 @@ void readerSavePng(const QImage& image, const QString& path)
 
 } // namespace
 
-struct ReaderRenderQueue::Shared {
+// One parse of the file for every queue on it; one thread at a time uses it.
+struct ReaderRenderQueue::Pdf {
     QString path;
     QString password;
+    std::mutex lock;
+    std::unique_ptr<Poppler::Document> document;
+    bool opened = false;
+
+    // The document, opened the first time (null when it cannot be); the
+    // lock is held.
+    Poppler::Document* get()
+    {
+        if (!opened) {
+            document = readerOpenForDrawing(path, password);
+            opened = true;
+        }
+        return document.get();
+    }
+};
+
+struct ReaderRenderQueue::Shared {
+    std::shared_ptr<Pdf> pdf;
     std::mutex lock;
     std::deque<ReaderRenderJob> jobs;
     bool running = false;
     quint64 generation = 0;
 
-    // The worker's loop: one document for every job of the run.
     void work()
     {
-        std::unique_ptr<Poppler::Document> pdf = readerOpenForDrawing(path, password);
         for (;;) {
             ReaderRenderJob job;
             quint64 gen = 0;
@@ -123,27 +142,50 @@ struct ReaderRenderQueue::Shared {
                 gen = generation;
             }
             if (!job.key.isEmpty()) {
-                searchStep(pdf.get(), std::move(job));
+                searchStep(std::move(job));
                 continue;
             }
-            const QImage image = pdf ? readerDraw(*pdf, job.page, job.size, job.clip) : QImage();
+            QImage image;
+            QList<ReaderPageLink> links;
+            {
+                std::lock_guard<std::mutex> use(pdf->lock);
+                if (Poppler::Document* doc = pdf->get()) {
+                    image = readerDraw(*doc, job.page, job.size, job.clip);
+                    if (job.linked)
+                        links = pageLinks(*doc, job.page);
+                }
+            }
             if (!image.isNull() && !job.savePath.isEmpty())
                 readerSavePng(image, job.savePath);
             std::lock_guard<std::mutex> hold(lock);
-            if (gen != generation || !job.done)
+            if (gen != generation)
                 continue;
-            platform::MainThread::post(
-                [context = job.context, bound = job.bound, done = std::move(job.done), image] {
-                    if (!bound || context)
-                        done(image);
-                });
+            if (job.linked)
+                platform::MainThread::post(
+                    [context = job.context, bound = job.bound, linked = std::move(job.linked), image, links] {
+                        if (!bound || context)
+                            linked(image, links);
+                    });
+            else if (job.done)
+                platform::MainThread::post(
+                    [context = job.context, bound = job.bound, done = std::move(job.done), image] {
+                        if (!bound || context)
+                            done(image);
+                    });
         }
     }
 
-    void searchStep(Poppler::Document* pdf, ReaderRenderJob job)
+    void searchStep(ReaderRenderJob job)
     {
-        const QList<QRectF> hits = pdf ? readerHits(*pdf, job.page, job.key) : QList<QRectF>();
-        const int pages = pdf ? pdf->numPages() : 0;
+        QList<QRectF> hits;
+        int pages = 0;
+        {
+            std::lock_guard<std::mutex> use(pdf->lock);
+            if (Poppler::Document* doc = pdf->get()) {
+                hits = readerHits(*doc, job.page, job.key);
+                pages = doc->numPages();
+            }
+        }
         std::lock_guard<std::mutex> hold(lock);
         if (job.search != search)
             return;
@@ -173,16 +215,41 @@ struct ReaderRenderQueue::Shared {
 };
 
 ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& password)
-    : m_Shared(std::make_shared<Shared>())
+    : ReaderRenderQueue(std::make_shared<Pdf>())
 {
-    m_Shared->path = path;
-    m_Shared->password = password;
+    m_Shared->pdf->path = path;
+    m_Shared->pdf->password = password;
+}
+
+ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& password,
+                                     std::unique_ptr<Poppler::Document> opened)
+    : ReaderRenderQueue(path, password)
+{
+    if (opened) {
+        opened->setRenderHint(Poppler::Document::Antialiasing);
+        opened->setRenderHint(Poppler::Document::TextAntialiasing);
+        m_Shared->pdf->document = std::move(opened);
+        m_Shared->pdf->opened = true;
+    }
+}
+
+ReaderRenderQueue::ReaderRenderQueue(std::shared_ptr<Pdf> pdf) : m_Shared(std::make_shared<Shared>())
+{
+    m_Shared->pdf = std::move(pdf);
+}
+
+std::shared_ptr<ReaderRenderQueue::Pdf> ReaderRenderQueue::document() const
+{
+    return m_Shared->pdf;
 }
 
 ReaderRenderQueue::~ReaderRenderQueue()
 {
     // A running worker holds the shared state until it sees the empty queue.
     cancelAll();
+    // Freeing a large parsed document takes a while: not on the caller's
+    // thread.
+    platform::WorkQueue::shared().start([shared = std::move(m_Shared)]() mutable { shared.reset(); });
 }
 
 void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, QObject* context,
@@ -197,6 +264,23 @@ void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, 
     job.context = context;
     job.bound = context != nullptr;
     job.done = std::move(done);
+    std::lock_guard<std::mutex> hold(m_Shared->lock);
+    if (highPriority)
+        m_Shared->jobs.push_front(std::move(job));
+    else
+        m_Shared->jobs.push_back(std::move(job));
+    m_Shared->startWorker(m_Shared);
+}
+
+void ReaderRenderQueue::requestPage(int page, const QSize& size, bool highPriority, QObject* context,
+                                    std::function<void(const QImage&, const QList<ReaderPageLink>&)> done)
+{
+    ReaderRenderJob job;
+    job.page = page;
+    job.size = size;
+    job.context = context;
+    job.bound = context != nullptr;
+    job.linked = std::move(done);
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     if (highPriority)
         m_Shared->jobs.push_front(std::move(job));
@@ -225,7 +309,8 @@ void ReaderRenderQueue::cancelDrawing()
 {
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     auto& jobs = m_Shared->jobs;
-    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const ReaderRenderJob& j) { return j.key.isEmpty(); }),
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                              [](const ReaderRenderJob& j) { return j.key.isEmpty(); }),
                jobs.end());
     ++m_Shared->generation;
 }
@@ -243,6 +328,30 @@ QImage ReaderRenderQueue::renderPage(const QString& path, const QString& passwor
 {
     std::unique_ptr<Poppler::Document> pdf = readerOpenForDrawing(path, password);
     return pdf ? readerDraw(*pdf, page, size, clip) : QImage();
+}
+
+QList<ReaderPageLink> ReaderRenderQueue::pageLinks(Poppler::Document& pdf, int page)
+{
+    QList<ReaderPageLink> out;
+    std::unique_ptr<Poppler::Page> p = pdf.page(page - 1);
+    if (!p)
+        return out;
+    for (const std::unique_ptr<Poppler::Link>& link : p->links()) {
+        ReaderPageLink found;
+        found.area = link->linkArea().normalized();
+        if (link->linkType() == Poppler::Link::Browse) {
+            found.url = static_cast<Poppler::LinkBrowse*>(link.get())->url();
+        } else if (link->linkType() == Poppler::Link::Goto) {
+            auto* go = static_cast<Poppler::LinkGoto*>(link.get());
+            if (go->isExternal())
+                continue;
+            found.page = go->destination().pageNumber();
+        } else {
+            continue;
+        }
+        out.append(found);
+    }
+    return out;
 }
 
 ReaderThumbCache::ReaderThumbCache() : m_Images(kMemoryKB) {}
@@ -293,6 +402,11 @@ QImage ReaderThumbCache::thumbRequest(const QString& path, const QString& passwo
         },
         QRect(), file);
     return {};
+}
+
+void ReaderThumbCache::useDocument(const QString& guid, std::shared_ptr<ReaderRenderQueue::Pdf> pdf)
+{
+    m_Queues.insert(guid, std::make_shared<ReaderRenderQueue>(std::move(pdf)));
 }
 
 void ReaderThumbCache::cancelOperationsWithGUID(const QString& guid)

@@ -13,16 +13,40 @@
 #include <functional>
 #include <memory>
 
-// Renders pages of one PDF on a worker thread that holds its own copy of the
-// document. Requests wait in a queue, high-priority ones first (the newest of
-// them first); a result reaches its callback on the main thread, and not at
-// all once the context is gone or the queue was cancelled.
+namespace Poppler {
+class Document;
+}
+
+// A link on a page: where it lies (as fractions of the page) and where it
+// leads: a web address, or a page (from 1) of the same document.
+struct ReaderPageLink {
+    QRectF area;
+    QString url;
+    int page = 0;
+};
+
+// Renders pages of one PDF on a worker thread. The parsed document is kept
+// for the queue's life (parsing may take seconds) and may be shared with
+// other queues of the same file, which take turns at it. Requests wait in a
+// queue, high-priority ones first (the newest of them first); a result
+// reaches its callback on the main thread, and not at all once the context
+// is gone or the queue was cancelled.
 class ReaderRenderQueue {
 public:
+    // The parsed document, opened on the first job that needs it.
+    struct Pdf;
+
     ReaderRenderQueue(const QString& path, const QString& password);
+    // On a document opened already (by ReaderDocument::openPdf, on a
+    // worker), which the queue takes over.
+    ReaderRenderQueue(const QString& path, const QString& password, std::unique_ptr<Poppler::Document> opened);
+    // On the document of another queue: parsed once for both.
+    explicit ReaderRenderQueue(std::shared_ptr<Pdf> pdf);
     ~ReaderRenderQueue();
     ReaderRenderQueue(const ReaderRenderQueue&) = delete;
     ReaderRenderQueue& operator=(const ReaderRenderQueue&) = delete;
+
+    std::shared_ptr<Pdf> document() const;
 
     // The page (from 1) drawn to fit into the size in pixels, white behind.
     // A valid clip draws only that part of it (in the pixels of that size);
@@ -30,6 +54,10 @@ public:
     void request(int page, const QSize& size, bool highPriority, QObject* context,
                  std::function<void(const QImage&)> done, const QRect& clip = QRect(),
                  const QString& savePath = QString());
+    // The same, the whole page, with its links (web addresses and pages of
+    // the document) handed over with the picture.
+    void requestPage(int page, const QSize& size, bool highPriority, QObject* context,
+                     std::function<void(const QImage&, const QList<ReaderPageLink>&)> done);
     // Looks for the key (ignoring case) on `count` pages from `from` on,
     // round past the last page, one page a turn between the drawing jobs;
     // done gets the first page that holds it (0: none) and its hits as
@@ -43,6 +71,8 @@ public:
     // Draws a page now on the calling thread (for the worker and tests).
     static QImage renderPage(const QString& path, const QString& password, int page, const QSize& size,
                              const QRect& clip = QRect());
+    // The links of a page of a document, on the calling thread.
+    static QList<ReaderPageLink> pageLinks(Poppler::Document& pdf, int page);
 
     struct Shared;
 
@@ -67,6 +97,10 @@ public:
     QImage thumbRequest(const QString& path, const QString& password, const QString& guid, int page,
                         const QSize& size, bool highPriority, QObject* context,
                         std::function<void(const QImage&)> done);
+    // The record's thumbnails come from this document (a reader's, parsed
+    // already) instead of one of their own, until the record's operations
+    // are cancelled.
+    void useDocument(const QString& guid, std::shared_ptr<ReaderRenderQueue::Pdf> pdf);
     // Stops what waits for a record.
     void cancelOperationsWithGUID(const QString& guid);
     // Empties the memory cache (the files stay).
