@@ -32,6 +32,18 @@ platform::WorkQueue& readerExportQueue()
     return *queue;
 }
 
+// Poppler reports each fault it meets in a damaged file, a hostile one
+// hundreds of thousands of them each time it reads the broken object;
+// printing them took most of the time of such a file's parse.
+void readerQuietPoppler()
+{
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        return true;
+    }();
+    Q_UNUSED(quiet);
+}
+
 QString readerFolderOfBase(bool isICloud)
 {
     return isICloud ? CAppPaths::getIcloundPath() : ReaderDocument::applicationPath();
@@ -250,6 +262,7 @@ std::unique_ptr<Poppler::Document> ReaderDocument::openPdf(const QString& path, 
         answer(OpenState::NotPdf);
         return nullptr;
     }
+    readerQuietPoppler();
     if (const auto& parsing = parsingForTests())
         parsing(path);
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);

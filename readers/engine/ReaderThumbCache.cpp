@@ -99,38 +99,25 @@ void readerSavePng(const QImage& image, const QString& path)
 
 } // namespace
 
-// One parse of the file for every queue on it; one thread at a time uses it.
-struct ReaderRenderQueue::Pdf {
+struct ReaderRenderQueue::Shared {
     QString path;
     QString password;
-    std::mutex lock;
-    std::unique_ptr<Poppler::Document> document;
+    // The worker's alone: opened by the first job that needs it.
+    std::unique_ptr<Poppler::Document> pdf;
     bool opened = false;
-
-    // The document, opened the first time (null when it cannot be); the
-    // lock is held.
-    Poppler::Document* get()
-    {
-        if (!opened) {
-            document = readerOpenForDrawing(path, password);
-            opened = true;
-        }
-        return document.get();
-    }
-};
-
-struct ReaderRenderQueue::Shared {
-    std::shared_ptr<Pdf> pdf;
     std::mutex lock;
     std::deque<ReaderRenderJob> jobs;
     bool running = false;
+    // Counts cancelled drawing, and cancelled jobs of every kind.
     quint64 generation = 0;
+    quint64 cancelled = 0;
 
     void work()
     {
         for (;;) {
             ReaderRenderJob job;
             quint64 gen = 0;
+            quint64 all = 0;
             {
                 std::lock_guard<std::mutex> hold(lock);
                 if (jobs.empty()) {
@@ -140,6 +127,7 @@ struct ReaderRenderQueue::Shared {
                 job = std::move(jobs.front());
                 jobs.pop_front();
                 gen = generation;
+                all = cancelled;
             }
             if (!job.key.isEmpty()) {
                 searchStep(std::move(job));
@@ -147,18 +135,16 @@ struct ReaderRenderQueue::Shared {
             }
             QImage image;
             QList<ReaderPageLink> links;
-            {
-                std::lock_guard<std::mutex> use(pdf->lock);
-                if (Poppler::Document* doc = pdf->get()) {
-                    image = readerDraw(*doc, job.page, job.size, job.clip);
-                    if (job.linked)
-                        links = pageLinks(*doc, job.page);
-                }
+            if (Poppler::Document* doc = document()) {
+                image = readerDraw(*doc, job.page, job.size, job.clip);
+                if (job.linked)
+                    links = pageLinks(*doc, job.page);
             }
             if (!image.isNull() && !job.savePath.isEmpty())
                 readerSavePng(image, job.savePath);
             std::lock_guard<std::mutex> hold(lock);
-            if (gen != generation)
+            // A picture saved to a file outlives cancelled drawing.
+            if (job.savePath.isEmpty() ? gen != generation : all != cancelled)
                 continue;
             if (job.linked)
                 platform::MainThread::post(
@@ -175,16 +161,23 @@ struct ReaderRenderQueue::Shared {
         }
     }
 
+    // The document, opened the first time (null when it cannot be).
+    Poppler::Document* document()
+    {
+        if (!opened) {
+            pdf = readerOpenForDrawing(path, password);
+            opened = true;
+        }
+        return pdf.get();
+    }
+
     void searchStep(ReaderRenderJob job)
     {
         QList<QRectF> hits;
         int pages = 0;
-        {
-            std::lock_guard<std::mutex> use(pdf->lock);
-            if (Poppler::Document* doc = pdf->get()) {
-                hits = readerHits(*doc, job.page, job.key);
-                pages = doc->numPages();
-            }
+        if (Poppler::Document* doc = document()) {
+            hits = readerHits(*doc, job.page, job.key);
+            pages = doc->numPages();
         }
         std::lock_guard<std::mutex> hold(lock);
         if (job.search != search)
@@ -215,10 +208,10 @@ struct ReaderRenderQueue::Shared {
 };
 
 ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& password)
-    : ReaderRenderQueue(std::make_shared<Pdf>())
+    : m_Shared(std::make_shared<Shared>())
 {
-    m_Shared->pdf->path = path;
-    m_Shared->pdf->password = password;
+    m_Shared->path = path;
+    m_Shared->password = password;
 }
 
 ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& password,
@@ -228,19 +221,9 @@ ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& passwor
     if (opened) {
         opened->setRenderHint(Poppler::Document::Antialiasing);
         opened->setRenderHint(Poppler::Document::TextAntialiasing);
-        m_Shared->pdf->document = std::move(opened);
-        m_Shared->pdf->opened = true;
+        m_Shared->pdf = std::move(opened);
+        m_Shared->opened = true;
     }
-}
-
-ReaderRenderQueue::ReaderRenderQueue(std::shared_ptr<Pdf> pdf) : m_Shared(std::make_shared<Shared>())
-{
-    m_Shared->pdf = std::move(pdf);
-}
-
-std::shared_ptr<ReaderRenderQueue::Pdf> ReaderRenderQueue::document() const
-{
-    return m_Shared->pdf;
 }
 
 ReaderRenderQueue::~ReaderRenderQueue()
@@ -310,7 +293,7 @@ void ReaderRenderQueue::cancelDrawing()
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     auto& jobs = m_Shared->jobs;
     jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
-                              [](const ReaderRenderJob& j) { return j.key.isEmpty(); }),
+                              [](const ReaderRenderJob& j) { return j.key.isEmpty() && j.savePath.isEmpty(); }),
                jobs.end());
     ++m_Shared->generation;
 }
@@ -320,6 +303,7 @@ void ReaderRenderQueue::cancelAll()
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     m_Shared->jobs.clear();
     ++m_Shared->generation;
+    ++m_Shared->cancelled;
     ++m_Shared->search;
 }
 
@@ -404,9 +388,9 @@ QImage ReaderThumbCache::thumbRequest(const QString& path, const QString& passwo
     return {};
 }
 
-void ReaderThumbCache::useDocument(const QString& guid, std::shared_ptr<ReaderRenderQueue::Pdf> pdf)
+void ReaderThumbCache::useQueue(const QString& guid, std::shared_ptr<ReaderRenderQueue> queue)
 {
-    m_Queues.insert(guid, std::make_shared<ReaderRenderQueue>(std::move(pdf)));
+    m_Queues.insert(guid, std::move(queue));
 }
 
 void ReaderThumbCache::cancelOperationsWithGUID(const QString& guid)

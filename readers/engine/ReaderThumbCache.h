@@ -26,27 +26,19 @@ struct ReaderPageLink {
 };
 
 // Renders pages of one PDF on a worker thread. The parsed document is kept
-// for the queue's life (parsing may take seconds) and may be shared with
-// other queues of the same file, which take turns at it. Requests wait in a
-// queue, high-priority ones first (the newest of them first); a result
-// reaches its callback on the main thread, and not at all once the context
-// is gone or the queue was cancelled.
+// for the queue's life (parsing may take seconds). Requests wait in a queue,
+// high-priority ones first (the newest of them first); a result reaches its
+// callback on the main thread, and not at all once the context is gone or
+// the queue was cancelled.
 class ReaderRenderQueue {
 public:
-    // The parsed document, opened on the first job that needs it.
-    struct Pdf;
-
     ReaderRenderQueue(const QString& path, const QString& password);
     // On a document opened already (by ReaderDocument::openPdf, on a
     // worker), which the queue takes over.
     ReaderRenderQueue(const QString& path, const QString& password, std::unique_ptr<Poppler::Document> opened);
-    // On the document of another queue: parsed once for both.
-    explicit ReaderRenderQueue(std::shared_ptr<Pdf> pdf);
     ~ReaderRenderQueue();
     ReaderRenderQueue(const ReaderRenderQueue&) = delete;
     ReaderRenderQueue& operator=(const ReaderRenderQueue&) = delete;
-
-    std::shared_ptr<Pdf> document() const;
 
     // The page (from 1) drawn to fit into the size in pixels, white behind.
     // A valid clip draws only that part of it (in the pixels of that size);
@@ -65,6 +57,7 @@ public:
     void search(const QString& key, int from, int count, QObject* context,
                 std::function<void(int page, const QList<QRectF>& hits)> done);
     // Drops the drawing that waits; what is being drawn is not delivered.
+    // Pictures saved to a file (thumbnails) are drawn all the same.
     void cancelDrawing();
     // Drops every job, searches too.
     void cancelAll();
@@ -97,10 +90,10 @@ public:
     QImage thumbRequest(const QString& path, const QString& password, const QString& guid, int page,
                         const QSize& size, bool highPriority, QObject* context,
                         std::function<void(const QImage&)> done);
-    // The record's thumbnails come from this document (a reader's, parsed
-    // already) instead of one of their own, until the record's operations
-    // are cancelled.
-    void useDocument(const QString& guid, std::shared_ptr<ReaderRenderQueue::Pdf> pdf);
+    // The record's thumbnails are drawn by this queue (a reader's, with the
+    // document parsed already) instead of one of their own, until the
+    // record's operations are cancelled.
+    void useQueue(const QString& guid, std::shared_ptr<ReaderRenderQueue> queue);
     // Stops what waits for a record.
     void cancelOperationsWithGUID(const QString& guid);
     // Empties the memory cache (the files stay).

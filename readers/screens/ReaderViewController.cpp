@@ -137,8 +137,8 @@ void ReaderViewController::documentLoaded(quint64 generation, const QString& pas
     m_PagePoints = loaded->pagePoints;
     // The document parsed on the worker draws the pages, and the
     // thumbnails too: one parse for all.
-    m_Render = std::make_unique<ReaderRenderQueue>(m_Path, password, std::move(loaded->pdf));
-    ReaderThumbCache::sharedInstance()->useDocument(m_Document->guid(), m_Render->document());
+    m_Render = std::make_shared<ReaderRenderQueue>(m_Path, password, std::move(loaded->pdf));
+    ReaderThumbCache::sharedInstance()->useQueue(m_Document->guid(), m_Render);
     ReaderThumbCache::touchThumbCacheWithGUID(m_Document->guid());
     if (!isViewLoaded())
         return;

@@ -139,7 +139,7 @@ private:
     // The pages' sizes in points, read where the document was opened; the
     // document itself is used by the render queue's worker alone.
     QList<QSizeF> m_PagePoints;
-    std::unique_ptr<ReaderRenderQueue> m_Render;
+    std::shared_ptr<ReaderRenderQueue> m_Render;
     // The links of the pages drawn, which come with their pictures.
     QHash<int, QList<ReaderPageLink>> m_Links;
     ReaderMainToolbar* m_Toolbar = nullptr;
