@@ -32,6 +32,7 @@
 #include "media/screens/CQrCodeTestViewController.h"
 #include "media/screens/CUseOpForScanCode.h"
 #include "platform/core/ModuleLoader.h"
+#include "platform/core/WorkQueue.h"
 #include "themes/screens/CChooseEffectIconController.h"
 #include "themes/screens/CEffectEditController.h"
 #include "themes/screens/CInterfaceSetController.h"
@@ -53,8 +54,11 @@
 #include "transfer/screens/CFtpStartController.h"
 
 #include <QCoreApplication>
+#include <QList>
 #include <QPointer>
 #include <QTimer>
+
+#include <utility>
 
 namespace {
 
@@ -88,24 +92,83 @@ struct ReadersModule {
 
 bool s_ReadersLoaded = false;
 
-ReadersModule* readers()
+ReadersModule& readersModule()
 {
     static ReadersModule module;
-    bool& loaded = s_ReadersLoaded;
-    if (!loaded) {
-        using Register = void (*)(CScreenRegistry::Pages*, std::function<platform::ViewController*()>*);
-        // The web views share their GL context with the app. Set at start,
-        // this would make that context (and load the GL driver) at once; the
-        // engine checks it as it loads, and the module makes the context.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
-        auto* fill = reinterpret_cast<Register>(
-            platform::ModuleLoader::entry(QStringLiteral("readers"), "tarnvel_readers_register"));
-        if (!fill)
+    return module;
+}
+
+const QString kReadersModule = QStringLiteral("readers");
+constexpr const char* kReadersEntry = "tarnvel_readers_register";
+
+// The web views share their GL context with the app. Set at start, this
+// would make that context (and load the GL driver) at once; the engine
+// checks it as it loads, and the module makes the context before its first
+// web view.
+void beforeReadersLoad()
+{
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+// Takes the module's pages from its entry (null: it could not be loaded).
+bool registerReaders(void* entry)
+{
+    if (s_ReadersLoaded)
+        return true;
+    if (!entry)
+        return false;
+    using Register = void (*)(CScreenRegistry::Pages*, std::function<platform::ViewController*()>*);
+    ReadersModule& module = readersModule();
+    reinterpret_cast<Register>(entry)(&module.pages, &module.webTab);
+    s_ReadersLoaded = true;
+    return true;
+}
+
+ReadersModule* readers()
+{
+    if (!s_ReadersLoaded) {
+        beforeReadersLoad();
+        if (!registerReaders(platform::ModuleLoader::entry(kReadersModule, kReadersEntry)))
             return nullptr;
-        fill(&module.pages, &module.webTab);
-        loaded = true;
     }
-    return &module;
+    return &readersModule();
+}
+
+// Loads the readers' module on a worker (its libraries are large, and their
+// relocations alone hold a thread for a long while), a busy sign over the top
+// screen meanwhile; then registers it and runs what waited, on the main
+// thread.
+void prepareReaders(std::function<void()> then)
+{
+    if (s_ReadersLoaded) {
+        then();
+        return;
+    }
+    struct Loading {
+        bool running = false;
+        QList<std::function<void()>> waiting;
+        QPointer<CMBProgressHUD> busy;
+    };
+    static Loading loading;
+    loading.waiting.append(std::move(then));
+    if (loading.running)
+        return;
+    loading.running = true;
+    platform::Window* window = platform::Window::keyWindow();
+    if (platform::ViewController* top = window && window->isVisible() ? window->topViewController() : nullptr)
+        loading.busy = CMBProgressHUD::showHUDAddedTo(top->view(), false);
+    beforeReadersLoad();
+    platform::WorkQueue::shared().run(
+        QCoreApplication::instance(), [] { return platform::ModuleLoader::entry(kReadersModule, kReadersEntry); },
+        [](void* entry) {
+            loading.running = false;
+            if (loading.busy)
+                loading.busy->hide(false);
+            registerReaders(entry);
+            const QList<std::function<void()>> waiting = std::exchange(loading.waiting, {});
+            for (const std::function<void()>& next : waiting)
+                next();
+        });
 }
 
 // The readers' module for a page opened over the top screen: the first time,
@@ -218,6 +281,9 @@ void CAppScreens::registerAll()
         CEffectManager::presentViewControllerEffect(GIAccordionViewControllerForFileTran::createAccordionViewController(
                                                         fullPath, isEdit, isEditText, scrollToFileName),
                                                     over);
+    };
+    pages.prepareReaders = [](platform::ViewController*, std::function<void()> then) {
+        prepareReaders(std::move(then));
     };
     pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
         ReadersModule* module = readersForPage();

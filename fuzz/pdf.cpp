@@ -1,6 +1,7 @@
 // PDF files, opened as the reader opens them (unlocked with no password,
-// then with one) and drawn as its thumbnails and pages are: the first page,
-// the last, and a clip of the first.
+// then with one), their pages' sizes and links read, and drawn as its
+// thumbnails and pages are: the first page, the last, and a clip of the
+// first.
 #include "fuzz/FuzzEngineGui.h"
 #include "readers/engine/ReaderDocument.h"
 #include "readers/engine/ReaderThumbCache.h"
@@ -33,6 +34,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int pages = pdf->numPages();
     if (pages < 1)
         fuzzsupport::fail("an opened document has no page");
+    if (ReaderDocument::pageSizes(*pdf).size() != pages)
+        fuzzsupport::fail("not one size for each page");
+    ReaderRenderQueue::pageLinks(*pdf, 1);
+    ReaderRenderQueue::pageLinks(*pdf, pages);
+    if (!ReaderRenderQueue::pageLinks(*pdf, pages + 1).isEmpty())
+        fuzzsupport::fail("a page past the end has links");
     const QSize thumb(96, 128);
     ReaderRenderQueue::renderPage(path, password, 1, thumb);
     ReaderRenderQueue::renderPage(path, password, 1, QSize(400, 400), QRect(100, 100, 50, 50));

@@ -15,6 +15,7 @@
 #include "foundation/engine/CSelfSettingData.h"
 #include "platform/widgets/DocumentInteractionController.h"
 #include "platform/widgets/ShareSheet.h"
+#include "platform/widgets/ViewController.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -24,6 +25,7 @@
 #include <QFileInfo>
 #include <QLocale>
 #include <QMimeData>
+#include <QPointer>
 #include <QUrl>
 
 #include <memory>
@@ -72,6 +74,22 @@ void shareDone(platform::ShareSheet::Route route, bool ok, const QStringList& pa
             CNotifyController::notify(text("shareSaveFailed"));
         break;
     }
+}
+
+// Runs open once the readers are ready (at once when they are), over the
+// screen given; dropped when that screen went meanwhile.
+void whenReadersReady(platform::ViewController* over, std::function<void(platform::ViewController*)> open)
+{
+    const auto& prepare = CScreenRegistry::pages().prepareReaders;
+    if (!prepare) {
+        open(over);
+        return;
+    }
+    QPointer<platform::ViewController> guard(over);
+    prepare(over, [guard, given = over != nullptr, open = std::move(open)] {
+        if (!given || guard)
+            open(guard.data());
+    });
 }
 
 // Whether the file starts like a PDF document.
@@ -248,10 +266,15 @@ void CUseOpForPubFuncs::checkStartOrStopPlayer(platform::ViewController* control
 
 void CUseOpForPubFuncs::showChmBrowserController(const QString& fullPath, platform::ViewController* controller)
 {
-    if (const auto& make = CScreenRegistry::pages().chmReader)
-        CEffectManager::presentViewControllerEffect(make(fullPath), controller);
-    else
+    if (!CScreenRegistry::pages().chmReader) {
         showPagePlaceholder(QStringLiteral("pageChmReader"), controller);
+        return;
+    }
+    whenReadersReady(controller, [fullPath](platform::ViewController* over) {
+        if (const auto& make = CScreenRegistry::pages().chmReader)
+            if (platform::ViewController* page = make(fullPath))
+                CEffectManager::presentViewControllerEffect(page, over);
+    });
 }
 
 void CUseOpForPubFuncs::showChooseEffectIconController(platform::ViewController* controller)
@@ -354,11 +377,14 @@ void CUseOpForPubFuncs::showYourNameController(platform::ViewController* control
 
 void CUseOpForPubFuncs::showPdfController(platform::ViewController* controller, const QString& fullPath)
 {
-    if (const auto& reader = CScreenRegistry::pages().pdfReader) {
-        if (platform::ViewController* page = reader(fullPath))
-            CEffectManager::presentViewControllerEffect(page, controller);
-        else
-            openFileUseSysBrowser(fullPath, controller);
+    if (CScreenRegistry::pages().pdfReader) {
+        whenReadersReady(controller, [fullPath](platform::ViewController* over) {
+            const auto& reader = CScreenRegistry::pages().pdfReader;
+            if (platform::ViewController* page = reader ? reader(fullPath) : nullptr)
+                CEffectManager::presentViewControllerEffect(page, over);
+            else
+                openFileUseSysBrowser(fullPath, over);
+        });
         return;
     }
     if (looksLikePdf(fullPath))

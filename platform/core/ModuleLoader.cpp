@@ -58,14 +58,20 @@ void ModuleLoader::provide(const QString& name, const char* symbol, void* found)
 
 void* ModuleLoader::entry(const QString& name, const char* symbol, QString* error)
 {
-    QMutexLocker locked(&lock());
-    if (void* given = provided().value(entryKey(name, symbol)))
-        return given;
-    void* handle = handles().value(name);
+    void* handle = nullptr;
+    {
+        QMutexLocker locked(&lock());
+        if (void* given = provided().value(entryKey(name, symbol)))
+            return given;
+        handle = handles().value(name);
+    }
     if (!handle) {
         const QString path = modulesFolder() + QStringLiteral("/libtarnvel_") + name + QStringLiteral(".so");
         // Every symbol at once, so that a missing one fails here and not in
-        // the middle of a page.
+        // the middle of a page. Loading takes long for a large module: the
+        // lock is not held meanwhile, so that a thread asking about another
+        // module does not wait for it. A module loaded twice at once gives
+        // the same handle twice.
         handle = ::dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL);
         if (!handle) {
             const QString why = QStringLiteral("cannot load %1: %2").arg(path, QString::fromLocal8Bit(::dlerror()));
@@ -74,6 +80,7 @@ void* ModuleLoader::entry(const QString& name, const char* symbol, QString* erro
                 *error = why;
             return nullptr;
         }
+        QMutexLocker locked(&lock());
         handles().insert(name, handle);
     }
     void* found = ::dlsym(handle, symbol);

@@ -4,8 +4,9 @@
 namespace platform {
 
 // Loads the libraries the app keeps out of its start (libtarnvel_NAME.so in
-// the modules folder) on first use and finds their entry points. Main
-// thread only, except where a module's front says otherwise.
+// the modules folder) on first use and finds their entry points. Safe on
+// any thread: a large module may be loaded on a worker, and what its entry
+// does then is up to the module's front.
 class ModuleLoader {
 public:
     // The entry point `symbol` of module `name`, loading the module the first

@@ -32,6 +32,18 @@ platform::WorkQueue& readerExportQueue()
     return *queue;
 }
 
+// Poppler reports each fault it meets in a damaged file, a hostile one
+// hundreds of thousands of them each time it reads the broken object;
+// printing them took most of the time of such a file's parse.
+void readerQuietPoppler()
+{
+    static const bool quiet = [] {
+        Poppler::setDebugErrorFunction([](const QString&, const QVariant&) {}, QVariant());
+        return true;
+    }();
+    Q_UNUSED(quiet);
+}
+
 QString readerFolderOfBase(bool isICloud)
 {
     return isICloud ? CAppPaths::getIcloundPath() : ReaderDocument::applicationPath();
@@ -250,6 +262,9 @@ std::unique_ptr<Poppler::Document> ReaderDocument::openPdf(const QString& path, 
         answer(OpenState::NotPdf);
         return nullptr;
     }
+    readerQuietPoppler();
+    if (const auto& parsing = parsingForTests())
+        parsing(path);
     std::unique_ptr<Poppler::Document> doc = Poppler::Document::load(path);
     if (!doc) {
         answer(OpenState::Damaged);
@@ -272,6 +287,18 @@ std::unique_ptr<Poppler::Document> ReaderDocument::openPdf(const QString& path, 
     }
     answer(OpenState::Opened);
     return doc;
+}
+
+QList<QSizeF> ReaderDocument::pageSizes(const Poppler::Document& pdf)
+{
+    QList<QSizeF> sizes;
+    const int pages = pdf.numPages();
+    sizes.reserve(qMax(0, pages));
+    for (int i = 0; i < pages; ++i) {
+        const std::unique_ptr<Poppler::Page> page = pdf.page(i);
+        sizes.append(page ? page->pageSizeF() : QSizeF());
+    }
+    return sizes;
 }
 
 std::shared_ptr<ReaderDocument> ReaderDocument::initWithFilePath(const QString& fullPath, const QString& password,
@@ -420,6 +447,12 @@ bool ReaderDocument::writeAnnotations(const QString& path, const QString& passwo
         return fail(QStringLiteral("cannot replace the document"));
     written.setAutoRemove(false);
     return true;
+}
+
+std::function<void(const QString&)>& ReaderDocument::parsingForTests()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
 }
 
 std::function<void(const QString&)>& ReaderDocument::writtenCheckForTests()

@@ -58,6 +58,10 @@ public:
     static std::unique_ptr<Poppler::Document> openPdf(const QString& path, const QString& password,
                                                       OpenState* state = nullptr);
 
+    // The size in points of every page of an opened document (empty for a
+    // page that cannot be read).
+    static QList<QSizeF> pageSizes(const Poppler::Document& pdf);
+
     // The record of a file opened already with openPdf (on a worker): the
     // stored one when it still describes the file, else a new one.
     static std::shared_ptr<ReaderDocument> withOpenedPdf(const QString& fullPath, const QString& password,
@@ -109,6 +113,9 @@ public:
     void saveAnnotationsToDoc(std::function<void(bool ok, const QString& error)> done = {});
     const QMap<int, ReaderPageStrokes>& annotations() const { return m_Annotations; }
 
+    // Tests: called with the path each time openPdf parses a file (on the
+    // thread that opens it).
+    static std::function<void(const QString& path)>& parsingForTests();
     // Tests: called with the written temporary file before it is checked.
     static std::function<void(const QString& writtenPath)>& writtenCheckForTests();
 

@@ -34,6 +34,8 @@ struct ReaderRenderJob {
     int left = 0;
     quint64 search = 0;
     std::function<void(int, const QList<QRectF>&)> found;
+    // A whole page drawn with its links.
+    std::function<void(const QImage&, const QList<ReaderPageLink>&)> linked;
 };
 
 // The key's places on a page, as fractions of the page.
@@ -100,18 +102,22 @@ void readerSavePng(const QImage& image, const QString& path)
 struct ReaderRenderQueue::Shared {
     QString path;
     QString password;
+    // The worker's alone: opened by the first job that needs it.
+    std::unique_ptr<Poppler::Document> pdf;
+    bool opened = false;
     std::mutex lock;
     std::deque<ReaderRenderJob> jobs;
     bool running = false;
+    // Counts cancelled drawing, and cancelled jobs of every kind.
     quint64 generation = 0;
+    quint64 cancelled = 0;
 
-    // The worker's loop: one document for every job of the run.
     void work()
     {
-        std::unique_ptr<Poppler::Document> pdf = readerOpenForDrawing(path, password);
         for (;;) {
             ReaderRenderJob job;
             quint64 gen = 0;
+            quint64 all = 0;
             {
                 std::lock_guard<std::mutex> hold(lock);
                 if (jobs.empty()) {
@@ -121,29 +127,58 @@ struct ReaderRenderQueue::Shared {
                 job = std::move(jobs.front());
                 jobs.pop_front();
                 gen = generation;
+                all = cancelled;
             }
             if (!job.key.isEmpty()) {
-                searchStep(pdf.get(), std::move(job));
+                searchStep(std::move(job));
                 continue;
             }
-            const QImage image = pdf ? readerDraw(*pdf, job.page, job.size, job.clip) : QImage();
+            QImage image;
+            QList<ReaderPageLink> links;
+            if (Poppler::Document* doc = document()) {
+                image = readerDraw(*doc, job.page, job.size, job.clip);
+                if (job.linked)
+                    links = pageLinks(*doc, job.page);
+            }
             if (!image.isNull() && !job.savePath.isEmpty())
                 readerSavePng(image, job.savePath);
             std::lock_guard<std::mutex> hold(lock);
-            if (gen != generation || !job.done)
+            // A picture saved to a file outlives cancelled drawing.
+            if (job.savePath.isEmpty() ? gen != generation : all != cancelled)
                 continue;
-            platform::MainThread::post(
-                [context = job.context, bound = job.bound, done = std::move(job.done), image] {
-                    if (!bound || context)
-                        done(image);
-                });
+            if (job.linked)
+                platform::MainThread::post(
+                    [context = job.context, bound = job.bound, linked = std::move(job.linked), image, links] {
+                        if (!bound || context)
+                            linked(image, links);
+                    });
+            else if (job.done)
+                platform::MainThread::post(
+                    [context = job.context, bound = job.bound, done = std::move(job.done), image] {
+                        if (!bound || context)
+                            done(image);
+                    });
         }
     }
 
-    void searchStep(Poppler::Document* pdf, ReaderRenderJob job)
+    // The document, opened the first time (null when it cannot be).
+    Poppler::Document* document()
     {
-        const QList<QRectF> hits = pdf ? readerHits(*pdf, job.page, job.key) : QList<QRectF>();
-        const int pages = pdf ? pdf->numPages() : 0;
+        if (!opened) {
+            pdf = readerOpenForDrawing(path, password);
+            opened = true;
+        }
+        return pdf.get();
+    }
+
+    void searchStep(ReaderRenderJob job)
+    {
+        QList<QRectF> hits;
+        int pages = 0;
+        if (Poppler::Document* doc = document()) {
+            hits = readerHits(*doc, job.page, job.key);
+            pages = doc->numPages();
+        }
         std::lock_guard<std::mutex> hold(lock);
         if (job.search != search)
             return;
@@ -179,10 +214,25 @@ ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& passwor
     m_Shared->password = password;
 }
 
+ReaderRenderQueue::ReaderRenderQueue(const QString& path, const QString& password,
+                                     std::unique_ptr<Poppler::Document> opened)
+    : ReaderRenderQueue(path, password)
+{
+    if (opened) {
+        opened->setRenderHint(Poppler::Document::Antialiasing);
+        opened->setRenderHint(Poppler::Document::TextAntialiasing);
+        m_Shared->pdf = std::move(opened);
+        m_Shared->opened = true;
+    }
+}
+
 ReaderRenderQueue::~ReaderRenderQueue()
 {
     // A running worker holds the shared state until it sees the empty queue.
     cancelAll();
+    // Freeing a large parsed document takes a while: not on the caller's
+    // thread.
+    platform::WorkQueue::shared().start([shared = std::move(m_Shared)]() mutable { shared.reset(); });
 }
 
 void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, QObject* context,
@@ -197,6 +247,23 @@ void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, 
     job.context = context;
     job.bound = context != nullptr;
     job.done = std::move(done);
+    std::lock_guard<std::mutex> hold(m_Shared->lock);
+    if (highPriority)
+        m_Shared->jobs.push_front(std::move(job));
+    else
+        m_Shared->jobs.push_back(std::move(job));
+    m_Shared->startWorker(m_Shared);
+}
+
+void ReaderRenderQueue::requestPage(int page, const QSize& size, bool highPriority, QObject* context,
+                                    std::function<void(const QImage&, const QList<ReaderPageLink>&)> done)
+{
+    ReaderRenderJob job;
+    job.page = page;
+    job.size = size;
+    job.context = context;
+    job.bound = context != nullptr;
+    job.linked = std::move(done);
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     if (highPriority)
         m_Shared->jobs.push_front(std::move(job));
@@ -225,7 +292,8 @@ void ReaderRenderQueue::cancelDrawing()
 {
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     auto& jobs = m_Shared->jobs;
-    jobs.erase(std::remove_if(jobs.begin(), jobs.end(), [](const ReaderRenderJob& j) { return j.key.isEmpty(); }),
+    jobs.erase(std::remove_if(jobs.begin(), jobs.end(),
+                              [](const ReaderRenderJob& j) { return j.key.isEmpty() && j.savePath.isEmpty(); }),
                jobs.end());
     ++m_Shared->generation;
 }
@@ -235,6 +303,7 @@ void ReaderRenderQueue::cancelAll()
     std::lock_guard<std::mutex> hold(m_Shared->lock);
     m_Shared->jobs.clear();
     ++m_Shared->generation;
+    ++m_Shared->cancelled;
     ++m_Shared->search;
 }
 
@@ -243,6 +312,30 @@ QImage ReaderRenderQueue::renderPage(const QString& path, const QString& passwor
 {
     std::unique_ptr<Poppler::Document> pdf = readerOpenForDrawing(path, password);
     return pdf ? readerDraw(*pdf, page, size, clip) : QImage();
+}
+
+QList<ReaderPageLink> ReaderRenderQueue::pageLinks(Poppler::Document& pdf, int page)
+{
+    QList<ReaderPageLink> out;
+    std::unique_ptr<Poppler::Page> p = pdf.page(page - 1);
+    if (!p)
+        return out;
+    for (const std::unique_ptr<Poppler::Link>& link : p->links()) {
+        ReaderPageLink found;
+        found.area = link->linkArea().normalized();
+        if (link->linkType() == Poppler::Link::Browse) {
+            found.url = static_cast<Poppler::LinkBrowse*>(link.get())->url();
+        } else if (link->linkType() == Poppler::Link::Goto) {
+            auto* go = static_cast<Poppler::LinkGoto*>(link.get());
+            if (go->isExternal())
+                continue;
+            found.page = go->destination().pageNumber();
+        } else {
+            continue;
+        }
+        out.append(found);
+    }
+    return out;
 }
 
 ReaderThumbCache::ReaderThumbCache() : m_Images(kMemoryKB) {}
@@ -293,6 +386,11 @@ QImage ReaderThumbCache::thumbRequest(const QString& path, const QString& passwo
         },
         QRect(), file);
     return {};
+}
+
+void ReaderThumbCache::useQueue(const QString& guid, std::shared_ptr<ReaderRenderQueue> queue)
+{
+    m_Queues.insert(guid, std::move(queue));
 }
 
 void ReaderThumbCache::cancelOperationsWithGUID(const QString& guid)

@@ -13,13 +13,29 @@
 #include <functional>
 #include <memory>
 
-// Renders pages of one PDF on a worker thread that holds its own copy of the
-// document. Requests wait in a queue, high-priority ones first (the newest of
-// them first); a result reaches its callback on the main thread, and not at
-// all once the context is gone or the queue was cancelled.
+namespace Poppler {
+class Document;
+}
+
+// A link on a page: where it lies (as fractions of the page) and where it
+// leads: a web address, or a page (from 1) of the same document.
+struct ReaderPageLink {
+    QRectF area;
+    QString url;
+    int page = 0;
+};
+
+// Renders pages of one PDF on a worker thread. The parsed document is kept
+// for the queue's life (parsing may take seconds). Requests wait in a queue,
+// high-priority ones first (the newest of them first); a result reaches its
+// callback on the main thread, and not at all once the context is gone or
+// the queue was cancelled.
 class ReaderRenderQueue {
 public:
     ReaderRenderQueue(const QString& path, const QString& password);
+    // On a document opened already (by ReaderDocument::openPdf, on a
+    // worker), which the queue takes over.
+    ReaderRenderQueue(const QString& path, const QString& password, std::unique_ptr<Poppler::Document> opened);
     ~ReaderRenderQueue();
     ReaderRenderQueue(const ReaderRenderQueue&) = delete;
     ReaderRenderQueue& operator=(const ReaderRenderQueue&) = delete;
@@ -30,6 +46,10 @@ public:
     void request(int page, const QSize& size, bool highPriority, QObject* context,
                  std::function<void(const QImage&)> done, const QRect& clip = QRect(),
                  const QString& savePath = QString());
+    // The same, the whole page, with its links (web addresses and pages of
+    // the document) handed over with the picture.
+    void requestPage(int page, const QSize& size, bool highPriority, QObject* context,
+                     std::function<void(const QImage&, const QList<ReaderPageLink>&)> done);
     // Looks for the key (ignoring case) on `count` pages from `from` on,
     // round past the last page, one page a turn between the drawing jobs;
     // done gets the first page that holds it (0: none) and its hits as
@@ -37,12 +57,15 @@ public:
     void search(const QString& key, int from, int count, QObject* context,
                 std::function<void(int page, const QList<QRectF>& hits)> done);
     // Drops the drawing that waits; what is being drawn is not delivered.
+    // Pictures saved to a file (thumbnails) are drawn all the same.
     void cancelDrawing();
     // Drops every job, searches too.
     void cancelAll();
     // Draws a page now on the calling thread (for the worker and tests).
     static QImage renderPage(const QString& path, const QString& password, int page, const QSize& size,
                              const QRect& clip = QRect());
+    // The links of a page of a document, on the calling thread.
+    static QList<ReaderPageLink> pageLinks(Poppler::Document& pdf, int page);
 
     struct Shared;
 
@@ -67,6 +90,10 @@ public:
     QImage thumbRequest(const QString& path, const QString& password, const QString& guid, int page,
                         const QSize& size, bool highPriority, QObject* context,
                         std::function<void(const QImage&)> done);
+    // The record's thumbnails are drawn by this queue (a reader's, with the
+    // document parsed already) instead of one of their own, until the
+    // record's operations are cancelled.
+    void useQueue(const QString& guid, std::shared_ptr<ReaderRenderQueue> queue);
     // Stops what waits for a record.
     void cancelOperationsWithGUID(const QString& guid);
     // Empties the memory cache (the files stay).

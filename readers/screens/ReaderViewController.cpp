@@ -61,6 +61,7 @@ QString readerText(const char* key)
 struct ReaderViewController::Loaded {
     ReaderDocument::OpenState state = ReaderDocument::OpenState::Damaged;
     std::unique_ptr<Poppler::Document> pdf;
+    QList<QSizeF> pagePoints;
 };
 
 ReaderViewController* ReaderViewController::createReader(const QString& fullPath)
@@ -90,9 +91,9 @@ void ReaderViewController::loadDocument(const QString& password)
                 opening(path);
             auto loaded = std::make_shared<Loaded>();
             loaded->pdf = ReaderDocument::openPdf(path, password, &loaded->state);
-            // The first page shown is read here too, not on the main thread.
+            // The pages are read here too, not on the main thread.
             if (loaded->pdf)
-                loaded->pdf->page(startPage <= loaded->pdf->numPages() ? startPage - 1 : 0);
+                loaded->pagePoints = ReaderDocument::pageSizes(*loaded->pdf);
             // Freed here when nobody waits for it any more.
             if (gone->load())
                 loaded->pdf.reset();
@@ -133,7 +134,11 @@ void ReaderViewController::documentLoaded(quint64 generation, const QString& pas
     }
     m_NeedsPassword = false;
     m_Document = std::move(doc);
-    m_Pdf = std::move(loaded->pdf);
+    m_PagePoints = loaded->pagePoints;
+    // The document parsed on the worker draws the pages, and the
+    // thumbnails too: one parse for all.
+    m_Render = std::make_shared<ReaderRenderQueue>(m_Path, password, std::move(loaded->pdf));
+    ReaderThumbCache::sharedInstance()->useQueue(m_Document->guid(), m_Render);
     ReaderThumbCache::touchThumbCacheWithGUID(m_Document->guid());
     if (!isViewLoaded())
         return;
@@ -171,10 +176,10 @@ ReaderViewController* ReaderViewController::initWithReaderDocument(std::shared_p
 {
     if (!document)
         return nullptr;
+    // Opened on a worker like any other: the record is found again there.
     auto* reader = new ReaderViewController;
-    reader->m_Document = std::move(document);
-    reader->m_Path = reader->m_Document->filePath();
-    ReaderThumbCache::touchThumbCacheWithGUID(reader->m_Document->guid());
+    reader->m_Path = document->filePath();
+    reader->loadDocument(document->password());
     return reader;
 }
 
@@ -210,9 +215,6 @@ void ReaderViewController::buildReader()
     if (m_Built)
         return;
     m_Built = true;
-    if (!m_Pdf)
-        m_Pdf = ReaderDocument::openPdf(m_Document->filePath(), m_Document->password());
-    m_Render = std::make_unique<ReaderRenderQueue>(m_Document->filePath(), m_Document->password());
     setTitle(QFileInfo(m_Document->fileName()).completeBaseName());
     QWidget* root = view();
     // The page lies in the screen's content view, which would otherwise
@@ -337,12 +339,15 @@ void ReaderViewController::showDocument()
     m_Document->setLastOpen(QDateTime::currentDateTimeUtc());
 }
 
+QSizeF ReaderViewController::pagePoints(int page) const
+{
+    const QSizeF points = m_PagePoints.value(page - 1);
+    return points.isEmpty() ? QSizeF(612, 792) : points;
+}
+
 QSize ReaderViewController::drawSize(int page) const
 {
-    QSizeF points(612, 792);
-    if (m_Pdf)
-        if (std::unique_ptr<Poppler::Page> p = m_Pdf->page(page - 1))
-            points = p->pageSizeF();
+    QSizeF points = pagePoints(page);
     points.scale(m_ContentView->contentArea().size() * m_ContentView->devicePixelRatioF(), Qt::KeepAspectRatio);
     return points.toSize().expandedTo(QSize(1, 1));
 }
@@ -356,16 +361,22 @@ void ReaderViewController::requestPages()
         if (page < 1 || page > n || m_Pages.contains(page))
             continue;
         const QSize size = drawSize(page);
-        m_Render->request(page, size, page == p, this,
-                          [this, page, size](const QImage& image) { pageDrawn(page, size, image); });
+        m_Render->requestPage(page, size, page == p, this,
+                              [this, page, size](const QImage& image, const QList<ReaderPageLink>& links) {
+                                  pageDrawn(page, size, image, links);
+                              });
     }
     // Only the neighbourhood is kept.
     for (auto it = m_Pages.begin(); it != m_Pages.end();)
         it = qAbs(it.key() - p) > 2 ? m_Pages.erase(it) : std::next(it);
+    for (auto it = m_Links.begin(); it != m_Links.end();)
+        it = qAbs(it.key() - p) > 2 ? m_Links.erase(it) : std::next(it);
 }
 
-void ReaderViewController::pageDrawn(int page, const QSize& size, const QImage& image)
+void ReaderViewController::pageDrawn(int page, const QSize& size, const QImage& image,
+                                     const QList<ReaderPageLink>& links)
 {
+    m_Links.insert(page, links);
     if (size != drawSize(page))
         return;
     if (image.isNull()) {
@@ -387,10 +398,7 @@ void ReaderViewController::showDocumentPage(int page)
         return;
     m_CurrentPage = page;
     m_Document->setPageNumber(page);
-    QSizeF points(612, 792);
-    if (m_Pdf)
-        if (std::unique_ptr<Poppler::Page> p = m_Pdf->page(page - 1))
-            points = p->pageSizeF();
+    const QSizeF points = pagePoints(page);
     QImage shown = m_Pages.value(page);
     if (shown.isNull()) {
         // The page's thumbnail stands in while the page is drawn.
@@ -711,27 +719,20 @@ void ReaderViewController::handleSingleTap(const QPointF& point)
         incrementPageNumber();
         return;
     }
-    if (const std::optional<QPointF> at = m_ContentView->pagePoint(point); at && m_Pdf) {
-        if (std::unique_ptr<Poppler::Page> page = m_Pdf->page(m_CurrentPage - 1)) {
-            for (const std::unique_ptr<Poppler::Link>& link : page->links()) {
-                if (!link->linkArea().normalized().contains(*at))
-                    continue;
-                if (link->linkType() == Poppler::Link::Browse) {
-                    QString target = static_cast<Poppler::LinkBrowse*>(link.get())->url();
-                    QUrl url(target);
-                    if (url.scheme().isEmpty() && target.startsWith(QLatin1String("www")))
-                        url = QUrl(QStringLiteral("http://%1").arg(target));
-                    if (url.isValid() && !url.scheme().isEmpty()) {
-                        CFunction::appOpenTheUrl(url);
-                        return;
-                    }
-                } else if (link->linkType() == Poppler::Link::Goto) {
-                    auto* go = static_cast<Poppler::LinkGoto*>(link.get());
-                    if (!go->isExternal()) {
-                        showDocumentPage(go->destination().pageNumber());
-                        return;
-                    }
-                }
+    if (const std::optional<QPointF> at = m_ContentView->pagePoint(point); at) {
+        for (const ReaderPageLink& link : m_Links.value(m_CurrentPage)) {
+            if (!link.area.contains(*at))
+                continue;
+            if (link.page > 0) {
+                showDocumentPage(link.page);
+                return;
+            }
+            QUrl url(link.url);
+            if (url.scheme().isEmpty() && link.url.startsWith(QLatin1String("www")))
+                url = QUrl(QStringLiteral("http://%1").arg(link.url));
+            if (url.isValid() && !url.scheme().isEmpty()) {
+                CFunction::appOpenTheUrl(url);
+                return;
             }
         }
     }
@@ -830,12 +831,21 @@ void ReaderViewController::showEditImageViewType(int type)
 {
     if (!m_ContentView || m_CurrentPage < 1)
         return;
-    QImage page = m_Pages.value(m_CurrentPage);
-    if (page.isNull())
-        page = ReaderRenderQueue::renderPage(m_Document->filePath(), m_Document->password(), m_CurrentPage,
-                                             drawSize(m_CurrentPage));
-    if (page.isNull())
+    const QImage page = m_Pages.value(m_CurrentPage);
+    if (!page.isNull()) {
+        openDrawPage(type, page);
         return;
+    }
+    // Not drawn yet: drawn on the worker first.
+    const int at = m_CurrentPage;
+    m_Render->request(at, drawSize(at), true, this, [this, type, at](const QImage& image) {
+        if (!image.isNull() && at == m_CurrentPage && !m_DrawPage)
+            openDrawPage(type, image);
+    });
+}
+
+void ReaderViewController::openDrawPage(int type, QImage page)
+{
     // The strokes of this visit are part of the picture drawn on.
     if (const ReaderPageStrokes* strokes = m_Document->onePageAnnotations(m_CurrentPage)) {
         QPainter painter(&page);

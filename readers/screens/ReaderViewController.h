@@ -4,20 +4,19 @@
 #include "readers/screens/ReaderMainPagebar.h"
 #include "readers/screens/ReaderMainToolbar.h"
 #include "readers/screens/ThumbsViewController.h"
+#include "readers/engine/ReaderThumbCache.h"
 
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QPointer>
+#include <QSizeF>
 
 #include <atomic>
 #include <memory>
 
 class ReaderContentView;
 class ReaderDocument;
-class ReaderRenderQueue;
-namespace Poppler {
-class Document;
-}
 
 // The PDF reader: one page at a time fitted into the screen, turned by a
 // sideways drag, a tap in the 48-point strips at the sides, the arrow and
@@ -121,8 +120,11 @@ private:
     void askPassword(bool again);
     void usePassword(const QString& password);
     void requestPages();
-    void pageDrawn(int page, const QSize& size, const QImage& image);
+    void pageDrawn(int page, const QSize& size, const QImage& image, const QList<ReaderPageLink>& links);
+    // The page's size in points (the letter size when not known).
+    QSizeF pagePoints(int page) const;
     QSize drawSize(int page) const;
+    void openDrawPage(int type, QImage page);
     void layoutReader();
     qint64 now() const;
     void requestZoomTile();
@@ -134,8 +136,12 @@ private:
 
     QString m_Path;
     std::shared_ptr<ReaderDocument> m_Document;
-    std::unique_ptr<Poppler::Document> m_Pdf;
-    std::unique_ptr<ReaderRenderQueue> m_Render;
+    // The pages' sizes in points, read where the document was opened; the
+    // document itself is used by the render queue's worker alone.
+    QList<QSizeF> m_PagePoints;
+    std::shared_ptr<ReaderRenderQueue> m_Render;
+    // The links of the pages drawn, which come with their pictures.
+    QHash<int, QList<ReaderPageLink>> m_Links;
     ReaderMainToolbar* m_Toolbar = nullptr;
     ReaderMainPagebar* m_Pagebar = nullptr;
     ReaderContentView* m_ContentView = nullptr;

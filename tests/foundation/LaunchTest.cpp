@@ -41,6 +41,8 @@
 #include <QFile>
 #include <QPointer>
 #include <QFileInfo>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -252,6 +254,38 @@ TEST_P(LaunchTest, TheBrowserTabShowsItsFrameAtOnceAndLoadsTheEngineBehindIt)
     EXPECT_TRUE(frame->view()->isAncestorOf(browser->view()));
     EXPECT_EQ(browser->view()->geometry(), frame->view()->rect());
     EXPECT_TRUE(isMapped("libQt6WebEngineCore"));
+}
+
+// The readers' module is large: the first PDF opened loads it on a worker
+// behind a busy sign, and its page comes once it is loaded.
+TEST_P(LaunchTest, TheFirstPdfLoadsTheReadersBehindABusySign)
+{
+    TarnvelAppDelegate app;
+    CMainController* main = launch(app);
+    ASSERT_NE(main, nullptr);
+    const QString pdf = documents() + "/first.pdf";
+    {
+        QPdfWriter writer(pdf);
+        QPainter painter(&writer);
+        painter.drawText(QPointF(100, 100), "first");
+    }
+    EXPECT_FALSE(isMapped("libpoppler"));
+    CUseOpForPubFuncs::showPdfController(main, pdf);
+    // Nothing is made while the main thread is in the call.
+    EXPECT_EQ(main->presentedViewController(), nullptr);
+    QPointer<CMBProgressHUD> busy;
+    for (CMBProgressHUD* hud : app.m_Window()->findChildren<CMBProgressHUD*>())
+        if (hud->isVisible())
+            busy = hud;
+    ASSERT_TRUE(busy);
+    platform::ViewController* reader = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        reader = main->presentedViewController();
+        return reader && reader->isOnScreen();
+    }, 30000));
+    EXPECT_STREQ(reader->metaObject()->className(), "ReaderViewController");
+    EXPECT_TRUE(testsupport::waitFor([&] { return !busy || !busy->isVisible(); }));
+    EXPECT_TRUE(isMapped("libpoppler"));
 }
 
 // FFmpeg, poppler, Qt Multimedia (with PulseAudio) and the code libraries

@@ -2,6 +2,7 @@
 // files, strokes burnt into the file as annotations, and the thumbnails
 // stored by the worker that draws them.
 #include "platform/core/PlatformPaths.h"
+#include "platform/core/WorkQueue.h"
 #include "readers/engine/ReaderDocument.h"
 #include "readers/engine/ReaderThumbCache.h"
 #include "tests/readers/PdfFixtures.h"
@@ -17,6 +18,10 @@
 #include <poppler-qt6.h>
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 
 namespace {
 
@@ -300,6 +305,65 @@ TEST_F(ReaderDocumentTest, ThumbnailFilesAreWrittenByTheWorker)
     EXPECT_FALSE(cache->thumbRequest(pdf, QString(), doc->guid(), 3, size, false, &receiver, {}).isNull());
     // Nothing but the thumbnails: no half-written file is left.
     EXPECT_EQ(folder.entryList(QDir::Files | QDir::Hidden).size(), 8);
+}
+
+// A reader's queue draws its record's thumbnails too (one parse of the
+// file); drawing cancelled for a new size leaves the thumbnails alone.
+TEST_F(ReaderDocumentTest, ThumbnailsOnAReadersQueueOutliveItsCancelledDrawing)
+{
+    auto doc = ReaderDocument::withDocumentFilePath(pdf, QString());
+    ASSERT_TRUE(doc);
+    // The worker waits in the parse until every job is asked for.
+    std::mutex lock;
+    std::condition_variable wake;
+    bool release = false;
+    std::atomic<int> parsed{0};
+    ReaderDocument::parsingForTests() = [&](const QString&) {
+        ++parsed;
+        std::unique_lock<std::mutex> held(lock);
+        wake.wait(held, [&] { return release; });
+    };
+    auto letGo = [&] {
+        {
+            std::lock_guard<std::mutex> held(lock);
+            release = true;
+        }
+        wake.notify_all();
+    };
+    struct Unhook {
+        std::function<void()> letGo;
+        ~Unhook()
+        {
+            letGo();
+            platform::WorkQueue::shared().waitForDone(testsupport::kHangGuardMs);
+            ReaderDocument::parsingForTests() = nullptr;
+        }
+    } unhook{letGo};
+    auto queue = std::make_shared<ReaderRenderQueue>(pdf, QString());
+    ReaderThumbCache* cache = ReaderThumbCache::sharedInstance();
+    cache->useQueue(doc->guid(), queue);
+    QObject receiver;
+    QList<int> drawn;
+    QList<int> thumbs;
+    queue->request(1, QSize(300, 400), true, &receiver, [&](const QImage&) { drawn.append(1); });
+    for (int page = 1; page <= 8; ++page)
+        cache->thumbRequest(pdf, QString(), doc->guid(), page, QSize(60, 80), page == 1, &receiver,
+                            [&thumbs, page](const QImage& image) {
+                                if (!image.isNull())
+                                    thumbs.append(page);
+                            });
+    queue->requestPage(2, QSize(300, 400), false, &receiver,
+                       [&](const QImage&, const QList<ReaderPageLink>&) { drawn.append(2); });
+    ASSERT_TRUE(testsupport::waitFor([&] { return parsed.load() == 1; }));
+    queue->cancelDrawing();
+    letGo();
+    EXPECT_TRUE(testsupport::waitFor([&] { return thumbs.size() == 8; }));
+    EXPECT_TRUE(platform::WorkQueue::shared().waitForDone(testsupport::kHangGuardMs));
+    EXPECT_TRUE(testsupport::drainPosted());
+    EXPECT_TRUE(drawn.isEmpty());
+    EXPECT_EQ(QDir(ReaderThumbCache::thumbFolder(doc->guid())).entryList({"*-60x80.png"}).size(), 8);
+    EXPECT_EQ(parsed.load(), 1);
+    cache->cancelOperationsWithGUID(doc->guid());
 }
 
 } // namespace

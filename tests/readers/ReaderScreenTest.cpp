@@ -38,6 +38,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QPointingDevice>
@@ -627,6 +628,57 @@ TEST_P(ReaderScreenTest, TheThumbnailGridShowsMarksAndTurnsTheReader)
     EXPECT_EQ(reader->currentPage(), 6);
     EXPECT_TRUE(reader->mainToolbar()->bookmarkState());
     close(reader);
+}
+
+// Parsing may take seconds: the file is parsed once for everything the
+// reader shows (its pages and their links, the thumbnail standing in for a
+// page, the thumbnail grid, a search).
+TEST_P(ReaderScreenTest, TheFileIsParsedOnceForPagesThumbnailsLinksAndSearch)
+{
+    std::atomic<int> parsed{0};
+    ReaderDocument::parsingForTests() = [&](const QString& path) {
+        if (path == pdf)
+            ++parsed;
+    };
+    struct Unhook {
+        ~Unhook()
+        {
+            platform::WorkQueue::shared().waitForDone(testsupport::kHangGuardMs);
+            ReaderDocument::parsingForTests() = nullptr;
+        }
+    } unhook;
+    ReaderViewController* reader = open(pdf);
+    ASSERT_TRUE(reader);
+    const QString cache = ReaderThumbCache::thumbFolder(reader->document()->guid());
+    ReaderContentView* page = reader->contentView();
+    // Page 8 is drawn anew, its thumbnail standing in meanwhile.
+    QTest::keyClick(page, Qt::Key_End);
+    ASSERT_TRUE(waitDrawn(reader));
+    EXPECT_TRUE(testsupport::waitFor(
+        [&] { return QFileInfo::exists(cache + "/1-64x84.png") && QFileInfo::exists(cache + "/8-64x84.png"); }))
+        << QDir(cache).entryList().join(",").toStdString();
+    // Page 1's link to page 3.
+    QTest::keyClick(page, Qt::Key_Home);
+    ASSERT_TRUE(waitDrawn(reader));
+    tapPage(reader, onPage(reader, testsupport::kPdfPageLinkArea.center()));
+    EXPECT_EQ(reader->currentPage(), 3);
+    QLineEdit* field = reader->mainToolbar()->textField();
+    field->setText(testsupport::kPdfWord);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_TRUE(testsupport::waitFor([&] { return reader->currentPage() == 4 && !page->searchHits().isEmpty(); }));
+    reader->mainToolbar()->thumbsButton()->click();
+    auto* thumbs = qobject_cast<ThumbsViewController*>(reader->presentedViewController());
+    ASSERT_TRUE(thumbs);
+    ASSERT_TRUE(testsupport::waitFor([&] { return thumbs->isOnScreen(); }));
+    const QSize cell = thumbs->thumbsView()->maximumContentSize() * thumbs->thumbsView()->devicePixelRatioF();
+    const QString cellFiles = QString("*-%1x%2.png").arg(cell.width()).arg(cell.height());
+    EXPECT_TRUE(testsupport::waitFor([&] { return QDir(cache).entryList({cellFiles}).size() == 8; }))
+        << QDir(cache).entryList().join(",").toStdString();
+    thumbs->mainToolbar()->doneButton()->click();
+    EXPECT_TRUE(testsupport::waitFor([&] { return !reader->presentedViewController(); }));
+    close(reader);
+    EXPECT_TRUE(platform::WorkQueue::shared().waitForDone(testsupport::kHangGuardMs));
+    EXPECT_EQ(parsed.load(), 1);
 }
 
 TEST_P(ReaderScreenTest, ALockedFileAsksForItsPassword)
