@@ -235,6 +235,17 @@ ReaderRenderQueue::~ReaderRenderQueue()
     platform::WorkQueue::shared().start([shared = std::move(m_Shared)]() mutable { shared.reset(); });
 }
 
+// Puts the job first (asked for now) or last, and wakes the worker.
+static void enqueueRenderJob(const std::shared_ptr<ReaderRenderQueue::Shared>& shared, ReaderRenderJob job, bool highPriority)
+{
+    std::lock_guard<std::mutex> hold(shared->lock);
+    if (highPriority)
+        shared->jobs.push_front(std::move(job));
+    else
+        shared->jobs.push_back(std::move(job));
+    shared->startWorker(shared);
+}
+
 void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, QObject* context,
                                 std::function<void(const QImage&)> done, const QRect& clip,
                                 const QString& savePath)
@@ -247,12 +258,7 @@ void ReaderRenderQueue::request(int page, const QSize& size, bool highPriority, 
     job.context = context;
     job.bound = context != nullptr;
     job.done = std::move(done);
-    std::lock_guard<std::mutex> hold(m_Shared->lock);
-    if (highPriority)
-        m_Shared->jobs.push_front(std::move(job));
-    else
-        m_Shared->jobs.push_back(std::move(job));
-    m_Shared->startWorker(m_Shared);
+    enqueueRenderJob(m_Shared, std::move(job), highPriority);
 }
 
 void ReaderRenderQueue::requestPage(int page, const QSize& size, bool highPriority, QObject* context,
@@ -264,12 +270,7 @@ void ReaderRenderQueue::requestPage(int page, const QSize& size, bool highPriori
     job.context = context;
     job.bound = context != nullptr;
     job.linked = std::move(done);
-    std::lock_guard<std::mutex> hold(m_Shared->lock);
-    if (highPriority)
-        m_Shared->jobs.push_front(std::move(job));
-    else
-        m_Shared->jobs.push_back(std::move(job));
-    m_Shared->startWorker(m_Shared);
+    enqueueRenderJob(m_Shared, std::move(job), highPriority);
 }
 
 void ReaderRenderQueue::search(const QString& key, int from, int count, QObject* context,
