@@ -35,7 +35,14 @@ struct FileBytesCase {
 inline std::vector<FileBytesCase> fileBytesCases()
 {
     QByteArray longLine(20000, 'a');
+    // Long enough to be joined into fewer paragraphs and parsed on a worker.
+    QByteArray manyLines;
+    while (manyLines.size() < 300 * 1024)
+        manyLines += "y = 1  # one of many lines\n";
     return {
+        {"a long file joined on open: byte-order mark, a line separator in a string",
+         "\xef\xbb\xbfs = 'a\xe2\x80\xa8" "b'\n" + manyLines + "z = 2", "s =", '#',
+         "\xef\xbb\xbf#s = 'a\xe2\x80\xa8" "b'\n" + manyLines + "z = 2"},
         {"CR LF", "import os\r\nprint(1)\r\n", "print", '#', "import os\r\n#print(1)\r\n"},
         {"LF, no line end at the end", "a = 1\nb = 2", "b =", '#', "a = 1\n#b = 2"},
         {"CR", "a = 1\rb = 2\r", "b =", '#', "a = 1\r#b = 2\r"},
