@@ -788,6 +788,8 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     FtpTestClient user(server->listeningPort());
     EXPECT_EQ(user.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
     EXPECT_EQ(user.command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
+    // An answered login no longer counts against its address.
+    EXPECT_EQ(server->pendingLoginChecks(), 0);
 
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
     for (int i = 0; i <= CFtpUseServer::kLoginChecksPerAddress; ++i) {

@@ -199,7 +199,10 @@ QByteArray CFtpListing::next(qsizetype size)
 // the worker finishes the one it runs on its own and ends.
 class CFtpUseServer::LoginQueue {
 public:
-    bool add(const QString& address, std::function<void()> check)
+    // `check` runs on the worker; `answer` gets its result once the check
+    // no longer counts as pending, so a client told its answer can log in
+    // again at once.
+    bool add(const QString& address, std::function<bool()> check, std::function<void(bool)> answer)
     {
         std::lock_guard<std::mutex> locker(m_lock);
         if (m_stopped || m_total >= kLoginChecksMax || m_pending.value(address) >= kLoginChecksPerAddress)
@@ -212,7 +215,7 @@ public:
             }
             m_workerStarted = true;
         }
-        m_waiting.push_back({address, std::move(check)});
+        m_waiting.push_back({address, std::move(check), std::move(answer)});
         ++m_pending[address];
         ++m_total;
         m_wake.notify_one();
@@ -246,7 +249,7 @@ public:
     void waitIdle() const
     {
         std::unique_lock<std::mutex> locker(m_lock);
-        m_idle.wait(locker, [this] { return m_total == 0 || (m_stopped && !m_running); });
+        m_idle.wait(locker, [this] { return !m_running && (m_total == 0 || m_stopped); });
     }
 
     static std::shared_ptr<LoginQueue> make()
@@ -259,7 +262,8 @@ public:
 private:
     struct Waiting {
         QString address;
-        std::function<void()> check;
+        std::function<bool()> check;
+        std::function<void(bool)> answer;
     };
 
     static void work(std::shared_ptr<LoginQueue> queue)
@@ -282,13 +286,17 @@ private:
             q.m_lastServed.insert(job.address, ++q.m_serial);
             q.m_running = true;
             locker.unlock();
-            job.check();
+            const bool ok = job.check();
             job.check = nullptr;
             locker.lock();
-            q.m_running = false;
             --q.m_total;
             if (--q.m_pending[job.address] <= 0)
                 q.m_pending.remove(job.address);
+            locker.unlock();
+            job.answer(ok);
+            job.answer = nullptr;
+            locker.lock();
+            q.m_running = false;
             q.m_idle.notify_all();
         }
         q.m_idle.notify_all();
@@ -492,18 +500,20 @@ std::optional<QFuture<bool>> CFtpUseServer::checkLogin(const QHostAddress& from,
     std::function<bool(const QString&, const QString&)> matches = m_options.passwordMatches;
     if (!matches)
         matches = &CLockKeyHash::matches;
-    const bool queued = m_loginChecks->add(platform::ConnectionGate::addressKey(from), [promise, matches, login = login(), user, password] {
-        bool ok = true;
-        if (!login.passwordHash.isEmpty()) {
-            // Both are compared, always, so the time tells nothing; only the
-            // salted form of a password is kept.
-            const bool userOk = login.user.isEmpty() || ftpSameSecret(user, login.user);
-            const bool passOk = CLockKeyHash::isSalted(login.passwordHash) && matches(password, login.passwordHash);
-            ok = userOk & passOk;
-        }
+    auto check = [matches, login = login(), user, password]() -> bool {
+        if (login.passwordHash.isEmpty())
+            return true;
+        // Both are compared, always, so the time tells nothing; only the
+        // salted form of a password is kept.
+        const bool userOk = login.user.isEmpty() || ftpSameSecret(user, login.user);
+        const bool passOk = CLockKeyHash::isSalted(login.passwordHash) && matches(password, login.passwordHash);
+        return userOk & passOk;
+    };
+    auto answer = [promise](bool ok) {
         promise->addResult(ok);
         promise->finish();
-    });
+    };
+    const bool queued = m_loginChecks->add(platform::ConnectionGate::addressKey(from), std::move(check), std::move(answer));
     if (!queued)
         return std::nullopt;
     return future;
