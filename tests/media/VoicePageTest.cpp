@@ -18,9 +18,12 @@
 #include "tests/support/TestSupport.h"
 
 #include <QColor>
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QMediaPlayer>
+#include <QPointer>
 
 #include <gtest/gtest.h>
 
@@ -126,6 +129,15 @@ TEST(VoicePage, RecordPlayChooseAndDeleteTips)
     EXPECT_EQ(CGlobals::getGlobals()->getUseVoiceName(), "tips.aif");
     EXPECT_EQ(page->m_SoundPicker->selectedRow(), 0);
     page->gotoBack();
+
+    // Every player this test started is gone before its sound server is:
+    // the media library ends the process when a stream is cut under a
+    // player that is still there.
+    QPointer<QMediaPlayer> last = manager->m_AudioPlayer;
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return !last && !manager->m_AudioPlayer;
+    }));
 }
 
 TEST(VoicePage, NamesStayInsideTheSoundFolder)
