@@ -103,6 +103,15 @@ protected:
         }
         return out;
     }
+    // Waits for the rows to read `wanted`. Rows are made for the comparison
+    // only once their count is right: a cell for each of thousands of rows
+    // at every look would slow what it waits for.
+    bool showsRows(const QStringList& wanted)
+    {
+        return testsupport::waitFor([&] {
+            return screen->m_TableView()->numberOfRowsInSection(0) == wanted.size() && rows() == wanted;
+        });
+    }
     QStringList barButtons()
     {
         QStringList names;
@@ -783,14 +792,14 @@ TEST_F(FileManagerScreenTest, ManyHitsShowSortedAndANewTextDropsTheOld)
     platform::SearchBar* bar = screen->m_SearchBar();
     bar->textDidBeginEditing();
     bar->setText("f");
-    EXPECT_TRUE(testsupport::waitFor([&] { return rows() == names; }, 20000)) << rows().size();
+    EXPECT_TRUE(showsRows(names)) << rows().size();
 
     bar->setText(".");
     // Rows of this walk may still be coming when the text changes again.
-    ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_TableView()->numberOfRowsInSection(0) > 0; }, 20000));
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen->m_TableView()->numberOfRowsInSection(0) > 0; }));
     bar->setText("f00");
     const QStringList few = names.filter(QRegularExpression("^f00"));
-    EXPECT_TRUE(testsupport::waitFor([&] { return rows() == few; }, 20000)) << rows().size();
+    EXPECT_TRUE(showsRows(few)) << rows().size();
     EXPECT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(rows(), few);
 }
@@ -821,7 +830,7 @@ TEST_F(FileManagerScreenTest, OldSearchRowsAreFreed)
     };
     for (const QString& next : {QStringLiteral("f00"), QString()}) {
         bar->setText("f");
-        ASSERT_TRUE(testsupport::waitFor([&] { return rows() == names; }, 20000)) << rows().size();
+        ASSERT_TRUE(showsRows(names)) << rows().size();
         const auto old = shownRows();
         ASSERT_EQ(old.size(), size_t(names.size()));
         // The same row is the same node each time it is asked for.
@@ -829,9 +838,9 @@ TEST_F(FileManagerScreenTest, OldSearchRowsAreFreed)
         screen->doSelectAll();
         bar->setText(next);
         const QStringList wanted = next.isEmpty() ? names : names.filter(QRegularExpression("^f00"));
-        EXPECT_TRUE(testsupport::waitFor([&] { return rows() == wanted; }, 20000)) << rows().size();
-        EXPECT_TRUE(testsupport::waitFor([&] { return allFreed(old); }, 20000));
-        EXPECT_TRUE(testsupport::waitFor([&] { return screen->rowsToFreeForTesting() == 0; }, 20000));
+        EXPECT_TRUE(showsRows(wanted)) << rows().size();
+        EXPECT_TRUE(testsupport::waitFor([&] { return allFreed(old); }));
+        EXPECT_TRUE(testsupport::waitFor([&] { return screen->rowsToFreeForTesting() == 0; }));
         EXPECT_EQ(rows(), wanted);
     }
 }

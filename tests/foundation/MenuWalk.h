@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextCursor>
 
@@ -138,6 +139,12 @@ inline QStringList endsUnderFloatingButton(QWidget* window)
 {
     QStringList faults;
     HSCButton* button = HSCButton::getHscButtonOnly();
+    // A resting button moves clear of controls that came a turn after them.
+    if (button && button->isResting()) {
+        const QPointer<HSCButton> held(button);
+        EXPECT_TRUE(testsupport::waitFor([&] { return !held || held->pos() == held->restPlace(); }));
+        button = held;
+    }
     QWidget* page = button ? button->parentWidget() : nullptr;
     if (!page || !button->isVisible() || window->childAt(windowPoint(button, button->rect().center())) != button)
         return faults;
