@@ -546,14 +546,15 @@ TEST_P(ReaderScreenTest, ThePageBarTurnsOnceTheFingerRestsAndThenWaits)
         f.moveBy(xOf(6) - xOf(4), 0, 2);
         EXPECT_EQ(bar->pageNumberText(), "6 of 8");
         EXPECT_EQ(timer("trackTimer"), ReaderMainPagebar::kTrackMs);
-        f.lift();
+        f.liftWithNoTurnAfter();
     }
     EXPECT_EQ(reader->currentPage(), 6);
     EXPECT_EQ(timer("trackTimer"), 0);
-    // For a moment after, the bar takes no touch.
+    // For a moment after, the bar takes no touch. The moment is a timer:
+    // no turn of the event loop runs until it is started by hand.
     EXPECT_FALSE(bar->isTrackEnabled());
     EXPECT_EQ(timer("enableTimer"), ReaderMainPagebar::kEnableMs);
-    tap(bar, {xOf(2), 20});
+    testsupport::tapWithNoTurn(bar, {xOf(2), 20});
     EXPECT_EQ(reader->currentPage(), 6);
     EXPECT_EQ(bar->pageNumberText(), "6 of 8");
     EXPECT_EQ(testsupport::runDelayedNow(bar, QStringLiteral("enableTimer")), 1);

@@ -76,6 +76,28 @@ inline void wheelAt(const QWidget* widget, const QPoint& local, int notches,
     wheelAt(widget, local, QPoint(0, 120 * notches), modifiers);
 }
 
+// The left button pressed or released at a window's point, handled before
+// this returns, with no turn of the event loop after (QTest's own presses
+// run one, in which a timer due meanwhile may fire).
+inline void sendButtonWithNoTurnAfter(QWindow* window, const QPointF& at, bool down)
+{
+    QTestPrivate::qtestMouseButtons.setFlag(Qt::LeftButton, down);
+    QTest::lastMouseTimestamp += 1;
+    qt_handleMouseEvent(window, at, window->mapToGlobal(at), QTestPrivate::qtestMouseButtons, Qt::LeftButton,
+                        down ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, Qt::NoModifier,
+                        QTest::lastMouseTimestamp);
+    if (!down)
+        QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+}
+
+// A tap through the window with no turn of the event loop in it or after.
+inline void tapWithNoTurn(const QWidget* widget, const QPoint& local)
+{
+    const QPointF at = windowPoint(widget, local);
+    sendButtonWithNoTurnAfter(windowOf(widget), at, true);
+    sendButtonWithNoTurnAfter(windowOf(widget), at, false);
+}
+
 // A finger on the screen through the window: put down at a point of a
 // widget, moved over the screen (it stays put while the widget moves under
 // it), lifted.
@@ -95,6 +117,9 @@ public:
         }
     }
     void lift() { QTest::mouseRelease(m_Window, Qt::LeftButton, Qt::NoModifier, m_At.toPoint()); }
+    // Lifted and handled with no turn of the event loop after: a timer the
+    // lift started has not run when this returns, however slow the machine.
+    void liftWithNoTurnAfter() { sendButtonWithNoTurnAfter(m_Window, m_At, false); }
 
 private:
     QWindow* m_Window;
