@@ -9,6 +9,8 @@
 #include <QLayout>
 #include <QPainter>
 
+#include <memory>
+
 namespace {
 
 // The layer the snapshot effects draw on, above both screens.
@@ -21,6 +23,7 @@ public:
     }
     std::function<void(QPainter&, const QRectF&, qreal)> draw;
     qreal progress = 0;
+    bool painted = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -33,22 +36,37 @@ protected:
         p.fillRect(rect(), CSkinManager::getSkinManager()->backColor().darker(125));
         if (draw)
             draw(p, QRectF(rect()), progress);
+        painted = true;
     }
     // Swallows touches while the effect runs.
     void mousePressEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent*) override {}
 };
 
-QImage snapshot(QWidget* view, const QSize& size)
+// Two pictures reused from one transition to the next: a fresh picture of
+// the whole screen costs more in its first touch of memory than in its paint.
+QImage g_Buffers[2];
+
+QImage snapshot(QWidget* view, const QSize& size, int slot)
 {
-    if (!view)
+    if (!view || size.isEmpty())
         return {};
     if (view->size() != size)
         view->resize(size);
     if (view->layout())
         view->layout()->activate();
     QCoreApplication::sendPostedEvents(view, QEvent::LayoutRequest);
-    return view->grab(QRect(QPoint(0, 0), size)).toImage();
+    const qreal dpr = view->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    QImage& buffer = g_Buffers[slot];
+    // Still held by an earlier effect: that one keeps it, this one gets its own.
+    if (buffer.size() != pixels || buffer.format() != QImage::Format_ARGB32_Premultiplied || !buffer.isDetached())
+        buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+    buffer.setDevicePixelRatio(dpr);
+    buffer.fill(Qt::transparent);
+    view->render(&buffer, QPoint(), QRegion(QRect(QPoint(0, 0), size)),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return buffer;
 }
 
 } // namespace
@@ -72,7 +90,7 @@ void CEReversibleAnimationController::animateTransition(platform::TransitionCont
 void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionContext* ctx,
                                                         platform::ViewController* fromVC, QWidget* fromView,
                                                         QWidget* toView, Frame frame,
-                                                        std::function<void(const QImage&)> prepare)
+                                                        std::function<void(const QImage&)> prepare, qreal toNeededAt)
 {
     QWidget* container = ctx->containerView();
     const QRect area = container ? container->rect() : QRect();
@@ -81,35 +99,58 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
         toView->setGeometry(area);
         toView->show();
     }
-    const QImage fromImage = snapshot(fromView, area.size());
-    const QImage toImage = snapshot(toView, area.size());
+    struct Pictures {
+        QImage from, to;
+        QPointer<QWidget> toView;
+        bool toTaken = false;
+        void takeTo(const QSize& size)
+        {
+            if (toTaken)
+                return;
+            toTaken = true;
+            to = snapshot(toView, size, 1);
+        }
+    };
+    auto pictures = std::make_shared<Pictures>();
+    pictures->toView = toView;
+    pictures->from = snapshot(fromView, area.size(), 0);
+    // An effect that starts on the old screen alone gets the new one's
+    // picture a frame later, so the two paints are not one long stall.
+    if (toNeededAt <= 0)
+        pictures->takeTo(area.size());
     if (prepare)
-        prepare(fromImage);
+        prepare(pictures->from);
     QPointer<EffectOverlay> overlay = new EffectOverlay(container);
     overlay->setGeometry(area);
-    overlay->draw = [frame, fromImage, toImage](QPainter& p, const QRectF& r, qreal t) {
-        frame(p, r, t, fromImage, toImage);
+    overlay->draw = [frame, pictures](QPainter& p, const QRectF& r, qreal t) {
+        frame(p, r, t, pictures->from, pictures->to);
     };
     overlay->show();
     overlay->raise();
     QPointer<QWidget> pfrom(fromView), pto(toView);
     QPointer<platform::ViewController> pfromVC(fromVC);
     platform::TransitionContext* context = ctx;
+    const QSize size = area.size();
     ctx->animate(
         m_Duration,
-        [overlay](qreal t) {
-            if (overlay) {
-                overlay->progress = t;
-                overlay->update();
-            }
+        [overlay, pictures, size, toNeededAt](qreal t) {
+            if (!overlay)
+                return;
+            if (overlay->painted || t >= toNeededAt)
+                pictures->takeTo(size);
+            overlay->progress = t;
+            overlay->update();
         },
-        [this, overlay, pfrom, pto, pfromVC, beginFrame, area, context](bool) {
+        [this, overlay, pictures, pfrom, pto, pfromVC, beginFrame, area, context](bool) {
             // Hidden at once: the deletion waits for the event loop, and
             // until then the layer would cover the screen with its last frame.
             if (overlay) {
                 overlay->hide();
+                overlay->draw = nullptr;
                 overlay->deleteLater();
             }
+            // The pictures go back for the next effect.
+            *pictures = Pictures();
             const bool cancelled = context->transitionWasCancelled();
             if (cancelled) {
                 animationCancelDo(pfrom, pfromVC, beginFrame);

@@ -46,9 +46,12 @@ protected:
     using Frame = std::function<void(QPainter& painter, const QRectF& area, qreal t, const QImage& from,
                                      const QImage& to)>;
     // Runs a snapshot effect over the container and ends it as every effect
-    // ends; `prepare` runs once the snapshots exist.
+    // ends; `prepare` runs once the old screen's snapshot exists. An effect
+    // that draws the new screen only from progress `toNeededAt` on gets its
+    // snapshot after the first frame (an empty picture until then).
     void runSnapshotEffect(platform::TransitionContext* context, platform::ViewController* fromVC, QWidget* fromView,
-                           QWidget* toView, Frame frame, std::function<void(const QImage& from)> prepare = {});
+                           QWidget* toView, Frame frame, std::function<void(const QImage& from)> prepare = {},
+                           qreal toNeededAt = 0);
 
     bool m_Reverse = false;
     bool m_PresentOrDismiss = false;
