@@ -8,7 +8,9 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QPainter>
+#include <QTimer>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -43,11 +45,44 @@ protected:
     void mouseReleaseEvent(QMouseEvent*) override {}
 };
 
-// Two pictures reused from one transition to the next: a fresh picture of
-// the whole screen costs more in its first touch of memory than in its paint.
-QImage g_Buffers[2];
+// Two pictures' memory reused from one transition to the next: a fresh
+// picture of the whole screen costs more in its first touch of memory than in
+// its paint. A snapshot is a view of a slot's top-left corner; the slot is
+// lent to one effect at a time.
+struct Slot {
+    QImage memory;
+    bool lent = false;
+};
+Slot g_Slots[2];
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
 
-QImage snapshot(QWidget* view, const QSize& size, int slot)
+// Gives a slot back when the effect that took it lets go of its picture.
+class SlotLease {
+public:
+    SlotLease() = default;
+    SlotLease(const SlotLease&) = delete;
+    SlotLease& operator=(const SlotLease&) = delete;
+    ~SlotLease() { release(); }
+    void take(int slot)
+    {
+        release();
+        m_Slot = slot;
+        g_Slots[slot].lent = true;
+    }
+    void release()
+    {
+        if (m_Slot >= 0)
+            g_Slots[m_Slot].lent = false;
+        m_Slot = -1;
+    }
+
+private:
+    int m_Slot = -1;
+};
+
+// A picture of `view` at `size`, in `slot`'s memory when the slot is free
+// (then `lease` holds it until the picture is dropped).
+QImage snapshot(QWidget* view, const QSize& size, int slot, SlotLease& lease)
 {
     if (!view || size.isEmpty())
         return {};
@@ -58,18 +93,58 @@ QImage snapshot(QWidget* view, const QSize& size, int slot)
     QCoreApplication::sendPostedEvents(view, QEvent::LayoutRequest);
     const qreal dpr = view->devicePixelRatioF();
     const QSize pixels = (QSizeF(size) * dpr).toSize();
-    QImage& buffer = g_Buffers[slot];
-    // Still held by an earlier effect: that one keeps it, this one gets its own.
-    if (buffer.size() != pixels || buffer.format() != QImage::Format_ARGB32_Premultiplied || !buffer.isDetached())
-        buffer = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
-    buffer.setDevicePixelRatio(dpr);
-    buffer.fill(Qt::transparent);
-    view->render(&buffer, QPoint(), QRegion(QRect(QPoint(0, 0), size)),
+    QImage picture;
+    Slot& s = g_Slots[slot];
+    if (s.lent) {
+        // Still held by an earlier effect: this one gets its own.
+        picture = QImage(pixels, kFormat);
+    } else {
+        if (s.memory.width() < pixels.width() || s.memory.height() < pixels.height())
+            s.memory = QImage(pixels.expandedTo(s.memory.size()), kFormat);
+        picture = QImage(s.memory.bits(), pixels.width(), pixels.height(), s.memory.bytesPerLine(), kFormat);
+        lease.take(slot);
+    }
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    view->render(&picture, QPoint(), QRegion(QRect(QPoint(0, 0), size)),
                  QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
-    return buffer;
+    return picture;
+}
+
+// Touches the free slots' memory `rows` rows a turn of the event loop, from
+// `row` on.
+void warmRows(QPointer<QWidget> window, int row)
+{
+    constexpr int rows = 32;
+    bool more = false;
+    for (Slot& s : g_Slots) {
+        // An effect holds it: it is warm by now.
+        if (s.lent || row >= s.memory.height())
+            continue;
+        const int end = qMin(row + rows, s.memory.height());
+        for (int y = row; y < end; ++y)
+            std::memset(s.memory.scanLine(y), 0, size_t(s.memory.bytesPerLine()));
+        more = more || end < s.memory.height();
+    }
+    if (more && window)
+        QTimer::singleShot(0, window, [window, row] { warmRows(window, row + rows); });
 }
 
 } // namespace
+
+void CEReversibleAnimationController::warmSnapshots(QWidget* window)
+{
+    if (!window)
+        return;
+    const QSize pixels = (QSizeF(window->size()) * window->devicePixelRatioF()).toSize();
+    if (pixels.isEmpty())
+        return;
+    for (Slot& s : g_Slots) {
+        if (!s.lent && (s.memory.width() < pixels.width() || s.memory.height() < pixels.height()))
+            s.memory = QImage(pixels.expandedTo(s.memory.size()), kFormat);
+    }
+    warmRows(window, 0);
+}
 
 void CEReversibleAnimationController::animateTransition(platform::TransitionContext* context)
 {
@@ -101,6 +176,7 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
     }
     struct Pictures {
         QImage from, to;
+        SlotLease fromLease, toLease;
         QPointer<QWidget> toView;
         bool toTaken = false;
         void takeTo(const QSize& size)
@@ -108,12 +184,22 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
             if (toTaken)
                 return;
             toTaken = true;
-            to = snapshot(toView, size, 1);
+            to = snapshot(toView, size, 1, toLease);
         }
+        // Drops the pictures before their slots are given back.
+        void clear()
+        {
+            from = QImage();
+            to = QImage();
+            fromLease.release();
+            toLease.release();
+            toTaken = true;
+        }
+        ~Pictures() { clear(); }
     };
     auto pictures = std::make_shared<Pictures>();
     pictures->toView = toView;
-    pictures->from = snapshot(fromView, area.size(), 0);
+    pictures->from = snapshot(fromView, area.size(), 0, pictures->fromLease);
     // An effect that starts on the old screen alone gets the new one's
     // picture a frame later, so the two paints are not one long stall.
     if (toNeededAt <= 0)
@@ -149,8 +235,8 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
                 overlay->draw = nullptr;
                 overlay->deleteLater();
             }
-            // The pictures go back for the next effect.
-            *pictures = Pictures();
+            // The pictures' memory goes back for the next effect.
+            pictures->clear();
             const bool cancelled = context->transitionWasCancelled();
             if (cancelled) {
                 animationCancelDo(pfrom, pfromVC, beginFrame);

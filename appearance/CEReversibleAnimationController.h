@@ -37,6 +37,10 @@ public:
     double duration() const { return m_Duration; }
     void setDuration(double seconds) { m_Duration = seconds; }
 
+    // Readies the effects' two full-size pictures for `window` a few rows a
+    // turn, so that the first effect does not pay for fresh memory.
+    static void warmSnapshots(QWidget* window);
+
     // The effect type of this controller (0..5), -1 for the base.
     virtual int effectType() const { return -1; }
 
