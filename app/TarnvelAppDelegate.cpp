@@ -2,6 +2,7 @@
 
 #include "editor/screens/CTextEditController.h"
 
+#include "appearance/CEReversibleAnimationController.h"
 #include "appearance/CEffectManagerNew.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
@@ -216,6 +217,8 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     }
     // The fetch loads the network stack: after the first frame.
     afterFirstFrame(m_WindowPtr, [] { CUseOpForCheckControlDatas::checkAndGetTheControlDatas(); });
+    if (CEffectManagerNew::getEffectManagerNew())
+        afterFirstFrame(m_WindowPtr, [w = QPointer<QWidget>(m_WindowPtr)] { CEReversibleAnimationController::warmSnapshots(w); });
     return true;
 }
 

@@ -8,6 +8,10 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QPainter>
+#include <QTimer>
+
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -21,6 +25,7 @@ public:
     }
     std::function<void(QPainter&, const QRectF&, qreal)> draw;
     qreal progress = 0;
+    bool painted = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -33,25 +38,113 @@ protected:
         p.fillRect(rect(), CSkinManager::getSkinManager()->backColor().darker(125));
         if (draw)
             draw(p, QRectF(rect()), progress);
+        painted = true;
     }
     // Swallows touches while the effect runs.
     void mousePressEvent(QMouseEvent*) override {}
     void mouseReleaseEvent(QMouseEvent*) override {}
 };
 
-QImage snapshot(QWidget* view, const QSize& size)
+// Two pictures' memory reused from one transition to the next: a fresh
+// picture of the whole screen costs more in its first touch of memory than in
+// its paint. A snapshot is a view of a slot's top-left corner; the slot is
+// lent to one effect at a time.
+struct Slot {
+    QImage memory;
+    bool lent = false;
+};
+Slot g_Slots[2];
+constexpr QImage::Format kFormat = QImage::Format_ARGB32_Premultiplied;
+
+// Gives a slot back when the effect that took it lets go of its picture.
+class SlotLease {
+public:
+    SlotLease() = default;
+    SlotLease(const SlotLease&) = delete;
+    SlotLease& operator=(const SlotLease&) = delete;
+    ~SlotLease() { release(); }
+    void take(int slot)
+    {
+        release();
+        m_Slot = slot;
+        g_Slots[slot].lent = true;
+    }
+    void release()
+    {
+        if (m_Slot >= 0)
+            g_Slots[m_Slot].lent = false;
+        m_Slot = -1;
+    }
+
+private:
+    int m_Slot = -1;
+};
+
+// A picture of `view` at `size`, in `slot`'s memory when the slot is free
+// (then `lease` holds it until the picture is dropped).
+QImage snapshot(QWidget* view, const QSize& size, int slot, SlotLease& lease)
 {
-    if (!view)
+    if (!view || size.isEmpty())
         return {};
     if (view->size() != size)
         view->resize(size);
     if (view->layout())
         view->layout()->activate();
     QCoreApplication::sendPostedEvents(view, QEvent::LayoutRequest);
-    return view->grab(QRect(QPoint(0, 0), size)).toImage();
+    const qreal dpr = view->devicePixelRatioF();
+    const QSize pixels = (QSizeF(size) * dpr).toSize();
+    QImage picture;
+    Slot& s = g_Slots[slot];
+    if (s.lent) {
+        // Still held by an earlier effect: this one gets its own.
+        picture = QImage(pixels, kFormat);
+    } else {
+        if (s.memory.width() < pixels.width() || s.memory.height() < pixels.height())
+            s.memory = QImage(pixels.expandedTo(s.memory.size()), kFormat);
+        picture = QImage(s.memory.bits(), pixels.width(), pixels.height(), s.memory.bytesPerLine(), kFormat);
+        lease.take(slot);
+    }
+    picture.setDevicePixelRatio(dpr);
+    picture.fill(Qt::transparent);
+    view->render(&picture, QPoint(), QRegion(QRect(QPoint(0, 0), size)),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    return picture;
+}
+
+// Touches the free slots' memory `rows` rows a turn of the event loop, from
+// `row` on.
+void warmRows(QPointer<QWidget> window, int row)
+{
+    constexpr int rows = 32;
+    bool more = false;
+    for (Slot& s : g_Slots) {
+        // An effect holds it: it is warm by now.
+        if (s.lent || row >= s.memory.height())
+            continue;
+        const int end = qMin(row + rows, s.memory.height());
+        for (int y = row; y < end; ++y)
+            std::memset(s.memory.scanLine(y), 0, size_t(s.memory.bytesPerLine()));
+        more = more || end < s.memory.height();
+    }
+    if (more && window)
+        QTimer::singleShot(0, window, [window, row] { warmRows(window, row + rows); });
 }
 
 } // namespace
+
+void CEReversibleAnimationController::warmSnapshots(QWidget* window)
+{
+    if (!window)
+        return;
+    const QSize pixels = (QSizeF(window->size()) * window->devicePixelRatioF()).toSize();
+    if (pixels.isEmpty())
+        return;
+    for (Slot& s : g_Slots) {
+        if (!s.lent && (s.memory.width() < pixels.width() || s.memory.height() < pixels.height()))
+            s.memory = QImage(pixels.expandedTo(s.memory.size()), kFormat);
+    }
+    warmRows(window, 0);
+}
 
 void CEReversibleAnimationController::animateTransition(platform::TransitionContext* context)
 {
@@ -72,7 +165,7 @@ void CEReversibleAnimationController::animateTransition(platform::TransitionCont
 void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionContext* ctx,
                                                         platform::ViewController* fromVC, QWidget* fromView,
                                                         QWidget* toView, Frame frame,
-                                                        std::function<void(const QImage&)> prepare)
+                                                        std::function<void(const QImage&)> prepare, qreal toNeededAt)
 {
     QWidget* container = ctx->containerView();
     const QRect area = container ? container->rect() : QRect();
@@ -81,35 +174,69 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
         toView->setGeometry(area);
         toView->show();
     }
-    const QImage fromImage = snapshot(fromView, area.size());
-    const QImage toImage = snapshot(toView, area.size());
+    struct Pictures {
+        QImage from, to;
+        SlotLease fromLease, toLease;
+        QPointer<QWidget> toView;
+        bool toTaken = false;
+        void takeTo(const QSize& size)
+        {
+            if (toTaken)
+                return;
+            toTaken = true;
+            to = snapshot(toView, size, 1, toLease);
+        }
+        // Drops the pictures before their slots are given back.
+        void clear()
+        {
+            from = QImage();
+            to = QImage();
+            fromLease.release();
+            toLease.release();
+            toTaken = true;
+        }
+        ~Pictures() { clear(); }
+    };
+    auto pictures = std::make_shared<Pictures>();
+    pictures->toView = toView;
+    pictures->from = snapshot(fromView, area.size(), 0, pictures->fromLease);
+    // An effect that starts on the old screen alone gets the new one's
+    // picture a frame later, so the two paints are not one long stall.
+    if (toNeededAt <= 0)
+        pictures->takeTo(area.size());
     if (prepare)
-        prepare(fromImage);
+        prepare(pictures->from);
     QPointer<EffectOverlay> overlay = new EffectOverlay(container);
     overlay->setGeometry(area);
-    overlay->draw = [frame, fromImage, toImage](QPainter& p, const QRectF& r, qreal t) {
-        frame(p, r, t, fromImage, toImage);
+    overlay->draw = [frame, pictures](QPainter& p, const QRectF& r, qreal t) {
+        frame(p, r, t, pictures->from, pictures->to);
     };
     overlay->show();
     overlay->raise();
     QPointer<QWidget> pfrom(fromView), pto(toView);
     QPointer<platform::ViewController> pfromVC(fromVC);
     platform::TransitionContext* context = ctx;
+    const QSize size = area.size();
     ctx->animate(
         m_Duration,
-        [overlay](qreal t) {
-            if (overlay) {
-                overlay->progress = t;
-                overlay->update();
-            }
+        [overlay, pictures, size, toNeededAt](qreal t) {
+            if (!overlay)
+                return;
+            if (overlay->painted || t >= toNeededAt)
+                pictures->takeTo(size);
+            overlay->progress = t;
+            overlay->update();
         },
-        [this, overlay, pfrom, pto, pfromVC, beginFrame, area, context](bool) {
+        [this, overlay, pictures, pfrom, pto, pfromVC, beginFrame, area, context](bool) {
             // Hidden at once: the deletion waits for the event loop, and
             // until then the layer would cover the screen with its last frame.
             if (overlay) {
                 overlay->hide();
+                overlay->draw = nullptr;
                 overlay->deleteLater();
             }
+            // The pictures' memory goes back for the next effect.
+            pictures->clear();
             const bool cancelled = context->transitionWasCancelled();
             if (cancelled) {
                 animationCancelDo(pfrom, pfromVC, beginFrame);

@@ -37,6 +37,10 @@ public:
     double duration() const { return m_Duration; }
     void setDuration(double seconds) { m_Duration = seconds; }
 
+    // Readies the effects' two full-size pictures for `window` a few rows a
+    // turn, so that the first effect does not pay for fresh memory.
+    static void warmSnapshots(QWidget* window);
+
     // The effect type of this controller (0..5), -1 for the base.
     virtual int effectType() const { return -1; }
 
@@ -46,9 +50,12 @@ protected:
     using Frame = std::function<void(QPainter& painter, const QRectF& area, qreal t, const QImage& from,
                                      const QImage& to)>;
     // Runs a snapshot effect over the container and ends it as every effect
-    // ends; `prepare` runs once the snapshots exist.
+    // ends; `prepare` runs once the old screen's snapshot exists. An effect
+    // that draws the new screen only from progress `toNeededAt` on gets its
+    // snapshot after the first frame (an empty picture until then).
     void runSnapshotEffect(platform::TransitionContext* context, platform::ViewController* fromVC, QWidget* fromView,
-                           QWidget* toView, Frame frame, std::function<void(const QImage& from)> prepare = {});
+                           QWidget* toView, Frame frame, std::function<void(const QImage& from)> prepare = {},
+                           qreal toNeededAt = 0);
 
     bool m_Reverse = false;
     bool m_PresentOrDismiss = false;

@@ -27,5 +27,6 @@ void CETurnAnimationController::animateTransition(platform::TransitionContext* c
                           p.drawImage(r, img);
                           p.fillRect(r, QColor(0, 0, 0, int(110 * k)));
                           p.restore();
-                      });
+                      },
+                      {}, 0.5);
 }

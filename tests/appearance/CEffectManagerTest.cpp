@@ -19,6 +19,7 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPalette>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -27,6 +28,8 @@
 #include <QMouseEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using State = platform::GestureRecognizer::State;
 
@@ -175,6 +178,53 @@ TEST_F(EffectTest, EverySixEffectRunsAndEndsAnimated)
         ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); })) << type;
         EXPECT_EQ(root->presentedViewController(), nullptr) << type;
     }
+}
+
+// The turn draws the old screen in its first half and the new one in its
+// second (the new one's picture is taken after the first frame); a pan given
+// up puts the old screen back, uncovered.
+TEST_F(EffectTest, TheTurnDrawsBothScreensAndACancelRestoresTheOldOne)
+{
+    platform::Animation::setEnabled(true);
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    CEffectManagerNew* m = CEffectManagerNew::getEffectManagerNew();
+    m->createAnimationController(4);
+    auto paint = [](QWidget* view, QColor color) {
+        QPalette pal = view->palette();
+        pal.setColor(QPalette::Window, color);
+        view->setPalette(pal);
+        view->setAutoFillBackground(true);
+    };
+    paint(root->view(), Qt::red);
+    QPointer<Page> page = new Page;
+    page->setTransitioningDelegate(page);
+    paint(page->view(), Qt::blue);
+    root->presentViewController(page, false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
+    // Which screen the middle of the window shows: 'b' the page, 'r' the root.
+    auto middle = [&] {
+        const QColor c = window->grab().toImage().pixelColor(window->rect().center());
+        return c.blue() > 100 && c.red() < 60 ? 'b' : c.red() > 100 && c.blue() < 60 ? 'r' : '?';
+    };
+    CEHorizontalSwipeInteractionController* swipe = m->swipeController();
+    swipe->wireToViewController(page, 1, true);
+    swipe->handleTranslation(int(State::Began), 10);
+    ASSERT_TRUE(window->isInTransition());
+    auto panTo = [&](qreal fraction) {
+        for (int i = 0; i < 20 && std::abs(swipe->lastFraction() - fraction) > 1e-6; ++i)
+            swipe->handleTranslation(int(State::Changed), fraction * CEHorizontalSwipeInteractionController::progressDivisor());
+    };
+    panTo(0.25);
+    EXPECT_EQ(middle(), 'b');
+    panTo(0.75);
+    EXPECT_EQ(middle(), 'r');
+    panTo(0.1);
+    swipe->handleTranslation(int(State::Ended), 0.1 * CEHorizontalSwipeInteractionController::progressDivisor());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(root->presentedViewController(), page.data());
+    EXPECT_EQ(page->view()->geometry(), window->rect());
+    EXPECT_EQ(middle(), 'b');
 }
 
 TEST_F(EffectTest, ToastRestartsItsTimeOnEachNotice)
