@@ -89,6 +89,12 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
     CYRTextStorage* storage = m_TextView->syntaxTextStorage();
     storage->appendText(text);
     m_SinceOutput.start();
+    // A new gutter width lays out and counts the whole text again: a long
+    // output takes the width of the bound's line count while it is short.
+    if (!m_GutterAhead && textLength() > kGutterAheadUnits) {
+        m_GutterAhead = true;
+        m_TextView->reserveGutterForLines(kMaxLines);
+    }
     if (storage->lineCount() - 1 > kMaxLines || textLength() > kMaxUnits
         || storage->unitsParsedSoFar().count() > kMaxTokens)
         dropOldestOutput();
@@ -246,6 +252,7 @@ void CLineNumTextViewForRunner::clearText()
     m_PictureBytesTotal = 0;
     m_TextView->reserveGutterForLines(0);
     m_TextView->checkAndChangeGutterWidth(true);
+    m_GutterAhead = false;
     m_DroppedLines = 0;
     giveMemoryBackWhenQuiet(kGiveBackMs);
 }

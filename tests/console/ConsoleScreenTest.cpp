@@ -332,6 +332,25 @@ TEST(ConsoleScrollback, PassedOverOutputIsCountedAndFillsTheViewInPlace)
     runner->setEnterStartCopyTextLeng(0);
 }
 
+// A long output takes the gutter width of the bound's line count while the
+// text is still short: a new width later would lay out and count all of it
+// again in one turn.
+TEST(ConsoleScrollback, ALongOutputTakesTheGutterWidthEarly)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(370, 600);
+    view.show();
+    CUITextViewHighlighting* tv = view.getTextView();
+    const int boundDigits = int(QString::number(CLineNumTextViewForRunner::kMaxLines).size());
+    view.appendOutput(wideLines(0, 100));
+    EXPECT_LT(tv->lineNumLengs(), boundDigits);
+    for (int i = 100; view.textLength() <= CLineNumTextViewForRunner::kGutterAheadUnits; i += 100)
+        view.appendOutput(wideLines(i, 100));
+    EXPECT_EQ(tv->lineNumLengs(), boundDigits);
+    view.clearText();
+    EXPECT_LT(tv->lineNumLengs(), boundDigits);
+}
+
 // Old output making way for new parses none of the output still waiting for
 // its parse: a drop costs no more than keeping the lines. Once the parse
 // behind has caught up, the units are those of a whole parse of the text,
