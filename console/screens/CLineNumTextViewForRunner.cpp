@@ -89,6 +89,12 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
     CYRTextStorage* storage = m_TextView->syntaxTextStorage();
     storage->appendText(text);
     m_SinceOutput.start();
+    // A new gutter width lays out and counts the whole text again: a long
+    // output takes the width of the bound's line count while it is short.
+    if (!m_GutterAhead && textLength() > kGutterAheadUnits) {
+        m_GutterAhead = true;
+        m_TextView->reserveGutterForLines(kMaxLines);
+    }
     if (storage->lineCount() - 1 > kMaxLines || textLength() > kMaxUnits
         || storage->unitsParsedSoFar().count() > kMaxTokens)
         dropOldestOutput();
@@ -197,17 +203,25 @@ void CLineNumTextViewForRunner::dropOldestOutput()
 
 void CLineNumTextViewForRunner::dropAllOutput(qint64 passedOverLines)
 {
-    const QString& plain = m_TextView->syntaxTextStorage()->string();
+    CYRTextStorage* storage = m_TextView->syntaxTextStorage();
+    const QString& plain = storage->string();
     const qint64 end = std::clamp<qint64>(runnerBoundary(), 0, plain.size());
+    // The lines before the boundary: all but those of the typed line after it.
+    const qint64 newlines
+        = storage->lineCount() - 1 - std::count(plain.begin() + end, plain.end(), QLatin1Char('\n'));
     // The marker of an earlier drop is not counted.
-    const qint64 newlines = std::count(plain.begin(), plain.begin() + end, QLatin1Char('\n'));
     const qint64 dropped = std::max<qint64>(0, newlines - (m_DroppedLines > 0 ? 1 : 0)) + passedOverLines;
-    // Output passed over fills the view up to its bound: the gutter takes
-    // its width at once, not a digit more at a time as the lines come.
-    if (passedOverLines > 0)
-        m_TextView->reserveGutterForLines(kMaxLines);
     if (dropped > 0 || end > 0)
         replaceStartByMarker(end, dropped, m_TextView->verticalScrollBar()->value() + 1);
+    // Output passed over fills the view up to its bound: the gutter takes
+    // its width at once, not a digit more at a time as the lines come (once
+    // the text is short: a new width counts the lines of every paragraph
+    // again), and the plain copy its memory (growing, it would copy the
+    // whole text in one turn).
+    if (passedOverLines > 0) {
+        m_TextView->reserveGutterForLines(kMaxLines);
+        storage->reserveText(kMaxUnits + kMaxUnits / 64 - storage->string().size());
+    }
 }
 
 // Replaces [0, end) by the line naming all lines dropped so far.
@@ -238,6 +252,7 @@ void CLineNumTextViewForRunner::clearText()
     m_PictureBytesTotal = 0;
     m_TextView->reserveGutterForLines(0);
     m_TextView->checkAndChangeGutterWidth(true);
+    m_GutterAhead = false;
     m_DroppedLines = 0;
     giveMemoryBackWhenQuiet(kGiveBackMs);
 }

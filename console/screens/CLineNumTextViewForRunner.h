@@ -25,6 +25,8 @@ public:
     static constexpr qint64 kMaxTokens = 1024 * 1024;
     static constexpr qint64 kKeptLines = kMaxLines / 4 * 3;
     static constexpr qint64 kKeptUnits = kMaxUnits / 8 * 7;
+    // Past this many units the gutter is as wide as kMaxLines needs.
+    static constexpr qint64 kGutterAheadUnits = kMaxUnits / 16;
 
     // The text length in UTF-16 units, without copying the text.
     qint64 textLength() const;
@@ -89,6 +91,7 @@ private:
     qint64 m_PictureBudget = kMaxPictureBytes;
     QElapsedTimer m_SinceOutput;
     bool m_ScrollToEndPending = false;
+    bool m_GutterAhead = false;
     // Set by a scroll to the end; a reader's scroll or key decides it anew.
     bool m_FollowEnd = false;
     bool m_FollowEndPending = false;

@@ -301,6 +301,56 @@ TEST(ConsoleScrollback, OutputGoesBeforeItsParseAndTheTextKeepsItsMemory)
     EXPECT_LT(storage->string().capacity(), 1024);
 }
 
+// A flood passes output over: the view drops what it shows for one line
+// counting every line gone (those shown and those passed over), and the
+// output after it fills the view to its bound without moving the plain copy
+// of the text (growing, it would copy all of it in one turn).
+TEST(ConsoleScrollback, PassedOverOutputIsCountedAndFillsTheViewInPlace)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(600, 400);
+    view.show();
+    CYRTextStorage* storage = view.getTextView()->syntaxTextStorage();
+    CUseScriptForConsole* runner = CUseScriptForConsole::getUseScriptForConsole();
+    QString held;
+    for (int i = 0; i < 150000; ++i)
+        held += QStringLiteral("held %1\n").arg(i);
+    view.appendOutput(held);
+    runner->setEnterStartCopyTextLeng(view.textLength());
+    view.dropAllOutput(1000000);
+    const QString marker = CLanguageManager::getGlobalValueByKey(QStringLiteral("outputDropped"))
+                               .arg(QLocale().toString(1150000))
+        + QLatin1Char('\n');
+    EXPECT_EQ(view.text(), marker);
+    EXPECT_EQ(view.droppedLines(), 1150000);
+
+    const QChar* text = storage->string().constData();
+    for (int i = 0; i < 2000; i += 100)
+        view.appendOutput(wideLines(i, 100));
+    EXPECT_EQ(storage->string().constData(), text);
+    EXPECT_EQ(view.text(), marker + wideLines(0, 2000));
+    runner->setEnterStartCopyTextLeng(0);
+}
+
+// A long output takes the gutter width of the bound's line count while the
+// text is still short: a new width later would lay out and count all of it
+// again in one turn.
+TEST(ConsoleScrollback, ALongOutputTakesTheGutterWidthEarly)
+{
+    CLineNumTextViewForConsole view;
+    view.resize(370, 600);
+    view.show();
+    CUITextViewHighlighting* tv = view.getTextView();
+    const int boundDigits = int(QString::number(CLineNumTextViewForRunner::kMaxLines).size());
+    view.appendOutput(wideLines(0, 100));
+    EXPECT_LT(tv->lineNumLengs(), boundDigits);
+    for (int i = 100; view.textLength() <= CLineNumTextViewForRunner::kGutterAheadUnits; i += 100)
+        view.appendOutput(wideLines(i, 100));
+    EXPECT_EQ(tv->lineNumLengs(), boundDigits);
+    view.clearText();
+    EXPECT_LT(tv->lineNumLengs(), boundDigits);
+}
+
 // Old output making way for new parses none of the output still waiting for
 // its parse: a drop costs no more than keeping the lines. Once the parse
 // behind has caught up, the units are those of a whole parse of the text,
