@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """First way into the readers in the real window: the real app
-(build/bin/tarnvel) on a pad under a private Xvfb, started afresh for every
-round (the readers' module loads once a process), as a returning user has it
+(build/bin/tarnvel) on a pad under a private Xvfb, started afresh in a fresh
+home for every round (the readers' module loads once a process), as a returning user has it
 (the first run's help turned off with its switch). Each round clicks one
 first way into the readers through the X server (XTest, as xdotool clicks):
 
@@ -18,7 +18,7 @@ The figure is the freeze itself, with nothing to compare it to but another
 build of the app: --before BUILD runs a second build, the two taking turns
 round by round.
 
-usage: bench/readersfirst_window.py [--build build] [--before BUILD] [--rounds 7] [--out FILE]
+usage: bench/readersfirst_window.py [--build build] [--before BUILD] [--rounds 7] [--ways a,b] [--out FILE]
 """
 import argparse
 import os
@@ -68,10 +68,21 @@ WAYS = {
 }
 
 
-def one_round(build, display, x, home, probe, way):
-    """A fresh app, one first way clicked: seconds to the page and the
-    longest freeze (ms)."""
+def one_round(build, display, x, probe, way):
+    """A fresh app in a fresh home (a home started often asks for a rating),
+    one first way clicked: seconds to the page and the longest freeze (ms)."""
     click, shown = WAYS[way]
+    with tempfile.TemporaryDirectory() as home:
+        folder = os.path.join(home, "Documents", "KeepData", "script")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "first.pdf"), "wb") as f:
+            f.write(PDF)
+        with open(os.path.join(folder, "first.html"), "wb") as f:
+            f.write(HTML)
+        return clicked_round(build, display, x, home, probe, click, shown, way)
+
+
+def clicked_round(build, display, x, home, probe, click, shown, way):
     app = App(build, display, x, home, device="pad")
     pointer = Pointer(display)
     try:
@@ -105,30 +116,28 @@ def main():
     ap.add_argument("--build", default="build")
     ap.add_argument("--before", help="a second build, taking turns with the first round by round")
     ap.add_argument("--rounds", type=int, default=7)
+    ap.add_argument("--ways", default=",".join(WAYS), help="of: " + ", ".join(WAYS))
     ap.add_argument("--out")
     args = ap.parse_args()
+    ways = [w for w in WAYS if w in args.ways.split(",")]
     builds = {"this build": os.path.abspath(args.build)}
     if args.before:
         builds["before"] = os.path.abspath(args.before)
     load_at_start = os.getloadavg()
-    results = {(b, w): [] for b in builds for w in WAYS}
+    results = {(b, w): [] for b in builds for w in ways}
     xvfb, display, x = start_xvfb()
     try:
         probe = ClipboardProbe(display)
-        with tempfile.TemporaryDirectory() as home:
-            folder = os.path.join(home, "Documents", "KeepData", "script")
-            os.makedirs(folder)
-            with open(os.path.join(folder, "first.pdf"), "wb") as f:
-                f.write(PDF)
-            with open(os.path.join(folder, "first.html"), "wb") as f:
-                f.write(HTML)
-            for r in range(args.rounds):
-                for way in WAYS:
-                    for name, build in builds.items():
-                        results[(name, way)].append(one_round(build, display, x, home, probe, way))
-                        print("round %d %s, %s: there %.3f s, freeze %.0f ms; load %.1f"
-                              % ((r, name, way) + results[(name, way)][-1] + (os.getloadavg()[0],)),
-                              file=sys.stderr, flush=True)
+        for r in range(args.rounds):
+            for way in ways:
+                # Which build goes first changes round by round: the first of
+                # a pair runs slower (the app before it still ending).
+                order = list(builds.items())
+                for name, build in order if r % 2 == 0 else order[::-1]:
+                    results[(name, way)].append(one_round(build, display, x, probe, way))
+                    print("round %d %s, %s: there %.3f s, freeze %.0f ms; load %.1f"
+                          % ((r, name, way) + results[(name, way)][-1] + (os.getloadavg()[0],)),
+                          file=sys.stderr, flush=True)
     finally:
         xvfb.terminate()
         xvfb.wait()
@@ -137,7 +146,7 @@ def main():
         "# First way into the readers, in the window",
         "",
         "Run: %s, %s, %d cores, load %s at the start. Xvfb 1280x900; the real app (build/bin/tarnvel) on a pad,"
-        " started afresh for every round (the readers' module loads once a process), the first run's help turned"
+        " started afresh in a fresh home for every round (the readers' module loads once a process), the first run's help turned"
         " off; each round clicks one first way into the readers through the X server (XTest): the Web tab, the row"
         " of first.html (a page of text) or of first.pdf (one page) in the file manager's My Code. There: from the"
         " button going down until the page's screen is there (the browser's or the pop-up's buttons where a click"
@@ -146,12 +155,12 @@ def main():
         " after the page is there. %d rounds%s, median and worst."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
            " ".join("%.1f" % v for v in load_at_start), AFTER, args.rounds,
-           ", the builds taking turns round by round" if len(builds) > 1 else ""),
+           ", the builds taking turns round by round (which goes first alternating)" if len(builds) > 1 else ""),
         "",
         "| build | way | what | median | worst | all rounds |",
         "|---|---|---|---|---|---|",
     ]
-    for way in WAYS:
+    for way in ways:
         for name in builds:
             rows = results[(name, way)]
             lines += [
