@@ -56,7 +56,6 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
-#include <QTimer>
 
 #include <utility>
 
@@ -124,6 +123,9 @@ bool registerReaders(void* entry)
     return true;
 }
 
+// The readers' module, loaded at once on this thread when it is not yet:
+// the ways into it get it ready first (prepareReaders), so that only a caller
+// of a page's maker itself (a test) waits here.
 ReadersModule* readers()
 {
     if (!s_ReadersLoaded) {
@@ -135,10 +137,11 @@ ReadersModule* readers()
 }
 
 // Loads the readers' module on a worker (its libraries are large, and their
-// relocations alone hold a thread for a long while), a busy sign over the top
-// screen meanwhile; then registers it and runs what waited, on the main
-// thread.
-void prepareReaders(std::function<void()> then)
+// relocations alone hold a thread for a long while), a busy sign over the
+// screen given (else the top screen) meanwhile; then registers it and runs
+// what waited, on the main thread. Every first way into the readers comes
+// here: their pages, the pop-up browsers and the browser tab.
+void prepareReaders(platform::ViewController* over, std::function<void()> then)
 {
     if (s_ReadersLoaded) {
         then();
@@ -154,9 +157,12 @@ void prepareReaders(std::function<void()> then)
     if (loading.running)
         return;
     loading.running = true;
-    platform::Window* window = platform::Window::keyWindow();
-    if (platform::ViewController* top = window && window->isVisible() ? window->topViewController() : nullptr)
-        loading.busy = CMBProgressHUD::showHUDAddedTo(top->view(), false);
+    if (!over || !over->isViewLoaded() || !over->view()->isVisible()) {
+        platform::Window* window = platform::Window::keyWindow();
+        over = window && window->isVisible() ? window->topViewController() : nullptr;
+    }
+    if (over)
+        loading.busy = CMBProgressHUD::showHUDAddedTo(over->view(), false);
     beforeReadersLoad();
     platform::WorkQueue::shared().run(
         QCoreApplication::instance(), [] { return platform::ModuleLoader::entry(kReadersModule, kReadersEntry); },
@@ -169,25 +175,6 @@ void prepareReaders(std::function<void()> then)
             for (const std::function<void()>& next : waiting)
                 next();
         });
-}
-
-// The readers' module for a page opened over the top screen: the first time,
-// a busy sign shows over that screen at once, while the web engine's
-// libraries load and the page is made.
-ReadersModule* readersForPage()
-{
-    if (s_ReadersLoaded)
-        return readers();
-    QPointer<CMBProgressHUD> busy;
-    platform::Window* window = platform::Window::keyWindow();
-    if (platform::ViewController* top = window && window->isVisible() ? window->topViewController() : nullptr) {
-        busy = CMBProgressHUD::showHUDAddedTo(top->view(), false);
-        busy->repaint();
-    }
-    ReadersModule* module = readers();
-    if (busy)
-        QTimer::singleShot(0, busy, [busy] { busy->hide(false); });
-    return module;
 }
 
 // The browser tab's screen, from the readers' module.
@@ -207,7 +194,7 @@ void CAppScreens::registerAll()
     CScreenRegistry::addTab({QStringLiteral("setImage"), QStringLiteral("setTitle"), QStringLiteral("tabbar/2.png"),
                              [] { return CSetController::createSetController(); }});
     CScreenRegistry::addTab({QStringLiteral("web"), QStringLiteral("netWork"), QStringLiteral("tabbar/3.png"),
-                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab); }});
+                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab, prepareReaders); }});
     CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
                              QStringLiteral("tabbar/4.png"),
                              [] { return CBluetoothFriend::createBluetoothFriendController(); }});
@@ -282,11 +269,9 @@ void CAppScreens::registerAll()
                                                         fullPath, isEdit, isEditText, scrollToFileName),
                                                     over);
     };
-    pages.prepareReaders = [](platform::ViewController*, std::function<void()> then) {
-        prepareReaders(std::move(then));
-    };
+    pages.prepareReaders = prepareReaders;
     pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
-        ReadersModule* module = readersForPage();
+        ReadersModule* module = readers();
         return module && module->pages.pdfReader ? module->pages.pdfReader(fullPath) : nullptr;
     };
     pages.quickPreview = [](const QString& fullPath, platform::ViewController* over) {
@@ -312,11 +297,11 @@ void CAppScreens::registerAll()
             CSelectNearFriend::createSelectNearFriendForFiles(files, basePath, newFolderName), over);
     };
     pages.webViewPop = [](const QString& url) -> platform::ViewController* {
-        ReadersModule* module = readersForPage();
+        ReadersModule* module = readers();
         return module && module->pages.webViewPop ? module->pages.webViewPop(url) : nullptr;
     };
     pages.webViewPopHtml = [](const QString& htmlText, const QString& localPath) -> platform::ViewController* {
-        ReadersModule* module = readersForPage();
+        ReadersModule* module = readers();
         return module && module->pages.webViewPopHtml ? module->pages.webViewPopHtml(htmlText, localPath) : nullptr;
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
@@ -353,7 +338,7 @@ void CAppScreens::registerAll()
     pages.effectIconPage = [] { return CChooseEffectIconController::createChooseEffectIconController(); };
     pages.effectEditPage = [] { return CEffectEditController::createEffectEditController(); };
     pages.chmReader = [](const QString& fullPath) -> platform::ViewController* {
-        ReadersModule* module = readersForPage();
+        ReadersModule* module = readers();
         return module && module->pages.chmReader ? module->pages.chmReader(fullPath) : nullptr;
     };
 }

@@ -11,8 +11,9 @@
 #include <utility>
 
 CLazyTabScreen::CLazyTabScreen(const QString& titleKey, std::function<platform::ViewController*()> make,
-                               QObject* parent)
-    : CBaseMainController(QString(), parent), m_TitleKey(titleKey), m_Make(std::move(make))
+                               Prepare prepare, QObject* parent)
+    : CBaseMainController(QString(), parent), m_TitleKey(titleKey), m_Make(std::move(make)),
+      m_Prepare(std::move(prepare))
 {
 }
 
@@ -28,8 +29,22 @@ void CLazyTabScreen::viewDidAppear(bool animated)
     if (m_Screen || m_Scheduled || !m_Make)
         return;
     m_Scheduled = true;
-    // The frame first, with a sign that the page is coming: the module and
-    // its screen take a while.
+    const Prepare prepare = std::exchange(m_Prepare, {});
+    if (!prepare) {
+        makeAfterPaint();
+        return;
+    }
+    QPointer<CLazyTabScreen> self(this);
+    prepare(this, [self] {
+        if (self)
+            self->makeAfterPaint();
+    });
+}
+
+void CLazyTabScreen::makeAfterPaint()
+{
+    // The frame first, with a sign that the page is coming: the screen
+    // takes a while.
     QPointer<CMBProgressHUD> busy = CMBProgressHUD::showHUDAddedTo(view(), false);
     QTimer::singleShot(0, this, [this, busy] {
         if (view()->isVisible())

@@ -6,12 +6,14 @@
 #include <functional>
 
 // A main tab whose screen lives in a module loaded on first use: the tab's
-// frame (its bar and title) shows at once, and once that frame is painted the
-// real screen is made and fills it.
+// frame (its bar and title) shows at once, the module is got ready (`prepare`,
+// which runs its second argument once it is, without holding the main
+// thread), and once the frame is painted the real screen is made and fills it.
 class CLazyTabScreen : public CBaseMainController {
     Q_OBJECT
 public:
-    CLazyTabScreen(const QString& titleKey, std::function<platform::ViewController*()> make,
+    using Prepare = std::function<void(platform::ViewController* over, std::function<void()> then)>;
+    CLazyTabScreen(const QString& titleKey, std::function<platform::ViewController*()> make, Prepare prepare = {},
                    QObject* parent = nullptr);
 
     // The real screen; null until it is made (or when it could not be).
@@ -26,11 +28,13 @@ public:
     void addNewGestureToViewController() override {}
 
 private:
+    void makeAfterPaint();
     void makeScreen();
     void showTitle();
 
     QString m_TitleKey;
     std::function<platform::ViewController*()> m_Make;
+    Prepare m_Prepare;
     QPointer<platform::ViewController> m_Screen;
     bool m_Scheduled = false;
 };

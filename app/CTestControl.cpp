@@ -441,6 +441,17 @@ QByteArray CTestControl::answer(const QByteArray& line)
                 if (hit == button || button->isAncestorOf(hit))
                     return QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y());
             }
+        // Else the centre of a tab of the main tab bar with that title.
+        if (CMainController* tabs = CControllerManager::getMainController())
+            if (platform::TabBar* bar = tabs->tabBar(); bar && bar->isVisible() && !tabs->presentedViewController()) {
+                const QList<platform::TabBarItem*> items = bar->items();
+                for (int i = 0; i < items.size(); ++i)
+                    if (items[i]->title() == label) {
+                        const QPoint centre = bar->mapToGlobal(bar->itemRect(i).center());
+                        if (QApplication::widgetAt(centre) == bar)
+                            return QByteArray::number(centre.x()) + ' ' + QByteArray::number(centre.y());
+                    }
+            }
         // Else the centre of a list row shown with that text.
         return rowClickPoint(label, false);
     }

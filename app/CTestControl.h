@@ -25,7 +25,8 @@ class QLocalSocket;
 //                  mark over it) and was last drawn so
 //   scratch <text> sets the text of the editor's selected tab (\n: newline)
 //   where <label>  the screen position of the centre of a shown button (by
-//                  text or object name), else of a shown list row (by its
+//                  text or object name), else of a tab of the uncovered main
+//                  tab bar (by title), else of a shown list row (by its
 //                  text), that a click there reaches: "<x> <y>"
 //   whererow <label> the same for a table row shown at its whole height, by
 //                  its text

@@ -123,7 +123,11 @@ void CTextEditController::setIDEController(CIDEViewController* ide)
         doCheckAndAddTheShowTextSaveButton();
     });
     connect(ide, &CIDEViewController::showAllRestored, this, &CTextEditController::changeShowAllButtonImage);
-    connect(ide, &CIDEViewController::showAllNarrowedChanged, this, &CTextEditController::changeShowAllButtonImage);
+    connect(ide, &CIDEViewController::showAllNarrowedChanged, this, [this] {
+        changeShowAllButtonImage();
+        // The help shown points at what the layout has now.
+        doChangeCHelpNoteOnerect();
+    });
     connect(ide, &CIDEViewController::keyboardBackToRoot, this, &CTextEditController::letConsoleShowKeyBoard);
     QPointer<CTextEditController> self(this);
     ide->setRootKeyboardCheck([self] { return self && self->IsShowKeyBoard(); });
@@ -1363,14 +1367,17 @@ void CTextEditController::createCHelpNoteOneRect()
     auto areaOf = [screen](const QWidget* w) {
         return QRect(screen->mapFromGlobal(w->mapToGlobal(QPoint(0, 0))), w->size());
     };
+    // A window too narrow for three panes has only the sliding layout, and
+    // its three-pane button is greyed: the help tells of the sliding.
     const bool pad = CIDEViewController::canIDEShowAll();
-    const bool allInScreen = CGlobals::getGlobals()->getIpadAllInScreen();
-    const QString drag = pad && allInScreen ? QString() : text("noteUseDraw");
+    const bool threePanes = pad && !(m_IDE && m_IDE->isShowAllNarrowed());
+    const bool sideBySide = threePanes && CGlobals::getGlobals()->getIpadAllInScreen();
+    const QString drag = sideBySide ? QString() : text("noteUseDraw");
     CHelpNoteOneRect* note =
         CHelpNoteOneRect::addHelpViewTo(screen, areaOf(m_ShowTextButtonPtr), text("noteUseRun"), drag, QString());
     if (!note)
         return;
-    if (pad)
+    if (threePanes)
         note->addOneRect(areaOf(m_AllInScreenButtonPtr), text("noteUseModel"));
     setM_CHelpNoteOneRect(note);
 }

@@ -88,12 +88,17 @@ CHelpNoteOneRect::CHelpNoteOneRect(const QRect& frame, const QRect& noteRect, co
     m_SwitchLabel = makeHelpLabel(this, QRect(70, helpSwitchY(h), w - 70, kHelpSwitchHeight),
                                   CLanguageManager::getGlobalValueByKey(QStringLiteral("closeHelp")), skin->textColor(),
                                   helpNoteSize());
+    int line2Y = h / 2 + 30;
     if (!viewText.isEmpty()) {
         m_Line1 = makeHelpLabel(this, QRect(20, h / 2, w - 40, 30), viewText, skin->textColor(), helpNoteSize());
         m_Line1->setAlignment(Qt::AlignCenter);
+        // On a narrow screen it wraps rather than shrinks out of reading.
+        m_Line1->setNumberOfLines(0);
+        m_Line1->resize(w - 40, qMax(30, m_Line1->heightForWidth(w - 40)));
+        line2Y = qMax(line2Y, m_Line1->geometry().bottom() + 1);
     }
     if (!viewText2.isEmpty()) {
-        m_Line2 = makeHelpLabel(this, QRect(20, h / 2 + 30, w - 40, 50), viewText2, skin->textEdgeColor(),
+        m_Line2 = makeHelpLabel(this, QRect(20, line2Y, w - 40, 50), viewText2, skin->textEdgeColor(),
                                 helpNoteSize());
         m_Line2->setAlignment(Qt::AlignCenter);
         m_Line2->setNumberOfLines(2);

@@ -58,10 +58,11 @@ public:
         // Makes the PDF reader on a file; null when the file holds no
         // readable document.
         std::function<platform::ViewController*(const QString& fullPath)> pdfReader;
-        // Gets the readers (PDF and CHM) ready without holding the main
-        // thread, then runs `then` on it: at once when they are ready,
-        // else once they are (and also when they could not be made ready:
-        // their pages then make nothing).
+        // Gets the readers (PDF, CHM, the pop-up browsers and the browser
+        // tab) ready without holding the main thread, a busy sign over
+        // `over` meanwhile, then runs `then` on it: at once when they are
+        // ready, else once they are (and also when they could not be made
+        // ready: their pages then make nothing).
         std::function<void(platform::ViewController* over, std::function<void()> then)> prepareReaders;
         // Plays a sound of the settings' list (only while sounds are on).
         std::function<void(const QString& name)> playSysSound;

@@ -427,25 +427,29 @@ void CUseOpForPubFuncs::showKoKeyEditController(platform::ViewController* contro
 
 void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString& url)
 {
-    const auto& make = CScreenRegistry::pages().webViewPop;
-    if (!make) {
+    if (!CScreenRegistry::pages().webViewPop) {
         showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
         return;
     }
-    if (platform::ViewController* page = make(url))
-        CEffectManager::presentViewControllerEffect(page, controller);
+    whenReadersReady(controller, [url](platform::ViewController* over) {
+        if (const auto& make = CScreenRegistry::pages().webViewPop)
+            if (platform::ViewController* page = make(url))
+                CEffectManager::presentViewControllerEffect(page, over);
+    });
 }
 
 void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString& htmlText,
                                                  const QString& localPath)
 {
-    const auto& make = CScreenRegistry::pages().webViewPopHtml;
-    if (!make) {
+    if (!CScreenRegistry::pages().webViewPopHtml) {
         showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
         return;
     }
-    if (platform::ViewController* page = make(htmlText, localPath))
-        CEffectManager::presentViewControllerEffect(page, controller);
+    whenReadersReady(controller, [htmlText, localPath](platform::ViewController* over) {
+        if (const auto& make = CScreenRegistry::pages().webViewPopHtml)
+            if (platform::ViewController* page = make(htmlText, localPath))
+                CEffectManager::presentViewControllerEffect(page, over);
+    });
 }
 
 void CUseOpForPubFuncs::showWordColorController(platform::ViewController* controller)

@@ -9,6 +9,8 @@
 
 #include <dlfcn.h>
 
+#include <utility>
+
 namespace platform {
 
 namespace {
@@ -32,6 +34,12 @@ QHash<QString, void*>& provided()
     return entries;
 }
 
+std::function<void(const QString&)>& loadWatch()
+{
+    static std::function<void(const QString&)> watch;
+    return watch;
+}
+
 QString entryKey(const QString& name, const char* symbol)
 {
     return name + QLatin1Char('/') + QLatin1String(symbol);
@@ -50,6 +58,12 @@ bool ModuleLoader::isLoaded(const QString& name)
     return handles().value(name) != nullptr;
 }
 
+void ModuleLoader::setLoadWatch(std::function<void(const QString& name)> watch)
+{
+    QMutexLocker locked(&lock());
+    loadWatch() = std::move(watch);
+}
+
 void ModuleLoader::provide(const QString& name, const char* symbol, void* found)
 {
     QMutexLocker locked(&lock());
@@ -59,13 +73,17 @@ void ModuleLoader::provide(const QString& name, const char* symbol, void* found)
 void* ModuleLoader::entry(const QString& name, const char* symbol, QString* error)
 {
     void* handle = nullptr;
+    std::function<void(const QString&)> watch;
     {
         QMutexLocker locked(&lock());
         if (void* given = provided().value(entryKey(name, symbol)))
             return given;
         handle = handles().value(name);
+        watch = loadWatch();
     }
     if (!handle) {
+        if (watch)
+            watch(name);
         const QString path = modulesFolder() + QStringLiteral("/libtarnvel_") + name + QStringLiteral(".so");
         // Every symbol at once, so that a missing one fails here and not in
         // the middle of a page. Loading takes long for a large module: the

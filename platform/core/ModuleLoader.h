@@ -1,6 +1,8 @@
 #pragma once
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 // Loads the libraries the app keeps out of its start (libtarnvel_NAME.so in
@@ -17,6 +19,9 @@ public:
     // of `name` is `found`, and the module is not loaded beside it, which
     // would put a second copy of its classes in the process.
     static void provide(const QString& name, const char* symbol, void* found);
+    // For tests: `watch` runs on the loading thread just before a module is
+    // loaded (and may hold that thread there); empty: none.
+    static void setLoadWatch(std::function<void(const QString& name)> watch);
     // Whether module `name` is loaded.
     static bool isLoaded(const QString& name);
     // lib/tarnvel beside the folder of the program (build/bin and an

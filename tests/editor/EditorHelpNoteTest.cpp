@@ -10,6 +10,7 @@
 #include "foundation/shell/CUserOpToFlush.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
+#include "platform/widgets/Window.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -173,6 +174,72 @@ TEST_F(EditorHelpNoteOnPad, ThreePanesLeaveOutTheDragTextAndHelpOffShowsNothing)
     EXPECT_FALSE(editor->m_CHelpNoteOneRect());
     for (CHelpNoteOneRect* left : editor->view()->findChildren<CHelpNoteOneRect*>(Qt::FindDirectChildrenOnly))
         EXPECT_FALSE(left->isVisible());
+}
+
+// A pad window too narrow for three panes slides its panes and greys the
+// three-pane button: the help tells of the sliding and frames no greyed
+// button; made wide again, it frames that button again. Every note and
+// line stays whole on the screen.
+TEST_F(EditorHelpNoteOnPad, ANarrowWindowGetsTheHelpOfItsSlidingLayout)
+{
+    CTextEditController* editor = launchWith(true, true);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(shownNote(editor));
+    platform::Window* window = m_App->m_Window();
+    const QSize wide = window->size();
+    struct Case {
+        const char* name;
+        QSize size;
+        int language;
+        bool threePanes;
+    };
+    // Lying sizes all: a turn takes the help away.
+    for (const Case& c : {Case{"narrow", {700, 500}, 2, false}, Case{"narrow, Chinese", {700, 500}, 1, false},
+                          Case{"wide again", wide, 2, true}}) {
+        SCOPED_TRACE(c.name);
+        if (CGlobals::getGlobals()->languageType() != c.language) {
+            CGlobals::getGlobals()->setLanguageType(c.language, true);
+            CUserOpToFlush::flushLanguage();
+        }
+        window->resize(c.size);
+        ASSERT_TRUE(testsupport::drainPosted());
+        ASSERT_EQ(editor->m_AllInScreenButton()->isEnabled(), c.threePanes);
+        CHelpNoteOneRect* note = shownNote(editor);
+        ASSERT_TRUE(note);
+        EXPECT_EQ(note->geometry(), editor->view()->rect());
+        const QStringList texts = c.threePanes ? QStringList{text("noteUseRun"), text("noteUseModel")}
+                                               : QStringList{text("noteUseRun")};
+        EXPECT_EQ(noteTexts(note), texts);
+        ASSERT_FALSE(note->frames().isEmpty());
+        EXPECT_EQ(note->frames().at(0)->geometry(), areaOf(editor, editor->m_ShowTextButton()));
+        for (QWidget* frame : note->frames()) {
+            for (platform::Button* b : editor->view()->findChildren<platform::Button*>()) {
+                if (!note->isAncestorOf(b) && areaOf(editor, b) == frame->geometry()) {
+                    EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+                }
+            }
+        }
+        // Three panes side by side leave nothing to drag to.
+        if (c.threePanes) {
+            EXPECT_FALSE(note->m_ViewLable());
+        } else {
+            ASSERT_TRUE(note->m_ViewLable());
+            EXPECT_EQ(note->m_ViewLable()->text(), text("noteUseDraw"));
+        }
+        QList<platform::Label*> labels = note->notes();
+        if (note->m_ViewLable())
+            labels << note->m_ViewLable();
+        for (platform::Label* l : labels) {
+            SCOPED_TRACE(l->text().toStdString());
+            EXPECT_TRUE(note->rect().contains(l->geometry()));
+            // Its text fits its place in the notes' size: not cut, not shrunk.
+            EXPECT_EQ(l->effectiveFont().pointSizeF(), l->font().pointSizeF());
+            const QRect needed =
+                l->fontMetrics().boundingRect(QRect(0, 0, l->width(), 100000), Qt::TextWordWrap, l->text());
+            EXPECT_LE(needed.width(), l->width());
+            EXPECT_LE(needed.height(), l->height());
+        }
+    }
 }
 
 } // namespace

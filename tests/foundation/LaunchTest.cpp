@@ -6,6 +6,7 @@
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
+#include "files/screens/COpenFile.h"
 #include "files/screens/GIAccordion.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "appearance/CMBProgressHUD.h"
@@ -24,6 +25,7 @@
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
+#include "platform/core/ModuleLoader.h"
 #include "platform/core/NamedThread.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/core/PartialFile.h"
@@ -45,8 +47,11 @@
 #include <QPdfWriter>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -72,33 +77,41 @@ QStringList tabTitles(CMainController* main)
     return out;
 }
 
+// A device, English, and nothing of an earlier test in the same process:
+// its settings, its tab order, its screens and its language.
+void startClean(platform::Device::Idiom idiom)
+{
+    platform::Device::setIdiom(idiom);
+    platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
+    QFile::remove(documents() + "/global.plist");
+    QFile::remove(documents() + "/globaltabbars.plist");
+    CGlobals::resetForTesting();
+    CControllerManager::clearForTesting();
+    CLanguageManager::setGlobalLanguageType(CGlobals::getGlobals()->languageType());
+}
+
+// The app started, and its main tab bar on screen (null if it did not come).
+CMainController* launchApp(TarnvelAppDelegate& app)
+{
+    app.didFinishLaunching({});
+    CMainController* main = nullptr;
+    const bool shown = testsupport::waitFor([&] {
+        main = CControllerManager::getMainController();
+        return main && main->isOnScreen();
+    });
+    return shown ? main : nullptr;
+}
+
 class LaunchTest : public ::testing::TestWithParam<platform::Device::Idiom> {
 protected:
     void SetUp() override
     {
         platform::Animation::setEnabled(false);
-        platform::Device::setIdiom(GetParam());
-        platform::Device::setPreferredLanguages({QStringLiteral("en-GB")});
-        // Nothing of an earlier test in the same process: its settings, its
-        // tab order, its screens and its language.
-        QFile::remove(documents() + "/global.plist");
-        QFile::remove(documents() + "/globaltabbars.plist");
-        CGlobals::resetForTesting();
-        CControllerManager::clearForTesting();
-        CLanguageManager::setGlobalLanguageType(CGlobals::getGlobals()->languageType());
+        startClean(GetParam());
     }
     void TearDown() override { platform::Animation::setEnabled(true); }
 
-    CMainController* launch(TarnvelAppDelegate& app)
-    {
-        app.didFinishLaunching({});
-        CMainController* main = nullptr;
-        const bool shown = testsupport::waitFor([&] {
-            main = CControllerManager::getMainController();
-            return main && main->isOnScreen();
-        });
-        return shown ? main : nullptr;
-    }
+    CMainController* launch(TarnvelAppDelegate& app) { return launchApp(app); }
 };
 
 TEST_P(LaunchTest, StartScreenPresentsTheTabBarInTheDefaultOrder)
@@ -287,6 +300,126 @@ TEST_P(LaunchTest, TheFirstPdfLoadsTheReadersBehindABusySign)
     EXPECT_TRUE(testsupport::waitFor([&] { return !busy || !busy->isVisible(); }));
     EXPECT_TRUE(isMapped("libpoppler"));
 }
+
+// Every first way into the readers' module loads it on a worker, a busy
+// sign over the screen meanwhile, and makes its page once it is loaded.
+struct FirstWay {
+    const char* name;
+    std::function<void(CMainController*)> open;
+    // The page it opens, once made.
+    std::function<platform::ViewController*(CMainController*)> page;
+    const char* pageClass;
+};
+
+platform::ViewController* presentedOver(CMainController* main)
+{
+    return main->presentedViewController();
+}
+
+QString firstFile(const QString& name, const QByteArray& bytes)
+{
+    const QString path = documents() + "/" + name;
+    testsupport::writeFile(path, bytes);
+    return path;
+}
+
+const FirstWay kFirstWays[] = {
+    {"PdfFile",
+     [](CMainController* main) {
+         const QString pdf = documents() + "/first.pdf";
+         {
+             QPdfWriter writer(pdf);
+             QPainter painter(&writer);
+             painter.drawText(QPointF(100, 100), "first");
+         }
+         COpenFile::openFile(pdf, main);
+     },
+     presentedOver, "ReaderViewController"},
+    {"ChmFile",
+     [](CMainController* main) { COpenFile::openFile(firstFile("first.chm", "ITSF not a help file"), main); },
+     presentedOver, "CHMBrowserController"},
+    {"HtmlFile",
+     [](CMainController* main) { COpenFile::openFile(firstFile("first.html", "<p>first</p>"), main); },
+     presentedOver, "CWebViewControllerPopForRRRSSS"},
+    {"WebAddress",
+     [](CMainController* main) {
+         CUseOpForPubFuncs::showWebViewPopController(
+             main, QUrl::fromLocalFile(firstFile("address.html", "<p>first</p>")).toString());
+     },
+     presentedOver, "CWebViewControllerPopForRRRSSS"},
+    {"HtmlText",
+     [](CMainController* main) { CUseOpForPubFuncs::showWebViewPopController(main, "<p>first</p>", documents()); },
+     presentedOver, "CWebViewControllerPopForRRRSSS"},
+    {"BrowserTab",
+     [](CMainController* main) { main->tapTab(tabTitles(main).indexOf("Web")); },
+     [](CMainController*) { return CControllerManager::getScreen(CControllerManager::Slot::WebViewController); },
+     "CWebViewController"},
+};
+
+class ReadersFirstWay : public ::testing::TestWithParam<FirstWay> {
+protected:
+    void SetUp() override
+    {
+        platform::Animation::setEnabled(false);
+        startClean(platform::Device::Idiom::Pad);
+        // The module's load is held on its thread until the test lets it go.
+        platform::ModuleLoader::setLoadWatch([this](const QString& name) {
+            if (name != QLatin1String("readers"))
+                return;
+            m_OnMain = QThread::currentThread() == qApp->thread();
+            m_Loading = true;
+            // The main thread is never held: that is the fault looked for.
+            if (!m_OnMain)
+                m_Release.acquire();
+        });
+    }
+    void TearDown() override
+    {
+        m_Release.release(1000);
+        platform::ModuleLoader::setLoadWatch({});
+        platform::Animation::setEnabled(true);
+    }
+
+    std::atomic<bool> m_Loading{false};
+    std::atomic<bool> m_OnMain{false};
+    QSemaphore m_Release;
+};
+
+TEST_P(ReadersFirstWay, LoadsTheModuleOnAWorkerBehindABusySign)
+{
+    const FirstWay& way = GetParam();
+    TarnvelAppDelegate app;
+    CMainController* main = launchApp(app);
+    ASSERT_NE(main, nullptr);
+    ASSERT_FALSE(platform::ModuleLoader::isLoaded("readers"));
+    way.open(main);
+    ASSERT_TRUE(testsupport::waitFor([&] { return m_Loading.load(); }));
+    EXPECT_FALSE(m_OnMain.load());
+    // While it loads: no page yet, and a busy sign on screen.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(way.page(main), nullptr);
+    bool busy = false;
+    for (CMBProgressHUD* hud : app.m_Window()->findChildren<CMBProgressHUD*>())
+        busy = busy || hud->isVisible();
+    EXPECT_TRUE(busy);
+    m_Release.release();
+    platform::ViewController* page = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = way.page(main);
+        return page && page->isOnScreen();
+    }, 30000));
+    EXPECT_STREQ(page->metaObject()->className(), way.pageClass);
+    EXPECT_TRUE(platform::ModuleLoader::isLoaded("readers"));
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        for (CMBProgressHUD* hud : app.m_Window()->findChildren<CMBProgressHUD*>())
+            if (hud->isVisible())
+                return false;
+        return true;
+    }));
+}
+
+INSTANTIATE_TEST_SUITE_P(FirstWays, ReadersFirstWay, ::testing::ValuesIn(kFirstWays),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // FFmpeg, poppler, Qt Multimedia (with PulseAudio) and the code libraries
 // come with the first page that uses them (the codecs', PDF, multimedia,

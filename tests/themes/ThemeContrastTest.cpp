@@ -2,6 +2,7 @@
 // lies behind it: the colour each text paints with, against the background
 // as it appears in a picture of the window.
 #include "appearance/CControlPlaces.h"
+#include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/HSCButton.h"
 #include "editor/screens/CTextEditController.h"
@@ -346,6 +347,14 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
         for (int tab = 0; tab < main->viewControllers().size(); ++tab) {
             main->setSelectedIndex(tab);
             QApplication::processEvents();
+            // A tab whose page comes behind a busy sign (the browser's, the
+            // first time) is read once it has come.
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                for (const CMBProgressHUD* busy : window->findChildren<CMBProgressHUD*>())
+                    if (busy->isVisible())
+                        return false;
+                return true;
+            }, 30000));
             TextContrast contrast(QStringLiteral("%1, tab %2").arg(theme->name).arg(tab));
             contrast.checkWindow(window);
             contrast.checkControls(window);
