@@ -56,6 +56,17 @@ function(tarnvel_compile_setup name)
     # Sources included into one unit look like headers to GCC, which then
     # warns about their file-local fixture classes.
     target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+    # The moc output joins the last batch instead of making a unit of its
+    # own, which would load the precompiled header only for it.
+    get_target_property(automoc ${name} AUTOMOC)
+    if(automoc)
+      set(mocs ${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp)
+      set(unit ${CMAKE_CURRENT_BINARY_DIR}/${name}_mocs.cpp)
+      file(CONFIGURE OUTPUT ${unit} CONTENT "#include \"${mocs}\"\n" @ONLY)
+      set_source_files_properties(${mocs} PROPERTIES HEADER_FILE_ONLY ON)
+      set_source_files_properties(${unit} PROPERTIES SKIP_AUTOGEN ON)
+      target_sources(${name} PRIVATE ${unit})
+    endif()
   endif()
 endfunction()
 

@@ -15,8 +15,8 @@
 
 namespace {
 
-CFtpUseServer* g_server = nullptr;
-std::unique_ptr<fuzzsupport::ServedBox> g_box;
+CFtpUseServer* g_ftpServer = nullptr;
+std::unique_ptr<fuzzsupport::ServedBox> g_ftpBox;
 
 // The stored login in the salted form with one round: a session is what is
 // fuzzed, and the rounds of a real hash make every PASS take seconds in a
@@ -37,29 +37,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     fuzzsupport::isolateNetwork();
     fuzzsupport::start();
-    g_box = std::make_unique<fuzzsupport::ServedBox>(fuzzsupport::freshFolder(QStringLiteral("box")), "session");
-    QDir().mkpath(g_box->served());
+    g_ftpBox = std::make_unique<fuzzsupport::ServedBox>(fuzzsupport::freshFolder(QStringLiteral("box")), "session");
+    QDir().mkpath(g_ftpBox->served());
     CFtpUseServer::Options options;
     options.listenAddress = QStringLiteral("127.0.0.1");
     options.user = QStringLiteral("u");
     options.passwordHash = oneRoundHash(QStringLiteral("p"));
     // A failed login is told at once: a wait would only slow the fuzzing.
     options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
-    g_server = new CFtpUseServer(0, g_box->served(), nullptr, options);
-    if (!g_server->isListening())
+    g_ftpServer = new CFtpUseServer(0, g_ftpBox->served(), nullptr, options);
+    if (!g_ftpServer->isListening())
         fuzzsupport::fail("the server does not listen");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    g_box->prepare();
+    g_ftpBox->prepare();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (!fuzzsupport::exchange(g_server->listeningPort(), bytes))
+    if (!fuzzsupport::exchange(g_ftpServer->listeningPort(), bytes))
         fuzzsupport::fail("the session did not end after the client did");
     // No password check of this input may run on into the next or past the
     // process's end.
-    g_server->waitForLoginChecks();
-    g_box->check();
+    g_ftpServer->waitForLoginChecks();
+    g_ftpBox->check();
     return 0;
 }

@@ -16,8 +16,8 @@
 
 namespace {
 
-platform::HttpServer* g_server = nullptr;
-std::unique_ptr<fuzzsupport::ServedBox> g_box;
+platform::HttpServer* g_httpServer = nullptr;
+std::unique_ptr<fuzzsupport::ServedBox> g_httpBox;
 
 } // namespace
 
@@ -30,29 +30,29 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     CHttpUseConnection::limits().headerTimeoutMs = 2000;
     CHttpUseConnection::limits().writeTimeoutMs = 2000;
     CHttpUseConnection::limits().bodyIdleTimeoutMs = 2000;
-    g_box = std::make_unique<fuzzsupport::ServedBox>(fuzzsupport::freshFolder(QStringLiteral("box")), "request");
-    QDir().mkpath(g_box->served());
-    g_server = new platform::HttpServer;
-    g_server->setInterface(QStringLiteral("127.0.0.1"));
-    g_server->setPort(0);
-    g_server->setDocumentRoot(platform::PlatformPaths::resources()
+    g_httpBox = std::make_unique<fuzzsupport::ServedBox>(fuzzsupport::freshFolder(QStringLiteral("box")), "request");
+    QDir().mkpath(g_httpBox->served());
+    g_httpServer = new platform::HttpServer;
+    g_httpServer->setInterface(QStringLiteral("127.0.0.1"));
+    g_httpServer->setPort(0);
+    g_httpServer->setDocumentRoot(platform::PlatformPaths::resources()
                               + QStringLiteral("/PubPathResourcesForDownLoadCode/httpserverweb"));
-    g_server->setServedFolder(g_box->served());
-    g_server->setConnectionFactory([](qintptr fd, const platform::HttpServerConfig& config) {
+    g_httpServer->setServedFolder(g_httpBox->served());
+    g_httpServer->setConnectionFactory([](qintptr fd, const platform::HttpServerConfig& config) {
         return new CWTZHTTPUseConnection(fd, config, config.servedFolder);
     });
     QString error;
-    if (!g_server->start(&error))
+    if (!g_httpServer->start(&error))
         fuzzsupport::fail("the server does not listen");
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    g_box->prepare();
+    g_httpBox->prepare();
     const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
-    if (!fuzzsupport::exchange(g_server->listeningPort(), bytes))
+    if (!fuzzsupport::exchange(g_httpServer->listeningPort(), bytes))
         fuzzsupport::fail("the connection did not end after the client's side did");
-    g_box->check();
+    g_httpBox->check();
     return 0;
 }

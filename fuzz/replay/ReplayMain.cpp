@@ -1,9 +1,11 @@
 // Runs a harness without libFuzzer: every file named, or found below a folder
-// named, goes through LLVMFuzzerTestOneInput once, in name order. A broken
-// promise of the reader aborts, as under the fuzzer; a path that cannot be
-// read fails the run.
+// named, goes through the harness's LLVMFuzzerTestOneInput once, in name
+// order. A broken promise of the reader aborts, as under the fuzzer; a path
+// that cannot be read fails the run.
 //
-//   fuzz_NAME PATH...
+//   fuzz_replay NAME PATH...
+#include "fuzz/replay/Harnesses.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -14,9 +16,6 @@
 #include <string>
 #include <system_error>
 #include <vector>
-
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
-extern "C" __attribute__((weak)) int LLVMFuzzerInitialize(int* argc, char*** argv);
 
 namespace {
 
@@ -34,8 +33,24 @@ bool readFile(const std::filesystem::path& path, std::vector<uint8_t>& bytes)
 int main(int argc, char** argv)
 {
     namespace fs = std::filesystem;
-    if (LLVMFuzzerInitialize)
-        LLVMFuzzerInitialize(&argc, &argv);
+    const replay::Harness* harness = nullptr;
+    for (size_t i = 0; argc > 1 && i < replay::harnessCount; ++i) {
+        if (std::string(argv[1]) == replay::harnesses[i].name)
+            harness = &replay::harnesses[i];
+    }
+    if (!harness) {
+        std::fprintf(stderr, "replay: usage: fuzz_replay NAME PATH... (NAME:");
+        for (size_t i = 0; i < replay::harnessCount; ++i)
+            std::fprintf(stderr, " %s", replay::harnesses[i].name);
+        std::fprintf(stderr, ")\n");
+        return 2;
+    }
+    // The harness sees the paths as its arguments, as under the fuzzer.
+    argv[1] = argv[0];
+    --argc;
+    ++argv;
+    if (harness->initialize)
+        harness->initialize(&argc, &argv);
     std::vector<fs::path> inputs;
     for (int i = 1; i < argc; ++i) {
         std::error_code error;
@@ -69,7 +84,7 @@ int main(int argc, char** argv)
         // A copy of exactly its size, as libFuzzer gives, so that a read past
         // the end is one the sanitisers can see.
         const std::vector<uint8_t> exact(bytes);
-        LLVMFuzzerTestOneInput(exact.data(), exact.size());
+        harness->testOneInput(exact.data(), exact.size());
     }
     std::fprintf(stderr, "replay: %zu inputs\n", inputs.size());
     return 0;

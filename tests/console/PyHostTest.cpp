@@ -411,7 +411,7 @@ TEST_F(PyHostTest, RunSeesTheDescriptorLimitTheAppStartedWith)
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &user), 0);
     const QByteArray code = "import resource; print(resource.getrlimit(resource.RLIMIT_NOFILE))";
     QProcess python3;
-    python3.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(code)});
+    python3.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(code)});
     ASSERT_TRUE(python3.waitForFinished(testsupport::kHangGuardMs));
     const QByteArray expected = python3.readAllStandardOutput();
     platform::Descriptors::raiseLimit();

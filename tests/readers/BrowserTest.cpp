@@ -95,7 +95,7 @@ class BasicAuthServer {
 public:
     BasicAuthServer()
     {
-        m_Process.start(QStringLiteral("python3"), {QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(R"(
+        m_Process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-u"), QStringLiteral("-c"), QString::fromLatin1(R"(
 import base64, http.server
 class Handler(http.server.BaseHTTPRequestHandler):
     def do_GET(self):

@@ -909,7 +909,7 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
     } release{checks};
 
     QProcess guessers;
-    guessers.start(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromLatin1(kReconnectingGuessers),
+    guessers.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kReconnectingGuessers),
                                                QString::number(server->listeningPort()), QStringLiteral("16")});
     ASSERT_TRUE(guessers.waitForStarted(testsupport::kHangGuardMs));
     QByteArray line;
