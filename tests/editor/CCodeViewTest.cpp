@@ -290,6 +290,45 @@ TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
     }
 }
 
+// Files of random lines with every kind of line end, separators and long
+// lines, put in with their lines joined: the file's text comes back whole,
+// the plain copy has one newline per line end, and each paragraph's first
+// line number counts the lines before it.
+TEST_F(CodeView, JoinedFileTextOfRandomLineEndsComesBackWhole)
+{
+    const QString pieces[] = {QStringLiteral("a"),    QStringLiteral("bc = 1"), QStringLiteral(" "),
+                              QStringLiteral("\n"),   QStringLiteral("\n"),     QStringLiteral("\r\n"),
+                              QStringLiteral("\r\n"), QStringLiteral("\r"),     QString(QChar::LineSeparator),
+                              QString(QChar::ParagraphSeparator), QString(9000, QLatin1Char('x'))};
+    ShownView shown;
+    CYRTextStorage* storage = shown.tv()->syntaxTextStorage();
+    QTextDocument* doc = shown.tv()->document();
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        QString file;
+        while (file.size() < 30000) {
+            const int pick = int(random.bounded(int(std::size(pieces)) * 4));
+            file += pick < int(std::size(pieces)) ? pieces[pick] : pieces[pick % 3];
+        }
+        shown.view->setFileText(QString());
+        storage->setLineEnd(CYRTextStorage::mostCommonLineEnd(file));
+        storage->appendFileText(file, nullptr, true);
+        QString plain = file;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        ASSERT_EQ(storage->fileText(), file);
+        ASSERT_EQ(storage->string(), plain);
+        EXPECT_EQ(storage->lineCount(), plain.count(QLatin1Char('\n')) + 1);
+        qint64 lines = 0;
+        qint64 counted = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            lines += QStringView(plain).mid(counted, b.position() - counted).count(QLatin1Char('\n'));
+            counted = b.position();
+            ASSERT_EQ(storage->firstLineOfParagraph(b), lines) << b.blockNumber();
+        }
+    }
+}
+
 // A quote that opens a string to the end of a long file colours the
 // paragraphs near it at once and the rest as they are shown; what is shown,
 // and everything once coloured, matches the file coloured whole.
