@@ -611,7 +611,16 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
     // Whether the last paragraph holds the rest of a cut line: a cut line
     // shares its paragraphs with no other line (it keeps the text colour).
     bool inCutLine = continuesLine(last);
-    QString shown = text;
+    // The text as the document shows it is made in memory kept between
+    // appends: a long file's copy made afresh faults every page of it in.
+    static bool roomInUse = false;
+    static QString room;
+    QString local;
+    QString& shown = roomInUse ? local : room;
+    const bool usesRoom = !roomInUse;
+    roomInUse = true;
+    shown.resize(0);
+    shown.append(text);
     QChar* data = shown.data(); // detaches once
     // The line ends of another kind, in text order: each stays a break.
     auto nextEnd = lineEnds.cbegin();
@@ -692,6 +701,14 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
         m_JoinsLines = true;
     }
     appendDeferred(shown, plain ? &text : nullptr, format, nullptr, cuts, std::move(lineEnds));
+    if (usesRoom) {
+        // Up to 16 MB stay for the next text.
+        if (room.capacity() > 8 * 1024 * 1024)
+            room = QString();
+        else
+            room.resize(0);
+        roomInUse = false;
+    }
     setUnlaidLineCounts(last.blockNumber());
 }
 
