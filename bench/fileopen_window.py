@@ -14,7 +14,9 @@ click to the colours is timed from outside (the clipboard probe).
 Peer for scale, in the same run and taking turns: IDLE opening the same
 file (python3 -m idlelib FILE), from its start until its window shows text.
 
-usage: bench/fileopen_window.py [--build build] [--rounds 7] [--devices pad,phone] [--no-idle] [--out FILE]
+With --crlf the file (the app's and IDLE's) has CR LF line ends.
+
+usage: bench/fileopen_window.py [--build build] [--rounds 7] [--devices pad,phone] [--no-idle] [--crlf] [--out FILE]
 """
 import argparse
 import os
@@ -144,12 +146,15 @@ def main():
     ap.add_argument("--rounds", type=int, default=7)
     ap.add_argument("--devices", default="pad,phone")
     ap.add_argument("--no-idle", action="store_true")
+    ap.add_argument("--crlf", action="store_true")
     ap.add_argument("--out")
     args = ap.parse_args()
     build = os.path.abspath(args.build)
     devices = args.devices.split(",")
     load_at_start = os.getloadavg()
     text = python_file()
+    if args.crlf:
+        text = text.replace("\n", "\r\n")
     results = {device: [] for device in devices}
     idle = {}
     xvfb, display, x = start_xvfb()
@@ -160,7 +165,7 @@ def main():
         idle_env.pop("WAYLAND_DISPLAY", None)
         with tempfile.TemporaryDirectory() as work:
             peer_file = os.path.join(work, FILE_NAME)
-            with open(peer_file, "w") as f:
+            with open(peer_file, "w", newline="") as f:
                 f.write(text)
             idle_env["HOME"] = os.path.join(work, "idlehome")
             os.makedirs(idle_env["HOME"])
@@ -168,7 +173,7 @@ def main():
                 home = os.path.join(work, device)
                 folder = os.path.join(home, "Documents", "KeepData", "script")
                 os.makedirs(folder)
-                with open(os.path.join(folder, FILE_NAME), "w") as f:
+                with open(os.path.join(folder, FILE_NAME), "w", newline="") as f:
                     f.write(text)
                 app = App(build, display, x, home, device=device)
                 try:
@@ -201,7 +206,7 @@ def main():
         "# File open in the window",
         "",
         "Run: %s, %s, %d cores, load %s at the start. Xvfb 1280x900; a %d-byte .py file (classes with functions,"
-        " strings and comments) in My Code; the real app (build/bin/tarnvel), the first run's help turned off with"
+        " strings and comments%s) in My Code; the real app (build/bin/tarnvel), the first run's help turned off with"
         " its switch; each round clicks the file's row in the file manager through the X server (XTest), which opens"
         " it in an editor tab (on the phone the browser slides away), then closes every tab with the editor's x;"
         " %d rounds on each device, median and worst. Settled: from the button going down until the panes are at"
@@ -211,7 +216,8 @@ def main():
         " colours. IDLE: python3 -m idlelib FILE, from its start until its window shows the file, taking turns with"
         " the app."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
-           " ".join("%.1f" % v for v in load_at_start), len(text.encode()), args.rounds),
+           " ".join("%.1f" % v for v in load_at_start), len(text.encode()),
+           ", CR LF line ends" if args.crlf else "", args.rounds),
         "",
         "| open of the 1.3 MB file | median | worst | all opens |",
         "|---|---|---|---|",

@@ -5,7 +5,9 @@ Owns the clipboard (so that the script can time its event loop) and prints
 "opened" once it is drawn and coloured. The script then sends real keys
 through xdotool: this prints "end" once the cursor is at the end of the
 first line and drawn, and "typed N" once that line ends with N keys "b"
-and Tk has drawn them."""
+and Tk has drawn them. With a second argument KEYS (bench/longfile_keys_window.py)
+there is no "end": "typed N" comes once the text just before the cursor is
+the first N characters of KEYS and Tk has drawn them."""
 import sys
 import tkinter
 
@@ -18,6 +20,7 @@ def say(*words):
 
 def main():
     path = sys.argv[1]
+    keys = sys.argv[2] if len(sys.argv) > 2 else None
     root = tkinter.Tk()
     root.withdraw()
     root.clipboard_clear()
@@ -37,7 +40,13 @@ def main():
 
     def watch():
         text = state["editor"].text
-        if not state["end"]:
+        if keys:
+            n = state["typed"] + 1
+            if n <= len(keys) and text.get("insert-%dc" % n, "insert") == keys[:n]:
+                text.update_idletasks()
+                state["typed"] = n
+                say("typed", n)
+        elif not state["end"]:
             if text.compare("insert", "==", "1.end"):
                 text.update_idletasks()
                 state["end"] = True

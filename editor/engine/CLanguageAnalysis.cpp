@@ -454,13 +454,14 @@ struct NoStop {
 
 constexpr int kRestEvery = 2048;
 
-template <class Stop, class StopAfterUnit, class StopAtRest>
-int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+// Units: a std::vector<CParserUnit> or anything with push_back(CParserUnit&&).
+template <class Units, class Stop, class StopAfterUnit, class StopAtRest>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, Units& units,
              std::vector<qint64>& continued, std::vector<qint64>* rests, Stop&& stopAt,
              StopAfterUnit&& stopAfterUnit, StopAtRest&& stopAtRest);
 
-template <class Stop, class StopAfterUnit = NoStop, class StopAtRest = NoStop>
-int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+template <class Units, class Stop, class StopAfterUnit = NoStop, class StopAtRest = NoStop>
+int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, Units& units,
               std::vector<qint64>& continued, std::vector<qint64>* rests, Stop&& stopAt,
               StopAfterUnit&& stopAfterUnit = NoStop(), StopAtRest&& stopAtRest = NoStop())
 {
@@ -470,8 +471,8 @@ int parseLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::v
     return stop;
 }
 
-template <class Stop, class StopAfterUnit, class StopAtRest>
-int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, std::vector<CParserUnit>& units,
+template <class Units, class Stop, class StopAfterUnit, class StopAtRest>
+int scanLoop(const QChar* s, int len, int from, int sBegin, qint64 base, Units& units,
              std::vector<qint64>& continued, std::vector<qint64>* rests, Stop&& stopAt,
              StopAfterUnit&& stopAfterUnit, StopAtRest&& stopAtRest)
 {
@@ -779,12 +780,15 @@ void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
 {
     list.clear();
     ParseRoom room;
-    std::vector<CParserUnit>& units = room.units;
     std::vector<qint64>& continued = room.continued;
+    // The units go straight into the list: no room as large as all of them
+    // (a thread's first parse of a long file would fault every page of it in).
+    struct ToList {
+        CParserUnitList& list;
+        void push_back(CParserUnit&& unit) { list.append(std::move(unit)); }
+    } units{list};
     parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, &room.rests,
               [](int, bool) { return false; });
-    for (const CParserUnit& u : units)
-        list.append(u);
     for (qint64 p : continued)
         list.appendContinued(p);
     list.insertRestPoints(room.rests);

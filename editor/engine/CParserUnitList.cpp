@@ -21,14 +21,18 @@ void CParserUnitList::materialize(Chunk& c)
 
 void CParserUnitList::append(const CParserUnit& unit)
 {
+    append(CParserUnit(unit));
+}
+
+void CParserUnitList::append(CParserUnit&& unit)
+{
     if (m_chunks.empty() || m_chunks.back().items.size() >= kChunk) {
         m_chunks.push_back({});
         m_chunks.back().items.reserve(kChunk);
     }
     Chunk& c = m_chunks.back();
-    CParserUnit u = unit;
-    u.addRangeLocation(-c.delta);
-    c.items.push_back(std::move(u));
+    unit.addRangeLocation(-c.delta);
+    c.items.push_back(std::move(unit));
     ++m_count;
 }
 

@@ -18,6 +18,7 @@ public:
 
     // Appends a unit located at or after the last one.
     void append(const CParserUnit& unit);
+    void append(CParserUnit&& unit);
     CParserUnit at(qsizetype index) const;
     CParserUnit last() const;
     QList<CParserUnit> toList() const;

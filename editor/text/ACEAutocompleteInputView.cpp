@@ -270,7 +270,9 @@ void ACEAutocompleteInputView::changeOffsetOfTextView()
 bool ACEAutocompleteInputView::textView_shouldChangeTextInRange_replacementText(CUITextView* view, qint64 location,
                                                                                qint64 length, const QString& text)
 {
-    const QString all = view->plainText();
+    // Let go before any change: an edit while this shares the view's text
+    // would copy all of it.
+    QString all = view->plainText();
     auto at = [&](qint64 i) { return i >= 0 && i < all.size() ? all.at(i) : QChar(); };
     // A full-width character may not replace ASCII punctuation.
     if (length != 0 && text.size() == 1 && text.at(0).unicode() > 0x7f) {
@@ -294,6 +296,7 @@ bool ACEAutocompleteInputView::textView_shouldChangeTextInRange_replacementText(
         return !m_Delegate || m_Delegate->textView_shouldChangeTextInRange_replacementText(view, location, length, text);
     };
     auto replace = [&](const QString& with, qint64 caret) {
+        all = QString();
         view->replaceRange_withText(location, length, with);
         view->setSelectedRange(caret, 0);
     };
@@ -377,6 +380,7 @@ bool ACEAutocompleteInputView::textView_shouldChangeTextInRange_replacementText(
             || (c == QLatin1Char('[') && next == QLatin1Char(']')) || (c == QLatin1Char('{') && next == QLatin1Char('}'));
         if (pair) {
             if (allowed()) {
+                all = QString();
                 view->replaceRange_withText(location, 2, QString());
                 view->setSelectedRange(location, 0);
             }
@@ -386,6 +390,7 @@ bool ACEAutocompleteInputView::textView_shouldChangeTextInRange_replacementText(
             if (m_Delegate
                 && !m_Delegate->textView_shouldChangeTextInRange_replacementText(view, location - 3, 4, QString()))
                 return false;
+            all = QString();
             view->replaceRange_withText(location - 3, 4, QString());
             view->setSelectedRange(location - 3, 0);
             return false;

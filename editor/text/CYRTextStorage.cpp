@@ -68,6 +68,13 @@ qint64 countNewlines(QStringView text)
     return std::count(text.begin(), text.end(), QLatin1Char('\n'));
 }
 
+// Whether the text holds the document's own frame marks (its lines are
+// not joined).
+bool hasFrameCharacters(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.unicode() == 0xFDD0 || c.unicode() == 0xFDD1; });
+}
+
 // The document turns these into paragraph breaks: text holding one is read
 // back from the document instead of copied.
 bool documentKeepsText(QStringView text)
@@ -445,30 +452,45 @@ void CYRTextStorage::parseWaitingOnWorker()
 {
     if (m_WorkerParsing || m_ParseHeld || m_Text.size() - m_ParsedTo < kParseOnWorkerUnits)
         return;
+    parseOnWorker(m_Text);
+    m_WorkerRevision = m_TextRevision;
+}
+
+void CYRTextStorage::parseOnWorker(const QString& text)
+{
     m_WorkerParsing = true;
     m_ParseTimer->stop();
-    const quint64 revision = m_TextRevision;
+    struct Parsed {
+        CParserUnitList units;
+        QString text;
+    };
     // The worker reads a shared copy of the text (an edit meanwhile copies
-    // the storage's own) and the word sets as they are now.
+    // the storage's own) and the word sets as they are now. It also makes
+    // the plain copy anew with room to grow: the first keys typed into a
+    // long text would otherwise copy all of it (and fault its pages in) on
+    // the main thread, the shared text being held elsewhere or full.
     platform::WorkQueue::shared().run(
         this,
-        [text = m_Text, keys = CLanguageAnalysis::keyWordSet(), objects = CLanguageAnalysis::objectWordSet()] {
-            auto units = std::make_shared<CParserUnitList>();
-            CLanguageAnalysis::parseWhole(*units, text, keys, objects);
-            return units;
+        [text, keys = CLanguageAnalysis::keyWordSet(), objects = CLanguageAnalysis::objectWordSet()] {
+            auto parsed = std::make_shared<Parsed>();
+            CLanguageAnalysis::parseWhole(parsed->units, text, keys, objects);
+            parsed->text.reserve(text.size() + std::max<qsizetype>(text.size() / 8, 64 * 1024));
+            parsed->text.append(text);
+            return parsed;
         },
-        [this, revision](const std::shared_ptr<CParserUnitList>& units) {
+        [this](const std::shared_ptr<Parsed>& parsed) {
             m_WorkerParsing = false;
-            if (m_ParsedTo >= m_Text.size())
-                return; // a reader parsed it all meanwhile
-            if (revision != m_TextRevision) {
-                if (!m_ParseHeld && !m_ParseTimer->isActive())
+            if (m_WorkerRevision != m_TextRevision) {
+                if (m_ParsedTo < m_Text.size() && !m_ParseHeld && !m_ParseTimer->isActive())
                     m_ParseTimer->start(0);
                 return;
             }
+            m_Text = std::move(parsed->text);
+            if (m_ParsedTo >= m_Text.size())
+                return; // a reader parsed it all meanwhile
             // The units before the parsed point are a whole parse's too.
             const qint64 from = m_ParsedTo;
-            m_ParserUnitList = std::move(*units);
+            m_ParserUnitList = std::move(parsed->units);
             m_ParsedTo = m_Text.size();
             m_ParseRestsAt = -1;
             m_ParseTimer->stop();
@@ -548,23 +570,28 @@ void CYRTextStorage::appendText(const QString& text)
 // end not of the kind lineEnd.
 static QString fileLines(const QString& text, const QString& lineEnd, std::vector<CYRTextStorage::PlacedMark>& marks)
 {
+    const int ownKind = kindOfLineEnd(lineEnd);
     QString out;
     out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch != QLatin1Char('\r') && ch != QLatin1Char('\n')) {
-            out += ch;
+    const QChar* s = text.constData();
+    const qsizetype n = text.size();
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i].unicode();
+        if (u != u'\r' && u != u'\n')
             continue;
-        }
-        QString kind(ch);
-        if (ch == QLatin1Char('\r') && i + 1 < text.size() && text.at(i + 1) == QLatin1Char('\n')) {
-            kind += QLatin1Char('\n');
+        out.append(s + done, i - done);
+        int kind = u == u'\n' ? 1 : 3;
+        if (u == u'\r' && i + 1 < n && s[i + 1] == QLatin1Char('\n')) {
+            kind = 2;
             ++i;
         }
-        if (kind != lineEnd)
-            marks.push_back({out.size(), {QChar(), kind}});
+        if (kind != ownKind)
+            marks.push_back({out.size(), {QChar(), lineEndOfKind(kind)}});
         out += QLatin1Char('\n');
+        done = i + 1;
     }
+    out.append(s + done, n - done);
     return out;
 }
 
@@ -584,8 +611,19 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
     // Whether the last paragraph holds the rest of a cut line: a cut line
     // shares its paragraphs with no other line (it keeps the text colour).
     bool inCutLine = continuesLine(last);
-    QString shown = text;
+    // The text as the document shows it is made in memory kept between
+    // appends: a long file's copy made afresh faults every page of it in.
+    static bool roomInUse = false;
+    static QString room;
+    QString local;
+    QString& shown = roomInUse ? local : room;
+    const bool usesRoom = !roomInUse;
+    roomInUse = true;
+    shown.resize(0);
+    shown.append(text);
     QChar* data = shown.data(); // detaches once
+    // The line ends of another kind, in text order: each stays a break.
+    auto nextEnd = lineEnds.cbegin();
     for (qsizetype i = 0; i < shown.size(); ++i) {
         const QChar ch = data[i];
         if (fileText && (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)) {
@@ -610,7 +648,10 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
             continue;
         }
         if (ch == QLatin1Char('\n')) {
-            bool join = joinLines && !inCutLine && joined < kLinesPerOutputParagraph - 1
+            while (nextEnd != lineEnds.end() && nextEnd->at < i)
+                ++nextEnd;
+            const bool marked = nextEnd != lineEnds.end() && nextEnd->at == i;
+            bool join = joinLines && !inCutLine && !marked && joined < kLinesPerOutputParagraph - 1
                 && i - paragraphStart < kUnitsPerOutputParagraph;
             if (join && cutLongLines) {
                 const qsizetype next = text.indexOf(QLatin1Char('\n'), i + 1);
@@ -660,6 +701,14 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
         m_JoinsLines = true;
     }
     appendDeferred(shown, plain ? &text : nullptr, format, nullptr, cuts, std::move(lineEnds));
+    if (usesRoom) {
+        // Up to 16 MB stay for the next text.
+        if (room.capacity() > 8 * 1024 * 1024)
+            room = QString();
+        else
+            room.resize(0);
+        roomInUse = false;
+    }
     setUnlaidLineCounts(last.blockNumber());
 }
 
@@ -670,13 +719,20 @@ void CYRTextStorage::appendFileText(const QString& text, const QTextCharFormat* 
     const bool plain = documentKeepsText(text);
     if (!format) {
         std::vector<PlacedMark> lineEnds;
-        if (plain && m_LineEnd == QLatin1String("\n")) {
-            appendJoined(text, joinLines, true, nullptr, {}, true);
-        } else {
-            // Joined lines keep no mark: lines of marked ends stay paragraphs.
-            const QString lines = fileLines(text, m_LineEnd, lineEnds);
-            appendJoined(lines, joinLines && plain && lineEnds.empty(), true, nullptr, std::move(lineEnds), true);
-        }
+        const bool asIs = plain && m_LineEnd == QLatin1String("\n");
+        const QString lines = asIs ? text : fileLines(text, m_LineEnd, lineEnds);
+        // A long text put in whole is parsed on a worker meanwhile.
+        const bool parseNow = m_Text.isEmpty() && !m_WorkerParsing && !m_ParseHeld
+            && lines.size() >= kParseOnWorkerUnits;
+        if (parseNow)
+            parseOnWorker(lines);
+        // Joined lines keep no mark: a marked line end stays a paragraph
+        // break (appendJoined joins no line at it).
+        appendJoined(lines, joinLines && (asIs || !hasFrameCharacters(lines)), true, nullptr, std::move(lineEnds),
+                     true);
+        // The worker's result is taken only for the text it parsed.
+        if (parseNow)
+            m_WorkerRevision = m_Text.isSharedWith(lines) || m_Text == lines ? m_TextRevision : ~quint64(0);
     } else if (plain && joinLines) {
         appendJoined(text, true, false, format, {});
     } else {

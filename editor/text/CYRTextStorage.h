@@ -224,6 +224,7 @@ private:
     void editBeforeWaiting(qint64 from, qint64 removed, qint64 added);
     void onParseTimer();
     void parseWaitingOnWorker();
+    void parseOnWorker(const QString& text);
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;
@@ -252,10 +253,11 @@ private:
     bool m_AppendedSinceParse = false;
     bool m_ParseHeld = false;
     bool m_KeepsCapacity = false;
-    // A worker parses the whole text of revision m_TextRevision (each change
-    // of the plain copy counts one).
+    // A worker parses the whole text of revision m_WorkerRevision (each
+    // change of the plain copy counts one).
     bool m_WorkerParsing = false;
     quint64 m_TextRevision = 0;
+    quint64 m_WorkerRevision = 0;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
     QString m_LineEnd = QStringLiteral("\n");

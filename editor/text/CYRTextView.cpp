@@ -347,7 +347,8 @@ void CYRTextView::setText(const QString& text)
         // A long text is coloured where it is shown and parsed behind; the
         // storage marks line ends of other kinds.
         c.removeSelectedText();
-        reserveGutterForLines(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r')) + 1);
+        reserveGutterForLines(text.count(QLatin1Char('\n')) + text.count(QLatin1Char('\r'))
+                              - text.count(QLatin1String("\r\n")) + 1);
         m_Storage->appendFileText(text, nullptr, text.size() > CYRTextStorage::kJoinFileLinesUnits);
         m_GutterReservedLines = 0;
         if (small)

@@ -212,8 +212,9 @@ TEST_F(CodeView, ALongTextKeepsItsLinesAndIsColouredWhereShown)
 
 // A long file put in whole shares paragraphs among its lines and is parsed
 // on a worker: its units are a whole parse's, whether the worker's result is
-// taken or an edit before it came made it stale. The file's bytes, its lines
-// and undo stay those of the file.
+// taken or an edit before it came made it stale. Lines are joined whatever
+// their ends; a line end of another kind than most stays a paragraph break.
+// The file's bytes, its line numbers and undo stay those of the file.
 TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
 {
     QString text = QStringLiteral("import os\ns = 1\n");
@@ -225,11 +226,34 @@ TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
         CLanguageAnalysis::parseWhole(list, t);
         return list.toList();
     };
+    // The file with its lines ended so; "mixed": CR LF, every 50th line LF.
+    auto withEnds = [](const QString& t, const char* ends) {
+        const QString end = QString::fromLatin1(ends);
+        if (end == QLatin1String("\n"))
+            return t;
+        QString out;
+        int line = 0;
+        for (const QChar ch : t) {
+            if (ch != QLatin1Char('\n'))
+                out += ch;
+            else if (end == QLatin1String("mixed"))
+                out += ++line % 50 == 0 ? QStringLiteral("\n") : QStringLiteral("\r\n");
+            else
+                out += end;
+        }
+        return out;
+    };
     struct Case {
         const char* name;
+        const char* ends;
         QString edit; // put in near the start right after the open, or none
     };
-    const Case cases[] = {{"taken", {}}, {"stale", QStringLiteral("'''")}};
+    const Case cases[] = {{"taken", "\n", {}},
+                          {"stale", "\n", QStringLiteral("'''")},
+                          {"CR LF, taken", "\r\n", {}},
+                          {"CR LF, stale", "\r\n", QStringLiteral("'''")},
+                          {"CR", "\r", {}},
+                          {"mostly CR LF, some LF", "mixed", QStringLiteral("'''")}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ShownView shown;
@@ -237,7 +261,7 @@ TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
         CYRTextStorage* storage = tv->syntaxTextStorage();
         QTextDocument* doc = tv->document();
         doc->setUndoRedoEnabled(false);
-        shown.view->setFileText(text);
+        shown.view->setFileText(withEnds(text, c.ends));
         doc->setUndoRedoEnabled(true);
         EXPECT_EQ(storage->lineCount(), text.count(QLatin1Char('\n')) + 1);
         EXPECT_LT(doc->blockCount() * 8, storage->lineCount());
@@ -250,11 +274,58 @@ TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
         ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }, 20000));
         EXPECT_EQ(shown.view->text(), expected);
         EXPECT_TRUE(storage->unitsParsedSoFar().toList() == wholeParse(expected));
-        EXPECT_EQ(storage->fileText(), expected);
+        EXPECT_EQ(storage->fileText(), withEnds(expected, c.ends));
+        // Each paragraph's first line number counts the lines before it.
+        qint64 lines = 0;
+        qint64 counted = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            lines += QStringView(expected).mid(counted, b.position() - counted).count(QLatin1Char('\n'));
+            counted = b.position();
+            ASSERT_EQ(storage->firstLineOfParagraph(b), lines) << b.blockNumber();
+        }
         while (doc->isUndoAvailable())
             doc->undo();
-        EXPECT_EQ(storage->fileText(), text);
+        EXPECT_EQ(storage->fileText(), withEnds(text, c.ends));
         EXPECT_TRUE(storage->parserUnitList().toList() == wholeParse(text));
+    }
+}
+
+// Files of random lines with every kind of line end, separators and long
+// lines, put in with their lines joined: the file's text comes back whole,
+// the plain copy has one newline per line end, and each paragraph's first
+// line number counts the lines before it.
+TEST_F(CodeView, JoinedFileTextOfRandomLineEndsComesBackWhole)
+{
+    const QString pieces[] = {QStringLiteral("a"),    QStringLiteral("bc = 1"), QStringLiteral(" "),
+                              QStringLiteral("\n"),   QStringLiteral("\n"),     QStringLiteral("\r\n"),
+                              QStringLiteral("\r\n"), QStringLiteral("\r"),     QString(QChar::LineSeparator),
+                              QString(QChar::ParagraphSeparator), QString(9000, QLatin1Char('x'))};
+    ShownView shown;
+    CYRTextStorage* storage = shown.tv()->syntaxTextStorage();
+    QTextDocument* doc = shown.tv()->document();
+    for (quint32 seed = 1; seed <= 40; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator random(seed);
+        QString file;
+        while (file.size() < 30000) {
+            const int pick = int(random.bounded(int(std::size(pieces)) * 4));
+            file += pick < int(std::size(pieces)) ? pieces[pick] : pieces[pick % 3];
+        }
+        shown.view->setFileText(QString());
+        storage->setLineEnd(CYRTextStorage::mostCommonLineEnd(file));
+        storage->appendFileText(file, nullptr, true);
+        QString plain = file;
+        plain.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        ASSERT_EQ(storage->fileText(), file);
+        ASSERT_EQ(storage->string(), plain);
+        EXPECT_EQ(storage->lineCount(), plain.count(QLatin1Char('\n')) + 1);
+        qint64 lines = 0;
+        qint64 counted = 0;
+        for (QTextBlock b = doc->firstBlock(); b.isValid(); b = b.next()) {
+            lines += QStringView(plain).mid(counted, b.position() - counted).count(QLatin1Char('\n'));
+            counted = b.position();
+            ASSERT_EQ(storage->firstLineOfParagraph(b), lines) << b.blockNumber();
+        }
     }
 }
 

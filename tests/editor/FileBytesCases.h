@@ -39,10 +39,15 @@ inline std::vector<FileBytesCase> fileBytesCases()
     QByteArray manyLines;
     while (manyLines.size() < 300 * 1024)
         manyLines += "y = 1  # one of many lines\n";
+    QByteArray manyLinesCrLf = manyLines;
+    manyLinesCrLf.replace("\n", "\r\n");
     return {
         {"a long file joined on open: byte-order mark, a line separator in a string",
          "\xef\xbb\xbfs = 'a\xe2\x80\xa8" "b'\n" + manyLines + "z = 2", "s =", '#',
          "\xef\xbb\xbf#s = 'a\xe2\x80\xa8" "b'\n" + manyLines + "z = 2"},
+        {"a long CR LF file joined on open, a line with LF and a line separator among them",
+         "a = 1\r\n" + manyLinesCrLf + "w = 3\ns = 'a\xe2\x80\xa8" "b'\r\n" + manyLinesCrLf + "z = 2\r\n", "w =", '#',
+         "a = 1\r\n" + manyLinesCrLf + "#w = 3\ns = 'a\xe2\x80\xa8" "b'\r\n" + manyLinesCrLf + "z = 2\r\n"},
         {"CR LF", "import os\r\nprint(1)\r\n", "print", '#', "import os\r\n#print(1)\r\n"},
         {"LF, no line end at the end", "a = 1\nb = 2", "b =", '#', "a = 1\n#b = 2"},
         {"CR", "a = 1\rb = 2\r", "b =", '#', "a = 1\r#b = 2\r"},
