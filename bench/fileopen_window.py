@@ -28,7 +28,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from xwindow import (App, ClipboardProbe, Pointer, cells, click_when_there, report, resting, start_xvfb,  # noqa: E402
-                     stop_group)
+                     stop_group, wait_answer)
 
 FILE_BYTES = 1300 * 1024
 FILE_NAME = "shapes.py"
@@ -55,14 +55,7 @@ def python_file():
 
 
 def wait(app, command, want="ok", every=0.005):
-    """Asks until the answer is `want`; the time it came (perf_counter)."""
-    deadline = time.perf_counter() + TIMEOUT
-    while time.perf_counter() < deadline:
-        if app.ask(command) == want:
-            return time.perf_counter()
-        time.sleep(every)
-    raise RuntimeError("%r did not answer %r within %.0f s; on screen: %s"
-                       % (command, want, TIMEOUT, app.ask("labels")))
+    return wait_answer(app, command, want, TIMEOUT, every)
 
 
 def as_returning_user(app, pointer):

@@ -32,7 +32,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fileopen_window import python_file  # noqa: E402
-from xwindow import App, ClipboardProbe, cells, report, start_xvfb, stop_group, window_rect  # noqa: E402
+from xwindow import App, ClipboardProbe, cells, report, start_xvfb, stop_group, wait_answer, window_rect  # noqa: E402
 
 KEYS = "zqj"
 GOAL_KEY_FREEZE_MS = 50.0
@@ -50,13 +50,7 @@ def main_thread_ms(pid):
 
 
 def wait(app, command, want="ok", every=0.005):
-    deadline = time.perf_counter() + TIMEOUT
-    while time.perf_counter() < deadline:
-        if app.ask(command) == want:
-            return time.perf_counter()
-        time.sleep(every)
-    raise RuntimeError("%r did not answer %r within %.0f s; on screen: %s"
-                       % (command, want, TIMEOUT, app.ask("labels")[:300]))
+    return wait_answer(app, command, want, TIMEOUT, every)
 
 
 def app_round(build, display, x, probe, text, name, home):

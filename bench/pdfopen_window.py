@@ -26,7 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, Pointer, cells, click_when_there, report, resting, start_xvfb  # noqa: E402
+from xwindow import (App, ClipboardProbe, Pointer, cells, click_when_there, report, resting, start_xvfb,  # noqa: E402
+                     wait_answer)
 
 TIMEOUT = 120.0
 
@@ -54,13 +55,7 @@ def pdf_bytes(nested):
 
 
 def wait(app, command, want="ok", every=0.005):
-    deadline = time.perf_counter() + TIMEOUT
-    while time.perf_counter() < deadline:
-        if app.ask(command) == want:
-            return time.perf_counter()
-        time.sleep(every)
-    raise RuntimeError("%r did not answer %r within %.0f s; on screen: %s"
-                       % (command, want, TIMEOUT, app.ask("labels")))
+    return wait_answer(app, command, want, TIMEOUT, every)
 
 
 def click(app, pointer, command):

@@ -28,7 +28,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, Pointer, cells, click_when_there, report, resting, start_xvfb  # noqa: E402
+from xwindow import (App, ClipboardProbe, Pointer, cells, click_when_there, report, resting, start_xvfb,  # noqa: E402
+                     wait_answer)
 
 TIMEOUT = 120.0
 AFTER = 1.0
@@ -40,13 +41,7 @@ HTML = b"<!doctype html><title>first</title><h1>first</h1><p>" + b"A line of tex
 
 
 def wait(app, command, want="ok", every=0.005):
-    deadline = time.perf_counter() + TIMEOUT
-    while time.perf_counter() < deadline:
-        if app.ask(command) == want:
-            return time.perf_counter()
-        time.sleep(every)
-    raise RuntimeError("%r did not answer %r within %.0f s; on screen: %s"
-                       % (command, want, TIMEOUT, app.ask("labels")))
+    return wait_answer(app, command, want, TIMEOUT, every)
 
 
 def wait_shown(app, names):

@@ -277,6 +277,18 @@ def resting(app, command):
     return (int(where[0]), int(where[1])) if app.ask(command).split() == where else None
 
 
+def wait_answer(app, command, want="ok", timeout=60.0, every=0.005):
+    """Asks until the answer is `want`; the time it came (perf_counter). Fails
+    after `timeout` s, saying what is on screen."""
+    deadline = time.perf_counter() + timeout
+    while time.perf_counter() < deadline:
+        if app.ask(command) == want:
+            return time.perf_counter()
+        time.sleep(every)
+    raise RuntimeError("%r did not answer %r within %.0f s; on screen: %s"
+                       % (command, want, timeout, app.ask("labels")[:300]))
+
+
 def click_when_there(app, pointer, command, timeout=60.0):
     """Clicks where the command points once it rests there; the time the
     button went down (perf_counter)."""
