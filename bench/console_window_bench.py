@@ -39,7 +39,7 @@ import time
 # A user's python3 buffers its output into a file; so do the peers here.
 os.environ.pop("PYTHONUNBUFFERED", None)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, Pointer, report, resting_place, start_xvfb  # noqa: E402
+from xwindow import app_in_window, report, resting_place, start_xvfb  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 HOLD_LINES = 150000
@@ -186,11 +186,7 @@ def bench_device(args, device, cases, results, folder):
     xvfb, display, x = start_xvfb()
     try:
         with tempfile.TemporaryDirectory() as home:
-            app = App(args.build, display, x, home, device=device)
-            probe = ClipboardProbe(display)
-            pointer = Pointer(display)
-            try:
-                probe.wait_owned()
+            with app_in_window(args.build, display, x, home, device) as (app, probe, pointer):
                 probe.start()
                 # The screens settle (the start screen's transition).
                 app.wait_for("shown Run", timeout=30)
@@ -221,10 +217,6 @@ def bench_device(args, device, cases, results, folder):
                             device, case, rnd + 1, "%.0f" % app_ms if app_ms else "-",
                             "%.0f" % peer_ms if peer_ms else "-", freeze, os.getloadavg()[0],
                             "" if in_order else ", LINES LOST OR OUT OF ORDER"), file=sys.stderr, flush=True)
-            finally:
-                probe.stop()
-                pointer.close()
-                app.close()
     finally:
         xvfb.terminate()
         xvfb.wait()

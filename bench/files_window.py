@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import (App, ClipboardProbe, Pointer, machine_line, median_worst, report, resting_place,  # noqa: E402
+from xwindow import (app_in_window, machine_line, median_worst, report, resting_place,  # noqa: E402
                      settle, start_xvfb, wait_place)
 
 GOAL_RATIO = 1.3
@@ -156,11 +156,7 @@ def main():
             files, total = make_tree(source, args.megabytes)
             made_s = time.monotonic() - began
             want = sizes_of(source)
-            app = App(args.build, display, x, home, device=args.device)
-            probe = ClipboardProbe(display)
-            pointer = Pointer(display)
-            try:
-                probe.wait_owned()
+            with app_in_window(args.build, display, x, home, args.device) as (app, probe, pointer):
                 settle(app)
                 pointer.move(*wait_place(app, "Other Files"))
                 pointer.click()
@@ -194,11 +190,6 @@ def main():
                     print("  round %d: app %.0f ms, cp -r %.0f ms, freeze %.0f ms, load %.1f" % (
                         rnd + 1, out["app"][-1], out["cp"][-1], out["freeze"][-1], out["load"][-1]),
                         file=sys.stderr, flush=True)
-            finally:
-                if probe.running:
-                    probe.stop()
-                pointer.close()
-                app.close()
     finally:
         xvfb.terminate()
         xvfb.wait()

@@ -25,7 +25,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, Pointer, machine_line, report, resting_place, settle, start_xvfb  # noqa: E402
+from xwindow import app_in_window, machine_line, report, resting_place, settle, start_xvfb  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 HELLO = 'print("hello")'
@@ -89,11 +89,7 @@ def bench_device(args, device):
     xvfb, display, x = start_xvfb()
     try:
         with tempfile.TemporaryDirectory() as home:
-            app = App(args.build, display, x, home, device=device)
-            probe = ClipboardProbe(display)
-            pointer = Pointer(display)
-            try:
-                probe.wait_owned()
+            with app_in_window(args.build, display, x, home, device) as (app, probe, pointer):
                 probe.start()
                 app.wait_for("shown Run", timeout=30)
                 settle(app)
@@ -119,10 +115,6 @@ def bench_device(args, device):
                     print("  %s round %d: Run -> hello drawn %s ms, python3 %.1f ms, freeze %.0f ms, load %.1f" % (
                         device, rnd + 1, "%.1f" % a if a is not None else "-", p, out["freeze"][-1],
                         out["load"][-1]), file=sys.stderr, flush=True)
-            finally:
-                probe.stop()
-                pointer.close()
-                app.close()
     finally:
         xvfb.terminate()
         xvfb.wait()

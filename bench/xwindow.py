@@ -2,6 +2,7 @@
 """What the benchmarks that drive a real window share: a private Xvfb, the
 few Xlib calls they need through ctypes, xdotool, and a probe that times the
 main thread of the clipboard's owner from outside."""
+import contextlib
 import ctypes
 import ctypes.util
 import os
@@ -499,6 +500,23 @@ class App:
     def close(self):
         stop_group(self.proc)
         self.server.close()
+
+
+@contextlib.contextmanager
+def app_in_window(build, display, x, home, device):
+    """The app in its window on `display`, a clipboard probe that owns its
+    selection (not yet started) and an XTest pointer; all closed after."""
+    app = App(build, display, x, home, device=device)
+    probe = ClipboardProbe(display)
+    pointer = Pointer(display)
+    try:
+        probe.wait_owned()
+        yield app, probe, pointer
+    finally:
+        if probe.running:
+            probe.stop()
+        pointer.close()
+        app.close()
 
 
 def median_worst(values, digits=0):
