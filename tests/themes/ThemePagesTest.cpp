@@ -14,6 +14,8 @@
 #include "foundation/shell/CChooseColorControllerDelegate.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "platform/widgets/AlertController.h"
+#include "platform/widgets/BarButtonItem.h"
+#include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/ColorWheel.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
@@ -26,6 +28,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 #include "tests/themes/ThemeTestServer.h"
 #include "themes/screens/CDoChangeTheme.h"
 #include "themes/engine/COneColorData.h"
@@ -528,6 +531,82 @@ TEST_F(ThemePages, AnEmptyUsedListSaysSo)
     page->selectAll();
     page->deleteSelected();
     EXPECT_TRUE(page->m_EmptyLabel()->isVisible()) << "the last row deleted";
+}
+
+// Edit is offered only while the list has rows that read; a click on it
+// while it is off leaves the page as it was.
+TEST_F(ThemePages, EditIsOfferedOnlyForRowsToEdit)
+{
+    const struct {
+        const char* name;
+        QStringList stored;
+        bool offered;
+    } cases[] = {
+        {"empty", {}, false},
+        {"nothing that reads", {QStringLiteral("not a record")}, false},
+        {"one theme", {themeRecordText(1, "A", "1,1,1")}, true},
+    };
+    ThemeOpenerProbe opener;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CUsedThemeDatas::getUsedThemeDatas()->usedThemeDatas = c.stored;
+        auto* page = present(CUsedThemeController::createUsedThemeController(&opener));
+        QWidget* edit = page->m_EditItem()->widget();
+        ASSERT_TRUE(edit->isVisible());
+        EXPECT_EQ(edit->isEnabled(), c.offered);
+        testsupport::tapAt(edit);
+        EXPECT_EQ(page->isEditing(), c.offered);
+        EXPECT_EQ(page->m_TableBottomView()->isVisible(), c.offered);
+        m_Window.reset();
+    }
+}
+
+// As a user meets it: the used list opened from the shared list has nothing
+// to edit until a shared theme is applied; deleting its last row ends the
+// editing and takes Edit away again.
+TEST_F(ThemePages, EditComesWithTheFirstUsedThemeAndGoesWithTheLast)
+{
+    show(platform::Device::Idiom::Pad);
+    auto* shared = present(CSystemThemeController::createSystemThemeController(nullptr));
+    const auto openUsed = [&]() -> CUsedThemeController* {
+        testsupport::tapAt(shared->m_OperationBarButtonItem()->widget());
+        CUsedThemeController* used = nullptr;
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            used = dynamic_cast<CUsedThemeController*>(shared->presentedViewController());
+            return used && used->isOnScreen();
+        }));
+        return used;
+    };
+    CUsedThemeController* used = openUsed();
+    ASSERT_TRUE(used);
+    EXPECT_FALSE(used->m_EditItem()->widget()->isEnabled());
+    testsupport::tapAt(used->m_NavigationItem()->leftBarButtonItem()->widget());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shared->presentedViewController() && shared->isOnScreen(); }));
+
+    platform::TableView* table = shared->m_TableView();
+    const platform::IndexPath deepSea{0, int(names(shared->m_TableValues()).indexOf("Deep Sea"))};
+    table->scrollToRowAtIndexPath(deepSea);
+    QApplication::processEvents();
+    const QRect row = table->rectForRowAtIndexPath(deepSea);
+    ASSERT_TRUE(table->viewport()->rect().contains(row.center()));
+    testsupport::tapAt(table->viewport(), row.center());
+    ASSERT_EQ(CUsedThemeDatas::allUsedThemes().size(), 1);
+
+    used = openUsed();
+    ASSERT_TRUE(used);
+    EXPECT_TRUE(used->m_EditItem()->widget()->isEnabled());
+    testsupport::tapAt(used->m_EditItem()->widget());
+    ASSERT_TRUE(used->isEditing());
+    testsupport::tapAt(used->m_SelectAllButton());
+    testsupport::tapAt(used->m_DeleteAllSelectButton());
+    EXPECT_TRUE(CUsedThemeDatas::allUsedThemes().isEmpty());
+    EXPECT_FALSE(used->isEditing());
+    EXPECT_FALSE(used->m_TableBottomView()->isVisible());
+    EXPECT_FALSE(used->m_EditItem()->widget()->isEnabled());
+    auto* edit = qobject_cast<platform::Button*>(used->m_EditItem()->widget());
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->title(), text("edit"));
+    EXPECT_TRUE(used->m_EmptyLabel()->isVisible());
 }
 
 // A long list gets the floating buttons: down while the end is out of sight,

@@ -117,7 +117,8 @@ void CUsedThemeController::layoutEditBar()
 
 void CUsedThemeController::setEditing(bool editing)
 {
-    if (editing == m_Editing)
+    // Nothing to edit in an empty list.
+    if (editing == m_Editing || (editing && m_Rows.isEmpty()))
         return;
     m_Editing = editing;
     if (editing) {
@@ -143,6 +144,7 @@ void CUsedThemeController::refreshEditBar()
 {
     CReInterface::changeInterfaceBarBorderButtonItemNormal(
         m_EditBarItem, usedThemeText(m_Editing ? "done" : "edit"), [this] { setEditing(!m_Editing); });
+    m_EditBarItem->setEnabled(!m_Rows.isEmpty());
     CSkinManager::changeButtonToNormalBorderAndText(m_SelectAll, usedThemeText("selectOrCancel"));
     CSkinManager::changeButtonToNormalBorderAndText(m_Invert, usedThemeText("invertSelect"));
     CSkinManager::changeButtonToNormalBorderAndText(
@@ -181,6 +183,10 @@ void CUsedThemeController::deleteSelected()
     CUsedThemeDatas::deleteSelectThemes(m_Selected);
     buildRows();
     m_Selected.clear();
+    if (m_Rows.isEmpty()) {
+        setEditing(false);
+        return;
+    }
     refreshEditBar();
     m_TableView()->reloadData();
     refreshEmpty();
