@@ -88,7 +88,8 @@ def type_until(display, shown, retype, timeout=30.0):
 
 def launch_app(x, display, build, home, device, rest, retype):
     """(first window s, usable editor s, RSS MB, PSS MB, processor s to the window, to the usable editor)."""
-    app = App(build, display, x, home, device=device, language="en-GB")
+    # A first start: the home stays as a new user has it.
+    app = App(build, display, x, home, device=device, language="en-GB", rating_answered=False)
     try:
         window = app.shown - app.started
         cpu = cpu_seconds(descendants(app.proc.pid))

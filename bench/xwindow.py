@@ -6,6 +6,7 @@ import contextlib
 import ctypes
 import ctypes.util
 import os
+import plistlib
 import select
 import statistics
 import subprocess
@@ -434,15 +435,43 @@ class ClipboardProbe:
         return worst * 1000.0
 
 
+def answer_rating_prompt(home, build):
+    """Stores in the home's settings the activation count of a user who has
+    answered the rating prompt of this version (rated: the version's number
+    less 6), so that no prompt comes up over a round however often the app
+    starts in the home or comes back to the front. Other settings stay."""
+    info = os.path.join(build, "share", "tarnvel", "Info.plist")
+    if not os.path.exists(info):
+        info = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "resources", "Info.plist")
+    with open(info, "rb") as f:
+        version = float(plistlib.load(f)["CFBundleVersion"])
+    path = os.path.join(home, "Documents", "global.plist")
+    settings = {}
+    if os.path.exists(path):
+        with open(path, "rb") as f:
+            settings = plistlib.load(f)
+    settings["openNum"] = int(version * 100 + 1e-9) - 6
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path + ".new", "wb") as f:
+        plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+    os.replace(path + ".new", path)
+
+
 class App:
     """The real app (build/bin/tarnvel) in the private X server, with a
     fresh home (or the one given) and its test remote: `ask` sends one
     command line of app/CTestControl.h and returns the answer; `window` is
     its painted top-level window. The app takes the clipboard at start, so a
-    ClipboardProbe on the same display times its main thread."""
+    ClipboardProbe on the same display times its main thread. The home gets
+    the rating prompt's answer first (answer_rating_prompt) unless
+    rating_answered is False: every click that brings the window back to the
+    front after a peer's window counts as an activation."""
 
-    def __init__(self, build, display, x, home, device="pad", language="en-GB", args=(), env=None, timeout=60):
+    def __init__(self, build, display, x, home, device="pad", language="en-GB", args=(), env=None, timeout=60,
+                 rating_answered=True):
         import socket
+        if rating_answered:
+            answer_rating_prompt(home, build)
         self.display, self.x = display, x
         self.folder = os.path.join(home, ".remote")
         os.makedirs(self.folder, exist_ok=True)

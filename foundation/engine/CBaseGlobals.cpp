@@ -146,13 +146,15 @@ bool CBaseGlobals::addOpenNum(bool save)
 {
     QMutexLocker l(&m_Lock);
     const int s = truncatedTimes(bundleVersionNumber(), 100);
-    ++m_OpenNum;
-    if (m_OpenNum < s - 13) {
-        m_OpenNum = s - 13;
-    } else if (m_OpenNum > s) {
+    // Past s the count rests at s + 1 (a stored number near the top of int
+    // never overflows).
+    if (m_OpenNum >= s) {
         m_OpenNum = s + 1;
         return false;
     }
+    ++m_OpenNum;
+    if (m_OpenNum < s - 13)
+        m_OpenNum = s - 13;
     SAVE_IF(save);
     return m_OpenNum == s - 7;
 }

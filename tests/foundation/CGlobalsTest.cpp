@@ -12,6 +12,8 @@
 #include <atomic>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 QString globalPath() { return platform::PlatformPaths::documents() + "/global.plist"; }
@@ -267,6 +269,13 @@ TEST_F(CGlobalsTest, VersionCheckRatingCounterAndSerials)
     EXPECT_TRUE(g->addOpenNum(true)); // reaches 943
     g->changeOpenNumNoNoteRate();
     EXPECT_FALSE(g->addOpenNum(true));
+    // A stored count at the top of int rests past the version's number.
+    CPropertyFile::writePropertyToFile_andPath(QVariantMap{{"openNum", std::numeric_limits<int>::max()}},
+                                               "global.plist");
+    CGlobals::resetForTesting();
+    for (int n = 0; n < 3; ++n)
+        EXPECT_FALSE(CGlobals::getGlobals()->addOpenNum(true)) << n;
+    g = CGlobals::getGlobals();
 
     EXPECT_EQ(g->getVoiceNum(), 1);
     CPropertyFile::writePropertyToFile_andPath(QVariantMap{{"voiceNum", 1000000}, {"saveVersion", 95}},

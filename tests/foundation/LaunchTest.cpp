@@ -18,11 +18,15 @@
 #include "foundation/shell/CLanguageChooseController.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CMainController.h"
+#include "foundation/shell/CScreenRegistry.h"
 #include "foundation/shell/CStartController.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "foundation/shell/CUserOpToFlush.h"
 #include "app/TarnvelAppDelegate.h"
+#include "platform/widgets/AlertController.h"
 #include "platform/widgets/Animation.h"
+#include "platform/core/Bundle.h"
+#include "platform/core/MainThread.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
 #include "platform/core/ModuleLoader.h"
@@ -34,6 +38,7 @@
 #include "platform/widgets/TabBar.h"
 #include "platform/widgets/Window.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -56,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <csignal>
 #include <thread>
@@ -610,6 +616,64 @@ TEST(FirstLaunch, WritesTheTemplateScriptOnce)
     app.checkAndDoFirstOpen();
     EXPECT_EQ(testsupport::readFile(path), QByteArray("mine"));
     EXPECT_FALSE(CGlobals::getGlobals()->getIsFirstOpen());
+}
+
+// The rating prompt comes after the seventh activation of a version in a
+// fresh home; rating from it stores the count that keeps it away for the
+// rest of the version (what a home started many times by a benchmark is
+// given), and later activations bring no prompt.
+TEST(RatingPrompt, ComesOnTheSeventhActivationAndRatingStoresTheAnswer)
+{
+    platform::Animation::setEnabled(false);
+    startClean(platform::Device::Idiom::Phone);
+    TarnvelAppDelegate app;
+    ASSERT_TRUE(launchApp(app));
+    const QString prompt = CLanguageManager::getGlobalValueByKey(QStringLiteral("noteForScore"));
+    const auto promptShown = [&] {
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        return alert && alert->isOnScreen() && alert->message() == prompt;
+    };
+    const auto promptPending = [&] {
+        return !platform::MainThread::pendingDelayed(app.m_Window(), QStringLiteral("doNoteForScore")).isEmpty();
+    };
+    for (int n = 1; n <= 6; ++n) {
+        app.didBecomeActive();
+        EXPECT_FALSE(promptPending()) << n;
+    }
+    app.didBecomeActive();
+    EXPECT_TRUE(promptPending());
+    ASSERT_TRUE(testsupport::waitFor(promptShown, 15000));
+
+    // The review page is asked for, without loading the readers for it.
+    QStringList popped;
+    const auto savedPop = CScreenRegistry::pages().webViewPop;
+    const auto savedPrepare = CScreenRegistry::pages().prepareReaders;
+    CScreenRegistry::pages().prepareReaders = {};
+    CScreenRegistry::pages().webViewPop = [&popped](const QString& url) -> platform::ViewController* {
+        popped << url;
+        return nullptr;
+    };
+    platform::Button* rate = nullptr;
+    for (platform::Button* b : platform::AlertController::topAlert()->view()->findChildren<platform::Button*>())
+        if (b->title() == CLanguageManager::getGlobalValueByKey(QStringLiteral("makeScore")))
+            rate = b;
+    ASSERT_TRUE(rate);
+    testsupport::tapAt(rate);
+    CScreenRegistry::pages().webViewPop = savedPop;
+    CScreenRegistry::pages().prepareReaders = savedPrepare;
+    EXPECT_EQ(popped.size(), 1);
+    EXPECT_TRUE(testsupport::waitFor([] { return !platform::AlertController::topAlert(); }));
+
+    const int s = int(std::trunc(platform::Bundle::version().toDouble() * 100 + 1e-9));
+    const auto r = testsupport::python(
+        "import plistlib,sys;d=plistlib.load(open(sys.argv[1],'rb'));print(d['openNum'],d['isThisVersionNeed'])",
+        {documents() + "/global.plist"});
+    EXPECT_EQ(r.out.trimmed(), QStringLiteral("%1 False").arg(s - 6).toUtf8()) << r.err.constData();
+    for (int n = 0; n < 20; ++n) {
+        app.didBecomeActive();
+        EXPECT_FALSE(promptPending()) << n;
+    }
+    platform::Animation::setEnabled(true);
 }
 
 TEST(StartSweep, LeftoversOfEarlierRunsGoAndTheUsersFilesStay)
