@@ -755,8 +755,10 @@ qsizetype CYRTextStorage::appendFileTextPiece(const QString& text, qsizetype fro
         const qsizetype newline = QStringView(text).mid(from, end - from).lastIndexOf(QLatin1Char('\n'));
         if (newline >= 0)
             end = from + newline + 1;
-        else if ((text.at(end - 1).isHighSurrogate() || text.at(end - 1) == QLatin1Char('\r')) && end - 1 > from)
-            --end;
+        else if ((text.at(end - 1) == QLatin1Char('\r') && text.at(end) == QLatin1Char('\n'))
+                 || (text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate()))
+            // A piece of one unit takes the pair whole instead.
+            end += end - 1 > from ? -1 : 1;
     }
     appendFileText(text.mid(from, end - from), format, joinLines);
     return end;

@@ -79,8 +79,8 @@ public:
     void appendFileText(const QString& text, const QTextCharFormat* format = nullptr, bool joinLines = false);
     // Appends the next piece of a long text, text[from, ...), of at most
     // maxUnits: up to the last line end in it, or (a line longer than
-    // maxUnits) never between the two halves of a pair; answers where the
-    // next piece starts. A long text goes in piece by piece, so no step
+    // maxUnits) never between CR and LF or the two halves of a pair, which
+    // a piece of one unit takes whole; answers where the next piece starts. A long text goes in piece by piece, so no step
     // holds the main thread long.
     qsizetype appendFileTextPiece(const QString& text, qsizetype from, qsizetype maxUnits,
                                   const QTextCharFormat* format = nullptr, bool joinLines = false);

@@ -390,6 +390,8 @@ TEST_F(CodeView, ATextPutInByPiecesKeepsTheLinesOfTheWholeText)
         {"CR LF in a long line", QStringLiteral("abcdefgh\r\nij"), 9},
         {"a pair at a cut", QStringLiteral("ab😀cd😀\n"), 3},
         {"one long line", QStringLiteral("x").repeated(50), 7},
+        {"CR LF in pieces of one unit", QStringLiteral("ab\r\ncd\r\n\r\nx"), 1},
+        {"a pair in pieces of one unit", QStringLiteral("a😀\r😀"), 1},
     };
     for (const Case& c : cases) {
         CLineNumTextView pieces;
@@ -397,7 +399,7 @@ TEST_F(CodeView, ATextPutInByPiecesKeepsTheLinesOfTheWholeText)
         for (qsizetype at = 0; at < c.text.size();) {
             const qsizetype next = storage->appendFileTextPiece(c.text, at, c.maxUnits);
             ASSERT_GT(next, at) << c.name;
-            EXPECT_LE(next - at, c.maxUnits) << c.name;
+            EXPECT_LE(next - at, std::max<qsizetype>(c.maxUnits, 2)) << c.name;
             EXPECT_FALSE(c.text.at(next - 1).isHighSurrogate()) << c.name;
             at = next;
         }
