@@ -147,6 +147,13 @@ QString CFileFunc::readOneFileText(const QString& path, bool* writeBack, bool* b
         text.replace(QChar(0), QChar(0x2400));
         faithful = false;
     }
+    // A text document takes these two as its frames' marks and drops them.
+    for (const QChar frameMark : {QChar(0xFDD0), QChar(0xFDD1)}) {
+        if (text.contains(frameMark)) {
+            text.replace(frameMark, QChar::ReplacementCharacter);
+            faithful = false;
+        }
+    }
     if (writeBack)
         *writeBack = faithful;
     return text;

@@ -36,9 +36,10 @@ public:
     static QByteArray readOneFileContentData(const QString& path);
     // The file as text: CR LF and lone CR -> LF; a UTF-16 byte-order mark
     // decodes as UTF-16, else UTF-8, else GB 18030; null when nothing fits.
-    // Zero bytes show as U+2400. writeBack (optional) tells whether saving
-    // the text as UTF-8 gives the file back unchanged apart from line ends:
-    // false for UTF-16 and for zero bytes, which must open read-only.
+    // Zero bytes show as U+2400, and U+FDD0 and U+FDD1 (which a text view
+    // drops) as U+FFFD. writeBack (optional) tells whether saving the text
+    // as UTF-8 gives the file back unchanged apart from line ends: false for
+    // UTF-16, zero bytes and those two, which must open read-only.
     static QString readOneFileContent(const QString& path, bool* writeBack = nullptr);
     // The same with every line end as the file has it (LF, CR LF, CR) and
     // without a UTF-8 byte-order mark, which byteOrderMark tells of.

@@ -107,6 +107,7 @@ TEST(CFileFunc, ReadsTextInEitherEncodingAndLineEnd)
         {QByteArray("ab\0cd", 5), QStringLiteral("ab\u2400cd"), false},
         {QByteArray("\xff\xfe" "a\0\r\0\n\0", 8), "a\n", false},
         {QByteArray("\xfe\xff\0b", 4), "b", false},
+        {"a\xef\xb7\x90" "b\xef\xb7\x91\n", QStringLiteral("a\uFFFDb\uFFFD\n"), false},
     };
     for (const auto& c : flagged) {
         const QString path = dir.path() + QStringLiteral("/f.txt");
