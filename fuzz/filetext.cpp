@@ -27,8 +27,8 @@
 namespace filetextfuzz {
 
 // Piece lengths in units, times a 32nd of the text: each piece added to a
-// line lays the line out again, so a text goes in by at most 32 pieces, or
-// a run would crawl. A long file goes in by pieces about as long as a cut
+// line lays the line out again, so a text of more than 32 units goes in by
+// at most about 32 pieces, or a run would crawl. A long file goes in by pieces about as long as a cut
 // of a line (the editor's pieces are longer still).
 constexpr qsizetype kPieceUnits[] = {1, 2, 3, 4, 7, 16, 64, 1024};
 constexpr qsizetype kLongPieceUnits[] = {
