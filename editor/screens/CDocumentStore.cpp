@@ -101,6 +101,10 @@ void CDocumentStore::load(CCodeDocument* document, bool allowMissing)
 
 void CDocumentStore::forget(CCodeDocument* document)
 {
+    // A closed document follows its file no more: a later save of the file
+    // elsewhere loads nothing into it and reports nothing about it.
+    if (document)
+        disconnect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere);
     m_Pending.removeIf([document](const Pending& p) { return !p.document || p.document == document; });
     if (m_Current.document == document)
         m_Current.forgotten = true;

@@ -28,7 +28,8 @@ public:
     // Queues a load of the document's file (again when it is queued); a file
     // in allowMissing may be missing and then loads as an empty text.
     void load(CCodeDocument* document, bool allowMissing = false);
-    // The document is closed: it leaves the queue.
+    // The document is closed: it leaves the queue and no longer follows
+    // saves of its file elsewhere.
     void forget(CCodeDocument* document);
     bool isLoading(const CCodeDocument* document) const;
     // The key of this store's read jobs.

@@ -324,6 +324,27 @@ TEST_F(EditFilePage, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
     }
 }
 
+// A page that has gone back no longer follows its file: a save of the file
+// from a later page loads nothing into it, and its file going later says
+// nothing over the screens the user is on.
+TEST_F(EditFilePage, APageGoneTakesNoReloadOfItsFile)
+{
+    const QString path = file(QStringLiteral("again.py"), "a = 1\n");
+    QPointer<CEditFileController> left = open(path, true);
+    ASSERT_TRUE(left);
+    left->gotoBack();
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(left) << "the page left is still there until its deletion";
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    type(page, QStringLiteral("b = 2\n"));
+    ASSERT_TRUE(page->doSave());
+    EXPECT_FALSE(left->documentStore()->isLoading(left->document()));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !left->documentStore()->isLoading(left->document()); }));
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr) << "a page gone speaks of its file";
+}
+
 TEST_F(EditFilePage, ReadOnlyPageNeitherEditsNorSaves)
 {
     const QString path = file(QStringLiteral("lesson.txt"), "read me\n");
