@@ -279,15 +279,29 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
         for (const char* k = keys; *k; ++k)
             QTest::keyClick(window, *k);
     };
+    // Run through the window; on a phone the console slid over the editor
+    // comes back off it first, by its back button.
+    auto clickRun = [&] {
+        platform::Button* run = editor->m_ShowTextButton();
+        auto reachable = [run] {
+            QWidget* under = testsupport::widgetAt(run, run->rect().center());
+            return under == run || run->isAncestorOf(under);
+        };
+        if (!reachable()) {
+            testsupport::tapAt(CControllerManager::getConsoleController()->m_BackButton());
+            ASSERT_TRUE(testsupport::waitFor(reachable));
+        }
+        testsupport::tapAt(run);
+    };
 
     type(tab, "print(1)\n");
-    testsupport::tapAt(editor->m_ShowTextButton());
+    clickRun();
     ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 1; }));
     EXPECT_TRUE(editor->isRunWaitingForSaves());
     // The window takes keys while the write is held; a second Run adds nothing.
     typeKeys("x");
     ASSERT_EQ(tab->lineNumTextView()->text(), "print(1)\nx");
-    testsupport::tapAt(editor->m_ShowTextButton());
+    clickRun();
     QCoreApplication::processEvents();
     EXPECT_EQ(handed.size(), 0) << "the run started before its file was written";
     held.mayWrite.release();
@@ -305,7 +319,7 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
     ASSERT_TRUE(QDir(folder).removeRecursively());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
-        testsupport::tapAt(editor->m_ShowTextButton());
+        clickRun();
         held.mayWrite.release();
         platform::AlertController* alert = nullptr;
         ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()) != nullptr; }));
@@ -321,7 +335,7 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
 
     // Stop while the write is held: the write lands, the run never starts.
     ASSERT_TRUE(QDir().mkpath(folder));
-    testsupport::tapAt(editor->m_ShowTextButton());
+    clickRun();
     ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 4; }));
     tv->setFocus();
     QTest::keyClick(window, Qt::Key_Period, Qt::ControlModifier);
@@ -332,7 +346,7 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
     EXPECT_EQ(handed.size(), 1);
     // The next Run goes: nothing changed, so nothing waits.
-    testsupport::tapAt(editor->m_ShowTextButton());
+    clickRun();
     ASSERT_EQ(handed.size(), 2);
     EXPECT_EQ(handed[1][0].toString(), "print(1)\nx");
 }
