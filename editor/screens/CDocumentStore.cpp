@@ -101,6 +101,10 @@ void CDocumentStore::load(CCodeDocument* document, bool allowMissing)
 
 void CDocumentStore::forget(CCodeDocument* document)
 {
+    // A closed document follows its file no more: a later save of the file
+    // elsewhere loads nothing into it and reports nothing about it.
+    if (document)
+        disconnect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere);
     m_Pending.removeIf([document](const Pending& p) { return !p.document || p.document == document; });
     if (m_Current.document == document)
         m_Current.forgotten = true;
@@ -235,6 +239,40 @@ void CDocumentStore::saveAllInBackground(const QList<CCodeDocument*>& documents,
         if (result == CCodeDocument::SaveResult::Outdated)
             askOverwrite(document);
     }
+}
+
+void CDocumentStore::saveAllThen(const QList<CCodeDocument*>& documents, std::function<void()> written,
+                                 std::function<void(bool saved)> then)
+{
+    // The user waits on these saves: a failure is told again.
+    for (CCodeDocument* document : documents) {
+        if (document && document->canSave())
+            document->setSaveErrorShown(false);
+    }
+    saveAllInBackground(documents, std::move(written));
+    // Each changed document's text is in the write of its last save (one
+    // just asked, or the same text's write already running).
+    struct Wait {
+        QPointer<CCodeDocument> document;
+        quint64 serial;
+    };
+    QList<Wait> waits;
+    for (CCodeDocument* document : documents) {
+        if (document && document->canSave() && !document->isOutdated())
+            waits.append(Wait{document, document->saveSerial()});
+    }
+    if (waits.isEmpty() && !CCodeDocument::hasBackgroundSaves()) {
+        then(true);
+        return;
+    }
+    CCodeDocument::afterBackgroundSaves(this, [waits, then = std::move(then)] {
+        bool saved = true;
+        for (const Wait& w : waits) {
+            if (w.document && !w.document->wroteUpTo(w.serial))
+                saved = false;
+        }
+        then(saved);
+    });
 }
 
 void CDocumentStore::documentSavedElsewhere()

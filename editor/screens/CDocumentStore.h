@@ -28,7 +28,8 @@ public:
     // Queues a load of the document's file (again when it is queued); a file
     // in allowMissing may be missing and then loads as an empty text.
     void load(CCodeDocument* document, bool allowMissing = false);
-    // The document is closed: it leaves the queue.
+    // The document is closed: it leaves the queue and no longer follows
+    // saves of its file elsewhere.
     void forget(CCodeDocument* document);
     bool isLoading(const CCodeDocument* document) const;
     // The key of this store's read jobs.
@@ -47,6 +48,13 @@ public:
     // Like saveAll, with the writing on the writer thread (the autosave's
     // tick): written() follows once, after the first write that worked.
     void saveAllInBackground(const QList<CCodeDocument*>& documents, std::function<void()> written);
+    // Saves like saveAllInBackground, then calls then(saved) on this thread
+    // once every write asked until now has landed (at once when none is
+    // asked or running): saved is false when a changed document's text did
+    // not reach its file (the failure is told again). A document saved
+    // elsewhere is not written; its question comes as with save.
+    void saveAllThen(const QList<CCodeDocument*>& documents, std::function<void()> written,
+                     std::function<void(bool saved)> then);
 
     // A repeating timer of interval ms calling tick, until stopAutoSave.
     void startAutoSave(int interval, std::function<void()> tick);

@@ -475,6 +475,9 @@ void CEditFileController::gotoBackDoSomething()
     closePopMenuRightView();
     stopTextLoad();
     timerStop();
+    // A Run still waiting for its save does not start over the page left.
+    m_RunWaitsForSaves = false;
+    ++m_RunSerial;
     if (m_Document)
         m_Store->forget(m_Document);
     if (g_EditFilePage == this)
@@ -597,16 +600,32 @@ void CEditFileController::popoverControllerDidDismissPopoverForFP(FPPopoverContr
 
 void CEditFileController::doShowTextTo()
 {
-    if (m_IsEditFlag)
-        doSave();
-    const QString text = m_TextView->text();
+    // The first click's Run waits for its save; another click adds none.
+    if (m_RunWaitsForSaves)
+        return;
+    QString text = m_TextView->text();
+    QString name = m_FullPathText;
     // A lesson runs its code blocks, under the lesson's name: its prose is
     // not code, and where the app keeps its lessons is not the learner's.
     const CLessonDemoBlocks lesson = m_IsEditFlag ? CLessonDemoBlocks() : CLessonDemoBlocks::find(text);
-    if (!lesson.marks().empty())
-        CUseOpForPubFuncs::showTheTextToSomeWhere(lesson.program(text), this, QFileInfo(m_FullPathText).fileName());
-    else
-        CUseOpForPubFuncs::showTheTextToSomeWhere(text, this, m_FullPathText);
+    if (!lesson.marks().empty()) {
+        text = lesson.program(text);
+        name = QFileInfo(m_FullPathText).fileName();
+    }
+    auto run = [this, text, name] { CUseOpForPubFuncs::showTheTextToSomeWhere(text, this, name); };
+    if (!m_IsEditFlag || !m_Document) {
+        run();
+        return;
+    }
+    const quint64 serial = ++m_RunSerial;
+    m_RunWaitsForSaves = true;
+    m_Store->saveAllThen({m_Document}, {}, [this, serial, run](bool saved) {
+        if (serial != m_RunSerial)
+            return; // the page has gone meanwhile
+        m_RunWaitsForSaves = false;
+        if (saved)
+            run();
+    });
 }
 
 QList<platform::KeyCommand> CEditFileController::keyCommands()

@@ -91,7 +91,10 @@ public:
     void gotoLastest();
     void gotoNext();
     void clickTitle();
+    // Run: a changed text is written on the writer thread, and the text shown
+    // at the click runs once it has landed (not when it could not be written).
     void doShowTextTo();
+    bool isRunWaitingForSaves() const { return m_RunWaitsForSaves; }
 
     QList<platform::KeyCommand> keyCommands() override;
 
@@ -252,6 +255,9 @@ private:
     bool m_IsEditFlag = true;
     QString m_FullPathText;
     int m_AlertTypeValue = 0;
+    // A Run waits for its save; it starts only while its number is the last.
+    bool m_RunWaitsForSaves = false;
+    quint64 m_RunSerial = 0;
     QPointer<FPPopoverController> m_Popover;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;

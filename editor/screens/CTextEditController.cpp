@@ -1007,25 +1007,57 @@ void CTextEditController::changeRightViewButton(bool hidden)
         m_RightViewButtonPtr->setTitle(hidden ? QStringLiteral("《") : QStringLiteral("》"));
 }
 
-void CTextEditController::doShowText()
+CTextEditController::RunRequest CTextEditController::runRequest() const
 {
     if (!selectedTab())
-        return;
+        return {};
     // The scratch tab's file is the app's own: a run of it goes by the tab's name.
     const QString path = selectedTab()->fullPath();
     const QString text = selectedTab()->lineNumTextView()->text();
     // A lesson in a read-only tab runs its code blocks, under its name.
     const CLessonDemoBlocks lesson = selectedTab()->isEdit() ? CLessonDemoBlocks() : CLessonDemoBlocks::find(text);
     if (!lesson.marks().empty())
-        showTextToSomeWhere(lesson.program(text), QFileInfo(path).fileName());
-    else
-        showTextToSomeWhere(text, path == getAutoSaveScriptFullPath() ? titleForPath(path) : path);
+        return {true, lesson.program(text), QFileInfo(path).fileName()};
+    return {true, text, path == getAutoSaveScriptFullPath() ? titleForPath(path) : path};
+}
+
+void CTextEditController::doShowText()
+{
+    const RunRequest run = runRequest();
+    if (run.any)
+        showTextToSomeWhere(run.code, run.name);
 }
 
 void CTextEditController::showTextDo()
 {
-    doAutoSave();
-    doShowText();
+    // The first click's Run waits for its saves; another click adds none.
+    if (m_RunWaitsForSaves)
+        return;
+    const RunRequest run = runRequest();
+    QList<CCodeDocument*> documents;
+    for (CProgramTab* tab : tabs())
+        documents << tab->document();
+    const quint64 serial = ++m_RunSerial;
+    m_RunWaitsForSaves = true;
+    m_DocumentStore->saveAllThen(
+        documents, [] { CNotifyController::notify(text("autoSave")); },
+        [this, serial, run](bool saved) {
+            if (serial != m_RunSerial)
+                return; // stopped meanwhile
+            m_RunWaitsForSaves = false;
+            // A file left as it was must not be run (nor imported) as if it held the tab.
+            if (saved && run.any)
+                showTextToSomeWhere(run.code, run.name);
+        });
+}
+
+void CTextEditController::stopRun()
+{
+    if (m_RunWaitsForSaves) {
+        m_RunWaitsForSaves = false;
+        ++m_RunSerial;
+    }
+    CUseOpForPubFuncs::stopConsoleExecute();
 }
 
 void CTextEditController::showLeftView()
@@ -1082,7 +1114,7 @@ QList<platform::KeyCommand> CTextEditController::keyCommands()
         {QKeySequence(QStringLiteral("Ctrl+4")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+5")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+6")), run, {}},
-        {QKeySequence(QStringLiteral("Ctrl+.")), [] { CUseOpForPubFuncs::stopConsoleExecute(); }, text("stop")},
+        {QKeySequence(QStringLiteral("Ctrl+.")), [this] { stopRun(); }, text("stop")},
         {QKeySequence(QStringLiteral("Ctrl+7")), [this] { gotoPrivate(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+8")), [this] { gotoNext(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+9")), [this] { AddCommandStrAction(); }, {}},

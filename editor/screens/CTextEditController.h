@@ -137,7 +137,14 @@ public:
     void changeRightViewButton(bool hidden);
     void changeShowAllButtonImage();
     void doShowText();
+    // Run: the changed tabs are written on the writer thread, and the text
+    // the selected tab showed at the click runs once they have landed
+    // (nothing runs when one could not be written).
     void showTextDo();
+    // A Run waits for its saves.
+    bool isRunWaitingForSaves() const { return m_RunWaitsForSaves; }
+    // Stop: a Run waiting for its saves never starts; the console's run stops.
+    void stopRun();
     void showLeftView();
     void showRightView();
     QRect getShowViewFrame() override;
@@ -289,6 +296,18 @@ private:
     void loadTab(CProgramTab* tab);
     CProgramTab* tabForDocument(const CCodeDocument* document) const;
     void runLineCommand(int type, const QString& prefix);
+    // What Run hands to the console: the selected tab's text (a lesson's code
+    // blocks) and the name it runs under; none without a tab.
+    struct RunRequest {
+        bool any = false;
+        QString code;
+        QString name;
+    };
+    RunRequest runRequest() const;
+    bool m_RunWaitsForSaves = false;
+    // Each Run takes the next number; a waiting Run starts only while its
+    // number is the last (Stop takes one too).
+    quint64 m_RunSerial = 0;
 
     QWidget* m_EnterTextView = nullptr;
     platform::Button* m_TitleButtonPtr = nullptr;

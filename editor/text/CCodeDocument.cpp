@@ -8,7 +8,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QList>
+#include <QMutex>
 #include <QTextDocument>
+
+#include <atomic>
 
 namespace {
 // Every open document (main thread only).
@@ -29,6 +32,23 @@ platform::WorkQueue& documentWriter()
         return q;
     }();
     return *queue;
+}
+
+// Background writes asked and not yet ended.
+std::atomic<int> g_BackgroundWrites{0};
+
+QMutex g_HookLock;
+std::function<void()> g_BeforeBackgroundWrite;
+
+void beforeBackgroundWrite()
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker locker(&g_HookLock);
+        hook = g_BeforeBackgroundWrite;
+    }
+    if (hook)
+        hook();
 }
 
 QString codeDocumentFileKey(const QString& path)
@@ -117,7 +137,7 @@ CCodeDocument::SaveResult CCodeDocument::save()
     if (m_Outdated)
         return SaveResult::Outdated;
     waitForBackgroundSaves();
-    ++m_SaveSerial;
+    const quint64 serial = ++m_SaveSerial;
     m_BackgroundRevision = -1;
     QByteArray bytes;
     if (m_FileBytes) {
@@ -127,7 +147,9 @@ CCodeDocument::SaveResult CCodeDocument::save()
         if (m_ByteOrderMark)
             bytes.prepend("\xef\xbb\xbf");
     }
-    if (!platform::AtomicFile::write(m_FullPath, bytes))
+    const bool written = platform::AtomicFile::write(m_FullPath, bytes);
+    landed(serial, written);
+    if (!written)
         return SaveResult::Failed;
     setModified(false);
     savedTo();
@@ -154,19 +176,24 @@ CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(boo
         bytes = m_FileBytes();
     const quint64 serial = ++m_SaveSerial;
     m_BackgroundRevision = revision;
+    ++g_BackgroundWrites;
     documentWriter().run(
         this,
         [path = m_FullPath, text = std::move(text), bytes = std::move(bytes), encode,
          byteOrderMark = m_ByteOrderMark]() mutable {
+            beforeBackgroundWrite();
             if (encode) {
                 bytes = text.toUtf8();
                 text = QString();
                 if (byteOrderMark)
                     bytes.prepend("\xef\xbb\xbf");
             }
-            return platform::AtomicFile::write(path, bytes);
+            const bool written = platform::AtomicFile::write(path, bytes);
+            --g_BackgroundWrites;
+            return written;
         },
         [this, serial, revision, done = std::move(done)](bool written) {
+            landed(serial, written);
             if (serial != m_SaveSerial)
                 return; // a later save has decided
             m_BackgroundRevision = -1;
@@ -184,6 +211,32 @@ CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(boo
 void CCodeDocument::waitForBackgroundSaves()
 {
     documentWriter().waitForDone();
+}
+
+bool CCodeDocument::hasBackgroundSaves()
+{
+    return g_BackgroundWrites.load() > 0;
+}
+
+void CCodeDocument::afterBackgroundSaves(QObject* receiver, std::function<void()> then)
+{
+    // The writer runs its jobs in order and their answers reach this thread
+    // in order: this empty job's answer comes after every earlier one.
+    documentWriter().run(receiver, [] {}, std::move(then));
+}
+
+void CCodeDocument::setBeforeBackgroundWriteForTesting(std::function<void()> hook)
+{
+    QMutexLocker locker(&g_HookLock);
+    g_BeforeBackgroundWrite = std::move(hook);
+}
+
+void CCodeDocument::landed(quint64 serial, bool written)
+{
+    if (serial < m_LandedSerial)
+        return;
+    m_LandedSerial = serial;
+    m_LandedOk = written;
 }
 
 // The file now holds this document's text: the others showing it hear of it.

@@ -61,6 +61,20 @@ public:
     SaveResult saveInBackground(std::function<void(bool written)> done);
     // Waits for the writes started by saveInBackground (every document's).
     static void waitForBackgroundSaves();
+    // Whether a write started by saveInBackground has not landed yet.
+    static bool hasBackgroundSaves();
+    // then() runs on this thread, while receiver lives, once every write
+    // started before has landed and its answer has been handed out.
+    static void afterBackgroundSaves(QObject* receiver, std::function<void()> then);
+    // Tests: runs on the writer thread before each background write.
+    static void setBeforeBackgroundWriteForTesting(std::function<void()> hook);
+
+    // The number of the last save asked (the one that writes the text now
+    // shown, when the document is changed).
+    quint64 saveSerial() const { return m_SaveSerial; }
+    // Whether the saves asked up to serial have landed and the last write
+    // that landed worked.
+    bool wroteUpTo(quint64 serial) const { return m_LandedOk && m_LandedSerial >= serial; }
 
     // The file was saved from another document after this one loaded it.
     bool isOutdated() const { return m_Outdated; }
@@ -80,6 +94,7 @@ signals:
 
 private:
     void savedTo();
+    void landed(quint64 serial, bool written);
 
     QString m_FullPath;
     QPointer<QTextDocument> m_TextDocument;
@@ -96,4 +111,7 @@ private:
     quint64 m_SaveSerial = 0;
     // The text document's revision a background write is writing, or -1.
     int m_BackgroundRevision = -1;
+    // The last write that landed: its save's number and whether it worked.
+    quint64 m_LandedSerial = 0;
+    bool m_LandedOk = false;
 };

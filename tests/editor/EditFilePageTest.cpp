@@ -35,6 +35,7 @@
 #include "tests/editor/FileBytesCases.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 #include "tests/support/Texts.h"
 
 #include <QApplication>
@@ -45,14 +46,17 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -318,6 +322,27 @@ TEST_F(EditFilePage, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
         page->gotoBack();
         ASSERT_TRUE(gone());
     }
+}
+
+// A page that has gone back no longer follows its file: a save of the file
+// from a later page loads nothing into it, and its file going later says
+// nothing over the screens the user is on.
+TEST_F(EditFilePage, APageGoneTakesNoReloadOfItsFile)
+{
+    const QString path = file(QStringLiteral("again.py"), "a = 1\n");
+    QPointer<CEditFileController> left = open(path, true);
+    ASSERT_TRUE(left);
+    left->gotoBack();
+    ASSERT_TRUE(gone());
+    ASSERT_TRUE(left) << "the page left is still there until its deletion";
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    type(page, QStringLiteral("b = 2\n"));
+    ASSERT_TRUE(page->doSave());
+    EXPECT_FALSE(left->documentStore()->isLoading(left->document()));
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !left->documentStore()->isLoading(left->document()); }));
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr) << "a page gone speaks of its file";
 }
 
 TEST_F(EditFilePage, ReadOnlyPageNeitherEditsNorSaves)
@@ -767,6 +792,86 @@ TEST_F(EditFilePage, RunOnALessonRunsItsCodeBlocks)
         return panel && panel->m_View()->text().contains(QStringLiteral("SyntaxError"));
     }));
     CUseTextPopView::closeUsePopViewFunc();
+}
+
+// Run writes a changed text on the writer thread and runs the text of the
+// click once the write has landed; a page left meanwhile runs nothing.
+TEST_F(EditFilePage, RunGoesOnWhenTheSaveHasLanded)
+{
+    struct HeldWrites {
+        QSemaphore mayWrite;
+        std::atomic<int> started{0};
+        ~HeldWrites()
+        {
+            CCodeDocument::setBeforeBackgroundWriteForTesting({});
+            mayWrite.release(100);
+            CCodeDocument::waitForBackgroundSaves();
+        }
+    } held;
+    CCodeDocument::setBeforeBackgroundWriteForTesting([&held] {
+        ++held.started;
+        held.mayWrite.tryAcquire(1, testsupport::kHangGuardMs);
+    });
+    const QString path = file(QStringLiteral("run.py"), "print(1)\n");
+    QWindow* top = window->window->windowHandle();
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    page->timerStop();
+    CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
+    auto typeKey = [&](char key) {
+        view->setFocus();
+        view->setSelectedRange(view->plainText().size(), 0);
+        if (key == '\n')
+            QTest::keyClick(top, Qt::Key_Return);
+        else
+            QTest::keyClick(top, key);
+    };
+    auto panelText = [] {
+        UAExampleModalPanel* panel = CUseTextPopView::getUsePopViewFunc()->m_ExampleModalPanel();
+        return panel ? panel->m_View()->text() : QString();
+    };
+
+    typeKey('#');
+    testsupport::tapAt(page->m_ShowTextButton());
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 1; }));
+    // Typed while the write is held: a line that would fail if it ran.
+    typeKey('\n');
+    typeKey('x');
+    ASSERT_EQ(page->m_EnterTextView()->text(), "print(1)\n#\nx");
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView()) << "the run started before its file was written";
+    held.mayWrite.release();
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return panelText().contains(QStringLiteral("1\n")) && !CUseTextPopView::getUsePopViewFunc()->isRunGoing();
+    })) << panelText().toStdString();
+    EXPECT_FALSE(panelText().contains(QStringLiteral("NameError"))) << panelText().toStdString();
+    EXPECT_EQ(testsupport::readFile(path), "print(1)\n#");
+    EXPECT_TRUE(page->document()->isModified()) << "the keys typed during the write are not saved";
+    CUseTextPopView::closeUsePopViewFunc();
+    ASSERT_TRUE(testsupport::waitFor([] { return !CUseTextPopView::isShowTheUseScriptPopView(); }));
+
+    // Left while the write is held: the write lands, nothing runs.
+    // The closed panel's shade goes with it.
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::Button* run = page->m_ShowTextButton();
+        QWidget* under = testsupport::widgetAt(run, run->rect().center());
+        return under == run || run->isAncestorOf(under);
+    }));
+    testsupport::tapAt(page->m_ShowTextButton());
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 2; }));
+    page->gotoBack();
+    platform::AlertController* alert = question();
+    ASSERT_NE(alert, nullptr);
+    alert->pressAction(alert->indexOfAction(testsupport::text("dontSave")));
+    ASSERT_TRUE(gone());
+    held.mayWrite.release();
+    bool landed = false;
+    QObject receiver;
+    CCodeDocument::afterBackgroundSaves(&receiver, [&landed] { landed = true; });
+    ASSERT_TRUE(testsupport::waitFor([&landed] { return landed; }));
+    EXPECT_EQ(testsupport::readFile(path), "print(1)\n#\nx");
+    EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView());
 }
 
 TEST_F(EditFilePage, MenuAndSearchBarSpeakTheLanguage)

@@ -60,11 +60,14 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QSet>
 #include <QTest>
+#include <QWindow>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <atomic>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -196,7 +199,7 @@ TEST_F(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
     type(tab, "print('hello')\n");
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
     QTest::keyClick(tab->lineNumTextView()->getTextView(), Qt::Key_4, Qt::ControlModifier);
-    ASSERT_EQ(handed.size(), 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 1; }));
     EXPECT_EQ(handed[0][0].toString(), "print('hello')\n");
     EXPECT_EQ(handed[0][1].toString(), path);
     EXPECT_EQ(testsupport::readFile(path), "print('hello')\n");
@@ -228,6 +231,124 @@ TEST_F(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
     editor->selectedTab()->lineNumTextView()->setText("");
     editor->showTextDo();
     EXPECT_EQ(handed.size(), 3);
+}
+
+// Run writes the changed tabs on the writer thread and runs once they have
+// landed: the text run is the one shown at the click, keys typed during the
+// write stay changed, a second click adds no run, a failed write runs
+// nothing and says so, and Stop drops a Run that waits.
+TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
+{
+    const QString folder = scriptFolder() + "/run";
+    const QString path = folder + "/held.py";
+    testsupport::writeFile(path, "");
+    // The writer holds each write until the test lets it go.
+    struct HeldWrites {
+        QSemaphore mayWrite;
+        std::atomic<int> started{0};
+        ~HeldWrites()
+        {
+            CCodeDocument::setBeforeBackgroundWriteForTesting({});
+            mayWrite.release(100);
+            CCodeDocument::waitForBackgroundSaves();
+        }
+    } held;
+    CCodeDocument::setBeforeBackgroundWriteForTesting([&held] {
+        ++held.started;
+        held.mayWrite.tryAcquire(1, testsupport::kHangGuardMs);
+    });
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    // Only the Run's writes reach the writer.
+    editor->timerStop();
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    QWindow* window = m_App->m_Window()->windowHandle();
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    // Every write asked so far has landed and been answered.
+    auto landed = [&] {
+        bool done = false;
+        QObject receiver;
+        CCodeDocument::afterBackgroundSaves(&receiver, [&done] { done = true; });
+        return testsupport::waitFor([&done] { return done; });
+    };
+    auto typeKeys = [&](const char* keys) {
+        tv->setFocus();
+        for (const char* k = keys; *k; ++k)
+            QTest::keyClick(window, *k);
+    };
+    // Run through the window; on a phone the console slid over the editor
+    // comes back off it first, by its back button.
+    auto clickRun = [&] {
+        platform::Button* run = editor->m_ShowTextButton();
+        auto reachable = [run] {
+            QWidget* under = testsupport::widgetAt(run, run->rect().center());
+            return under == run || run->isAncestorOf(under);
+        };
+        if (!reachable()) {
+            testsupport::tapAt(CControllerManager::getConsoleController()->m_BackButton());
+            ASSERT_TRUE(testsupport::waitFor(reachable));
+        }
+        testsupport::tapAt(run);
+    };
+
+    type(tab, "print(1)\n");
+    clickRun();
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 1; }));
+    EXPECT_TRUE(editor->isRunWaitingForSaves());
+    // The window takes keys while the write is held; a second Run adds nothing.
+    typeKeys("x");
+    ASSERT_EQ(tab->lineNumTextView()->text(), "print(1)\nx");
+    clickRun();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handed.size(), 0) << "the run started before its file was written";
+    held.mayWrite.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 1; }));
+    EXPECT_EQ(handed[0][0].toString(), "print(1)\n");
+    EXPECT_EQ(handed[0][1].toString(), path);
+    EXPECT_EQ(testsupport::readFile(path), "print(1)\n");
+    ASSERT_TRUE(landed());
+    EXPECT_EQ(handed.size(), 1) << "two clicks, two runs";
+    EXPECT_EQ(held.started, 1);
+    EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText()) << "the key typed during the write is not saved";
+    EXPECT_FALSE(editor->isRunWaitingForSaves());
+
+    // A write that fails runs nothing and tells why, also when it was told before.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        clickRun();
+        held.mayWrite.release();
+        platform::AlertController* alert = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()) != nullptr; }));
+        EXPECT_TRUE(alert->message().contains(CLanguageManager::getGlobalValueByKey("saveFailed")));
+        EXPECT_TRUE(alert->message().contains(path));
+        ASSERT_TRUE(landed());
+        EXPECT_EQ(handed.size(), 1) << "a run of a file that does not hold the tab";
+        EXPECT_FALSE(editor->isRunWaitingForSaves());
+        EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
+        alert->pressAction(0);
+        ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
+    }
+
+    // Stop while the write is held: the write lands, the run never starts.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    clickRun();
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 4; }));
+    tv->setFocus();
+    QTest::keyClick(window, Qt::Key_Period, Qt::ControlModifier);
+    EXPECT_FALSE(editor->isRunWaitingForSaves());
+    held.mayWrite.release();
+    ASSERT_TRUE(landed());
+    EXPECT_EQ(testsupport::readFile(path), "print(1)\nx");
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+    EXPECT_EQ(handed.size(), 1);
+    // The next Run goes: nothing changed, so nothing waits.
+    clickRun();
+    ASSERT_EQ(handed.size(), 2);
+    EXPECT_EQ(handed[1][0].toString(), "print(1)\nx");
 }
 
 // The main road with the real interpreter: code typed into the editor runs
