@@ -619,12 +619,11 @@ void CEditFileController::doShowTextTo()
     }
     const quint64 serial = ++m_RunSerial;
     m_RunWaitsForSaves = true;
-    m_Store->saveAllThen({m_Document}, {}, [this, serial, run](bool saved) {
+    m_Store->saveAllThen({m_Document}, {}, [this, serial, run](bool) {
         if (serial != m_RunSerial)
             return; // the page has gone meanwhile
         m_RunWaitsForSaves = false;
-        if (saved)
-            run();
+        run(); // a failed write has said so
     });
 }
 

@@ -1041,12 +1041,12 @@ void CTextEditController::showTextDo()
     m_RunWaitsForSaves = true;
     m_DocumentStore->saveAllThen(
         documents, [] { CNotifyController::notify(text("autoSave")); },
-        [this, serial, run](bool saved) {
+        [this, serial, run](bool) {
             if (serial != m_RunSerial)
                 return; // stopped meanwhile
             m_RunWaitsForSaves = false;
-            // A file left as it was must not be run (nor imported) as if it held the tab.
-            if (saved && run.any)
+            // A failed write has said so; the clicked text runs all the same.
+            if (run.any)
                 showTextToSomeWhere(run.code, run.name);
         });
 }

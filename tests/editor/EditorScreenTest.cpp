@@ -235,8 +235,8 @@ TEST_F(EditorScreenTest, CtrlFourSavesAndRunsTheSelectedTab)
 
 // Run writes the changed tabs on the writer thread and runs once they have
 // landed: the text run is the one shown at the click, keys typed during the
-// write stay changed, a second click adds no run, a failed write runs
-// nothing and says so, and Stop drops a Run that waits.
+// write stay changed, a second click adds no run, a failed write says so
+// and the clicked text runs all the same, and Stop drops a Run that waits.
 TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
 {
     const QString folder = scriptFolder() + "/run";
@@ -315,7 +315,7 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
     EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText()) << "the key typed during the write is not saved";
     EXPECT_FALSE(editor->isRunWaitingForSaves());
 
-    // A write that fails runs nothing and tells why, also when it was told before.
+    // A write that fails tells why, also when it was told before; the text runs.
     ASSERT_TRUE(QDir(folder).removeRecursively());
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
@@ -326,7 +326,8 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
         EXPECT_TRUE(alert->message().contains(CLanguageManager::getGlobalValueByKey("saveFailed")));
         EXPECT_TRUE(alert->message().contains(path));
         ASSERT_TRUE(landed());
-        EXPECT_EQ(handed.size(), 1) << "a run of a file that does not hold the tab";
+        ASSERT_EQ(handed.size(), 2 + round);
+        EXPECT_EQ(handed.last()[0].toString(), "print(1)\nx");
         EXPECT_FALSE(editor->isRunWaitingForSaves());
         EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
         alert->pressAction(0);
@@ -344,11 +345,11 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
     ASSERT_TRUE(landed());
     EXPECT_EQ(testsupport::readFile(path), "print(1)\nx");
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
-    EXPECT_EQ(handed.size(), 1);
+    EXPECT_EQ(handed.size(), 3);
     // The next Run goes: nothing changed, so nothing waits.
     clickRun();
-    ASSERT_EQ(handed.size(), 2);
-    EXPECT_EQ(handed[1][0].toString(), "print(1)\nx");
+    ASSERT_EQ(handed.size(), 4);
+    EXPECT_EQ(handed[3][0].toString(), "print(1)\nx");
 }
 
 // The main road with the real interpreter: code typed into the editor runs
