@@ -846,8 +846,9 @@ void CTextEditController::closeProgramTab(CProgramTab* tab)
     if (!tabs().contains(tab))
         return;
     doSave(tab);
-    if (tab->lineNumTextView()->getIsChangeText()) {
-        // A failed save keeps the tab and its edits.
+    if (tab->isLoaded() && tab->lineNumTextView()->getIsChangeText()) {
+        // A failed save keeps the tab and its edits (a text still going in
+        // has none).
         tab->lineNumTextView()->setParent(m_ContentViewForAllInterface());
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
         if (tab == selectedTab())
