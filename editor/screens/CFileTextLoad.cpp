@@ -81,10 +81,15 @@ void CFileTextLoad::step(int serial)
     QElapsedTimer clock;
     clock.start();
     // A text this long joins its lines into fewer paragraphs (pieces with
-    // CR breaks keep a paragraph per line).
-    while (m_Offset < m_Text.size() && m_Offset < stepEnd && clock.elapsed() < kTextStepMs)
+    // CR breaks keep a paragraph per line). The next piece goes in only
+    // when one more as long as the last still fits in the step's time.
+    qint64 pieceNs = 0;
+    do {
+        const qint64 before = clock.nsecsElapsed();
         m_Offset = storage->appendFileTextPiece(m_Text, m_Offset, std::min(kTextPieceUnits, stepEnd - m_Offset),
                                                 nullptr, true);
+        pieceNs = clock.nsecsElapsed() - before;
+    } while (m_Offset < m_Text.size() && m_Offset < stepEnd && clock.nsecsElapsed() + pieceNs < kTextStepMs * 1000000);
     if (m_Offset < m_Text.size()) {
         view->verticalScrollBar()->setValue(0);
         platform::MainThread::after(this, 0, [this, serial] { step(serial); });

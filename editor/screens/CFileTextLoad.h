@@ -17,9 +17,9 @@ class CLineNumTextView;
 class CFileTextLoad : public QObject {
     Q_OBJECT
 public:
-    // A text longer than this goes in by steps; each step takes at most
-    // kTextStepMs and kTextStepUnits. A shorter one goes in at once (about
-    // 15 ms on a quiet machine).
+    // A text longer than this goes in by steps; each step takes about
+    // kTextStepMs at most (at least one piece) and kTextStepUnits. A shorter
+    // one goes in at once (about 15 ms on a quiet machine).
     static constexpr qsizetype kTextAtOnceUnits = 256 * 1024;
     static constexpr qsizetype kTextStepUnits = 1024 * 1024;
     static constexpr qint64 kTextStepMs = 25;
