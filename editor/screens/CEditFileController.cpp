@@ -46,7 +46,6 @@
 #include <QTextDocument>
 #include <QTimer>
 
-
 namespace {
 QPointer<CEditFileController> g_EditFilePage;
 

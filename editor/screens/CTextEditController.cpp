@@ -846,7 +846,7 @@ void CTextEditController::closeProgramTab(CProgramTab* tab)
     if (!tabs().contains(tab))
         return;
     doSave(tab);
-    if (tab->isLoaded() && tab->lineNumTextView()->getIsChangeText()) {
+    if (tab->lineNumTextView()->getIsChangeText() && !tab->textLoad()->isRunning()) {
         // A failed save keeps the tab and its edits (a text still going in
         // has none).
         tab->lineNumTextView()->setParent(m_ContentViewForAllInterface());
