@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QVariantMap>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -106,6 +107,7 @@ void CDocumentStore::forget(CCodeDocument* document)
     if (document)
         disconnect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere);
     m_Pending.removeIf([document](const Pending& p) { return !p.document || p.document == document; });
+    m_Handed.removeIf([document](const QPointer<CCodeDocument>& d) { return !d || d == document; });
     if (m_Current.document == document)
         m_Current.forgotten = true;
 }
@@ -118,7 +120,9 @@ bool CDocumentStore::isLoading(const CCodeDocument* document) const
         if (p.document == document)
             return true;
     }
-    return false;
+    return std::any_of(m_Handed.begin(), m_Handed.end(), [document](const QPointer<CCodeDocument>& d) {
+        return d == document && !d->isLoaded();
+    });
 }
 
 void CDocumentStore::startNextLoad()
@@ -151,6 +155,9 @@ void CDocumentStore::finishDoThings(const DoThingsResult& result)
     if (document) {
         if (m.contains(kText)) {
             document->setByteOrderMark(m.value(kByteOrderMark).toBool());
+            m_Handed.removeIf([](const QPointer<CCodeDocument>& d) { return !d || d->isLoaded(); });
+            if (!m_Handed.contains(document))
+                m_Handed.append(document);
             if (m_Delegate)
                 m_Delegate->documentDidLoad(document, m.value(kText).toString(), m.value(kWriteBack).toBool());
         } else {

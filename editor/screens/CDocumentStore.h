@@ -31,6 +31,8 @@ public:
     // The document is closed: it leaves the queue and no longer follows
     // saves of its file elsewhere.
     void forget(CCodeDocument* document);
+    // Queued, being read, or handed its text and not loaded yet (a long
+    // text still going into its view).
     bool isLoading(const CCodeDocument* document) const;
     // The key of this store's read jobs.
     const QString& readJobKey() const { return m_ReadKey; }
@@ -100,6 +102,8 @@ private:
     QString m_ReadKey;
     QList<Pending> m_Pending;
     Pending m_Current;
+    // Documents handed their text that may still be putting it in.
+    QList<QPointer<CCodeDocument>> m_Handed;
     QPointer<QTimer> m_Timer;
     // The document whose question is open.
     QPointer<CCodeDocument> m_OverwriteDocument;

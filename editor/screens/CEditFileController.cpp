@@ -39,18 +39,12 @@
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
-#include "platform/core/MainThread.h"
 #include "platform/widgets/NavigationBar.h"
 
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
-#include <QScrollBar>
-#include <QTextCursor>
 #include <QTextDocument>
 #include <QTimer>
-
-#include <algorithm>
 
 namespace {
 QPointer<CEditFileController> g_EditFilePage;
@@ -60,19 +54,9 @@ QString editFileText(const char* key)
     return CLanguageManager::getGlobalValueByKey(QLatin1String(key));
 }
 
-// The most text one insertion of a stepped load carries.
-constexpr qsizetype kTextPieceUnits = 128 * 1024;
-
 // Which question the page asks before its text may go.
 enum EditFileAlert { kEditFileNoAlert = 0, kEditFileAlertBack = 1, kEditFileAlertChoose = 2 };
 } // namespace
-
-// A loaded text going into the view step by step.
-struct CEditFileController::TextLoad {
-    QString text;
-    qsizetype offset = 0;
-    bool writeBack = false;
-};
 
 CEditFileController* CEditFileController::getEditFileController()
 {
@@ -110,7 +94,7 @@ struct CEditFileController::Delegates final : CEditorPageDelegates<CEditFileCont
 
 CEditFileController::CEditFileController(const QString& nibName, QObject* parent)
     : CBaseViewControllerForAdShow(CFunction::changeNibName(nibName), parent),
-      m_Delegates(std::make_unique<Delegates>(this))
+      m_Delegates(std::make_unique<Delegates>(this)), m_TextLoad(new CFileTextLoad(this))
 {
     m_Store = new CDocumentStore(m_Delegates.get(), this);
     m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
@@ -123,6 +107,7 @@ GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileD
 
 CEditFileController::~CEditFileController()
 {
+    stopTextLoad();
     if (m_TextView) {
         m_TextView->disconnect(this);
         m_TextView->setUseDelegate(nullptr);
@@ -297,75 +282,13 @@ void CEditFileController::documentDidLoad(CCodeDocument* document, const QString
 {
     if (document != m_Document)
         return;
-    stopTextLoad();
-    if (text.size() <= kTextAtOnceUnits) {
-        // Loading is no edit the user could undo: the insertion records none.
-        document->textDocument()->setUndoRedoEnabled(false);
-        m_TextView->setFileText(text);
-        document->textDocument()->setUndoRedoEnabled(true);
-        textLoaded(document, writeBack);
-        return;
-    }
-    // Until the last step the text is not the file's: nothing may save it.
-    if (document->isLoaded())
-        document->beginLoad();
-    m_TextView->setText(QString());
-    auto load = std::make_unique<TextLoad>();
-    load->text = text;
-    load->writeBack = writeBack;
-    CYRTextView* view = m_TextView->getTextView();
-    // New lines take the line end most lines have.
-    view->syntaxTextStorage()->setLineEnd(CYRTextStorage::mostCommonLineEnd(load->text));
-    // The gutter is as wide as the whole text needs before the first line,
-    // the plain copy grows once, and the parse waits until all is shown.
-    view->reserveGutterForLines(load->text.count(QLatin1Char('\n')) + 1);
-    view->syntaxTextStorage()->reserveText(load->text.size());
-    view->syntaxTextStorage()->holdParse(true);
-    // Loading is no edit the user could undo.
-    document->textDocument()->setUndoRedoEnabled(false);
-    m_TextLoad = std::move(load);
-    textLoadStep(m_TextLoadSerial);
-}
-
-void CEditFileController::textLoadStep(int serial)
-{
-    if (!m_TextLoad || serial != m_TextLoadSerial || !m_Document || !m_TextView)
-        return;
-    TextLoad& load = *m_TextLoad;
-    CYRTextView* view = m_TextView->getTextView();
-    CYRTextStorage* storage = view->syntaxTextStorage();
-    const qsizetype stepEnd = load.offset + kTextStepUnits;
-    QElapsedTimer clock;
-    clock.start();
-    // A text this long joins its lines into fewer paragraphs (pieces with
-    // CR breaks keep a paragraph per line).
-    while (load.offset < load.text.size() && load.offset < stepEnd && clock.elapsed() < kTextStepMs)
-        load.offset = storage->appendFileTextPiece(load.text, load.offset,
-                                                   std::min(kTextPieceUnits, stepEnd - load.offset), nullptr, true);
-    if (load.offset < load.text.size()) {
-        view->verticalScrollBar()->setValue(0);
-        platform::MainThread::after(this, 0, [this, serial] { textLoadStep(serial); });
-        return;
-    }
-    const bool writeBack = load.writeBack;
-    stopTextLoad();
-    view->moveCursor(QTextCursor::Start);
-    textLoaded(m_Document, writeBack);
+    m_TextLoad->start(m_TextView, document, text, [this, document, writeBack] { textLoaded(document, writeBack); });
 }
 
 // Ends a stepped insert where it is (what is in the view stays unsaved).
 void CEditFileController::stopTextLoad()
 {
-    ++m_TextLoadSerial;
-    if (!m_TextLoad)
-        return;
-    m_TextLoad.reset();
-    if (!m_TextView)
-        return;
-    CYRTextView* view = m_TextView->getTextView();
-    view->reserveGutterForLines(0);
-    view->syntaxTextStorage()->holdParse(false);
-    view->document()->setUndoRedoEnabled(true);
+    m_TextLoad->stop();
 }
 
 void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)

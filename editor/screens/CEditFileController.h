@@ -2,6 +2,7 @@
 #include "appearance/CPopupPanelViewDelegate.h"
 #include "appearance/FPPopoverControllerDelegate.h"
 #include "editor/screens/CDocumentStore.h"
+#include "editor/screens/CFileTextLoad.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CLineNumTextViewBase.h"
 #include "editor/text/CTextSearchBarDelegate.h"
@@ -165,17 +166,12 @@ public:
     void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
 
     void documentDidLoad(CCodeDocument* document, const QString& text, bool writeBack);
-    // A text longer than this goes into the view in steps (the page stays
-    // read-only and unsaved until the last one); each step takes at most
-    // kTextStepMs and kTextStepUnits, and its lines share paragraphs, which
-    // costs the document far less. A shorter one goes in at once, as in an
-    // editor tab (about 15 ms on a quiet machine): a whole 1.5 MB text at
-    // once held the main thread 100-300 ms while the page slid in.
-    static constexpr qsizetype kTextAtOnceUnits = 256 * 1024;
-    static constexpr qsizetype kTextStepUnits = 1024 * 1024;
-    static constexpr qint64 kTextStepMs = 25;
+    // A longer text goes into the view in steps (see CFileTextLoad): the
+    // page stays read-only and unsaved until the last one.
+    static constexpr qsizetype kTextAtOnceUnits = CFileTextLoad::kTextAtOnceUnits;
+    static constexpr qsizetype kTextStepUnits = CFileTextLoad::kTextStepUnits;
     // Whether a loaded text is still going into the view.
-    bool isInsertingText() const { return m_TextLoad != nullptr; }
+    bool isInsertingText() const { return m_TextLoad->isRunning(); }
     void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error);
     void documentSaveFailed(CCodeDocument* document);
     void documentChangedElsewhere(CCodeDocument* document);
@@ -221,9 +217,7 @@ private:
     // method of the same name above.
     struct Delegates;
     std::unique_ptr<Delegates> m_Delegates;
-    struct TextLoad;
     void openDocument(const QString& fullPath);
-    void textLoadStep(int serial);
     void textLoaded(CCodeDocument* document, bool writeBack);
     void stopTextLoad();
     void doGotoBack();
@@ -261,6 +255,5 @@ private:
     QPointer<FPPopoverController> m_Popover;
     bool m_IsChangeTextParserUnitList = false;
     bool m_IsChangeLineTextColorOrFont = false;
-    std::unique_ptr<TextLoad> m_TextLoad;
-    int m_TextLoadSerial = 0;
+    CFileTextLoad* m_TextLoad = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "appearance/CSkinManager.h"
 #include "appearance/MoveButtonJustX.h"
+#include "editor/screens/CFileTextLoad.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/screens/CProgramTabDelegate.h"
@@ -46,6 +47,7 @@ CProgramTab* CProgramTab::createOneProgramTab(const QRect& frame, const QRect& w
 }
 
 CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget* superView, QWidget* gestView)
+    : m_TextLoad(new CFileTextLoad(this))
 {
     setGeometry(frame);
     CSkinManager* skin = CSkinManager::getSkinManager();
@@ -84,6 +86,7 @@ CProgramTab::CProgramTab(const QRect& frame, const QRect& webViewFrame, QWidget*
 
 CProgramTab::~CProgramTab()
 {
+    m_TextLoad->stop();
     if (m_LineNumTextView) {
         m_LineNumTextView->setUseDelegate(nullptr);
         delete m_LineNumTextView.data();

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class CCodeDocument;
+class CFileTextLoad;
 class CProgramTabDelegate;
 class MoveButtonJustX;
 namespace platform {
@@ -64,6 +65,8 @@ public:
     // The file's text has arrived; until then the tab stays read-only and is
     // never saved.
     bool isLoaded() const;
+    // Puts the file's text into the tab's view (a long one by steps).
+    CFileTextLoad* textLoad() const { return m_TextLoad; }
     // The text would not survive a save (zero bytes, UTF-16): read-only.
     bool isWriteBackSafe() const;
     bool isEditable() const;
@@ -80,4 +83,5 @@ private:
     bool m_Current = false;
     CProgramTabDelegate* m_Delegate = nullptr;
     CCodeDocument* m_Document = nullptr;
+    CFileTextLoad* m_TextLoad = nullptr;
 };

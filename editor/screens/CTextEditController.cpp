@@ -11,6 +11,7 @@
 #include "appearance/FPPopoverView.h"
 #include "editor/screens/CIDEViewController.h"
 #include "editor/text/CLineNumTextView.h"
+#include "editor/screens/CFileTextLoad.h"
 #include "editor/screens/CProgramTab.h"
 #include "editor/text/CAttributedText.h"
 #include "editor/text/CCodeDocument.h"
@@ -490,13 +491,20 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
         return;
     if (tab == selectedTab())
         m_ChromeBarPtr->setValue(70);
-    CLineNumTextView* view = tab->lineNumTextView();
     // The loaded text is no edit to undo (markLoaded clears the stacks): the
-    // insertion records none.
-    document->textDocument()->setUndoRedoEnabled(false);
-    view->setFileText(t);
-    document->textDocument()->setUndoRedoEnabled(true);
-    document->markLoaded(writeBack);
+    // insertion records none. A long text goes in by steps; until the last
+    // one the tab is read-only and never saved.
+    QPointer<CTextEditController> self = this;
+    tab->textLoad()->start(tab->lineNumTextView(), document, t, [self, tab, writeBack] {
+        if (self)
+            self->tabTextLoaded(tab, writeBack);
+    });
+}
+
+void CTextEditController::tabTextLoaded(CProgramTab* tab, bool writeBack)
+{
+    CLineNumTextView* view = tab->lineNumTextView();
+    tab->document()->markLoaded(writeBack);
     if (tab == selectedTab()) {
         checkAndChangeSearchBarItem();
         m_ChromeBarPtr->setValue(95);
@@ -838,8 +846,9 @@ void CTextEditController::closeProgramTab(CProgramTab* tab)
     if (!tabs().contains(tab))
         return;
     doSave(tab);
-    if (tab->lineNumTextView()->getIsChangeText()) {
-        // A failed save keeps the tab and its edits.
+    if (tab->lineNumTextView()->getIsChangeText() && !tab->textLoad()->isRunning()) {
+        // A failed save keeps the tab and its edits (a text still going in
+        // has none).
         tab->lineNumTextView()->setParent(m_ContentViewForAllInterface());
         tab->lineNumTextView()->setGeometry(m_EnterTextView->geometry());
         if (tab == selectedTab())
@@ -847,6 +856,7 @@ void CTextEditController::closeProgramTab(CProgramTab* tab)
         return;
     }
     m_DocumentStore->forget(tab->document());
+    tab->textLoad()->stop();
     const qsizetype i = m_TabsView->removeTab(tab);
     tab->hide();
     tab->deleteLater();

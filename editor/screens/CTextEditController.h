@@ -283,6 +283,8 @@ public:
     void documentChangedElsewhere(CCodeDocument* document);
 
 private:
+    // The tab's file text is all in its view.
+    void tabTextLoaded(CProgramTab* tab, bool writeBack);
     // The answers of the document store and the new-file dialog, and the
     // font page's code font: one small object that hands each answer to the
     // method of the same name above.

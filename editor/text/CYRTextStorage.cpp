@@ -443,6 +443,16 @@ void CYRTextStorage::holdParse(bool hold)
         m_ParseTimer->stop();
         return;
     }
+    if (m_WorkerOnFileText) {
+        // The file's text is in: the worker's parse counts for it as it is now.
+        m_WorkerRevision = m_TextRevision;
+        if (m_WorkerParsing)
+            return; // taken when it comes
+        const std::shared_ptr<WorkerParse> parsed = std::move(m_WorkerResult);
+        if (parsed && takeWorkerParse(parsed, true))
+            return;
+        m_WorkerOnFileText = false;
+    }
     parseWaitingOnWorker();
     if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive() && !m_WorkerParsing)
         m_ParseTimer->start(0);
@@ -456,47 +466,89 @@ void CYRTextStorage::parseWaitingOnWorker()
     m_WorkerRevision = m_TextRevision;
 }
 
-void CYRTextStorage::parseOnWorker(const QString& text)
+void CYRTextStorage::parseFileTextOnWorker(const QString& text)
 {
+    if (!m_ParseHeld || !m_Text.isEmpty() || text.size() < kParseOnWorkerUnits)
+        return;
+    m_WorkerResult.reset();
+    // A parse still running is compared with the text as any other.
+    if (!m_WorkerParsing)
+        parseOnWorker(text, true);
+    m_WorkerOnFileText = true;
+    m_WorkerRevision = ~quint64(0);
+}
+
+struct CYRTextStorage::WorkerParse {
+    CParserUnitList units;
+    QString text;
+};
+
+void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
+{
+    m_WorkerOnFileText = false;
+    m_WorkerResult.reset();
     m_WorkerParsing = true;
     m_ParseTimer->stop();
-    struct Parsed {
-        CParserUnitList units;
-        QString text;
-    };
     // The worker reads a shared copy of the text (an edit meanwhile copies
     // the storage's own) and the word sets as they are now. It also makes
     // the plain copy anew with room to grow: the first keys typed into a
     // long text would otherwise copy all of it (and fault its pages in) on
-    // the main thread, the shared text being held elsewhere or full.
+    // the main thread, the shared text being held elsewhere or full. A
+    // file's text gets its plain form there (each CR LF and CR a newline).
     platform::WorkQueue::shared().run(
         this,
-        [text, keys = CLanguageAnalysis::keyWordSet(), objects = CLanguageAnalysis::objectWordSet()] {
-            auto parsed = std::make_shared<Parsed>();
-            CLanguageAnalysis::parseWhole(parsed->units, text, keys, objects);
+        [text, fileText, keys = CLanguageAnalysis::keyWordSet(), objects = CLanguageAnalysis::objectWordSet()] {
+            auto parsed = std::make_shared<WorkerParse>();
             parsed->text.reserve(text.size() + std::max<qsizetype>(text.size() / 8, 64 * 1024));
-            parsed->text.append(text);
+            if (fileText) {
+                const QChar* s = text.constData();
+                const qsizetype n = text.size();
+                qsizetype done = 0;
+                for (qsizetype i = text.indexOf(QLatin1Char('\r')); i >= 0 && i < n;
+                     i = text.indexOf(QLatin1Char('\r'), i + 1)) {
+                    parsed->text.append(s + done, i - done);
+                    parsed->text.append(QLatin1Char('\n'));
+                    done = i + 1 < n && s[i + 1] == QLatin1Char('\n') ? i + 2 : i + 1;
+                }
+                parsed->text.append(s + done, n - done);
+            } else {
+                parsed->text.append(text);
+            }
+            CLanguageAnalysis::parseWhole(parsed->units, parsed->text, keys, objects);
             return parsed;
         },
-        [this](const std::shared_ptr<Parsed>& parsed) {
+        [this](const std::shared_ptr<WorkerParse>& parsed) {
             m_WorkerParsing = false;
-            if (m_WorkerRevision != m_TextRevision) {
-                if (m_ParsedTo < m_Text.size() && !m_ParseHeld && !m_ParseTimer->isActive())
-                    m_ParseTimer->start(0);
+            if (m_WorkerOnFileText && m_ParseHeld) {
+                m_WorkerResult = parsed; // the text is still going in
                 return;
             }
-            m_Text = std::move(parsed->text);
-            if (m_ParsedTo >= m_Text.size())
-                return; // a reader parsed it all meanwhile
-            // The units before the parsed point are a whole parse's too.
-            const qint64 from = m_ParsedTo;
-            m_ParserUnitList = std::move(parsed->units);
-            m_ParsedTo = m_Text.size();
-            m_ParseRestsAt = -1;
-            m_ParseTimer->stop();
-            emit unitsChanged(from, m_ParsedTo - from);
-            emit parsedBehind(from, m_ParsedTo);
+            if (takeWorkerParse(parsed, m_WorkerOnFileText))
+                return;
+            if (m_ParsedTo < m_Text.size() && !m_ParseHeld && !m_ParseTimer->isActive())
+                m_ParseTimer->start(0);
         });
+}
+
+// Takes the units of a worker's whole parse when the text is still the one
+// it parsed (compareText: a file's text put in by pieces, compared whole).
+bool CYRTextStorage::takeWorkerParse(const std::shared_ptr<WorkerParse>& parsed, bool compareText)
+{
+    m_WorkerOnFileText = false;
+    if (m_WorkerRevision != m_TextRevision || (compareText && m_Text != parsed->text))
+        return false;
+    m_Text = std::move(parsed->text);
+    if (m_ParsedTo >= m_Text.size())
+        return true; // a reader parsed it all meanwhile
+    // The units before the parsed point are a whole parse's too.
+    const qint64 from = m_ParsedTo;
+    m_ParserUnitList = std::move(parsed->units);
+    m_ParsedTo = m_Text.size();
+    m_ParseRestsAt = -1;
+    m_ParseTimer->stop();
+    emit unitsChanged(from, m_ParsedTo - from);
+    emit parsedBehind(from, m_ParsedTo);
+    return true;
 }
 
 void CYRTextStorage::onParseTimer()

@@ -9,6 +9,7 @@
 #include <QTextFormat>
 #include <QTimer>
 
+#include <memory>
 #include <vector>
 
 class QTextBlock;
@@ -100,6 +101,10 @@ public:
     // behind once the release comes (a text going in piece by piece is shown
     // first). Edits and the units' readers still parse what they need.
     void holdParse(bool hold);
+    // Parses a file's text whole on a worker while it goes in piece by
+    // piece (the parse held, the view empty before): the result is taken
+    // once the parse is released, if the plain copy is then that text.
+    void parseFileTextOnWorker(const QString& text);
     // A text given to a view whole is coloured at once up to this length.
     static constexpr qsizetype kColourAtOnceUnits = 8 * 1024;
     // A file's text longer than this, given to a view whole, joins its lines
@@ -224,7 +229,9 @@ private:
     void editBeforeWaiting(qint64 from, qint64 removed, qint64 added);
     void onParseTimer();
     void parseWaitingOnWorker();
-    void parseOnWorker(const QString& text);
+    struct WorkerParse;
+    void parseOnWorker(const QString& text, bool fileText = false);
+    bool takeWorkerParse(const std::shared_ptr<WorkerParse>& parsed, bool compareText);
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;
@@ -258,6 +265,10 @@ private:
     bool m_WorkerParsing = false;
     quint64 m_TextRevision = 0;
     quint64 m_WorkerRevision = 0;
+    // The worker parses a file's text going in piece by piece; its result,
+    // when it came before the last piece, waits here.
+    bool m_WorkerOnFileText = false;
+    std::shared_ptr<WorkerParse> m_WorkerResult;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
     QString m_LineEnd = QStringLiteral("\n");

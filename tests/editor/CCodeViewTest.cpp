@@ -290,6 +290,78 @@ TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
     }
 }
 
+// A long file's text going in piece by piece while a worker parses it
+// whole: the worker's units are taken when the text that went in is the one
+// it parsed, whether they came before the last piece or after it. A load
+// stopped half way, or an edit before the units came, gets them parsed
+// anew. Either way the units end as a whole parse's and the plain copy as
+// the file's text.
+TEST_F(CodeView, AFileTextPutInByPiecesTakesTheWorkersParseWhenItMatches)
+{
+    QString text = QStringLiteral("import os\n");
+    for (int i = 0; text.size() <= 2 * CYRTextStorage::kParseOnWorkerUnits; ++i)
+        text += QStringLiteral("def f%1(x=1):\n    '''doc'''\n    return x + %1  # c\n").arg(i);
+    text += QStringLiteral("last = 'end'\n");
+    auto wholeParse = [](const QString& t) {
+        CParserUnitList list;
+        CLanguageAnalysis::parseWhole(list, t);
+        return list.toList();
+    };
+    enum class Then { ParseFirst, ParseLast, Stopped, Edited };
+    struct Case {
+        const char* name;
+        const char* lineEnd;
+        Then then;
+    };
+    const Case cases[] = {{"the parse comes before the last piece", "\n", Then::ParseFirst},
+                          {"CR LF, the parse comes after the last piece", "\r\n", Then::ParseLast},
+                          {"CR LF, the parse comes first", "\r\n", Then::ParseFirst},
+                          {"stopped half way", "\n", Then::Stopped},
+                          {"CR LF, edited before the parse came", "\r\n", Then::Edited}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString lineEnd = QString::fromLatin1(c.lineEnd);
+        const QString file = QString(text).replace(QStringLiteral("\n"), lineEnd);
+        ShownView shown;
+        CUITextViewHighlighting* tv = shown.tv();
+        CYRTextStorage* storage = tv->syntaxTextStorage();
+        storage->setLineEnd(lineEnd);
+        storage->reserveText(file.size());
+        storage->holdParse(true);
+        storage->parseFileTextOnWorker(file);
+        const qsizetype end = c.then == Then::Stopped ? file.size() / 2 : file.size();
+        constexpr qsizetype kPiece = 64 * 1024;
+        qsizetype at = 0;
+        while (at < end) {
+            if (c.then == Then::ParseFirst && at + kPiece >= end) {
+                // The worker's units arrive while the text still goes in.
+                ASSERT_TRUE(platform::WorkQueue::shared().waitForDone(20000));
+                QCoreApplication::processEvents();
+            }
+            at = storage->appendFileTextPiece(file, at, std::min(kPiece, end - at), nullptr, true);
+        }
+        EXPECT_LT(storage->parsedTo(), text.size() / 2) << "the parse waits while the text goes in";
+        QSignalSpy behind(storage, &CYRTextStorage::parsedBehind);
+        storage->holdParse(false);
+        QString expected = text;
+        if (c.then == Then::Stopped)
+            expected = file.left(at).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        if (c.then == Then::Edited) {
+            tv->replaceRange_withText(14, 0, QStringLiteral("'''"));
+            expected.insert(14, QStringLiteral("'''"));
+        }
+        if (c.then == Then::ParseFirst)
+            EXPECT_EQ(storage->parsedTo(), expected.size()) << "taken as the parse was let go";
+        ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }, 20000));
+        if (c.then == Then::ParseLast)
+            EXPECT_EQ(behind.size(), 1) << "the worker's units came in one piece";
+        EXPECT_TRUE(storage->string() == expected);
+        EXPECT_TRUE(storage->unitsParsedSoFar().toList() == wholeParse(expected));
+        EXPECT_TRUE(storage->fileText() == QString(expected).replace(QStringLiteral("\n"), lineEnd));
+        EXPECT_EQ(storage->lineCount(), expected.count(QLatin1Char('\n')) + 1);
+    }
+}
+
 // Files of random lines with every kind of line end, separators and long
 // lines, put in with their lines joined: the file's text comes back whole,
 // the plain copy has one newline per line end, and each paragraph's first

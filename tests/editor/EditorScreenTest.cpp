@@ -11,6 +11,7 @@
 #include "editor/engine/CLessonDemoBlocks.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/screens/CEditFileController.h"
+#include "editor/screens/CFileTextLoad.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/screens/CIDEViewController.h"
 #include "editor/text/CLineNumTextView.h"
@@ -1059,6 +1060,80 @@ TEST_F(EditorScreenTest, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
         QTest::keyClick(m_App->m_Window()->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == c.saved; }))
             << testsupport::readFile(path).toStdString();
+    }
+}
+
+// A long file goes into its tab by steps. Until the last one the tab takes
+// no key and no save of any kind writes the part shown so far; closing the
+// tab then leaves the file as it was. Once all is in, undo offers nothing,
+// the outline sees the whole file, and a key and a save work, keeping every
+// byte not edited.
+TEST_F(EditorScreenTest, ALongFileGoesIntoItsTabByStepsAndIsNeverSavedHalfIn)
+{
+    QByteArray bytes;
+    // Mostly CR LF, every 100th line LF; more than one step holds.
+    for (int i = 0; bytes.size() < CFileTextLoad::kTextAtOnceUnits + CFileTextLoad::kTextStepUnits; ++i)
+        bytes += "total = total + " + QByteArray::number(i) + "  # 中文" + (i % 100 == 99 ? "\n" : "\r\n");
+    bytes += "def last_one():\r\n    return 'end'\r\n";
+    const QString path = scriptFolder() + "/long.py";
+    testsupport::writeFile(path, bytes);
+    const QString whole = QString::fromUtf8(bytes).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    QWindow* window = m_App->m_Window()->windowHandle();
+    for (const bool close : {true, false}) {
+        SCOPED_TRACE(close ? "closed while it goes in" : "left to go in");
+        editor->chooseOneFullPath(path, true);
+        QPointer<CProgramTab> tab = editor->selectedTab();
+        ASSERT_EQ(tab->fullPath(), path);
+        ASSERT_TRUE(loaded(tab));
+        CLineNumTextView* view = tab->lineNumTextView();
+        CUITextViewHighlighting* tv = view->getTextView();
+        ASSERT_TRUE(view->text() == whole);
+        // The store hands the text over again (the file was written
+        // elsewhere): the first step is in, the rest is still to come.
+        editor->documentDidLoad(tab->document(), QString::fromUtf8(bytes), true);
+        ASSERT_TRUE(tab->textLoad()->isRunning());
+        const QString shown = view->text();
+        EXPECT_LT(shown.size(), whole.size());
+        EXPECT_FALSE(tab->isLoaded());
+        EXPECT_TRUE(tv->isReadOnly());
+        // Keys and saves in the same turn: the rest is not in yet.
+        tv->setFocus();
+        testsupport::keyWithNoTurn(window, Qt::Key_Z, QStringLiteral("z"));
+        EXPECT_TRUE(view->text() == shown) << "a key went into a text still going in";
+        EXPECT_FALSE(editor->doAutoSave());
+        editor->saveTextToFile();
+        testsupport::keyWithNoTurn(window, Qt::Key_S, QStringLiteral("s"), Qt::ControlModifier);
+        ASSERT_TRUE(tab->textLoad()->isRunning());
+        EXPECT_TRUE(testsupport::readFile(path) == bytes) << "a part of the text was written over the file";
+        if (close) {
+            tab->closeThisTab();
+            EXPECT_FALSE(editor->tabs().contains(tab));
+            EXPECT_TRUE(testsupport::waitFor([&] {
+                QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+                return !tab;
+            }));
+            EXPECT_TRUE(testsupport::readFile(path) == bytes);
+            continue;
+        }
+        ASSERT_TRUE(loaded(tab));
+        EXPECT_FALSE(tab->textLoad()->isRunning());
+        EXPECT_TRUE(view->text() == whole);
+        EXPECT_FALSE(tv->isReadOnly());
+        EXPECT_FALSE(tv->document()->isUndoAvailable()) << "the load is no edit to undo";
+        EXPECT_FALSE(view->getIsChangeText());
+        QStringList outline;
+        for (const CParserUnit& unit : tv->syntaxTextStorage()->getClassMethonList())
+            outline << unit.value();
+        EXPECT_EQ(outline, QStringList({"last_one"}));
+        // The same keys now land and save; every line keeps its own end.
+        tv->setFocus();
+        view->setSelectedRange(whole.size(), 0);
+        testsupport::keyWithNoTurn(window, Qt::Key_Z, QStringLiteral("z"));
+        EXPECT_TRUE(view->text() == whole + "z");
+        testsupport::keyWithNoTurn(window, Qt::Key_S, QStringLiteral("s"), Qt::ControlModifier);
+        EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == bytes + "z"; }));
     }
 }
 

@@ -5,6 +5,7 @@
 #include "editor/screens/CDocumentStore.h"
 #include "editor/screens/CDocumentStoreDelegate.h"
 #include "editor/screens/CEditFileController.h"
+#include "editor/screens/CFileTextLoad.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/screens/CProgramTab.h"
 #include "editor/screens/CTextEditController.h"
@@ -123,6 +124,28 @@ TEST_F(SameFileTwoEditors, AChangedViewAsksBeforeWritingOverTheOthersSave)
         }
         quit();
     }
+}
+
+// A save in the page while the tab's long text still goes in: the tab
+// reads the file again and ends with the page's save, never with the text
+// it had begun to put in.
+TEST_F(SameFileTwoEditors, ATabStillPuttingItsTextInLoadsTheOthersSave)
+{
+    QByteArray text;
+    for (int i = 0; text.size() < 3 * CFileTextLoad::kTextStepUnits; ++i)
+        text += "value = " + QByteArray::number(i) + "\n";
+    ASSERT_TRUE(openBoth(text));
+    // The tab reads its file again; the page saves while the text goes in.
+    editor->documentStore()->load(tab->document());
+    ASSERT_TRUE(testsupport::waitFor([&] { return tab->textLoad()->isRunning(); }));
+    append(page->m_EnterTextView(), QStringLiteral("page\n"));
+    page->saveTextToFile();
+    ASSERT_TRUE(testsupport::readFile(path) == text + "page\n");
+    EXPECT_TRUE(testsupport::waitFor([&] {
+        return tab->isLoaded() && tab->lineNumTextView()->text().endsWith(QStringLiteral("page\n"));
+    }));
+    EXPECT_TRUE(tab->lineNumTextView()->text() == QString::fromUtf8(text + "page\n"));
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
 }
 
 // Stores of two editors, each with one document of its own file.

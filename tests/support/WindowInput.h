@@ -98,6 +98,16 @@ inline void tapWithNoTurn(const QWidget* widget, const QPoint& local)
     sendButtonWithNoTurnAfter(windowOf(widget), at, false);
 }
 
+// A key pressed and released through the window, handled before this
+// returns, with no turn of the event loop in it or after (QTest's keys run
+// one after each event).
+inline void keyWithNoTurn(QWindow* window, Qt::Key key, const QString& text,
+                          Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    qt_handleKeyEvent(window, QEvent::KeyPress, key, modifiers, text);
+    qt_handleKeyEvent(window, QEvent::KeyRelease, key, modifiers, text);
+}
+
 // A finger on the screen through the window: put down at a point of a
 // widget, moved over the screen (it stays put while the widget moves under
 // it), lifted.
