@@ -350,11 +350,13 @@ TEST_F(CodeView, AFileTextPutInByPiecesTakesTheWorkersParseWhenItMatches)
             tv->replaceRange_withText(14, 0, QStringLiteral("'''"));
             expected.insert(14, QStringLiteral("'''"));
         }
-        if (c.then == Then::ParseFirst)
+        if (c.then == Then::ParseFirst) {
             EXPECT_EQ(storage->parsedTo(), expected.size()) << "taken as the parse was let go";
+        }
         ASSERT_TRUE(testsupport::waitFor([&] { return storage->parsedTo() == expected.size(); }, 20000));
-        if (c.then == Then::ParseLast)
+        if (c.then == Then::ParseLast) {
             EXPECT_EQ(behind.size(), 1) << "the worker's units came in one piece";
+        }
         EXPECT_TRUE(storage->string() == expected);
         EXPECT_TRUE(storage->unitsParsedSoFar().toList() == wholeParse(expected));
         EXPECT_TRUE(storage->fileText() == QString(expected).replace(QStringLiteral("\n"), lineEnd));
