@@ -443,9 +443,12 @@ void CYRTextStorage::holdParse(bool hold)
         m_ParseTimer->stop();
         return;
     }
-    parseWaitingOnWorker();
+    // Output that came since the last parse step may go on: the worker
+    // takes the text once it was quiet for a parse delay (the timer).
+    if (!m_AppendedSinceParse)
+        parseWaitingOnWorker();
     if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive() && !m_WorkerParsing)
-        m_ParseTimer->start(0);
+        m_ParseTimer->start(m_AppendedSinceParse ? kParseDelayMs : 0);
 }
 
 void CYRTextStorage::parseWaitingOnWorker()
@@ -464,28 +467,37 @@ void CYRTextStorage::parseOnWorker(const QString& text)
         CParserUnitList units;
         QString text;
     };
-    // The worker reads a shared copy of the text (an edit meanwhile copies
-    // the storage's own) and the word sets as they are now. It also makes
-    // the plain copy anew with room to grow: the first keys typed into a
-    // long text would otherwise copy all of it (and fault its pages in) on
-    // the main thread, the shared text being held elsewhere or full.
+    // The worker first makes its own copy of the text and lets go of the
+    // shared one: output appended meanwhile would copy the storage's whole
+    // text on the main thread while the worker holds a share of it. It
+    // reads the word sets as they are now. The copy has room to grow and
+    // becomes the plain copy: the first keys typed into a long text would
+    // otherwise copy all of it (and fault its pages in) on the main thread,
+    // the text being full. A storage that keeps its capacity keeps its own,
+    // and the copy is freed on the worker.
+    const bool keepOwn = m_KeepsCapacity;
     platform::WorkQueue::shared().run(
         this,
-        [text, keys = CLanguageAnalysis::keyWordSet(), objects = CLanguageAnalysis::objectWordSet()] {
+        [shared = text, keepOwn, keys = CLanguageAnalysis::keyWordSet(),
+         objects = CLanguageAnalysis::objectWordSet()]() mutable {
             auto parsed = std::make_shared<Parsed>();
-            CLanguageAnalysis::parseWhole(parsed->units, text, keys, objects);
-            parsed->text.reserve(text.size() + std::max<qsizetype>(text.size() / 8, 64 * 1024));
-            parsed->text.append(text);
+            parsed->text.reserve(shared.size() + (keepOwn ? 0 : std::max<qsizetype>(shared.size() / 8, 64 * 1024)));
+            parsed->text.append(shared);
+            shared = QString();
+            CLanguageAnalysis::parseWhole(parsed->units, parsed->text, keys, objects);
+            if (keepOwn)
+                parsed->text = QString();
             return parsed;
         },
-        [this](const std::shared_ptr<Parsed>& parsed) {
+        [this, keepOwn](const std::shared_ptr<Parsed>& parsed) {
             m_WorkerParsing = false;
             if (m_WorkerRevision != m_TextRevision) {
                 if (m_ParsedTo < m_Text.size() && !m_ParseHeld && !m_ParseTimer->isActive())
                     m_ParseTimer->start(0);
                 return;
             }
-            m_Text = std::move(parsed->text);
+            if (!keepOwn)
+                m_Text = std::move(parsed->text);
             if (m_ParsedTo >= m_Text.size())
                 return; // a reader parsed it all meanwhile
             // The units before the parsed point are a whole parse's too.
@@ -505,6 +517,11 @@ void CYRTextStorage::onParseTimer()
         return;
     const bool outputGoesOn = m_AppendedSinceParse;
     m_AppendedSinceParse = false;
+    if (!outputGoesOn) {
+        parseWaitingOnWorker();
+        if (m_WorkerParsing)
+            return;
+    }
     QElapsedTimer budget;
     budget.start();
     do {
