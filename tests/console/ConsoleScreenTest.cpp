@@ -342,10 +342,10 @@ TEST(ConsoleScrollback, ALongOutputTakesTheGutterWidthEarly)
     view.show();
     CUITextViewHighlighting* tv = view.getTextView();
     const int boundDigits = int(QString::number(CLineNumTextViewForRunner::kMaxLines).size());
-    view.appendOutput(wideLines(0, 100));
+    view.appendOutput(wideLines(0, 10));
     EXPECT_LT(tv->lineNumLengs(), boundDigits);
-    for (int i = 100; view.textLength() <= CLineNumTextViewForRunner::kGutterAheadUnits; i += 100)
-        view.appendOutput(wideLines(i, 100));
+    for (int i = 10; view.textLength() <= CLineNumTextViewForRunner::kGutterAheadUnits; i += 10)
+        view.appendOutput(wideLines(i, 10));
     EXPECT_EQ(tv->lineNumLengs(), boundDigits);
     view.clearText();
     EXPECT_LT(tv->lineNumLengs(), boundDigits);
