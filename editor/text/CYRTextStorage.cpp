@@ -292,6 +292,9 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
             m_ParseTimer->start(kParseDelayMs);
         return;
     }
+    // The whole text went (a cleared view): its units are freed on a worker.
+    if (from == 0 && removed > 0 && m_Text.size() == added)
+        freeUnitsBehind();
     const auto [location, count] = startParserInRange(from, removed, added, removedIsPlain);
     m_ParsedTo = m_Text.size();
     m_ParseRestsAt = -1;
@@ -509,6 +512,17 @@ void CYRTextStorage::parseOnWorker(const QString& text)
             emit unitsChanged(from, m_ParsedTo - from);
             emit parsedBehind(from, m_ParsedTo);
         });
+}
+
+// Freeing the units of a long text one by one holds the thread for a while:
+// a worker frees them.
+void CYRTextStorage::freeUnitsBehind()
+{
+    if (m_ParserUnitList.count() < kFreeUnitsBehind)
+        return;
+    auto units = std::make_shared<CParserUnitList>(std::move(m_ParserUnitList));
+    m_ParserUnitList = CParserUnitList();
+    platform::WorkQueue::shared().start([units] { units->clear(); });
 }
 
 void CYRTextStorage::onParseTimer()

@@ -225,6 +225,8 @@ private:
     void onParseTimer();
     void parseWaitingOnWorker();
     void parseOnWorker(const QString& text);
+    void freeUnitsBehind();
+    static constexpr qsizetype kFreeUnitsBehind = 16 * 1024;
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;

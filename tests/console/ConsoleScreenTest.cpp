@@ -297,6 +297,10 @@ TEST(ConsoleScrollback, OutputGoesBeforeItsParseAndTheTextKeepsItsMemory)
     view.appendOutput(QStringLiteral("next\n"));
     EXPECT_EQ(storage->string(), QStringLiteral("next\n"));
     EXPECT_EQ(view.getTextView()->toPlainText(), QStringLiteral("next\n"));
+    // The cleared text's units are gone (freed behind), the new text's made.
+    CParserUnitList whole;
+    CLanguageAnalysis::parseWhole(whole, storage->string());
+    EXPECT_EQ(storage->parserUnitList().toList(), whole.toList());
     storage->squeezeText();
     EXPECT_LT(storage->string().capacity(), 1024);
 }
