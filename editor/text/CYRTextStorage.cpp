@@ -448,10 +448,11 @@ void CYRTextStorage::holdParse(bool hold)
     }
     // Output that came since the last parse step may go on: the worker
     // takes the text once it was quiet for a parse delay (the timer).
-    if (!m_AppendedSinceParse)
+    m_WorkerWhenQuiet = m_AppendedSinceParse;
+    if (!m_WorkerWhenQuiet)
         parseWaitingOnWorker();
     if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive() && !m_WorkerParsing)
-        m_ParseTimer->start(m_AppendedSinceParse ? kParseDelayMs : 0);
+        m_ParseTimer->start(m_WorkerWhenQuiet ? kParseDelayMs : 0);
 }
 
 void CYRTextStorage::parseWaitingOnWorker()
@@ -531,7 +532,8 @@ void CYRTextStorage::onParseTimer()
         return;
     const bool outputGoesOn = m_AppendedSinceParse;
     m_AppendedSinceParse = false;
-    if (!outputGoesOn) {
+    if (m_WorkerWhenQuiet && !outputGoesOn) {
+        m_WorkerWhenQuiet = false;
         parseWaitingOnWorker();
         if (m_WorkerParsing)
             return;

@@ -254,6 +254,8 @@ private:
     QTimer* m_ParseTimer = nullptr;
     bool m_AppendedSinceParse = false;
     bool m_ParseHeld = false;
+    // Released while output still came: the worker starts once it is quiet.
+    bool m_WorkerWhenQuiet = false;
     bool m_KeepsCapacity = false;
     // A worker parses the whole text of revision m_WorkerRevision (each
     // change of the plain copy counts one).
