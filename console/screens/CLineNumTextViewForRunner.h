@@ -26,7 +26,7 @@ public:
     static constexpr qint64 kKeptLines = kMaxLines / 4 * 3;
     static constexpr qint64 kKeptUnits = kMaxUnits / 8 * 7;
     // Past this many units the gutter is as wide as kMaxLines needs.
-    static constexpr qint64 kGutterAheadUnits = kMaxUnits / 16;
+    static constexpr qint64 kGutterAheadUnits = kMaxUnits / 256;
 
     // The text length in UTF-16 units, without copying the text.
     qint64 textLength() const;

@@ -292,6 +292,9 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
             m_ParseTimer->start(kParseDelayMs);
         return;
     }
+    // The whole text went (a cleared view): its units are freed on a worker.
+    if (from == 0 && removed > 0 && m_Text.size() == added)
+        freeUnitsBehind();
     const auto [location, count] = startParserInRange(from, removed, added, removedIsPlain);
     m_ParsedTo = m_Text.size();
     m_ParseRestsAt = -1;
@@ -453,9 +456,13 @@ void CYRTextStorage::holdParse(bool hold)
             return;
         m_WorkerOnFileText = false;
     }
-    parseWaitingOnWorker();
+    // Output that came since the last parse step may go on: the worker
+    // takes the text once it was quiet for a parse delay (the timer).
+    m_WorkerWhenQuiet = m_AppendedSinceParse;
+    if (!m_WorkerWhenQuiet)
+        parseWaitingOnWorker();
     if (m_ParsedTo < m_Text.size() && !m_ParseTimer->isActive() && !m_WorkerParsing)
-        m_ParseTimer->start(0);
+        m_ParseTimer->start(m_WorkerWhenQuiet ? kParseDelayMs : 0);
 }
 
 void CYRTextStorage::parseWaitingOnWorker()
@@ -481,6 +488,7 @@ void CYRTextStorage::parseFileTextOnWorker(const QString& text)
 struct CYRTextStorage::WorkerParse {
     CParserUnitList units;
     QString text;
+    bool ownText = true; // false: the storage kept its own text
 };
 
 void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
@@ -489,32 +497,42 @@ void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
     m_WorkerResult.reset();
     m_WorkerParsing = true;
     m_ParseTimer->stop();
-    // The worker reads a shared copy of the text (an edit meanwhile copies
-    // the storage's own) and the word sets as they are now. It also makes
-    // the plain copy anew with room to grow: the first keys typed into a
-    // long text would otherwise copy all of it (and fault its pages in) on
-    // the main thread, the shared text being held elsewhere or full. A
-    // file's text gets its plain form there (each CR LF and CR a newline).
+    // The worker first makes its own copy of the text and lets go of the
+    // shared one: output appended meanwhile would copy the storage's whole
+    // text on the main thread while the worker holds a share of it. It
+    // reads the word sets as they are now. The copy has room to grow and
+    // becomes the plain copy: the first keys typed into a long text would
+    // otherwise copy all of it (and fault its pages in) on the main thread,
+    // the text being full. A storage that keeps its capacity keeps its own,
+    // and the copy is freed on the worker. A file's text gets its plain
+    // form there (each CR LF and CR a newline).
+    const bool keepOwn = m_KeepsCapacity && !fileText;
     platform::WorkQueue::shared().run(
         this,
-        [text, fileText, keys = CLanguageAnalysis::keyWordSet(), objects = CLanguageAnalysis::objectWordSet()] {
+        [shared = text, fileText, keepOwn, keys = CLanguageAnalysis::keyWordSet(),
+         objects = CLanguageAnalysis::objectWordSet()]() mutable {
             auto parsed = std::make_shared<WorkerParse>();
-            parsed->text.reserve(text.size() + std::max<qsizetype>(text.size() / 8, 64 * 1024));
+            parsed->text.reserve(shared.size() + (keepOwn ? 0 : std::max<qsizetype>(shared.size() / 8, 64 * 1024)));
             if (fileText) {
-                const QChar* s = text.constData();
-                const qsizetype n = text.size();
+                const QChar* s = shared.constData();
+                const qsizetype n = shared.size();
                 qsizetype done = 0;
-                for (qsizetype i = text.indexOf(QLatin1Char('\r')); i >= 0 && i < n;
-                     i = text.indexOf(QLatin1Char('\r'), i + 1)) {
+                for (qsizetype i = shared.indexOf(QLatin1Char('\r')); i >= 0 && i < n;
+                     i = shared.indexOf(QLatin1Char('\r'), i + 1)) {
                     parsed->text.append(s + done, i - done);
                     parsed->text.append(QLatin1Char('\n'));
                     done = i + 1 < n && s[i + 1] == QLatin1Char('\n') ? i + 2 : i + 1;
                 }
                 parsed->text.append(s + done, n - done);
             } else {
-                parsed->text.append(text);
+                parsed->text.append(shared);
             }
+            shared = QString();
             CLanguageAnalysis::parseWhole(parsed->units, parsed->text, keys, objects);
+            if (keepOwn) {
+                parsed->text = QString();
+                parsed->ownText = false;
+            }
             return parsed;
         },
         [this](const std::shared_ptr<WorkerParse>& parsed) {
@@ -537,7 +555,8 @@ bool CYRTextStorage::takeWorkerParse(const std::shared_ptr<WorkerParse>& parsed,
     m_WorkerOnFileText = false;
     if (m_WorkerRevision != m_TextRevision || (compareText && m_Text != parsed->text))
         return false;
-    m_Text = std::move(parsed->text);
+    if (parsed->ownText)
+        m_Text = std::move(parsed->text);
     if (m_ParsedTo >= m_Text.size())
         return true; // a reader parsed it all meanwhile
     // The units before the parsed point are a whole parse's too.
@@ -551,12 +570,29 @@ bool CYRTextStorage::takeWorkerParse(const std::shared_ptr<WorkerParse>& parsed,
     return true;
 }
 
+// Freeing the units of a long text one by one holds the thread for a while:
+// a worker frees them.
+void CYRTextStorage::freeUnitsBehind()
+{
+    if (m_ParserUnitList.count() < kFreeUnitsBehind)
+        return;
+    auto units = std::make_shared<CParserUnitList>(std::move(m_ParserUnitList));
+    m_ParserUnitList = CParserUnitList();
+    platform::WorkQueue::shared().start([units] { units->clear(); });
+}
+
 void CYRTextStorage::onParseTimer()
 {
     if (m_ParsedTo >= m_Text.size() || m_ParseHeld || m_WorkerParsing)
         return;
     const bool outputGoesOn = m_AppendedSinceParse;
     m_AppendedSinceParse = false;
+    if (m_WorkerWhenQuiet && !outputGoesOn) {
+        m_WorkerWhenQuiet = false;
+        parseWaitingOnWorker();
+        if (m_WorkerParsing)
+            return;
+    }
     QElapsedTimer budget;
     budget.start();
     do {

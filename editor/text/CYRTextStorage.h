@@ -232,6 +232,8 @@ private:
     struct WorkerParse;
     void parseOnWorker(const QString& text, bool fileText = false);
     bool takeWorkerParse(const std::shared_ptr<WorkerParse>& parsed, bool compareText);
+    void freeUnitsBehind();
+    static constexpr qsizetype kFreeUnitsBehind = 16 * 1024;
 
     bool m_IsUseWordColor = true;
     QHash<int, QTextCharFormat> m_Tokens;
@@ -259,6 +261,8 @@ private:
     QTimer* m_ParseTimer = nullptr;
     bool m_AppendedSinceParse = false;
     bool m_ParseHeld = false;
+    // Released while output still came: the worker starts once it is quiet.
+    bool m_WorkerWhenQuiet = false;
     bool m_KeepsCapacity = false;
     // A worker parses the whole text of revision m_WorkerRevision (each
     // change of the plain copy counts one).

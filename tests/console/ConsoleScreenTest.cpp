@@ -297,6 +297,10 @@ TEST(ConsoleScrollback, OutputGoesBeforeItsParseAndTheTextKeepsItsMemory)
     view.appendOutput(QStringLiteral("next\n"));
     EXPECT_EQ(storage->string(), QStringLiteral("next\n"));
     EXPECT_EQ(view.getTextView()->toPlainText(), QStringLiteral("next\n"));
+    // The cleared text's units are gone (freed behind), the new text's made.
+    CParserUnitList whole;
+    CLanguageAnalysis::parseWhole(whole, storage->string());
+    EXPECT_EQ(storage->parserUnitList().toList(), whole.toList());
     storage->squeezeText();
     EXPECT_LT(storage->string().capacity(), 1024);
 }
@@ -342,10 +346,10 @@ TEST(ConsoleScrollback, ALongOutputTakesTheGutterWidthEarly)
     view.show();
     CUITextViewHighlighting* tv = view.getTextView();
     const int boundDigits = int(QString::number(CLineNumTextViewForRunner::kMaxLines).size());
-    view.appendOutput(wideLines(0, 100));
+    view.appendOutput(wideLines(0, 10));
     EXPECT_LT(tv->lineNumLengs(), boundDigits);
-    for (int i = 100; view.textLength() <= CLineNumTextViewForRunner::kGutterAheadUnits; i += 100)
-        view.appendOutput(wideLines(i, 100));
+    for (int i = 10; view.textLength() <= CLineNumTextViewForRunner::kGutterAheadUnits; i += 10)
+        view.appendOutput(wideLines(i, 10));
     EXPECT_EQ(tv->lineNumLengs(), boundDigits);
     view.clearText();
     EXPECT_LT(tv->lineNumLengs(), boundDigits);
