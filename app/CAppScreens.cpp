@@ -33,6 +33,7 @@
 #include "media/screens/CUseOpForScanCode.h"
 #include "platform/core/ModuleLoader.h"
 #include "platform/core/WorkQueue.h"
+#include "platform/widgets/OpenGLProbe.h"
 #include "themes/screens/CChooseEffectIconController.h"
 #include "themes/screens/CEffectEditController.h"
 #include "themes/screens/CInterfaceSetController.h"
@@ -140,7 +141,9 @@ ReadersModule* readers()
 // relocations alone hold a thread for a long while), a busy sign over the
 // screen given (else the top screen) meanwhile; then registers it and runs
 // what waited, on the main thread. Every first way into the readers comes
-// here: their pages, the pop-up browsers and the browser tab.
+// here: their pages, the pop-up browsers and the browser tab. Beside the
+// load, another worker asks what draws OpenGL here, which the first web view
+// needs to know (asking loads the GL driver).
 void prepareReaders(platform::ViewController* over, std::function<void()> then)
 {
     if (s_ReadersLoaded) {
@@ -148,15 +151,16 @@ void prepareReaders(platform::ViewController* over, std::function<void()> then)
         return;
     }
     struct Loading {
-        bool running = false;
+        int running = 0;
+        void* entry = nullptr;
         QList<std::function<void()>> waiting;
         QPointer<CMBProgressHUD> busy;
     };
     static Loading loading;
     loading.waiting.append(std::move(then));
-    if (loading.running)
+    if (loading.running > 0)
         return;
-    loading.running = true;
+    loading.running = 2;
     if (!over || !over->isViewLoaded() || !over->view()->isVisible()) {
         platform::Window* window = platform::Window::keyWindow();
         over = window && window->isVisible() ? window->topViewController() : nullptr;
@@ -164,17 +168,23 @@ void prepareReaders(platform::ViewController* over, std::function<void()> then)
     if (over)
         loading.busy = CMBProgressHUD::showHUDAddedTo(over->view(), false);
     beforeReadersLoad();
+    const auto oneDone = [] {
+        if (--loading.running > 0)
+            return;
+        if (loading.busy)
+            loading.busy->hide(false);
+        registerReaders(std::exchange(loading.entry, nullptr));
+        const QList<std::function<void()>> waiting = std::exchange(loading.waiting, {});
+        for (const std::function<void()>& next : waiting)
+            next();
+    };
     platform::WorkQueue::shared().run(
         QCoreApplication::instance(), [] { return platform::ModuleLoader::entry(kReadersModule, kReadersEntry); },
-        [](void* entry) {
-            loading.running = false;
-            if (loading.busy)
-                loading.busy->hide(false);
-            registerReaders(entry);
-            const QList<std::function<void()>> waiting = std::exchange(loading.waiting, {});
-            for (const std::function<void()>& next : waiting)
-                next();
+        [oneDone](void* entry) {
+            loading.entry = entry;
+            oneDone();
         });
+    platform::WorkQueue::shared().run(QCoreApplication::instance(), [] { platform::OpenGLProbe::ofApp(); }, oneDone);
 }
 
 // The browser tab's screen, from the readers' module.
