@@ -39,6 +39,11 @@ void WebGraphics::ready(bool softwareOnly)
         // The engine's account of its start (on by default) reads the
         // format of the shared GL context, which is not made here.
         s_PreviousFilter = QLoggingCategory::installFilter(quietEngineStart);
+        // As it starts, the engine asks whether GL may be used on several
+        // threads; on X11 Qt answers by making a GL context (and loading the
+        // driver) unless told not to check.
+        if (qEnvironmentVariableIsEmpty("QT_OPENGL_NO_SANITY_CHECK"))
+            qputenv("QT_OPENGL_NO_SANITY_CHECK", "1");
     }
     // Making the context loads the GL driver, which takes long: done here,
     // before the first web view, not with the app's start.
