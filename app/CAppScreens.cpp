@@ -57,6 +57,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -187,6 +188,27 @@ void prepareReaders(platform::ViewController* over, std::function<void()> then)
     platform::WorkQueue::shared().run(QCoreApplication::instance(), [] { platform::OpenGLProbe::ofApp(); }, oneDone);
 }
 
+// The readers for a web view. The web engine's start holds the main thread
+// for a tenth of a second: it gets a turn of its own, apart from the making
+// of the page.
+void prepareWebReaders(platform::ViewController* over, std::function<void()> then)
+{
+    static bool started = false;
+    if (started) {
+        prepareReaders(over, std::move(then));
+        return;
+    }
+    prepareReaders(over, [then = std::move(then)]() mutable {
+        QTimer::singleShot(0, QCoreApplication::instance(), [then = std::move(then)] {
+            if (!started && s_ReadersLoaded && readersModule().pages.startWebEngine) {
+                started = true;
+                readersModule().pages.startWebEngine();
+            }
+            QTimer::singleShot(0, QCoreApplication::instance(), then);
+        });
+    });
+}
+
 // The browser tab's screen, from the readers' module.
 platform::ViewController* makeWebTab()
 {
@@ -204,7 +226,7 @@ void CAppScreens::registerAll()
     CScreenRegistry::addTab({QStringLiteral("setImage"), QStringLiteral("setTitle"), QStringLiteral("tabbar/2.png"),
                              [] { return CSetController::createSetController(); }});
     CScreenRegistry::addTab({QStringLiteral("web"), QStringLiteral("netWork"), QStringLiteral("tabbar/3.png"),
-                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab, prepareReaders); }});
+                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab, prepareWebReaders); }});
     CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
                              QStringLiteral("tabbar/4.png"),
                              [] { return CBluetoothFriend::createBluetoothFriendController(); }});
@@ -280,6 +302,7 @@ void CAppScreens::registerAll()
                                                     over);
     };
     pages.prepareReaders = prepareReaders;
+    pages.prepareWebReaders = prepareWebReaders;
     pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
         ReadersModule* module = readers();
         return module && module->pages.pdfReader ? module->pages.pdfReader(fullPath) : nullptr;

@@ -1,6 +1,7 @@
 // The entry point of the readers' module (libtarnvel_readers.so), which the
 // app loads when one of the readers' pages is first opened.
 #include "readers/screens/CReadersScreens.h"
+#include "readers/screens/CWebPage.h"
 
 #include "platform/widgets/OpenGLProbe.h"
 #include "readers/screens/WebGraphics.h"
@@ -39,4 +40,8 @@ tarnvel_readers_register(CScreenRegistry::Pages* pages, std::function<platform::
     withWebEngine(pages->chmReader);
     withWebEngine(pages->webViewPop);
     withWebEngine(pages->webViewPopHtml);
+    pages->startWebEngine = [] {
+        readyWebEngine();
+        CWebPage::browserProfile();
+    };
 }
