@@ -142,50 +142,68 @@ ReadersModule* readers()
 // relocations alone hold a thread for a long while), a busy sign over the
 // screen given (else the top screen) meanwhile; then registers it and runs
 // what waited, on the main thread. Every first way into the readers comes
-// here: their pages, the pop-up browsers and the browser tab. Beside the
-// load, another worker asks what draws OpenGL here, which the first web view
-// needs to know (asking loads the GL driver).
-void prepareReaders(platform::ViewController* over, std::function<void()> then)
+// here: their pages, the pop-up browsers and the browser tab. A way into a
+// web view (`web`) also has a worker ask what draws OpenGL here, which the
+// web engine's start needs to know (asking loads the GL driver).
+void prepareReadersFor(platform::ViewController* over, std::function<void()> then, bool web)
 {
-    if (s_ReadersLoaded) {
-        then();
-        return;
-    }
     struct Loading {
         int running = 0;
+        bool loadingModule = false;
+        bool probed = false;
         void* entry = nullptr;
         QList<std::function<void()>> waiting;
         QPointer<CMBProgressHUD> busy;
     };
     static Loading loading;
-    loading.waiting.append(std::move(then));
-    if (loading.running > 0)
+    const bool probe = web && !loading.probed;
+    if (s_ReadersLoaded && !probe && loading.running == 0) {
+        then();
         return;
-    loading.running = 2;
-    if (!over || !over->isViewLoaded() || !over->view()->isVisible()) {
-        platform::Window* window = platform::Window::keyWindow();
-        over = window && window->isVisible() ? window->topViewController() : nullptr;
     }
-    if (over)
-        loading.busy = CMBProgressHUD::showHUDAddedTo(over->view(), false);
-    beforeReadersLoad();
-    const auto oneDone = [] {
+    loading.waiting.append(std::move(then));
+    if (loading.running == 0) {
+        if (!over || !over->isViewLoaded() || !over->view()->isVisible()) {
+            platform::Window* window = platform::Window::keyWindow();
+            over = window && window->isVisible() ? window->topViewController() : nullptr;
+        }
+        if (over)
+            loading.busy = CMBProgressHUD::showHUDAddedTo(over->view(), false);
+    }
+    static const auto oneDone = [] {
         if (--loading.running > 0)
             return;
         if (loading.busy)
             loading.busy->hide(false);
-        registerReaders(std::exchange(loading.entry, nullptr));
+        if (!s_ReadersLoaded)
+            registerReaders(std::exchange(loading.entry, nullptr));
         const QList<std::function<void()>> waiting = std::exchange(loading.waiting, {});
         for (const std::function<void()>& next : waiting)
             next();
     };
-    platform::WorkQueue::shared().run(
-        QCoreApplication::instance(), [] { return platform::ModuleLoader::entry(kReadersModule, kReadersEntry); },
-        [oneDone](void* entry) {
-            loading.entry = entry;
-            oneDone();
-        });
-    platform::WorkQueue::shared().run(QCoreApplication::instance(), [] { platform::OpenGLProbe::ofApp(); }, oneDone);
+    if (!s_ReadersLoaded && !loading.loadingModule) {
+        loading.loadingModule = true;
+        ++loading.running;
+        beforeReadersLoad();
+        platform::WorkQueue::shared().run(
+            QCoreApplication::instance(), [] { return platform::ModuleLoader::entry(kReadersModule, kReadersEntry); },
+            [](void* entry) {
+                loading.loadingModule = false;
+                loading.entry = entry;
+                oneDone();
+            });
+    }
+    if (probe) {
+        loading.probed = true;
+        ++loading.running;
+        platform::WorkQueue::shared().run(QCoreApplication::instance(), [] { platform::OpenGLProbe::ofApp(); },
+                                          [] { oneDone(); });
+    }
+}
+
+void prepareReaders(platform::ViewController* over, std::function<void()> then)
+{
+    prepareReadersFor(over, std::move(then), false);
 }
 
 // The readers for a web view. The web engine's start holds the main thread
@@ -198,15 +216,18 @@ void prepareWebReaders(platform::ViewController* over, std::function<void()> the
         prepareReaders(over, std::move(then));
         return;
     }
-    prepareReaders(over, [then = std::move(then)]() mutable {
-        QTimer::singleShot(0, QCoreApplication::instance(), [then = std::move(then)] {
-            if (!started && s_ReadersLoaded && readersModule().pages.startWebEngine) {
-                started = true;
-                readersModule().pages.startWebEngine();
-            }
-            QTimer::singleShot(0, QCoreApplication::instance(), then);
-        });
-    });
+    prepareReadersFor(
+        over,
+        [then = std::move(then)]() mutable {
+            QTimer::singleShot(0, QCoreApplication::instance(), [then = std::move(then)] {
+                if (!started && s_ReadersLoaded && readersModule().pages.startWebEngine) {
+                    started = true;
+                    readersModule().pages.startWebEngine();
+                }
+                QTimer::singleShot(0, QCoreApplication::instance(), then);
+            });
+        },
+        true);
 }
 
 // The browser tab's screen, from the readers' module.
