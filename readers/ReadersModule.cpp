@@ -1,9 +1,9 @@
 // The entry point of the readers' module (libtarnvel_readers.so), which the
 // app loads when one of the readers' pages is first opened.
 #include "readers/screens/CReadersScreens.h"
-#include "readers/screens/CWebPage.h"
 
 #include "platform/widgets/OpenGLProbe.h"
+#include "readers/screens/CWebPage.h"
 #include "readers/screens/WebGraphics.h"
 
 #include <utility>
