@@ -33,6 +33,7 @@
 #include "media/screens/CUseOpForScanCode.h"
 #include "platform/core/ModuleLoader.h"
 #include "platform/core/WorkQueue.h"
+#include "platform/widgets/OpenGLProbe.h"
 #include "themes/screens/CChooseEffectIconController.h"
 #include "themes/screens/CEffectEditController.h"
 #include "themes/screens/CInterfaceSetController.h"
@@ -56,6 +57,7 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QPointer>
+#include <QTimer>
 
 #include <utility>
 
@@ -140,41 +142,92 @@ ReadersModule* readers()
 // relocations alone hold a thread for a long while), a busy sign over the
 // screen given (else the top screen) meanwhile; then registers it and runs
 // what waited, on the main thread. Every first way into the readers comes
-// here: their pages, the pop-up browsers and the browser tab.
-void prepareReaders(platform::ViewController* over, std::function<void()> then)
+// here: their pages, the pop-up browsers and the browser tab. A way into a
+// web view (`web`) also has a worker ask what draws OpenGL here, which the
+// web engine's start needs to know (asking loads the GL driver).
+void prepareReadersFor(platform::ViewController* over, std::function<void()> then, bool web)
 {
-    if (s_ReadersLoaded) {
-        then();
-        return;
-    }
     struct Loading {
-        bool running = false;
+        int running = 0;
+        bool loadingModule = false;
+        bool probed = false;
+        void* entry = nullptr;
         QList<std::function<void()>> waiting;
         QPointer<CMBProgressHUD> busy;
     };
     static Loading loading;
-    loading.waiting.append(std::move(then));
-    if (loading.running)
+    const bool probe = web && !loading.probed;
+    if (s_ReadersLoaded && !probe && loading.running == 0) {
+        then();
         return;
-    loading.running = true;
-    if (!over || !over->isViewLoaded() || !over->view()->isVisible()) {
-        platform::Window* window = platform::Window::keyWindow();
-        over = window && window->isVisible() ? window->topViewController() : nullptr;
     }
-    if (over)
-        loading.busy = CMBProgressHUD::showHUDAddedTo(over->view(), false);
-    beforeReadersLoad();
-    platform::WorkQueue::shared().run(
-        QCoreApplication::instance(), [] { return platform::ModuleLoader::entry(kReadersModule, kReadersEntry); },
-        [](void* entry) {
-            loading.running = false;
-            if (loading.busy)
-                loading.busy->hide(false);
-            registerReaders(entry);
-            const QList<std::function<void()>> waiting = std::exchange(loading.waiting, {});
-            for (const std::function<void()>& next : waiting)
-                next();
-        });
+    loading.waiting.append(std::move(then));
+    if (loading.running == 0) {
+        if (!over || !over->isViewLoaded() || !over->view()->isVisible()) {
+            platform::Window* window = platform::Window::keyWindow();
+            over = window && window->isVisible() ? window->topViewController() : nullptr;
+        }
+        if (over)
+            loading.busy = CMBProgressHUD::showHUDAddedTo(over->view(), false);
+    }
+    static const auto oneDone = [] {
+        if (--loading.running > 0)
+            return;
+        if (loading.busy)
+            loading.busy->hide(false);
+        if (!s_ReadersLoaded)
+            registerReaders(std::exchange(loading.entry, nullptr));
+        const QList<std::function<void()>> waiting = std::exchange(loading.waiting, {});
+        for (const std::function<void()>& next : waiting)
+            next();
+    };
+    if (!s_ReadersLoaded && !loading.loadingModule) {
+        loading.loadingModule = true;
+        ++loading.running;
+        beforeReadersLoad();
+        platform::WorkQueue::shared().run(
+            QCoreApplication::instance(), [] { return platform::ModuleLoader::entry(kReadersModule, kReadersEntry); },
+            [](void* entry) {
+                loading.loadingModule = false;
+                loading.entry = entry;
+                oneDone();
+            });
+    }
+    if (probe) {
+        loading.probed = true;
+        ++loading.running;
+        platform::WorkQueue::shared().run(QCoreApplication::instance(), [] { platform::OpenGLProbe::ofApp(); },
+                                          [] { oneDone(); });
+    }
+}
+
+void prepareReaders(platform::ViewController* over, std::function<void()> then)
+{
+    prepareReadersFor(over, std::move(then), false);
+}
+
+// The readers for a web view. The web engine's start holds the main thread
+// for a tenth of a second: it gets a turn of its own, apart from the making
+// of the page.
+void prepareWebReaders(platform::ViewController* over, std::function<void()> then)
+{
+    static bool started = false;
+    if (started) {
+        prepareReaders(over, std::move(then));
+        return;
+    }
+    prepareReadersFor(
+        over,
+        [then = std::move(then)]() mutable {
+            QTimer::singleShot(0, QCoreApplication::instance(), [then = std::move(then)] {
+                if (!started && s_ReadersLoaded && readersModule().pages.startWebEngine) {
+                    started = true;
+                    readersModule().pages.startWebEngine();
+                }
+                QTimer::singleShot(0, QCoreApplication::instance(), then);
+            });
+        },
+        true);
 }
 
 // The browser tab's screen, from the readers' module.
@@ -194,7 +247,7 @@ void CAppScreens::registerAll()
     CScreenRegistry::addTab({QStringLiteral("setImage"), QStringLiteral("setTitle"), QStringLiteral("tabbar/2.png"),
                              [] { return CSetController::createSetController(); }});
     CScreenRegistry::addTab({QStringLiteral("web"), QStringLiteral("netWork"), QStringLiteral("tabbar/3.png"),
-                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab, prepareReaders); }});
+                             [] { return new CLazyTabScreen(QStringLiteral("netWork"), makeWebTab, prepareWebReaders); }});
     CScreenRegistry::addTab({QStringLiteral("nearFriendImage"), QStringLiteral("shenbinyou"),
                              QStringLiteral("tabbar/4.png"),
                              [] { return CBluetoothFriend::createBluetoothFriendController(); }});
@@ -270,6 +323,7 @@ void CAppScreens::registerAll()
                                                     over);
     };
     pages.prepareReaders = prepareReaders;
+    pages.prepareWebReaders = prepareWebReaders;
     pages.pdfReader = [](const QString& fullPath) -> platform::ViewController* {
         ReadersModule* module = readers();
         return module && module->pages.pdfReader ? module->pages.pdfReader(fullPath) : nullptr;

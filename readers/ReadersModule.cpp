@@ -2,26 +2,21 @@
 // app loads when one of the readers' pages is first opened.
 #include "readers/screens/CReadersScreens.h"
 
-#include <utility>
+#include "platform/widgets/OpenGLProbe.h"
+#include "readers/screens/CWebPage.h"
+#include "readers/screens/WebGraphics.h"
 
-// The web engine's own set-up of the OpenGL context its views share with the
-// app (exported by QtWebEngineCore; what QtWebEngineQuick::initialize calls).
-namespace QtWebEngineCore {
-void initialize();
-}
+#include <utility>
 
 namespace {
 
-// Making the context loads the GL driver, which takes long: done before the
-// first web view (the browser tab, a pop-up browser, the CHM reader), not
-// for a PDF.
+// Before the first web view (the browser tab, a pop-up browser, the CHM
+// reader), not for a PDF. The way in asked the probe on a worker already.
 void readyWebEngine()
 {
-    static bool ready = false;
-    if (!ready) {
-        ready = true;
-        QtWebEngineCore::initialize();
-    }
+    using Renderer = platform::OpenGLProbe::Renderer;
+    const Renderer renderer = platform::OpenGLProbe::ofApp();
+    WebGraphics::ready(renderer == Renderer::Software || renderer == Renderer::Missing);
 }
 
 template <class... Args>
@@ -45,4 +40,8 @@ tarnvel_readers_register(CScreenRegistry::Pages* pages, std::function<platform::
     withWebEngine(pages->chmReader);
     withWebEngine(pages->webViewPop);
     withWebEngine(pages->webViewPopHtml);
+    pages->startWebEngine = [] {
+        readyWebEngine();
+        CWebPage::browserProfile();
+    };
 }

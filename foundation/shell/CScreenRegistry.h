@@ -64,6 +64,12 @@ public:
         // ready, else once they are (and also when they could not be made
         // ready: their pages then make nothing).
         std::function<void(platform::ViewController* over, std::function<void()> then)> prepareReaders;
+        // The same for a way into a web view (the browser tab, the pop-up
+        // browsers, the CHM reader), which also starts the web engine, in a
+        // turn of its own before `then`.
+        std::function<void(platform::ViewController* over, std::function<void()> then)> prepareWebReaders;
+        // Starts the web engine once (the readers' module gives it).
+        std::function<void()> startWebEngine;
         // Plays a sound of the settings' list (only while sounds are on).
         std::function<void(const QString& name)> playSysSound;
         // The app delegate: whether the lock screen of the return from the

@@ -76,11 +76,14 @@ void shareDone(platform::ShareSheet::Route route, bool ok, const QStringList& pa
     }
 }
 
-// Runs open once the readers are ready (at once when they are), over the
-// screen given; dropped when that screen went meanwhile.
-void whenReadersReady(platform::ViewController* over, std::function<void(platform::ViewController*)> open)
+// Runs open once the readers are ready (at once when they are), and for a
+// web view the web engine too, over the screen given; dropped when that
+// screen went meanwhile.
+void whenReadersReady(platform::ViewController* over, std::function<void(platform::ViewController*)> open,
+                      bool web = false)
 {
-    const auto& prepare = CScreenRegistry::pages().prepareReaders;
+    const CScreenRegistry::Pages& pages = CScreenRegistry::pages();
+    const auto& prepare = web && pages.prepareWebReaders ? pages.prepareWebReaders : pages.prepareReaders;
     if (!prepare) {
         open(over);
         return;
@@ -270,11 +273,14 @@ void CUseOpForPubFuncs::showChmBrowserController(const QString& fullPath, platfo
         showPagePlaceholder(QStringLiteral("pageChmReader"), controller);
         return;
     }
-    whenReadersReady(controller, [fullPath](platform::ViewController* over) {
-        if (const auto& make = CScreenRegistry::pages().chmReader)
-            if (platform::ViewController* page = make(fullPath))
-                CEffectManager::presentViewControllerEffect(page, over);
-    });
+    whenReadersReady(
+        controller,
+        [fullPath](platform::ViewController* over) {
+            if (const auto& make = CScreenRegistry::pages().chmReader)
+                if (platform::ViewController* page = make(fullPath))
+                    CEffectManager::presentViewControllerEffect(page, over);
+        },
+        true);
 }
 
 void CUseOpForPubFuncs::showChooseEffectIconController(platform::ViewController* controller)
@@ -431,11 +437,14 @@ void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* contr
         showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
         return;
     }
-    whenReadersReady(controller, [url](platform::ViewController* over) {
-        if (const auto& make = CScreenRegistry::pages().webViewPop)
-            if (platform::ViewController* page = make(url))
-                CEffectManager::presentViewControllerEffect(page, over);
-    });
+    whenReadersReady(
+        controller,
+        [url](platform::ViewController* over) {
+            if (const auto& make = CScreenRegistry::pages().webViewPop)
+                if (platform::ViewController* page = make(url))
+                    CEffectManager::presentViewControllerEffect(page, over);
+        },
+        true);
 }
 
 void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* controller, const QString& htmlText,
@@ -445,11 +454,14 @@ void CUseOpForPubFuncs::showWebViewPopController(platform::ViewController* contr
         showPagePlaceholder(QStringLiteral("pageWebPop"), controller);
         return;
     }
-    whenReadersReady(controller, [htmlText, localPath](platform::ViewController* over) {
-        if (const auto& make = CScreenRegistry::pages().webViewPopHtml)
-            if (platform::ViewController* page = make(htmlText, localPath))
-                CEffectManager::presentViewControllerEffect(page, over);
-    });
+    whenReadersReady(
+        controller,
+        [htmlText, localPath](platform::ViewController* over) {
+            if (const auto& make = CScreenRegistry::pages().webViewPopHtml)
+                if (platform::ViewController* page = make(htmlText, localPath))
+                    CEffectManager::presentViewControllerEffect(page, over);
+        },
+        true);
 }
 
 void CUseOpForPubFuncs::showWordColorController(platform::ViewController* controller)

@@ -9,13 +9,13 @@ namespace platform {
 
 WorkQueue& WorkQueue::shared()
 {
-    static WorkQueue* queue = new WorkQueue(QThreadPool::globalInstance());
+    // A pool of its own: Qt's global pool also takes the raster engine's
+    // parts of large fills, which a long job there would hold up.
+    static WorkQueue* queue = new WorkQueue(QThread::idealThreadCount());
     return *queue;
 }
 
-WorkQueue::WorkQueue(QThreadPool* pool) : m_Pool(pool), m_OwnsPool(false) {}
-
-WorkQueue::WorkQueue(int maxThreads, QThread::Priority priority) : m_Pool(new QThreadPool), m_OwnsPool(true)
+WorkQueue::WorkQueue(int maxThreads, QThread::Priority priority) : m_Pool(new QThreadPool)
 {
     m_Pool->setMaxThreadCount(qMax(1, maxThreads));
     if (priority != QThread::InheritPriority)
@@ -24,8 +24,6 @@ WorkQueue::WorkQueue(int maxThreads, QThread::Priority priority) : m_Pool(new QT
 
 WorkQueue::~WorkQueue()
 {
-    if (!m_OwnsPool)
-        return;
     m_Pool->clear();
     m_Pool->waitForDone();
     delete m_Pool;

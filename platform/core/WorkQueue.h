@@ -63,12 +63,10 @@ public:
     bool waitForDone(int msecs = -1);
 
 private:
-    explicit WorkQueue(QThreadPool* pool);
     static QObject* homeOfCaller();
     static void postTo(QObject* home, std::function<void()> fn);
 
     QThreadPool* m_Pool;
-    bool m_OwnsPool;
 };
 
 } // namespace platform

@@ -58,14 +58,21 @@ QWebEngineProfile* CWebPage::browserProfile()
     // Ends with the application, after the pages of the screens.
     static QPointer<QWebEngineProfile> profile;
     if (!profile) {
-        // At most two page processes, shared by the tabs: five tabs then
-        // keep well inside the app's memory budget (bench/results/web.md).
         // Read once, when the engine starts with its first profile.
         QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-        if (!flags.contains("--renderer-process-limit")) {
-            flags += flags.isEmpty() ? "" : " ";
-            qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags + "--renderer-process-limit=2");
-        }
+        const auto addFlag = [&flags](const QByteArray& name, const QByteArray& flag) {
+            if (!flags.contains(name))
+                flags += (flags.isEmpty() ? "" : " ") + flag;
+        };
+        // At most two page processes, shared by the tabs: five tabs then
+        // keep well inside the app's memory budget (bench/results/web.md).
+        addFlag("--renderer-process-limit", "--renderer-process-limit=2");
+        // Without the sandbox no zygote is needed, and its start is waited
+        // for on the main thread as the engine starts (half a second): page
+        // processes are then started by the engine's launcher thread.
+        if (qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX") || flags.contains("--no-sandbox"))
+            addFlag("--no-zygote", "--no-zygote");
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags);
         profile = new QWebEngineProfile(QCoreApplication::instance());
         profile->setHttpUserAgent(profile->httpUserAgent() + QLatin1Char(' ') + applicationName());
         applyPageSettings(profile->settings());

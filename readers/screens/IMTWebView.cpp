@@ -3,6 +3,7 @@
 #include "platform/widgets/SurfaceSwitchCover.h"
 #include "platform/widgets/Window.h"
 #include "readers/screens/CWebPage.h"
+#include "readers/screens/WebGraphics.h"
 
 #include <QChildEvent>
 #include <QContextMenuEvent>
@@ -15,9 +16,10 @@ IMTWebView::IMTWebView(QWidget* parent) : IMTWebView(nullptr, parent) {}
 
 IMTWebView::IMTWebView(CWebPage* page, QWidget* parent) : QWebEngineView(parent)
 {
-    // The first web view makes the main window anew for OpenGL: its last
-    // picture stays on screen meanwhile instead of black.
-    platform::SurfaceSwitchCover::coverDuringSwitch(platform::Window::keyWindow());
+    // The first web view drawn through OpenGL makes the main window anew for
+    // it: its last picture stays on screen meanwhile instead of black.
+    if (!WebGraphics::drawsInSoftware())
+        platform::SurfaceSwitchCover::coverDuringSwitch(platform::Window::keyWindow());
     m_Page = page ? page : new CWebPage(this);
     m_Page->setParent(this);
     setPage(m_Page);

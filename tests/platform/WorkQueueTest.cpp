@@ -2,8 +2,10 @@
 #include "platform/core/WorkQueue.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSemaphore>
 #include <QStringList>
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -95,4 +97,25 @@ TEST(WorkQueue, QueueOfOneKeepsOrder)
     for (int i = 0; i < 20; ++i)
         expected << QString::number(i);
     EXPECT_EQ(delivered, expected);
+}
+
+// Qt's global pool also runs the raster engine's parts of large fills: jobs
+// holding every thread of the shared queue leave it free.
+TEST(WorkQueue, TheSharedQueueLeavesQtsGlobalPoolFree)
+{
+    const int threads = QThread::idealThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    for (int i = 0; i < threads; ++i)
+        WorkQueue::shared().start([&] {
+            started.release();
+            release.acquire();
+        });
+    ASSERT_TRUE(testsupport::waitFor([&] { return started.available() == threads; }));
+    std::atomic<bool> ran{false};
+    QThreadPool::globalInstance()->start([&] { ran = true; });
+    EXPECT_TRUE(testsupport::waitFor([&] { return ran.load(); }));
+    release.release(threads);
+    ASSERT_TRUE(WorkQueue::shared().waitForDone(testsupport::kHangGuardMs));
+    QThreadPool::globalInstance()->waitForDone();
 }
