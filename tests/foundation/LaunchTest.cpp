@@ -648,7 +648,9 @@ TEST(RatingPrompt, ComesOnTheSeventhActivationAndRatingStoresTheAnswer)
     QStringList popped;
     const auto savedPop = CScreenRegistry::pages().webViewPop;
     const auto savedPrepare = CScreenRegistry::pages().prepareReaders;
+    const auto savedPrepareWeb = CScreenRegistry::pages().prepareWebReaders;
     CScreenRegistry::pages().prepareReaders = {};
+    CScreenRegistry::pages().prepareWebReaders = {};
     CScreenRegistry::pages().webViewPop = [&popped](const QString& url) -> platform::ViewController* {
         popped << url;
         return nullptr;
@@ -661,6 +663,7 @@ TEST(RatingPrompt, ComesOnTheSeventhActivationAndRatingStoresTheAnswer)
     testsupport::tapAt(rate);
     CScreenRegistry::pages().webViewPop = savedPop;
     CScreenRegistry::pages().prepareReaders = savedPrepare;
+    CScreenRegistry::pages().prepareWebReaders = savedPrepareWeb;
     EXPECT_EQ(popped.size(), 1);
     EXPECT_TRUE(testsupport::waitFor([] { return !platform::AlertController::topAlert(); }));
 
