@@ -73,6 +73,21 @@ struct ShownView {
     CUITextViewHighlighting* tv() const { return view->getTextView(); }
 };
 
+// Functions after head until the text passes atLeast units, then a last line.
+QString codeOfFunctions(QString text, qsizetype atLeast)
+{
+    for (int i = 0; text.size() <= atLeast; ++i)
+        text += QStringLiteral("def f%1(x=1):\n    '''doc'''\n    return x + %1  # c\n").arg(i);
+    return text + QStringLiteral("last = 'end'\n");
+}
+
+auto wholeParse(const QString& text)
+{
+    CParserUnitList list;
+    CLanguageAnalysis::parseWhole(list, text);
+    return list.toList();
+}
+
 } // namespace
 
 class CodeView : public ::testing::Test {
@@ -217,15 +232,7 @@ TEST_F(CodeView, ALongTextKeepsItsLinesAndIsColouredWhereShown)
 // The file's bytes, its line numbers and undo stay those of the file.
 TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
 {
-    QString text = QStringLiteral("import os\ns = 1\n");
-    for (int i = 0; text.size() <= CYRTextStorage::kParseOnWorkerUnits; ++i)
-        text += QStringLiteral("def f%1(x=1):\n    '''doc'''\n    return x + %1  # c\n").arg(i);
-    text += QStringLiteral("last = 'end'\n");
-    auto wholeParse = [](const QString& t) {
-        CParserUnitList list;
-        CLanguageAnalysis::parseWhole(list, t);
-        return list.toList();
-    };
+    const QString text = codeOfFunctions(QStringLiteral("import os\ns = 1\n"), CYRTextStorage::kParseOnWorkerUnits);
     // The file with its lines ended so; "mixed": CR LF, every 50th line LF.
     auto withEnds = [](const QString& t, const char* ends) {
         const QString end = QString::fromLatin1(ends);
@@ -298,15 +305,7 @@ TEST_F(CodeView, ALongFileIsJoinedAndParsedOnAWorkerAsAWholeParse)
 // the file's text.
 TEST_F(CodeView, AFileTextPutInByPiecesTakesTheWorkersParseWhenItMatches)
 {
-    QString text = QStringLiteral("import os\n");
-    for (int i = 0; text.size() <= 2 * CYRTextStorage::kParseOnWorkerUnits; ++i)
-        text += QStringLiteral("def f%1(x=1):\n    '''doc'''\n    return x + %1  # c\n").arg(i);
-    text += QStringLiteral("last = 'end'\n");
-    auto wholeParse = [](const QString& t) {
-        CParserUnitList list;
-        CLanguageAnalysis::parseWhole(list, t);
-        return list.toList();
-    };
+    const QString text = codeOfFunctions(QStringLiteral("import os\n"), 2 * CYRTextStorage::kParseOnWorkerUnits);
     enum class Then { ParseFirst, ParseLast, Stopped, Edited };
     struct Case {
         const char* name;

@@ -34,6 +34,7 @@
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/FileBytesCases.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/editor/HeldWrites.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowInput.h"
 #include "tests/support/Texts.h"
@@ -46,7 +47,6 @@
 #include <QPointer>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QTextBlock>
@@ -56,7 +56,6 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
-#include <atomic>
 #include <memory>
 
 namespace {
@@ -798,20 +797,7 @@ TEST_F(EditFilePage, RunOnALessonRunsItsCodeBlocks)
 // click once the write has landed; a page left meanwhile runs nothing.
 TEST_F(EditFilePage, RunGoesOnWhenTheSaveHasLanded)
 {
-    struct HeldWrites {
-        QSemaphore mayWrite;
-        std::atomic<int> started{0};
-        ~HeldWrites()
-        {
-            CCodeDocument::setBeforeBackgroundWriteForTesting({});
-            mayWrite.release(100);
-            CCodeDocument::waitForBackgroundSaves();
-        }
-    } held;
-    CCodeDocument::setBeforeBackgroundWriteForTesting([&held] {
-        ++held.started;
-        held.mayWrite.tryAcquire(1, testsupport::kHangGuardMs);
-    });
+    HeldWrites held;
     const QString path = file(QStringLiteral("run.py"), "print(1)\n");
     QWindow* top = window->window->windowHandle();
     CEditFileController* page = open(path, true);

@@ -45,6 +45,7 @@
 #include "platform/widgets/Window.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/FileBytesCases.h"
+#include "tests/editor/HeldWrites.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowInput.h"
 #include "tools/CLearnController.h"
@@ -61,14 +62,12 @@
 #include <QProgressBar>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QSemaphore>
 #include <QSet>
 #include <QTest>
 #include <QWindow>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
-#include <atomic>
 
 inline void PrintTo(const QString& s, std::ostream* os)
 {
@@ -243,21 +242,7 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
     const QString folder = scriptFolder() + "/run";
     const QString path = folder + "/held.py";
     testsupport::writeFile(path, "");
-    // The writer holds each write until the test lets it go.
-    struct HeldWrites {
-        QSemaphore mayWrite;
-        std::atomic<int> started{0};
-        ~HeldWrites()
-        {
-            CCodeDocument::setBeforeBackgroundWriteForTesting({});
-            mayWrite.release(100);
-            CCodeDocument::waitForBackgroundSaves();
-        }
-    } held;
-    CCodeDocument::setBeforeBackgroundWriteForTesting([&held] {
-        ++held.started;
-        held.mayWrite.tryAcquire(1, testsupport::kHangGuardMs);
-    });
+    HeldWrites held;
     CTextEditController* editor = launch();
     ASSERT_NE(editor, nullptr);
     // Only the Run's writes reach the writer.
