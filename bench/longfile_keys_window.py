@@ -24,7 +24,6 @@ usage: bench/longfile_keys_window.py [--build build] [--rounds 7] [--megabytes 5
 import argparse
 import os
 import platform
-import select
 import subprocess
 import sys
 import tempfile
@@ -32,7 +31,8 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from fileopen_window import python_file  # noqa: E402
-from xwindow import App, ClipboardProbe, cells, report, start_xvfb, stop_group, wait_answer, window_rect  # noqa: E402
+from xwindow import (App, ClipboardProbe, cells, click_new_window, line_peer, report, start_xvfb,  # noqa: E402
+                     stop_group, wait_answer)
 
 KEYS = "zqj"
 GOAL_KEY_FREEZE_MS = 50.0
@@ -99,12 +99,10 @@ def idle_round(x, display, probe, path, env):
     """The same round in IDLE's editor."""
     peer = os.path.join(os.path.dirname(os.path.abspath(__file__)), "idle_longline_peer.py")
     before = set(x.children(x.root))
-    proc = subprocess.Popen(["/usr/bin/python3", peer, path, KEYS], env=env, stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    proc, next_line = line_peer(["/usr/bin/python3", peer, path, KEYS], env)
 
     def line():
-        ready, _, _ = select.select([proc.stdout], [], [], TIMEOUT)
-        return proc.stdout.readline().split() if ready else []
+        return next_line(TIMEOUT)
 
     try:
         if line() != ["ready"]:
@@ -119,16 +117,8 @@ def idle_round(x, display, probe, path, env):
                 raise RuntimeError("IDLE did not open the file")
             done = time.perf_counter()
             opened = (done - begin, probe.longest_ms(begin, done))
-            window = None
-            for top in x.children(x.root):
-                if top not in before and x.painted(top):
-                    window = top
-            time.sleep(0.3)
-            rect = window_rect(x, window) if window else None
-            if not rect:
+            if not click_new_window(x, before, env):
                 raise RuntimeError("no IDLE window")
-            subprocess.run(["xdotool", "mousemove", str(rect[0] + rect[2] // 2), str(rect[1] + rect[3] // 2),
-                            "click", "1"], env=env, check=False)
             time.sleep(0.6)
             keys = []
             for i, key in enumerate(KEYS):

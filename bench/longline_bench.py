@@ -26,7 +26,6 @@ usage: bench/longline_bench.py [--build build] [--rounds 7] [--sizes 0.1,1,5] [-
 import argparse
 import os
 import platform
-import select
 import statistics
 import subprocess
 import sys
@@ -34,7 +33,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, report, start_xvfb, stop_group, window_rect  # noqa: E402
+from xwindow import App, ClipboardProbe, click_new_window, line_peer, report, start_xvfb, stop_group  # noqa: E402
 
 KEYS = 10
 GOAL_KEY_MEDIAN_MS = 16.0
@@ -139,12 +138,10 @@ def idle_round(x, display, probe, peer, path, env, timeout):
     """The same round in IDLE's editor."""
     out = {"open": None, "end": None, "keys": []}
     before = set(x.children(x.root))
-    proc = subprocess.Popen(["/usr/bin/python3", peer, path], env=env, stdin=subprocess.PIPE,
-                            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+    proc, next_line = line_peer(["/usr/bin/python3", peer, path], env)
 
     def line():
-        ready, _, _ = select.select([proc.stdout], [], [], timeout)
-        return proc.stdout.readline().split() if ready else []
+        return next_line(timeout)
 
     try:
         if line() != ["ready"]:
@@ -160,16 +157,7 @@ def idle_round(x, display, probe, peer, path, env, timeout):
             out["open"] = (done - begin if done else None, probe.longest_ms(begin, done or time.perf_counter()))
             if done is None:
                 return out
-            window = None
-            for top in x.children(x.root):
-                if top not in before and x.painted(top):
-                    window = top
-            time.sleep(0.3)
-            rect = window_rect(x, window) if window else None
-            if rect:
-                # A click in the middle of its text (no window manager places it).
-                subprocess.run(["xdotool", "mousemove", str(rect[0] + rect[2] // 2), str(rect[1] + rect[3] // 2),
-                                "click", "1"], env=dict(env), check=False)
+            click_new_window(x, before, env)
             time.sleep(0.3)
             begin = time.perf_counter()
             subprocess.run(["xdotool", "key", "ctrl+End", "Left"], env=dict(env), check=False)

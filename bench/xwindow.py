@@ -338,6 +338,34 @@ def settle(app, still=1.0, timeout=30):
     raise RuntimeError("the window kept moving")
 
 
+def line_peer(args, env):
+    """A peer process that answers in lines; returns it and a reader of the
+    words of its next line (none when nothing comes within the timeout)."""
+    proc = subprocess.Popen(args, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                            stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+
+    def line(timeout):
+        ready, _, _ = select.select([proc.stdout], [], [], timeout)
+        return proc.stdout.readline().split() if ready else []
+
+    return proc, line
+
+
+def click_new_window(x, before, env):
+    """Clicks the middle of the painted top-level window not among before
+    (no window manager places it); False when there is none."""
+    window = None
+    for top in x.children(x.root):
+        if top not in before and x.painted(top):
+            window = top
+    time.sleep(0.3)
+    rect = window_rect(x, window) if window else None
+    if rect:
+        subprocess.run(["xdotool", "mousemove", str(rect[0] + rect[2] // 2), str(rect[1] + rect[3] // 2),
+                        "click", "1"], env=dict(env), check=False)
+    return bool(rect)
+
+
 def machine_line(load_at_start):
     """One line: the machine, its cores and the load at the start and now."""
     import platform
