@@ -29,6 +29,8 @@ void CEHorizontalSwipeInteractionController::prepareGestureRecognizerInView(QWid
 {
     if (!m_Gesture) {
         m_Gesture = new platform::PanGestureRecognizer([this](platform::GestureRecognizer* g) { handleGesture(g); });
+        // Sideways drags only: the page's lists, strips and texts keep theirs.
+        m_Gesture->setAxes(Qt::Horizontal);
     }
     m_Gesture->addToView(view);
 }

@@ -2,6 +2,7 @@
 
 #include "appearance/CMoveButtonDelegate.h"
 #include "platform/widgets/GestureRecognizer.h"
+#include "platform/widgets/KeepsTouches.h"
 
 #include <QMouseEvent>
 #include <QScrollArea>
@@ -13,11 +14,13 @@ QPointF moveDifference(const QPointF& l, const QPointF& b)
 }
 } // namespace
 
+// Its drags move the point view: the gestures around it never see them.
 MoveButton::MoveButton(QWidget* parent) : platform::Button(parent)
 {
+    platform::setKeepsTouches(this);
 }
 
-MoveButton::MoveButton(const QRect& frame, QWidget* parent) : platform::Button(parent)
+MoveButton::MoveButton(const QRect& frame, QWidget* parent) : MoveButton(parent)
 {
     setGeometry(frame);
 }

@@ -239,6 +239,7 @@ void CBaseViewController::createGestureOnly()
         if (m_IsAddPanForClose && !m_Pan) {
             m_Pan = new platform::PanGestureRecognizer(
                 [this](platform::GestureRecognizer* r) { paningGestureReceive(static_cast<platform::PanGestureRecognizer*>(r)); });
+            m_Pan->setAxes(Qt::Horizontal);
         }
     } else if (m_IsAddGestureForClose) {
         CAnimationViewController::createGestureOnly();

@@ -1,6 +1,7 @@
 #include "platform/widgets/GestureRecognizer.h"
 
 #include "platform/widgets/KeepsTouches.h"
+#include "platform/widgets/TableView.h"
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
@@ -10,6 +11,8 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QScroller>
 #include <QTextEdit>
 #include <QTimer>
 #include <QWheelEvent>
@@ -203,7 +206,13 @@ private:
             return false;
         if (!m_WheelPan) {
             for (auto& r : collect(w)) {
-                if (auto* pan = qobject_cast<PanGestureRecognizer*>(r.data())) {
+                auto* pan = qobject_cast<PanGestureRecognizer*>(r.data());
+                if (pan && !(pan->axes() & Qt::Horizontal))
+                    continue;
+                // A strip that scrolls sideways keeps the sideways wheel.
+                if (pan && PanGestureRecognizer::takesDrag(w, pan->view(), Qt::Horizontal))
+                    return false;
+                if (pan) {
                     m_WheelPan = pan;
                     m_WheelPos = we->globalPosition();
                     pan->reset();
@@ -367,9 +376,30 @@ void GestureRecognizer::simulateDrag(QWidget* widget, const QPoint& from, const 
 
 // ---- pan ---------------------------------------------------------------------
 
+bool PanGestureRecognizer::takesDrag(const QWidget* target, const QWidget* view, Qt::Orientation axis)
+{
+    for (const QWidget* w = target; w && w != view; w = w->parentWidget()) {
+        if (isTextOrSlider(const_cast<QWidget*>(w), w->parentWidget()))
+            return true;
+        auto* area = qobject_cast<const QAbstractScrollArea*>(w);
+        if (!area)
+            continue;
+        // A list scrolls and pulls past its ends under a vertical drag.
+        if (axis == Qt::Vertical && qobject_cast<const TableView*>(area))
+            return true;
+        if (!QScroller::hasScroller(area->viewport()) && !QScroller::hasScroller(const_cast<QAbstractScrollArea*>(area)))
+            continue;
+        const QScrollBar* bar = axis == Qt::Horizontal ? area->horizontalScrollBar() : area->verticalScrollBar();
+        if (bar && bar->maximum() > bar->minimum())
+            return true;
+    }
+    return false;
+}
+
 void PanGestureRecognizer::touchBegan(const QPointF& global, QWidget* target)
 {
     GestureRecognizer::touchBegan(global, target);
+    m_Target = target;
     m_Origin = global;
     m_LastPos = global;
     m_LastTime = 0;
@@ -391,6 +421,11 @@ void PanGestureRecognizer::touchMoved(const QPointF& global)
         const QPointF d = global - m_Start;
         if (std::hypot(d.x(), d.y()) < kSlop)
             return;
+        const Qt::Orientation axis = std::abs(d.x()) > std::abs(d.y()) ? Qt::Horizontal : Qt::Vertical;
+        if (!(m_Axes & axis) || takesDrag(m_Target, view(), axis)) {
+            touchCancelled();
+            return;
+        }
         if (shouldBegin && !shouldBegin(this)) {
             touchCancelled();
             return;

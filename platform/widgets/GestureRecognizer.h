@@ -73,6 +73,16 @@ class PanGestureRecognizer : public GestureRecognizer {
     Q_OBJECT
 public:
     using GestureRecognizer::GestureRecognizer;
+    // The pan begins only when the pointer's first movement runs mostly
+    // along one of these axes (both by default), and only when nothing
+    // under the pointer takes a drag along it.
+    void setAxes(Qt::Orientations axes) { m_Axes = axes; }
+    Qt::Orientations axes() const { return m_Axes; }
+    // Whether a view between the widget and the recognizer's view takes a
+    // drag along the axis itself: text and sliders any drag, a list any
+    // vertical one, a scroll area dragged by the mouse one along an axis it
+    // can scroll.
+    static bool takesDrag(const QWidget* target, const QWidget* view, Qt::Orientation axis);
     QPointF translationInView(const QWidget* view = nullptr) const;
     void setTranslation(const QPointF& t, const QWidget* view = nullptr);
     QPointF velocityInView(const QWidget* view = nullptr) const;
@@ -85,6 +95,8 @@ public:
     void touchCancelled() override;
 
 private:
+    Qt::Orientations m_Axes = Qt::Horizontal | Qt::Vertical;
+    QPointer<QWidget> m_Target;
     QPointF m_Origin;
     QPointF m_LastPos;
     qint64 m_LastTime = 0;

@@ -46,6 +46,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 #include "tools/CAboutController.h"
 #include "tools/CalculatorViewController.h"
 #include "themes/screens/CThemeController.h"
@@ -485,6 +486,41 @@ TEST_F(SettingsScreen, ResetAsksThenPutsBackTheDefaultsAndTheTabOrder)
     EXPECT_TRUE(saved.value("topButton").toBool());
     EXPECT_TRUE(saved.value("isSliderToClose").toBool());
     EXPECT_FALSE(saved.value("backAnimation").toBool());
+}
+
+// With the page swipe on (the default), a mouse drag up or down the list
+// scrolls it and leaves the tab; a sideways one turns the page.
+TEST_F(SettingsScreen, DragsScrollTheListAndOnlySidewaysOnesTurnThePage)
+{
+    for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        SCOPED_TRACE(idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+        ASSERT_TRUE(CGlobals::getGlobals()->getIsUseGestureForEffect());
+        CSetController* settings = launch(idiom);
+        ASSERT_TRUE(settings);
+        CMainController* main = CControllerManager::getMainController();
+        const int tab = main->selectedIndex();
+        platform::TableView* table = settings->m_TableView();
+        ASSERT_GT(table->contentHeight(), table->visibleHeight()) << "a list long enough to scroll";
+        ASSERT_EQ(table->contentOffset().y(), 0);
+        QWidget* rows = table->viewport();
+        const int x = rows->width() / 2;
+        testsupport::dragAt(rows, QPoint(x, rows->height() * 3 / 4), QPoint(x, rows->height() / 4));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !m_App->m_Window()->isInTransition(); }));
+        EXPECT_GT(table->contentOffset().y(), rows->height() / 4) << "the list followed the drag";
+        EXPECT_EQ(main->selectedIndex(), tab);
+        EXPECT_TRUE(settings->isOnScreen());
+        // Back down: the list pulls back to its top.
+        testsupport::dragAt(rows, QPoint(x, rows->height() / 4), QPoint(x, rows->height() * 3 / 4));
+        EXPECT_TRUE(testsupport::waitFor([&] { return table->contentOffset().y() == 0; }));
+        EXPECT_EQ(main->selectedIndex(), tab);
+
+        // Sideways over the same list: nothing there scrolls that way.
+        testsupport::dragAt(rows, QPoint(rows->width() * 4 / 5, rows->height() / 2),
+                            QPoint(rows->width() / 5, rows->height() / 2 + 5));
+        EXPECT_TRUE(testsupport::waitFor([&] { return main->selectedIndex() != tab; }));
+        closeApp();
+        testsupport::prepareLaunch(idiom);
+    }
 }
 
 TEST_F(SettingsScreen, RotationLockItemFlipsAndKeepsAutoRotation)

@@ -31,6 +31,10 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
+#include "appearance/CEffectManagerNew.h"
+#include "platform/widgets/GestureRecognizer.h"
+#include "appearance/MoveButtonJustX.h"
 
 #include <QApplication>
 #include <QDirIterator>
@@ -377,6 +381,28 @@ TEST_F(BrowserTest, DraggingATabPastItsNeighboursReordersTheStrip)
     EXPECT_EQ(start[2]->geometry(), CWebTab::tabFrame(1));
     browser->tabMovedEnd(start[0]);
     EXPECT_EQ(start[0]->geometry(), CWebTab::tabFrame(2));
+}
+
+// With the page swipe on (the app's default), a tab's title dragged with
+// the mouse through the window moves the tab, not the page.
+TEST_F(BrowserTest, ATabsTitleDraggedThroughTheWindowMovesTheTabUnderThePageSwipe)
+{
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    openBrowser();
+    ASSERT_TRUE(waitFor([&] { return !platform::GestureRecognizer::recognizers(web->view()).isEmpty(); }))
+        << "the page swipe is on the page";
+    browser->addTabButton()->click();
+    browser->addTabButton()->click();
+    const QList<CWebTab*> start = browser->tabs();
+    ASSERT_EQ(start.size(), 3);
+    QWidget* title = start[0]->tabButton();
+    const QPoint from = title->rect().center();
+    testsupport::dragAt(title, from, from + QPoint(CWebTab::tabWidth() * 2 + CWebTab::tabWidth() / 4, 3));
+    EXPECT_EQ(browser->tabs(), (QList<CWebTab*>{start[1], start[2], start[0]}));
+    EXPECT_EQ(start[0]->geometry(), CWebTab::tabFrame(2));
+    EXPECT_TRUE(web->isOnScreen());
+    window.reset();
+    CEffectManagerNew::clearEffectManagerNew();
 }
 
 TEST_F(BrowserTest, StopEndsASlowLoadWithoutReloadingIt)
