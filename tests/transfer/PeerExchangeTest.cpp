@@ -10,6 +10,12 @@
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
+#include "appearance/CEffectManager.h"
+#include "files/screens/GIAccordionViewController.h"
+#include "platform/widgets/BarButtonItem.h"
+#include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/TableView.h"
 #include "transfer/screens/CBluetoothFriend.h"
 #include "platform/widgets/Switch.h"
 #include "platform/widgets/Button.h"
@@ -189,6 +195,45 @@ TEST_F(PeerExchange, AFolderArrivesWholeUnderTheSendingFolder)
     screen->deleteAllSelect();
     EXPECT_TRUE(receiver->receiveDatas().isEmpty());
     EXPECT_EQ(hashesBelow(CFunction::getSaveOtherFilesPath(folderName)).size(), 201);
+}
+
+// The chooser the file manager opens for its files: Send with the device
+// ticked sends and then opens the sender's transfer page over the file
+// manager; with none ticked it only closes.
+TEST_F(PeerExchange, SendingToTheChosenDevicesOpensTheTransferPageOrOnlyClosesTheChooser)
+{
+    connectPeers();
+    const QString folder = CFunction::getSaveGroupPath("script") + "/out";
+    ASSERT_TRUE(testsupport::writeFile(folder + "/one.txt", "one"));
+    auto* files = window.present(GIAccordionViewController::createAccordionViewController(folder, true, true));
+    for (const bool ticked : {false, true}) {
+        SCOPED_TRACE(ticked ? "a device ticked" : "none ticked");
+        QPointer<CSelectNearFriend> picker =
+            CSelectNearFriend::createSelectNearFriendForFiles({folder + "/one.txt"}, folder, "S");
+        CEffectManager::presentViewControllerEffect(picker, files);
+        ASSERT_TRUE(waitFor([&] { return picker && picker->isOnScreen(); }));
+        ASSERT_EQ(picker->selectedPeers().size(), 1) << "the connected device comes ticked";
+        if (!ticked) {
+            platform::TableView* table = picker->m_TableView();
+            testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({0, 0}).center());
+            ASSERT_TRUE(picker->selectedPeers().isEmpty());
+        }
+        QWidget* send = picker->m_NavigationItem()->rightBarButtonItem()->widget();
+        ASSERT_TRUE(send && send->isVisible());
+        testsupport::tapAt(send);
+        ASSERT_TRUE(waitFor([&] { return !picker || (!picker->isBeingRemoved() && !picker->isOnScreen()); }));
+        if (ticked) {
+            ASSERT_TRUE(waitFor([&] { return stateScreen && stateScreen->isOnScreen(); }));
+            EXPECT_EQ(stateScreens, QStringList{"send"});
+            EXPECT_EQ(files->presentedViewController(), stateScreen.data()) << "over the file manager";
+            const platform::PeerID phone = receiver->connectedPeers().at(0);
+            EXPECT_TRUE(waitFor([&] { return receiver->getOnePeerSendData(phone).getFileCompleteNum() == 1; }));
+        } else {
+            ASSERT_TRUE(waitFor([&] { return !files->presentedViewController() && files->isOnScreen(); }));
+            EXPECT_TRUE(stateScreens.isEmpty());
+            EXPECT_EQ(receiver->getOnePeerSendData(receiver->connectedPeers().at(0)).getFileCompleteNum(), 0);
+        }
+    }
 }
 
 TEST_F(PeerExchange, HostileNamesAreRefusedAndNothingLandsOutside)

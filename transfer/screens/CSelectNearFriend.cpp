@@ -6,6 +6,7 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
@@ -22,7 +23,9 @@ QString pickText(const char* key)
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
 }
 
-// Sends a fixed list of files to the chosen devices and closes the picker.
+// Sends a fixed list of files to the chosen devices and closes the picker;
+// once it is gone, the page it was shown over shows the transfers. With no
+// device chosen it only closes.
 class NearFriendFileSender : public CSelectNearFriendDelegate {
 public:
     NearFriendFileSender(QStringList files, QString basePath, QString folder)
@@ -32,10 +35,14 @@ public:
     void sendToPeers(const QList<platform::PeerID>& peers, CSelectNearFriend* theSelf) override
     {
         CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
-        if (connection)
+        if (connection && !peers.isEmpty())
             for (const QString& file : m_Files)
                 connection->sendOneFile(file, m_BasePath, m_Folder, peers);
+        const QPointer<platform::ViewController> below = CFunction::getPresentingViewController(theSelf);
         theSelf->gotoBack();
+        // Presentations wait for the dismissal before them.
+        if (!peers.isEmpty() && below)
+            CUseOpForPubFuncs::openPeerFileStateController(below);
     }
 
 private:
@@ -161,10 +168,12 @@ void CSelectNearFriend::didSelectRowAtIndexPath(platform::TableView* tableView, 
 void CSelectNearFriend::send()
 {
     const QList<platform::PeerID> peers = selectedPeers();
-    if (!m_SelectNearFriendDelegate || peers.isEmpty())
+    if (!m_SelectNearFriendDelegate)
         return;
+    // No device ticked: the delegate only closes the picker.
     m_SelectNearFriendDelegate->sendToPeers(peers, this);
-    CNetFileTran::sendFileTransFinish();
+    if (!peers.isEmpty())
+        CNetFileTran::sendFileTransFinish();
 }
 
 void CSelectNearFriend::selectOrCancelAll()

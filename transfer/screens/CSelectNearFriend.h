@@ -15,7 +15,8 @@ class Label;
 }
 
 // The connected nearby devices with check marks; "Send" hands the chosen
-// ones to the delegate and then tells every peer that files come.
+// ones (perhaps none) to the delegate and then, when there were any, tells
+// every peer that files come.
 class CSelectNearFriend : public CBaseViewControllerForTableView, public CPeerConnectivityBaseDelegate {
     Q_OBJECT
 public:
