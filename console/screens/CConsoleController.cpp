@@ -511,7 +511,7 @@ void CConsoleController::textViewTextDidChangeDo()
 // ---- menu ----
 
 namespace {
-const char* const kMenuKeys[] = {"saveCode", "generalBarCode", "shareCode", "copyContents",
+const char* const kMenuKeys[] = {"saveCode", "generalBarCode", "scanBarCode", "shareCode", "copyContents",
                                  "txttopdf", "textFont", "codeColor", "lineSpace"};
 QStringList menuNames()
 {
@@ -553,6 +553,8 @@ void CConsoleController::buttonClickIndex(int index, platform::Button*)
         txtToPdf();
     else if (key == QLatin1String("generalBarCode"))
         CUseOpForPubFuncs::showGeneralQrCodeController(getShowString(), this);
+    else if (key == QLatin1String("scanBarCode"))
+        CUseOpForPubFuncs::showScanBarCodeController(this); // the result comes to sysScanController
     else if (key == QLatin1String("shareCode"))
         CUseOpForPubFuncs::shareImage(QImage(), getShowString(), this);
     else

@@ -69,6 +69,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include "tests/support/WindowInput.h"
 
 #include <gtest/gtest.h>
 
@@ -766,6 +767,43 @@ TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
     platform::CodeCamera::install(nullptr);
 }
 
+// The menu's scanner, right after the QR code item and named as in the
+// editor's menu: what it reads joins the console's input.
+TEST_F(ConsoleScreenTest, MenuScannerAppendsTheScanToTheInput)
+{
+    open(2);
+    platform::CodeCamera::install(std::make_unique<platform::RecordingCodeCamera>());
+    console->askMeToShowText(QStringLiteral("print(repr(input('> ')))"), QString());
+    ASSERT_TRUE(waitArmed());
+    const QString before = shown();
+    testsupport::tapAt(console->view()->findChild<QWidget*>(QStringLiteral("m_SetButton")));
+    ASSERT_TRUE(console->m_PopupPanelRightView());
+    const QList<platform::Button*> buttons = console->m_PopupPanelRightView()->buttons();
+    const QString scan = CLanguageManager::getGlobalValueByKey(QStringLiteral("scanBarCode"));
+    ASSERT_EQ(buttons.size(), 9);
+    EXPECT_EQ(buttons.at(1)->title(), CLanguageManager::getGlobalValueByKey(QStringLiteral("generalBarCode")));
+    ASSERT_EQ(buttons.at(2)->title(), scan);
+    ASSERT_TRUE(testsupport::waitFor([&] { return buttons.at(2)->isVisible(); }));
+    testsupport::tapAt(buttons.at(2));
+    CSysScanController* scanner = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+            if ((scanner = qobject_cast<CSysScanController*>(c)) && scanner->isOnScreen())
+                return true;
+        return false;
+    }));
+    EXPECT_EQ(scanner->delegate(), static_cast<CSysScanControllerDelegate*>(console));
+    const QString code = QDir(testsupport::home()).filePath(QStringLiteral("menu-code.png"));
+    ASSERT_TRUE(QRCodeGenerator::qrImageForString(QStringLiteral("scanned"), 400).save(code));
+    QPointer<CSysScanController> shownScanner = scanner;
+    ASSERT_TRUE(scanner->scanPhotoFile(code));
+    EXPECT_EQ(shown(), before + QStringLiteral("scanned"));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !shownScanner || !shownScanner->isOnScreen(); }));
+    QTest::keyClick(textView(), Qt::Key_Return);
+    ASSERT_TRUE(waitShown(QStringLiteral("'scanned'\n"))) << shown().toStdString();
+    platform::CodeCamera::install(nullptr);
+}
+
 TEST_F(ConsoleScreenTest, TypingWhileNoInputIsRequestedHandsNothingOver)
 {
     open(2);
@@ -1223,15 +1261,17 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
     auto notice = [] { return CNotifyController::getNotifyController()->m_NotifyLabel()->text(); };
     auto placeholder = [&](const char* key) { return text(key) + QStringLiteral(": ") + text("pageNotReady"); };
 
-    const char* const keys[] = {"saveCode", "generalBarCode", "shareCode", "copyContents",
+    const char* const keys[] = {"saveCode", "generalBarCode", "scanBarCode", "shareCode", "copyContents",
                                 "txttopdf", "textFont", "codeColor", "lineSpace"};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 9; ++i) {
+        if (QLatin1String(keys[i]) == QLatin1String("scanBarCode"))
+            continue; // the scanner: below, through the window
         SCOPED_TRACE(keys[i]);
         CNotifyController::notify(QStringLiteral("-"));
         console->gotoSet();
         ASSERT_TRUE(console->m_PopupPanelRightView());
         const QList<platform::Button*> buttons = console->m_PopupPanelRightView()->buttons();
-        ASSERT_EQ(buttons.size(), 8);
+        ASSERT_EQ(buttons.size(), 9);
         EXPECT_EQ(buttons.at(i)->title(), text(keys[i]));
         buttons.at(i)->click();
         EXPECT_FALSE(console->m_PopupPanelRightView());
@@ -1313,7 +1353,7 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
     // The pressed index decides, whatever the button shows.
     QApplication::clipboard()->clear();
     console->gotoSet();
-    console->buttonClickIndex(3, nullptr);
+    console->buttonClickIndex(4, nullptr);
     EXPECT_EQ(QApplication::clipboard()->text(), QStringLiteral("menu text\n"));
     EXPECT_FALSE(console->m_PopupPanelRightView());
     // The share button opens the sheet next to itself.

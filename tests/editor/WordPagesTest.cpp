@@ -359,10 +359,10 @@ TEST_F(WordPages, EditorAndConsoleMenusOpenTheLookPages)
         page->gotoBack();
         ASSERT_TRUE(closed(editor, page));
     }
-    // The console's menu holds the same three, after its five others.
+    // The console's menu holds the same three, after its six others.
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(cases[i].key);
-        console->buttonClickIndex(5 + i, nullptr);
+        console->buttonClickIndex(6 + i, nullptr);
         ASSERT_TRUE(testsupport::waitFor([&] {
             platform::ViewController* p = console->presentedViewController();
             return p && cases[i].is(p) && p->isOnScreen();
