@@ -35,9 +35,10 @@ bool GIAccordionRowPresses::eventFilter(QObject* watched, QEvent* event)
             return QObject::eventFilter(watched, event);
         }
         const platform::IndexPath path = table->indexPathForRowAtPoint(pos);
+        const bool menus = m_Screen.rowsOfferMenus();
         // The desktop's right click is the touch screen's long press.
         if (mouse->button() == Qt::RightButton) {
-            if (type == QEvent::MouseButtonPress && path.isValid())
+            if (type == QEvent::MouseButtonPress && path.isValid() && menus)
                 m_Screen.longPiece(path.row);
             return true;
         }
@@ -49,7 +50,7 @@ bool GIAccordionRowPresses::eventFilter(QObject* watched, QEvent* event)
             const GIAccordionViewCell::Layout l = cell.layoutSubviews(r.size());
             if (cell.expandButtonShown() && l.expandButton.contains(pos - r.topLeft()))
                 hitRow = path.row;
-            else if (l.icon.contains(pos - r.topLeft()))
+            else if (menus && l.icon.contains(pos - r.topLeft()))
                 iconRow = path.row;
         }
         if (press) {
@@ -59,7 +60,7 @@ bool GIAccordionRowPresses::eventFilter(QObject* watched, QEvent* event)
             m_PressPoint = pos;
             if (hitRow >= 0)
                 return true;
-            if (path.isValid() && mouse->button() == Qt::LeftButton) {
+            if (path.isValid() && mouse->button() == Qt::LeftButton && menus) {
                 m_LongPressTimer->disconnect();
                 const int row = path.row;
                 connect(m_LongPressTimer, &QTimer::timeout, this, [this, row] {

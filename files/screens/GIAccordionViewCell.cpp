@@ -132,10 +132,19 @@ void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
     p.setFont(small);
     p.setPen(detailColor.isValid() ? detailColor : QColor(128, 128, 128));
     p.drawText(l.detail, Qt::AlignLeft | Qt::AlignVCenter, shownDetail(QFontMetricsF(small), l.detail.width() - 44));
-    // The detail button.
     const QRectF c(rect.width() - 34, rect.height() / 2.0 - 11, 22, 22);
     p.setPen(QPen(tintColor.isValid() ? tintColor : QColor(0, 122, 255), 1.5));
     p.setBrush(Qt::NoBrush);
+    if (rightMark == RightMark::Checkmark) {
+        p.setPen(QPen(p.pen().color(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        p.drawPolyline(QPolygonF({QPointF(c.left() + 3, c.center().y()), QPointF(c.left() + 9, c.bottom() - 4),
+                                  QPointF(c.right() - 2, c.top() + 4)}));
+    }
+    if (rightMark != RightMark::DetailButton) {
+        p.restore();
+        return;
+    }
+    // The detail button.
     p.drawEllipse(c);
     QFont info = font;
     info.setPixelSize(14);
@@ -170,7 +179,9 @@ void GIAccordionViewCell::fill(platform::TableViewCell& cell) const
     cell.image = image;
     cell.indentationLevel = indentationLevel;
     cell.indentationWidth = indentationWidth;
-    cell.accessory = platform::TableViewCell::Accessory::DetailButton;
+    cell.accessory = rightMark == RightMark::DetailButton ? platform::TableViewCell::Accessory::DetailButton
+                     : rightMark == RightMark::Checkmark  ? platform::TableViewCell::Accessory::Checkmark
+                                                          : platform::TableViewCell::Accessory::None;
     cell.textElideMode = Qt::ElideMiddle;
     cell.replaceContent = true;
     const GIAccordionViewCell copy = *this;

@@ -57,7 +57,7 @@ public:
 
     // Paints the row into rect (rect's size is the cell's size).
     void paint(QPainter& painter, const QRect& rect, bool highlighted) const;
-    // Makes the table's cell value paint this cell (with the detail button).
+    // Makes the table's cell value paint this cell (with its right mark).
     void fill(platform::TableViewCell& cell) const;
     // The detail line as it fits in the width: the kept end whole while
     // it fits, the part before it cut first.
@@ -77,6 +77,10 @@ public:
     QColor detailColor;
     QColor borderColor;
     QColor tintColor;
+    // What the row shows at its right end: the detail button that opens
+    // the entry's information, a check mark, or nothing.
+    enum class RightMark { DetailButton, Checkmark, None };
+    RightMark rightMark = RightMark::DetailButton;
     GIAccordionViewCellDelegate* m_GIAccordionViewDelegate = nullptr;
 
 private:

@@ -215,9 +215,19 @@ void GIAccordionViewController::checkThePathCanWrite()
 
 void GIAccordionViewController::initIvars(const QString& fullPath)
 {
+    showFolderTree(fullPath, GITreeNode::AllEntries);
+}
+
+void GIAccordionViewController::showFolderTree(const QString& fullPath, qint64 nodeType)
+{
     m_State.setFolder(fullPath, CFunction::checkOneFullPathWriteAble(fullPath));
-    m_AccordionTree = GIAccordion::createGIAccordion(fullPath);
+    m_AccordionTree = GIAccordion::createGIAccordion(fullPath, nodeType);
     createAndAddSortedDescriptor();
+}
+
+int GIAccordionViewController::searchNodeType() const
+{
+    return CFileSearch::kAllEntries;
 }
 
 std::vector<std::shared_ptr<GITreeNodeBase>> GIAccordionViewController::getNodeList()
@@ -1477,7 +1487,7 @@ void GIAccordionViewController::searchBarCancelButtonClicked()
 void GIAccordionViewController::startSearch(const QString& searchText)
 {
     // An empty text walks too: it lists every entry below the folder.
-    m_Search->start(m_State.folder(), searchText, CFileSearch::kAllEntries, {}, m_AccordionTree->sortDescriptors());
+    m_Search->start(m_State.folder(), searchText, searchNodeType(), {}, m_AccordionTree->sortDescriptors());
 }
 
 void GIAccordionViewController::showSearchHits(CFileSearchBatches& batches, bool final)

@@ -59,6 +59,8 @@ public:
 
     // Moves the screen to a folder: a new tree, no selection, no results.
     virtual void initIvars(const QString& fullPath);
+    // Whether a row's icon and a long press offer the row's menus.
+    virtual bool rowsOfferMenus() const { return true; }
     void checkThePathCanWrite();
 
     // The current rows: the search results in search mode, else the tree's.
@@ -286,6 +288,10 @@ public:
 protected:
     // A bottom bar: the strip of buttons in a transparent, dragged strip.
     static QScrollArea* makeBarArea(QWidget* strip);
+    // Shows a folder as a tree of entries of the node type (GITreeNode).
+    void showFolderTree(const QString& fullPath, qint64 nodeType);
+    // What a search lists (CFileSearch::NodeType).
+    virtual int searchNodeType() const;
 
     CFileBrowserState m_State;
     bool _isShowMenuView = true;

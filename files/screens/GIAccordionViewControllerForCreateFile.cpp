@@ -3,9 +3,7 @@
 #include "appearance/CNotifyController.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "files/engine/CFileFunc.h"
 #include "files/engine/CFileOperation.h"
-#include "files/screens/COpenFile.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/BarButtonItem.h"
@@ -14,18 +12,11 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
-
-#include <algorithm>
-#include <functional>
+#include <QVariantList>
 
 namespace {
 
 QString dialogText(const char* key) { return CLanguageManager::getGlobalValueByKey(QLatin1String(key)); }
-
-bool isUnderOrSame(const QString& path, const QString& folder)
-{
-    return path == folder || path.startsWith(folder + QLatin1Char('/'));
-}
 
 QString canonicalOrAsIs(const QString& path)
 {
@@ -33,33 +24,13 @@ QString canonicalOrAsIs(const QString& path)
     return c.isEmpty() ? QDir::cleanPath(path) : c;
 }
 
-// The folder's sub-folders that the list shows: not hidden by suffix, and
-// links only when they stay in the document area.
-QStringList subFolders(const QString& folder)
-{
-    QStringList out;
-    const QStringList hidden = COpenFile::getFileExtension();
-    for (const QString& name : CFileFunc::listFolder(folder).value_or(QStringList())) {
-        if (std::any_of(hidden.begin(), hidden.end(), [&](const QString& s) { return name.endsWith(s); }))
-            continue;
-        const QFileInfo info(folder + QLatin1Char('/') + name);
-        if (!info.isDir())
-            continue;
-        if (info.isSymLink() && !CFileOperation::isInsideFolder(info.filePath(), CFileOperation::documentArea()))
-            continue;
-        out.append(name);
-    }
-    std::sort(out.begin(), out.end(), [](const QString& a, const QString& b) {
-        return a.compare(b, Qt::CaseInsensitive) < 0;
-    });
-    return out;
-}
-
 } // namespace
 
 GIAccordionViewControllerForCreateFile::GIAccordionViewControllerForCreateFile(const QString& nibName, QObject* parent)
-    : CBaseViewControllerForTableView(nibName, parent)
+    : GIAccordionViewController(nibName, parent)
 {
+    // No bar of commands at the bottom.
+    _isShowMenuView = false;
 }
 
 GIAccordionViewControllerForCreateFile* GIAccordionViewControllerForCreateFile::createAccordionViewControllerForCreateFile(
@@ -77,6 +48,8 @@ GIAccordionViewControllerForCreateFile* GIAccordionViewControllerForCreateFile::
     c->m_PlaceHoldTextData = placeHold;
     c->m_FileExternTextData = externText;
     c->setM_CreateFileDelegate(delegate);
+    c->m_State.setShowsOperations(true);
+    c->m_State.setEditsText(true);
     c->initIvars(folder);
     return c;
 }
@@ -91,41 +64,25 @@ void GIAccordionViewControllerForCreateFile::setM_CreateFileDelegate(GIAccordion
 void GIAccordionViewControllerForCreateFile::initIvars(const QString& startFolder)
 {
     m_ChoosePathData = canonicalOrAsIs(startFolder);
-    reloadRows();
+    // The folder holding the start folder's storage root, opened along the
+    // names from the root down to the start folder.
+    const QVariantList base = CFunction::getTheBasePathAndNames(m_ChoosePathData);
+    const QString shown = base.value(0).toString();
+    showFolderTree(shown.isEmpty() ? m_ChoosePathData : shown, GITreeNode::FoldersOnly);
+    if (!shown.isEmpty())
+        m_Accordion()->externSubPaths(base.value(1).toStringList());
+    if (isViewLoaded())
+        doReloadTable();
 }
 
-void GIAccordionViewControllerForCreateFile::reloadRows()
+int GIAccordionViewControllerForCreateFile::searchNodeType() const
 {
-    m_Rows.clear();
-    std::function<void(const QString&, int)> addBelow = [&](const QString& folder, int depth) {
-        for (const QString& name : subFolders(folder)) {
-            const QString path = folder + QLatin1Char('/') + name;
-            m_Rows.append({path, depth});
-            if (isUnderOrSame(m_ChoosePathData, path))
-                addBelow(path, depth + 1);
-        }
-    };
-    // The storage roots, and the chosen folder's own place when it lies
-    // in none of them.
-    QStringList roots = {CFunction::getSaveGroupPath(QStringLiteral("script")),
-                         CFunction::getSaveGroupPath(QStringLiteral("book")),
-                         CFunction::getSaveGroupPath(QStringLiteral("otherfiles")), CFunction::getDocumentsSaveInBox()};
-    for (QString& r : roots)
-        r = canonicalOrAsIs(r);
-    if (std::none_of(roots.begin(), roots.end(), [&](const QString& r) { return isUnderOrSame(m_ChoosePathData, r); }))
-        roots.append(m_ChoosePathData);
-    for (const QString& root : roots) {
-        m_Rows.append({root, 0});
-        if (isUnderOrSame(m_ChoosePathData, root))
-            addBelow(root, 1);
-    }
-    if (isViewLoaded())
-        m_TableView()->reloadData();
+    return CFileSearch::kFoldersOnly;
 }
 
 void GIAccordionViewControllerForCreateFile::viewDidLoad()
 {
-    CBaseViewControllerForTableView::viewDidLoad();
+    GIAccordionViewController::viewDidLoad();
     auto* item = new platform::BarButtonItem(m_NavigationItem());
     CReInterface::changeInterfaceBarBorderButtonItemNormal(item, dialogText("create"), [this] { startOperation(); });
     m_NavigationItem()->setRightBarButtonItem(item);
@@ -139,12 +96,16 @@ void GIAccordionViewControllerForCreateFile::viewDidLoad()
         QObject::connect(m_Field, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_Field); });
         m_NavigationItem()->setTitleView(m_Field);
     }
-    m_TableView()->reloadData();
+    // Taps on the rows and their buttons leave the keyboard in the name
+    // field: the page hands the focus it would take to the field.
+    m_TableView()->setFocusPolicy(Qt::NoFocus);
+    view()->setFocusProxy(m_Field);
+    doReloadTable();
 }
 
 void GIAccordionViewControllerForCreateFile::viewDidAppear(bool animated)
 {
-    CBaseViewControllerForTableView::viewDidAppear(animated);
+    GIAccordionViewController::viewDidAppear(animated);
     if (m_Field)
         m_Field->setFocus();
 }
@@ -181,47 +142,39 @@ void GIAccordionViewControllerForCreateFile::startOperation()
         tell();
 }
 
-int GIAccordionViewControllerForCreateFile::numberOfRowsInSection(platform::TableView*, int)
+GIAccordionViewCell GIAccordionViewControllerForCreateFile::makeCell(const platform::IndexPath& indexPath)
 {
-    return int(m_Rows.size());
-}
-
-void GIAccordionViewControllerForCreateFile::cellForRowAtIndexPath(platform::TableView*,
-                                                                  const platform::IndexPath& indexPath,
-                                                                  platform::TableViewCell& cell)
-{
-    if (indexPath.row < 0 || indexPath.row >= m_Rows.size())
-        return;
-    const Row& row = m_Rows.at(indexPath.row);
-    CSkinManager* skin = CSkinManager::getSkinManager();
-    const QString rootName = CFunction::getFullPathName(row.path);
-    cell.style = platform::TableViewCell::Style::Subtitle;
-    cell.text = rootName.isEmpty() ? QFileInfo(row.path).fileName() : rootName;
-    cell.textColor = skin->textColor();
-    cell.font = skin->font();
-    cell.textElideMode = Qt::ElideMiddle;
-    const QString shown = CFunction::changeBaseRealPathToName(row.path);
-    cell.detailText = shown.isEmpty() ? row.path : shown;
-    cell.detailTextColor = skin->textNoImportColor();
-    cell.image = COpenFile::getImageFromfileExtension(COpenFile::fileExtension(row.path), true);
-    cell.indentationLevel = row.depth;
-    cell.indentationWidth = 25;
-    cell.tintColor = skin->clickTextColor();
-    cell.accessory = row.path == m_ChoosePathData ? platform::TableViewCell::Accessory::Checkmark
-                                                  : platform::TableViewCell::Accessory::None;
+    GIAccordionViewCell cell = GIAccordionViewController::makeCell(indexPath);
+    const std::shared_ptr<GITreeNodeBase> node = getTheNode(indexPath);
+    if (!node)
+        return cell;
+    const QString path = node->absolutePath();
+    // A storage root by its own name; the detail line is the folder's place.
+    const QString rootName = CFunction::getFullPathName(path);
+    cell.setTitle(rootName.isEmpty() ? node->filename() : rootName, false);
+    const QString place = CFunction::changeBaseRealPathToName(path);
+    cell.detail = place.isEmpty() ? path : place;
+    cell.detailKept.clear();
+    cell.rightMark = path == m_ChoosePathData ? GIAccordionViewCell::RightMark::Checkmark
+                                              : GIAccordionViewCell::RightMark::None;
+    return cell;
 }
 
 void GIAccordionViewControllerForCreateFile::didSelectRowAtIndexPath(platform::TableView* tableView,
                                                                     const platform::IndexPath& indexPath)
 {
-    if (indexPath.row < 0 || indexPath.row >= m_Rows.size())
+    const std::shared_ptr<GITreeNodeBase> node = getTheNode(indexPath);
+    if (!node)
         return;
-    const QString path = m_Rows.at(indexPath.row).path;
-    // A folder removed meanwhile only refreshes the list.
-    if (QFileInfo(path).isDir())
-        m_ChoosePathData = path;
-    reloadRows();
     tableView->deselectRowAtIndexPath(indexPath);
+    // A folder removed meanwhile only refreshes the list.
+    if (!node->nonCashedProperties() || !node->isDirectory()) {
+        doRefleshTable();
+        return;
+    }
+    // Chosen, not opened: the expand button opens it.
+    m_ChoosePathData = node->absolutePath();
+    doReloadTable();
 }
 
 QLineEdit* GIAccordionViewControllerForCreateFile::m_TextField() const

@@ -10,6 +10,10 @@
 #include "platform/widgets/NavigationBar.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
+#include "platform/widgets/BarButtonItem.h"
+#include "platform/widgets/SearchBar.h"
+#include "platform/widgets/TableView.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,7 +64,7 @@ protected:
     static QStringList rowTexts(Dialog* d)
     {
         QStringList out;
-        for (int i = 0; i < d->rows().size(); ++i) {
+        for (int i = 0; i < d->currentRowCount(); ++i) {
             const platform::TableViewCell cell = d->m_TableView()->cellForRowAtIndexPath({0, i});
             out << QString(cell.indentationLevel * 2, ' ') + cell.text
                     + (cell.accessory == platform::TableViewCell::Accessory::Checkmark ? " ✓" : "");
@@ -74,6 +78,29 @@ protected:
             return !d && !window->root->presentedViewController();
         });
     }
+    // The row showing a text, or -1.
+    static int rowOf(Dialog* d, const QString& text)
+    {
+        for (int i = 0; i < d->currentRowCount(); ++i)
+            if (d->m_TableView()->cellForRowAtIndexPath({0, i}).text == text)
+                return i;
+        return -1;
+    }
+    // A tap through the window on a row, or on its expand button.
+    static void tapRow(Dialog* d, int row, bool onExpandButton = false)
+    {
+        platform::TableView* table = d->m_TableView();
+        const QRect r = table->rectForRowAtIndexPath({0, row});
+        const GIAccordionViewCell cell = d->makeCell({0, row});
+        const QPoint at = onExpandButton ? cell.layoutSubviews(r.size()).expandButton.center().toPoint() + r.topLeft()
+                                         : QPoint(r.right() - 80, r.center().y());
+        testsupport::tapAt(table->viewport(), at);
+    }
+    void typeIntoWindow(const QString& text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(window->window->windowHandle(), c.toLatin1());
+    }
     void shoot(const QString& name)
     {
         window->shot(name + (GetParam() == Idiom::Pad ? "-pad" : "-phone"));
@@ -84,12 +111,13 @@ protected:
     std::unique_ptr<testsupport::ScreenWindow> window;
 };
 
-TEST_P(CreateFileDialogTest, ListsTheRootsOpenedDownToTheChosenFolder)
+TEST_P(CreateFileDialogTest, ListsTheFoldersOpenedDownToTheChosenFolder)
 {
     Dialog* d = open(script + "/lessons");
     ASSERT_TRUE(d);
-    EXPECT_EQ(rowTexts(d), QStringList({"My Code", "  lessons ✓", "    week1", "    week2", "  tools",
-                                        "Learning Material", "Other Files", "Inbox"}));
+    const QStringList start = {"  Learning Material", "  Other Files", "  My Code", "    lessons ✓", "      week1",
+                               "      week2", "    tools"};
+    EXPECT_EQ(rowTexts(d), start);
     // The name field is the title, with the placeholder, and has the keyboard.
     QLineEdit* field = d->m_TextField();
     ASSERT_TRUE(field);
@@ -98,19 +126,26 @@ TEST_P(CreateFileDialogTest, ListsTheRootsOpenedDownToTheChosenFolder)
     EXPECT_TRUE(testsupport::waitFor([&] { return field->hasFocus(); }));
     EXPECT_TRUE(field->isVisible());
     EXPECT_GT(field->width(), 100);
-    EXPECT_EQ(d->m_TableView()->cellForRowAtIndexPath({0, 1}).detailText, "My Code/lessons");
+    EXPECT_EQ(d->m_TableView()->cellForRowAtIndexPath({0, rowOf(d, "lessons")}).detailText, "My Code/lessons");
+    EXPECT_FALSE(d->view()->findChild<QWidget*>("m_DownMenuView")) << "no bar of commands";
     shoot("create-file-dialog");
 
-    // Choosing another folder moves the check mark and opens it.
-    d->didSelectRowAtIndexPath(d->m_TableView(), {0, 3});
+    // A tap chooses a folder without opening it; its expand button opens it.
+    tapRow(d, rowOf(d, "Learning Material"));
+    EXPECT_EQ(d->m_ChoosePath(), CFunction::getSaveGroupPath("book"));
+    EXPECT_EQ(rowTexts(d), QStringList({"  Learning Material ✓", "  Other Files", "  My Code", "    lessons",
+                                        "      week1", "      week2", "    tools"}));
+    tapRow(d, rowOf(d, "lessons"), true);
+    EXPECT_EQ(rowTexts(d),
+              QStringList({"  Learning Material ✓", "  Other Files", "  My Code", "    lessons", "    tools"}));
+    tapRow(d, rowOf(d, "lessons"), true);
+    tapRow(d, rowOf(d, "week2"));
     EXPECT_EQ(d->m_ChoosePath(), script + "/lessons/week2");
-    EXPECT_EQ(rowTexts(d), QStringList({"My Code", "  lessons", "    week1", "    week2 ✓", "  tools",
-                                        "Learning Material", "Other Files", "Inbox"}));
     // A folder removed meanwhile is not chosen; the list drops it.
     ASSERT_TRUE(QDir(script + "/tools").removeRecursively());
-    d->didSelectRowAtIndexPath(d->m_TableView(), {0, 4});
+    tapRow(d, rowOf(d, "tools"));
     EXPECT_EQ(d->m_ChoosePath(), script + "/lessons/week2");
-    EXPECT_FALSE(rowTexts(d).contains("  tools"));
+    EXPECT_EQ(rowOf(d, "tools"), -1);
 
     CGlobals::getGlobals()->setLanguageType(1, true);
     QPointer<Dialog> zh = d;
@@ -119,10 +154,51 @@ TEST_P(CreateFileDialogTest, ListsTheRootsOpenedDownToTheChosenFolder)
     Dialog* chinese = open(script);
     ASSERT_TRUE(chinese);
     EXPECT_EQ(chinese->m_TextField()->placeholderText(), "请输入文件名（.py）");
-    EXPECT_EQ(rowTexts(chinese).first(), CLanguageManager::getGlobalValueByKey("myCode") + " ✓");
+    EXPECT_TRUE(rowTexts(chinese).contains("  " + CLanguageManager::getGlobalValueByKey("myCode") + " ✓"));
     shoot("create-file-dialog-zh");
     CGlobals::getGlobals()->setLanguageType(2, true);
     EXPECT_TRUE(recorder.paths.isEmpty());
+}
+
+// Through the window: the typed name outlives taps on folders and their
+// expand buttons, the search lists folders only, and Create makes the
+// typed name in the chosen folder.
+TEST_P(CreateFileDialogTest, TypedNameOutlivesTapsAndTheSearchFindsFoldersOnly)
+{
+    ASSERT_TRUE(QDir().mkpath(script + "/weeks old"));
+    ASSERT_TRUE(testsupport::writeFile(script + "/lessons/week1/weekly.py", "w"));
+    QPointer<Dialog> d = open(script + "/lessons");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(testsupport::waitFor([&] { return d->m_TextField()->hasFocus(); }));
+    typeIntoWindow("viaplus");
+    ASSERT_EQ(d->m_TextField()->text(), "viaplus");
+    tapRow(d, rowOf(d, "tools"));
+    tapRow(d, rowOf(d, "lessons"), true);
+    EXPECT_EQ(d->m_TextField()->text(), "viaplus");
+    EXPECT_TRUE(d->m_TextField()->hasFocus()) << "the name field keeps the keyboard";
+    EXPECT_EQ(d->m_ChoosePath(), script + "/tools");
+
+    // The search: folders only, each a row that can be chosen.
+    QLineEdit* search = d->m_SearchBar()->textField();
+    testsupport::tapAt(search);
+    ASSERT_TRUE(testsupport::waitFor([&] { return search->hasFocus(); }));
+    typeIntoWindow("week");
+    ASSERT_TRUE(testsupport::waitFor([&] { return d->isInSearch() && !d->isMakingSearchRows(); }));
+    QStringList found;
+    for (int i = 0; i < d->currentRowCount(); ++i)
+        found << d->getTheNode({0, i})->filename();
+    found.sort();
+    EXPECT_EQ(found, QStringList({"week1", "week2", "weeks old"}));
+    tapRow(d, rowOf(d, "week2"));
+    EXPECT_EQ(d->m_ChoosePath(), script + "/lessons/week2");
+    EXPECT_EQ(d->m_TextField()->text(), "viaplus");
+    shoot("create-file-dialog-search");
+
+    QWidget* create = d->m_NavigationItem()->rightBarButtonItem()->widget();
+    ASSERT_TRUE(create && create->isVisible());
+    testsupport::tapAt(create);
+    ASSERT_TRUE(closed(d));
+    EXPECT_EQ(recorder.paths, QStringList{script + "/lessons/week2/viaplus.py"});
 }
 
 TEST_P(CreateFileDialogTest, CreateClosesTheDialogAndNamesTheFile)
