@@ -15,6 +15,7 @@
 #include "platform/widgets/ViewController.h"
 #include "platform/widgets/Window.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -22,7 +23,9 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QScroller>
 #include <QSet>
 #include <QTest>
 
@@ -405,6 +408,67 @@ TEST_F(ScreensTest, PanAndSwipeFromMouseDrags)
     GestureRecognizer::simulateDrag(v, QPoint(100, 400), QPoint(200, 410));
     EXPECT_EQ(swiped, 0);
     delete swipe;
+}
+
+// A sideways pan under drags through the window: it takes the sideways
+// drags nothing under the pointer takes, and leaves the others to it.
+TEST_F(ScreensTest, ASidewaysPanLeavesDragsToWhatTakesThem)
+{
+    QWidget* v = root->view();
+    int began = 0;
+    auto* pan = new PanGestureRecognizer([&](GestureRecognizer* g) { began += g->state() == GestureRecognizer::State::Began; });
+    pan->setAxes(Qt::Horizontal);
+    pan->addToView(v);
+
+    class Rows : public TableViewDataSource {
+    public:
+        int numberOfRowsInSection(TableView*, int) override { return 60; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& cell) override
+        {
+            cell.text = QString::number(p.row);
+        }
+    } rows;
+    auto* list = new TableView(TableView::Style::Plain, v);
+    list->setDataSource(&rows);
+    list->setGeometry(0, 0, 200, 300);
+    list->reloadData();
+    auto* strip = new QScrollArea(v);
+    auto* wide = new QWidget;
+    wide->resize(800, 40);
+    strip->setWidget(wide);
+    strip->setGeometry(0, 320, 200, 60);
+    QScroller::grabGesture(strip->viewport(), QScroller::LeftMouseButtonGesture);
+    auto* field = new QLineEdit(v);
+    field->setGeometry(0, 400, 200, 30);
+    auto* plain = new QWidget(v);
+    plain->setGeometry(0, 450, 200, 100);
+    for (QWidget* w : {static_cast<QWidget*>(list), static_cast<QWidget*>(strip), static_cast<QWidget*>(field), plain})
+        w->show();
+    QCoreApplication::processEvents();
+
+    struct Case {
+        const char* name;
+        QWidget* on;
+        QPoint by;
+        int pans;
+    };
+    const Case cases[] = {
+        {"down a list", list->viewport(), {0, -150}, 0},
+        {"across a list", list->viewport(), {-150, 5}, 1},
+        {"along a strip that scrolls sideways", strip->viewport(), {-150, 0}, 0},
+        {"across text", field, {-150, 0}, 0},
+        {"across a plain view", plain, {-150, 5}, 1},
+        {"down a plain view", plain, {5, -90}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        began = 0;
+        const QPoint from = c.on->rect().center() + QPoint(c.by.x() < 0 ? 80 : 0, c.by.y() < 0 ? 40 : 0);
+        testsupport::dragAt(c.on, from, from + c.by);
+        EXPECT_EQ(began, c.pans);
+    }
+    EXPECT_GT(list->contentOffset().y(), 0) << "the list followed the drag down it";
+    delete pan;
 }
 
 TEST_F(ScreensTest, KeyCommandsFollowTheFocusedScreen)
