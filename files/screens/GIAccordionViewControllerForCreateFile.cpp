@@ -3,6 +3,7 @@
 #include "appearance/CNotifyController.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
+#include "editor/text/KOKeyboardRow.h"
 #include "files/engine/CFileOperation.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
@@ -94,6 +95,7 @@ void GIAccordionViewControllerForCreateFile::viewDidLoad()
         m_Field->setClearButtonEnabled(true);
         CSkinManager::changeTExtFieldToNormal(m_Field);
         QObject::connect(m_Field, &QLineEdit::returnPressed, this, [this] { textFieldShouldReturn(m_Field); });
+        KOKeyboardRow::applyToTextFieldForEditCode(m_Field);
         m_NavigationItem()->setTitleView(m_Field);
     }
     // Taps on the rows and their buttons leave the keyboard in the name
