@@ -102,6 +102,8 @@ void MoveButton::mousePressEvent(QMouseEvent* event)
     m_IsMove = false;
     m_Pressed = true;
     event->accept();
+    // The touch-down, also of a drag.
+    emit pressed();
 }
 
 void MoveButton::mouseMoveEvent(QMouseEvent* event)

@@ -400,6 +400,7 @@ TEST_F(BrowserTest, ATabsTitleDraggedThroughTheWindowMovesTheTabUnderThePageSwip
     testsupport::dragAt(title, from, from + QPoint(CWebTab::tabWidth() * 2 + CWebTab::tabWidth() / 4, 3));
     EXPECT_EQ(browser->tabs(), (QList<CWebTab*>{start[1], start[2], start[0]}));
     EXPECT_EQ(start[0]->geometry(), CWebTab::tabFrame(2));
+    EXPECT_EQ(browser->selectedTab(), start[0]) << "the touch-down selected it";
     EXPECT_TRUE(web->isOnScreen());
     window.reset();
     CEffectManagerNew::clearEffectManagerNew();
