@@ -41,6 +41,10 @@ public:
     GIAccordionViewCell makeCell(const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
     bool rowsOfferMenus() const override { return false; }
+    // No path line under the rows: the shown folder only holds the storage
+    // roots, and each row names its own place.
+    qreal heightForFooterInSection(platform::TableView*, int) override { return 0; }
+    QWidget* viewForFooterInSection(platform::TableView*, int) override { return nullptr; }
 
     const QString& m_ChoosePath() const { return m_ChoosePathData; }
     QLineEdit* m_TextField() const;

@@ -128,6 +128,7 @@ TEST_P(CreateFileDialogTest, ListsTheFoldersOpenedDownToTheChosenFolder)
     EXPECT_GT(field->width(), 100);
     EXPECT_EQ(d->m_TableView()->cellForRowAtIndexPath({0, rowOf(d, "lessons")}).detailText, "My Code/lessons");
     EXPECT_FALSE(d->view()->findChild<QWidget*>("m_DownMenuView")) << "no bar of commands";
+    EXPECT_FALSE(d->view()->findChild<QWidget*>("pathLabel")) << "no path line of the holding folder";
     shoot("create-file-dialog");
 
     // A tap chooses a folder without opening it; its expand button opens it.
