@@ -263,13 +263,14 @@ TEST_F(BrowserTest, LinksHistoryAndNewWindowsInTabs)
     EXPECT_EQ(browser->selectedTab(), first);
     EXPECT_EQ(browser->urlTextField()->text(), server.url(QStringLiteral("/start")));
 
-    // "+" opens the product page; closing the first tab selects the one
-    // that moved into its place.
+    // "+" opens the product page with the field cleared (until the page's
+    // load ends and shows its address); closing the first tab selects the
+    // one that moved into its place.
     browser->addTabButton()->click();
     ASSERT_EQ(browser->tabs().size(), 2);
+    EXPECT_TRUE(browser->urlTextField()->text().isEmpty());
     CWebTab* product = browser->selectedTab();
     EXPECT_TRUE(waitFor([&] { return product->webView()->url() == CWebBrowserView::productPageUrl(); }));
-    EXPECT_TRUE(browser->urlTextField()->text().isEmpty());
     browser->selectTab(first);
     first->closeButton()->click();
     ASSERT_EQ(browser->tabs().size(), 1);
