@@ -404,6 +404,18 @@ def machine_line(load_at_start):
 PROBES = []
 PHASE = ["setting up"]
 OWNERS = {}
+OWNER_PIDS = {}  # window -> the process whose main thread answers for it
+
+
+def thread_times(pid):
+    """(processor time, time waiting for a processor) of a process's main
+    thread so far, in seconds, from the scheduler's count; None when gone."""
+    try:
+        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
+            ran, waited = f.read().split()[:2]
+        return int(ran) / 1e9, int(waited) / 1e9
+    except (OSError, ValueError):
+        return None
 RUN_START = time.monotonic()
 
 
@@ -487,6 +499,7 @@ class ClipboardProbe:
         owner = self.owner()
         if owner and (name or not OWNERS.get(owner, "").startswith("the app")):
             OWNERS[owner] = name or "a peer (%s)" % PEER[0]
+            OWNER_PIDS.pop(owner, None)
 
     def start(self, label="a timed step"):
         self.running = True
@@ -510,6 +523,8 @@ class ClipboardProbe:
             phase = PHASE[0]
             if asked - load_at > 1.0:
                 load, load_at = os.getloadavg()[0], asked
+            pid = OWNER_PIDS.get(owner)
+            before = thread_times(pid) if pid else None
             sent = time.monotonic()
             self.pending = sent
             self.x.XConvertSelection(self.dpy, self.clipboard, self.targets, self.prop, self.window, 0)
@@ -531,7 +546,10 @@ class ClipboardProbe:
                 continue
             name = (OWNERS.get(owner, "a window not known by name (%#x)" % owner) if owner
                     else "no program (the X server answers at once)")
-            self.samples.append((sent, answered, name, trip, phase, load))
+            after = thread_times(pid) if before else None
+            # What the owner's main thread did meanwhile: ran, waited for a processor.
+            spent = (after[0] - before[0], after[1] - before[1]) if after else None
+            self.samples.append((sent, answered, name, trip, phase, load, spent))
             rest = sent + 0.005 - time.monotonic()
             if rest > 0:
                 time.sleep(rest)
@@ -564,7 +582,7 @@ def run_probe_lines():
         return []
 
     def said(entry):
-        (sent, answered, who, trip, phase, load), probe = entry
+        (sent, answered, who, trip, phase, load, spent), probe = entry
         wait = answered - sent
         after = [t for t in probe.samples if t[0] >= answered][:1]
         trip_after = after[0][3] if after else float("nan")
@@ -575,6 +593,12 @@ def run_probe_lines():
         elif max(trip, trip_after) * 2 >= wait:
             cause = ("not the app alone: the X server's own answer to the probe took %.0f ms right after, so the"
                      " server or the whole machine was held up" % (max(trip, trip_after) * 1000))
+        elif spent and spent[1] * 2 >= wait:
+            cause = ("not the app's work: its main thread waited %.0f ms of it for a processor (the machine's load)"
+                     " and ran %.0f ms" % (spent[1] * 1000, spent[0] * 1000))
+        elif spent:
+            cause = "the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor" % (
+                spent[0] * 1000, spent[1] * 1000)
         else:
             cause = "the app's main thread (the X server answered its own round trip in %.0f and %.0f ms around it)" % (
                 trip * 1000, trip_after * 1000)
@@ -664,7 +688,9 @@ class App:
             if self.ask("clipboard") != "ok":
                 raise RuntimeError("the app did not take the clipboard")
             self.owner_name = "the app (process %d)" % self.proc.pid
-            OWNERS[x.clipboard_owner()] = self.owner_name
+            owner = x.clipboard_owner()
+            OWNERS[owner] = self.owner_name
+            OWNER_PIDS[owner] = self.proc.pid
             set_phase("the app shown, no timed step")
         except BaseException:
             self.close()
@@ -693,6 +719,7 @@ class App:
         set_phase("the app ending")
         for window in [w for w, name in OWNERS.items() if name == self.owner_name]:
             del OWNERS[window]
+            OWNER_PIDS.pop(window, None)
         stop_group(self.proc)
         self.server.close()
 
