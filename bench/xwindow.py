@@ -590,15 +590,20 @@ def run_probe_lines():
             cause = "not the app: no program owned the clipboard, so the wait was the X server's or this script's"
         elif not who.startswith("the app"):
             cause = "not the app: %s owned the clipboard" % who
-        elif max(trip, trip_after) * 2 >= wait:
-            cause = ("not the app alone: the X server's own answer to the probe took %.0f ms right after, so the"
-                     " server or the whole machine was held up" % (max(trip, trip_after) * 1000))
         elif spent and spent[1] * 2 >= wait:
             cause = ("not the app's work: its main thread waited %.0f ms of it for a processor (the machine's load)"
                      " and ran %.0f ms" % (spent[1] * 1000, spent[0] * 1000))
-        elif spent:
+        elif spent and spent[0] * 2 >= wait:
             cause = "the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor" % (
                 spent[0] * 1000, spent[1] * 1000)
+        elif spent:
+            cause = ("not the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor, and idled"
+                     " the rest, the request not yet handed to it (the X server, or the app's thread that reads"
+                     " the X connection, waiting for a processor; the server's own round trip took %.0f ms right"
+                     " after)" % (spent[0] * 1000, spent[1] * 1000, max(trip, trip_after) * 1000))
+        elif max(trip, trip_after) * 2 >= wait:
+            cause = ("not the app alone: the X server's own answer to the probe took %.0f ms right after, so the"
+                     " server or the whole machine was held up" % (max(trip, trip_after) * 1000))
         else:
             cause = "the app's main thread (the X server answered its own round trip in %.0f and %.0f ms around it)" % (
                 trip * 1000, trip_after * 1000)
