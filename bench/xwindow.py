@@ -597,10 +597,11 @@ def run_probe_lines():
             cause = "the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor" % (
                 spent[0] * 1000, spent[1] * 1000)
         elif spent:
-            cause = ("not the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor, and idled"
-                     " the rest, the request not yet handed to it (the X server, or the app's thread that reads"
-                     " the X connection, waiting for a processor; the server's own round trip took %.0f ms right"
-                     " after)" % (spent[0] * 1000, spent[1] * 1000, max(trip, trip_after) * 1000))
+            cause = ("not the main thread's work: it ran %.0f ms of it and waited %.0f ms for a processor, and"
+                     " slept or was blocked the rest: the request not yet handed to it (the X server, or the app's"
+                     " thread that reads the X connection, waiting for a processor), or the thread blocked on"
+                     " another; the server's own round trip took %.0f ms right after"
+                     % (spent[0] * 1000, spent[1] * 1000, max(trip, trip_after) * 1000))
         elif max(trip, trip_after) * 2 >= wait:
             cause = ("not the app alone: the X server's own answer to the probe took %.0f ms right after, so the"
                      " server or the whole machine was held up" % (max(trip, trip_after) * 1000))
