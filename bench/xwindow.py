@@ -407,6 +407,29 @@ OWNERS = {}
 OWNER_PIDS = {}  # window -> the process whose main thread answers for it
 
 
+# System calls a waiting main thread sits in: waiting for events, or on
+# another thread (x86-64 numbers).
+EVENT_WAITS = {7: "poll", 271: "ppoll", 232: "epoll_wait", 281: "epoll_pwait", 23: "select", 270: "pselect6"}
+LOCK_WAITS = {202: "futex"}
+
+
+def thread_call(pid):
+    """What the process's main thread does now: "events" (waiting in poll),
+    "lock" (waiting on another thread), "running" or "other"; None when gone."""
+    try:
+        with open("/proc/%d/task/%d/syscall" % (pid, pid)) as f:
+            first = f.read().split()[0]
+    except (OSError, IndexError):
+        return None
+    if first == "running":
+        return "running"
+    try:
+        number = int(first)
+    except ValueError:
+        return "other"
+    return "events" if number in EVENT_WAITS else "lock" if number in LOCK_WAITS else "other"
+
+
 def thread_times(pid):
     """(processor time, time waiting for a processor) of a process's main
     thread so far, in seconds, from the scheduler's count; None when gone."""
@@ -531,6 +554,7 @@ class ClipboardProbe:
             self.x.XFlush(self.dpy)
             answered = None
             lost = False
+            looks = {}  # what the owner's main thread was seen doing while the request waited
             while answered is None and not lost and not self.closed:
                 while self.x.XPending(self.dpy):
                     self.x.XNextEvent(self.dpy, event)
@@ -540,7 +564,10 @@ class ClipboardProbe:
                     elif kind == self.owner_event:
                         lost = True
                 if answered is None and not lost:
-                    select.select([self.fd], [], [], 0.05)
+                    select.select([self.fd], [], [], 0.005 if pid else 0.05)
+                    if pid and time.monotonic() - sent > 0.02:
+                        doing = thread_call(pid)
+                        looks[doing] = looks.get(doing, 0) + 1
             self.pending = None
             if answered is None:
                 continue
@@ -549,7 +576,7 @@ class ClipboardProbe:
             after = thread_times(pid) if before else None
             # What the owner's main thread did meanwhile: ran, waited for a processor.
             spent = (after[0] - before[0], after[1] - before[1]) if after else None
-            self.samples.append((sent, answered, name, trip, phase, load, spent))
+            self.samples.append((sent, answered, name, trip, phase, load, spent, looks))
             rest = sent + 0.005 - time.monotonic()
             if rest > 0:
                 time.sleep(rest)
@@ -582,7 +609,12 @@ def run_probe_lines():
         return []
 
     def said(entry):
-        (sent, answered, who, trip, phase, load, spent), probe = entry
+        (sent, answered, who, trip, phase, load, spent, looks), probe = entry
+        seen = sum(looks.values())
+        where = ("; looked at %d times while it waited, the main thread was %s" % (seen, ", ".join(
+            "%s %d" % ({"events": "waiting for events (poll)", "lock": "blocked on another thread (futex)",
+                        "running": "running", "other": "in another system call"}.get(k, str(k)), v)
+            for k, v in sorted(looks.items(), key=lambda kv: -kv[1])))) if seen else ""
         wait = answered - sent
         after = [t for t in probe.samples if t[0] >= answered][:1]
         trip_after = after[0][3] if after else float("nan")
@@ -596,6 +628,9 @@ def run_probe_lines():
         elif spent and spent[0] * 2 >= wait:
             cause = "the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor" % (
                 spent[0] * 1000, spent[1] * 1000)
+        elif spent and looks.get("lock", 0) * 2 > seen > 0:
+            cause = ("the app: its main thread ran %.0f ms of it, waited %.0f ms for a processor and was blocked"
+                     " on another of its threads most of the rest" % (spent[0] * 1000, spent[1] * 1000))
         elif spent:
             cause = ("not the main thread's work: it ran %.0f ms of it and waited %.0f ms for a processor, and"
                      " slept or was blocked the rest: the request not yet handed to it (the X server, or the app's"
@@ -608,8 +643,8 @@ def run_probe_lines():
         else:
             cause = "the app's main thread (the X server answered its own round trip in %.0f and %.0f ms around it)" % (
                 trip * 1000, trip_after * 1000)
-        return ("%.0f ms, %.1f s into the run, during: %s; owner: %s; load %.1f; cause: %s"
-                % (wait * 1000, sent - RUN_START, phase, who, load, cause))
+        return ("%.0f ms, %.1f s into the run, during: %s; owner: %s; load %.1f; cause: %s%s"
+                % (wait * 1000, sent - RUN_START, phase, who, load, cause, where))
 
     longest = max(every, key=lambda e: e[0][1] - e[0][0])
     lines = ["- the probe over the whole run (%d requests over %.0f s, the stretches between timed steps included:"
