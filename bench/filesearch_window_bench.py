@@ -26,7 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, ClipboardProbe, Pointer, report, start_xvfb  # noqa: E402
+from xwindow import App, ClipboardProbe, Pointer, report, set_phase, start_xvfb  # noqa: E402
 
 GOAL_RATIO = 1.5
 GOAL_FREEZE_MS = 100.0
@@ -153,19 +153,23 @@ def run_size(build, display, x, probe, keys, size, rounds, timeout, log):
             try:
                 for r in range(rounds):
                     def ours():
+                        set_phase("%d entries: \".\" typed until every hit is drawn" % entries)
                         secs, freeze = timed_step(app, probe, lambda: keys.key(period), dot_hits, timeout)
                         out["ours"].append(secs)
                         out["dot_freeze"].append(freeze)
 
                     def peer():
+                        set_phase("%d entries: find running, the app idle" % entries)
                         secs, n = run_find(root, ".")
                         out["find"].append(secs)
                     for step in ((ours, peer) if r % 2 == 0 else (peer, ours)):
                         step()
+                    set_phase("%d entries: \"p\" typed until its hits are drawn" % entries)
                     secs, freeze = timed_step(app, probe, lambda: keys.key(p_key), key_hits, timeout)
                     out["key"].append(secs)
                     out["key_freeze"].append(freeze)
                     keys.move(*CLEAR_BUTTON)  # the pointer rests there before the clock starts
+                    set_phase("%d entries: the x clicked until every entry is drawn" % entries)
                     secs, freeze = timed_step(app, probe, keys.click, entries, timeout)
                     out["clear"].append(secs)
                     out["clear_freeze"].append(freeze)

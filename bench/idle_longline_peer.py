@@ -13,6 +13,11 @@ import tkinter
 
 from idlelib.filelist import FileList
 
+# The end of the first line. Tk's "1.end" stops at column 1,000,000 of a
+# longer line (it said 1.1000000 with the cursor at 1.5000006); "lineend"
+# counts the whole line.
+LINE_END = "1.0 lineend"
+
 
 def say(*words):
     print(*words, flush=True)
@@ -47,13 +52,13 @@ def main():
                 state["typed"] = n
                 say("typed", n)
         elif not state["end"]:
-            if text.compare("insert", "==", "1.end"):
+            if text.compare("insert", "==", LINE_END):
                 text.update_idletasks()
                 state["end"] = True
                 say("end")
         else:
             n = state["typed"] + 1
-            if text.get("1.end-%dc" % n, "1.end") == "b" * n:
+            if text.get("%s-%dc" % (LINE_END, n), LINE_END) == "b" * n:
                 text.update_idletasks()
                 state["typed"] = n
                 say("typed", n)

@@ -92,7 +92,7 @@ def app_round(build, display, x, probe, source, home, timeout):
             raise RuntimeError("no %s in My Code: %s" % (name, app.ask("labels")[:300]))
         wait(app, "moving", timeout, "no")
         time.sleep(0.3)
-        probe.start()
+        probe.start("tarnvel: %s opened, its line end reached and typed at" % name)
         try:
             begin = time.perf_counter()
             if app.ask("tap " + name) != "ok":
@@ -147,7 +147,7 @@ def idle_round(x, display, probe, peer, path, env, timeout):
         if line() != ["ready"]:
             return out
         probe.wait_owned()
-        probe.start()
+        probe.start("IDLE: %s opened, its line end reached and typed at" % os.path.basename(path))
         try:
             begin = time.perf_counter()
             proc.stdin.write("open\n")

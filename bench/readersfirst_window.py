@@ -63,7 +63,7 @@ WAYS = {
 }
 
 
-def one_round(build, display, x, probe, way):
+def one_round(build, display, x, probe, way, name="this build"):
     """A fresh app in a fresh home (a home started often asks for a rating),
     one first way clicked: seconds to the page and the longest freeze (ms)."""
     click, shown = WAYS[way]
@@ -74,10 +74,10 @@ def one_round(build, display, x, probe, way):
             f.write(PDF)
         with open(os.path.join(folder, "first.html"), "wb") as f:
             f.write(HTML)
-        return clicked_round(build, display, x, home, probe, click, shown, way)
+        return clicked_round(build, display, x, home, probe, click, shown, way, name)
 
 
-def clicked_round(build, display, x, home, probe, click, shown, way):
+def clicked_round(build, display, x, home, probe, click, shown, way, name):
     app = App(build, display, x, home, device="pad")
     pointer = Pointer(display)
     try:
@@ -91,7 +91,7 @@ def clicked_round(build, display, x, home, probe, click, shown, way):
         time.sleep(0.5)
         app.ask("clipboard")
         probe.wait_owned()
-        probe.start()
+        probe.start("%s, %s: from the click until %.0f s after the page is there" % (name, way, AFTER))
         try:
             t0 = click_when_there(app, pointer, click, TIMEOUT)
             tap_mono = time.monotonic() - (time.perf_counter() - t0)
@@ -129,7 +129,7 @@ def main():
                 # a pair runs slower (the app before it still ending).
                 order = list(builds.items())
                 for name, build in order if r % 2 == 0 else order[::-1]:
-                    results[(name, way)].append(one_round(build, display, x, probe, way))
+                    results[(name, way)].append(one_round(build, display, x, probe, way, name))
                     print("round %d %s, %s: there %.3f s, freeze %.0f ms; load %.1f"
                           % ((r, name, way) + results[(name, way)][-1] + (os.getloadavg()[0],)),
                           file=sys.stderr, flush=True)

@@ -42,6 +42,8 @@ class Xlib:
         x.XFree.argtypes = [ctypes.c_void_p]
         x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
         x.XSetErrorHandler.restype = ctypes.c_void_p
+        x.XGetSelectionOwner.restype = ctypes.c_ulong
+        x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
         self.x = x
         self.dpy = x.XOpenDisplay(display.encode())
         if not self.dpy:
@@ -51,6 +53,9 @@ class Xlib:
         x.XSetErrorHandler(self._handler)
         self.root = x.XDefaultRootWindow(self.dpy)
         self.pid_atom = x.XInternAtom(self.dpy, b"_NET_WM_PID", 0)
+
+    def clipboard_owner(self):
+        return self.x.XGetSelectionOwner(self.dpy, self.x.XInternAtom(self.dpy, b"CLIPBOARD", 0))
 
     def children(self, window):
         root, parent = ctypes.c_ulong(), ctypes.c_ulong()
@@ -154,7 +159,7 @@ def report(lines, out=None):
     writes them to out when given."""
     import sys
     script = os.path.relpath(os.path.abspath(sys.argv[0]), os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    lines = list(lines) + ["- made by: `%s`" % " ".join([script] + sys.argv[1:]),
+    lines = list(lines) + run_probe_lines() + ["- made by: `%s`" % " ".join([script] + sys.argv[1:]),
                            "- machine load (1, 5, 15 min) at the end: %s"
                            % " ".join("%.1f" % v for v in os.getloadavg())]
     text = "\n".join(lines) + "\n"
@@ -163,6 +168,23 @@ def report(lines, out=None):
         with open(out, "w") as f:
             f.write(text)
     return 0
+
+
+class XServer:
+    """The private X server's process: its end first ends the probes (Xlib
+    ends a process whose connection breaks)."""
+
+    def __init__(self, proc):
+        self.proc = proc
+
+    def terminate(self):
+        for probe in PROBES:
+            if not probe.closed:
+                probe.close()
+        self.proc.terminate()
+
+    def wait(self, timeout=None):
+        return self.proc.wait(timeout)
 
 
 def start_xvfb():
@@ -179,7 +201,7 @@ def start_xvfb():
             if xvfb.poll() is not None:
                 break
             try:
-                return xvfb, display, Xlib(display)
+                return XServer(xvfb), display, Xlib(display)
             except RuntimeError:
                 time.sleep(0.1)
         xvfb.kill()
@@ -341,6 +363,8 @@ def settle(app, still=1.0, timeout=30):
 def line_peer(args, env):
     """A peer process that answers in lines; returns it and a reader of the
     words of its next line (none when nothing comes within the timeout)."""
+    PEER[0] = os.path.basename(args[1] if len(args) > 1 else args[0])
+    set_phase("the peer %s running" % PEER[0])
     proc = subprocess.Popen(args, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                             stderr=subprocess.DEVNULL, text=True, start_new_session=True)
 
@@ -374,9 +398,63 @@ def machine_line(load_at_start):
         " ".join("%.1f" % v for v in os.getloadavg()))
 
 
+# What the probes of this run saw, for the line about the whole run that
+# report() adds: every probe made, the step or stretch going on (PHASE[0]),
+# and the clipboard owners known by name (window -> name).
+PROBES = []
+PHASE = ["setting up"]
+OWNERS = {}
+OWNER_PIDS = {}  # window -> the process whose main thread answers for it
+
+
+# System calls a waiting main thread sits in: waiting for events, or on
+# another thread (x86-64 numbers).
+EVENT_WAITS = {7: "poll", 271: "ppoll", 232: "epoll_wait", 281: "epoll_pwait", 23: "select", 270: "pselect6"}
+LOCK_WAITS = {202: "futex"}
+
+
+def thread_call(pid):
+    """What the process's main thread does now: "events" (waiting in poll),
+    "lock" (waiting on another thread), "running" or "other"; None when gone."""
+    try:
+        with open("/proc/%d/task/%d/syscall" % (pid, pid)) as f:
+            first = f.read().split()[0]
+    except (OSError, IndexError):
+        return None
+    if first == "running":
+        return "running"
+    try:
+        number = int(first)
+    except ValueError:
+        return "other"
+    return "events" if number in EVENT_WAITS else "lock" if number in LOCK_WAITS else "other"
+
+
+def thread_times(pid):
+    """(processor time, time waiting for a processor) of a process's main
+    thread so far, in seconds, from the scheduler's count; None when gone."""
+    try:
+        with open("/proc/%d/task/%d/schedstat" % (pid, pid)) as f:
+            ran, waited = f.read().split()[:2]
+        return int(ran) / 1e9, int(waited) / 1e9
+    except (OSError, ValueError):
+        return None
+RUN_START = time.monotonic()
+
+
+def set_phase(text):
+    """Names what the run is doing from now on, for the probe's record."""
+    PHASE[0] = text
+
+
 class ClipboardProbe:
     """Asks the clipboard owner for TARGETS every 5 ms on a thread of its
-    own; keeps (sent, answered) monotonic times of every request."""
+    own, from its making until close() (or the script's end): between the
+    timed steps too, so that the run's longest wait is known with what went
+    on then. Before each request it asks the X server who owns the
+    clipboard, a round trip the server answers itself. Keeps per request
+    (sent, answered, owner, that round trip, what the run was doing, load),
+    monotonic seconds. start() and stop() mark a timed step."""
 
     def __init__(self, display):
         x = ctypes.CDLL(ctypes.util.find_library("X11"))
@@ -400,7 +478,9 @@ class ClipboardProbe:
         x.XCloseDisplay.argtypes = [ctypes.c_void_p]
         self.x = x
         self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
+        # The caller's own connection (wait_owned): one connection per thread.
+        self.asker = x.XOpenDisplay(display.encode())
+        if not self.dpy or not self.asker:
             raise RuntimeError("cannot open display " + display)
         root = x.XDefaultRootWindow(self.dpy)
         self.window = x.XCreateSimpleWindow(self.dpy, root, 0, 0, 1, 1, 0, 0, 0)
@@ -408,59 +488,174 @@ class ClipboardProbe:
         self.targets = x.XInternAtom(self.dpy, b"TARGETS", 0)
         self.prop = x.XInternAtom(self.dpy, b"TARNVEL_PROBE", 0)
         self.fd = x.XConnectionNumber(self.dpy)
-        self.samples = []
-        self.running = False
-        self.thread = None
+        # A request the owner had when it took the clipboard again (or left
+        # it) may never be answered: the server tells of each such change.
+        self.owner_event = None
+        fixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+        fixes.XFixesQueryExtension.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                               ctypes.POINTER(ctypes.c_int)]
+        fixes.XFixesSelectSelectionInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_ulong]
+        event_base, error_base = ctypes.c_int(), ctypes.c_int()
+        if fixes.XFixesQueryExtension(self.dpy, ctypes.byref(event_base), ctypes.byref(error_base)):
+            fixes.XFixesSelectSelectionInput(self.dpy, self.window, self.clipboard, 7)  # set, destroyed, closed
+            self.owner_event = event_base.value  # XFixesSelectionNotify
+        self.samples = []  # (sent, answered, owner's name, owner round trip s, phase, load)
+        self.pending = None  # the sent time of the request waiting now
+        self.running = False  # a timed step is on
+        self.closed = False
+        self.thread = threading.Thread(target=self._run, daemon=True)
+        self.thread.start()
+        PROBES.append(self)
+
+    def owner(self):
+        return self.x.XGetSelectionOwner(self.asker, self.clipboard)
 
     def owned(self):
-        return self.x.XGetSelectionOwner(self.dpy, self.clipboard) != 0
+        return self.owner() != 0
 
-    def wait_owned(self, timeout=2.0):
-        """Waits until the program owns the clipboard (it takes it as it
-        starts)."""
+    def wait_owned(self, timeout=2.0, name=None):
+        """Waits until a program owns the clipboard (it takes it as it
+        starts); names the owner for the record when it has no name yet."""
         deadline = time.perf_counter() + timeout
         while not self.owned() and time.perf_counter() < deadline:
             time.sleep(0.01)
+        owner = self.owner()
+        if owner and (name or not OWNERS.get(owner, "").startswith("the app")):
+            OWNERS[owner] = name or "a peer (%s)" % PEER[0]
+            OWNER_PIDS.pop(owner, None)
 
-    def start(self):
-        self.samples = []
+    def start(self, label="a timed step"):
         self.running = True
-        self.thread = threading.Thread(target=self._run, daemon=True)
-        self.thread.start()
+        set_phase(label)
 
     def stop(self):
         self.running = False
+        set_phase("between timed steps")
+
+    def close(self):
+        self.closed = True
         self.thread.join()
 
     def _run(self):
         event = (ctypes.c_long * 24)()
-        while self.running:
+        load, load_at = os.getloadavg()[0], time.monotonic()
+        while not self.closed:
+            asked = time.monotonic()
+            owner = self.x.XGetSelectionOwner(self.dpy, self.clipboard)
+            trip = time.monotonic() - asked
+            phase = PHASE[0]
+            if asked - load_at > 1.0:
+                load, load_at = os.getloadavg()[0], asked
+            pid = OWNER_PIDS.get(owner)
+            before = thread_times(pid) if pid else None
             sent = time.monotonic()
+            self.pending = sent
             self.x.XConvertSelection(self.dpy, self.clipboard, self.targets, self.prop, self.window, 0)
             self.x.XFlush(self.dpy)
             answered = None
-            while self.running and answered is None:
+            lost = False
+            looks = {}  # what the owner's main thread was seen doing while the request waited
+            while answered is None and not lost and not self.closed:
                 while self.x.XPending(self.dpy):
                     self.x.XNextEvent(self.dpy, event)
-                    if ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0] == SELECTION_NOTIFY:
+                    kind = ctypes.cast(event, ctypes.POINTER(ctypes.c_int))[0]
+                    if kind == SELECTION_NOTIFY:
                         answered = time.monotonic()
-                if answered is None:
-                    select.select([self.fd], [], [], 0.05)
-            # A request still waiting when the probe stops answers now.
-            self.samples.append((sent, answered if answered is not None else time.monotonic()))
+                    elif kind == self.owner_event:
+                        lost = True
+                if answered is None and not lost:
+                    select.select([self.fd], [], [], 0.005 if pid else 0.05)
+                    if pid and time.monotonic() - sent > 0.02:
+                        doing = thread_call(pid)
+                        looks[doing] = looks.get(doing, 0) + 1
+            self.pending = None
+            if answered is None:
+                continue
+            name = (OWNERS.get(owner, "a window not known by name (%#x)" % owner) if owner
+                    else "no program (the X server answers at once)")
+            after = thread_times(pid) if before else None
+            # What the owner's main thread did meanwhile: ran, waited for a processor.
+            spent = (after[0] - before[0], after[1] - before[1]) if after else None
+            self.samples.append((sent, answered, name, trip, phase, load, spent, looks))
             rest = sent + 0.005 - time.monotonic()
             if rest > 0:
                 time.sleep(rest)
 
     def longest_ms(self, begin, end):
         """The longest wait of a request that was waiting within [begin, end]:
-        the part of it inside the step."""
+        the part of it inside the step (a request still waiting counts until
+        now)."""
         worst = 0.0
-        for sent, answered in self.samples:
-            if answered < begin or sent > end:
-                continue
-            worst = max(worst, min(answered, end) - max(sent, begin))
+        for i in range(len(self.samples) - 1, -1, -1):
+            sent, answered = self.samples[i][:2]
+            if answered < begin:
+                break
+            if sent <= end:
+                worst = max(worst, min(answered, end) - max(sent, begin))
+        pending = self.pending
+        if pending is not None and pending <= end:
+            worst = max(worst, min(time.monotonic(), end) - max(pending, begin))
         return worst * 1000.0
+
+
+PEER = ["none started"]
+
+
+def run_probe_lines():
+    """Lines on the longest wait of the probes over the whole run, between
+    the timed steps too, and what caused it; none when no probe ran."""
+    every = [(s, p) for p in PROBES for s in p.samples]
+    if not every:
+        return []
+
+    def said(entry):
+        (sent, answered, who, trip, phase, load, spent, looks), probe = entry
+        seen = sum(looks.values())
+        where = ("; looked at %d times while it waited, the main thread was %s" % (seen, ", ".join(
+            "%s %d" % ({"events": "waiting for events (poll)", "lock": "blocked on another thread (futex)",
+                        "running": "running", "other": "in another system call"}.get(k, str(k)), v)
+            for k, v in sorted(looks.items(), key=lambda kv: -kv[1])))) if seen else ""
+        wait = answered - sent
+        after = [t for t in probe.samples if t[0] >= answered][:1]
+        trip_after = after[0][3] if after else float("nan")
+        if who.startswith("no program"):
+            cause = "not the app: no program owned the clipboard, so the wait was the X server's or this script's"
+        elif not who.startswith("the app"):
+            cause = "not the app: %s owned the clipboard" % who
+        elif spent and spent[1] * 2 >= wait:
+            cause = ("not the app's work: its main thread waited %.0f ms of it for a processor (the machine's load)"
+                     " and ran %.0f ms" % (spent[1] * 1000, spent[0] * 1000))
+        elif spent and spent[0] * 2 >= wait:
+            cause = "the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor" % (
+                spent[0] * 1000, spent[1] * 1000)
+        elif spent and looks.get("lock", 0) * 2 > seen > 0:
+            cause = ("the app: its main thread ran %.0f ms of it, waited %.0f ms for a processor and was blocked"
+                     " on another of its threads most of the rest" % (spent[0] * 1000, spent[1] * 1000))
+        elif spent:
+            cause = ("not the main thread's work: it ran %.0f ms of it and waited %.0f ms for a processor, and"
+                     " slept or was blocked the rest: the request not yet handed to it (the X server, or the app's"
+                     " thread that reads the X connection, waiting for a processor), or the thread blocked on"
+                     " another; the server's own round trip took %.0f ms right after"
+                     % (spent[0] * 1000, spent[1] * 1000, max(trip, trip_after) * 1000))
+        elif max(trip, trip_after) * 2 >= wait:
+            cause = ("not the app alone: the X server's own answer to the probe took %.0f ms right after, so the"
+                     " server or the whole machine was held up" % (max(trip, trip_after) * 1000))
+        else:
+            cause = "the app's main thread (the X server answered its own round trip in %.0f and %.0f ms around it)" % (
+                trip * 1000, trip_after * 1000)
+        return ("%.0f ms, %.1f s into the run, during: %s; owner: %s; load %.1f; cause: %s%s"
+                % (wait * 1000, sent - RUN_START, phase, who, load, cause, where))
+
+    longest = max(every, key=lambda e: e[0][1] - e[0][0])
+    lines = ["- the probe over the whole run (%d requests over %.0f s, the stretches between timed steps included:"
+             " app starts and ends, peers, waits): longest wait %s." % (len(every), time.monotonic() - RUN_START,
+                                                                        said(longest))]
+    apps = [e for e in every if e[0][2].startswith("the app")]
+    if apps:
+        app_longest = max(apps, key=lambda e: e[0][1] - e[0][0])
+        if app_longest is not longest:
+            lines.append("- the longest wait while the app owned the clipboard: %s." % said(app_longest))
+    return lines
 
 
 def answer_rating_prompt(home, build):
@@ -513,6 +708,8 @@ class App:
         environ.pop("WAYLAND_DISPLAY", None)
         environ.update(env or {})
         before = set(x.children(x.root))
+        set_phase("the app starting")
+        self.owner_name = None
         self.started = time.perf_counter()
         self.proc = subprocess.Popen([os.path.join(os.path.abspath(build), "bin", "tarnvel"), "--device", device,
                                       *args], env=environ, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
@@ -531,6 +728,11 @@ class App:
             self.shown = time.perf_counter()
             if self.ask("clipboard") != "ok":
                 raise RuntimeError("the app did not take the clipboard")
+            self.owner_name = "the app (process %d)" % self.proc.pid
+            owner = x.clipboard_owner()
+            OWNERS[owner] = self.owner_name
+            OWNER_PIDS[owner] = self.proc.pid
+            set_phase("the app shown, no timed step")
         except BaseException:
             self.close()
             raise
@@ -555,6 +757,10 @@ class App:
         xdotool(self.display, *words)
 
     def close(self):
+        set_phase("the app ending")
+        for window in [w for w, name in OWNERS.items() if name == self.owner_name]:
+            del OWNERS[window]
+            OWNER_PIDS.pop(window, None)
         stop_group(self.proc)
         self.server.close()
 
@@ -574,6 +780,7 @@ def app_in_window(build, display, x, home, device):
             probe.stop()
         pointer.close()
         app.close()
+        probe.close()
 
 
 def median_worst(values, digits=0):

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <utility>
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -340,14 +341,19 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
     walk.folder(rootPath(folder));
     if (!job.checkFunc())
         return {};
-    if (!order.isEmpty())
-        job.threadInDoFlushTheDataCall(Walk::reportOf(walk.unreported(), false, {}, true));
+    // The hits held back (kept for the sort too) show while a long sort
+    // runs; after a short one they come with the order: a list of them
+    // unsorted first would only cost the main thread a reload and a paint
+    // meanwhile.
+    CFileSearchHits held = walk.unreported();
+    size_t n = 0;
+    for (const CFileSearchHits& hits : kept)
+        n += hits.size();
+    if (!order.isEmpty() && n >= kShowBeforeSortFrom)
+        job.threadInDoFlushTheDataCall(Walk::reportOf(std::exchange(held, {}), false, {}, true));
     std::vector<quint32> sorted;
     if (!order.isEmpty() && !CFileSort::needsAttributes(order)) {
         // An order by name and type reads the names where they are.
-        size_t n = 0;
-        for (const CFileSearchHits& hits : kept)
-            n += hits.size();
         std::vector<QStringView> views;
         platform::MemoryPages::reserve(views, n);
         for (const CFileSearchHits& hits : kept)
@@ -361,7 +367,7 @@ QVariant CFileSearch::searchFilesWorker(CThreadForDoThings& job, const QVariant&
             all.append(hits);
         sorted = sortHits(all, order);
     }
-    job.threadInDoFlushTheDataCall(Walk::reportOf(walk.unreported(), true, std::move(sorted)));
+    job.threadInDoFlushTheDataCall(Walk::reportOf(std::move(held), true, std::move(sorted)));
     return {};
 }
 

@@ -122,7 +122,8 @@ Q_DECLARE_METATYPE(CFileSearchReport)
 // matches come before those of its sub-folders. Results reach the callback
 // as they come, each hit once: partial batches at most every kRefreshMs (a
 // batch held back joins the next one, and shows when the walk ends, before
-// its sort), the last batch always, with the
+// its sort, where there are kShowBeforeSortFrom hits or more), the last
+// batch always, with the
 // sorted order of them all when the start named one (sorting is the walk's
 // work, not the main thread's); each start abandons the previous walk. Symbolic links are listed but never followed.
 class CFileSearch : public QObject, public CThreadForDoThingsDelegate {
@@ -132,6 +133,9 @@ public:
     // How often the walk hands partial results over; the callback side thins
     // them to kRefreshMs.
     static constexpr qint64 kWorkerReportMs = 100;
+    // From how many hits the walk shows the hits it held back before it
+    // sorts them all (a sort of fewer takes a few ms).
+    static constexpr size_t kShowBeforeSortFrom = 200000;
 
     // Milliseconds of a monotonic clock.
     using Clock = std::function<qint64()>;

@@ -41,16 +41,21 @@ namespace {
 // a view into the name unless lower-casing changes it (then held in store).
 QStringView extensionOf(QStringView name, QString& store)
 {
-    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    const QStringView ext = name.mid(dot + 1);
-    for (const QChar c : ext)
-        if (c.unicode() >= 0x80 || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))) {
+    const char16_t* units = name.utf16();
+    bool lower = true;
+    for (qsizetype i = name.size() - 1; i > 0; --i) {
+        const char16_t c = units[i];
+        if (c == u'.') {
+            const QStringView ext = name.mid(i + 1);
+            if (lower)
+                return ext;
             store = ext.toString().toLower();
             return store;
         }
-    return ext;
+        if (c >= 0x80 || (c >= u'A' && c <= u'Z'))
+            lower = false;
+    }
+    return {};
 }
 
 constexpr qsizetype kKeyUnits = 4;
@@ -131,28 +136,49 @@ public:
     }
 
 private:
-    // The word-th key of criterion d, reversed for a descending one.
-    quint64 keyOf(quint32 at, qsizetype d, qsizetype word) const
+    // The word-th key of criterion d of each slot, reversed for a
+    // descending one. The names lie all over the heap: each is asked for a
+    // few slots ahead of its use.
+    void fillKeys(Slot* part, size_t n, qsizetype d, qsizetype word) const
     {
         const Descriptor& by = m_By[d];
-        quint64 key = 0;
+        const quint64 flip = by.ascending ? 0 : ~quint64(0);
+        const qsizetype from = word * kKeyUnits;
+        const QStringView* names = m_Names.data();
+        const auto ahead = [&](size_t i) {
+            if (i + kViewAhead < n)
+                __builtin_prefetch(&names[part[i + kViewAhead].at]);
+            if (i + kTextAhead < n) {
+                const QStringView next = names[part[i + kTextAhead].at];
+                const qsizetype last = next.size() - 1;
+                if (last >= 0)
+                    __builtin_prefetch(next.utf16() + (by.key == Key::Type ? last : qMin(from, last)));
+            }
+        };
         switch (by.key) {
-        case Key::Type: {
-            QString store;
-            key = prefixKey(extensionOf(m_Names[at], store), word * kKeyUnits);
+        case Key::Type:
+            for (size_t i = 0; i < n; ++i) {
+                ahead(i);
+                QString store;
+                part[i].key = prefixKey(extensionOf(names[part[i].at], store), from) ^ flip;
+            }
             break;
-        }
         case Key::Name:
-            key = prefixKey(m_Names[at], word * kKeyUnits);
+            for (size_t i = 0; i < n; ++i) {
+                ahead(i);
+                part[i].key = prefixKey(names[part[i].at], from) ^ flip;
+            }
             break;
         case Key::Date:
-            key = m_Attributes ? quint64((*m_Attributes)[at].date) ^ (quint64(1) << 63) : 0;
+            for (size_t i = 0; i < n; ++i)
+                part[i].key =
+                    (m_Attributes ? quint64((*m_Attributes)[part[i].at].date) ^ (quint64(1) << 63) : 0) ^ flip;
             break;
         case Key::Size:
-            key = m_Attributes ? (*m_Attributes)[at].size : 0;
+            for (size_t i = 0; i < n; ++i)
+                part[i].key = (m_Attributes ? (*m_Attributes)[part[i].at].size : 0) ^ flip;
             break;
         }
-        return by.ascending ? key : ~key;
     }
 
     // Entries that share this key share the whole criterion.
@@ -171,8 +197,7 @@ private:
     {
         Slot* part = m_Slots.data() + begin;
         const size_t n = end - begin;
-        for (size_t i = 0; i < n; ++i)
-            part[i].key = keyOf(part[i].at, d, word);
+        fillKeys(part, n, d, word);
         if (n < kInsertionBelow)
             insertionSort(part, n);
         else
@@ -262,6 +287,9 @@ private:
     }
 
     static constexpr size_t kInsertionBelow = 48;
+    // How many slots ahead a name's view, and its text, are asked for.
+    static constexpr size_t kViewAhead = 16;
+    static constexpr size_t kTextAhead = 8;
     // Entries from which a sort spreads over threads.
     static constexpr size_t kSpreadFrom = 32768;
 

@@ -32,6 +32,7 @@
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QWebEngineHistory>
 
 namespace {
@@ -196,7 +197,37 @@ CWebBrowserView::CWebBrowserView(CAnimationViewController* screen, QWidget* pare
 
     changeTextColor();
     changeLanguage();
+    // The web views show a turn of the event loop after the bars and the
+    // tab: showing the first one makes the engine's widget for it.
+    m_WebArea->hide();
     addTabWithAddress(std::nullopt);
+    QTimer::singleShot(0, this, &CWebBrowserView::nextStartStep);
+}
+
+void CWebBrowserView::openSoon(const QString& address)
+{
+    showAddress(address);
+    const QUrl url = urlForAddress(address);
+    if (!url.isValid() || url.isEmpty()) {
+        checkAndDoConnectToWhat(address);
+        return;
+    }
+    m_StartTab = m_SelectedTab;
+    m_StartUrl = url;
+    // The bar moves from the request on.
+    setLoadingState(true);
+}
+
+void CWebBrowserView::nextStartStep()
+{
+    // The first page's load (the engine makes the page's contents, tens of
+    // ms) has a turn of its own before the views show.
+    if (const QPointer<CWebTab> tab = std::exchange(m_StartTab, nullptr); tab && tab->webView()) {
+        tab->webView()->load(std::exchange(m_StartUrl, {}));
+        QTimer::singleShot(0, this, &CWebBrowserView::nextStartStep);
+        return;
+    }
+    m_WebArea->show();
 }
 
 CWebBrowserView::~CWebBrowserView()
@@ -347,6 +378,9 @@ void CWebBrowserView::loadURL(const QUrl& url)
 
 void CWebBrowserView::loadInSelectedTab(const QUrl& url)
 {
+    // What is opened in the tab now wins over a first page still to come.
+    if (m_StartTab == m_SelectedTab)
+        m_StartTab = nullptr;
     IMTWebView* view = m_SelectedTab->webView();
     // A part of the page shown is no load.
     const bool samePage = url.hasFragment()

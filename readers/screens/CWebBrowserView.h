@@ -57,6 +57,10 @@ public:
     void showAddress(const QString& text);
     void loadURL(const QUrl& url);
     void checkAndDoConnectToWhat(const QString& text);
+    // Shows the address now and opens it in the selected tab a turn of the
+    // event loop later, before the web views show: the bars and the tab are
+    // drawn first. An address opened in that tab meanwhile wins.
+    void openSoon(const QString& address);
     // nullopt opens nothing; the empty string opens the product page.
     CWebTab* addTabWithAddress(const std::optional<QString>& address);
     static QUrl productPageUrl();
@@ -148,6 +152,9 @@ private:
     void updateHistoryButtons();
     void updateShareAndPdf();
     void watchPage(CWebTab* tab);
+    // The steps after the construction, each in a turn of its own: the load
+    // of openSoon's address, then the web views shown.
+    void nextStartStep();
 
     QPointer<CAnimationViewController> m_Screen;
     QWidget* m_HeadView = nullptr;
@@ -168,6 +175,8 @@ private:
     QStringList m_SearchValues;
     QList<CWebTab*> m_Tabs;
     QPointer<CWebTab> m_SelectedTab;
+    QPointer<CWebTab> m_StartTab;
+    QUrl m_StartUrl;
     QPointer<ViewBookmarkViewController> m_BookmarkList;
     QPointer<FPPopoverController> m_BookmarkPopoverController;
     bool m_IsLoading = false;

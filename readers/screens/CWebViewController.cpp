@@ -42,8 +42,7 @@ void CWebViewController::viewDidLoad()
     });
     m_Browser->show();
     changeLanguage();
-    m_Browser->checkAndDoConnectToWhat(CWebBrowserView::startAddress());
-    m_Browser->showAddress(CWebBrowserView::startAddress());
+    m_Browser->openSoon(CWebBrowserView::startAddress());
 }
 
 void CWebViewController::viewWillLayoutSubviews()

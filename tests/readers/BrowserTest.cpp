@@ -266,13 +266,14 @@ TEST_F(BrowserTest, LinksHistoryAndNewWindowsInTabs)
     EXPECT_EQ(browser->selectedTab(), first);
     EXPECT_EQ(browser->urlTextField()->text(), server.url(QStringLiteral("/start")));
 
-    // "+" opens the product page; closing the first tab selects the one
-    // that moved into its place.
+    // "+" opens the product page with the field cleared (until the page's
+    // load ends and shows its address); closing the first tab selects the
+    // one that moved into its place.
     browser->addTabButton()->click();
     ASSERT_EQ(browser->tabs().size(), 2);
+    EXPECT_TRUE(browser->urlTextField()->text().isEmpty());
     CWebTab* product = browser->selectedTab();
     EXPECT_TRUE(waitFor([&] { return product->webView()->url() == CWebBrowserView::productPageUrl(); }));
-    EXPECT_TRUE(browser->urlTextField()->text().isEmpty());
     browser->selectTab(first);
     first->closeButton()->click();
     ASSERT_EQ(browser->tabs().size(), 1);
@@ -325,6 +326,33 @@ TEST_F(BrowserTest, TheBarMovesFromTheRequestOn)
     EXPECT_TRUE(browser->chromeBar()->isVisible());
     ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
     EXPECT_FALSE(browser->chromeBar()->isVisible());
+}
+
+// The browser's bars and tab come first, its start page and web view in
+// later turns of the event loop: an address typed into the field and
+// entered before then is the one the tab opens, and the start page is not
+// loaded over it.
+TEST_F(BrowserTest, AnAddressEnteredBeforeTheStartPageLoadsIsTheOneOpened)
+{
+    web = new CWebViewController;
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, web);
+    browser = web->browser();
+    ASSERT_TRUE(browser);
+    QLineEdit* field = browser->urlTextField();
+    EXPECT_EQ(field->text(), server.url(QStringLiteral("/start")));
+    EXPECT_TRUE(browser->chromeBar()->isVisible());
+    ASSERT_EQ(testsupport::widgetAt(field, field->rect().center()), field);
+    testsupport::tapWithNoTurn(field, field->rect().center());
+    QWindow* input = testsupport::windowOf(field);
+    testsupport::keyWithNoTurn(input, Qt::Key_A, QString(), Qt::ControlModifier);
+    for (const QChar c : server.url(QStringLiteral("/second")))
+        testsupport::keyWithNoTurn(input, Qt::Key(c.toUpper().unicode()), QString(c));
+    testsupport::keyWithNoTurn(input, Qt::Key_Return, QStringLiteral("\r"));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/second"))));
+    EXPECT_TRUE(waitFor([&] { return view()->isVisible(); }));
+    testsupport::drainPosted();
+    EXPECT_EQ(view()->url().toString(), server.url(QStringLiteral("/second")));
+    EXPECT_EQ(server.hits("/start"), 0);
 }
 
 // Escape with the focus in a web page leaves the page it is on, as on any
