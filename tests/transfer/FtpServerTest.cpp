@@ -3,6 +3,7 @@
 #include "foundation/engine/CChangeType.h"
 #include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/PlatformPaths.h"
+#include "platform/core/TcpState.h"
 #include "tests/support/DescriptorFlood.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transfer/FtpTestClient.h"
@@ -10,6 +11,8 @@
 #include "transfer/engine/CFtpUseServer.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -26,7 +29,9 @@
 #include <optional>
 #include <random>
 #include <vector>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -506,6 +511,69 @@ TEST_F(FtpServer, OfTwoUploadsToOneNameTheLastStays)
     ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
     EXPECT_EQ(testsupport::readFile(file(QStringLiteral("one.txt"))), QByteArray("second"));
     EXPECT_TRUE(leftovers().isEmpty());
+}
+
+namespace {
+
+// Stalls the session that watches an upload's reply: the look after the
+// one that finds the reply acknowledged waits until the client's reset has
+// come and the acknowledgement is older than the grace.
+struct StalledLooks {
+    std::function<void(int)> hook()
+    {
+        return [this](int connection) {
+            if (phase == 0) {
+                int unacknowledged = -1;
+                const auto reading = platform::TcpState::read(connection);
+                if (::ioctl(connection, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0 && reading
+                    && reading->state == platform::TcpState::Established)
+                    phase = 1;
+                return;
+            }
+            if (phase == 1) {
+                // The session's thread is held here: nothing of its own runs.
+                QDeadlineTimer guard(testsupport::kHangGuardMs);
+                while (!guard.hasExpired() && !stalled) {
+                    const auto reading = platform::TcpState::read(connection);
+                    stalled = reading && reading->state == platform::TcpState::Close && reading->sinceLastAckMs >= 400;
+                    QThread::msleep(1);
+                }
+                phase = 2;
+            }
+        };
+    }
+    std::atomic<int> phase{0};
+    std::atomic<bool> stalled{false};
+};
+
+} // namespace
+
+// A client killed moments after its system acknowledged the 226 resets the
+// connection; the session, stalled meanwhile, looks only long after: the
+// reset still counts as one within the grace, and the old file stays.
+TEST_F(FtpServer, AResetSoonAfterTheReplyTakesTheUploadBackHoweverLateTheSessionLooks)
+{
+    StalledLooks looks;
+    CFtpUseServer::Options options;
+    options.replyLook = looks.hook();
+    server.reset();
+    startServer(options);
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("keep.bin")), "original"));
+    auto client = login();
+    const quint16 port = client->pasv();
+    std::unique_ptr<QTcpSocket> data = client->openData(port);
+    ASSERT_TRUE(client->command(QStringLiteral("STOR keep.bin")).startsWith(QLatin1String("150")));
+    data->write(QByteArray(300000, 'n'));
+    while (data->bytesToWrite() > 0 && data->waitForBytesWritten(testsupport::kHangGuardMs)) {
+    }
+    data->disconnectFromHost();
+    ASSERT_TRUE(testsupport::waitFor([&] { return looks.phase >= 1; }));
+    const linger hard{1, 0};
+    ::setsockopt(int(client->socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    client->socket().abort();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && leftovers().isEmpty(); }));
+    EXPECT_TRUE(looks.stalled);
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.bin"))), QByteArray("original"));
 }
 
 TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)

@@ -59,6 +59,9 @@ public:
         std::function<void(QObject* session, std::function<void()> answer)> failedLoginWait;
         // The first back-off of an address refused with 421.
         int refusedBackOffMs = kRefusedBackOffMs;
+        // Tests: called on a session's thread each time it reads the
+        // kernel's view of the connection that an upload's reply went to.
+        std::function<void(int connection)> replyLook;
     };
 
     // A failed login is answered after this wait, and the session ends
