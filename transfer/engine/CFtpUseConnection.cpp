@@ -117,6 +117,15 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
     m_replyCheck = new QTimer(this);
     m_replyCheck->setSingleShot(true);
     connect(m_replyCheck, &QTimer::timeout, this, &CFtpUseConnection::checkPlaced);
+    // A stranger holds its place only briefly.
+    m_loginDeadline = new QTimer(this);
+    m_loginDeadline->setSingleShot(true);
+    connect(m_loginDeadline, &QTimer::timeout, this, [this] {
+        if (m_loggedIn || (m_ticket && m_ticket->isKnown()))
+            return;
+        sendMessage(QStringLiteral("421 Login timeout."));
+        endSession();
+    });
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -135,6 +144,7 @@ CFtpUseConnection::~CFtpUseConnection()
     m_socket->disconnect(this);
     m_idle->disconnect(this);
     m_replyCheck->disconnect(this);
+    m_loginDeadline->disconnect(this);
     abortTransfer();
     // The server stops: a reply still on its way is taken as told.
     if (m_placed.watching)
@@ -146,6 +156,7 @@ void CFtpUseConnection::start()
 {
     m_socket->write("220 Vemrisk server ready.\r\n");
     restartIdleTimer();
+    m_loginDeadline->start(m_server->options().loginTimeoutMs);
 }
 
 void CFtpUseConnection::restartIdleTimer()
@@ -862,10 +873,11 @@ void CFtpUseConnection::doUser(const QStringList& args)
 void CFtpUseConnection::doPass(const QStringList& args)
 {
     if (!loginRequired()) {
-        m_loggedIn = true;
-        sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+        loggedIn();
         return;
     }
+    if (m_ticket)
+        m_ticket->setEngaged();
     // The slow hash is computed on a login worker, so the other sessions
     // go on; this one reads no command until its login is answered.
     m_loggedIn = false;
@@ -891,9 +903,9 @@ void CFtpUseConnection::doPass(const QStringList& args)
 void CFtpUseConnection::loginChecked(bool ok)
 {
     if (ok) {
-        m_loggedIn = true;
-        sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
-        readCommandsAgain();
+        loggedIn();
+        if (!m_ended)
+            readCommandsAgain();
         return;
     }
     ++m_loginFailures;
@@ -908,6 +920,33 @@ void CFtpUseConnection::loginChecked(bool ok)
         m_server->options().failedLoginWait(this, answer);
     else
         QTimer::singleShot(CFtpUseServer::kFailedLoginDelayMs, this, answer);
+}
+
+void CFtpUseConnection::loggedIn()
+{
+    // A session that logs in is known from now on: no stranger takes its
+    // place, and it no longer counts against them.
+    if (m_ticket && !m_ticket->makeKnown()) {
+        sendMessage(QStringLiteral("421 Too many sessions; try again later."));
+        endSession();
+        return;
+    }
+    m_loginDeadline->stop();
+    m_loggedIn = true;
+    sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+}
+
+void CFtpUseConnection::holdTicket(platform::ConnectionGate::Ticket ticket)
+{
+    m_ticket.emplace(std::move(ticket));
+    // Called under the gate's lock, which the ticket takes as the session
+    // goes: the session is still there when this posts to it.
+    m_ticket->setGiveWay([this] {
+        QMetaObject::invokeMethod(this, [this] {
+            sendMessage(QStringLiteral("421 Too many connections waiting to log in; try again later."));
+            endSession();
+        }, Qt::QueuedConnection);
+    });
 }
 
 void CFtpUseConnection::readCommandsAgain()

@@ -37,7 +37,8 @@ public:
     // Writes the greeting and starts reading.
     void start();
     // The session's place among the server's, freed when it goes.
-    void holdTicket(platform::ConnectionGate::Ticket ticket) { m_ticket.emplace(std::move(ticket)); }
+    // A stranger pushed out by a newcomer is told so and ends.
+    void holdTicket(platform::ConnectionGate::Ticket ticket);
 
     int transferMode() const { return m_transferMode; }
     QString currentDir() const { return m_currentDir; }
@@ -124,6 +125,9 @@ private:
     // The answer of the login worker; a failure is told after a wait.
     void loginChecked(bool ok);
     void readCommandsAgain();
+    // The login is good: the session becomes known, or ends when the
+    // known ones are as many as allowed.
+    void loggedIn();
     void doQuit(const QStringList& args);
     void doStat(const QStringList& args);
     void doFeat(const QStringList& args);
@@ -184,6 +188,7 @@ private:
     CFtpUseServer* m_server;
     QTcpSocket* m_socket = nullptr;
     QTimer* m_idle = nullptr;
+    QTimer* m_loginDeadline = nullptr;
     QTimer* m_replyCheck = nullptr;
     int m_replyCheckMs = 1;
     QByteArray m_in;

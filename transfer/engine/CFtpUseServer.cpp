@@ -345,17 +345,20 @@ private:
     void incomingConnection(int descriptor)
     {
         // An address backing off after a 421, past the bounds, or without
-        // descriptors to spare: the client is closed at once.
+        // descriptors to spare: the client is told why and closed at once.
         sockaddr_storage peer {};
         socklen_t length = sizeof(peer);
-        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0
-            || m_owner->backingOff(platform::ConnectionGate::addressKey(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))))) {
+        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
             ::close(descriptor);
+            return;
+        }
+        if (m_owner->backingOff(platform::ConnectionGate::addressKey(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))))) {
+            refuse(descriptor, "421 Too many logins from this address; try again later.\r\n");
             return;
         }
         std::optional<platform::ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
         if (!ticket) {
-            ::close(descriptor);
+            refuse(descriptor, "421 Too many connections; try again later.\r\n");
             return;
         }
         auto* session = new CFtpUseConnection(descriptor, m_owner, this);
@@ -369,9 +372,16 @@ private:
         session->start();
     }
 
+    // The reply fits the socket's empty buffer: it is sent whole or not at all.
+    static void refuse(int descriptor, const char* reply)
+    {
+        ::send(descriptor, reply, std::strlen(reply), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::close(descriptor);
+    }
+
     CFtpUseServer* m_owner;
     platform::TcpListener* m_tcp;
-    platform::ConnectionGate m_gate{kSessionsPerAddress, kSessionsMax, kDescriptorsPerSession};
+    platform::ConnectionGate m_gate{platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession}};
 };
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)

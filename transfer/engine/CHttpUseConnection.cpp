@@ -111,6 +111,19 @@ void CHttpUseConnection::start()
     startReadingRequest();
 }
 
+void CHttpUseConnection::giveWay()
+{
+    if (!m_asyncSocket || m_dead)
+        return;
+    if (m_bodyInProgress) {
+        m_bodyInProgress = false;
+        abortBody();
+    }
+    m_httpResponse.reset();
+    m_asyncSocket->writeData(QByteArray(kBusyReply), limits().writeTimeoutMs, TagErrorClose);
+    m_asyncSocket->disconnectAfterWriting();
+}
+
 void CHttpUseConnection::stop()
 {
     if (m_asyncSocket)
@@ -543,6 +556,10 @@ void CHttpUseConnection::onHeaderLine(const QByteArray& line)
     // A path that does not decode names nothing.
     if (requestSubPath().isNull()) {
         handleErrorResponse(400, true);
+        return;
+    }
+    if (!becomeKnown()) {
+        giveWay();
         return;
     }
     if (method == "POST" || method == "PUT") {
