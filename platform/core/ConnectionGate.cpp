@@ -149,7 +149,11 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admit(int descriptor)
     socklen_t length = sizeof(storage);
     if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&storage), &length) != 0)
         return std::nullopt;
-    const QHostAddress peer(reinterpret_cast<const sockaddr*>(&storage));
+    return admit(QHostAddress(reinterpret_cast<const sockaddr*>(&storage)));
+}
+
+std::optional<ConnectionGate::Ticket> ConnectionGate::admit(const QHostAddress& peer)
+{
     const QString prefix = prefixKey(peer);
     return m_perAddress > 0 ? admitBounded(prefix) : admitKnowing(addressKey(peer), prefix);
 }

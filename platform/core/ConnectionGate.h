@@ -63,6 +63,8 @@ public:
 
     // A ticket for an accepted socket, or nothing.
     std::optional<Ticket> admit(int descriptor);
+    // A ticket for a connection from `peer`, or nothing.
+    std::optional<Ticket> admit(const QHostAddress& peer);
     // Connections that hold a place, known or not.
     int count() const;
 

@@ -1010,6 +1010,125 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
     EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 1; }));
 }
 
+namespace {
+
+// Idle clients from eight addresses, more than the strangers' places; then
+// the owner logs in with ftplib from another address. Prints the owner's
+// replies, then how many idle clients were told they gave way.
+const char kIdleFloodThenOwner[] = R"(
+import ftplib, socket, sys
+port = int(sys.argv[1])
+idle = []
+for a in range(8):
+    for i in range(12):
+        s = socket.create_connection(('127.0.0.1', port), source_address=('127.0.1.%d' % (a + 1), 0))
+        f = s.makefile('rb')
+        idle.append((s, f, f.readline()))
+f = ftplib.FTP()
+f.connect('127.0.0.1', port, timeout=30, source_address=('127.0.0.2', 0))
+print(f.login('me', 'right'))
+print(f.pwd())
+f.quit()
+gave_way = 0
+for s, f, greeting in idle:
+    s.settimeout(0)
+    try:
+        gave_way += f.readline().startswith(b'421 Too many connections waiting to log in')
+    except OSError:
+        pass
+print(gave_way)
+)";
+
+} // namespace
+
+// Idle clients that fill the strangers' places give way to newcomers, and
+// guessers from many addresses each wait their turn: the owner gets in.
+TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
+{
+    auto checks = std::make_shared<HeldChecks>();
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
+    options.passwordMatches = checks->hook(checks);
+    options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
+    server.reset();
+    startServer(options);
+    struct Release {
+        std::shared_ptr<HeldChecks> checks;
+        ~Release() { checks->mayEnd.release(1000); }
+    } release{checks};
+
+    const testsupport::ProcessResult flood = testsupport::python(QString::fromLatin1(kIdleFloodThenOwner),
+                                                                 {QString::number(server->listeningPort())});
+    const QList<QByteArray> lines = flood.out.split('\n');
+    ASSERT_GE(lines.size(), 3) << flood.err.constData();
+    EXPECT_EQ(lines[0], "230 User me logged in.") << flood.err.constData();
+    EXPECT_EQ(lines[1], "/");
+    EXPECT_GE(lines[2].toInt(), 8 * 12 - CFtpUseServer::kStrangersMax + 1);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+
+    // Guessers from 32 addresses that have failed once, each check held:
+    // none is refused, and the owner, who logged in just before from the
+    // same address, is checked as soon as the running guess ends.
+    std::vector<std::unique_ptr<FtpTestClient>> guessers;
+    for (int a = 1; a <= 32; ++a) {
+        guessers.push_back(std::make_unique<FtpTestClient>(server->listeningPort(), QStringLiteral("127.0.0.1"),
+                                                           QStringLiteral("127.0.2.%1").arg(a)));
+        EXPECT_EQ(guessers.back()->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    }
+    checks->mayEnd.release(32);
+    for (auto& guesser : guessers)
+        EXPECT_EQ(guesser->command(QStringLiteral("PASS first")), QStringLiteral("530 Login incorrect."));
+    for (int a = 1; a <= 32; ++a) {
+        guessers[a - 1]->sendRaw("PASS again\r\n");
+        ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == a; })) << a;
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
+    FtpTestClient owner(server->listeningPort(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(owner.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    owner.sendRaw("PASS right\r\n");
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == 33; }));
+    checks->mayEnd.release(1);
+    EXPECT_EQ(owner.reply(), QStringLiteral("230 User me logged in."));
+    const QStringList checked = checks->checked();
+    EXPECT_EQ(checked.mid(33, 2), (QStringList{"again", "right"}));
+}
+
+namespace {
+
+// Twenty ftplib clients from one address log in, wait for each other, and
+// each stores and fetches a file at once. Prints "ok" per client that did.
+const char kTwentyAtOnce[] = R"(
+import ftplib, io, sys, threading
+port = int(sys.argv[1])
+ready = threading.Barrier(20, timeout=30)
+lock = threading.Lock()
+def client(n):
+    f = ftplib.FTP()
+    f.connect('127.0.0.1', port, timeout=30)
+    f.login('anyone', 'x')
+    ready.wait()
+    body = b'%d' % n * 100000
+    f.storbinary('STOR file-%d.bin' % n, io.BytesIO(body))
+    got = io.BytesIO()
+    f.retrbinary('RETR file-%d.bin' % n, got.write)
+    f.quit()
+    with lock:
+        print('ok' if got.getvalue() == body else 'bad', flush=True)
+threads = [threading.Thread(target=client, args=(n,)) for n in range(20)]
+for t in threads: t.start()
+for t in threads: t.join()
+)";
+
+} // namespace
+
+TEST_F(FtpServer, TwentyClientsFromOneAddressTransferAtOnce)
+{
+    const testsupport::ProcessResult run = testsupport::python(QString::fromLatin1(kTwentyAtOnce),
+                                                               {QString::number(server->listeningPort())});
+    EXPECT_EQ(run.out, QByteArray("ok\n").repeated(20)) << run.err.constData();
+}
+
 // With every place of the login queue taken (two checks from each of eight
 // addresses), a ninth address is refused too; a stop then drops the waiting
 // checks at once and does not wait for the one running.

@@ -20,6 +20,7 @@
 #include <QHostAddress>
 #include <QLocale>
 #include <QPromise>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -194,8 +195,10 @@ QByteArray CFtpListing::next(qsizetype size)
 // ---- server -----------------------------------------------------------------------
 
 // The pending login checks and the one worker that runs them. Each check
-// waits in turn: of those waiting, the one whose address was served least
-// recently goes first (then the oldest). A stop drops the waiting checks;
+// waits in turn: of those waiting, one from an address without a failed
+// login since its last good one goes first, then the one whose address was
+// served least recently (then the oldest). The owner logging in again and
+// again is not put behind guessers that have failed. A stop drops the waiting checks;
 // the worker finishes the one it runs on its own and ends.
 class CFtpUseServer::LoginQueue {
 public:
@@ -274,9 +277,12 @@ private:
             q.m_wake.wait(locker, [&] { return q.m_stopped || !q.m_waiting.empty(); });
             if (q.m_stopped)
                 break;
+            auto rank = [&q](const Waiting& w) {
+                return std::make_pair(q.m_failed.contains(w.address), q.m_lastServed.value(w.address));
+            };
             auto next = q.m_waiting.begin();
             for (auto it = q.m_waiting.begin(); it != q.m_waiting.end(); ++it) {
-                if (q.m_lastServed.value(it->address) < q.m_lastServed.value(next->address))
+                if (rank(*it) < rank(*next))
                     next = it;
             }
             Waiting job = std::move(*next);
@@ -289,6 +295,12 @@ private:
             const bool ok = job.check();
             job.check = nullptr;
             locker.lock();
+            if (q.m_failed.size() > 4096)
+                q.m_failed.clear();
+            if (ok)
+                q.m_failed.remove(job.address);
+            else
+                q.m_failed.insert(job.address);
             --q.m_total;
             if (--q.m_pending[job.address] <= 0)
                 q.m_pending.remove(job.address);
@@ -309,6 +321,8 @@ private:
     std::deque<Waiting> m_waiting;
     QHash<QString, int> m_pending;
     QHash<QString, quint64> m_lastServed;
+    // Addresses whose last check failed.
+    QSet<QString> m_failed;
     quint64 m_serial = 0;
     int m_total = 0;
     bool m_running = false;
