@@ -576,6 +576,37 @@ TEST_F(FtpServer, AResetSoonAfterTheReplyTakesTheUploadBackHoweverLateTheSession
     EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.bin"))), QByteArray("original"));
 }
 
+// A session held up in its own work (here, held while it looks at an
+// upload's reply) holds up no other: another client is served meanwhile.
+TEST_F(FtpServer, ASessionHeldUpHoldsUpNoOther)
+{
+    QSemaphore held;
+    std::atomic<bool> holding{false};
+    CFtpUseServer::Options options;
+    options.replyLook = [&](int) {
+        // Held longer than a client waits for a reply.
+        if (!holding.exchange(true))
+            held.tryAcquire(1, 3 * testsupport::kHangGuardMs);
+    };
+    server.reset();
+    startServer(options);
+    struct Release {
+        QSemaphore& held;
+        ~Release() { held.release(1); }
+    } release{held};
+
+    auto uploader = login();
+    EXPECT_EQ(uploader->store(QStringLiteral("held.txt"), "held"), QStringLiteral("226 Transfer complete."));
+    ASSERT_TRUE(testsupport::waitFor([&] { return holding.load(); }));
+    auto other = login();
+    EXPECT_EQ(other->command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+    EXPECT_EQ(other->store(QStringLiteral("other.txt"), "other"), QStringLiteral("226 Transfer complete."));
+    held.release(1);
+    EXPECT_EQ(uploader->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("held.txt"))), QByteArray("held"));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("other.txt"))), QByteArray("other"));
+}
+
 TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
 {
     // An overlong line ends the session.

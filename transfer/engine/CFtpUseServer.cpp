@@ -330,9 +330,10 @@ private:
     bool m_workerStarted = false;
 };
 
-// The control port and the sessions it made (its children). Accepting rests
-// while the process is out of descriptors: the clients stay queued until
-// descriptors come back.
+// The control port and the sessions it made, each on a thread of its own, so
+// that no session's work (a large listing, a slow disk, a stall) holds up
+// another's. Accepting rests while the process is out of descriptors: the
+// clients stay queued until descriptors come back.
 class CFtpUseServer::Listener : public QObject {
 public:
     explicit Listener(CFtpUseServer* owner)
@@ -349,9 +350,19 @@ public:
     void stopAll()
     {
         m_tcp->close();
-        const auto sessions = findChildren<CFtpUseConnection*>(Qt::FindDirectChildrenOnly);
-        for (CFtpUseConnection* session : sessions)
-            delete session;
+        // Each session goes on its own thread (a deferred delete runs even
+        // as the thread ends), then the thread.
+        const QList<Slot> sessions = std::exchange(m_sessions, {});
+        for (const Slot& slot : sessions) {
+            {
+                std::lock_guard<std::mutex> locker(slot.state->lock);
+                if (!slot.state->finished)
+                    slot.home->deleteLater();
+            }
+            slot.thread->quit();
+            slot.thread->wait();
+            delete slot.thread;
+        }
         m_owner->m_connectionCount.store(0);
     }
 
@@ -375,16 +386,73 @@ private:
             refuse(descriptor, "421 Too many connections; try again later.\r\n");
             return;
         }
-        auto* session = new CFtpUseConnection(descriptor, m_owner, this);
-        if (!session->isOpen()) {
-            // The session closed the descriptor; it was never counted.
-            delete session;
+        // The session's home lives on its thread until the thread ends; the
+        // thread ends once the session has gone.
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("FtpSession"));
+        thread->setStackSize(kSessionStackBytes);
+        QObject::connect(thread, &QThread::started, thread, &platform::PosixIo::blockSigpipeOnThisThread,
+                         Qt::DirectConnection);
+        auto* home = new QObject;
+        home->moveToThread(thread);
+        auto state = std::make_shared<SlotState>();
+        const quint64 serial = ++m_serial;
+        QObject::connect(thread, &QThread::finished, home, [state, home] {
+            std::lock_guard<std::mutex> locker(state->lock);
+            state->finished = true;
+            home->deleteLater();
+        }, Qt::DirectConnection);
+        QObject::connect(thread, &QThread::finished, this, [this, serial] { reap(serial); }, Qt::QueuedConnection);
+        thread->start();
+        if (!thread->isRunning()) {
+            delete home;
+            delete thread;
+            refuse(descriptor, "421 Too many connections; try again later.\r\n");
             return;
         }
-        session->holdTicket(std::move(*ticket));
+        m_sessions.append({serial, thread, home, state});
         m_owner->m_connectionCount.fetch_add(1);
-        session->start();
+        auto held = std::make_shared<std::optional<platform::ConnectionGate::Ticket>>(std::move(ticket));
+        CFtpUseServer* owner = m_owner;
+        QMetaObject::invokeMethod(home, [owner, home, thread, descriptor, held] {
+            auto* session = new CFtpUseConnection(descriptor, owner, home);
+            QObject::connect(session, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
+            if (!session->isOpen()) {
+                // The session closed the descriptor.
+                owner->m_connectionCount.fetch_sub(1);
+                delete session;
+                return;
+            }
+            session->holdTicket(std::move(**held));
+            session->start();
+        }, Qt::QueuedConnection);
     }
+
+    // A session's thread has ended.
+    void reap(quint64 serial)
+    {
+        for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+            if (m_sessions[i].serial == serial) {
+                const Slot slot = m_sessions.takeAt(i);
+                slot.thread->wait();
+                delete slot.thread;
+                return;
+            }
+        }
+    }
+
+    struct SlotState {
+        std::mutex lock;
+        bool finished = false;
+    };
+    struct Slot {
+        quint64 serial = 0;
+        QThread* thread = nullptr;
+        QObject* home = nullptr;
+        std::shared_ptr<SlotState> state;
+    };
+    // Enough for a session's own frames and a name lookup's buffers.
+    static constexpr uint kSessionStackBytes = 1024 * 1024;
 
     // The reply fits the socket's empty buffer: it is sent whole or not at all.
     static void refuse(int descriptor, const char* reply)
@@ -395,6 +463,8 @@ private:
 
     CFtpUseServer* m_owner;
     platform::TcpListener* m_tcp;
+    QList<Slot> m_sessions;
+    quint64 m_serial = 0;
     platform::ConnectionGate m_gate{platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession}};
 };
 
@@ -497,10 +567,8 @@ void CFtpUseServer::stopFtpServer()
 
 void CFtpUseServer::closeConnection(CFtpUseConnection* connection)
 {
-    if (connection->parent() == m_listener) {
-        m_connectionCount.fetch_sub(1);
-        connection->deleteLater();
-    }
+    m_connectionCount.fetch_sub(1);
+    connection->deleteLater();
 }
 
 CFtpUseServer::Login CFtpUseServer::login() const

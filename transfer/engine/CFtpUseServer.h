@@ -137,7 +137,7 @@ public:
 
     void stopFtpServer();
     void closeSocket() { stopFtpServer(); }
-    // Server thread: a session ends.
+    // A session's thread: the session ends.
     void closeConnection(CFtpUseConnection* connection);
     // Any thread: files changed (deleted, renamed, stored).
     void didReceiveFileListChanged();
