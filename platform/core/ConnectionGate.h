@@ -44,7 +44,7 @@ public:
         // Called, under the gate's lock, when a newcomer takes this
         // stranger's place: it may only post to the connection's thread.
         void setGiveWay(std::function<void()> giveWay);
-        // The connection has begun to log in.
+        // The connection has begun to log in (or to make a request).
         void setEngaged();
 
     private:

@@ -31,6 +31,14 @@ bool HttpConnection::becomeKnown()
     return !m_ticket || m_ticket->makeKnown();
 }
 
+void HttpConnection::markEngaged()
+{
+    if (m_engaged || !m_ticket)
+        return;
+    m_engaged = true;
+    m_ticket->setEngaged();
+}
+
 bool HttpConnection::isKnown() const
 {
     return !m_ticket || m_ticket->isKnown();

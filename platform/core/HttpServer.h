@@ -38,6 +38,8 @@ public:
     // when the known ones are as many as allowed.
     bool becomeKnown();
     bool isKnown() const;
+    // The connection has begun a request.
+    void markEngaged();
     // Tells the client the server is busy and closes; by default closes.
     virtual void giveWay() { stop(); }
     // What a connection refused for a bound is told.
@@ -47,6 +49,7 @@ Q_SIGNALS:
 
 private:
     std::optional<ConnectionGate::Ticket> m_ticket;
+    bool m_engaged = false;
 };
 
 // A TCP listener (TcpListener) on a thread of its own that makes one

@@ -889,6 +889,16 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     EXPECT_EQ(user.command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
     // An answered login no longer counts against its address.
     EXPECT_EQ(server->pendingLoginChecks(), 0);
+    // A login from the address fails: from now on its logins are bounded.
+    {
+        FtpTestClient failing(server->listeningPort());
+        EXPECT_EQ(failing.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+        failing.sendRaw("PASS nope\r\n");
+        checks->mayEnd.release(1);
+        ASSERT_TRUE(testsupport::waitFor([&] { return waits.count() == 1; }));
+        waits.endAll();
+        EXPECT_EQ(failing.reply(), QStringLiteral("530 Login incorrect."));
+    }
 
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
     for (int i = 0; i <= CFtpUseServer::kLoginChecksPerAddress; ++i) {
@@ -911,7 +921,7 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
         EXPECT_TRUE(refused.waitClosed()) << i;
     }
     // A guess holds the worker, and the server still answers.
-    ASSERT_TRUE(testsupport::waitFor([&] { return checks->guessesChecked == CFtpUseServer::kLoginWorkers; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->guessesChecked == 1 + CFtpUseServer::kLoginWorkers; }));
     EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     EXPECT_EQ(user.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
     for (auto& guesser : guessers)
@@ -925,8 +935,8 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == 3; }));
     checks->mayEnd.release(1);
     EXPECT_EQ(owner.reply(), QStringLiteral("230 User me logged in."));
-    ASSERT_TRUE(testsupport::waitFor([&] { return checks->checked().size() == 4; }));
-    EXPECT_EQ(checks->checked(), (QStringList{"right", "guess-0", "right", "guess-1"}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->checked().size() == 5; }));
+    EXPECT_EQ(checks->checked(), (QStringList{"right", "nope", "guess-0", "right", "guess-1"}));
     EXPECT_EQ(owner.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
 
     // The checks end; each failure waits before it is told.
@@ -949,7 +959,7 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
         EXPECT_EQ(hasty.reply(), QStringLiteral("530 Login incorrect.")) << failure;
     }
     EXPECT_TRUE(hasty.waitClosed());
-    EXPECT_EQ(checks->guessesChecked, 4);
+    EXPECT_EQ(checks->guessesChecked, 5);
     // The others go on: the right password lets one in.
     EXPECT_EQ(guessers[1]->command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
     EXPECT_EQ(guessers[1]->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
@@ -1007,6 +1017,13 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
         ~Release() { checks->mayEnd.release(1000); }
     } release{checks};
 
+    // A login from the guessers' address has failed before.
+    {
+        FtpTestClient failing(server->listeningPort());
+        EXPECT_EQ(failing.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+        checks->mayEnd.release(1);
+        EXPECT_EQ(failing.command(QStringLiteral("PASS nope")), QStringLiteral("530 Login incorrect."));
+    }
     QProcess guessers;
     guessers.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kReconnectingGuessers),
                                                QString::number(server->listeningPort()), QStringLiteral("16")});
@@ -1137,7 +1154,7 @@ lock = threading.Lock()
 def client(n):
     f = ftplib.FTP()
     f.connect('127.0.0.1', port, timeout=30)
-    f.login('anyone', 'x')
+    f.login('me', 'pw')
     ready.wait()
     body = b'%d' % n * 100000
     f.storbinary('STOR file-%d.bin' % n, io.BytesIO(body))
@@ -1155,6 +1172,13 @@ for t in threads: t.join()
 
 TEST_F(FtpServer, TwentyClientsFromOneAddressTransferAtOnce)
 {
+    // Their logins wait their turn in the login queue, none refused.
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("pw"));
+    options.passwordMatches = [](const QString& password, const QString&) { return password == QLatin1String("pw"); };
+    server.reset();
+    startServer(options);
     const testsupport::ProcessResult run = testsupport::python(QString::fromLatin1(kTwentyAtOnce),
                                                                {QString::number(server->listeningPort())});
     EXPECT_EQ(run.out, QByteArray("ok\n").repeated(20)) << run.err.constData();

@@ -236,6 +236,9 @@ void CFtpUseConnection::onReadyRead()
 
 void CFtpUseConnection::processDataRead(const QByteArray& line)
 {
+    // A stranger that speaks gives way after those that stay silent.
+    if (m_ticket && !m_loggedIn)
+        m_ticket->setEngaged();
     // The line's own end, LF or CR LF; any other CR belongs to the line.
     QByteArray bytes = line;
     if (bytes.endsWith('\n'))
@@ -876,8 +879,6 @@ void CFtpUseConnection::doPass(const QStringList& args)
         loggedIn();
         return;
     }
-    if (m_ticket)
-        m_ticket->setEngaged();
     // The slow hash is computed on a login worker, so the other sessions
     // go on; this one reads no command until its login is answered.
     m_loggedIn = false;

@@ -208,7 +208,10 @@ public:
     bool add(const QString& address, std::function<bool()> check, std::function<void(bool)> answer)
     {
         std::lock_guard<std::mutex> locker(m_lock);
-        if (m_stopped || m_total >= kLoginChecksMax || m_pending.value(address) >= kLoginChecksPerAddress)
+        // The bound of one address holds once a login from it has failed:
+        // the owner's clients that log in at once all wait their turn.
+        if (m_stopped || m_total >= kLoginChecksMax
+            || (m_pending.value(address) >= kLoginChecksPerAddress && m_failed.contains(address)))
             return false;
         if (!m_workerStarted) {
             try {

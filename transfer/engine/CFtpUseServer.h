@@ -85,9 +85,9 @@ public:
     // guessing clients together try no faster than the hash allows, and
     // take at most one core from the app.
     static constexpr int kLoginWorkers = 1;
-    // Login checks waiting or running, from one address and in all (as
-    // many as sessions may wait); a login beyond either is refused with
-    // 421. Addresses take turns, so clients guessing from other addresses
+    // Login checks waiting or running, from one address whose last check
+    // failed and in all (as many as sessions may wait); a login beyond
+    // either is refused with 421. Addresses take turns, so clients guessing from other addresses
     // delay a login by the check running at most.
     static constexpr int kLoginChecksPerAddress = 2;
     static constexpr int kLoginChecksMax = kStrangersMax + kSessionsMax;

@@ -499,6 +499,8 @@ void CHttpUseConnection::socketDidReadData(platform::AsyncSocket*, const QByteAr
 
 void CHttpUseConnection::onHeaderLine(const QByteArray& line)
 {
+    // A stranger that sends gives way after those that stay silent.
+    markEngaged();
     // Blank lines before a request line (left over after a body) are skipped.
     if (m_numHeaderLines == 0 && line == "\r\n") {
         m_asyncSocket->readDataToData("\r\n", limits().headerTimeoutMs, limits().headerLineMax + 2, TagRequestHeader);
