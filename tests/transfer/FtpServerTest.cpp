@@ -1062,7 +1062,8 @@ namespace {
 
 // Idle clients from eight addresses, more than the strangers' places; then
 // the owner logs in with ftplib from another address. Prints the owner's
-// replies, then how many idle clients were told they gave way.
+// replies, then how many idle clients were told they gave way, once as many
+// as the second argument were (or after a while).
 const char kIdleFloodThenOwner[] = R"(
 import ftplib, socket, sys
 port = int(sys.argv[1])
@@ -1077,13 +1078,12 @@ f.connect('127.0.0.1', port, timeout=30, source_address=('127.0.0.2', 0))
 print(f.login('me', 'right'))
 print(f.pwd())
 f.quit()
-gave_way = 0
-for s, f, greeting in idle:
-    s.settimeout(0)
-    try:
-        gave_way += f.readline().startswith(b'421 Too many connections waiting to log in')
-    except OSError:
-        pass
+import select, time
+waiting, gave_way = {s: f for s, f, greeting in idle}, 0
+deadline = time.monotonic() + 30
+while gave_way < int(sys.argv[2]) and time.monotonic() < deadline:
+    for s in select.select(list(waiting), [], [], 1)[0]:
+        gave_way += waiting.pop(s).readline().startswith(b'421 Too many connections waiting to log in')
 print(gave_way)
 )";
 
@@ -1106,13 +1106,15 @@ TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
         ~Release() { checks->mayEnd.release(1000); }
     } release{checks};
 
-    const testsupport::ProcessResult flood = testsupport::python(QString::fromLatin1(kIdleFloodThenOwner),
-                                                                 {QString::number(server->listeningPort())});
+    // Those beyond the places, and one for the owner.
+    const int pushedOut = 8 * 12 - CFtpUseServer::kStrangersMax + 1;
+    const testsupport::ProcessResult flood = testsupport::python(
+        QString::fromLatin1(kIdleFloodThenOwner), {QString::number(server->listeningPort()), QString::number(pushedOut)});
     const QList<QByteArray> lines = flood.out.split('\n');
     ASSERT_GE(lines.size(), 3) << flood.err.constData();
     EXPECT_EQ(lines[0], "230 User me logged in.") << flood.err.constData();
     EXPECT_EQ(lines[1], "/");
-    EXPECT_GE(lines[2].toInt(), 8 * 12 - CFtpUseServer::kStrangersMax + 1);
+    EXPECT_EQ(lines[2].toInt(), pushedOut);
     ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
 
     // Guessers from 32 addresses that have failed once, each check held:
