@@ -193,7 +193,12 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
             if (!leaving || rank(*e) > rank(*leaving))
                 leaving = e;
         }
-        if (!leaving)
+        // Only one more crowded than the newcomer's would be gives way, so
+        // that a crowd's own newcomers never push out each other.
+        const bool morecrowded = leaving && (leaving->prefix == prefix
+            ? c.perAddress.value(leaving->address) > c.perAddress.value(address) + 1
+            : c.perPrefix.value(leaving->prefix) > c.perPrefix.value(prefix) + 1);
+        if (!morecrowded)
             return std::nullopt;
     }
     std::optional<Descriptors::Claim> claim = Descriptors::claim(m_bounds.descriptorsEach);

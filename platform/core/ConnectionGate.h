@@ -18,7 +18,8 @@ namespace platform {
 // places are full takes the place of one already there, and the one that
 // gives way is the oldest of the address that holds the most (an IPv6
 // address's /64 first, then the address), those that have not begun to log
-// in before those that have. A known connection is never pushed out and
+// in before those that have; only one from an address more crowded than
+// the newcomer's would be gives way, else the newcomer is refused. A known connection is never pushed out and
 // does not count against strangers. Without known connections (the
 // three-number form), a connection beyond its address's bound (an IPv6
 // client counts by its /64) or the total is refused.

@@ -46,26 +46,26 @@ QStringList gaveWay(const std::vector<std::unique_ptr<Held>>& held)
 
 // With the strangers' places full, the newcomer pushes out the oldest of the
 // most crowded network (an IPv6 /64), there of the most crowded address,
-// one not logging in before one that is.
+// one not logging in before one that is; only a crowd more crowded than the
+// newcomer's would be gives way, else the newcomer is refused.
 TEST(ConnectionGate, TheMostCrowdedAddressGivesWay)
 {
     struct Case {
         const char* name;
         std::vector<std::pair<const char*, bool>> first; // address, engaged
         const char* newcomer;
-        QStringList leaving;
+        int leaving; // index into first; -1: the newcomer is refused
     };
     const Case cases[] = {
-        {"crowded address", {{"10.0.0.1", false}, {"10.0.0.2", false}, {"10.0.0.2", false}, {"10.0.0.3", false}},
-         "10.0.0.1", {"10.0.0.2"}},
-        {"oldest of equals", {{"10.0.0.1", false}, {"10.0.0.2", false}, {"10.0.0.3", false}, {"10.0.0.4", false}},
-         "10.0.0.9", {"10.0.0.1"}},
-        {"idle before logging in", {{"10.0.0.1", true}, {"10.0.0.2", false}, {"10.0.0.3", true}, {"10.0.0.4", true}},
-         "10.0.0.9", {"10.0.0.2"}},
-        {"one /64, two addresses", {{"2001:db8::1", false}, {"2001:db8::66", false}, {"2001:db8::66", false}, {"10.0.0.1", false}},
-         "2001:db8::1", {"2001:db8::66"}},
-        {"crowded /64 first", {{"2001:db8:0:1::1", false}, {"2001:db8:0:1::2", false}, {"10.0.0.1", false}, {"10.0.0.3", false}},
-         "10.0.0.2", {"2001:db8:0:1::1"}},
+        {"crowded address", {{"10.0.0.1", false}, {"10.0.0.2", false}, {"10.0.0.2", false}, {"10.0.0.3", false}}, "10.0.0.9", 1},
+        {"idle before logging in", {{"10.0.0.2", true}, {"10.0.0.2", false}, {"10.0.0.2", true}, {"10.0.0.1", false}}, "10.0.0.9", 1},
+        {"oldest of the crowd", {{"10.0.0.1", false}, {"10.0.0.2", true}, {"10.0.0.2", true}, {"10.0.0.2", true}}, "10.0.0.9", 1},
+        {"equals", {{"10.0.0.1", false}, {"10.0.0.2", false}, {"10.0.0.3", false}, {"10.0.0.4", false}}, "10.0.0.9", -1},
+        {"the crowd's own newcomer", {{"10.0.0.1", false}, {"10.0.0.1", false}, {"10.0.0.2", false}, {"10.0.0.3", false}}, "10.0.0.1", -1},
+        {"one /64, two addresses", {{"2001:db8::66", false}, {"2001:db8::66", false}, {"2001:db8::66", false}, {"2001:db8::1", false}},
+         "2001:db8::1", 0},
+        {"crowded /64 first", {{"2001:db8:0:1::1", false}, {"2001:db8:0:1::2", false}, {"2001:db8:0:1::3", false}, {"10.0.0.1", false}},
+         "10.0.0.2", 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -74,9 +74,9 @@ TEST(ConnectionGate, TheMostCrowdedAddressGivesWay)
         for (const auto& [from, engaged] : c.first)
             ASSERT_TRUE(admit(gate, held, QString::fromLatin1(from), engaged));
         EXPECT_TRUE(gaveWay(held).isEmpty());
-        ASSERT_TRUE(admit(gate, held, QString::fromLatin1(c.newcomer)));
-        EXPECT_EQ(gaveWay(held), c.leaving);
-        EXPECT_EQ(gate.count(), 5);
+        EXPECT_EQ(admit(gate, held, QString::fromLatin1(c.newcomer)), c.leaving >= 0);
+        for (int i = 0; i < int(c.first.size()); ++i)
+            EXPECT_EQ(held[i]->gaveWay, i == c.leaving) << i;
     }
 }
 

@@ -1062,8 +1062,9 @@ namespace {
 
 // Idle clients from eight addresses, more than the strangers' places; then
 // the owner logs in with ftplib from another address. Prints the owner's
-// replies, then how many idle clients were told they gave way, once as many
-// as the second argument were (or after a while).
+// replies, then how many idle clients were refused at once or told later
+// that they gave way, once as many as the second argument were (or after a
+// while).
 const char kIdleFloodThenOwner[] = R"(
 import ftplib, socket, sys
 port = int(sys.argv[1])
@@ -1073,13 +1074,15 @@ for a in range(8):
         s = socket.create_connection(('127.0.0.1', port), source_address=('127.0.1.%d' % (a + 1), 0))
         f = s.makefile('rb')
         idle.append((s, f, f.readline()))
+refused = sum(1 for s, f, greeting in idle if not greeting.startswith(b'220'))
+idle = [(s, f, greeting) for s, f, greeting in idle if greeting.startswith(b'220')]
 f = ftplib.FTP()
 f.connect('127.0.0.1', port, timeout=30, source_address=('127.0.0.2', 0))
 print(f.login('me', 'right'))
 print(f.pwd())
 f.quit()
 import select, time
-waiting, gave_way = {s: f for s, f, greeting in idle}, 0
+waiting, gave_way = {s: f for s, f, greeting in idle}, refused
 deadline = time.monotonic() + 30
 while gave_way < int(sys.argv[2]) and time.monotonic() < deadline:
     for s in select.select(list(waiting), [], [], 1)[0]:
@@ -1106,7 +1109,7 @@ TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
         ~Release() { checks->mayEnd.release(1000); }
     } release{checks};
 
-    // Those beyond the places, and one for the owner.
+    // Those beyond the places, and one for the owner: refused, or pushed out.
     const int pushedOut = 8 * 12 - CFtpUseServer::kStrangersMax + 1;
     const testsupport::ProcessResult flood = testsupport::python(
         QString::fromLatin1(kIdleFloodThenOwner), {QString::number(server->listeningPort()), QString::number(pushedOut)});
@@ -1186,9 +1189,9 @@ TEST_F(FtpServer, TwentyClientsFromOneAddressTransferAtOnce)
     EXPECT_EQ(run.out, QByteArray("ok\n").repeated(20)) << run.err.constData();
 }
 
-// With every place of the login queue taken (two checks from each of eight
-// addresses), a ninth address is refused too; a stop then drops the waiting
-// checks at once and does not wait for the one running.
+// With every stranger's place taken by a login waiting its check (two from
+// each of many addresses), a stop drops the waiting checks at once and does
+// not wait for the one running.
 TEST_F(FtpServer, AStopWithTheLoginQueueFullDoesNotWait)
 {
     auto checks = std::make_shared<HeldChecks>();
@@ -1203,26 +1206,20 @@ TEST_F(FtpServer, AStopWithTheLoginQueueFullDoesNotWait)
         ~Release() { checks->mayEnd.release(1000); }
     } release{checks};
 
-    const int addresses = CFtpUseServer::kLoginChecksMax / CFtpUseServer::kLoginChecksPerAddress;
+    const int addresses = CFtpUseServer::kStrangersMax / 2;
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
-    for (int a = 0; a <= addresses; ++a) {
-        for (int i = 0; i < CFtpUseServer::kLoginChecksPerAddress; ++i) {
+    for (int a = 0; a < addresses; ++a) {
+        for (int i = 0; i < 2; ++i) {
             auto guesser = std::make_unique<FtpTestClient>(server->listeningPort(), QStringLiteral("127.0.0.1"),
                                                            QStringLiteral("127.0.1.%1").arg(a + 1));
             EXPECT_EQ(guesser->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
             guesser->sendRaw("PASS guess\r\n");
-            if (a < addresses) {
-                ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == int(guessers.size()) + 1; }));
-                guessers.push_back(std::move(guesser));
-            } else {
-                EXPECT_EQ(guesser->reply(), kLoginsWaiting);
-                EXPECT_TRUE(guesser->waitClosed());
-                break;
-            }
+            ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == int(guessers.size()) + 1; }));
+            guessers.push_back(std::move(guesser));
         }
     }
     ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
-    EXPECT_EQ(server->pendingLoginChecks(), CFtpUseServer::kLoginChecksMax);
+    EXPECT_EQ(server->pendingLoginChecks(), CFtpUseServer::kStrangersMax);
 
     server.reset();
     // The stop returned while the check it did not wait for still runs.

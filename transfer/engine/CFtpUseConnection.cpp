@@ -937,17 +937,12 @@ void CFtpUseConnection::loggedIn()
     sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
 }
 
-void CFtpUseConnection::holdTicket(platform::ConnectionGate::Ticket ticket)
+void CFtpUseConnection::giveWay()
 {
-    m_ticket.emplace(std::move(ticket));
-    // Called under the gate's lock, which the ticket takes as the session
-    // goes: the session is still there when this posts to it.
-    m_ticket->setGiveWay([this] {
-        QMetaObject::invokeMethod(this, [this] {
-            sendMessage(QStringLiteral("421 Too many connections waiting to log in; try again later."));
-            endSession();
-        }, Qt::QueuedConnection);
-    });
+    if (m_loggedIn || m_ended)
+        return;
+    sendMessage(QStringLiteral("421 Too many connections waiting to log in; try again later."));
+    endSession();
 }
 
 void CFtpUseConnection::readCommandsAgain()

@@ -37,8 +37,9 @@ public:
     // Writes the greeting and starts reading.
     void start();
     // The session's place among the server's, freed when it goes.
+    void holdTicket(platform::ConnectionGate::Ticket ticket) { m_ticket.emplace(std::move(ticket)); }
     // A stranger pushed out by a newcomer is told so and ends.
-    void holdTicket(platform::ConnectionGate::Ticket ticket);
+    void giveWay();
 
     int transferMode() const { return m_transferMode; }
     QString currentDir() const { return m_currentDir; }

@@ -415,6 +415,17 @@ private:
         }
         m_sessions.append({serial, thread, home, state});
         m_owner->m_connectionCount.fetch_add(1);
+        // Called under the gate's lock, which the ticket takes as the session
+        // goes, before its thread ends: the home is there when this posts to
+        // it. A session not made yet gives way once it is.
+        ticket->setGiveWay([home] {
+            QMetaObject::invokeMethod(home, [home] {
+                if (auto* session = home->findChild<CFtpUseConnection*>(QString(), Qt::FindDirectChildrenOnly))
+                    session->giveWay();
+                else
+                    home->setProperty(kGiveWay, true);
+            }, Qt::QueuedConnection);
+        });
         auto held = std::make_shared<std::optional<platform::ConnectionGate::Ticket>>(std::move(ticket));
         CFtpUseServer* owner = m_owner;
         QMetaObject::invokeMethod(home, [owner, home, thread, descriptor, held] {
@@ -428,6 +439,8 @@ private:
             }
             session->holdTicket(std::move(**held));
             session->start();
+            if (home->property(kGiveWay).toBool())
+                session->giveWay();
         }, Qt::QueuedConnection);
     }
 
@@ -454,6 +467,7 @@ private:
         QObject* home = nullptr;
         std::shared_ptr<SlotState> state;
     };
+    static constexpr char kGiveWay[] = "giveWay";
     // Enough for a session's own frames and a name lookup's buffers.
     static constexpr uint kSessionStackBytes = 1024 * 1024;
 
