@@ -1060,7 +1060,8 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
 
 namespace {
 
-// Idle clients from eight addresses, more than the strangers' places; then
+// Idle clients from eight addresses (the third argument from each), more
+// than the strangers' places; then
 // the owner logs in with ftplib from another address. Prints the owner's
 // replies, then how many idle clients were refused at once or told later
 // that they gave way, once as many as the second argument were (or after a
@@ -1070,7 +1071,7 @@ import ftplib, socket, sys
 port = int(sys.argv[1])
 idle = []
 for a in range(8):
-    for i in range(12):
+    for i in range(int(sys.argv[3])):
         s = socket.create_connection(('127.0.0.1', port), source_address=('127.0.1.%d' % (a + 1), 0))
         f = s.makefile('rb')
         idle.append((s, f, f.readline()))
@@ -1110,9 +1111,11 @@ TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
     } release{checks};
 
     // Those beyond the places, and one for the owner: refused, or pushed out.
-    const int pushedOut = 8 * 12 - CFtpUseServer::kStrangersMax + 1;
-    const testsupport::ProcessResult flood = testsupport::python(
-        QString::fromLatin1(kIdleFloodThenOwner), {QString::number(server->listeningPort()), QString::number(pushedOut)});
+    const int perAddress = CFtpUseServer::kStrangersMax / 8 + 8;
+    const int pushedOut = 8 * perAddress - CFtpUseServer::kStrangersMax + 1;
+    const testsupport::ProcessResult flood
+        = testsupport::python(QString::fromLatin1(kIdleFloodThenOwner),
+                              {QString::number(server->listeningPort()), QString::number(pushedOut), QString::number(perAddress)});
     const QList<QByteArray> lines = flood.out.split('\n');
     ASSERT_GE(lines.size(), 3) << flood.err.constData();
     EXPECT_EQ(lines[0], "230 User me logged in.") << flood.err.constData();

@@ -76,7 +76,7 @@ public:
     // beyond the bound is refused with 421. A session may open up to
     // kDescriptorsPerSession descriptors beyond its socket (a data port or
     // connection, a file, a listed folder).
-    static constexpr int kStrangersMax = 64;
+    static constexpr int kStrangersMax = 128;
     static constexpr int kSessionsMax = 64;
     static constexpr int kDescriptorsPerSession = 3;
     // A session not logged in by then ends.
