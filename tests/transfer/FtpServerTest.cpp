@@ -574,6 +574,7 @@ TEST_F(FtpServer, AResetSoonAfterTheReplyTakesTheUploadBackHoweverLateTheSession
     ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && leftovers().isEmpty(); }));
     EXPECT_TRUE(looks.stalled);
     EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.bin"))), QByteArray("original"));
+    server.reset();
 }
 
 // A session held up in its own work (here, held while it looks at an
@@ -590,10 +591,16 @@ TEST_F(FtpServer, ASessionHeldUpHoldsUpNoOther)
     };
     server.reset();
     startServer(options);
+    // The server, whose sessions still look as they go, stops first.
     struct Release {
         QSemaphore& held;
-        ~Release() { held.release(1); }
-    } release{held};
+        std::unique_ptr<CFtpUseServer>& server;
+        ~Release()
+        {
+            held.release(1);
+            server.reset();
+        }
+    } release{held, server};
 
     auto uploader = login();
     EXPECT_EQ(uploader->store(QStringLiteral("held.txt"), "held"), QStringLiteral("226 Transfer complete."));
