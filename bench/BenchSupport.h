@@ -35,6 +35,13 @@ inline QString serverFolder(int argc, char** argv)
     return QString::fromLocal8Bit(argv[1]);
 }
 
+// The address a benchmark's server listens on: 127.0.0.1, or every
+// interface (IPv6 too) when TARNVEL_BENCH_LISTEN_ANY is set.
+inline QString listenAddress()
+{
+    return qEnvironmentVariableIsSet("TARNVEL_BENCH_LISTEN_ANY") ? QString() : QStringLiteral("127.0.0.1");
+}
+
 // For a server run by a benchmark script: prints the port it listens on,
 // then runs the event loop until the script closes the server's input.
 inline int serveUntilInputCloses(QCoreApplication& app, quint16 port)

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
     if (folder.isEmpty())
         return 2;
     CFtpUseServer::Options options;
-    options.listenAddress = QStringLiteral("127.0.0.1");
+    options.listenAddress = benchsupport::listenAddress();
     if (argc > 2) {
         const QString login = QString::fromLocal8Bit(argv[2]);
         const qsizetype colon = login.indexOf(QLatin1Char(':'));

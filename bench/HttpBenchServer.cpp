@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     if (folder.isEmpty())
         return 2;
     platform::HttpServer server;
-    server.setInterface(QStringLiteral("127.0.0.1"));
+    server.setInterface(benchsupport::listenAddress());
     server.setPort(0);
     server.setDocumentRoot(platform::PlatformPaths::resources() + QStringLiteral("/PubPathResourcesForDownLoadCode/httpserverweb"));
     server.setServedFolder(folder);

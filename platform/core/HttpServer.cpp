@@ -6,10 +6,43 @@
 #include <QHostAddress>
 #include <QPointer>
 #include <QThread>
+#include <QTimer>
 
+#include <cstring>
+
+#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
+
+const char HttpConnection::kBusyReply[] = "HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\n"
+                                          "Content-Length: 0\r\nConnection: close\r\n\r\n";
+
+void HttpConnection::holdTicket(ConnectionGate::Ticket ticket)
+{
+    m_ticket.emplace(std::move(ticket));
+    // Called under the gate's lock, which the ticket takes as the
+    // connection goes: the connection is still there when this posts to it.
+    m_ticket->setGiveWay([this] { QMetaObject::invokeMethod(this, [this] { giveWay(); }, Qt::QueuedConnection); });
+}
+
+bool HttpConnection::becomeKnown()
+{
+    return !m_ticket || m_ticket->makeKnown();
+}
+
+void HttpConnection::markEngaged()
+{
+    if (m_engaged || !m_ticket)
+        return;
+    m_engaged = true;
+    m_ticket->setEngaged();
+}
+
+bool HttpConnection::isKnown() const
+{
+    return !m_ticket || m_ticket->isKnown();
+}
 
 // Lives on the server's thread: the listener and the connections.
 class HttpServer::Worker : public QObject {
@@ -53,6 +86,8 @@ private:
         // closed at once.
         std::optional<ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
         if (!ticket) {
+            // It fits the socket's empty buffer: sent whole or not at all.
+            ::send(descriptor, HttpConnection::kBusyReply, std::strlen(HttpConnection::kBusyReply), MSG_DONTWAIT | MSG_NOSIGNAL);
             ::close(descriptor);
             return;
         }
@@ -75,12 +110,16 @@ private:
                 connection->deleteLater();
             }
         });
+        QTimer::singleShot(kStrangerHoldMs, connection, [connection] {
+            if (!connection->isKnown())
+                connection->giveWay();
+        });
         connection->start();
     }
 
     HttpServer* m_owner;
     TcpListener* m_tcp;
-    ConnectionGate m_gate{kConnectionsPerAddress, kConnectionsMax, 1};
+    ConnectionGate m_gate{ConnectionGate::Bounds{kStrangersMax, kConnectionsMax, 1}};
     QList<QPointer<HttpConnection>> m_connections;
 };
 

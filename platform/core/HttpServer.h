@@ -31,13 +31,25 @@ public:
     virtual void start() = 0;
     // Closes the socket; died() follows.
     virtual void stop() = 0;
-    // The connection's place among the server's, freed when it goes.
-    void holdTicket(ConnectionGate::Ticket ticket) { m_ticket.emplace(std::move(ticket)); }
+    // The connection's place among the server's, freed when it goes. A
+    // stranger pushed out by a newcomer gives way (on its own thread).
+    void holdTicket(ConnectionGate::Ticket ticket);
+    // The connection has made a request: it is known from now on. False
+    // when the known ones are as many as allowed.
+    bool becomeKnown();
+    bool isKnown() const;
+    // The connection has begun a request.
+    void markEngaged();
+    // Tells the client the server is busy and closes; by default closes.
+    virtual void giveWay() { stop(); }
+    // What a connection refused for a bound is told.
+    static const char kBusyReply[];
 Q_SIGNALS:
     void died();
 
 private:
     std::optional<ConnectionGate::Ticket> m_ticket;
+    bool m_engaged = false;
 };
 
 // A TCP listener (TcpListener) on a thread of its own that makes one
@@ -46,11 +58,15 @@ private:
 class HttpServer : public QObject {
     Q_OBJECT
 public:
-    // Connections at once from one address (an IPv6 client's /64) and in
-    // all; a client beyond either is closed at once. A connection may open
+    // Connections that have made no request yet, and those that have, at
+    // once (see ConnectionGate): a stranger beyond the bound takes the
+    // place of the oldest of the most crowded address, which is told 503;
+    // one that finds no place is told 503 at accept. A connection may open
     // one descriptor beyond its socket (a file).
-    static constexpr int kConnectionsPerAddress = 16;
+    static constexpr int kStrangersMax = 128;
     static constexpr int kConnectionsMax = 128;
+    // A stranger that has made no request by then gives way.
+    static constexpr int kStrangerHoldMs = 20 * 1000;
     using ConnectionFactory = std::function<HttpConnection*(qintptr descriptor, const HttpServerConfig& config)>;
 
     explicit HttpServer(QObject* parent = nullptr);

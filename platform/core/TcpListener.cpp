@@ -17,8 +17,10 @@ namespace platform {
 
 namespace {
 
-// The queue of connections the kernel holds for a listener not accepting.
-constexpr int kBacklog = 50;
+// The queue of connections the kernel holds for a listener not accepting:
+// as long as the system allows, so that a client coming amid a crowd that
+// reconnects at once is not dropped and left to retry its handshake.
+constexpr int kBacklog = SOMAXCONN;
 // Connections taken at one wake-up before the loop returns to the others.
 constexpr int kAcceptsPerWake = 32;
 

@@ -64,7 +64,8 @@ DescriptorFlood::DescriptorFlood(quint16 port, int clients)
     // "closed". "waves": they connect in waves no larger than a listener's
     // queue, each client sending a line (one admitted by a SYN cookie is
     // seen only then), until the server has answered or closed each one of
-    // a wave; "settled" and how many it closed; then "close" as above.
+    // a wave; "settled" and how many it closed or refused (421, 503); then
+    // "close" as above.
     static const char script[] = R"(import select, socket, sys, time
 port, count = int(sys.argv[1]), int(sys.argv[2])
 held = []
@@ -93,7 +94,8 @@ if sys.stdin.readline().strip() == 'waves':
                 if s in quiet:
                     quiet.remove(s)
                 try:
-                    closed += s.recv(1) == b''
+                    data = s.recv(64)
+                    closed += data == b'' or data.startswith((b'421 ', b'HTTP/1.1 503 '))
                 except OSError:
                     closed += 1
     print('settled', closed if len(held) == count and not waiting else -1, flush=True)

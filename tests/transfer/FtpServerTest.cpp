@@ -3,6 +3,7 @@
 #include "foundation/engine/CChangeType.h"
 #include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/PlatformPaths.h"
+#include "platform/core/TcpState.h"
 #include "tests/support/DescriptorFlood.h"
 #include "tests/support/TestSupport.h"
 #include "tests/transfer/FtpTestClient.h"
@@ -10,6 +11,8 @@
 #include "transfer/engine/CFtpUseServer.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
+#include <QThread>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -26,7 +29,9 @@
 #include <optional>
 #include <random>
 #include <vector>
+#include <linux/sockios.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -508,6 +513,107 @@ TEST_F(FtpServer, OfTwoUploadsToOneNameTheLastStays)
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
+namespace {
+
+// Stalls the session that watches an upload's reply: the look after the
+// one that finds the reply acknowledged waits until the client's reset has
+// come and the acknowledgement is older than the grace.
+struct StalledLooks {
+    std::function<void(int)> hook()
+    {
+        return [this](int connection) {
+            if (phase == 0) {
+                int unacknowledged = -1;
+                const auto reading = platform::TcpState::read(connection);
+                if (::ioctl(connection, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0 && reading
+                    && reading->state == platform::TcpState::Established)
+                    phase = 1;
+                return;
+            }
+            if (phase == 1) {
+                // The session's thread is held here: nothing of its own runs.
+                QDeadlineTimer guard(testsupport::kHangGuardMs);
+                while (!guard.hasExpired() && !stalled) {
+                    const auto reading = platform::TcpState::read(connection);
+                    stalled = reading && reading->state == platform::TcpState::Close && reading->sinceLastAckMs >= 400;
+                    QThread::msleep(1);
+                }
+                phase = 2;
+            }
+        };
+    }
+    std::atomic<int> phase{0};
+    std::atomic<bool> stalled{false};
+};
+
+} // namespace
+
+// A client killed moments after its system acknowledged the 226 resets the
+// connection; the session, stalled meanwhile, looks only long after: the
+// reset still counts as one within the grace, and the old file stays.
+TEST_F(FtpServer, AResetSoonAfterTheReplyTakesTheUploadBackHoweverLateTheSessionLooks)
+{
+    StalledLooks looks;
+    CFtpUseServer::Options options;
+    options.replyLook = looks.hook();
+    server.reset();
+    startServer(options);
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("keep.bin")), "original"));
+    auto client = login();
+    const quint16 port = client->pasv();
+    std::unique_ptr<QTcpSocket> data = client->openData(port);
+    ASSERT_TRUE(client->command(QStringLiteral("STOR keep.bin")).startsWith(QLatin1String("150")));
+    data->write(QByteArray(300000, 'n'));
+    while (data->bytesToWrite() > 0 && data->waitForBytesWritten(testsupport::kHangGuardMs)) {
+    }
+    data->disconnectFromHost();
+    ASSERT_TRUE(testsupport::waitFor([&] { return looks.phase >= 1; }));
+    const linger hard{1, 0};
+    ::setsockopt(int(client->socket().socketDescriptor()), SOL_SOCKET, SO_LINGER, &hard, sizeof(hard));
+    client->socket().abort();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0 && leftovers().isEmpty(); }));
+    EXPECT_TRUE(looks.stalled);
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("keep.bin"))), QByteArray("original"));
+    server.reset();
+}
+
+// A session held up in its own work (here, held while it looks at an
+// upload's reply) holds up no other: another client is served meanwhile.
+TEST_F(FtpServer, ASessionHeldUpHoldsUpNoOther)
+{
+    QSemaphore held;
+    std::atomic<bool> holding{false};
+    CFtpUseServer::Options options;
+    options.replyLook = [&](int) {
+        // Held longer than a client waits for a reply.
+        if (!holding.exchange(true))
+            held.tryAcquire(1, 3 * testsupport::kHangGuardMs);
+    };
+    server.reset();
+    startServer(options);
+    // The server, whose sessions still look as they go, stops first.
+    struct Release {
+        QSemaphore& held;
+        std::unique_ptr<CFtpUseServer>& server;
+        ~Release()
+        {
+            held.release(1);
+            server.reset();
+        }
+    } release{held, server};
+
+    auto uploader = login();
+    EXPECT_EQ(uploader->store(QStringLiteral("held.txt"), "held"), QStringLiteral("226 Transfer complete."));
+    ASSERT_TRUE(testsupport::waitFor([&] { return holding.load(); }));
+    auto other = login();
+    EXPECT_EQ(other->command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
+    EXPECT_EQ(other->store(QStringLiteral("other.txt"), "other"), QStringLiteral("226 Transfer complete."));
+    held.release(1);
+    EXPECT_EQ(uploader->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("held.txt"))), QByteArray("held"));
+    EXPECT_EQ(testsupport::readFile(file(QStringLiteral("other.txt"))), QByteArray("other"));
+}
+
 TEST_F(FtpServer, HostileSessionsAreRefusedOrEnded)
 {
     // An overlong line ends the session.
@@ -790,6 +896,16 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     EXPECT_EQ(user.command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
     // An answered login no longer counts against its address.
     EXPECT_EQ(server->pendingLoginChecks(), 0);
+    // A login from the address fails: from now on its logins are bounded.
+    {
+        FtpTestClient failing(server->listeningPort());
+        EXPECT_EQ(failing.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+        failing.sendRaw("PASS nope\r\n");
+        checks->mayEnd.release(1);
+        ASSERT_TRUE(testsupport::waitFor([&] { return waits.count() == 1; }));
+        waits.endAll();
+        EXPECT_EQ(failing.reply(), QStringLiteral("530 Login incorrect."));
+    }
 
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
     for (int i = 0; i <= CFtpUseServer::kLoginChecksPerAddress; ++i) {
@@ -804,15 +920,15 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
             EXPECT_TRUE(guesser->waitClosed()) << i;
         }
     }
-    // Refused, the address backs off: its next clients are closed before
-    // any greeting; a session it already has goes on.
+    // Refused, the address backs off: its next clients are refused with
+    // 421 at accept; a session it already has goes on.
     for (int i = 0; i < 4; ++i) {
         FtpTestClient refused(server->listeningPort());
-        EXPECT_TRUE(refused.greeting().isEmpty()) << refused.greeting().toStdString();
+        EXPECT_EQ(refused.greeting(), QStringLiteral("421 Too many logins from this address; try again later."));
         EXPECT_TRUE(refused.waitClosed()) << i;
     }
     // A guess holds the worker, and the server still answers.
-    ASSERT_TRUE(testsupport::waitFor([&] { return checks->guessesChecked == CFtpUseServer::kLoginWorkers; }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->guessesChecked == 1 + CFtpUseServer::kLoginWorkers; }));
     EXPECT_EQ(user.command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
     EXPECT_EQ(user.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
     for (auto& guesser : guessers)
@@ -826,8 +942,8 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == 3; }));
     checks->mayEnd.release(1);
     EXPECT_EQ(owner.reply(), QStringLiteral("230 User me logged in."));
-    ASSERT_TRUE(testsupport::waitFor([&] { return checks->checked().size() == 4; }));
-    EXPECT_EQ(checks->checked(), (QStringList{"right", "guess-0", "right", "guess-1"}));
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->checked().size() == 5; }));
+    EXPECT_EQ(checks->checked(), (QStringList{"right", "nope", "guess-0", "right", "guess-1"}));
     EXPECT_EQ(owner.command(QStringLiteral("PWD")), QStringLiteral("257 \"/\" is the current directory."));
 
     // The checks end; each failure waits before it is told.
@@ -850,16 +966,16 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
         EXPECT_EQ(hasty.reply(), QStringLiteral("530 Login incorrect.")) << failure;
     }
     EXPECT_TRUE(hasty.waitClosed());
-    EXPECT_EQ(checks->guessesChecked, 4);
+    EXPECT_EQ(checks->guessesChecked, 5);
     // The others go on: the right password lets one in.
     EXPECT_EQ(guessers[1]->command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
     EXPECT_EQ(guessers[1]->command(QStringLiteral("NOOP")), QStringLiteral("200 NOOP command successful."));
 }
 
 // Guessing clients from one address that reconnect at once after each
-// reply. Prints "backing off" at the first connection closed before any
-// greeting, and at "stop" on its input the counts of greetings and of such
-// closes.
+// reply. Prints "backing off" at the first connection refused or closed
+// instead of a greeting, and at "stop" on its input the counts of
+// greetings and of such refusals.
 const char kReconnectingGuessers[] = R"(
 import socket, sys, threading
 port, clients = int(sys.argv[1]), int(sys.argv[2])
@@ -871,7 +987,7 @@ def guess(n):
         s = socket.create_connection(('127.0.0.1', port))
         f = s.makefile('rb')
         greeting = f.readline()
-        if not greeting:
+        if not greeting.startswith(b'220'):
             with lock:
                 counts['closed'] += 1
                 if counts['closed'] == 1:
@@ -908,6 +1024,13 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
         ~Release() { checks->mayEnd.release(1000); }
     } release{checks};
 
+    // A login from the guessers' address has failed before.
+    {
+        FtpTestClient failing(server->listeningPort());
+        EXPECT_EQ(failing.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+        checks->mayEnd.release(1);
+        EXPECT_EQ(failing.command(QStringLiteral("PASS nope")), QStringLiteral("530 Login incorrect."));
+    }
     QProcess guessers;
     guessers.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kReconnectingGuessers),
                                                QString::number(server->listeningPort()), QStringLiteral("16")});
@@ -934,17 +1057,151 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
     ASSERT_TRUE(said()) << guessers.readAllStandardError().constData();
     const QList<QByteArray> counts = line.split(' ');
     ASSERT_EQ(counts.size(), 2) << line.constData();
-    // No session ends before the first is refused, and none is greeted
-    // after: only those the address may hold at once were greeted.
-    EXPECT_LE(counts[0].toInt(), CFtpUseServer::kSessionsPerAddress);
+    // None is greeted after the first is refused: each client was greeted
+    // once, at its first connection.
+    EXPECT_LE(counts[0].toInt(), 16);
     EXPECT_GE(counts[1].toInt(), 1);
     EXPECT_TRUE(guessers.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 1; }));
 }
 
-// With every place of the login queue taken (two checks from each of eight
-// addresses), a ninth address is refused too; a stop then drops the waiting
-// checks at once and does not wait for the one running.
+namespace {
+
+// Idle clients from eight addresses (the third argument from each), more
+// than the strangers' places; then
+// the owner logs in with ftplib from another address. Prints the owner's
+// replies, then how many idle clients were refused at once or told later
+// that they gave way, once as many as the second argument were (or after a
+// while).
+const char kIdleFloodThenOwner[] = R"(
+import ftplib, socket, sys
+port = int(sys.argv[1])
+idle = []
+for a in range(8):
+    for i in range(int(sys.argv[3])):
+        s = socket.create_connection(('127.0.0.1', port), source_address=('127.0.1.%d' % (a + 1), 0))
+        f = s.makefile('rb')
+        idle.append((s, f, f.readline()))
+refused = sum(1 for s, f, greeting in idle if not greeting.startswith(b'220'))
+idle = [(s, f, greeting) for s, f, greeting in idle if greeting.startswith(b'220')]
+f = ftplib.FTP()
+f.connect('127.0.0.1', port, timeout=30, source_address=('127.0.0.2', 0))
+print(f.login('me', 'right'))
+print(f.pwd())
+f.quit()
+import select, time
+waiting, gave_way = {s: f for s, f, greeting in idle}, refused
+deadline = time.monotonic() + 30
+while gave_way < int(sys.argv[2]) and time.monotonic() < deadline:
+    for s in select.select(list(waiting), [], [], 1)[0]:
+        gave_way += waiting.pop(s).readline().startswith(b'421 Too many connections waiting to log in')
+print(gave_way)
+)";
+
+} // namespace
+
+// Idle clients that fill the strangers' places give way to newcomers, and
+// guessers from many addresses each wait their turn: the owner gets in.
+TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
+{
+    auto checks = std::make_shared<HeldChecks>();
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
+    options.passwordMatches = checks->hook(checks);
+    options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
+    server.reset();
+    startServer(options);
+    struct Release {
+        std::shared_ptr<HeldChecks> checks;
+        ~Release() { checks->mayEnd.release(1000); }
+    } release{checks};
+
+    // Those beyond the places, and one for the owner: refused, or pushed out.
+    const int perAddress = CFtpUseServer::kStrangersMax / 8 + 8;
+    const int pushedOut = 8 * perAddress - CFtpUseServer::kStrangersMax + 1;
+    const testsupport::ProcessResult flood
+        = testsupport::python(QString::fromLatin1(kIdleFloodThenOwner),
+                              {QString::number(server->listeningPort()), QString::number(pushedOut), QString::number(perAddress)});
+    const QList<QByteArray> lines = flood.out.split('\n');
+    ASSERT_GE(lines.size(), 3) << flood.err.constData();
+    EXPECT_EQ(lines[0], "230 User me logged in.") << flood.err.constData();
+    EXPECT_EQ(lines[1], "/");
+    EXPECT_EQ(lines[2].toInt(), pushedOut);
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
+
+    // Guessers from 32 addresses that have failed once, each check held:
+    // none is refused, and the owner, who logged in just before from the
+    // same address, is checked as soon as the running guess ends.
+    std::vector<std::unique_ptr<FtpTestClient>> guessers;
+    for (int a = 1; a <= 32; ++a) {
+        guessers.push_back(std::make_unique<FtpTestClient>(server->listeningPort(), QStringLiteral("127.0.0.1"),
+                                                           QStringLiteral("127.0.2.%1").arg(a)));
+        EXPECT_EQ(guessers.back()->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    }
+    checks->mayEnd.release(32);
+    for (auto& guesser : guessers)
+        EXPECT_EQ(guesser->command(QStringLiteral("PASS first")), QStringLiteral("530 Login incorrect."));
+    for (int a = 1; a <= 32; ++a) {
+        guessers[a - 1]->sendRaw("PASS again\r\n");
+        ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == a; })) << a;
+    }
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
+    FtpTestClient owner(server->listeningPort(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"));
+    EXPECT_EQ(owner.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
+    owner.sendRaw("PASS right\r\n");
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == 33; }));
+    checks->mayEnd.release(1);
+    EXPECT_EQ(owner.reply(), QStringLiteral("230 User me logged in."));
+    const QStringList checked = checks->checked();
+    EXPECT_EQ(checked.mid(33, 2), (QStringList{"again", "right"}));
+}
+
+namespace {
+
+// Twenty ftplib clients from one address log in, wait for each other, and
+// each stores and fetches a file at once. Prints "ok" per client that did.
+const char kTwentyAtOnce[] = R"(
+import ftplib, io, sys, threading
+port = int(sys.argv[1])
+ready = threading.Barrier(20, timeout=30)
+lock = threading.Lock()
+def client(n):
+    f = ftplib.FTP()
+    f.connect('127.0.0.1', port, timeout=30)
+    f.login('me', 'pw')
+    ready.wait()
+    body = b'%d' % n * 100000
+    f.storbinary('STOR file-%d.bin' % n, io.BytesIO(body))
+    got = io.BytesIO()
+    f.retrbinary('RETR file-%d.bin' % n, got.write)
+    f.quit()
+    with lock:
+        print('ok' if got.getvalue() == body else 'bad', flush=True)
+threads = [threading.Thread(target=client, args=(n,)) for n in range(20)]
+for t in threads: t.start()
+for t in threads: t.join()
+)";
+
+} // namespace
+
+TEST_F(FtpServer, TwentyClientsFromOneAddressTransferAtOnce)
+{
+    // Their logins wait their turn in the login queue, none refused.
+    CFtpUseServer::Options options;
+    options.user = QStringLiteral("me");
+    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("pw"));
+    options.passwordMatches = [](const QString& password, const QString&) { return password == QLatin1String("pw"); };
+    server.reset();
+    startServer(options);
+    const testsupport::ProcessResult run = testsupport::python(QString::fromLatin1(kTwentyAtOnce),
+                                                               {QString::number(server->listeningPort())});
+    EXPECT_EQ(run.out, QByteArray("ok\n").repeated(20)) << run.err.constData();
+}
+
+// With every stranger's place taken by a login waiting its check (two from
+// each of many addresses), a stop drops the waiting checks at once and does
+// not wait for the one running.
 TEST_F(FtpServer, AStopWithTheLoginQueueFullDoesNotWait)
 {
     auto checks = std::make_shared<HeldChecks>();
@@ -959,26 +1216,20 @@ TEST_F(FtpServer, AStopWithTheLoginQueueFullDoesNotWait)
         ~Release() { checks->mayEnd.release(1000); }
     } release{checks};
 
-    const int addresses = CFtpUseServer::kLoginChecksMax / CFtpUseServer::kLoginChecksPerAddress;
+    const int addresses = CFtpUseServer::kStrangersMax / 2;
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
-    for (int a = 0; a <= addresses; ++a) {
-        for (int i = 0; i < CFtpUseServer::kLoginChecksPerAddress; ++i) {
+    for (int a = 0; a < addresses; ++a) {
+        for (int i = 0; i < 2; ++i) {
             auto guesser = std::make_unique<FtpTestClient>(server->listeningPort(), QStringLiteral("127.0.0.1"),
                                                            QStringLiteral("127.0.1.%1").arg(a + 1));
             EXPECT_EQ(guesser->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
             guesser->sendRaw("PASS guess\r\n");
-            if (a < addresses) {
-                ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == int(guessers.size()) + 1; }));
-                guessers.push_back(std::move(guesser));
-            } else {
-                EXPECT_EQ(guesser->reply(), kLoginsWaiting);
-                EXPECT_TRUE(guesser->waitClosed());
-                break;
-            }
+            ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == int(guessers.size()) + 1; }));
+            guessers.push_back(std::move(guesser));
         }
     }
     ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
-    EXPECT_EQ(server->pendingLoginChecks(), CFtpUseServer::kLoginChecksMax);
+    EXPECT_EQ(server->pendingLoginChecks(), CFtpUseServer::kStrangersMax);
 
     server.reset();
     // The stop returned while the check it did not wait for still runs.

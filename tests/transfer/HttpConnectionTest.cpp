@@ -2,6 +2,7 @@
 #include "tests/support/DescriptorFlood.h"
 #include "tests/transfer/TransferTestServer.h"
 #include "platform/core/HttpMessage.h"
+#include "platform/core/HttpServer.h"
 #include "transfer/engine/CFtpUseServer.h"
 #include "transfer/engine/CHttpUseConnection.h"
 
@@ -325,6 +326,59 @@ TEST_F(HttpConnection, AFloodNeverTakesTheLastDescriptors)
     EXPECT_EQ(statusLine(reply), "HTTP/1.1 200 OK");
     EXPECT_TRUE(reply.endsWith(content));
     EXPECT_TRUE(testsupport::waitFor([&] { return server.connections() == 0; }));
+}
+
+namespace {
+
+// A hundred keep-alive clients from one address, each making three
+// requests on its connection once all have made their first. Prints "ok"
+// per client served whole.
+const char kHundredKeepAlive[] = R"(
+import http.client, sys, threading
+port, want = int(sys.argv[1]), sys.argv[2].encode()
+ready = threading.Barrier(100, timeout=30)
+lock = threading.Lock()
+def client():
+    c = http.client.HTTPConnection('127.0.0.1', port, timeout=30)
+    bodies = []
+    for i in range(3):
+        c.request('GET', '/digits.txt')
+        bodies.append(c.getresponse().read())
+        if i == 0:
+            ready.wait()
+    c.close()
+    with lock:
+        print('ok' if bodies == [want] * 3 else 'bad %r' % bodies, flush=True)
+threads = [threading.Thread(target=client) for n in range(100)]
+for t in threads: t.start()
+for t in threads: t.join()
+)";
+
+// Idle connections from four addresses, one more than the strangers'
+// places; prints what the first one is told.
+const char kIdleStrangers[] = R"(
+import socket, sys
+port, count = int(sys.argv[1]), int(sys.argv[2])
+held = [socket.create_connection(('127.0.0.1', port), source_address=('127.0.3.%d' % (n % 4 + 1), 0)) for n in range(count)]
+held[0].settimeout(30)
+sys.stdout.write(held[0].recv(4096).decode())
+)";
+
+} // namespace
+
+// Connections that have made a request do not count against strangers, so
+// many keep-alive clients from one address are all served; a stranger that
+// has made none gives way to a newcomer and is told 503 with Retry-After.
+TEST_F(HttpConnection, KeepAliveClientsFromOneAddressAreServedAndIdleOnesGiveWay)
+{
+    const testsupport::ProcessResult run = testsupport::python(QString::fromLatin1(kHundredKeepAlive),
+                                                               {QString::number(server.port()), QString::fromLatin1(content)});
+    EXPECT_EQ(run.out, QByteArray("ok\n").repeated(100)) << run.err.constData();
+    ASSERT_TRUE(testsupport::waitFor([&] { return server.connections() == 0; }));
+
+    const testsupport::ProcessResult idle = testsupport::python(
+        QString::fromLatin1(kIdleStrangers), {QString::number(server.port()), QString::number(platform::HttpServer::kStrangersMax + 1)});
+    EXPECT_TRUE(idle.out.startsWith("HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\n")) << idle.out.constData() << idle.err.constData();
 }
 
 // A client that ends its side ends the connection, whatever it sent, and

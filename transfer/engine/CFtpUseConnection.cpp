@@ -5,6 +5,7 @@
 #include "platform/core/PartialFile.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/TcpListener.h"
+#include "platform/core/TcpState.h"
 #include "transfer/engine/CFtpUseDataConnection.h"
 #include "transfer/engine/CFtpUseServer.h"
 
@@ -95,9 +96,7 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::readyRead, this, &CFtpUseConnection::onReadyRead);
     // Commands wait while the client does not read the replies.
-    connect(m_socket, &QTcpSocket::bytesWritten, this, [this](qint64 written) {
-        if (m_placed.probe >= 0)
-            m_placed.sentAfter += written;
+    connect(m_socket, &QTcpSocket::bytesWritten, this, [this] {
         if (!m_in.isEmpty() || m_socket->bytesAvailable() > 0)
             onReadyRead();
     });
@@ -110,7 +109,7 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
         // An end in order after the reply (the client read it: a system
         // closes a socket holding unread data with a reset) keeps it too.
         if (m_placed.watching)
-            endPlaced(replyFate() == ReplyFate::Acknowledged && (closedInOrder() || graceOver()));
+            endPlaced(judgeReply(false) == ReplyVerdict::Keep);
         abortTransfer();
         m_ended = true;
         leaveServer();
@@ -118,6 +117,15 @@ CFtpUseConnection::CFtpUseConnection(qintptr descriptor, CFtpUseServer* forServe
     m_replyCheck = new QTimer(this);
     m_replyCheck->setSingleShot(true);
     connect(m_replyCheck, &QTimer::timeout, this, &CFtpUseConnection::checkPlaced);
+    // A stranger holds its place only briefly.
+    m_loginDeadline = new QTimer(this);
+    m_loginDeadline->setSingleShot(true);
+    connect(m_loginDeadline, &QTimer::timeout, this, [this] {
+        if (m_loggedIn || (m_ticket && m_ticket->isKnown()))
+            return;
+        sendMessage(QStringLiteral("421 Login timeout."));
+        endSession();
+    });
     m_idle = new QTimer(this);
     m_idle->setSingleShot(true);
     connect(m_idle, &QTimer::timeout, this, [this] {
@@ -136,9 +144,11 @@ CFtpUseConnection::~CFtpUseConnection()
     m_socket->disconnect(this);
     m_idle->disconnect(this);
     m_replyCheck->disconnect(this);
+    m_loginDeadline->disconnect(this);
     abortTransfer();
     // The server stops: a reply still on its way is taken as told.
-    endPlaced(replyFate() != ReplyFate::Lost);
+    if (m_placed.watching)
+        endPlaced(judgeReply(false) != ReplyVerdict::Drop);
     dropDataChannel();
 }
 
@@ -146,6 +156,7 @@ void CFtpUseConnection::start()
 {
     m_socket->write("220 Vemrisk server ready.\r\n");
     restartIdleTimer();
+    m_loginDeadline->start(m_server->options().loginTimeoutMs);
 }
 
 void CFtpUseConnection::restartIdleTimer()
@@ -162,7 +173,8 @@ void CFtpUseConnection::endSession()
     dropDataChannel();
     // The session ends from this side: a client that was still there keeps
     // its upload (the reply still reaches it).
-    endPlaced(replyFate() != ReplyFate::Lost);
+    if (m_placed.watching)
+        endPlaced(judgeReply(false) != ReplyVerdict::Drop);
     m_idle->stop();
     m_socket->disconnectFromHost();
     if (m_socket->state() == QAbstractSocket::UnconnectedState)
@@ -202,7 +214,7 @@ void CFtpUseConnection::onReadyRead()
         if ((end >= 0 || m_in.size() > lineMax) && m_placed.watching) {
             // A client that sends after the reply to its upload, once it has
             // the reply, outlived its data.
-            if (replyFate() == ReplyFate::Acknowledged)
+            if (judgeReply(true) == ReplyVerdict::Keep)
                 endPlaced(true);
             else
                 checkPlaced();
@@ -224,6 +236,9 @@ void CFtpUseConnection::onReadyRead()
 
 void CFtpUseConnection::processDataRead(const QByteArray& line)
 {
+    // A stranger that speaks gives way after those that stay silent.
+    if (m_ticket && !m_loggedIn)
+        m_ticket->setEngaged();
     // The line's own end, LF or CR LF; any other CR belongs to the line.
     QByteArray bytes = line;
     if (bytes.endsWith('\n'))
@@ -586,15 +601,20 @@ void CFtpUseConnection::finishTransfer(bool ok, const QString&)
 //   read) when the data ends, with no QUIT sent: the upload is dropped;
 // - the client sent QUIT (read, or waiting to be read): it is kept;
 // - else it is put in place at once, replacing the file of its name, which
-//   is kept aside under the upload's partial name, and 226 is sent. Once the
-//   client's system has acknowledged that reply, the upload is final as soon
-//   as the client sends anything or ends the connection in order, else
-//   kFtpReplyGraceMs later, and the file it replaced goes; whatever happens
-//   to the connection after that changes nothing. If the connection fails
-//   before (a reset: a client killed mid-upload resets the reply that
-//   reaches its closed socket, or that it left unread; or no acknowledgement
-//   within kFtpReplyAckTimeoutMs), the upload is taken back out and the
-//   file it replaced is put back.
+//   is kept aside under the upload's partial name, and 226 is sent. The
+//   upload is final once the client's system has acknowledged that reply
+//   and then the client sends anything or ends the connection in order, or
+//   a reading of the kernel sees the connection still alive
+//   kFtpReplyGraceMs after the acknowledgement came (by the kernel's own
+//   record of it); the file it replaced goes, and whatever happens to the
+//   connection after that changes nothing. If the connection fails before
+//   (a reset: a client killed mid-upload resets the reply that reaches its
+//   closed socket, or that it left unread; or no acknowledgement within
+//   kFtpReplyAckTimeoutMs), the upload is taken back out and the file it
+//   replaced is put back. A failure found after the acknowledgement counts
+//   as one before the grace was over unless a reading had already seen the
+//   connection alive past it: however late the session looks, a killed
+//   client's upload is never kept.
 // The upload is never visible under its name before its data has ended,
 // and the file it replaced is kept aside no longer than the session.
 void CFtpUseConnection::settleUpload()
@@ -624,6 +644,16 @@ void CFtpUseConnection::settleUpload()
         m_socket->flush();
         if (m_socket->bytesToWrite() == 0)
             m_placed.probe = ::fcntl(int(m_socket->socketDescriptor()), F_DUPFD_CLOEXEC, 0);
+        // The reply is the last the system holds: acknowledged once
+        // everything handed to it so far is.
+        const std::optional<platform::TcpState::Reading> sent
+            = m_placed.probe >= 0 ? platform::TcpState::read(m_placed.probe) : std::nullopt;
+        if (sent)
+            m_placed.replyEnd = sent->queuedEnd;
+        if (m_placed.probe >= 0 && !sent) {
+            ::close(m_placed.probe);
+            m_placed.probe = -1;
+        }
         if (m_placed.probe < 0) {
             endPlaced(true);
         } else {
@@ -714,54 +744,54 @@ void CFtpUseConnection::endPlaced(bool outlived)
     m_server->didReceiveFileListChanged();
 }
 
-CFtpUseConnection::ReplyFate CFtpUseConnection::replyFate() const
+CFtpUseConnection::ReplyVerdict CFtpUseConnection::judgeReply(bool clientSpoke, qint64* waitMs) const
 {
     if (m_placed.probe < 0)
-        return ReplyFate::Acknowledged;
-    // What the socket holds that the client's system has not acknowledged:
-    // at most what was sent after the reply, once the reply is.
-    int unacknowledged = 0;
-    if (::ioctl(m_placed.probe, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged <= m_placed.sentAfter)
-        return ReplyFate::Acknowledged;
-    tcp_info info {};
-    socklen_t length = sizeof(info);
-    if (::getsockopt(m_placed.probe, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || info.tcpi_state == TCP_CLOSE)
-        return ReplyFate::Lost;
-    return ReplyFate::InFlight;
-}
-
-bool CFtpUseConnection::graceOver() const
-{
-    return m_placed.acknowledged && m_placed.finalAt.hasExpired();
-}
-
-bool CFtpUseConnection::closedInOrder() const
-{
-    tcp_info info {};
-    socklen_t length = sizeof(info);
-    return m_placed.probe >= 0 && ::getsockopt(m_placed.probe, IPPROTO_TCP, TCP_INFO, &info, &length) == 0
-        && info.tcpi_state == TCP_CLOSE_WAIT;
+        return ReplyVerdict::Keep;
+    if (const auto& look = m_server->options().replyLook)
+        look(m_placed.probe);
+    const std::optional<platform::TcpState::Reading> reading = platform::TcpState::read(m_placed.probe);
+    if (!reading)
+        return ReplyVerdict::Drop;
+    const bool acknowledged = reading->acknowledged >= m_placed.replyEnd;
+    // A failed connection: before the acknowledgement, the client never had
+    // the reply; after it, the reset came at a time nothing tells, and no
+    // reading saw the connection alive once the grace was over.
+    if (reading->state == platform::TcpState::Close)
+        return ReplyVerdict::Drop;
+    if (!acknowledged)
+        return ReplyVerdict::Wait;
+    // Ended in order, or still speaking, after its system had the reply.
+    if (clientSpoke || reading->state == platform::TcpState::CloseWait)
+        return ReplyVerdict::Keep;
+    // When the acknowledgement came, by the kernel's clock (at the latest):
+    // the reading saw the connection alive at or after takenAfterMs.
+    const qint64 acknowledgedAt = reading->takenBeforeMs - qint64(reading->sinceLastAckMs) + platform::TcpState::kTickMs;
+    const qint64 finalAt = acknowledgedAt + kFtpReplyGraceMs;
+    if (reading->takenAfterMs >= finalAt)
+        return ReplyVerdict::Keep;
+    if (waitMs)
+        *waitMs = finalAt - reading->takenAfterMs;
+    return ReplyVerdict::Wait;
 }
 
 void CFtpUseConnection::checkPlaced()
 {
     if (!m_placed.watching)
         return;
-    switch (replyFate()) {
-    case ReplyFate::Acknowledged:
-        if (!m_placed.acknowledged) {
-            m_placed.acknowledged = true;
-            m_placed.finalAt.setRemainingTime(kFtpReplyGraceMs);
-        }
-        if (graceOver())
-            endPlaced(true);
-        else
-            m_replyCheck->start(std::max<qint64>(1, m_placed.finalAt.remainingTime()));
+    qint64 waitMs = -1;
+    switch (judgeReply(false, &waitMs)) {
+    case ReplyVerdict::Keep:
+        endPlaced(true);
         break;
-    case ReplyFate::Lost:
+    case ReplyVerdict::Drop:
         endPlaced(false);
         break;
-    case ReplyFate::InFlight:
+    case ReplyVerdict::Wait:
+        if (waitMs >= 0) {
+            m_replyCheck->start(int(std::max<qint64>(1, waitMs)));
+            break;
+        }
         // The system tells no event for an acknowledgement: looked at
         // again, less often the longer it takes.
         m_replyCheck->start(m_replyCheckMs);
@@ -846,8 +876,7 @@ void CFtpUseConnection::doUser(const QStringList& args)
 void CFtpUseConnection::doPass(const QStringList& args)
 {
     if (!loginRequired()) {
-        m_loggedIn = true;
-        sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+        loggedIn();
         return;
     }
     // The slow hash is computed on a login worker, so the other sessions
@@ -875,9 +904,9 @@ void CFtpUseConnection::doPass(const QStringList& args)
 void CFtpUseConnection::loginChecked(bool ok)
 {
     if (ok) {
-        m_loggedIn = true;
-        sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
-        readCommandsAgain();
+        loggedIn();
+        if (!m_ended)
+            readCommandsAgain();
         return;
     }
     ++m_loginFailures;
@@ -892,6 +921,28 @@ void CFtpUseConnection::loginChecked(bool ok)
         m_server->options().failedLoginWait(this, answer);
     else
         QTimer::singleShot(CFtpUseServer::kFailedLoginDelayMs, this, answer);
+}
+
+void CFtpUseConnection::loggedIn()
+{
+    // A session that logs in is known from now on: no stranger takes its
+    // place, and it no longer counts against them.
+    if (m_ticket && !m_ticket->makeKnown()) {
+        sendMessage(QStringLiteral("421 Too many sessions; try again later."));
+        endSession();
+        return;
+    }
+    m_loginDeadline->stop();
+    m_loggedIn = true;
+    sendMessage(QStringLiteral("230 User %1 logged in.").arg(m_currentUser));
+}
+
+void CFtpUseConnection::giveWay()
+{
+    if (m_loggedIn || m_ended)
+        return;
+    sendMessage(QStringLiteral("421 Too many connections waiting to log in; try again later."));
+    endSession();
 }
 
 void CFtpUseConnection::readCommandsAgain()

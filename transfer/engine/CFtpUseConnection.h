@@ -2,7 +2,6 @@
 #include "platform/core/ConnectionGate.h"
 
 #include <QByteArray>
-#include <QDeadlineTimer>
 #include <QHostAddress>
 #include <QObject>
 #include <QPointer>
@@ -39,6 +38,8 @@ public:
     void start();
     // The session's place among the server's, freed when it goes.
     void holdTicket(platform::ConnectionGate::Ticket ticket) { m_ticket.emplace(std::move(ticket)); }
+    // A stranger pushed out by a newcomer is told so and ends.
+    void giveWay();
 
     int transferMode() const { return m_transferMode; }
     QString currentDir() const { return m_currentDir; }
@@ -103,15 +104,16 @@ private:
     // The reply to an upload put in place reached the client (kept), or
     // the connection failed before it did (put back).
     void endPlaced(bool outlived);
-    enum class ReplyFate { Acknowledged, InFlight, Lost };
-    // Whether the client's system has acknowledged that reply.
-    ReplyFate replyFate() const;
+    enum class ReplyVerdict { Keep, Drop, Wait };
+    // Judges a placed upload by what the kernel knows of its control
+    // connection (see settleUpload): kept once a reading saw the
+    // connection alive kFtpReplyGraceMs after the client's system
+    // acknowledged the reply, or ended in order after it, or the client
+    // spoke after it; dropped once it failed before any of these. `waitMs`
+    // gets the time until a reading can tell, when that is known.
+    ReplyVerdict judgeReply(bool clientSpoke, qint64* waitMs = nullptr) const;
     // Ends the watch of a placed upload once its reply's fate is known.
     void checkPlaced();
-    // The reply was acknowledged long enough ago.
-    bool graceOver() const;
-    // The client ended the control connection in order.
-    bool closedInOrder() const;
     void takeWaitingData();
     bool controlConnectionAlive() const;
     bool quitWaiting() const;
@@ -124,6 +126,9 @@ private:
     // The answer of the login worker; a failure is told after a wait.
     void loginChecked(bool ok);
     void readCommandsAgain();
+    // The login is good: the session becomes known, or ends when the
+    // known ones are as many as allowed.
+    void loggedIn();
     void doQuit(const QStringList& args);
     void doStat(const QStringList& args);
     void doFeat(const QStringList& args);
@@ -177,16 +182,14 @@ private:
         ino_t inode = 0;
         // The control connection, still open once the socket lets it go.
         int probe = -1;
-        // Bytes handed to the system after the reply.
-        qint64 sentAfter = 0;
-        // The reply was seen acknowledged; final from then on.
-        bool acknowledged = false;
-        QDeadlineTimer finalAt;
+        // Where the reply ends among the data bytes of the connection.
+        quint64 replyEnd = 0;
     };
 
     CFtpUseServer* m_server;
     QTcpSocket* m_socket = nullptr;
     QTimer* m_idle = nullptr;
+    QTimer* m_loginDeadline = nullptr;
     QTimer* m_replyCheck = nullptr;
     int m_replyCheckMs = 1;
     QByteArray m_in;

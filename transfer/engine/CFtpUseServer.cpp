@@ -20,6 +20,7 @@
 #include <QHostAddress>
 #include <QLocale>
 #include <QPromise>
+#include <QSet>
 #include <QThread>
 
 #include <algorithm>
@@ -194,8 +195,10 @@ QByteArray CFtpListing::next(qsizetype size)
 // ---- server -----------------------------------------------------------------------
 
 // The pending login checks and the one worker that runs them. Each check
-// waits in turn: of those waiting, the one whose address was served least
-// recently goes first (then the oldest). A stop drops the waiting checks;
+// waits in turn: of those waiting, one from an address without a failed
+// login since its last good one goes first, then the one whose address was
+// served least recently (then the oldest). The owner logging in again and
+// again is not put behind guessers that have failed. A stop drops the waiting checks;
 // the worker finishes the one it runs on its own and ends.
 class CFtpUseServer::LoginQueue {
 public:
@@ -205,7 +208,10 @@ public:
     bool add(const QString& address, std::function<bool()> check, std::function<void(bool)> answer)
     {
         std::lock_guard<std::mutex> locker(m_lock);
-        if (m_stopped || m_total >= kLoginChecksMax || m_pending.value(address) >= kLoginChecksPerAddress)
+        // The bound of one address holds once a login from it has failed:
+        // the owner's clients that log in at once all wait their turn.
+        if (m_stopped || m_total >= kLoginChecksMax
+            || (m_pending.value(address) >= kLoginChecksPerAddress && m_failed.contains(address)))
             return false;
         if (!m_workerStarted) {
             try {
@@ -274,9 +280,12 @@ private:
             q.m_wake.wait(locker, [&] { return q.m_stopped || !q.m_waiting.empty(); });
             if (q.m_stopped)
                 break;
+            auto rank = [&q](const Waiting& w) {
+                return std::make_pair(q.m_failed.contains(w.address), q.m_lastServed.value(w.address));
+            };
             auto next = q.m_waiting.begin();
             for (auto it = q.m_waiting.begin(); it != q.m_waiting.end(); ++it) {
-                if (q.m_lastServed.value(it->address) < q.m_lastServed.value(next->address))
+                if (rank(*it) < rank(*next))
                     next = it;
             }
             Waiting job = std::move(*next);
@@ -289,6 +298,12 @@ private:
             const bool ok = job.check();
             job.check = nullptr;
             locker.lock();
+            if (q.m_failed.size() > 4096)
+                q.m_failed.clear();
+            if (ok)
+                q.m_failed.remove(job.address);
+            else
+                q.m_failed.insert(job.address);
             --q.m_total;
             if (--q.m_pending[job.address] <= 0)
                 q.m_pending.remove(job.address);
@@ -309,6 +324,8 @@ private:
     std::deque<Waiting> m_waiting;
     QHash<QString, int> m_pending;
     QHash<QString, quint64> m_lastServed;
+    // Addresses whose last check failed.
+    QSet<QString> m_failed;
     quint64 m_serial = 0;
     int m_total = 0;
     bool m_running = false;
@@ -316,9 +333,10 @@ private:
     bool m_workerStarted = false;
 };
 
-// The control port and the sessions it made (its children). Accepting rests
-// while the process is out of descriptors: the clients stay queued until
-// descriptors come back.
+// The control port and the sessions it made, each on a thread of its own, so
+// that no session's work (a large listing, a slow disk, a stall) holds up
+// another's. Accepting rests while the process is out of descriptors: the
+// clients stay queued until descriptors come back.
 class CFtpUseServer::Listener : public QObject {
 public:
     explicit Listener(CFtpUseServer* owner)
@@ -335,9 +353,19 @@ public:
     void stopAll()
     {
         m_tcp->close();
-        const auto sessions = findChildren<CFtpUseConnection*>(Qt::FindDirectChildrenOnly);
-        for (CFtpUseConnection* session : sessions)
-            delete session;
+        // Each session goes on its own thread (a deferred delete runs even
+        // as the thread ends), then the thread.
+        const QList<Slot> sessions = std::exchange(m_sessions, {});
+        for (const Slot& slot : sessions) {
+            {
+                std::lock_guard<std::mutex> locker(slot.state->lock);
+                if (!slot.state->finished)
+                    slot.home->deleteLater();
+            }
+            slot.thread->quit();
+            slot.thread->wait();
+            delete slot.thread;
+        }
         m_owner->m_connectionCount.store(0);
     }
 
@@ -345,33 +373,116 @@ private:
     void incomingConnection(int descriptor)
     {
         // An address backing off after a 421, past the bounds, or without
-        // descriptors to spare: the client is closed at once.
+        // descriptors to spare: the client is told why and closed at once.
         sockaddr_storage peer {};
         socklen_t length = sizeof(peer);
-        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0
-            || m_owner->backingOff(platform::ConnectionGate::addressKey(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))))) {
+        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
             ::close(descriptor);
+            return;
+        }
+        if (m_owner->backingOff(platform::ConnectionGate::addressKey(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))))) {
+            refuse(descriptor, "421 Too many logins from this address; try again later.\r\n");
             return;
         }
         std::optional<platform::ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
         if (!ticket) {
-            ::close(descriptor);
+            refuse(descriptor, "421 Too many connections; try again later.\r\n");
             return;
         }
-        auto* session = new CFtpUseConnection(descriptor, m_owner, this);
-        if (!session->isOpen()) {
-            // The session closed the descriptor; it was never counted.
-            delete session;
+        // The session's home lives on its thread until the thread ends; the
+        // thread ends once the session has gone.
+        auto* thread = new QThread;
+        thread->setObjectName(QStringLiteral("FtpSession"));
+        thread->setStackSize(kSessionStackBytes);
+        QObject::connect(thread, &QThread::started, thread, &platform::PosixIo::blockSigpipeOnThisThread,
+                         Qt::DirectConnection);
+        auto* home = new QObject;
+        home->moveToThread(thread);
+        auto state = std::make_shared<SlotState>();
+        const quint64 serial = ++m_serial;
+        QObject::connect(thread, &QThread::finished, home, [state, home] {
+            std::lock_guard<std::mutex> locker(state->lock);
+            state->finished = true;
+            home->deleteLater();
+        }, Qt::DirectConnection);
+        QObject::connect(thread, &QThread::finished, this, [this, serial] { reap(serial); }, Qt::QueuedConnection);
+        thread->start();
+        if (!thread->isRunning()) {
+            delete home;
+            delete thread;
+            refuse(descriptor, "421 Too many connections; try again later.\r\n");
             return;
         }
-        session->holdTicket(std::move(*ticket));
+        m_sessions.append({serial, thread, home, state});
         m_owner->m_connectionCount.fetch_add(1);
-        session->start();
+        // Called under the gate's lock, which the ticket takes as the session
+        // goes, before its thread ends: the home is there when this posts to
+        // it. A session not made yet gives way once it is.
+        ticket->setGiveWay([home] {
+            QMetaObject::invokeMethod(home, [home] {
+                if (auto* session = home->findChild<CFtpUseConnection*>(QString(), Qt::FindDirectChildrenOnly))
+                    session->giveWay();
+                else
+                    home->setProperty(kGiveWay, true);
+            }, Qt::QueuedConnection);
+        });
+        auto held = std::make_shared<std::optional<platform::ConnectionGate::Ticket>>(std::move(ticket));
+        CFtpUseServer* owner = m_owner;
+        QMetaObject::invokeMethod(home, [owner, home, thread, descriptor, held] {
+            auto* session = new CFtpUseConnection(descriptor, owner, home);
+            QObject::connect(session, &QObject::destroyed, thread, &QThread::quit, Qt::DirectConnection);
+            if (!session->isOpen()) {
+                // The session closed the descriptor.
+                owner->m_connectionCount.fetch_sub(1);
+                delete session;
+                return;
+            }
+            session->holdTicket(std::move(**held));
+            session->start();
+            if (home->property(kGiveWay).toBool())
+                session->giveWay();
+        }, Qt::QueuedConnection);
+    }
+
+    // A session's thread has ended.
+    void reap(quint64 serial)
+    {
+        for (qsizetype i = 0; i < m_sessions.size(); ++i) {
+            if (m_sessions[i].serial == serial) {
+                const Slot slot = m_sessions.takeAt(i);
+                slot.thread->wait();
+                delete slot.thread;
+                return;
+            }
+        }
+    }
+
+    struct SlotState {
+        std::mutex lock;
+        bool finished = false;
+    };
+    struct Slot {
+        quint64 serial = 0;
+        QThread* thread = nullptr;
+        QObject* home = nullptr;
+        std::shared_ptr<SlotState> state;
+    };
+    static constexpr char kGiveWay[] = "giveWay";
+    // Enough for a session's own frames and a name lookup's buffers.
+    static constexpr uint kSessionStackBytes = 1024 * 1024;
+
+    // The reply fits the socket's empty buffer: it is sent whole or not at all.
+    static void refuse(int descriptor, const char* reply)
+    {
+        ::send(descriptor, reply, std::strlen(reply), MSG_DONTWAIT | MSG_NOSIGNAL);
+        ::close(descriptor);
     }
 
     CFtpUseServer* m_owner;
     platform::TcpListener* m_tcp;
-    platform::ConnectionGate m_gate{kSessionsPerAddress, kSessionsMax, kDescriptorsPerSession};
+    QList<Slot> m_sessions;
+    quint64 m_serial = 0;
+    platform::ConnectionGate m_gate{platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession}};
 };
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)
@@ -473,10 +584,8 @@ void CFtpUseServer::stopFtpServer()
 
 void CFtpUseServer::closeConnection(CFtpUseConnection* connection)
 {
-    if (connection->parent() == m_listener) {
-        m_connectionCount.fetch_sub(1);
-        connection->deleteLater();
-    }
+    m_connectionCount.fetch_sub(1);
+    connection->deleteLater();
 }
 
 CFtpUseServer::Login CFtpUseServer::login() const

@@ -50,6 +50,8 @@ public:
         QString user;                 // a login; anonymous while the password is empty
         QString passwordHash;         // the password's salted hash (CLockKeyHash), never the password
         int idleTimeoutMs = 5 * 60 * 1000;
+        // How long a session may take to log in.
+        int loginTimeoutMs = kLoginTimeoutMs;
         int lineMax = 4096;
         // Whether a password matches the stored hash; empty: CLockKeyHash.
         // Runs on a login worker, never on the thread that serves the sessions.
@@ -59,29 +61,36 @@ public:
         std::function<void(QObject* session, std::function<void()> answer)> failedLoginWait;
         // The first back-off of an address refused with 421.
         int refusedBackOffMs = kRefusedBackOffMs;
+        // Tests: called on a session's thread each time it reads the
+        // kernel's view of the connection that an upload's reply went to.
+        std::function<void(int connection)> replyLook;
     };
 
     // A failed login is answered after this wait, and the session ends
     // after kLoginFailuresMax of them: passwords cannot be tried at speed.
     static constexpr int kFailedLoginDelayMs = 1000;
     static constexpr int kLoginFailuresMax = 3;
-    // Sessions at once from one address (an IPv6 client's /64) and in all;
-    // a client beyond either is closed at once. A session may open up to
+    // Sessions not logged in yet, and logged in, at once (see
+    // ConnectionGate): a stranger beyond the bound takes the place of the
+    // oldest of the most crowded address, which is told 421; a login
+    // beyond the bound is refused with 421. A session may open up to
     // kDescriptorsPerSession descriptors beyond its socket (a data port or
     // connection, a file, a listed folder).
-    static constexpr int kSessionsPerAddress = 8;
+    static constexpr int kStrangersMax = 128;
     static constexpr int kSessionsMax = 64;
     static constexpr int kDescriptorsPerSession = 3;
+    // A session not logged in by then ends.
+    static constexpr int kLoginTimeoutMs = 30 * 1000;
     // Login checks that run at once; the others wait their turn. One: many
     // guessing clients together try no faster than the hash allows, and
     // take at most one core from the app.
     static constexpr int kLoginWorkers = 1;
-    // Login checks waiting or running, from one address (an IPv6 client's
-    // /64) and in all; a login beyond either is refused with 421. Addresses
-    // take turns, so clients guessing from one address delay a login from
-    // another by the check running at most.
+    // Login checks waiting or running, from one address whose last check
+    // failed and in all (as many as sessions may wait); a login beyond
+    // either is refused with 421. Addresses take turns, so clients guessing from other addresses
+    // delay a login by the check running at most.
     static constexpr int kLoginChecksPerAddress = 2;
-    static constexpr int kLoginChecksMax = 16;
+    static constexpr int kLoginChecksMax = kStrangersMax + kSessionsMax;
 
     // Listens at once; see isListening() and listenError().
     CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options);
@@ -128,7 +137,7 @@ public:
 
     void stopFtpServer();
     void closeSocket() { stopFtpServer(); }
-    // Server thread: a session ends.
+    // A session's thread: the session ends.
     void closeConnection(CFtpUseConnection* connection);
     // Any thread: files changed (deleted, renamed, stored).
     void didReceiveFileListChanged();

@@ -111,6 +111,19 @@ void CHttpUseConnection::start()
     startReadingRequest();
 }
 
+void CHttpUseConnection::giveWay()
+{
+    if (!m_asyncSocket || m_dead)
+        return;
+    if (m_bodyInProgress) {
+        m_bodyInProgress = false;
+        abortBody();
+    }
+    m_httpResponse.reset();
+    m_asyncSocket->writeData(QByteArray(kBusyReply), limits().writeTimeoutMs, TagErrorClose);
+    m_asyncSocket->disconnectAfterWriting();
+}
+
 void CHttpUseConnection::stop()
 {
     if (m_asyncSocket)
@@ -486,6 +499,8 @@ void CHttpUseConnection::socketDidReadData(platform::AsyncSocket*, const QByteAr
 
 void CHttpUseConnection::onHeaderLine(const QByteArray& line)
 {
+    // A stranger that sends gives way after those that stay silent.
+    markEngaged();
     // Blank lines before a request line (left over after a body) are skipped.
     if (m_numHeaderLines == 0 && line == "\r\n") {
         m_asyncSocket->readDataToData("\r\n", limits().headerTimeoutMs, limits().headerLineMax + 2, TagRequestHeader);
@@ -543,6 +558,10 @@ void CHttpUseConnection::onHeaderLine(const QByteArray& line)
     // A path that does not decode names nothing.
     if (requestSubPath().isNull()) {
         handleErrorResponse(400, true);
+        return;
+    }
+    if (!becomeKnown()) {
+        giveWay();
         return;
     }
     if (method == "POST" || method == "PUT") {

@@ -42,6 +42,7 @@ public:
 
     void start() override;
     void stop() override;
+    void giveWay() override;
     // Ends the connection: the response is told, then died() is emitted.
     void die();
     bool shouldDie() const;
