@@ -81,8 +81,7 @@ void CEditFileController::setEditFileController(CEditFileController* page)
 CEditFileController* CEditFileController::createEditFileController(bool isEdit, const QString& andFilePath)
 {
     auto* page = new CEditFileController();
-    page->m_IsEditFlag = isEdit;
-    page->m_FullPathText = andFilePath;
+    page->setEditAndPath(isEdit, andFilePath);
     page->createTimer();
     setEditFileController(page);
     return page;
@@ -98,6 +97,12 @@ CEditFileController::CEditFileController(const QString& nibName, QObject* parent
 {
     m_Store = new CDocumentStore(m_Delegates.get(), this);
     m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
+}
+
+void CEditFileController::setEditAndPath(bool isEdit, const QString& fullPath)
+{
+    m_IsEditFlag = isEdit && !CFunction::isAppResource(fullPath);
+    m_FullPathText = fullPath;
 }
 
 GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileDelegate() const

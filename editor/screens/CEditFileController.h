@@ -205,7 +205,8 @@ signals:
     void wentBack();
 
 protected:
-    void setEditAndPath(bool isEdit, const QString& fullPath) { m_IsEditFlag = isEdit; m_FullPathText = fullPath; }
+    // A file of the app's own resources opens read-only, whoever asks.
+    void setEditAndPath(bool isEdit, const QString& fullPath);
     // Starts reading the document's file (pages of other formats read their own).
     virtual void loadDocument(CCodeDocument* document);
     // What the new-file dialog tells this page: createFileWithFullPath.
