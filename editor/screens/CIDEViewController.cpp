@@ -333,6 +333,11 @@ void CIDEViewController::removePane(platform::ViewController* c)
 {
     if (!placed(c))
         return;
+    // A pane that goes with the keyboard gives it back to the editor, where
+    // the screen's key commands go on working.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && c->view()->isAncestorOf(focus))
+        Q_EMIT keyboardBackToRoot();
     const bool appear = isOnScreen();
     if (appear)
         c->beginAppearanceTransition(false, false);
@@ -807,16 +812,7 @@ void CIDEViewController::hideSideViewController(bool animated)
             m_CoverButton->setParent(nullptr);
         }
         removePane(m_Left);
-        if (m_Right) {
-            bool consoleHasKeyboard = false;
-            if (placed(m_Right)) {
-                QWidget* f = QApplication::focusWidget();
-                consoleHasKeyboard = f && m_Right->view()->isAncestorOf(f);
-            }
-            if (consoleHasKeyboard)
-                Q_EMIT keyboardBackToRoot();
-            removePane(m_Right);
-        }
+        removePane(m_Right);
         m_IsAnimation = false;
         showShadow(false);
         tellRoot();

@@ -1110,6 +1110,11 @@ void CTextEditController::doSomeThingForDrawLine()
         selectedTab()->lineNumTextView()->getTextView()->viewport()->update();
 }
 
+QWidget* CTextEditController::keyCommandsView()
+{
+    return m_IDE ? m_IDE->view() : view();
+}
+
 QList<platform::KeyCommand> CTextEditController::keyCommands()
 {
     QPointer<CIDEViewController> ide = m_IDE;

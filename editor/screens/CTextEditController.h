@@ -159,6 +159,9 @@ public:
     const QMap<int, QString>& m_SaveShowTextOrSaveCodeDict() const { return m_SaveShowTextOrSaveCodeDictPtr; }
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
+    // The editor's key commands act wherever the focus is in the IDE screen
+    // (the lessons pane, the console).
+    QWidget* keyCommandsView() override;
 
     // Menu, popovers and appearance.
     // The editor menu, made on first use.

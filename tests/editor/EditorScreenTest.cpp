@@ -993,6 +993,82 @@ TEST_P(EditorAndLeftBrowser, ALessonComesBackReadOnlyAfterARestartAndTheResource
     EXPECT_EQ(treeState(resources), untouched);
 }
 
+// The IDE screen's key commands, sent to the window, act wherever the focus
+// is in the screen: in the lessons pane, in the console beside the editor
+// or slid in over it. Ctrl+2 slides a slid-in pane back.
+TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
+{
+    CTextEditController* editor = launch(true);
+    ASSERT_NE(editor, nullptr);
+    QWindow* window = m_App->m_Window()->windowHandle();
+    CLineNumTextView* code = editor->selectedTab()->lineNumTextView();
+    code->setText("x = 1\n");
+    code->setSelectedRange(0, 0);
+    CConsoleController* console = CControllerManager::getConsoleController();
+    ASSERT_TRUE(console);
+    auto hasFocus = [](platform::ViewController* c) {
+        QWidget* f = QApplication::focusWidget();
+        return f && c->view()->isAncestorOf(f);
+    };
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(window, key, Qt::ControlModifier);
+        ASSERT_TRUE(settled());
+    };
+    QWidget* root = editor->view();
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+
+    // In the lessons pane: a tap on a row takes the keyboard there.
+    tapLearnRow("englishTutorial");
+    platform::ViewController* lessons = ide()->leftViewController();
+    ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(lessons); }));
+    press(Qt::Key_9);
+    EXPECT_EQ(code->text(), "#x = 1\n");
+    press(Qt::Key_0);
+    EXPECT_EQ(code->text(), "x = 1\n");
+    if (!isPad()) {
+        press(Qt::Key_2);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(CIDEViewController::isIDEHaveLeftViewSuperView());
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+        press(Qt::Key_1);
+        EXPECT_GT(root->x(), 0);
+        tapLearnRow("englishTutorial");
+        ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(lessons); }));
+    }
+    // Run from there: the console shows (slid in over a phone's editor) and
+    // takes the keyboard.
+    press(Qt::Key_4);
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 1; }));
+    EXPECT_EQ(handed[0][0].toString(), "x = 1\n");
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->view()->isVisible(); }));
+    QWidget* input = console->m_EnterTextView()->getTextView();
+    testsupport::tapAt(input, QPoint(input->width() / 2, 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(console); }));
+
+    // In the console.
+    press(Qt::Key_9);
+    EXPECT_EQ(code->text(), "#x = 1\n");
+    press(Qt::Key_5);
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 2; }));
+    EXPECT_EQ(handed[1][0].toString(), "#x = 1\n");
+    testsupport::tapAt(input, QPoint(input->width() / 2, 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(console); }));
+    if (isPad()) {
+        // Beside the editor Ctrl+3 takes the console away and brings it back.
+        press(Qt::Key_3);
+        EXPECT_FALSE(ide()->isRightShown());
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+        press(Qt::Key_3);
+        EXPECT_TRUE(ide()->isRightShown());
+    } else {
+        EXPECT_LT(root->x(), 0);
+        press(Qt::Key_2);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(console->view()->isVisible());
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    }
+}
+
 // Every road that opens a file, taken as a user takes it (input through the
 // window at places on the screen): the file comes in a tab of the editor,
 // never on a page of its own; the browser of the left pane stays with the
