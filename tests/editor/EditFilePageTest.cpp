@@ -4,6 +4,7 @@
 // and saving a selection as a new file.
 #include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
+#include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
 #include "console/screens/CUseTextPopView.h"
 #include "console/screens/UAExampleModalPanel.h"
@@ -30,6 +31,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
+#include "platform/core/PlatformPaths.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/FileBytesCases.h"
@@ -45,6 +47,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QSet>
@@ -588,6 +591,58 @@ TEST_F(EditFilePage, MenuEntriesFollowTheKindOfPage)
         window.reset();
         window = std::make_unique<testsupport::ScreenWindow>(platform::Device::idiom());
     }
+}
+
+// The open menu lies over the page's bar, with the skin's colours and with
+// a background picture: where it covers the title's arrow, the next button
+// and Run, a tap reaches the menu and the window shows the menu's own pixels.
+TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
+{
+    const QString pictures = platform::PlatformPaths::documents() + "/PathResources/images";
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "background picture" : "skin colours");
+        if (picture) {
+            QImage back(1024, 1024, QImage::Format_RGB32);
+            back.fill(QColor(40, 90, 60));
+            ASSERT_TRUE(QDir().mkpath(pictures));
+            ASSERT_TRUE(back.save(pictures + "/" + CFunction::changeBackImage()));
+            CSkinManager::getSkinManager()->setBackGroundUseImage(true, false);
+            window.reset();
+            window = std::make_unique<testsupport::ScreenWindow>(platform::Device::idiom());
+        }
+        CEditFileController* page = open(file(QStringLiteral("m.py"), "print(1)\n"), true);
+        ASSERT_NE(page, nullptr);
+        QWidget* top = page->view()->window();
+        testsupport::tapAt(page->m_SetButtonItem()->widget());
+        CPopupPanelRightView* menu = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] { return (menu = page->m_PopupPanelRightView()) && menu->isVisible(); }));
+        ASSERT_TRUE(testsupport::drainPosted());
+        window->shot(QStringLiteral("editFilePage-menu-over-bar") + (picture ? "-picture" : ""));
+        const QImage shown = top->grab().toImage();
+        const QImage own = menu->grab().toImage();
+        QScrollArea* box = menu->findChild<QScrollArea*>();
+        ASSERT_TRUE(box);
+        const QRect boxInTop(box->mapTo(top, QPoint(0, 0)), box->size());
+        int covered = 0;
+        for (platform::Button* b : {page->m_TitleButton(), page->m_NextButton(), page->m_ShowTextButton()}) {
+            const QRect r = QRect(b->mapTo(top, QPoint(0, 0)), b->size()) & boxInTop.adjusted(2, 2, -2, -2);
+            if (r.isEmpty())
+                continue;
+            ++covered;
+            QWidget* at = top->childAt(r.center());
+            EXPECT_TRUE(at == menu || menu->isAncestorOf(at))
+                << b->objectName().toStdString() << " " << (at ? at->metaObject()->className() : "none");
+            int differ = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    differ += shown.pixel(x, y) != own.pixel(menu->mapFrom(top, QPoint(x, y)));
+            EXPECT_EQ(differ, 0) << b->objectName().toStdString() << " shows through the menu";
+        }
+        EXPECT_GT(covered, 0) << "the menu covers no button of the bar";
+        page->closePopMenuRightView();
+    }
+    QFile::remove(pictures + "/" + CFunction::changeBackImage());
+    CSkinManager::resetForTesting();
 }
 
 TEST_F(EditFilePage, SearchBarHighlightsAndReplaceAllSaves)
