@@ -2,12 +2,12 @@
 
 #include "appearance/CSkinManager.h"
 #include "appearance/MoveButtonJustX.h"
+#include "editor/screens/CCodeEditorPage.h"
 #include "editor/screens/CFileTextLoad.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/screens/CProgramTabDelegate.h"
 #include "editor/text/CUITextViewHighlighting.h"
-#include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
@@ -121,11 +121,7 @@ void CProgramTab::applyEditable()
         return;
     const bool editable = isEditable();
     m_LineNumTextView->setEditable(editable);
-    CUITextViewHighlighting* tv = m_LineNumTextView->getTextView();
-    if (editable && CGlobals::getGlobals()->getIsUseKOKeyboard())
-        tv->showInputAccessView();
-    else if (!editable)
-        tv->hiddeenInputAccessView();
+    CCodeEditorPage::showCodeKeys(m_LineNumTextView, editable);
 }
 
 void CProgramTab::changeTextColor()

@@ -18,6 +18,8 @@
 #include "editor/text/CTextSearchBar.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
+#include "editor/text/ACEAutocompleteInputView.h"
+#include "editor/text/KOKeyboardRow.h"
 #include "editor/screens/DemoTableControllerForOutLine.h"
 #include "files/screens/GIAccordionViewControllerForCreateFile.h"
 #include "app/CAppScreens.h"
@@ -643,6 +645,69 @@ TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
     }
     QFile::remove(pictures + "/" + CFunction::changeBackImage());
     CSkinManager::resetForTesting();
+}
+
+// An editable page, single-file or rich-text, has the editor's code-key row
+// and suggestion bar under its text while it has the keyboard; a key typed
+// through the window marks the text changed; the "Code key row" setting
+// hides and shows both. A read-only page has neither.
+TEST_F(EditFilePage, EditablePagesHaveTheKeyRowAndSuggestionBarThatFollowTheSetting)
+{
+    struct Case {
+        const char* name;
+        bool rich;
+        bool editable;
+    };
+    for (const Case& c : {Case{"editable", false, true}, Case{"rich text", true, true}, Case{"read-only", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.rich ? QStringLiteral("n.fwrt") : QStringLiteral("k.py"), "");
+        if (c.rich)
+            CUseOpForPubFuncs::showEditFileRtController(c.editable, path, window->root);
+        else
+            CUseOpForPubFuncs::showEditFileController(c.editable, path, window->root);
+        CEditFileController* page = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            page = dynamic_cast<CEditFileController*>(window->root->presentedViewController());
+            return page && page->isViewLoaded() && page->document() && page->document()->isLoaded();
+        }));
+        CUITextViewHighlighting* tv = page->m_EnterTextView()->getTextView();
+        testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, 10));
+        ASSERT_TRUE(testsupport::waitFor([&] { return tv->hasFocus(); }));
+        const QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(tv);
+        if (!c.editable) {
+            EXPECT_TRUE(rows.isEmpty());
+            EXPECT_FALSE(tv->inputAccessoryView() && tv->inputAccessoryView()->isVisible());
+            page->gotoBack();
+            ASSERT_TRUE(gone());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1);
+        KOKeyboardRow* row = rows.first();
+        EXPECT_EQ(row->koKeybardRawConDelegate(), static_cast<KOKeyboardRawConDelegate*>(page));
+        auto* suggestions = tv->inputAccessoryView()->findChild<ACEAutocompleteInputView*>();
+        ASSERT_TRUE(suggestions);
+        ASSERT_TRUE(testsupport::waitFor([&] { return row->isVisible() && suggestions->isVisible(); }));
+        window->shot(QStringLiteral("editFilePage-keyrow-") + (c.rich ? "rich" : "code"));
+        testsupport::tapAt(row->keys()[2]);
+        EXPECT_FALSE(page->m_EnterTextView()->text().isEmpty());
+        EXPECT_TRUE(page->document()->isModified());
+        EXPECT_TRUE(tv->hasFocus());
+
+        CGlobals::getGlobals()->setIsUseKOKeyboard(false);
+        CUserOpToFlush::flushTheKOKeyBoardIsShow();
+        EXPECT_FALSE(row->isVisible());
+        EXPECT_FALSE(suggestions->isVisible());
+        CGlobals::getGlobals()->setIsUseKOKeyboard(true);
+        CUserOpToFlush::flushTheKOKeyBoardIsShow();
+        EXPECT_TRUE(row->isVisible());
+        QPointer<KOKeyboardRow> old = row;
+        CUserOpToFlush::flushUseCreateTheKOKeyBoard();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !old; }));
+        EXPECT_EQ(KOKeyboardRow::rowsOf(tv).size(), 1);
+        page->document()->setModified(false);
+        page->gotoBack();
+        ASSERT_TRUE(gone());
+    }
 }
 
 TEST_F(EditFilePage, SearchBarHighlightsAndReplaceAllSaves)
