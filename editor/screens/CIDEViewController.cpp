@@ -752,10 +752,13 @@ void CIDEViewController::showLeftViewController(bool animated)
         showShadow(true);
         rootViewDrawLineAndCheckAndAddShowTextSaveButton();
     } else {
-        if (QWidget* f = QApplication::focusWidget())
-            f->clearFocus();
         m_IsAnimation = true;
         willShowLeftViewController();
+        // The keyboard leaves the covered editor for the pane, where the
+        // screen's key commands go on working (Ctrl+2 slides it back).
+        QWidget* f = QApplication::focusWidget();
+        if (!f || !m_Left->view()->isAncestorOf(f))
+            m_Left->view()->setFocus(Qt::OtherFocusReason);
         const double lw = getLeftViewShowWidth();
         const double duration = animated ? qAbs(lw - rootView()->x()) / lw * m_AnimationDuration : 0;
         m_IsAnimation = false;

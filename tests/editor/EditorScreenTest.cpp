@@ -1017,6 +1017,23 @@ TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
     QWidget* root = editor->view();
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
 
+    // From the editor the lessons pane comes and goes by keys alone.
+    CUITextViewHighlighting* tv = code->getTextView();
+    testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, tv->viewport()->height() - 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    code->setSelectedRange(0, 0);
+    press(Qt::Key_1);
+    if (isPad()) {
+        EXPECT_FALSE(ide()->isLeftShown());
+        press(Qt::Key_1);
+        EXPECT_TRUE(ide()->isLeftShown());
+    } else {
+        EXPECT_GT(root->x(), 0);
+        press(Qt::Key_2);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    }
+
     // In the lessons pane: a tap on a row takes the keyboard there.
     tapLearnRow("englishTutorial");
     platform::ViewController* lessons = ide()->leftViewController();
