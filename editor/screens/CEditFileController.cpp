@@ -224,6 +224,12 @@ void CEditFileController::viewDidAppear(bool animated)
         m_TextView->refreshAllTextColorAndFont();
         doCheckAndAddTheShowTextSaveButton();
     }
+    // The key rows take the skin's colours too.
+    if (m_IsChangeTextParserUnitList || m_IsChangeLineTextColorOrFont) {
+        changeCodeKeysColor({m_TextView});
+        if (m_SearchBar)
+            m_SearchBar->changeKeyRowColor();
+    }
     m_IsChangeTextParserUnitList = false;
     m_IsChangeLineTextColorOrFont = false;
     setEditFileController(this);
