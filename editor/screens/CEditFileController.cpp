@@ -75,14 +75,16 @@ void CEditFileController::setEditFileController(CEditFileController* page)
     CUserOpToFlush::Hooks hooks;
     hooks.parserUnitLists = [page] { page->changeIsChangeTextParserUnitListYes(); };
     hooks.colorOrFont = [page] { page->changeIsChangeLineTextColorOrFontYes(); };
+    hooks.keyRowLabels = [page] { page->refreshKOKeyBoardRow(); };
+    hooks.keyRowRecreate = [page] { page->recreateKOKeyBoardRow(); };
+    hooks.keyRowIsShow = [page] { page->refreshKOKeyBoardIsShow(); };
     CUserOpToFlush::registerPage(CUserOpToFlush::Page::EditFile, page, hooks);
 }
 
 CEditFileController* CEditFileController::createEditFileController(bool isEdit, const QString& andFilePath)
 {
     auto* page = new CEditFileController();
-    page->m_IsEditFlag = isEdit;
-    page->m_FullPathText = andFilePath;
+    page->setEditAndPath(isEdit, andFilePath);
     page->createTimer();
     setEditFileController(page);
     return page;
@@ -98,6 +100,12 @@ CEditFileController::CEditFileController(const QString& nibName, QObject* parent
 {
     m_Store = new CDocumentStore(m_Delegates.get(), this);
     m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
+}
+
+void CEditFileController::setEditAndPath(bool isEdit, const QString& fullPath)
+{
+    m_IsEditFlag = isEdit && !CFunction::isAppResource(fullPath);
+    m_FullPathText = fullPath;
 }
 
 GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileDelegate() const
@@ -169,10 +177,15 @@ void CEditFileController::viewDidLoad()
     CReInterface::changeNavigationBarTitleNormal(getTitleName(), m_NavigationItem());
     m_SetItem = CReInterface::createBarButtonItem(QStringLiteral("▼"), [this] { gotoSet(); }, 2, QString(), 0);
     m_NavigationItem()->setRightBarButtonItem(m_SetItem);
+    // The code-key row and the suggestion bar of an editable page, as in the
+    // editor's tabs.
+    if (m_IsEditFlag)
+        attachCodeKeys(m_TextView, this);
     changeIsEdit();
     setFileContent();
     createSearchNavigationItem();
-    m_SelectTextBar = createSelectTextDoNavigationItem();
+    if (m_IsEditFlag)
+        m_SelectTextBar = createSelectTextDoNavigationItem();
 }
 
 void CEditFileController::viewWillLayoutSubviews()
@@ -211,6 +224,12 @@ void CEditFileController::viewDidAppear(bool animated)
         m_TextView->refreshAllTextColorAndFont();
         doCheckAndAddTheShowTextSaveButton();
     }
+    // The key rows take the skin's colours too.
+    if (m_IsChangeTextParserUnitList || m_IsChangeLineTextColorOrFont) {
+        changeCodeKeysColor({m_TextView});
+        if (m_SearchBar)
+            m_SearchBar->changeKeyRowColor();
+    }
     m_IsChangeTextParserUnitList = false;
     m_IsChangeLineTextColorOrFont = false;
     setEditFileController(this);
@@ -228,8 +247,24 @@ void CEditFileController::didRotateFromInterfaceOrientation(platform::InterfaceO
 void CEditFileController::changeIsEdit()
 {
     // Until the file's text has arrived nothing may be typed over it.
-    const bool editable = m_IsEditFlag && m_Document && m_Document->isLoaded() && m_Document->isWriteBackSafe();
+    const bool editable = isTextEditable();
     m_TextView->setEditable(editable);
+    showCodeKeys(m_TextView, editable);
+}
+
+void CEditFileController::refreshKOKeyBoardRow()
+{
+    refreshCodeKeysLabels({m_TextView});
+}
+
+void CEditFileController::recreateKOKeyBoardRow()
+{
+    recreateCodeKeys({m_TextView});
+}
+
+void CEditFileController::refreshKOKeyBoardIsShow()
+{
+    showCodeKeys(m_TextView, isTextEditable());
 }
 
 QString CEditFileController::getTitleName() const
@@ -491,36 +526,6 @@ void CEditFileController::showFileList()
     m_Popover = FPPopoverController::createPopoverControlerAndShow(theFileNames(), getTitlePath(), m_Title, this);
 }
 
-std::optional<platform::IndexPath> CEditFileController::countIndexPath(const QStringList& names)
-{
-    const qsizetype row = names.indexOf(getTitleName());
-    if (row < 0)
-        return std::nullopt;
-    return platform::IndexPath{0, int(row)};
-}
-
-namespace {
-// The outline's popover leaves the title's arrow alone.
-bool isOutlinePopover(FPPopoverController* popover)
-{
-    return popover && qobject_cast<DemoTableControllerForOutLine*>(popover->viewController());
-}
-} // namespace
-
-void CEditFileController::presentedNewPopoverController(FPPopoverController* popover, FPPopoverController*)
-{
-    if (isOutlinePopover(popover))
-        return;
-    m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
-}
-
-void CEditFileController::popoverControllerDidDismissPopoverForFP(FPPopoverController* popover)
-{
-    if (isOutlinePopover(popover))
-        return;
-    m_Title->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
-}
-
 void CEditFileController::doShowTextTo()
 {
     // The first click's Run waits for its save; another click adds none.
@@ -588,42 +593,6 @@ FPPopoverController* CEditFileController::shownPopover() const
     return m_Popover;
 }
 
-CPopupPanelRightView* CEditFileController::m_PopupPanelRightView() const
-{
-    return m_PopupPanelRightViewPtr;
-}
-
-CPopupPanelRightView* CEditFileController::getPopMenuRightView()
-{
-    if (!m_PopupPanelRightViewPtr) {
-        QStringList names;
-        for (const QString& key : menuKeys(m_IsEditFlag))
-            names << CLanguageManager::getGlobalValueByKey(key);
-        m_PopupPanelRightViewPtr = CPopupPanelRightView::createPopupPanelRightView(names, this);
-    }
-    return m_PopupPanelRightViewPtr;
-}
-
-void CEditFileController::closePopMenuRightView()
-{
-    CPopupPanelViewBase::closeHeld(m_PopupPanelRightViewPtr);
-}
-
-void CEditFileController::closePopupPanelView()
-{
-    closePopMenuRightView();
-}
-
-void CEditFileController::gotoSet()
-{
-    m_TextView->resignFirstResponder();
-    CPopupPanelRightView* menu = getPopMenuRightView();
-    menu->setParent(view());
-    menu->setGeometry(view()->rect());
-    menu->show();
-    menu->raise();
-}
-
 void CEditFileController::buttonClickIndex(int index, platform::Button*)
 {
     const QStringList keys = menuKeys(m_IsEditFlag);
@@ -650,12 +619,7 @@ void CEditFileController::buttonClickIndex(int index, platform::Button*)
 
 void CEditFileController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
 {
-    if (m_TextView) {
-        CUITextView* view = m_TextView->getTextView();
-        const qint64 end = view->document()->characterCount() - 1;
-        view->setSelectedRange(end, 0);
-        view->userChange(end, 0, didScanResult);
-    }
+    appendScannedText(didScanResult);
     scanner->gotoBack();
 }
 
@@ -703,18 +667,6 @@ void CEditFileController::startSearch()
         m_SearchBar->show();
 }
 
-void CEditFileController::closeStart()
-{
-    platform::NavigationBar* bar = m_NavigationBar();
-    if (!bar || bar->items().size() <= 1)
-        return;
-    // A closed search bar takes its highlighting along.
-    if (m_SearchBar && m_SearchBar->isTop())
-        m_SearchBar->close();
-    else
-        bar->popNavigationItem();
-}
-
 void CEditFileController::gotoNextStr()
 {
     if (m_SearchBar)
@@ -751,49 +703,11 @@ void CEditFileController::checkAndDoResearch()
         m_SearchBar->research();
 }
 
-CYRTextViewForSearch* CEditFileController::searchBarTextView(CTextSearchBar*)
-{
-    return m_TextView ? m_TextView->getTextView() : nullptr;
-}
-
-bool CEditFileController::searchBarMayReplace(CTextSearchBar*)
-{
-    return isTextEditable();
-}
-
-void CEditFileController::searchBarDidReplace(CTextSearchBar*, bool all)
-{
-    doChangeText();
-    if (all)
-        saveTextToFile();
-}
-
 // ---- selection bar and edit menu -----------------------------------------------
-
-CSelectTextBar* CEditFileController::createSelectTextDoNavigationItem()
-{
-    if (!m_IsEditFlag)
-        return nullptr;
-    CSelectTextBar::Actions actions;
-    actions.shiftLeft = [this] { shiftLeftAction(); };
-    actions.shiftRight = [this] { shiftRightAction(); };
-    actions.addComment = [this] { AddCommandStrAction(); };
-    actions.delComment = [this] { DelCommandStrAction(); };
-    actions.run = [this] { showTheTextToSomeWhere(); };
-    actions.close = [this] { closeStart(); };
-    return new CSelectTextBar(m_NavigationBar(), actions);
-}
 
 void CEditFileController::textViewDidChangeSelectionDo()
 {
-    if (m_SelectTextBar && isTextEditable())
-        m_SelectTextBar->selectionDidChange([this] { changeTextSelectionDo(); });
-}
-
-void CEditFileController::changeTextSelectionDo()
-{
-    if (m_SelectTextBar && m_TextView)
-        m_SelectTextBar->follow(isTextEditable() && m_TextView->selectedLength() > 0);
+    codeSelectionDidChange();
 }
 
 void CEditFileController::textViewTextDidChangeDo()
@@ -811,11 +725,7 @@ void CEditFileController::scrollEndCheckContentHeighDo()
 
 bool CEditFileController::canPerformAction(const QString& action, QObject* sender)
 {
-    if (CLineNumTextView::codeEditMenuActionNeedsSelection(action))
-        return m_TextView && m_TextView->selectedLength() > 0 && m_TextView->isFirstResponder();
-    if (CLineNumTextView::codeEditMenuActions().contains(action))
-        return isTextEditable();
-    return CBaseViewControllerForAdShow::canPerformAction(action, sender);
+    return canPerformCodeEditMenuAction(action).value_or(CBaseViewControllerForAdShow::canPerformAction(action, sender));
 }
 
 void CEditFileController::performAction(const QString& action, QObject* sender)
@@ -829,46 +739,6 @@ void CEditFileController::showTheTextToSomeWhere()
     const QString selected = m_TextView->getSelectText();
     if (!selected.isEmpty())
         CUseOpForPubFuncs::showTheTextToSomeWhere(selected, this, QString());
-}
-
-void CEditFileController::doSaveTheSelectStrs()
-{
-    const QString selected = m_TextView->getSelectText();
-    if (!selected.isEmpty())
-        doSaveTextToNewFile(selected);
-}
-
-void CEditFileController::doSearchSelectText()
-{
-    const QString selected = m_TextView->getSelectText();
-    if (m_SearchBar && !selected.isEmpty())
-        m_SearchBar->searchFor(selected);
-}
-
-void CEditFileController::changeSelectedLines(int type, const QString& prefix)
-{
-    if (isTextEditable())
-        m_TextView->changeSelectedLines(type, prefix);
-}
-
-void CEditFileController::shiftLeftAction()
-{
-    changeSelectedLines(0, QStringLiteral("    "));
-}
-
-void CEditFileController::shiftRightAction()
-{
-    changeSelectedLines(1, QStringLiteral("    "));
-}
-
-void CEditFileController::AddCommandStrAction()
-{
-    changeSelectedLines(1, QStringLiteral("#"));
-}
-
-void CEditFileController::DelCommandStrAction()
-{
-    changeSelectedLines(0, QStringLiteral("#"));
 }
 
 // ---- a text as a new file --------------------------------------------------------
@@ -908,27 +778,13 @@ void CEditFileController::createFileWithFullPath(const QString& fullPath)
 
 void CEditFileController::doCheckAndAddTheShowTextSaveButton()
 {
-    if (m_IsEditFlag || !m_TextView || m_TextView->text().isEmpty())
-        return;
-    m_SaveShowTextOrSaveCodeDictValue.clear();
-    m_TextView->getTextView()->showShowTextAndSaveButtonOnLearn([this](int tag) { showTextOrSaveButtonClick(tag); },
-                                                               &m_SaveShowTextOrSaveCodeDictValue, 3);
+    if (!m_IsEditFlag)
+        placeCodeBlockButtons(3);
 }
 
 void CEditFileController::showTextOrSaveButtonClick(int tag)
 {
-    const QString code = m_SaveShowTextOrSaveCodeDictValue.value(tag);
-    switch (tag % 3) {
-    case 1:
-        doSaveTextToNewFile(code);
-        break;
-    case 2:
-        CUseOpForPubFuncs::showTheTextToSomeWhere(code, this, QString());
-        break;
-    default:
-        CUseOpForPubFuncs::copyContents(code);
-        break;
-    }
+    codeBlockButtonClick(tag, 3);
 }
 
 void CEditFileController::showClassMethod()
@@ -938,7 +794,4 @@ void CEditFileController::showClassMethod()
     m_Popover = FPPopoverController::createPopoverControlerAndShowForOutLine(list, m_Outline, this);
 }
 
-void CEditFileController::chooseOneParserUnit(const CParserUnit& unit)
-{
-    m_TextView->selectAndShowRange(unit.location(), unit.length());
-}
+

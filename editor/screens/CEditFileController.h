@@ -1,11 +1,9 @@
 #pragma once
-#include "appearance/CPopupPanelViewDelegate.h"
-#include "appearance/FPPopoverControllerDelegate.h"
+#include "editor/screens/CCodeEditorPage.h"
 #include "editor/screens/CDocumentStore.h"
 #include "editor/screens/CFileTextLoad.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CLineNumTextViewBase.h"
-#include "editor/text/CTextSearchBarDelegate.h"
 #include "editor/text/CTxtToPdfJobs.h"
 #include "foundation/shell/CBaseViewControllerForAdShow.h"
 #include "foundation/ui/CNotifyDelegate.h"
@@ -40,11 +38,9 @@ class Button;
 // The search bar, the selection bar and the edit-menu actions work on the
 // page's code view.
 class CEditFileController : public CBaseViewControllerForAdShow,
+                            public CCodeEditorPage,
                             public CLineNumTextViewBaseDelegate,
                             public CNotifyDelegate,
-                            public FPPopoverControllerDelegate,
-                            public CPopupPanelViewDelegate,
-                            public CTextSearchBarDelegate,
                             public CThreadForDoThingsDelegate,
                             public CSysScanControllerDelegate {
     Q_OBJECT
@@ -80,15 +76,12 @@ public:
     bool doAutoSave();
     // Writes a changed text; false when nothing was written.
     bool doSave();
-    void saveTextToFile();
-    void doChangeText();
+    void saveTextToFile() override;
+    void doChangeText() override;
 
     // The text files of the file's folder, sorted by name.
     virtual QStringList theFileNames() const;
     void chooseOneFullPath(const QString& fullPath, bool flesh) override;
-    std::optional<platform::IndexPath> countIndexPath(const QStringList& names) override;
-    void presentedNewPopoverController(FPPopoverController*, FPPopoverController*) override;
-    void popoverControllerDidDismissPopoverForFP(FPPopoverController*) override;
     void gotoLastest();
     void gotoNext();
     void clickTitle();
@@ -102,15 +95,11 @@ public:
     // Menu.
     // The menu's entries (text keys) in display order.
     static QStringList menuKeys(bool isEdit);
-    CPopupPanelRightView* getPopMenuRightView();
-    void closePopMenuRightView();
-    void gotoSet();
     void buttonClickIndex(int index, platform::Button* button) override;
     // A scanned text goes at the end of the text as an undoable edit; then
     // the scanner closes.
     void sysScanController(CBaseViewController* scanner, const QString& didScanResult) override;
     void sysScanControllerDidCancel(CBaseViewController*) override {}
-    void closePopupPanelView() override;
     // Writes the text as a PDF on a worker job, then opens it.
     void txtToPdf();
     void finishDoThings(const DoThingsResult& result) override;
@@ -119,37 +108,25 @@ public:
     // Search and replace bar (replace only on an editable page).
     CTextSearchBar* createSearchNavigationItem();
     void startSearch();
-    void closeStart();
     void gotoNextStr();
     void gotoPrivateStr();
     void replace();
     void replaceAll();
     void startToSet();
     void checkAndDoResearch();
-    CYRTextViewForSearch* searchBarTextView(CTextSearchBar* bar) override;
-    bool searchBarMayReplace(CTextSearchBar* bar) override;
-    void searchBarDidReplace(CTextSearchBar* bar, bool all) override;
 
     // Selection bar and the shared edit menu.
-    CSelectTextBar* createSelectTextDoNavigationItem();
-    void changeTextSelectionDo();
     void textViewDidChangeSelectionDo() override;
     void textViewTextDidChangeDo() override;
     void scrollEndDo() override;
     void scrollEndCheckContentHeighDo() override;
     bool canPerformAction(const QString& action, QObject* sender) override;
     void performAction(const QString& action, QObject* sender) override;
-    void showTheTextToSomeWhere();
-    virtual void doSaveTheSelectStrs();
-    void doSearchSelectText();
-    void shiftLeftAction();
-    void shiftRightAction();
-    void AddCommandStrAction();
-    void DelCommandStrAction();
+    void showTheTextToSomeWhere() override;
 
     // Saving a text (a selection or a code block) as a new file: editable
     // pages offer the file's folder, read-only ones the script folder.
-    void doSaveTextToNewFile(const QString& text);
+    void doSaveTextToNewFile(const QString& text) override;
     virtual void doSaveTextToNewFile2();
     virtual void createFileWithFullPath(const QString& fullPath);
 
@@ -160,7 +137,6 @@ public:
 
     // Outline.
     void showClassMethod();
-    void chooseOneParserUnit(const CParserUnit& unit) override;
 
     void changeIsChangeTextParserUnitListYes() { m_IsChangeTextParserUnitList = true; }
     void changeIsChangeLineTextColorOrFontYes() { m_IsChangeLineTextColorOrFont = true; }
@@ -192,20 +168,33 @@ public:
     platform::Button* m_ShowTextButton() const { return m_Run; }
     platform::Button* m_ClassMethodListButton() const { return m_Outline; }
     platform::BarButtonItem* m_SetButtonItem() const { return m_SetItem; }
-    CPopupPanelRightView* m_PopupPanelRightView() const;
     FPPopoverController* shownPopover() const;
     CTextSearchBar* searchBar() const { return m_SearchBar; }
     CSelectTextBar* selectTextBar() const { return m_SelectTextBar; }
+    // The key-row broadcasts of the setting "Code key row".
+    void refreshKOKeyBoardRow();
+    void recreateKOKeyBoardRow();
+    void refreshKOKeyBoardIsShow();
     const QString& m_CopySaveText() const { return m_CopySaveTextValue; }
     const QString& m_TheCopyPdfUrl() const { return m_TheCopyPdfUrlValue; }
-    const QMap<int, QString>& m_SaveShowTextOrSaveCodeDict() const { return m_SaveShowTextOrSaveCodeDictValue; }
 
 signals:
     // The page went back (its text saved or given up).
     void wentBack();
 
 protected:
-    void setEditAndPath(bool isEdit, const QString& fullPath) { m_IsEditFlag = isEdit; m_FullPathText = fullPath; }
+    CLineNumTextView* codeView() const override { return m_TextView; }
+    bool isCodeEditable() const override { return isTextEditable(); }
+    CTextSearchBar* currentSearchBar() const override { return m_SearchBar; }
+    QList<CTextSearchBar*> searchBars() const override { return {m_SearchBar}; }
+    platform::NavigationBar* codeNavigationBar() const override { return m_NavigationBar(); }
+    QWidget* codeMenuParent() override { return view(); }
+    QStringList codeMenuKeys() const override { return menuKeys(m_IsEditFlag); }
+    QString codeTitleName() const override { return getTitleName(); }
+    platform::Button* codeTitleButton() const override { return m_Title; }
+    CAnimationViewController* codeScreen() override { return this; }
+    // A file of the app's own resources opens read-only, whoever asks.
+    void setEditAndPath(bool isEdit, const QString& fullPath);
     // Starts reading the document's file (pages of other formats read their own).
     virtual void loadDocument(CCodeDocument* document);
     // What the new-file dialog tells this page: createFileWithFullPath.
@@ -223,8 +212,6 @@ private:
     void doGotoBack();
     void askIsSave(int alertType);
     void showFileList();
-    // Outdent, indent, comment or uncomment the selected lines.
-    void changeSelectedLines(int type, const QString& prefix);
     bool isTextEditable() const;
 
     // The view may go with its parent widget before this screen.
@@ -236,13 +223,10 @@ private:
     platform::Button* m_Run = nullptr;
     platform::Button* m_Outline = nullptr;
     platform::BarButtonItem* m_SetItem = nullptr;
-    QPointer<CPopupPanelRightView> m_PopupPanelRightViewPtr;
     CTextSearchBar* m_SearchBar = nullptr;
-    CSelectTextBar* m_SelectTextBar = nullptr;
     CTxtToPdfJobs m_PdfJobs;
     QString m_CopySaveTextValue;
     QString m_TheCopyPdfUrlValue;
-    QMap<int, QString> m_SaveShowTextOrSaveCodeDictValue;
     CDocumentStore* m_Store = nullptr;
     CDocumentStoreAlerts* m_StoreAlerts = nullptr;
     CCodeDocument* m_Document = nullptr;

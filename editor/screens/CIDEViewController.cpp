@@ -333,6 +333,11 @@ void CIDEViewController::removePane(platform::ViewController* c)
 {
     if (!placed(c))
         return;
+    // A pane that goes with the keyboard gives it back to the editor, where
+    // the screen's key commands go on working.
+    QWidget* focus = QApplication::focusWidget();
+    if (focus && c->view()->isAncestorOf(focus))
+        Q_EMIT keyboardBackToRoot();
     const bool appear = isOnScreen();
     if (appear)
         c->beginAppearanceTransition(false, false);
@@ -747,10 +752,13 @@ void CIDEViewController::showLeftViewController(bool animated)
         showShadow(true);
         rootViewDrawLineAndCheckAndAddShowTextSaveButton();
     } else {
-        if (QWidget* f = QApplication::focusWidget())
-            f->clearFocus();
         m_IsAnimation = true;
         willShowLeftViewController();
+        // The keyboard leaves the covered editor for the pane, where the
+        // screen's key commands go on working (Ctrl+2 slides it back).
+        QWidget* f = QApplication::focusWidget();
+        if (!f || !m_Left->view()->isAncestorOf(f))
+            m_Left->view()->setFocus(Qt::OtherFocusReason);
         const double lw = getLeftViewShowWidth();
         const double duration = animated ? qAbs(lw - rootView()->x()) / lw * m_AnimationDuration : 0;
         m_IsAnimation = false;
@@ -807,16 +815,7 @@ void CIDEViewController::hideSideViewController(bool animated)
             m_CoverButton->setParent(nullptr);
         }
         removePane(m_Left);
-        if (m_Right) {
-            bool consoleHasKeyboard = false;
-            if (placed(m_Right)) {
-                QWidget* f = QApplication::focusWidget();
-                consoleHasKeyboard = f && m_Right->view()->isAncestorOf(f);
-            }
-            if (consoleHasKeyboard)
-                Q_EMIT keyboardBackToRoot();
-            removePane(m_Right);
-        }
+        removePane(m_Right);
         m_IsAnimation = false;
         showShadow(false);
         tellRoot();

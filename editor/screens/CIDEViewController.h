@@ -118,7 +118,7 @@ Q_SIGNALS:
     void rootNeedsRedraw();
     // The saved three-pane layout was restored.
     void showAllRestored();
-    // The console slid away while it held the keyboard: the root takes it.
+    // A pane went away while it held the keyboard: the root takes it.
     void keyboardBackToRoot();
     // The right pane lies over the root (it offers a way back) or beside it.
     void rightPaneOverRoot(bool over);

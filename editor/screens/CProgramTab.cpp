@@ -2,12 +2,12 @@
 
 #include "appearance/CSkinManager.h"
 #include "appearance/MoveButtonJustX.h"
+#include "editor/screens/CCodeEditorPage.h"
 #include "editor/screens/CFileTextLoad.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/screens/CProgramTabDelegate.h"
 #include "editor/text/CUITextViewHighlighting.h"
-#include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
@@ -36,11 +36,11 @@ CProgramTab* CProgramTab::createOneProgramTab(const QRect& frame, const QRect& w
     tab->m_FullPath = fullPath;
     tab->m_LineNumTextView->setTextFullPath(fullPath);
     tab->m_BaseFullPath = baseFullPath;
-    tab->m_IsEdit = isEdit;
     tab->m_Delegate = delegate;
     QPointer<CLineNumTextView> view = tab->m_LineNumTextView;
     tab->m_Document = new CCodeDocument(fullPath, view->getTextView()->document(),
                                         [view] { return view ? view->fileText() : QString(); }, tab);
+    tab->m_IsEdit = isEdit && !tab->m_Document->isAppResource();
     connect(tab->m_Document, &CCodeDocument::loadStateChanged, tab, &CProgramTab::applyEditable);
     tab->applyEditable();
     return tab;
@@ -110,7 +110,8 @@ bool CProgramTab::isEditable() const
 
 void CProgramTab::setIsEdit(bool on)
 {
-    m_IsEdit = on;
+    // A file of the app's own resources is read-only wherever it was opened from.
+    m_IsEdit = on && !(m_Document && m_Document->isAppResource());
     applyEditable();
 }
 
@@ -120,11 +121,7 @@ void CProgramTab::applyEditable()
         return;
     const bool editable = isEditable();
     m_LineNumTextView->setEditable(editable);
-    CUITextViewHighlighting* tv = m_LineNumTextView->getTextView();
-    if (editable && CGlobals::getGlobals()->getIsUseKOKeyboard())
-        tv->showInputAccessView();
-    else if (!editable)
-        tv->hiddeenInputAccessView();
+    CCodeEditorPage::showCodeKeys(m_LineNumTextView, editable);
 }
 
 void CProgramTab::changeTextColor()

@@ -55,6 +55,7 @@ public:
     const QString& baseFullPath() const { return m_BaseFullPath; }
     void setBaseFullPath(const QString& p) { m_BaseFullPath = p; }
     bool isEdit() const { return m_IsEdit; }
+    // Never on for a file of the app's own resources.
     void setIsEdit(bool on);
     bool current() const { return m_Current; }
     CProgramTabDelegate* delegate() const { return m_Delegate; }

@@ -24,7 +24,6 @@
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CInputAccessoryDock.h"
 #include "editor/text/CYRTextStorage.h"
-#include "editor/text/KOKeyboardRow.h"
 #include "appearance/CEffectManager.h"
 #include "files/engine/CFileFunc.h"
 #include "files/engine/CFileOperation.h"
@@ -796,11 +795,8 @@ CProgramTab* CTextEditController::addTabWithFullPath(const QString& fullPath, co
     switchTabFrom(selectedTab(), tab);
     m_TabsView->appendTab(tab);
     m_TabsView->setSelectedTab(tab);
-    CUITextViewHighlighting* inner = tab->lineNumTextView()->getTextView();
-    KOKeyboardRow::applyToTextViewForEditCode(inner, this);
-    tab->lineNumTextView()->setAutoCompleteViewToInputView();
-    if (!CGlobals::getGlobals()->getIsUseKOKeyboard())
-        inner->hiddeenInputAccessView();
+    attachCodeKeys(tab->lineNumTextView(), this);
+    tab->applyEditable();
     tab->changeTextColor();
     tab->select();
     tab->setTitle(getTitleName());
@@ -927,15 +923,6 @@ void CTextEditController::showTheTextToSomeWhere()
         showTextToSomeWhere(selectedTab()->lineNumTextView()->getSelectText(), QString());
 }
 
-void CTextEditController::doSaveTheSelectStrs()
-{
-    if (!selectedTab())
-        return;
-    const QString t = selectedTab()->lineNumTextView()->getSelectText();
-    if (!t.isEmpty())
-        doSaveTextToNewFile(t);
-}
-
 int CTextEditController::getCodeNormalButtonNum() const
 {
     return m_IDE && m_IDE->rightViewController() ? 4 : 3;
@@ -943,66 +930,19 @@ int CTextEditController::getCodeNormalButtonNum() const
 
 void CTextEditController::doCheckAndAddTheShowTextSaveButton()
 {
-    if (!selectedTab() || selectedTab()->isEdit() || selectedTab()->lineNumTextView()->text().isEmpty())
-        return;
-    m_SaveShowTextOrSaveCodeDictPtr.clear();
-    selectedTab()->lineNumTextView()->getTextView()->showShowTextAndSaveButtonOnLearn(
-        [this](int tag) { showTextOrSaveButtonClick(tag); }, &m_SaveShowTextOrSaveCodeDictPtr,
-        getCodeNormalButtonNum());
+    if (selectedTab() && !selectedTab()->isEdit())
+        placeCodeBlockButtons(getCodeNormalButtonNum());
 }
 
 void CTextEditController::clearShowTextSaveButtons()
 {
-    if (!selectedTab() || !selectedTab()->isEdit())
-        return;
-    m_SaveShowTextOrSaveCodeDictPtr.clear();
-    selectedTab()->lineNumTextView()->getTextView()->clearShowTextViews();
+    if (selectedTab() && selectedTab()->isEdit())
+        clearCodeBlockButtons();
 }
 
 void CTextEditController::showTextOrSaveButtonClick(int tag)
 {
-    const QString code = m_SaveShowTextOrSaveCodeDictPtr.value(tag);
-    switch (tag % getCodeNormalButtonNum()) {
-    case 0:
-        CUseOpForPubFuncs::copyContents(code);
-        break;
-    case 1:
-        doSaveTextToNewFile(code);
-        break;
-    case 2:
-        CUseOpForPubFuncs::showTheTextToSomeWhere(code, this, QString());
-        break;
-    default:
-        showTextToSomeWhere(code, QString());
-        break;
-    }
-}
-
-void CTextEditController::runLineCommand(int type, const QString& prefix)
-{
-    if (!selectedTab() || !selectedTab()->isEdit() || !selectedTab()->isLoaded() || !selectedTab()->isWriteBackSafe())
-        return;
-    selectedTab()->lineNumTextView()->changeSelectedLines(type, prefix);
-}
-
-void CTextEditController::shiftLeftAction()
-{
-    runLineCommand(0, QStringLiteral("    "));
-}
-
-void CTextEditController::shiftRightAction()
-{
-    runLineCommand(1, QStringLiteral("    "));
-}
-
-void CTextEditController::AddCommandStrAction()
-{
-    runLineCommand(1, QStringLiteral("#"));
-}
-
-void CTextEditController::DelCommandStrAction()
-{
-    runLineCommand(0, QStringLiteral("#"));
+    codeBlockButtonClick(tag, getCodeNormalButtonNum());
 }
 
 void CTextEditController::changeLeftViewButton(bool hidden)
@@ -1110,6 +1050,11 @@ void CTextEditController::doSomeThingForDrawLine()
         selectedTab()->lineNumTextView()->getTextView()->viewport()->update();
 }
 
+QWidget* CTextEditController::keyCommandsView()
+{
+    return m_IDE ? m_IDE->view() : view();
+}
+
 QList<platform::KeyCommand> CTextEditController::keyCommands()
 {
     QPointer<CIDEViewController> ide = m_IDE;
@@ -1146,46 +1091,9 @@ QStringList CTextEditController::menuKeys()
             QStringLiteral("lineSpace"),   QStringLiteral("scanBarCode")};
 }
 
-CPopupPanelRightView* CTextEditController::m_PopupPanelRightView() const
-{
-    return m_PopupPanelRightViewPtr;
-}
-
 FPPopoverController* CTextEditController::shownPopover() const
 {
     return m_Popover;
-}
-
-CPopupPanelRightView* CTextEditController::getPopMenuRightView()
-{
-    if (!m_PopupPanelRightViewPtr) {
-        QStringList names;
-        for (const QString& key : menuKeys())
-            names << CLanguageManager::getGlobalValueByKey(key);
-        m_PopupPanelRightViewPtr = CPopupPanelRightView::createPopupPanelRightView(names, this);
-    }
-    return m_PopupPanelRightViewPtr;
-}
-
-void CTextEditController::closePopMenuRightView()
-{
-    CPopupPanelViewBase::closeHeld(m_PopupPanelRightViewPtr);
-}
-
-void CTextEditController::closePopupPanelView()
-{
-    closePopMenuRightView();
-}
-
-void CTextEditController::gotoSet()
-{
-    CPopupPanelRightView* menu = getPopMenuRightView();
-    menu->setParent(view());
-    menu->setGeometry(view()->rect());
-    menu->show();
-    menu->raise();
-    if (selectedTab())
-        selectedTab()->lineNumTextView()->resignFirstResponder();
 }
 
 void CTextEditController::buttonClickIndex(int index, platform::Button*)
@@ -1211,12 +1119,7 @@ void CTextEditController::buttonClickIndex(int index, platform::Button*)
 
 void CTextEditController::sysScanController(CBaseViewController* scanner, const QString& didScanResult)
 {
-    if (selectedTab() && selectedTab()->lineNumTextView()) {
-        CUITextView* view = selectedTab()->lineNumTextView()->getTextView();
-        const qint64 end = view->document()->characterCount() - 1;
-        view->setSelectedRange(end, 0);
-        view->userChange(end, 0, QLatin1Char('\n') + didScanResult);
-    }
+    appendScannedText(QLatin1Char('\n') + didScanResult);
     scanner->gotoBack();
 }
 
@@ -1319,24 +1222,6 @@ void CTextEditController::showFPPopView()
     m_Popover = FPPopoverController::createPopoverControlerAndShow(names, folder, m_TitleButtonPtr, this);
 }
 
-std::optional<platform::IndexPath> CTextEditController::countIndexPath(const QStringList& names)
-{
-    const qsizetype row = names.indexOf(getTitleName());
-    if (row < 0)
-        return std::nullopt;
-    return platform::IndexPath{0, int(row)};
-}
-
-void CTextEditController::presentedNewPopoverController(FPPopoverController*, FPPopoverController*)
-{
-    m_TitleButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/up.png"), true));
-}
-
-void CTextEditController::popoverControllerDidDismissPopoverForFP(FPPopoverController*)
-{
-    m_TitleButtonPtr->setImage(CImageManager::getOrCreatePubColorImage(QStringLiteral("node/down.png"), true));
-}
-
 void CTextEditController::showOutLines()
 {
     if (!selectedTab())
@@ -1345,13 +1230,6 @@ void CTextEditController::showOutLines()
         selectedTab()->lineNumTextView()->getTextView()->syntaxTextStorage()->getClassMethonList();
     auto* list = DemoTableControllerForOutLine::createDemoTableControllerForOutLine(units, this);
     m_Popover = FPPopoverController::createPopoverControlerAndShowForOutLine(list, m_OutLineButtonPtr, this);
-}
-
-void CTextEditController::chooseOneParserUnit(const CParserUnit& unit)
-{
-    if (!selectedTab())
-        return;
-    selectedTab()->lineNumTextView()->selectAndShowRange(unit.location(), unit.length());
 }
 
 void CTextEditController::showShowTextButton()
@@ -1435,8 +1313,8 @@ void CTextEditController::willAnimateRotationToInterfaceOrientation(platform::In
                                                                    double duration)
 {
     CBaseMainController::willAnimateRotationToInterfaceOrientation(orientation, duration);
-    if (m_PopupPanelRightViewPtr)
-        m_PopupPanelRightViewPtr->changeBackImage();
+    if (m_PopupPanelRightView())
+        m_PopupPanelRightView()->changeBackImage();
 }
 
 void CTextEditController::didRotateFromInterfaceOrientation(platform::InterfaceOrientation from)
@@ -1468,9 +1346,7 @@ void CTextEditController::changeNavigationBarBack()
 
 void CTextEditController::changeInputAccessoryViewColor()
 {
-    for (CProgramTab* tab : tabs())
-        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
-            row->changeTextOrBackColor();
+    changeCodeKeysColor(tabViews());
     for (CTextSearchBar* bar : {m_SearchBar, m_SearchBarEdit})
         if (bar)
             bar->changeKeyRowColor();
@@ -1478,28 +1354,31 @@ void CTextEditController::changeInputAccessoryViewColor()
 
 void CTextEditController::refreshKOKeyBoardRow()
 {
-    for (CProgramTab* tab : tabs())
-        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
-            row->refreshKeysForLabels();
+    refreshCodeKeysLabels(tabViews());
 }
 
 void CTextEditController::recreateKOKeyBoardRow()
 {
-    for (CProgramTab* tab : tabs())
-        for (KOKeyboardRow* row : KOKeyboardRow::rowsOf(tab->lineNumTextView()->getTextView()))
-            KOKeyboardRow::reCreateKoKeyboardRow(row);
+    recreateCodeKeys(tabViews());
 }
 
 void CTextEditController::refreshKOKeyBoardIsShow()
 {
-    const bool on = CGlobals::getGlobals()->getIsUseKOKeyboard();
-    for (CProgramTab* tab : tabs()) {
-        CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
-        if (on && tab->isEditable())
-            tv->showInputAccessView();
-        else if (!on)
-            tv->hiddeenInputAccessView();
-    }
+    for (CProgramTab* tab : tabs())
+        tab->applyEditable();
+}
+
+QList<CLineNumTextView*> CTextEditController::tabViews() const
+{
+    QList<CLineNumTextView*> views;
+    for (CProgramTab* tab : tabs())
+        views << tab->lineNumTextView();
+    return views;
+}
+
+CLineNumTextView* CTextEditController::codeView() const
+{
+    return selectedTab() ? selectedTab()->lineNumTextView() : nullptr;
 }
 
 void CTextEditController::changeBoxViewBack()
@@ -1533,25 +1412,12 @@ void CTextEditController::refreshChangedTexts()
 
 bool CTextEditController::canPerformAction(const QString& action, QObject* sender)
 {
-    if (CLineNumTextView::codeEditMenuActionNeedsSelection(action)) {
-        return selectedTab() && selectedTab()->lineNumTextView()->selectedLength() > 0
-               && selectedTab()->lineNumTextView()->isFirstResponder();
-    }
-    return CLineNumTextView::codeEditMenuActions().contains(action);
+    return canPerformCodeEditMenuAction(action).value_or(CBaseMainController::canPerformAction(action, sender));
 }
 
 void CTextEditController::performAction(const QString& action, QObject*)
 {
     CLineNumTextView::performCodeEditMenuAction(this, action);
-}
-
-void CTextEditController::doSearchSelectText()
-{
-    if (!selectedTab())
-        return;
-    const QString selected = selectedTab()->lineNumTextView()->getSelectText();
-    if (CTextSearchBar* bar = currentSearchBar())
-        bar->searchFor(selected);
 }
 
 bool CTextEditController::isSelectedTabEditable() const
@@ -1562,18 +1428,6 @@ bool CTextEditController::isSelectedTabEditable() const
 bool CTextEditController::isNavigationItemShown(platform::NavigationItem* item) const
 {
     return item && m_NavigationBar() && m_NavigationBar()->items().contains(item);
-}
-
-CSelectTextBar* CTextEditController::createSelectTextDoNavigationItem()
-{
-    CSelectTextBar::Actions actions;
-    actions.shiftLeft = [this] { shiftLeftAction(); };
-    actions.shiftRight = [this] { shiftRightAction(); };
-    actions.addComment = [this] { AddCommandStrAction(); };
-    actions.delComment = [this] { DelCommandStrAction(); };
-    actions.run = [this] { showTheTextToSomeWhere(); };
-    actions.close = [this] { closeStart(); };
-    return new CSelectTextBar(m_NavigationBar(), actions);
 }
 
 platform::NavigationItem* CTextEditController::m_SelectTextDoItem() const
@@ -1596,16 +1450,7 @@ void CTextEditController::changeNavigationItemFrame(platform::NavigationItem* it
 
 void CTextEditController::textViewDidChangeSelectionDo()
 {
-    if (!isSelectedTabEditable() || !m_SelectTextBar)
-        return;
-    m_SelectTextBar->selectionDidChange([this] { changeTextSelectionDo(); });
-}
-
-void CTextEditController::changeTextSelectionDo()
-{
-    if (!isSelectedTabEditable() || !m_SelectTextBar)
-        return;
-    m_SelectTextBar->follow(selectedTab()->lineNumTextView()->selectedLength() > 0);
+    codeSelectionDidChange();
 }
 
 // ---- search and replace bar --------------------------------------------------
@@ -1662,23 +1507,6 @@ QLineEdit* CTextEditController::m_ReplaceTextField() const
     return m_SearchBarEdit ? m_SearchBarEdit->replaceField() : nullptr;
 }
 
-CYRTextViewForSearch* CTextEditController::searchBarTextView(CTextSearchBar*)
-{
-    return selectedTab() ? selectedTab()->lineNumTextView()->getTextView() : nullptr;
-}
-
-bool CTextEditController::searchBarMayReplace(CTextSearchBar*)
-{
-    return isSelectedTabEditable();
-}
-
-void CTextEditController::searchBarDidReplace(CTextSearchBar*, bool all)
-{
-    doChangeText();
-    if (all)
-        saveTextToFile();
-}
-
 void CTextEditController::changeSearchNavigationColor()
 {
     for (CTextSearchBar* bar : {m_SearchBar, m_SearchBarEdit}) {
@@ -1694,21 +1522,6 @@ void CTextEditController::startSearch()
         return;
     bar->show();
     doSearchSelectText();
-}
-
-void CTextEditController::closeStart()
-{
-    platform::NavigationBar* bar = m_NavigationBar();
-    if (!bar || bar->items().size() <= 1)
-        return;
-    // A closed search bar takes its highlighting along.
-    for (CTextSearchBar* search : {m_SearchBar, m_SearchBarEdit}) {
-        if (search && search->isTop()) {
-            search->close();
-            return;
-        }
-    }
-    bar->popNavigationItem();
 }
 
 void CTextEditController::checkAndChangeSearchBarItem()

@@ -1,13 +1,10 @@
 #pragma once
-#include "appearance/CPopupPanelViewDelegate.h"
-#include "appearance/FPPopoverControllerDelegate.h"
 #include "console/screens/CUseTextPopViewDelegate.h"
+#include "editor/screens/CCodeEditorPage.h"
 #include "editor/screens/CDocumentStore.h"
 #include "editor/screens/CProgramTabDelegate.h"
 #include "editor/text/CTextSearchBar.h"
-#include "editor/text/CTextSearchBarDelegate.h"
 #include "editor/text/CTxtToPdfJobs.h"
-#include "editor/text/KOKeyboardRawConDelegate.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CSysScanControllerDelegate.h"
 #include "foundation/ui/DoThingsResult.h"
@@ -41,13 +38,10 @@ class NavigationItem;
 // back at the next start), the tab strip shows the tabs, and the search and
 // selection bars go over the navigation bar.
 class CTextEditController : public CBaseMainController,
+                           public CCodeEditorPage,
                            public CProgramTabDelegate,
                            public CThreadForDoThingsDelegate,
-                           public CTextSearchBarDelegate,
-                           public CPopupPanelViewDelegate,
-                           public FPPopoverControllerDelegate,
                            public CUseTextPopViewDelegate,
-                           public KOKeyboardRawConDelegate,
                            public CSysScanControllerDelegate {
     Q_OBJECT
 public:
@@ -83,7 +77,7 @@ public:
     void changeLanguage() override;
 
     bool doSave(CProgramTab* tab);
-    void saveTextToFile();
+    void saveTextToFile() override;
     void doAddOneTab();
     void finishDoThings(const DoThingsResult& result) override;
     void cancelDoThings(const DoThingsResult& result) override;
@@ -127,12 +121,7 @@ public:
 
     // Run and editing commands.
     void showTextToSomeWhere(const QString& text, const QString& fullPath);
-    void showTheTextToSomeWhere();
-    void doSaveTheSelectStrs();
-    void shiftLeftAction();
-    void shiftRightAction();
-    void AddCommandStrAction();
-    void DelCommandStrAction();
+    void showTheTextToSomeWhere() override;
     void changeLeftViewButton(bool hidden);
     void changeRightViewButton(bool hidden);
     void changeShowAllButtonImage();
@@ -155,15 +144,14 @@ public:
     void doCheckAndAddTheShowTextSaveButton();
     void clearShowTextSaveButtons();
     void showTextOrSaveButtonClick(int tag);
-    void doSaveTextToNewFile(const QString& text);
-    const QMap<int, QString>& m_SaveShowTextOrSaveCodeDict() const { return m_SaveShowTextOrSaveCodeDictPtr; }
+    void doSaveTextToNewFile(const QString& text) override;
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
+    // The editor's key commands act wherever the focus is in the IDE screen
+    // (the lessons pane, the console).
+    QWidget* keyCommandsView() override;
 
     // Menu, popovers and appearance.
-    // The editor menu, made on first use.
-    CPopupPanelRightView* getPopMenuRightView();
-    void closePopMenuRightView();
     void showShowTextButton();
     void changeTextColorBase();
     void showAllViews();
@@ -181,12 +169,10 @@ public:
     void refreshKOKeyBoardRow() override;
     void recreateKOKeyBoardRow() override;
     void refreshKOKeyBoardIsShow() override;
-    void gotoSet();
     void clickTitle();
     void showFPPopView();
     void showOutLines();
     void afterScoreViewCloseDo();
-    void closePopupPanelView() override;
     void buttonClickIndex(int index, platform::Button* button) override;
     // A scanned text goes after a line break at the end of the selected
     // tab, as an undoable edit; then the scanner closes.
@@ -204,12 +190,6 @@ public:
     static QString getPdfFullPath(const QString& fullPath, const QString& title, bool isEdit);
     // The menu entries' keys in display order.
     static QStringList menuKeys();
-    void popoverControllerDidDismissPopoverForFP(FPPopoverController* popoverController) override;
-    void presentedNewPopoverController(FPPopoverController* newPopoverController,
-                                       FPPopoverController* shouldDismissVisiblePopover) override;
-    std::optional<platform::IndexPath> countIndexPath(const QStringList& names) override;
-    void chooseOneParserUnit(const CParserUnit& unit) override;
-    CPopupPanelRightView* m_PopupPanelRightView() const;
     FPPopoverController* shownPopover() const;
     platform::Button* m_OutLineButton() const { return m_OutLineButtonPtr; }
     platform::Button* m_SetButton() const { return m_SetButtonPtr; }
@@ -219,9 +199,6 @@ public:
     // Edit menu and selection bar.
     bool canPerformAction(const QString& action, QObject* sender) override;
     void performAction(const QString& action, QObject* sender) override;
-    void doSearchSelectText();
-    CSelectTextBar* createSelectTextDoNavigationItem();
-    void changeTextSelectionDo();
     platform::NavigationItem* m_SelectTextDoItem() const;
     int m_CheckAndStartShowSelectTextMenu() const;
 
@@ -230,9 +207,8 @@ public:
     platform::NavigationItem* getSearchNavigationItem() const;
     QLineEdit* getSearchTextField() const;
     // The bar that fits the selected tab: with replace on an editable one.
-    CTextSearchBar* currentSearchBar() const;
+    CTextSearchBar* currentSearchBar() const override;
     void checkAndDoResearch();
-    void closeStart();
     void replaceAll();
     void replace();
     void startToSet();
@@ -246,9 +222,6 @@ public:
     static ReturnKeyType returnKeyType(const QLineEdit* field);
     bool textFieldShouldReturn(QLineEdit* field);
     void checkAndChangeSearchBarItem();
-    CYRTextViewForSearch* searchBarTextView(CTextSearchBar* bar) override;
-    bool searchBarMayReplace(CTextSearchBar* bar) override;
-    void searchBarDidReplace(CTextSearchBar* bar, bool all) override;
     CTextSearchBar* searchBar() const { return m_SearchBar; }
     CTextSearchBar* searchBarEdit() const { return m_SearchBarEdit; }
     platform::NavigationItem* m_SearchNavigationItem() const;
@@ -282,7 +255,21 @@ public:
     void documentSaveFailed(CCodeDocument* document);
     void documentChangedElsewhere(CCodeDocument* document);
 
+protected:
+    CLineNumTextView* codeView() const override;
+    bool isCodeEditable() const override { return isSelectedTabEditable(); }
+    QList<CTextSearchBar*> searchBars() const override { return {m_SearchBar, m_SearchBarEdit}; }
+    platform::NavigationBar* codeNavigationBar() const override { return m_NavigationBar(); }
+    QWidget* codeMenuParent() override { return view(); }
+    QStringList codeMenuKeys() const override { return menuKeys(); }
+    QString codeTitleName() const override { return getTitleName(); }
+    platform::Button* codeTitleButton() const override { return m_TitleButtonPtr; }
+    CAnimationViewController* codeScreen() override { return this; }
+    void runCodeBlockInConsole(const QString& code) override { showTextToSomeWhere(code, QString()); }
+
 private:
+    // The views of the open tabs.
+    QList<CLineNumTextView*> tabViews() const;
     // The tab's file text is all in its view.
     void tabTextLoaded(CProgramTab* tab, bool writeBack);
     // The answers of the document store and the new-file dialog, and the
@@ -297,7 +284,6 @@ private:
     void layoutBarButtons();
     void loadTab(CProgramTab* tab);
     CProgramTab* tabForDocument(const CCodeDocument* document) const;
-    void runLineCommand(int type, const QString& prefix);
     // What Run hands to the console: the selected tab's text (a lesson's code
     // blocks) and the name it runs under; none without a tab.
     struct RunRequest {
@@ -324,7 +310,6 @@ private:
     QProgressBar* m_ChromeBarPtr = nullptr;
     CDocumentStore* m_DocumentStore = nullptr;
     CDocumentStoreAlerts* m_DocumentAlerts = nullptr;
-    QMap<int, QString> m_SaveShowTextOrSaveCodeDictPtr;
     // Asks for the new file's folder and name, starting in the folder of the
     // selected tab (the script folder for a read-only tab).
     void createNewFileInTabFolder();
@@ -340,7 +325,6 @@ private:
     platform::Button* m_OutLineButtonPtr = nullptr;
     platform::Button* m_SetButtonPtr = nullptr;
     platform::Button* m_SearchButtonPtr = nullptr;
-    QPointer<CPopupPanelRightView> m_PopupPanelRightViewPtr;
     QPointer<FPPopoverController> m_Popover;
     CTxtToPdfJobs m_PdfJobs;
 
@@ -349,7 +333,6 @@ private:
     bool isNavigationItemShown(platform::NavigationItem* item) const;
     CTextSearchBar* m_SearchBar = nullptr;
     CTextSearchBar* m_SearchBarEdit = nullptr;
-    CSelectTextBar* m_SelectTextBar = nullptr;
 
     QPointer<CIDEViewController> m_IDE;
     QString m_TheCopyPdfUrlValue;

@@ -1,5 +1,7 @@
 #include "editor/text/CCodeDocument.h"
 
+#include "foundation/engine/CAppPaths.h"
+
 #include "platform/core/AtomicFile.h"
 #include "platform/core/WorkQueue.h"
 
@@ -61,7 +63,8 @@ QString codeDocumentFileKey(const QString& path)
 
 CCodeDocument::CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
                              QObject* parent)
-    : QObject(parent), m_FullPath(fullPath), m_TextDocument(textDocument), m_Text(std::move(text))
+    : QObject(parent), m_FullPath(fullPath), m_TextDocument(textDocument), m_Text(std::move(text)),
+      m_AppResource(CAppPaths::isAppResource(fullPath))
 {
     if (m_TextDocument)
         connect(m_TextDocument, &QTextDocument::modificationChanged, this, &CCodeDocument::modificationChanged);

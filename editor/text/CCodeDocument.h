@@ -50,7 +50,9 @@ public:
 
     bool isModified() const;
     void setModified(bool modified);
-    bool canSave() const { return m_Loaded && m_WriteBackSafe && isModified(); }
+    // A file of the app's own resources is never written (decided by its place).
+    bool isAppResource() const { return m_AppResource; }
+    bool canSave() const { return m_Loaded && m_WriteBackSafe && !m_AppResource && isModified(); }
     // Writes the text (UTF-8, atomically) when it has changed; an outdated
     // document is not written. Writes started in the background land first.
     SaveResult save();
@@ -100,6 +102,7 @@ private:
     QPointer<QTextDocument> m_TextDocument;
     std::function<QString()> m_Text;
     std::function<QByteArray()> m_FileBytes;
+    bool m_AppResource = false;
     bool m_Loaded = false;
     bool m_LoadedBefore = false;
     bool m_WriteBackSafe = true;

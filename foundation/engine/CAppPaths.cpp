@@ -124,6 +124,31 @@ QString CAppPaths::resolvedPath(const QString& joined)
     return out;
 }
 
+bool CAppPaths::isAppResource(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    // The nearest existing folder resolved, the rest as written (cleaned).
+    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    QString rest;
+    QString real = resolvedPath(existing);
+    while (real == existing && !QFileInfo::exists(existing) && existing.size() > 1) {
+        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
+        rest = existing.mid(slash) + rest;
+        existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
+        real = resolvedPath(existing);
+    }
+    const QString resolved = QDir::cleanPath(real + rest);
+    for (const QString& root : {bundle(), getScriptLibPath()}) {
+        if (root.isEmpty())
+            continue;
+        const QString r = QDir::cleanPath(resolvedPath(QFileInfo(root).absoluteFilePath()));
+        if (r.size() > 1 && isUnder(resolved, r))
+            return true;
+    }
+    return false;
+}
+
 QString CAppPaths::getScriptLibPath()
 {
     const QString bundled = bundleFolder(QStringLiteral("scripts/Lib"), QString());

@@ -11,6 +11,11 @@ class CAppPaths {
 public:
     // The joined path resolved by realpath(), or the joined path itself.
     static QString resolvedPath(const QString& joined);
+    // Whether the path lies in the app's own resources (the bundle, or the
+    // interpreter library it runs with), by place: the path and the roots are
+    // resolved (a path not there yet by its nearest existing folder), nothing
+    // is tried. Nothing of the app writes there.
+    static bool isAppResource(const QString& path);
 
     // Bundle folders (never created; the name is appended when non-empty).
     static QString getScriptLibPath();

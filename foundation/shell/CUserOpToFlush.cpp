@@ -180,17 +180,20 @@ void CUserOpToFlush::flushChangeInterfaceAnimation(bool isTypeOnly, platform::Vi
 void CUserOpToFlush::flushTheKOKeyBoard()
 {
     each({Slot::TextEditController, Slot::ConsoleController}, [](CBaseMainController* c) { c->refreshKOKeyBoardRow(); });
+    call(Page::EditFile, &Hooks::keyRowLabels);
 }
 
 void CUserOpToFlush::flushUseCreateTheKOKeyBoard()
 {
     each({Slot::TextEditController, Slot::ConsoleController}, [](CBaseMainController* c) { c->recreateKOKeyBoardRow(); });
+    call(Page::EditFile, &Hooks::keyRowRecreate);
 }
 
 void CUserOpToFlush::flushTheKOKeyBoardIsShow()
 {
     each({Slot::TextEditController, Slot::ConsoleController},
          [](CBaseMainController* c) { c->refreshKOKeyBoardIsShow(); });
+    call(Page::EditFile, &Hooks::keyRowIsShow);
 }
 
 void CUserOpToFlush::flushCloseHelp()

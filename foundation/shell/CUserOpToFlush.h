@@ -44,6 +44,10 @@ public:
         std::function<void()> colorOrFont;
         std::function<void()> clearGestures;
         std::function<void()> interfaceAnimation;
+        // The code-key row: new key labels, rows made again, shown or hidden.
+        std::function<void()> keyRowLabels;
+        std::function<void()> keyRowRecreate;
+        std::function<void()> keyRowIsShow;
     };
     // A page takes part while `owner` lives (no owner: until removed);
     // registering again replaces the page's hooks.

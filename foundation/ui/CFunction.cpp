@@ -460,6 +460,9 @@ void CFunction::removeFileOrDirectory(const QString& path)
 
 bool CFunction::checkOneFullPathWriteAble(const QString& folder)
 {
+    // The app's own resources are read-only by their place: no probe there.
+    if (isAppResource(folder))
+        return false;
     // A fresh name opened with O_EXCL: an existing file is never opened,
     // so it can never be overwritten or removed.
     const QByteArray content("testwrite");

@@ -144,7 +144,7 @@ public:
     static std::optional<QStringList> getOnePathFiles(const QString& folder, const QString& andSuffix);
     static void removeFileOrDirectory(const QString& path);
     // Whether a new file can be written in the folder; existing files are
-    // never touched.
+    // never touched. Never in the app's own resources (nothing is tried there).
     static bool checkOneFullPathWriteAble(const QString& folder);
     static bool appOpenTheUrl(const QUrl& url);
 

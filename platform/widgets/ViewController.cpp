@@ -433,7 +433,7 @@ void ViewController::installKeyCommands()
     for (auto& sc : m_Shortcuts)
         delete sc.data();
     m_Shortcuts.clear();
-    QWidget* v = view();
+    QWidget* v = keyCommandsView();
     for (const KeyCommand& cmd : keyCommands()) {
         auto* sc = new QShortcut(cmd.keys, v);
         sc->setContext(Qt::WidgetWithChildrenShortcut);

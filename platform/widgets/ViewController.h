@@ -117,6 +117,10 @@ public:
     // Key commands and focus.
     virtual bool canBecomeFirstResponder() { return false; }
     virtual QList<KeyCommand> keyCommands() { return {}; }
+    // The view inside which the key commands act, wherever the focus is in
+    // it: the screen's own, or a container's that holds it (no screen in
+    // there may have commands of the same keys).
+    virtual QWidget* keyCommandsView() { return view(); }
     // Edit-menu actions by name: whether the screen offers one now, and doing it.
     virtual bool canPerformAction(const QString& action, QObject* sender) { return false; }
     virtual void performAction(const QString& action, QObject* sender) {}

@@ -4,6 +4,7 @@
 // and saving a selection as a new file.
 #include "appearance/CNotifyController.h"
 #include "appearance/CPopupPanelRightView.h"
+#include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
 #include "console/screens/CUseTextPopView.h"
 #include "console/screens/UAExampleModalPanel.h"
@@ -17,6 +18,8 @@
 #include "editor/text/CTextSearchBar.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
+#include "editor/text/ACEAutocompleteInputView.h"
+#include "editor/text/KOKeyboardRow.h"
 #include "editor/screens/DemoTableControllerForOutLine.h"
 #include "files/screens/GIAccordionViewControllerForCreateFile.h"
 #include "app/CAppScreens.h"
@@ -30,6 +33,7 @@
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
+#include "platform/core/PlatformPaths.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/FileBytesCases.h"
@@ -45,6 +49,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QSet>
@@ -587,6 +592,121 @@ TEST_F(EditFilePage, MenuEntriesFollowTheKindOfPage)
         // The reader (or its notice) came over the page; back to the start.
         window.reset();
         window = std::make_unique<testsupport::ScreenWindow>(platform::Device::idiom());
+    }
+}
+
+// The open menu lies over the page's bar, with the skin's colours and with
+// a background picture: where it covers the title's arrow, the next button
+// and Run, a tap reaches the menu and the window shows the menu's own pixels.
+TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
+{
+    const QString pictures = platform::PlatformPaths::documents() + "/PathResources/images";
+    for (const bool picture : {false, true}) {
+        SCOPED_TRACE(picture ? "background picture" : "skin colours");
+        if (picture) {
+            QImage back(1024, 1024, QImage::Format_RGB32);
+            back.fill(QColor(40, 90, 60));
+            ASSERT_TRUE(QDir().mkpath(pictures));
+            ASSERT_TRUE(back.save(pictures + "/" + CFunction::changeBackImage()));
+            CSkinManager::getSkinManager()->setBackGroundUseImage(true, false);
+            window.reset();
+            window = std::make_unique<testsupport::ScreenWindow>(platform::Device::idiom());
+        }
+        CEditFileController* page = open(file(QStringLiteral("m.py"), "print(1)\n"), true);
+        ASSERT_NE(page, nullptr);
+        QWidget* top = page->view()->window();
+        testsupport::tapAt(page->m_SetButtonItem()->widget());
+        CPopupPanelRightView* menu = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] { return (menu = page->m_PopupPanelRightView()) && menu->isVisible(); }));
+        ASSERT_TRUE(testsupport::drainPosted());
+        window->shot(QStringLiteral("editFilePage-menu-over-bar") + (picture ? "-picture" : ""));
+        const QImage shown = top->grab().toImage();
+        const QImage own = menu->grab().toImage();
+        QScrollArea* box = menu->findChild<QScrollArea*>();
+        ASSERT_TRUE(box);
+        const QRect boxInTop(box->mapTo(top, QPoint(0, 0)), box->size());
+        int covered = 0;
+        for (platform::Button* b : {page->m_TitleButton(), page->m_NextButton(), page->m_ShowTextButton()}) {
+            const QRect r = QRect(b->mapTo(top, QPoint(0, 0)), b->size()) & boxInTop.adjusted(2, 2, -2, -2);
+            if (r.isEmpty())
+                continue;
+            ++covered;
+            QWidget* at = top->childAt(r.center());
+            EXPECT_TRUE(at == menu || menu->isAncestorOf(at))
+                << b->objectName().toStdString() << " " << (at ? at->metaObject()->className() : "none");
+            int differ = 0;
+            for (int y = r.top(); y <= r.bottom(); ++y)
+                for (int x = r.left(); x <= r.right(); ++x)
+                    differ += shown.pixel(x, y) != own.pixel(menu->mapFrom(top, QPoint(x, y)));
+            EXPECT_EQ(differ, 0) << b->objectName().toStdString() << " shows through the menu";
+        }
+        EXPECT_GT(covered, 0) << "the menu covers no button of the bar";
+        page->closePopMenuRightView();
+    }
+    QFile::remove(pictures + "/" + CFunction::changeBackImage());
+    CSkinManager::resetForTesting();
+}
+
+// An editable page, single-file or rich-text, has the editor's code-key row
+// and suggestion bar under its text while it has the keyboard; a key typed
+// through the window marks the text changed; the "Code key row" setting
+// hides and shows both. A read-only page has neither.
+TEST_F(EditFilePage, EditablePagesHaveTheKeyRowAndSuggestionBarThatFollowTheSetting)
+{
+    struct Case {
+        const char* name;
+        bool rich;
+        bool editable;
+    };
+    for (const Case& c : {Case{"editable", false, true}, Case{"rich text", true, true}, Case{"read-only", false, false}}) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(c.rich ? QStringLiteral("n.fwrt") : QStringLiteral("k.py"), "");
+        if (c.rich)
+            CUseOpForPubFuncs::showEditFileRtController(c.editable, path, window->root);
+        else
+            CUseOpForPubFuncs::showEditFileController(c.editable, path, window->root);
+        CEditFileController* page = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            page = dynamic_cast<CEditFileController*>(window->root->presentedViewController());
+            return page && page->isViewLoaded() && page->document() && page->document()->isLoaded();
+        }));
+        CUITextViewHighlighting* tv = page->m_EnterTextView()->getTextView();
+        testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, 10));
+        ASSERT_TRUE(testsupport::waitFor([&] { return tv->hasFocus(); }));
+        const QList<KOKeyboardRow*> rows = KOKeyboardRow::rowsOf(tv);
+        if (!c.editable) {
+            EXPECT_TRUE(rows.isEmpty());
+            EXPECT_FALSE(tv->inputAccessoryView() && tv->inputAccessoryView()->isVisible());
+            page->gotoBack();
+            ASSERT_TRUE(gone());
+            continue;
+        }
+        ASSERT_EQ(rows.size(), 1);
+        KOKeyboardRow* row = rows.first();
+        EXPECT_EQ(row->koKeybardRawConDelegate(), static_cast<KOKeyboardRawConDelegate*>(page));
+        auto* suggestions = tv->inputAccessoryView()->findChild<ACEAutocompleteInputView*>();
+        ASSERT_TRUE(suggestions);
+        ASSERT_TRUE(testsupport::waitFor([&] { return row->isVisible() && suggestions->isVisible(); }));
+        window->shot(QStringLiteral("editFilePage-keyrow-") + (c.rich ? "rich" : "code"));
+        testsupport::tapAt(row->keys()[2]);
+        EXPECT_FALSE(page->m_EnterTextView()->text().isEmpty());
+        EXPECT_TRUE(page->document()->isModified());
+        EXPECT_TRUE(tv->hasFocus());
+
+        CGlobals::getGlobals()->setIsUseKOKeyboard(false);
+        CUserOpToFlush::flushTheKOKeyBoardIsShow();
+        EXPECT_FALSE(row->isVisible());
+        EXPECT_FALSE(suggestions->isVisible());
+        CGlobals::getGlobals()->setIsUseKOKeyboard(true);
+        CUserOpToFlush::flushTheKOKeyBoardIsShow();
+        EXPECT_TRUE(row->isVisible());
+        QPointer<KOKeyboardRow> old = row;
+        CUserOpToFlush::flushUseCreateTheKOKeyBoard();
+        ASSERT_TRUE(testsupport::waitFor([&] { return !old; }));
+        EXPECT_EQ(KOKeyboardRow::rowsOf(tv).size(), 1);
+        page->document()->setModified(false);
+        page->gotoBack();
+        ASSERT_TRUE(gone());
     }
 }
 

@@ -53,6 +53,9 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QCryptographicHash>
+#include <QDirIterator>
+#include <QTemporaryDir>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -881,6 +884,206 @@ TEST_P(EditorAndLeftBrowser, CodeBlockButtonsOfALessonCopySaveAndRun)
     EXPECT_EQ(saved->lineNumTextView()->text(), code);
     EXPECT_EQ(testsupport::readFile(saved->fullPath()), code.toUtf8());
     EXPECT_FALSE(saved->lineNumTextView()->getTextView()->isReadOnly());
+}
+
+// What a folder tree holds: each entry's name and bytes, and each folder's
+// last change (a file made and removed again changes it).
+QString treeState(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QString line = QDir(root).relativeFilePath(info.filePath());
+        if (info.isDir())
+            line += QStringLiteral(" dir ") + QString::number(info.lastModified().toMSecsSinceEpoch());
+        else
+            line += QStringLiteral(" ") + QString::fromLatin1(QCryptographicHash::hash(testsupport::readFile(info.filePath()),
+                                                                                  QCryptographicHash::Sha1).toHex());
+        entries << line;
+    }
+    entries.sort();
+    entries << QStringLiteral(". dir ") + QString::number(QFileInfo(root).lastModified().toMSecsSinceEpoch());
+    return entries.join(QLatin1Char('\n'));
+}
+
+// A lesson stays the app's own file: read-only with its block buttons when
+// it comes back after a restart, and whatever the user types, saves or
+// runs, and whichever road opens it asking for an editable tab or page,
+// nothing under the app's resources is written, not even a probe.
+TEST_P(EditorAndLeftBrowser, ALessonComesBackReadOnlyAfterARestartAndTheResourcesAreNeverWritten)
+{
+    // The app runs on a copy of its resources: a write there shows, and
+    // harms nothing.
+    QTemporaryDir bundle;
+    ASSERT_TRUE(bundle.isValid());
+    const QString resources = bundle.path() + "/resources";
+    const auto copied = testsupport::python("import shutil,sys\nshutil.copytree(sys.argv[1],sys.argv[2],symlinks=True)\n",
+                                            {QFileInfo(platform::PlatformPaths::resources()).canonicalFilePath(),
+                                             resources});
+    ASSERT_EQ(copied.exitCode, 0) << copied.err.constData();
+    const QString shipped = platform::PlatformPaths::resources();
+    platform::PlatformPaths::setResources(resources);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        this, [shipped](void*) { platform::PlatformPaths::setResources(shipped); });
+    const QString untouched = treeState(resources);
+    const QString lesson = CFunction::getSysTutorialFullPath(QStringLiteral("02 Variables.txt"));
+    ASSERT_TRUE(lesson.startsWith(QFileInfo(resources).canonicalFilePath())) << lesson.toStdString();
+
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    tapLearnRow("englishTutorial");
+    tapFile("02 Variables.txt");
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->selectedTab()->fullPath() == lesson; }));
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    EXPECT_FALSE(editor->selectedTab()->isEdit());
+    quit();
+
+    editor = launch(true);
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(tab);
+    ASSERT_EQ(tab->fullPath(), lesson);
+    const QString text = tab->lineNumTextView()->text();
+    EXPECT_FALSE(tab->isEdit());
+    EXPECT_TRUE(tab->lineNumTextView()->getTextView()->isReadOnly());
+    EXPECT_EQ(blockButtons(editor, {400, 401, 402, 403}).size(), 4) << "no code-block buttons";
+    const CLessonDemoBlocks blocks = CLessonDemoBlocks::find(text);
+    ASSERT_FALSE(blocks.blocks().empty());
+
+    // Typing, Ctrl+S and Run, through the window.
+    QWindow* window = m_App->m_Window()->windowHandle();
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, 10));
+    for (char c : std::string("x=1"))
+        QTest::keyClick(window, c);
+    QTest::keyClick(window, Qt::Key_Return);
+    QTest::keyClick(window, Qt::Key_S, Qt::ControlModifier);
+    EXPECT_EQ(tab->lineNumTextView()->text(), text);
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    QTest::keyClick(window, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 1; }));
+    EXPECT_EQ(handed[0][0].toString(), blocks.program(text));
+    EXPECT_EQ(handed[0][1].toString(), "02 Variables.txt");
+    EXPECT_TRUE(testsupport::waitFor([&] { return !editor->isRunWaitingForSaves(); }));
+    if (!isPad())
+        ide()->hideSideViewController(false);
+
+    // Roads that ask for an editable tab or page open a lesson read-only.
+    const QString third = CFunction::getSysTutorialFullPath(QStringLiteral("03 Input.txt"));
+    CUseOpForPubFuncs::changeOneFullPath(third, true);
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->selectedTab()->fullPath() == third; }));
+    ASSERT_TRUE(loaded(editor->selectedTab()));
+    EXPECT_FALSE(editor->selectedTab()->isEdit());
+    EXPECT_FALSE(editor->selectedTab()->document()->canSave());
+    editor->chooseOneFullPath(lesson, true);
+    EXPECT_FALSE(editor->selectedTab()->isEdit());
+    CUseOpForPubFuncs::showEditFileController(true, lesson, editor);
+    QPointer<CEditFileController> page;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = CEditFileController::getEditFileController();
+        return page && page->isOnScreen() && page->document() && page->document()->isLoaded()
+               && !m_App->m_Window()->isInTransition();
+    }));
+    EXPECT_FALSE(page->m_IsEdit());
+    EXPECT_TRUE(page->m_EnterTextView()->getTextView()->isReadOnly());
+    EXPECT_EQ(page->m_Timer(), nullptr);
+    quit();
+    EXPECT_EQ(treeState(resources), untouched);
+}
+
+// The IDE screen's key commands, sent to the window, act wherever the focus
+// is in the screen: in the lessons pane, in the console beside the editor
+// or slid in over it. Ctrl+2 slides a slid-in pane back.
+TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
+{
+    CTextEditController* editor = launch(true);
+    ASSERT_NE(editor, nullptr);
+    QWindow* window = m_App->m_Window()->windowHandle();
+    CLineNumTextView* code = editor->selectedTab()->lineNumTextView();
+    code->setText("x = 1\n");
+    code->setSelectedRange(0, 0);
+    CConsoleController* console = CControllerManager::getConsoleController();
+    ASSERT_TRUE(console);
+    auto hasFocus = [](platform::ViewController* c) {
+        QWidget* f = QApplication::focusWidget();
+        return f && c->view()->isAncestorOf(f);
+    };
+    auto press = [&](Qt::Key key) {
+        QTest::keyClick(window, key, Qt::ControlModifier);
+        ASSERT_TRUE(settled());
+    };
+    QWidget* root = editor->view();
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+
+    // From the editor the lessons pane comes and goes by keys alone.
+    CUITextViewHighlighting* tv = code->getTextView();
+    testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, tv->viewport()->height() - 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    code->setSelectedRange(0, 0);
+    press(Qt::Key_1);
+    if (isPad()) {
+        EXPECT_FALSE(ide()->isLeftShown());
+        press(Qt::Key_1);
+        EXPECT_TRUE(ide()->isLeftShown());
+    } else {
+        EXPECT_GT(root->x(), 0);
+        press(Qt::Key_2);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    }
+
+    // In the lessons pane: a tap on a row takes the keyboard there.
+    tapLearnRow("englishTutorial");
+    platform::ViewController* lessons = ide()->leftViewController();
+    ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(lessons); }));
+    press(Qt::Key_9);
+    EXPECT_EQ(code->text(), "#x = 1\n");
+    press(Qt::Key_0);
+    EXPECT_EQ(code->text(), "x = 1\n");
+    if (!isPad()) {
+        press(Qt::Key_2);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(CIDEViewController::isIDEHaveLeftViewSuperView());
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+        press(Qt::Key_1);
+        EXPECT_GT(root->x(), 0);
+        tapLearnRow("englishTutorial");
+        ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(lessons); }));
+    }
+    // Run from there: the console shows (slid in over a phone's editor) and
+    // takes the keyboard.
+    press(Qt::Key_4);
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 1; }));
+    EXPECT_EQ(handed[0][0].toString(), "x = 1\n");
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->view()->isVisible(); }));
+    QWidget* input = console->m_EnterTextView()->getTextView();
+    testsupport::tapAt(input, QPoint(input->width() / 2, 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(console); }));
+
+    // In the console.
+    press(Qt::Key_9);
+    EXPECT_EQ(code->text(), "#x = 1\n");
+    press(Qt::Key_5);
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 2; }));
+    EXPECT_EQ(handed[1][0].toString(), "#x = 1\n");
+    testsupport::tapAt(input, QPoint(input->width() / 2, 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(console); }));
+    if (isPad()) {
+        // Beside the editor Ctrl+3 takes the console away and brings it back.
+        press(Qt::Key_3);
+        EXPECT_FALSE(ide()->isRightShown());
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+        press(Qt::Key_3);
+        EXPECT_TRUE(ide()->isRightShown());
+    } else {
+        EXPECT_LT(root->x(), 0);
+        press(Qt::Key_2);
+        EXPECT_EQ(root->x(), 0);
+        EXPECT_FALSE(console->view()->isVisible());
+        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    }
 }
 
 // Every road that opens a file, taken as a user takes it (input through the

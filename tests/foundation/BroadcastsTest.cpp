@@ -61,7 +61,8 @@ CUserOpToFlush::Hooks recordingHooks(const QString& name)
         return [name, what] { calls() << name + QLatin1Char('.') + QLatin1String(what); };
     };
     return {log("backView"),       log("textColor"),     log("language"),          log("parserUnitLists"),
-            log("colorOrFont"),    log("clearGestures"), log("interfaceAnimation")};
+            log("colorOrFont"),    log("clearGestures"), log("interfaceAnimation"), log("keyRowLabels"),
+            log("keyRowRecreate"), log("keyRowIsShow")};
 }
 
 using Slot = CControllerManager::Slot;
@@ -144,11 +145,11 @@ TEST_F(BroadcastsTest, EachBroadcastReachesItsReceiversInOrder)
         {"flushChangeInterfaceAnimation YES", [&] { CUserOpToFlush::flushChangeInterfaceAnimation(true, &page); },
          {}},
         {"flushTheKOKeyBoard", CUserOpToFlush::flushTheKOKeyBoard,
-         {"editor.refreshKOKeyBoardRow", "console.refreshKOKeyBoardRow"}},
+         {"editor.refreshKOKeyBoardRow", "console.refreshKOKeyBoardRow", "editFile.keyRowLabels"}},
         {"flushUseCreateTheKOKeyBoard", CUserOpToFlush::flushUseCreateTheKOKeyBoard,
-         {"editor.recreateKOKeyBoardRow", "console.recreateKOKeyBoardRow"}},
+         {"editor.recreateKOKeyBoardRow", "console.recreateKOKeyBoardRow", "editFile.keyRowRecreate"}},
         {"flushTheKOKeyBoardIsShow", CUserOpToFlush::flushTheKOKeyBoardIsShow,
-         {"editor.refreshKOKeyBoardIsShow", "console.refreshKOKeyBoardIsShow"}},
+         {"editor.refreshKOKeyBoardIsShow", "console.refreshKOKeyBoardIsShow", "editFile.keyRowIsShow"}},
         {"flushCloseHelp", CUserOpToFlush::flushCloseHelp, {"set.changeIsNeedHelp"}},
     };
     for (const Case& c : cases) {

@@ -128,6 +128,47 @@ TEST_F(CFunctionPath, SymlinkedHomeResolvesExistingPathsOnly)
     CFunction::clearFullPathName();
 }
 
+// The app's own resources are known by their place, however a path names
+// them, and the write test never tries a write there.
+TEST_F(CFunctionPath, AppResourcesAreKnownByTheirPlaceAndNeverProbed)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString bundle = platform::PlatformPaths::resources();
+    const QString lessons = CFunction::getSysTutorialFullPath();
+    const QString link = dir.path() + QStringLiteral("/lessons");
+    ASSERT_TRUE(QFile::link(lessons, link));
+    const QString docs = platform::PlatformPaths::documents();
+    const struct {
+        QString path;
+        bool resource;
+    } cases[] = {
+        {CFunction::getSysTutorialFullPath(QStringLiteral("01 Printing.txt")), true},
+        {bundle + QStringLiteral("/PathTutorial/01 Printing.txt"), true},
+        {bundle, true},
+        {bundle + QStringLiteral("/PathTutorial/not yet/new.py"), true},
+        {link + QStringLiteral("/01 Printing.txt"), true},
+        {link + QStringLiteral("/missing.py"), true},
+        {bundle + QStringLiteral("/PathTutorial/../../elsewhere.py"), false},
+        {CFunction::resolvedPath(bundle) + QStringLiteral("-copy/a.py"), false},
+        {docs + QStringLiteral("/PathResources/pythonout/copyScript.txt"), false},
+        {CFunction::getSaveGroupPath(QStringLiteral("script"), QStringLiteral("a.py")), false},
+        {dir.path(), false},
+        {QString(), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CFunction::isAppResource(c.path), c.resource) << c.path.toStdString();
+
+    const auto lastChange = [&] { return QFileInfo(lessons).lastModified(); };
+    const QDateTime before = lastChange();
+    const QStringList names = QDir(lessons).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    EXPECT_FALSE(CFunction::checkOneFullPathWriteAble(lessons));
+    EXPECT_FALSE(CFunction::checkOneFullPathWriteAble(link));
+    EXPECT_EQ(lastChange(), before);
+    EXPECT_EQ(QDir(lessons).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), names);
+    EXPECT_TRUE(CFunction::checkOneFullPathWriteAble(dir.path()));
+}
+
 TEST_F(CFunctionPath, DisplayNamesFollowTheLanguage)
 {
     const QString script = CFunction::getSaveGroupPath(QStringLiteral("script"));
