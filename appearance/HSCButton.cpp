@@ -254,7 +254,11 @@ void HSCButton::layoutChanged(QWidget* changed)
     m_PlacePending = true;
     QTimer::singleShot(0, this, [this] {
         m_PlacePending = false;
-        if (m_Resting && !m_Pressed)
+        // The tiles of the menu it opened come around it: it stays where
+        // the menu was opened.
+        const QWidget* menu =
+            m_View ? m_View->findChild<QWidget*>(QStringLiteral("TileMenu"), Qt::FindDirectChildrenOnly) : nullptr;
+        if (m_Resting && !m_Pressed && !(menu && menu->isVisible()))
             checkPoint(false);
     });
 }

@@ -325,6 +325,29 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabAndCoversNoControl)
     }
 
     {
+        SCOPED_TRACE("quick-action menu");
+        // Its tiles come around the button, which stays where it was tapped.
+        HSCButton* b = HSCButton::getHscButtonOnly();
+        ASSERT_TRUE(testsupport::waitFor(shown));
+        const QPoint at = b->pos();
+        testsupport::tapAt(b);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            menu = b->parentWidget()->findChild<QWidget*>(QStringLiteral("TileMenu"));
+            return menu && menu->isVisible();
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(b->pos(), at);
+        QTest::keyClick(testsupport::windowOf(b), Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            menu = b->parentWidget()->findChild<QWidget*>(QStringLiteral("TileMenu"));
+            return !menu || !menu->isVisible();
+        }));
+        EXPECT_TRUE(testsupport::waitFor([&] { return b->pos() == b->restPlace(); }));
+        EXPECT_EQ(b->pos(), at);
+    }
+
+    {
         SCOPED_TRACE("bookmark list");
         int webTab = -1;
         for (int i = 0; i < int(main->tabBar()->items().size()); ++i) {
