@@ -134,6 +134,17 @@ inline QStringList coveredControls(platform::Window* window)
     return covered;
 }
 
+// The floating button, once a resting one has moved clear of controls
+// that came a turn after it.
+inline HSCButton* settledFloatingButton()
+{
+    const QPointer<HSCButton> held(HSCButton::getHscButtonOnly());
+    if (held && held->isResting()) {
+        EXPECT_TRUE(testsupport::waitFor([&] { return !held || held->pos() == held->restPlace(); }));
+    }
+    return held;
+}
+
 // The lists and texts of the page the floating button shows on, that it
 // lies over: each is scrolled to its end with the wheel, as far as it goes,
 // and its last row or line (the whole width) must then lie clear of the
@@ -141,13 +152,7 @@ inline QStringList coveredControls(platform::Window* window)
 inline QStringList endsUnderFloatingButton(QWidget* window)
 {
     QStringList faults;
-    HSCButton* button = HSCButton::getHscButtonOnly();
-    // A resting button moves clear of controls that came a turn after them.
-    if (button && button->isResting()) {
-        const QPointer<HSCButton> held(button);
-        EXPECT_TRUE(testsupport::waitFor([&] { return !held || held->pos() == held->restPlace(); }));
-        button = held;
-    }
+    HSCButton* button = settledFloatingButton();
     QWidget* page = button ? button->parentWidget() : nullptr;
     if (!page || !button->isVisible() || window->childAt(windowPoint(button, button->rect().center())) != button)
         return faults;
@@ -210,12 +215,7 @@ inline QStringList endsUnderFloatingButton(QWidget* window)
 inline QStringList controlsUnderFloatingButton(QWidget* window)
 {
     QStringList faults;
-    HSCButton* button = HSCButton::getHscButtonOnly();
-    if (button && button->isResting()) {
-        const QPointer<HSCButton> held(button);
-        EXPECT_TRUE(testsupport::waitFor([&] { return !held || held->pos() == held->restPlace(); }));
-        button = held;
-    }
+    HSCButton* button = settledFloatingButton();
     if (!button || !button->isVisible() || button->window() != window
         || window->childAt(windowPoint(button, button->rect().center())) != button)
         return faults;

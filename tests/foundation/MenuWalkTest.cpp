@@ -87,6 +87,19 @@ protected:
     }
     platform::Window* window() const { return m_App->m_Window(); }
 
+    // Launches the app; answers its editor once it is on screen.
+    CTextEditController* launchApp()
+    {
+        m_App = std::make_unique<TarnvelAppDelegate>();
+        m_App->didFinishLaunching({});
+        CTextEditController* editor = nullptr;
+        const bool up = testsupport::waitFor([&] {
+            editor = CControllerManager::getTextEditController();
+            return editor && editor->isOnScreen() && !window()->isInTransition();
+        });
+        return up ? editor : nullptr;
+    }
+
     // Taps entry after entry (opening the menu anew for each through
     // `buttons`), and fails on the notice of a missing page.
     void walk(const char* menu, const std::function<QList<platform::Button*>()>& buttons,
@@ -113,13 +126,8 @@ protected:
 TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
 {
     testsupport::MenuWalkDesktop desktop;
-    m_App = std::make_unique<TarnvelAppDelegate>();
-    m_App->didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        editor = CControllerManager::getTextEditController();
-        return editor && editor->isOnScreen() && !window()->isInTransition();
-    }));
+    CTextEditController* editor = launchApp();
+    ASSERT_TRUE(editor);
     testsupport::MenuWalkDesktop::blankWebPages();
     CLearnController* learn = CControllerManager::getLearnController();
     CConsoleController* console = CControllerManager::getConsoleController();
@@ -200,13 +208,8 @@ TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
 TEST_P(MenuWalk, TheEndOfALongPageScrollsClearOfTheFloatingButton)
 {
     testsupport::MenuWalkDesktop desktop;
-    m_App = std::make_unique<TarnvelAppDelegate>();
-    m_App->didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        editor = CControllerManager::getTextEditController();
-        return editor && editor->isOnScreen() && !window()->isInTransition();
-    }));
+    CTextEditController* editor = launchApp();
+    ASSERT_TRUE(editor);
     CMainController* main = CControllerManager::getMainController();
     QString lines;
     for (int i = 1; i <= 150; ++i)
@@ -292,13 +295,8 @@ QByteArray silentWav()
 TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabAndCoversNoControl)
 {
     testsupport::MenuWalkDesktop desktop;
-    m_App = std::make_unique<TarnvelAppDelegate>();
-    m_App->didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        editor = CControllerManager::getTextEditController();
-        return editor && editor->isOnScreen() && !window()->isInTransition();
-    }));
+    CTextEditController* editor = launchApp();
+    ASSERT_TRUE(editor);
     CMainController* main = CControllerManager::getMainController();
     // The button a user sees: on top at its middle, on the page on show.
     auto shown = [&] {
