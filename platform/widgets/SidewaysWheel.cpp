@@ -10,8 +10,13 @@ namespace platform {
 
 void SidewaysWheel::install(QAbstractScrollArea* area)
 {
-    if (area && !area->viewport()->findChild<SidewaysWheel*>(QString(), Qt::FindDirectChildrenOnly))
-        area->viewport()->installEventFilter(new SidewaysWheel(area));
+    if (!area || area->viewport()->findChild<SidewaysWheel*>(QString(), Qt::FindDirectChildrenOnly))
+        return;
+    // The viewport, and the area for what lies over its edges (the signs
+    // that there is more).
+    auto* wheel = new SidewaysWheel(area);
+    area->viewport()->installEventFilter(wheel);
+    area->installEventFilter(wheel);
 }
 
 SidewaysWheel::SidewaysWheel(QAbstractScrollArea* area) : QObject(area->viewport()), m_Area(area) {}

@@ -556,6 +556,11 @@ TEST_P(EditorScreenOnEachDevice, TheWheelOverTheTabStripBringsInTheTabsOutOfSigh
     EXPECT_TRUE(inView(editor->tabs().first()));
     EXPECT_EQ(editor->selectedTab(), editor->tabs().first());
     shoot("editor-tab-strip-more");
+    // Over the sign at the cut edge the wheel turns the strip too.
+    const QPoint sign(strip->width() - 6, strip->height() / 2);
+    const int before = strip->horizontalScrollBar()->value();
+    testsupport::wheelAt(strip, sign, -1);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), before);
 }
 
 TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
