@@ -267,9 +267,10 @@ TEST_F(BrowserTest, LinksHistoryAndNewWindowsInTabs)
     // that moved into its place.
     browser->addTabButton()->click();
     ASSERT_EQ(browser->tabs().size(), 2);
+    // Empty until the page has loaded (then it shows the page's address).
+    EXPECT_TRUE(browser->urlTextField()->text().isEmpty());
     CWebTab* product = browser->selectedTab();
     EXPECT_TRUE(waitFor([&] { return product->webView()->url() == CWebBrowserView::productPageUrl(); }));
-    EXPECT_TRUE(browser->urlTextField()->text().isEmpty());
     browser->selectTab(first);
     first->closeButton()->click();
     ASSERT_EQ(browser->tabs().size(), 1);
