@@ -102,7 +102,8 @@ bool CControlPlaces::isControl(const QWidget* w)
         || qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
         || qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QTabBar*>(w)
         || qobject_cast<const QAbstractItemView*>(w) || w->inherits("platform::TabBar")
-        || w->inherits("platform::PickerView") || w->property(kControlProperty).toBool();
+        || w->inherits("platform::PickerView") || w->inherits("platform::NavigationBar")
+        || w->property(kControlProperty).toBool();
 }
 
 QList<QRect> CControlPlaces::controlRects(const QWidget* within, Lists lists, const QWidget* skip)

@@ -197,8 +197,12 @@ QPoint HSCButton::restPlace() const
         return pos();
     const QSize area = m_View->size();
     const QPoint corner(area.width() - width() - kRestMargin, area.height() - height() - kRestMargin);
-    const QList<QRect> controls = CControlPlaces::controlRects(m_View, CControlPlaces::Lists::RowControls, this)
+    QList<QRect> controls = CControlPlaces::controlRects(m_View, CControlPlaces::Lists::RowControls, this)
         + CControlPlaces::markedControlsOver(m_View);
+    // A control over most of the view is a surface tapped anywhere (a
+    // player's cover): lying on a part of it hides nothing.
+    const qint64 half = qint64(area.width()) * area.height() / 2;
+    controls.removeIf([half](const QRect& r) { return qint64(r.width()) * r.height() > half; });
     return CControlPlaces::freePlace(area, size(), controls, corner, kRestMargin).topLeft();
 }
 
@@ -250,7 +254,11 @@ void HSCButton::layoutChanged(QWidget* changed)
     m_PlacePending = true;
     QTimer::singleShot(0, this, [this] {
         m_PlacePending = false;
-        if (m_Resting && !m_Pressed)
+        // The tiles of the menu it opened come around it: it stays where
+        // the menu was opened.
+        const QWidget* menu =
+            m_View ? m_View->findChild<QWidget*>(QStringLiteral("TileMenu"), Qt::FindDirectChildrenOnly) : nullptr;
+        if (m_Resting && !m_Pressed && !(menu && menu->isVisible()))
             checkPoint(false);
     });
 }

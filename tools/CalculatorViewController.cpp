@@ -1,6 +1,7 @@
 #include "tools/CalculatorViewController.h"
 
 #include "appearance/CReInterface.h"
+#include "appearance/HSCButton.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
@@ -168,8 +169,13 @@ void CalculatorViewController::viewWillLayoutSubviews()
     m_Process->setGeometry(x0, y, w, labelH);
     y += labelH + gap;
 
+    // Where the keys fill the width, the floating button gets a place of
+    // its own under them instead of lying over a key or the title.
+    const bool floating = m_IsShowButton && CGlobals::getGlobals()->getIsNeedTopButton();
+    const int buttonRoom = HSCButton::kSide + HSCButton::kRestMargin;
+    const int under = floating && x0 < buttonRoom + HSCButton::kRestMargin ? buttonRoom : 0;
     const int rows = int(m_ScienceRows.size() + m_NumberRows.size());
-    const int keyH = qBound(36, (content->height() - y - margin - gap * (rows - 1)) / rows, 76);
+    const int keyH = qBound(36, (content->height() - y - margin - under - gap * (rows - 1)) / rows, 76);
     const auto place = [&](const QList<QList<platform::Button*>>& block, int columns) {
         const int keyW = (w - gap * (columns - 1)) / columns;
         for (const QList<platform::Button*>& row : block) {

@@ -2,6 +2,8 @@
 
 #include "appearance/CSkinManager.h"
 #include "editor/screens/CProgramTab.h"
+#include "platform/widgets/ScrollIndicators.h"
+#include "platform/widgets/SidewaysWheel.h"
 
 #include <QResizeEvent>
 #include <QScrollBar>
@@ -23,6 +25,9 @@ CProgramTabStrip::CProgramTabStrip(QWidget* parent) : QScrollArea(parent)
     m_Underline->setObjectName(QStringLiteral("selectedTabUnderline"));
     m_Underline->setAutoFillBackground(true);
     m_Underline->hide();
+    // An ordinary wheel reaches the tabs out of sight, and a sign at each
+    // cut edge tells that there are more.
+    platform::SidewaysWheel::install(this);
     changeColor();
 }
 
@@ -104,8 +109,13 @@ void CProgramTabStrip::updateUnderline()
 void CProgramTabStrip::changeColor()
 {
     QPalette p = m_Underline->palette();
-    p.setColor(QPalette::Window, CSkinManager::getSkinManager()->clickTextColor());
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    p.setColor(QPalette::Window, skin->clickTextColor());
     m_Underline->setPalette(p);
+    // The strip lies on the editor's bar (the page's own background under a
+    // picture).
+    platform::showScrollEdgeHints(
+        this, skin->getBackGroundUseImage() ? skin->backColor() : skin->navigationBarcolor(), skin->clickTextColor());
 }
 
 void CProgramTabStrip::tabMoved(CProgramTab* tab)

@@ -1,5 +1,6 @@
 #include "editor/text/DLIDEKeyboardView.h"
 
+#include "appearance/CControlPlaces.h"
 #include "editor/text/CInputAccessoryDock.h"
 #include "editor/text/KOSwipeButtonForImages.h"
 #include "platform/widgets/Button.h"
@@ -36,6 +37,8 @@ DLIDEKeyboardView* DLIDEKeyboardView::attachToTextView(QWidget* textView)
 DLIDEKeyboardView::DLIDEKeyboardView(const QList<QStringList>* keys, QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("DLIDEKeyboardView"));
+    // Docked under a page: what floats over the page keeps off its keys.
+    CControlPlaces::markAsControl(this);
     const bool pad = platform::Device::isPad();
     m_Keys = keys ? *keys : defaultKeys();
     m_KKeysInRow = pad ? 14 : 10;

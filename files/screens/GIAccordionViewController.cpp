@@ -34,6 +34,7 @@
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/SearchBar.h"
 #include "platform/widgets/ScrollIndicators.h"
+#include "platform/widgets/SidewaysWheel.h"
 #include "platform/widgets/AlertController.h"
 
 #include <QDir>
@@ -92,28 +93,6 @@ protected:
 private:
     platform::Label* m_Label = nullptr;
     DTFolderBar* m_Bar = nullptr;
-};
-
-// Turns the wheel's up and down into left and right on a bar of buttons.
-class WheelAcross : public QObject {
-public:
-    explicit WheelAcross(QScrollArea* bar) : QObject(bar), m_Bar(bar) {}
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() != QEvent::Wheel)
-            return false;
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        const QPoint delta = wheel->angleDelta();
-        const int steps = qAbs(delta.y()) > qAbs(delta.x()) ? delta.y() : delta.x();
-        QScrollBar* across = m_Bar->horizontalScrollBar();
-        across->setValue(across->value() - steps / 2);
-        return true;
-    }
-
-private:
-    QScrollArea* m_Bar;
 };
 
 // The header: a folder path bar across the table's width.
@@ -985,7 +964,7 @@ QScrollArea* GIAccordionViewController::makeBarArea(QWidget* strip)
     // a thin bar under the buttons shows that more of them are out of sight.
     bar->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     QScroller::grabGesture(bar->viewport(), QScroller::LeftMouseButtonGesture);
-    bar->viewport()->installEventFilter(new WheelAcross(bar));
+    platform::SidewaysWheel::install(bar);
     const QColor thumb = CSkinManager::getSkinManager()->textNoImportColor();
     bar->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"
                                       "QScrollBar:horizontal { height: 4px; background: transparent; margin: 0; }"

@@ -29,6 +29,7 @@
 #include "platform/media/MediaPicker.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/ScrollIndicators.h"
+#include "platform/widgets/SidewaysWheel.h"
 
 #include <QBuffer>
 #include <algorithm>
@@ -75,27 +76,6 @@ struct ImagePageOpened {
     QImage image;
     QImage shown;
     CImageFile::LoadError error = CImageFile::LoadError::None;
-};
-
-// Turns the mouse wheel over the tool row into sideways scrolling (the row
-// keeps its height: no scroll bar takes part of it).
-class ImagePageRowWheel : public QObject {
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() != QEvent::Wheel)
-            return QObject::eventFilter(watched, event);
-        auto* area = qobject_cast<QAbstractScrollArea*>(parent());
-        auto* wheel = static_cast<QWheelEvent*>(event);
-        if (!area)
-            return false;
-        const QPoint delta = wheel->pixelDelta().isNull() ? wheel->angleDelta() / 4 : wheel->pixelDelta();
-        const int step = qAbs(delta.x()) > qAbs(delta.y()) ? delta.x() : delta.y();
-        QScrollBar* bar = area->horizontalScrollBar();
-        bar->setValue(bar->value() - step);
-        return true;
-    }
 };
 
 } // namespace
@@ -345,7 +325,7 @@ void CImageSelectController::makeMenuBar()
     m_MenuBar->setFrameShape(QFrame::NoFrame);
     m_MenuBar->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_MenuBar->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_MenuBar->viewport()->installEventFilter(new ImagePageRowWheel(m_MenuBar));
+    platform::SidewaysWheel::install(m_MenuBar);
     // A bar of its own: the picture under it may be of any colour.
     m_MenuBar->setStyleSheet(
         QStringLiteral("#m_MenuBarView { background: %1; border: none; }"

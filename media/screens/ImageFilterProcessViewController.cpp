@@ -1,5 +1,6 @@
 #include "media/screens/ImageFilterProcessViewController.h"
 
+#include "appearance/CControlPlaces.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CHardWare.h"
 #include "foundation/ui/CThreadForDoThingsManager.h"
@@ -120,6 +121,8 @@ void ImageFilterProcessViewController::buildThumbnailRow()
     if (m_Scroller || m_Looks.isEmpty() || !isViewLoaded())
         return;
     m_Scroller = CImageEditBar::createRow(new QScrollArea, m_ContentViewForAllInterface());
+    // Its thumbnails are tapped: what floats over the page keeps off the row.
+    CControlPlaces::markAsControl(m_Scroller);
     m_Scroller->setObjectName(QStringLiteral("scrollerView"));
     QWidget* strip = CImageEditBar::rowStrip(m_Scroller);
     const QSize view = thumbnailViewSize(m_Small.size());

@@ -1,5 +1,6 @@
 #include "media/screens/MDAudioPlayerController.h"
 
+#include "appearance/CControlPlaces.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CReInterface.h"
@@ -848,6 +849,8 @@ void MDAudioPlayerController::loadView()
     overlayView->setPalette(shade);
     controlBar = new AudioPlayerControlBar(page);
     controlBar->setObjectName(QStringLiteral("controlBar"));
+    // A bar of controls: what floats over the page keeps off all of it.
+    CControlPlaces::markAsControl(controlBar);
 
     auto button = [this](QWidget* in, const char* name, const QString& image, void (MDAudioPlayerController::*slot)()) {
         auto* b = new platform::Button(in);

@@ -97,7 +97,9 @@ public:
         const QRect vp = m_Area->viewport()->geometry();
         setGeometry(m_AtRight ? vp.right() + 1 - kWidth : vp.left(), vp.top(), kWidth, vp.height());
         const QScrollBar* h = m_Area->horizontalScrollBar();
-        const bool more = m_AtRight ? h->value() < h->maximum() : h->value() > h->minimum();
+        // A sliver of the row's margin out of sight is no more.
+        constexpr int kSliver = 6;
+        const bool more = m_AtRight ? h->value() < h->maximum() - kSliver : h->value() > h->minimum() + kSliver;
         setVisible(more);
         if (more)
             raise();

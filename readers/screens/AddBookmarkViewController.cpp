@@ -19,6 +19,8 @@ QString bookmarkPageText(const char* key)
 AddBookmarkViewController::AddBookmarkViewController(bool editUrl, QObject* parent)
     : CBaseViewController(QString(), parent), m_EditUrl(editUrl)
 {
+    // Part of the bookmark list's stack: the floating button stays on the browser.
+    m_IsShowButton = false;
 }
 
 void AddBookmarkViewController::viewDidLoad()

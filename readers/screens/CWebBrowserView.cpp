@@ -64,6 +64,8 @@ QImage headImage(const char* name)
 
 constexpr int kHeadButton = 36;
 constexpr int kProgressHeight = 2;
+// What the suggestion list keeps clear of the page's edges.
+constexpr int kListMargin = 4;
 
 } // namespace
 
@@ -143,7 +145,7 @@ CWebBrowserView::CWebBrowserView(CAnimationViewController* screen, QWidget* pare
     DLIDEKeyboardView::attachToTextView(m_UrlTextField);
     connect(m_UrlTextField, &QLineEdit::textEdited, this, [this] { refreshSuggestions(); });
     connect(m_UrlTextField, &QLineEdit::cursorPositionChanged, this, [this] {
-        if (isSuggestionListOpen())
+        if (m_UrlTextField->hasFocus())
             refreshSuggestions();
     });
     connect(m_UrlTextField, &QLineEdit::returnPressed, this, [this] {
@@ -268,10 +270,16 @@ void CWebBrowserView::resizeEvent(QResizeEvent* event)
     layoutViews();
 }
 
+int CWebBrowserView::headHeight() const
+{
+    return width() < kOneRowWidth ? kHeadHeight + kFieldRowHeight : kHeadHeight;
+}
+
 void CWebBrowserView::layoutViews()
 {
     const int w = width();
-    m_HeadView->setGeometry(0, 0, w, kHeadHeight);
+    const int head = headHeight();
+    m_HeadView->setGeometry(0, 0, w, head);
     const int y = (kHeadHeight - kHeadButton) / 2;
     int x = 4;
     for (platform::Button* b : {m_BackButton, m_NextButton, m_BookButton, m_FlushOrStopButton}) {
@@ -283,8 +291,13 @@ void CWebBrowserView::layoutViews()
         right -= kHeadButton + 4;
         b->setGeometry(right, y, kHeadButton + 4, kHeadButton);
     }
-    m_UrlTextField->setGeometry(x + 4, y + 2, qMax(60, right - x - 12), kHeadButton - 4);
-    const int stripY = kHeadHeight;
+    // Between the buttons where there is room for an address; on a narrow
+    // page (a phone) in a row of its own under them.
+    if (head > kHeadHeight)
+        m_UrlTextField->setGeometry(6, kHeadHeight, w - 12, kHeadButton - 4);
+    else
+        m_UrlTextField->setGeometry(x + 4, y + 2, qMax(60, right - x - 12), kHeadButton - 4);
+    const int stripY = head;
     m_AddTab->setGeometry(w - kHeadButton - 4, stripY + 1, kHeadButton, kStripHeight - 2);
     m_TabsView->setGeometry(0, stripY, qMax(0, w - kHeadButton - 8), kStripHeight);
     m_BorderLine->setGeometry(0, stripY + kStripHeight, w, 1);
@@ -294,18 +307,27 @@ void CWebBrowserView::layoutViews()
     for (CWebTab* t : m_Tabs)
         if (t->webView())
             t->webView()->setGeometry(webViewFrame());
-    m_TableBackView->setGeometry(0, kHeadHeight, w, qMax(0, height() - kHeadHeight));
-    // The list starts under the address field and keeps its right edge.
+    m_TableBackView->setGeometry(0, head, w, qMax(0, height() - head));
+    placeSuggestionList();
+    m_ChromeBar->raise();
+}
+
+void CWebBrowserView::placeSuggestionList()
+{
+    // The list starts under the address field and keeps its right edge;
+    // it is as tall as its rows, and all of it lies inside the page.
+    const QRect area = m_TableBackView->rect().adjusted(kListMargin, 0, -kListMargin, -kListMargin);
     const int listX = m_UrlTextField->x();
     const int listRight = m_UrlTextField->geometry().right();
     const int minWidth = qMin(200, m_TableBackView->width() - 30);
-    QRect list(listX, 0, listRight - listX + 1, qMin(m_TableBackView->height(), 400));
+    const int frame = 2 * m_TableView->frameWidth();
+    const int rows = m_TableView->count() > 0 ? m_TableView->sizeHintForRow(0) * m_TableView->count() : 0;
+    QRect list(listX, 0, listRight - listX + 1, qMin(rows + frame, 400));
     if (list.width() < minWidth) {
         list.setWidth(minWidth);
-        list.moveRight(m_TableBackView->width() - 1);
+        list.moveRight(area.right());
     }
-    m_TableView->setGeometry(list);
-    m_ChromeBar->raise();
+    m_TableView->setGeometry(list & area);
 }
 
 void CWebBrowserView::updateStripContent()
@@ -641,7 +663,6 @@ void CWebBrowserView::openSuggestions()
     m_TableBackView->raise();
     layoutViews();
     refreshSuggestions();
-    m_TableBackView->show();
 }
 
 void CWebBrowserView::refreshSuggestions()
@@ -660,6 +681,9 @@ void CWebBrowserView::refreshSuggestions()
         item->setIcon(icon);
         item->setSizeHint(QSize(0, platform::Device::isPad() ? 64 : 50));
     }
+    // No box while there is nothing to suggest.
+    placeSuggestionList();
+    m_TableBackView->setVisible(!m_SearchValues.isEmpty());
 }
 
 void CWebBrowserView::chooseSuggestion(int row)

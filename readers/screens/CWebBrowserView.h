@@ -134,6 +134,11 @@ public:
 
     static constexpr int kHeadHeight = 44;
     static constexpr int kStripHeight = 38;
+    // Below this width the address field gets a row of its own.
+    static constexpr int kOneRowWidth = 560;
+    static constexpr int kFieldRowHeight = 38;
+    // The height of the head bar at the page's width.
+    int headHeight() const;
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -145,6 +150,7 @@ Q_SIGNALS:
 
 private:
     void layoutViews();
+    void placeSuggestionList();
     QRect webViewFrame() const;
     void updateStripContent();
     void setLoadingState(bool loading);

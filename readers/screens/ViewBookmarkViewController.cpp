@@ -23,6 +23,8 @@ QString bookmarkListText(const char* key)
 ViewBookmarkViewController::ViewBookmarkViewController(QObject* parent)
     : CBaseViewControllerForTableView(QString(), parent, platform::TableView::Style::Plain)
 {
+    // A small stack over the browser: the floating button stays on the browser.
+    m_IsShowButton = false;
 }
 
 void ViewBookmarkViewController::viewDidLoad()

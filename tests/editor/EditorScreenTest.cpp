@@ -511,6 +511,61 @@ TEST_P(EditorScreenOnEachDevice, ATabDraggedByItsHandleReordersAndStaysInTheStri
     EXPECT_EQ(first->geometry(), CProgramTabStrip::tabFrame(2));
 }
 
+// Tabs out of sight are reached with an ordinary (up and down) wheel over
+// the strip, and a sign at each cut edge shows that more tabs lie there.
+TEST_P(EditorScreenOnEachDevice, TheWheelOverTheTabStripBringsInTheTabsOutOfSight)
+{
+    QStringList paths;
+    for (int i = 0; i < 9; ++i) {
+        paths << scriptFolder() + QStringLiteral("/t%1.py").arg(i);
+        testsupport::writeFile(paths.last(), "pass\n");
+    }
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    for (const QString& p : paths)
+        editor->chooseOneFullPath(p, true);
+    ASSERT_EQ(editor->tabs().size(), 10);
+    CProgramTabStrip* strip = editor->tabsView();
+    QWidget* window = strip->window();
+    editor->selectProgramTab(editor->tabs().first());
+    QApplication::processEvents();
+    auto inView = [&](CProgramTab* t) {
+        const QRect r(t->mapTo(strip->viewport(), QPoint(0, 0)), t->size());
+        return strip->viewport()->rect().contains(r);
+    };
+    // The sign a user sees at a side: at the strip's edge, on top there.
+    auto signAt = [&](bool right) {
+        const QPoint edge(right ? strip->width() - 6 : 6, strip->height() / 2);
+        QWidget* hit = window->childAt(testsupport::windowPoint(strip, edge));
+        return hit && hit->objectName() == (right ? "scrollEdgeHintRight" : "scrollEdgeHintLeft");
+    };
+    ASSERT_FALSE(inView(editor->tabs().last()));
+    EXPECT_TRUE(signAt(true));
+    EXPECT_FALSE(signAt(false));
+
+    // Turned down over a tab in the middle of the strip: the strip moves
+    // towards its end, and the last tab comes in after a few turns.
+    const QPoint over(strip->width() / 2, strip->height() / 2);
+    int turns = 0;
+    for (; turns < 50 && !inView(editor->tabs().last()); ++turns)
+        testsupport::wheelAt(strip, over, -1);
+    EXPECT_TRUE(inView(editor->tabs().last()));
+    EXPECT_LT(turns, 50);
+    EXPECT_TRUE(signAt(false));
+    EXPECT_FALSE(signAt(true));
+    // Up brings the first tab back; no tab was switched on the way.
+    for (turns = 0; turns < 50 && !inView(editor->tabs().first()); ++turns)
+        testsupport::wheelAt(strip, over, 1);
+    EXPECT_TRUE(inView(editor->tabs().first()));
+    EXPECT_EQ(editor->selectedTab(), editor->tabs().first());
+    shoot("editor-tab-strip-more");
+    // Over the sign at the cut edge the wheel turns the strip too.
+    const QPoint sign(strip->width() - 6, strip->height() / 2);
+    const int before = strip->horizontalScrollBar()->value();
+    testsupport::wheelAt(strip, sign, -1);
+    EXPECT_GT(strip->horizontalScrollBar()->value(), before);
+}
+
 TEST_F(EditorScreenTest, TabsComeBackInOrderAtTheirReadingPositions)
 {
     QStringList paths;

@@ -17,6 +17,7 @@
 #include "platform/media/MediaPicker.h"
 #include "platform/widgets/NavigationController.h"
 #include "platform/widgets/ShareSheet.h"
+#include "platform/widgets/TableView.h"
 #include "platform/widgets/ViewController.h"
 #include "platform/widgets/Window.h"
 #include "tests/support/TestSupport.h"
@@ -26,6 +27,8 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QApplication>
 #include <QLineEdit>
 #include <QListView>
@@ -131,6 +134,17 @@ inline QStringList coveredControls(platform::Window* window)
     return covered;
 }
 
+// The floating button, once a resting one has moved clear of controls
+// that came a turn after it.
+inline HSCButton* settledFloatingButton()
+{
+    const QPointer<HSCButton> held(HSCButton::getHscButtonOnly());
+    if (held && held->isResting()) {
+        EXPECT_TRUE(testsupport::waitFor([&] { return !held || held->pos() == held->restPlace(); }));
+    }
+    return held;
+}
+
 // The lists and texts of the page the floating button shows on, that it
 // lies over: each is scrolled to its end with the wheel, as far as it goes,
 // and its last row or line (the whole width) must then lie clear of the
@@ -138,13 +152,7 @@ inline QStringList coveredControls(platform::Window* window)
 inline QStringList endsUnderFloatingButton(QWidget* window)
 {
     QStringList faults;
-    HSCButton* button = HSCButton::getHscButtonOnly();
-    // A resting button moves clear of controls that came a turn after them.
-    if (button && button->isResting()) {
-        const QPointer<HSCButton> held(button);
-        EXPECT_TRUE(testsupport::waitFor([&] { return !held || held->pos() == held->restPlace(); }));
-        button = held;
-    }
+    HSCButton* button = settledFloatingButton();
     QWidget* page = button ? button->parentWidget() : nullptr;
     if (!page || !button->isVisible() || window->childAt(windowPoint(button, button->rect().center())) != button)
         return faults;
@@ -201,6 +209,92 @@ inline QStringList endsUnderFloatingButton(QWidget* window)
     return faults;
 }
 
+// What the floating button lies over of the controls a user sees: buttons,
+// fields, sliders, bars, the pictures and accessories of list rows, the
+// tiles of a grid. Each as its kind, name and place.
+inline QStringList controlsUnderFloatingButton(QWidget* window)
+{
+    QStringList faults;
+    HSCButton* button = settledFloatingButton();
+    if (!button || !button->isVisible() || button->window() != window
+        || window->childAt(windowPoint(button, button->rect().center())) != button)
+        return faults;
+    const QRect floating(windowPoint(button, QPoint(0, 0)), button->size());
+    // What the window shows at a point with the button out of the way.
+    button->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+    auto shows = [&](QWidget* w, const QRect& part) {
+        const QRect both = part & floating;
+        if (both.width() < 3 || both.height() < 3)
+            return false;
+        for (const QPoint& p : {both.center(), both.topLeft() + QPoint(1, 1), both.bottomRight() - QPoint(1, 1),
+                                QPoint(both.left() + 1, both.bottom() - 1), QPoint(both.right() - 1, both.top() + 1)}) {
+            QWidget* hit = window->childAt(p);
+            if (hit == w || w->isAncestorOf(hit))
+                return true;
+        }
+        return false;
+    };
+    auto fault = [&](QWidget* w, const QString& what, const QRect& r) {
+        faults << QStringLiteral("%1 %2 \"%3\" at %4,%5 %6x%7 under the floating button at %8,%9")
+                      .arg(what, QString::fromLatin1(w->metaObject()->className()), w->objectName())
+                      .arg(r.x())
+                      .arg(r.y())
+                      .arg(r.width())
+                      .arg(r.height())
+                      .arg(floating.x())
+                      .arg(floating.y());
+    };
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w == button || button->isAncestorOf(w) || !w->isVisible() || !w->isEnabled()
+            || w->testAttribute(Qt::WA_TransparentForMouseEvents))
+            continue;
+        const QRect r(windowPoint(w, QPoint(0, 0)), w->size());
+        if (!r.intersects(floating))
+            continue;
+        // A button over most of the page is a surface tapped anywhere (a
+        // player's cover): a part of it hides nothing.
+        const QSize page = button->parentWidget()->size();
+        if (qobject_cast<QAbstractButton*>(w) && qint64(r.width()) * r.height() > qint64(page.width()) * page.height() / 2)
+            continue;
+        if (auto* table = qobject_cast<platform::TableView*>(w)) {
+            // Its rows' pictures and accessories.
+            QWidget* port = table->viewport();
+            for (int s = 0; s < table->numberOfSections(); ++s) {
+                for (int row = 0; row < table->numberOfRowsInSection(s); ++row) {
+                    const QRect rowRect = table->rectForRowAtIndexPath({s, row});
+                    if (rowRect.bottom() < 0 || rowRect.top() > port->height())
+                        continue;
+                    QList<QRect> parts{table->imageRectForRowAtIndexPath({s, row})};
+                    const platform::TableViewCell cell = table->cellForRowAtIndexPath({s, row});
+                    if (cell.accessory != platform::TableViewCell::Accessory::None || !cell.accessoryImage.isNull())
+                        parts << QRect(rowRect.right() - 52, rowRect.top(), 53, rowRect.height());
+                    for (const QRect& part : std::as_const(parts)) {
+                        const QRect at(windowPoint(port, part.topLeft()), part.size());
+                        if (!part.isEmpty() && shows(port, at))
+                            fault(w, QStringLiteral("row %1.%2 of").arg(s).arg(row), at);
+                    }
+                }
+            }
+        } else if (auto* grid = qobject_cast<QListView*>(w); grid && grid->viewMode() == QListView::IconMode) {
+            QWidget* port = grid->viewport();
+            const QAbstractItemModel* model = grid->model();
+            for (int row = 0; model && row < model->rowCount(grid->rootIndex()); ++row) {
+                const QRect item = grid->visualRect(model->index(row, grid->modelColumn(), grid->rootIndex()));
+                const QRect at(windowPoint(port, item.topLeft()), item.size());
+                if (!item.isEmpty() && shows(port, at))
+                    fault(w, QStringLiteral("tile %1 of").arg(row), at);
+            }
+        } else if ((qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w)
+                    || qobject_cast<QAbstractSlider*>(w) || w->inherits("platform::NavigationBar")
+                    || w->inherits("platform::Toolbar") || w->inherits("platform::TabBar"))
+                   && shows(w, r)) {
+            fault(w, QStringLiteral("control"), r);
+        }
+    }
+    button->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    return faults;
+}
+
 // The buttons on the screen that show no word and have no tip saying what
 // they do (a switch is named by its row).
 inline QStringList silentButtons(platform::Window* window)
@@ -228,7 +322,10 @@ inline QStringList silentButtons(platform::Window* window)
 // from scrolling clear of it, one fault a line.
 inline std::string pageFaults(platform::Window* window)
 {
-    return (coveredControls(window) + endsUnderFloatingButton(window) + silentButtons(window)).join(QLatin1Char('\n')).toStdString();
+    return (coveredControls(window) + controlsUnderFloatingButton(window) + endsUnderFloatingButton(window)
+            + silentButtons(window))
+        .join(QLatin1Char('\n'))
+        .toStdString();
 }
 
 // Closes the share sheet and every page over the main tab bar, one at a

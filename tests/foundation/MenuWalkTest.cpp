@@ -4,6 +4,11 @@
 // tiles. No entry may answer with the notice of a page still to come, and
 // nothing may lie over the controls of the page an entry opens.
 #include "appearance/CPopupPanelRightView.h"
+#include "appearance/FPTouchView.h"
+#include "media/screens/CImageEditPages.h"
+#include "media/screens/ImageFilterProcessViewController.h"
+#include "platform/widgets/ImageView.h"
+#include "platform/widgets/TabBar.h"
 #include "console/screens/CConsoleController.h"
 #include "editor/screens/CEditFileController.h"
 #include "editor/screens/CIDEViewController.h"
@@ -22,6 +27,7 @@
 #include "platform/widgets/TileMenu.h"
 #include "tests/foundation/MenuWalk.h"
 #include "tests/support/LaunchedApp.h"
+#include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "themes/screens/CSystemThemeController.h"
 #include "tools/CLearnController.h"
@@ -81,6 +87,19 @@ protected:
     }
     platform::Window* window() const { return m_App->m_Window(); }
 
+    // Launches the app; answers its editor once it is on screen.
+    CTextEditController* launchApp()
+    {
+        m_App = std::make_unique<TarnvelAppDelegate>();
+        m_App->didFinishLaunching({});
+        CTextEditController* editor = nullptr;
+        const bool up = testsupport::waitFor([&] {
+            editor = CControllerManager::getTextEditController();
+            return editor && editor->isOnScreen() && !window()->isInTransition();
+        });
+        return up ? editor : nullptr;
+    }
+
     // Taps entry after entry (opening the menu anew for each through
     // `buttons`), and fails on the notice of a missing page.
     void walk(const char* menu, const std::function<QList<platform::Button*>()>& buttons,
@@ -107,13 +126,8 @@ protected:
 TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
 {
     testsupport::MenuWalkDesktop desktop;
-    m_App = std::make_unique<TarnvelAppDelegate>();
-    m_App->didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        editor = CControllerManager::getTextEditController();
-        return editor && editor->isOnScreen() && !window()->isInTransition();
-    }));
+    CTextEditController* editor = launchApp();
+    ASSERT_TRUE(editor);
     testsupport::MenuWalkDesktop::blankWebPages();
     CLearnController* learn = CControllerManager::getLearnController();
     CConsoleController* console = CControllerManager::getConsoleController();
@@ -194,13 +208,8 @@ TEST_P(MenuWalk, NoEntryOfAnyMenuShowsTheNoticeOfAMissingPageOrIsCovered)
 TEST_P(MenuWalk, TheEndOfALongPageScrollsClearOfTheFloatingButton)
 {
     testsupport::MenuWalkDesktop desktop;
-    m_App = std::make_unique<TarnvelAppDelegate>();
-    m_App->didFinishLaunching({});
-    CTextEditController* editor = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        editor = CControllerManager::getTextEditController();
-        return editor && editor->isOnScreen() && !window()->isInTransition();
-    }));
+    CTextEditController* editor = launchApp();
+    ASSERT_TRUE(editor);
     CMainController* main = CControllerManager::getMainController();
     QString lines;
     for (int i = 1; i <= 150; ++i)
@@ -254,6 +263,196 @@ TEST_P(MenuWalk, TheEndOfALongPageScrollsClearOfTheFloatingButton)
         ASSERT_TRUE(testsupport::waitFor(
             [&] { return settings->isOnScreen() && onPage(settings) && !window()->isInTransition(); }));
         EXPECT_EQ(testsupport::pageFaults(window()), "");
+    }
+}
+
+// A WAV of a tenth of a second of silence.
+QByteArray silentWav()
+{
+    const quint32 samples = 4410;
+    QByteArray wav;
+    auto u32 = [&](quint32 v) { wav.append(reinterpret_cast<const char*>(&v), 4); };
+    auto u16 = [&](quint16 v) { wav.append(reinterpret_cast<const char*>(&v), 2); };
+    wav += "RIFF";
+    u32(36 + samples * 2);
+    wav += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(44100);
+    u32(44100 * 2);
+    u16(2);
+    u16(16);
+    wav += "data";
+    u32(samples * 2);
+    wav.append(QByteArray(int(samples * 2), '\0'));
+    return wav;
+}
+
+// The floating button on the main tabs and on the pages where it used to
+// lie over controls: it is on every main tab, also after the bookmark list
+// came and went, and on each page it covers no control.
+TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabAndCoversNoControl)
+{
+    testsupport::MenuWalkDesktop desktop;
+    CTextEditController* editor = launchApp();
+    ASSERT_TRUE(editor);
+    CMainController* main = CControllerManager::getMainController();
+    // The button a user sees: on top at its middle, on the page on show.
+    auto shown = [&] {
+        HSCButton* b = HSCButton::getHscButtonOnly();
+        return b && b->isVisible() && b->window() == window()
+            && window()->childAt(testsupport::windowPoint(b, b->rect().center())) == b;
+    };
+    auto settle = [&] { return testsupport::waitFor([&] { return !window()->isInTransition(); }); };
+    // What lies over the page's controls, and what the button keeps from
+    // scrolling clear of it.
+    auto floatingFaults = [&] {
+        return (testsupport::coveredControls(window()) + testsupport::controlsUnderFloatingButton(window())
+                + testsupport::endsUnderFloatingButton(window()))
+            .join(QLatin1Char('\n'))
+            .toStdString();
+    };
+
+    for (int tab = 0; tab < int(main->viewControllers().size()); ++tab) {
+        SCOPED_TRACE("main tab " + std::to_string(tab));
+        main->setSelectedIndex(tab);
+        ASSERT_TRUE(settle());
+        EXPECT_TRUE(testsupport::waitFor(shown));
+        EXPECT_EQ(floatingFaults(), "");
+    }
+
+    {
+        SCOPED_TRACE("quick-action menu");
+        // Its tiles come around the button, which stays where it was tapped.
+        HSCButton* b = HSCButton::getHscButtonOnly();
+        ASSERT_TRUE(testsupport::waitFor(shown));
+        const QPoint at = b->pos();
+        testsupport::tapAt(b);
+        QWidget* menu = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            menu = b->parentWidget()->findChild<QWidget*>(QStringLiteral("TileMenu"));
+            return menu && menu->isVisible();
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(b->pos(), at);
+        QTest::keyClick(testsupport::windowOf(b), Qt::Key_Escape);
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            menu = b->parentWidget()->findChild<QWidget*>(QStringLiteral("TileMenu"));
+            return !menu || !menu->isVisible();
+        }));
+        EXPECT_TRUE(testsupport::waitFor([&] { return b->pos() == b->restPlace(); }));
+        EXPECT_EQ(b->pos(), at);
+    }
+
+    {
+        SCOPED_TRACE("bookmark list");
+        int webTab = -1;
+        for (int i = 0; i < int(main->tabBar()->items().size()); ++i) {
+            if (main->tabBar()->items().at(i)->title() == CLanguageManager::getGlobalValueByKey("netWork"))
+                webTab = i;
+        }
+        ASSERT_GE(webTab, 0);
+        main->setSelectedIndex(webTab);
+        platform::ViewController* web = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            web = CControllerManager::getScreen(CControllerManager::Slot::WebViewController);
+            return web && web->isOnScreen() && !window()->isInTransition();
+        }));
+        auto* bookButton = web->view()->findChild<QAbstractButton*>(QStringLiteral("m_BookButton"));
+        ASSERT_TRUE(testsupport::waitFor([&] { return bookButton && bookButton->isVisible(); }));
+        testsupport::tapAt(bookButton);
+        FPTouchView* outside = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            outside = window()->findChild<FPTouchView*>();
+            return (outside && outside->isVisible()) || main->presentedViewController();
+        }));
+        ASSERT_TRUE(settle());
+        // Not inside the list.
+        HSCButton* b = HSCButton::getHscButtonOnly();
+        ASSERT_TRUE(b);
+        EXPECT_TRUE(web->view()->isAncestorOf(b)) << b->parentWidget()->objectName().toStdString();
+        if (outside && outside->isVisible())
+            testsupport::tapAt(outside, outside->rect().bottomRight() - QPoint(5, 5));
+        ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
+        ASSERT_TRUE(testsupport::waitFor([&] { return !window()->findChild<FPTouchView*>() || !window()->findChild<FPTouchView*>()->isVisible(); }));
+        EXPECT_TRUE(testsupport::waitFor(shown));
+        EXPECT_TRUE(web->view()->isAncestorOf(HSCButton::getHscButtonOnly()));
+
+        // Typing an address: the key row docked under the page keeps its
+        // keys clear of the button.
+        auto* field = web->view()->findChild<QLineEdit*>(QStringLiteral("m_UrlTextField"));
+        ASSERT_TRUE(field);
+        testsupport::tapAt(field);
+        QWidget* keys = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            keys = window()->findChild<QWidget*>(QStringLiteral("DLIDEKeyboardView"));
+            return field->hasFocus() && keys && keys->isVisible() && field->selectedText() == field->text();
+        }));
+        // (The suggestions' dimmed backdrop lies over the page by design.)
+        EXPECT_EQ(testsupport::controlsUnderFloatingButton(window()).join('\n').toStdString(), "");
+        QTest::keyClick(testsupport::windowOf(field), Qt::Key_Escape);
+    }
+
+    // The pages, each opened over the main tab bar.
+    const QString song = testsupport::home() + QStringLiteral("/Documents/KeepData/otherfiles/quiet.wav");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(song).absolutePath()));
+    ASSERT_TRUE(testsupport::writeFile(song, silentWav()));
+    QImage picture(600, 800, QImage::Format_RGB32);
+    picture.fill(QColor(90, 140, 200));
+    struct Page {
+        const char* name;
+        std::function<void()> open;
+    };
+    const std::vector<Page> pages{
+        {"page transition", [&] { CUseOpForPubFuncs::showInterfaceChangeEffectController(main); }},
+        {"shared themes", [&] { main->presentViewController(CSystemThemeController::createSystemThemeController(nullptr), false); }},
+        {"calculator", [&] { CUseOpForPubFuncs::showCounterController(main); }},
+        {"player", [&] { CUseOpForPubFuncs::showAudioPlayerController(song, main); }},
+        {"filters", [&] { CImageEditPages::openFilterPage(picture, main, {}); }},
+    };
+    for (const Page& page : pages) {
+        SCOPED_TRACE(page.name);
+        page.open();
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            return platform::ViewController::presentationChain(window()).last() != main && !window()->isInTransition();
+        }));
+        EXPECT_TRUE(testsupport::waitFor(shown));
+        // The filter page's thumbnails are its controls.
+        auto* filters = qobject_cast<ImageFilterProcessViewController*>(
+            platform::ViewController::presentationChain(window()).last());
+        if (filters) {
+            ASSERT_TRUE(testsupport::waitFor([&] { return filters->isThumbnailsReady(); }));
+            const QRect floating(testsupport::windowPoint(HSCButton::getHscButtonOnly(), QPoint(0, 0)),
+                                 HSCButton::getHscButtonOnly()->size());
+            for (platform::ImageView* thumb : filters->thumbnailViews()) {
+                const QRect r(testsupport::windowPoint(thumb, QPoint(0, 0)), thumb->size());
+                EXPECT_FALSE(thumb->isVisible() && r.intersects(floating)) << "a thumbnail at " << r.x() << "," << r.y();
+            }
+        }
+        EXPECT_EQ(floatingFaults(), "");
+        testsupport::ScreenWindow::shotOf(window(), QStringLiteral("floating-%1-%2")
+                                                        .arg(QString::fromLatin1(page.name).replace(' ', '-'),
+                                                             GetParam() == platform::Device::Idiom::Pad
+                                                                 ? QStringLiteral("pad")
+                                                                 : QStringLiteral("phone")));
+        ASSERT_TRUE(testsupport::closeAllOverTheMain(window()));
+    }
+
+    {
+        SCOPED_TRACE("console");
+        main->setSelectedIndex(0);
+        ASSERT_TRUE(settle());
+        CConsoleController* console = CControllerManager::getConsoleController();
+        if (!CIDEViewController::isIDEShowAllView())
+            editor->showRightView();
+        ASSERT_TRUE(testsupport::waitFor([&] { return console->isOnScreen() && !window()->isInTransition(); }));
+        QString lines;
+        for (int i = 1; i <= 60; ++i)
+            lines += QStringLiteral("output line %1 that runs on past the width of a phone's screen\n").arg(i);
+        console->addTheShowString(lines);
+        EXPECT_TRUE(testsupport::waitFor(shown));
+        EXPECT_EQ(floatingFaults(), "");
     }
 }
 

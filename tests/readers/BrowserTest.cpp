@@ -901,6 +901,62 @@ TEST_F(BrowserTest, BookmarkListIsAPopoverAtTheButtonOnAPadAndAFullScreenStackOn
     }
 }
 
+// A click into the address field shows a box only when there is something
+// to suggest; the box holds just its rows and lies inside the window; on a
+// phone the field has room for an address.
+TEST_F(BrowserTest, AddressSuggestionsShowOnlyWhatThereIsInsideTheWindow)
+{
+    for (const auto idiom : {platform::Device::Idiom::Pad, platform::Device::Idiom::Phone}) {
+        SCOPED_TRACE(idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+        openBrowser(idiom);
+        QWidget* top = window->window.get();
+        QLineEdit* field = browser->urlTextField();
+        QListWidget* list = browser->tableView();
+        // A user sees the box where the window shows the list.
+        auto boxShown = [&] {
+            if (!list->isVisible())
+                return false;
+            const QRect r(list->mapTo(top, QPoint(0, 0)), list->size());
+            QWidget* hit = top->childAt(r.center());
+            return hit == list || list->isAncestorOf(hit);
+        };
+        // The field holds the page's address, which nothing contains.
+        testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
+        ASSERT_TRUE(waitFor([&] { return field->hasFocus() && field->selectedText() == field->text(); }));
+        EXPECT_FALSE(boxShown());
+        EXPECT_FALSE(browser->tableBackView()->isVisible());
+
+        // Typed over: the built-in hosts with an "o".
+        QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+        ASSERT_EQ(field->text(), QStringLiteral("o"));
+        ASSERT_TRUE(waitFor([&] { return boxShown(); }));
+        ASSERT_GT(list->count(), 1);
+        const QRect box(list->mapTo(top, QPoint(0, 0)), list->size());
+        EXPECT_TRUE(top->rect().contains(box)) << box.x() << "," << box.y() << " " << box.width() << "x"
+                                               << box.height();
+        // No empty part under the last row (the box holds fewer rows than
+        // fit in the window here).
+        const QRect last = list->visualItemRect(list->item(list->count() - 1));
+        EXPECT_LT(list->viewport()->height() - last.bottom(), last.height());
+        EXPECT_GE(last.bottom(), list->viewport()->height() - 1 - 2);
+
+        if (idiom == platform::Device::Idiom::Phone) {
+            // Room for an address of some 30 characters.
+            const int room = field->width() - 40;
+            EXPECT_GE(room, 30 * field->fontMetrics().averageCharWidth()) << field->width();
+        }
+        window->shot(idiom == platform::Device::Idiom::Pad ? "web-suggestions-pad" : "web-suggestions-phone");
+
+        // Escape closes the box and gives the field the page's address back.
+        QTest::keyClick(testsupport::windowOf(field), Qt::Key_Escape, Qt::NoModifier);
+        EXPECT_FALSE(boxShown());
+        EXPECT_EQ(field->text(), server.url(QStringLiteral("/start")));
+        window.reset();
+        testsupport::drainPosted();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
 {
     CScreenRegistry::pages().webViewPop = [](const QString& url) -> platform::ViewController* {

@@ -59,15 +59,22 @@ inline void dragAt(const QWidget* widget, const QPoint& from, const QPoint& to, 
 }
 
 // A wheel turn (angle in eighths of a degree, 120 a notch, up and left
-// positive) at a point of the widget.
+// positive) at a point of the widget. As the window system's wheel does,
+// it goes to the widget under the point and on to the widgets around it
+// until one takes it (Qt passes on only wheels that come from the system).
 inline void wheelAt(const QWidget* widget, const QPoint& local, const QPoint& angle,
                     Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    QWindow* window = windowOf(widget);
+    QWidget* top = widget->window();
     const QPoint at = windowPoint(widget, local);
-    QWheelEvent wheel(QPointF(at), QPointF(window->mapToGlobal(at)), QPoint(), angle, Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
-    QCoreApplication::sendEvent(window, &wheel);
+    const QPointF global(top->mapToGlobal(at));
+    for (QWidget* w = top->childAt(at) ? top->childAt(at) : top; w; w = w->parentWidget()) {
+        QWheelEvent wheel(QPointF(w->mapFrom(top, at)), global, QPoint(), angle, Qt::NoButton, modifiers,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(w, &wheel);
+        if (wheel.isAccepted() || w == top)
+            break;
+    }
 }
 
 inline void wheelAt(const QWidget* widget, const QPoint& local, int notches,
