@@ -95,9 +95,7 @@ CTextEditController::CTextEditController(const QString& nibName, QObject* parent
                           parent),
       m_Delegates(std::make_unique<Delegates>(this))
 {
-    // On a phone the editor is what the Python tab shows: the floating
-    // button is there too. Beside the console (pad) it stays off the editor.
-    m_IsShowButton = !platform::Device::isPad();
+    m_IsShowButton = false;
     m_IsAddGestureForClose = false;
     m_IsShowHelpNote = true;
     m_DocumentStore = new CDocumentStore(m_Delegates.get(), this);

@@ -292,7 +292,7 @@ QByteArray silentWav()
 // The floating button on the main tabs and on the pages where it used to
 // lie over controls: it is on every main tab, also after the bookmark list
 // came and went, and on each page it covers no control.
-TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabAndCoversNoControl)
+TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl)
 {
     testsupport::MenuWalkDesktop desktop;
     CTextEditController* editor = launchApp();
@@ -318,6 +318,13 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabAndCoversNoControl)
         SCOPED_TRACE("main tab " + std::to_string(tab));
         main->setSelectedIndex(tab);
         ASSERT_TRUE(settle());
+        // The editor shows no floating button: on a phone it fills the
+        // Python tab; on a pad the console beside it carries the button.
+        if (GetParam() == platform::Device::Idiom::Phone && editor->isVisible()) {
+            QApplication::processEvents();
+            EXPECT_FALSE(shown());
+            continue;
+        }
         EXPECT_TRUE(testsupport::waitFor(shown));
         EXPECT_EQ(floatingFaults(), "");
     }
