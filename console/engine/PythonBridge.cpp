@@ -448,6 +448,11 @@ void runInHost(RunMode mode, const QByteArray& code, const QString& path)
     if (host) {
         const bool ready = host->isReady();
         setBusyHost(host.get());
+        // The system refused this run namespaces of its own: it can see and
+        // signal other processes. Said once, before anything of the run.
+        if (!host->isIsolated())
+            printChatToConsole(
+                (CLanguageManager::getGlobalValueByKey(QStringLiteral("runNotIsolated")) + QLatin1Char('\n')).toUtf8());
         const QByteArray otherScripts = getScriptOtherLibPathChar();
         const QByteArray scripts = getScriptGroupPathChar();
         const QByteArray otherFiles = mode == kInteractive ? getOtherFilesPathChar() : QByteArray();

@@ -481,9 +481,8 @@ TEST_F(PyHostTest, EveryProcessOfTheRunEndsWithTheHost)
     for (const auto& c : cases) {
         QTemporaryDir notes;
         ASSERT_TRUE(notes.isValid());
-        CPyHostProcess::setIsolation(c.isolated);
+        CPyHostProcess::failIsolatedStarts(c.isolated ? 0 : 1);
         HostDriver d;
-        CPyHostProcess::setIsolation(true);
         ASSERT_TRUE(d.ok());
         ASSERT_EQ(d.host().isIsolated(), c.isolated) << c.name;
         d.run(kRunOnce, runtree::script(notes.path(), c.end == End::RunEnds, c.killsSupervisor), m_folders);
@@ -501,6 +500,39 @@ TEST_F(PyHostTest, EveryProcessOfTheRunEndsWithTheHost)
             << c.name << ": " << runtree::alive(notes.path()).join(QStringLiteral(", ")).toStdString();
         runtree::killAlive(notes.path());
     }
+}
+
+// An isolated start that fails starts the host plainly; the next start
+// tries again and is isolated.
+TEST_F(PyHostTest, EachStartTriesIsolationAgain)
+{
+    CPyHostProcess::failIsolatedStarts(1);
+    for (const bool isolated : {false, true}) {
+        HostDriver& d = runToEnd("print('ran')");
+        EXPECT_EQ(d.host().isIsolated(), isolated);
+        EXPECT_EQ(d.output, QByteArray("ran\n"));
+    }
+}
+
+// A run cannot leave its view of the processes: unmounting its /proc fails
+// (its mounts are locked), or shows no process outside the run.
+TEST_F(PyHostTest, ARunSeesOnlyItsOwnProcessesAfterUnmountingProc)
+{
+    HostDriver& d = runToEnd(
+        "import ctypes, os\n"
+        "libc = ctypes.CDLL(None, use_errno=True)\n"
+        "print('unmounted', libc.umount2(b'/proc', 2) == 0)\n"
+        "mine = os.readlink('/proc/self/ns/pid')\n"
+        "seen = [p for p in os.listdir('/proc') if p.isdigit()]\n"
+        "others = []\n"
+        "for p in seen:\n"
+        "    try:\n"
+        "        if os.readlink('/proc/%s/ns/pid' % p) != mine: others.append(p)\n"
+        "    except FileNotFoundError: pass\n"
+        "print('seen', len(seen), 'others', others)\n");
+    ASSERT_TRUE(d.host().isIsolated());
+    EXPECT_TRUE(d.output.contains("unmounted False\n")) << d.output.constData();
+    EXPECT_TRUE(d.output.contains(" others []\n")) << d.output.constData();
 }
 
 // The run's code has the whole recursion limit, as in python3, whatever

@@ -596,6 +596,30 @@ TEST_F(ScriptRunnerTest, MissingHostIsReported)
     EXPECT_TRUE(waitShown(QStringLiteral("back\n")));
 }
 
+// A run whose isolated start failed says so once, before its output; the
+// next run is isolated again and says nothing.
+TEST_F(ScriptRunnerTest, ARunStartedWithoutIsolationSaysSoOnce)
+{
+    const QString line = CLanguageManager::getGlobalValueByKey(QStringLiteral("runNotIsolated"));
+    ASSERT_NE(line, QStringLiteral("runNotIsolated"));
+    CPyHostProcess::dropSpare();
+    CPyHostProcess::failIsolatedStarts(1);
+    const struct {
+        QString code;
+        QString shown;
+    } runs[] = {
+        {QStringLiteral("print('a')\nprint('b')"), line + QStringLiteral("\na\nb\n")},
+        {QStringLiteral("print('c')"), QStringLiteral("c\n")},
+    };
+    for (const auto& run : runs) {
+        m_screen.shown.clear();
+        CUseScriptForConsole::startConsole(run.code, QString());
+        ASSERT_TRUE(waitShown(run.shown.right(2))) << m_screen.shown.toStdString();
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+        EXPECT_EQ(m_screen.shown, run.shown);
+    }
+}
+
 // A picture a script shows: the console names it in a line, after the output
 // before it, whatever form the script gives it in; a picture that cannot be
 // shown leaves a line saying why and the run goes on.
