@@ -37,12 +37,12 @@ protected:
 
     // Runs code to its end, answering input requests with `replies`.
     HostDriver& runToEnd(const QByteArray& code, RunMode mode = kRunOnce, const QList<QByteArray>& replies = {},
-                         const QString& codePath = QString())
+                         const QString& codePath = QString(), const QString& mainFile = QString())
     {
         m_driver = std::make_unique<HostDriver>();
         EXPECT_TRUE(m_driver->ok());
         m_driver->setReplies(replies);
-        m_driver->run(mode, code, m_folders, codePath);
+        m_driver->run(mode, code, m_folders, codePath, mainFile);
         EXPECT_TRUE(m_driver->finish()) << m_driver->output.constData();
         return *m_driver;
     }
@@ -130,6 +130,11 @@ TEST_F(PyHostTest, ProcessesOfARunEndAsUnderPython3)
          "if __name__ == '__main__':\n    ctx = mp.get_context('forkserver')\n"
          "    p = ctx.Process(target=f, args=(3,))\n    p.start()\n    p.join()\n    print('exit', p.exitcode)\n"
          "    with ctx.Pool(2) as pool:\n        print(pool.map(abs, [-4, -5]))\n"},
+        {"multiprocessing with spawn",
+         "import multiprocessing as mp, sys\ndef f(x):\n    print('in child', x, sys.argv == [__file__], flush=True)\n"
+         "if __name__ == '__main__':\n    ctx = mp.get_context('spawn')\n"
+         "    p = ctx.Process(target=f, args=(3,))\n    p.start()\n    p.join()\n    print('exit', p.exitcode)\n"
+         "    with ctx.Pool(2) as pool:\n        print(pool.map(abs, [-4, -5]))\n"},
         {"subprocess",
          "import subprocess, sys\nprint('a', flush=True)\nsubprocess.run(['echo', 'b'])\n"
          "print(subprocess.run([sys.executable, '-c', 'print(6 * 7)'], capture_output=True, text=True).stdout, end='')\n"
@@ -146,6 +151,11 @@ TEST_F(PyHostTest, ProcessesOfARunEndAsUnderPython3)
         HostDriver& d = runToEnd(p.code, kRunOnce, {}, file);
         EXPECT_EQ(d.output, stock.out) << p.name;
         EXPECT_EQ(d.status, stock.exitCode) << p.name;
+        // Code named without a folder (a scratch tab) runs from the file it
+        // is given as from its own.
+        HostDriver& named = runToEnd(p.code, kRunOnce, {}, QStringLiteral("Scratch"), file);
+        EXPECT_EQ(named.output, stock.out) << p.name << " (named)";
+        EXPECT_EQ(named.status, stock.exitCode) << p.name << " (named)";
     }
     if (!unbuffered.isNull())
         qputenv("PYTHONUNBUFFERED", unbuffered);
@@ -257,8 +267,8 @@ TEST_F(PyHostTest, CodeOfAFileRunsAsThatFile)
     const QString file = folder + QStringLiteral("/prog \u7a0b\u5e8f.py");
     ASSERT_TRUE(QDir().mkpath(folder));
     testsupport::writeFile(folder + QStringLiteral("/data.txt"), "beside the file");
-    const QByteArray code = "import os\n"
-                            "print(__file__)\n"
+    const QByteArray code = "import os, sys\n"
+                            "print(__file__, sys.argv)\n"
                             "print(open(os.path.join(os.path.dirname(__file__), 'data.txt')).read())\n"
                             "\n"
                             "def f(x):\n"

@@ -9,11 +9,14 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/PartialFile.h"
+#include "platform/core/PlatformPaths.h"
 
 #include "tests/support/TestSupport.h"
 #include "RunTree.h"
 
 #include <algorithm>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -618,6 +621,27 @@ TEST_F(ScriptRunnerTest, ARunStartedWithoutIsolationSaysSoOnce)
         ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
         EXPECT_EQ(m_screen.shown, run.shown);
     }
+}
+
+// Code without a file of its own (a scratch tab) runs from a file made for
+// the run, so that processes it spawns import its main module; the file
+// goes with the run.
+TEST_F(ScriptRunnerTest, CodeWithoutAFileSpawnsProcessesAndLeavesNoFile)
+{
+    const QString code = QStringLiteral(
+        "import multiprocessing as mp, os, sys\n"
+        "def square(x):\n    return x * x\n"
+        "if __name__ == '__main__':\n"
+        "    print(sys.argv == [__file__], os.path.exists(__file__))\n"
+        "    with mp.get_context('spawn').Pool(2) as pool:\n"
+        "        print(pool.map(square, [4, 5]))\n");
+    CUseScriptForConsole::startConsole(code, QStringLiteral("Scratch"));
+    EXPECT_TRUE(waitShown(QStringLiteral("[16, 25]\n"))) << m_screen.shown.toStdString();
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    EXPECT_EQ(m_screen.shown, QStringLiteral("True True\n[16, 25]\n"));
+    const QStringList left = QDir(platform::PlatformPaths::tmp()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        EXPECT_FALSE(platform::PartialFile::isReservedName(name)) << name.toStdString();
 }
 
 // A picture a script shows: the console names it in a line, after the output
