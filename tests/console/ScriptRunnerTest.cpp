@@ -301,6 +301,24 @@ TEST_F(ScriptRunnerTest, OutputCoalescing)
     EXPECT_EQ(screen.shows.size(), 4);
 }
 
+// Output is decoded as it was written: characters cut by a read stay
+// whole, bytes that are no UTF-8 show as U+FFFD, and a long output that
+// goes through kept buffers comes out whole and in order.
+TEST_F(ScriptRunnerTest, OutputIsDecodedWholeWithStrayBytesReplaced)
+{
+    CUseScriptForConsole::startConsole(QStringLiteral("import os, sys\n"
+                                                      "os.write(1, b'a\\xffb\\xc3\\n')\n"
+                                                      "for n in (200000, 3, 200000):\n"
+                                                      "    sys.stdout.write('\\u7a0b' * n + '\\U0001F600\\n')\n"
+                                                      "print('end')\n"),
+                                       QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("end\n"))) << m_screen.shown.left(200).toStdString();
+    const QString expected = QStringLiteral("a\uFFFDb\uFFFD\n") + QString(200000, QChar(0x7a0b))
+        + QStringLiteral("\U0001F600\n") + QString(3, QChar(0x7a0b)) + QStringLiteral("\U0001F600\n")
+        + QString(200000, QChar(0x7a0b)) + QStringLiteral("\U0001F600\nend\n");
+    EXPECT_TRUE(m_screen.shown == expected) << m_screen.shown.size() << " units, " << expected.size() << " expected";
+}
+
 TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
 {
     double clock = 1000.0;
