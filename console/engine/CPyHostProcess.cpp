@@ -239,7 +239,7 @@ pid_t spawnHost(bool isolate, const char* program, char* const* argv, char* cons
     }
     int failing = s_failIsolatedStarts.load();
     const bool fail = isolate && failing > 0 && s_failIsolatedStarts.compare_exchange_strong(failing, failing - 1);
-    constexpr size_t kStack = 64 * 1024, kHelperStack = 16 * 1024;
+    constexpr size_t kStack = 64 * 1024, kHelperStack = 64 * 1024;
     std::unique_ptr<char[]> stack(new char[kStack + kHelperStack]);
     const bool root = ::geteuid() == 0;
     IsolatedStart s{program, argv, envp, devNull, outWrite, ctlHost, highFd(report[1]), !root, {}, {}, isolate, fail,
