@@ -267,7 +267,9 @@ int main(int argc, char** argv)
     b.editor->selectedTab()->lineNumTextView()->setText(QStringLiteral("print('warm')\n"));
     b.editor->showTextDo();
     b.console = CControllerManager::getConsoleController();
-    if (!b.console || !waitFor([&] { return b.text().contains(QStringLiteral("warm\n")); }, 20000)) {
+    // A phone's console loads its view when Run has slid it in.
+    if (!b.console
+        || !waitFor([&] { return b.console->m_EnterTextView() && b.text().contains(QStringLiteral("warm\n")); }, 20000)) {
         std::printf("the first run showed nothing\n");
         return 1;
     }

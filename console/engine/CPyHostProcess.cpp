@@ -99,8 +99,8 @@ std::vector<std::string> hostEnvironment()
 
 // ---- a host in namespaces of its own ----
 
-// 0: not tried yet, 1: the system lets hosts start so, -1: it does not.
-std::atomic<int> s_isolation{0};
+// Isolated starts still to fail on purpose (tests).
+std::atomic<int> s_failIsolatedStarts{0};
 
 // What the child of an isolated start needs, made before the clone: it runs
 // in the app's memory until it executes the host, and allocates nothing.
@@ -110,10 +110,15 @@ struct IsolatedStart {
     char* const* envp;
     int devNull, outWrite, ctlHost;
     int report; // written the child's errno when the start fails
-    bool ownUser;
+    bool ownUser; // the first user namespace (the app is not root)
+    // The ids of the user namespace that locks the mounts: the user's own,
+    // or every id when the app is root (files keep their owners and modes).
     char uidMap[40], gidMap[40];
     bool isolate; // in namespaces of its own; else a plain start
+    bool fail; // fails as a system without namespaces would (tests)
     rlim_t descriptors; // the soft descriptor limit the user started the app with
+    char* helperStack; // top of the stack of the helper that writes the id maps
+    int lockSync[2]; // the child tells its helper that it has its namespaces
 };
 
 bool writeProcFile(const char* path, const char* text)
@@ -133,6 +138,48 @@ bool writeProcFile(const char* path, const char* text)
     ::_exit(127);
 }
 
+// The helper of lockMounts: still in the user namespace above the child's
+// new one, it may map there any id it has (a process cannot map more than
+// its own id into a namespace it is in). It shares the app's memory and its
+// errno with the child, which waits meanwhile.
+int writeLockMaps(void* arg)
+{
+    const IsolatedStart& s = *static_cast<const IsolatedStart*>(arg);
+    char go = 0;
+    if (::read(s.lockSync[0], &go, 1) != 1 || go != 1)
+        ::_exit(ECANCELED);
+    // The child is process 1 of the run's namespace, whose /proc this is.
+    if (!writeProcFile("/proc/1/uid_map", s.uidMap) || !writeProcFile("/proc/1/gid_map", s.gidMap))
+        ::_exit(errno ? errno : EIO);
+    ::_exit(0);
+}
+
+// Enters a user and a mount namespace below those the run was given: every
+// mount the run sees, its own /proc too, comes from a more privileged
+// namespace and is locked, so that no unmount uncovers the system's /proc.
+bool lockMounts(const IsolatedStart& s)
+{
+    const pid_t helper = ::clone(writeLockMaps, s.helperStack, CLONE_VM | SIGCHLD, const_cast<IsolatedStart*>(&s));
+    if (helper < 0)
+        return false;
+    const bool entered = ::unshare(CLONE_NEWUSER | CLONE_NEWNS) == 0;
+    const int unshareError = errno;
+    const char go = entered ? 1 : 0;
+    [[maybe_unused]] const ssize_t n = ::write(s.lockSync[1], &go, 1);
+    int status = 0;
+    while (::waitpid(helper, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!entered) {
+        errno = unshareError;
+        return false;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        errno = WIFEXITED(status) ? WEXITSTATUS(status) : EIO;
+        return false;
+    }
+    return true;
+}
+
 int isolatedChild(void* arg)
 {
     const IsolatedStart& s = *static_cast<const IsolatedStart*>(arg);
@@ -142,6 +189,10 @@ int isolatedChild(void* arg)
         if (sig != SIGKILL && sig != SIGSTOP)
             ::sigaction(sig, &dfl, nullptr);
     }
+    if (s.isolate && s.fail) {
+        errno = EPERM;
+        failIsolatedStart(s.report);
+    }
     // The user's own ids and no other: files keep their owners.
     if (s.isolate && s.ownUser
         && (!writeProcFile("/proc/self/setgroups", "deny") || !writeProcFile("/proc/self/uid_map", s.uidMap)
@@ -150,7 +201,7 @@ int isolatedChild(void* arg)
     // Mounts of the system still reach the run; the run's /proc stays its own.
     if (s.isolate
         && (::mount(nullptr, "/", nullptr, MS_REC | MS_SLAVE, nullptr) != 0
-            || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0))
+            || ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0 || !lockMounts(s)))
         failIsolatedStart(s.report);
     // The app raised its own limit for its servers; a run gets the user's.
     rlimit files {};
@@ -172,31 +223,50 @@ int isolatedChild(void* arg)
 }
 
 // Starts the host as the first process of new process and mount namespaces
-// (and a user namespace unless the app is root); -1 when the system does not
-// let it. Without `isolate`, a plain start; -errno when it fails.
+// (and user namespaces, see lockMounts); -1 when the system does not let it.
+// Without `isolate`, a plain start; -errno when it fails.
 pid_t spawnHost(bool isolate, const char* program, char* const* argv, char* const* envp, int devNull, int outWrite,
     int ctlHost)
 {
-    if (isolate && s_isolation.load() < 0)
-        return -1;
     int report[2];
     if (::pipe2(report, O_CLOEXEC) != 0)
         return isolate ? -1 : -errno;
-    IsolatedStart s{program, argv, envp, devNull, outWrite, ctlHost, highFd(report[1]), ::geteuid() != 0, {}, {},
-        isolate, rlim_t(platform::Descriptors::startingLimit())};
+    int lockSync[2] = {-1, -1};
+    if (isolate && ::pipe2(lockSync, O_CLOEXEC) != 0) {
+        ::close(report[0]);
+        ::close(report[1]);
+        return -1;
+    }
+    int failing = s_failIsolatedStarts.load();
+    const bool fail = isolate && failing > 0 && s_failIsolatedStarts.compare_exchange_strong(failing, failing - 1);
+    constexpr size_t kStack = 64 * 1024, kHelperStack = 64 * 1024;
+    std::unique_ptr<char[]> stack(new char[kStack + kHelperStack]);
+    const bool root = ::geteuid() == 0;
+    IsolatedStart s{program, argv, envp, devNull, outWrite, ctlHost, highFd(report[1]), !root, {}, {}, isolate, fail,
+        rlim_t(platform::Descriptors::startingLimit()), stack.get() + kStack + kHelperStack, {lockSync[0], lockSync[1]}};
+    auto closeSync = [&lockSync] {
+        for (int fd : lockSync) {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
     if (s.report < 0) {
         ::close(report[0]);
+        closeSync();
         return isolate ? -1 : -EMFILE;
     }
-    std::snprintf(s.uidMap, sizeof s.uidMap, "%u %u 1", unsigned(::geteuid()), unsigned(::geteuid()));
-    std::snprintf(s.gidMap, sizeof s.gidMap, "%u %u 1", unsigned(::getegid()), unsigned(::getegid()));
+    if (root) {
+        std::snprintf(s.uidMap, sizeof s.uidMap, "0 0 4294967295");
+        std::snprintf(s.gidMap, sizeof s.gidMap, "0 0 4294967295");
+    } else {
+        std::snprintf(s.uidMap, sizeof s.uidMap, "%u %u 1", unsigned(::geteuid()), unsigned(::geteuid()));
+        std::snprintf(s.gidMap, sizeof s.gidMap, "%u %u 1", unsigned(::getegid()), unsigned(::getegid()));
+    }
     int flags = CLONE_VM | CLONE_VFORK | SIGCHLD;
     if (isolate)
         flags |= CLONE_NEWPID | CLONE_NEWNS;
     if (isolate && s.ownUser)
         flags |= CLONE_NEWUSER;
-    constexpr size_t kStack = 64 * 1024;
-    std::unique_ptr<char[]> stack(new char[kStack]);
     // No handler of the app runs in the child before it resets them.
     sigset_t all, old;
     sigfillset(&all);
@@ -206,25 +276,22 @@ pid_t spawnHost(bool isolate, const char* program, char* const* argv, char* cons
     const int cloneError = errno;
     ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
     ::close(s.report);
+    closeSync();
     int error = 0;
     ssize_t n;
     while ((n = ::read(report[0], &error, sizeof error)) < 0 && errno == EINTR) {
     }
     ::close(report[0]);
-    if (pid > 0 && n == 0) {
-        if (isolate)
-            s_isolation.store(1);
+    if (pid > 0 && n == 0)
         return pid;
-    }
     if (pid > 0) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
         }
     }
     if (!isolate)
         return -(pid < 0 ? cloneError : (n == sizeof error ? error : EIO));
-    // Not allowed here (no namespaces for this user, a /proc that may not be
-    // mounted again): plain starts from now on.
-    s_isolation.store(-1);
+    // Not allowed here now (no namespaces for this user, a /proc that may
+    // not be mounted again): this start is plain; the next tries again.
     return -1;
 }
 
@@ -412,9 +479,9 @@ pid_t CPyHostProcess::sparePid()
     return s.host && !s.starting ? s.host->pid() : 0;
 }
 
-void CPyHostProcess::setIsolation(bool on)
+void CPyHostProcess::failIsolatedStarts(int count)
 {
-    s_isolation.store(on ? 0 : -1);
+    s_failIsolatedStarts.store(count);
 }
 
 bool CPyHostProcess::isReady() const

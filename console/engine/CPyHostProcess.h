@@ -16,8 +16,9 @@
 //
 // Where the system lets it, the host starts as the first process of a
 // process namespace of its own (and a mount namespace showing that
-// namespace's /proc; a user namespace mapping only the user's own ids when
-// the app is not root). Then the kernel holds every process of the run: none
+// namespace's /proc, below a user namespace that locks every mount: a run
+// cannot unmount its /proc to see the system's; the ids are the user's own
+// only, or all of them when the app is root). Then the kernel holds every process of the run: none
 // can signal the supervisor to death from inside, and when the supervisor
 // ends, however it ends, every process of the run is killed with it. Else
 // the host starts plainly and the supervisor alone keeps the run together;
@@ -31,9 +32,10 @@ public:
 
     // Starts a new host; null (and the reason) on failure.
     static std::unique_ptr<CPyHostProcess> spawn(QString* error = nullptr);
-    // Whether hosts start in namespaces of their own (when the system lets
-    // them); on by default. Tests turn it off to try the plain start.
-    static void setIsolation(bool on);
+    // The next `count` starts in namespaces of their own fail as on a
+    // system that allows none (tests): those hosts start plainly. Every
+    // start tries the namespaces again.
+    static void failIsolatedStarts(int count);
     // Whether this host was started in namespaces of its own.
     bool isIsolated() const { return m_isolated; }
     // The spare when one is alive (waiting for one being started), else a

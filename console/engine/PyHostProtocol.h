@@ -22,7 +22,9 @@ constexpr uint32_t kMaxPicture = 32u << 20;
 enum FrameType : uint8_t {
     // app -> host
     kRun = 1,  // u8 mode, then strings: other-scripts folder, script folder, other-files folder, code,
-               // and the path of the code's file (empty or absent: the code has none)
+               // the path of the code's file or a bare name (empty or absent: the code has
+               // none), and for a bare name the file holding the code, which the run's
+               // __main__ names as its file (processes the run spawns import it)
     kLine = 2, // u8 end-of-input flag, then the line's bytes
     kStop = 3, // unwind the run and end
     kPictureShown = 4, // the last kPicture was handled: the run goes on

@@ -9,6 +9,9 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CNoSaveGlobals.h"
 #include "platform/core/NamedThread.h"
+#include "platform/core/PartialFile.h"
+#include "platform/core/PlatformPaths.h"
+#include "platform/core/PosixIo.h"
 
 #include <QFile>
 
@@ -438,16 +441,61 @@ bool takeBusyFlag()
     return false;
 }
 
+// Code named without a folder (a scratch tab) has no file of its own; for
+// the run it gets one that its __main__ names, as python3 running a file:
+// processes the run spawns import the main module from it. Removed when the
+// run has ended; the start's sweep takes one that a killed app left.
+class RunMainFile {
+public:
+    RunMainFile(RunMode mode, const QByteArray& code, const QString& path)
+    {
+        if (mode != kRunOnce || path.isEmpty() || path.startsWith(QLatin1Char('/')))
+            return;
+        QString made;
+        const int fd = platform::PartialFile::create(platform::PlatformPaths::tmp(), platform::PartialFile::Kind::Run, &made);
+        if (fd < 0)
+            return;
+        const int error = platform::PosixIo::writeAll(fd, code.constData(), size_t(code.size()));
+        ::close(fd);
+        m_path = QFile::encodeName(made);
+        if (error != 0)
+            remove();
+    }
+    ~RunMainFile() { remove(); }
+    RunMainFile(const RunMainFile&) = delete;
+    RunMainFile& operator=(const RunMainFile&) = delete;
+
+    // Empty when the code has a file, or none could be written (the run
+    // goes on without: only spawning processes miss it).
+    const QByteArray& path() const { return m_path; }
+
+private:
+    void remove()
+    {
+        if (!m_path.isEmpty())
+            ::unlink(m_path.constData());
+        m_path.clear();
+    }
+
+    QByteArray m_path;
+};
+
 void runInHost(RunMode mode, const QByteArray& code, const QString& path)
 {
     if (!takeBusyFlag())
         return;
     setShowTextFinishInit(0);
     QString error;
+    const RunMainFile mainFile(mode, code, path);
     std::unique_ptr<CPyHostProcess> host = CPyHostProcess::take(&error);
     if (host) {
         const bool ready = host->isReady();
         setBusyHost(host.get());
+        // The system refused this run namespaces of its own: it can see and
+        // signal other processes. Said once, before anything of the run.
+        if (!host->isIsolated())
+            printChatToConsole(
+                (CLanguageManager::getGlobalValueByKey(QStringLiteral("runNotIsolated")) + QLatin1Char('\n')).toUtf8());
         const QByteArray otherScripts = getScriptOtherLibPathChar();
         const QByteArray scripts = getScriptGroupPathChar();
         const QByteArray otherFiles = mode == kInteractive ? getOtherFilesPathChar() : QByteArray();
@@ -460,6 +508,7 @@ void runInHost(RunMode mode, const QByteArray& code, const QString& path)
                        .str(view(otherFiles))
                        .str(view(code))
                        .str(view(codePath))
+                       .str(view(mainFile.path()))
                        .bytes());
         // The next run's interpreter starts at once when this run took one
         // ready to run; else when this one is ready.

@@ -790,6 +790,8 @@ bool CPyHost::readRun()
     m_code = r.str();
     if (!r.atEnd())
         m_codePath = r.str();
+    if (!r.atEnd())
+        m_mainFile = r.str();
     if (!r.ok() || (m_mode != kRunOnce && m_mode != kInteractive))
         return false;
     return true;
@@ -971,12 +973,22 @@ int CPyHost::runCode()
     // Code from a file runs as that file: tracebacks name it and show its
     // lines, and __file__ is set. A bare name (no folder) names code that has
     // no file of its own: tracebacks show that name with the code's lines.
+    // Either names the file of __main__ and sys.argv[0], as python3 running
+    // a file does: multiprocessing's spawn imports the main module from it.
     const bool isFile = !m_codePath.empty() && m_codePath.front() == '/';
     Ref fileName(m_codePath.empty()
                      ? PyUnicode_FromString("<string>")
                      : PyUnicode_DecodeFSDefaultAndSize(m_codePath.data(), Py_ssize_t(m_codePath.size())));
-    if (!fileName || (isFile && PyDict_SetItemString(globals, "__file__", fileName.get()) != 0))
+    if (!fileName)
         return finishWithError();
+    const std::string& mainFile = isFile ? m_codePath : m_codePath.empty() ? std::string() : m_mainFile;
+    if (!mainFile.empty()) {
+        Ref mainName(PyUnicode_DecodeFSDefaultAndSize(mainFile.data(), Py_ssize_t(mainFile.size())));
+        Ref argv(mainName ? Py_BuildValue("[O]", mainName.get()) : nullptr);
+        if (!argv || PyDict_SetItemString(globals, "__file__", mainName.get()) != 0
+            || PySys_SetObject("argv", argv.get()) != 0)
+            return finishWithError();
+    }
     if (!m_codePath.empty() && !isFile && !cacheSourceLines(m_code, fileName.get()))
         return finishWithError();
     Ref code(Py_CompileStringObject(m_code.c_str(), fileName.get(), Py_file_input, nullptr, -1));

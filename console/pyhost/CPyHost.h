@@ -90,7 +90,7 @@ private:
     std::mutex m_sendMutex;
 
     uint8_t m_mode = 0;
-    std::string m_otherScripts, m_scriptFolder, m_otherFiles, m_code, m_codePath;
+    std::string m_otherScripts, m_scriptFolder, m_otherFiles, m_code, m_codePath, m_mainFile;
     std::vector<std::string> m_libraryDirs;
     std::optional<std::vector<std::string>> m_packageFolders;
     bool m_startInterpreter = true;

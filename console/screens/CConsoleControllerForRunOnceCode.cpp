@@ -134,4 +134,6 @@ void CConsoleControllerForRunOnceCode::chooseOneMenuName(const QString& name)
     }
     m_ViewWillAppearShowText = true;
     CConsoleController::startConsoleScriptRun();
+    // The user chose to type here: the first line goes to the prompt.
+    letConsoleShowKeyBoard();
 }

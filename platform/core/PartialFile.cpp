@@ -32,6 +32,7 @@ constexpr KindForm kKinds[] = {
     {PartialFile::Kind::Camera, "camera", Tail::Mp4}, {PartialFile::Kind::Copy, "copy", Tail::None},
     {PartialFile::Kind::Import, "import", Tail::None}, {PartialFile::Kind::New, "new", Tail::None},
     {PartialFile::Kind::Pdf, "pdf", Tail::None},       {PartialFile::Kind::Peer, "peer", Tail::None},
+    {PartialFile::Kind::Run, "run", Tail::None},
     {PartialFile::Kind::Save, "save", Tail::None},     {PartialFile::Kind::Unzip, "unzip", Tail::None},
     {PartialFile::Kind::Upload, "upload", Tail::None}, {PartialFile::Kind::Zip, "zip", Tail::ZipCopy},
 };

@@ -15,10 +15,11 @@ namespace platform {
 // QTemporaryFile draws them for a template of X's). A camera recording
 // ends in ".mp4" after it (the recorder picks its format by it), and an
 // archive's may end in "." and six of 0-9, a-z: the copy libzip writes
-// beside the file it was given. No other name is one of these.
+// beside the file it was given. A run's kind holds, for as long as the run
+// lasts, code that has no file of its own. No other name is one of these.
 class PartialFile {
 public:
-    enum class Kind { Camera, Copy, Import, New, Pdf, Peer, Save, Unzip, Upload, Zip };
+    enum class Kind { Camera, Copy, Import, New, Pdf, Peer, Run, Save, Unzip, Upload, Zip };
     static constexpr int kRandomLength = 12;
 
     static QString name(Kind kind);

@@ -69,6 +69,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWindow>
 #include "tests/support/WindowInput.h"
 
 #include <gtest/gtest.h>
@@ -628,6 +629,34 @@ TEST_F(ConsoleScreenTest, TypeMenuSwitchesBetweenRunOnceAndCommandLine)
     }));
     EXPECT_EQ(console->m_TitleButton()->image(), arrow("node/down.png"));
     EXPECT_EQ(CGlobals::getGlobals()->getConsoleType(), 2);
+}
+
+// Switched to the command line, the console takes the keyboard with its
+// first prompt: the first line typed (to the window, wherever the focus
+// was) goes in.
+TEST_F(ConsoleScreenTest, CommandLineTakesTheKeyboardWhenChosen)
+{
+    open(2);
+    QWindow* handle = window->windowHandle();
+    auto clickAt = [&](QWidget* w, QPoint at) {
+        QTest::mouseClick(handle, Qt::LeftButton, {}, w->mapTo(window, at));
+    };
+    clickAt(console->m_TitleButton(), console->m_TitleButton()->rect().center());
+    QPointer<FPPopoverController> menu = console->typeMenu();
+    ASSERT_TRUE(menu);
+    platform::TableView* table = menu->viewController()->tableView();
+    clickAt(table->viewport(), table->rectForRowAtIndexPath(platform::IndexPath{0, 1}).center());
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return menu.isNull();
+    }));
+    ASSERT_EQ(CGlobals::getGlobals()->getConsoleType(), 1);
+    ASSERT_TRUE(waitShown(QStringLiteral(">>> ")));
+    ASSERT_TRUE(waitArmed());
+    for (const char c : std::string("6 * 7"))
+        QTest::keyClick(handle, c);
+    QTest::keyClick(handle, Qt::Key_Return);
+    EXPECT_TRUE(waitShown(QStringLiteral(">>> 6 * 7\n42\n>>> "))) << shown().toStdString();
 }
 
 // The guard and the hand-over against a waiting input() line.

@@ -8,7 +8,8 @@ using namespace pyhost;
 
 HostDriver::HostDriver() : m_host(CPyHostProcess::spawn()) {}
 
-void HostDriver::run(RunMode mode, const QByteArray& code, const HostFolders& f, const QString& codePath)
+void HostDriver::run(RunMode mode, const QByteArray& code, const HostFolders& f, const QString& codePath,
+                     const QString& mainFile)
 {
     auto v = [](const QByteArray& b) { return std::string_view(b.constData(), size_t(b.size())); };
     const QByteArray a = f.otherScripts.toUtf8(), b = f.scripts.toUtf8(), c = f.otherFiles.toUtf8();
@@ -16,6 +17,8 @@ void HostDriver::run(RunMode mode, const QByteArray& code, const HostFolders& f,
     frame.u8(mode).str(v(a)).str(v(b)).str(v(c)).str(v(code));
     if (!codePath.isNull())
         frame.str(v(codePath.toUtf8()));
+    if (!mainFile.isNull())
+        frame.str(v(mainFile.toUtf8()));
     m_host->send(frame.bytes());
 }
 

@@ -27,9 +27,10 @@ public:
     CPyHostProcess& host() { return *m_host; }
 
     // A null codePath leaves the path out of the run request (as a request
-    // without one); an empty one sends it empty.
+    // without one); an empty one sends it empty. mainFile, when given, is
+    // the file holding code named by a bare name.
     void run(pyhost::RunMode mode, const QByteArray& code, const HostFolders& folders,
-             const QString& codePath = QString());
+             const QString& codePath = QString(), const QString& mainFile = QString());
     // Replies to input requests, in order; past the end: end of input.
     void setReplies(const QList<QByteArray>& lines) { m_replies = {lines.begin(), lines.end()}; }
     // Serves the host until `until` holds, it is done, or the timeout passes.

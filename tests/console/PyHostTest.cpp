@@ -37,12 +37,12 @@ protected:
 
     // Runs code to its end, answering input requests with `replies`.
     HostDriver& runToEnd(const QByteArray& code, RunMode mode = kRunOnce, const QList<QByteArray>& replies = {},
-                         const QString& codePath = QString())
+                         const QString& codePath = QString(), const QString& mainFile = QString())
     {
         m_driver = std::make_unique<HostDriver>();
         EXPECT_TRUE(m_driver->ok());
         m_driver->setReplies(replies);
-        m_driver->run(mode, code, m_folders, codePath);
+        m_driver->run(mode, code, m_folders, codePath, mainFile);
         EXPECT_TRUE(m_driver->finish()) << m_driver->output.constData();
         return *m_driver;
     }
@@ -130,6 +130,11 @@ TEST_F(PyHostTest, ProcessesOfARunEndAsUnderPython3)
          "if __name__ == '__main__':\n    ctx = mp.get_context('forkserver')\n"
          "    p = ctx.Process(target=f, args=(3,))\n    p.start()\n    p.join()\n    print('exit', p.exitcode)\n"
          "    with ctx.Pool(2) as pool:\n        print(pool.map(abs, [-4, -5]))\n"},
+        {"multiprocessing with spawn",
+         "import multiprocessing as mp, sys\ndef f(x):\n    print('in child', x, sys.argv == [__file__], flush=True)\n"
+         "if __name__ == '__main__':\n    ctx = mp.get_context('spawn')\n"
+         "    p = ctx.Process(target=f, args=(3,))\n    p.start()\n    p.join()\n    print('exit', p.exitcode)\n"
+         "    with ctx.Pool(2) as pool:\n        print(pool.map(abs, [-4, -5]))\n"},
         {"subprocess",
          "import subprocess, sys\nprint('a', flush=True)\nsubprocess.run(['echo', 'b'])\n"
          "print(subprocess.run([sys.executable, '-c', 'print(6 * 7)'], capture_output=True, text=True).stdout, end='')\n"
@@ -146,6 +151,11 @@ TEST_F(PyHostTest, ProcessesOfARunEndAsUnderPython3)
         HostDriver& d = runToEnd(p.code, kRunOnce, {}, file);
         EXPECT_EQ(d.output, stock.out) << p.name;
         EXPECT_EQ(d.status, stock.exitCode) << p.name;
+        // Code named without a folder (a scratch tab) runs from the file it
+        // is given as from its own.
+        HostDriver& named = runToEnd(p.code, kRunOnce, {}, QStringLiteral("Scratch"), file);
+        EXPECT_EQ(named.output, stock.out) << p.name << " (named)";
+        EXPECT_EQ(named.status, stock.exitCode) << p.name << " (named)";
     }
     if (!unbuffered.isNull())
         qputenv("PYTHONUNBUFFERED", unbuffered);
@@ -257,8 +267,8 @@ TEST_F(PyHostTest, CodeOfAFileRunsAsThatFile)
     const QString file = folder + QStringLiteral("/prog \u7a0b\u5e8f.py");
     ASSERT_TRUE(QDir().mkpath(folder));
     testsupport::writeFile(folder + QStringLiteral("/data.txt"), "beside the file");
-    const QByteArray code = "import os\n"
-                            "print(__file__)\n"
+    const QByteArray code = "import os, sys\n"
+                            "print(__file__, sys.argv)\n"
                             "print(open(os.path.join(os.path.dirname(__file__), 'data.txt')).read())\n"
                             "\n"
                             "def f(x):\n"
@@ -481,9 +491,8 @@ TEST_F(PyHostTest, EveryProcessOfTheRunEndsWithTheHost)
     for (const auto& c : cases) {
         QTemporaryDir notes;
         ASSERT_TRUE(notes.isValid());
-        CPyHostProcess::setIsolation(c.isolated);
+        CPyHostProcess::failIsolatedStarts(c.isolated ? 0 : 1);
         HostDriver d;
-        CPyHostProcess::setIsolation(true);
         ASSERT_TRUE(d.ok());
         ASSERT_EQ(d.host().isIsolated(), c.isolated) << c.name;
         d.run(kRunOnce, runtree::script(notes.path(), c.end == End::RunEnds, c.killsSupervisor), m_folders);
@@ -501,6 +510,39 @@ TEST_F(PyHostTest, EveryProcessOfTheRunEndsWithTheHost)
             << c.name << ": " << runtree::alive(notes.path()).join(QStringLiteral(", ")).toStdString();
         runtree::killAlive(notes.path());
     }
+}
+
+// An isolated start that fails starts the host plainly; the next start
+// tries again and is isolated.
+TEST_F(PyHostTest, EachStartTriesIsolationAgain)
+{
+    CPyHostProcess::failIsolatedStarts(1);
+    for (const bool isolated : {false, true}) {
+        HostDriver& d = runToEnd("print('ran')");
+        EXPECT_EQ(d.host().isIsolated(), isolated);
+        EXPECT_EQ(d.output, QByteArray("ran\n"));
+    }
+}
+
+// A run cannot leave its view of the processes: unmounting its /proc fails
+// (its mounts are locked), or shows no process outside the run.
+TEST_F(PyHostTest, ARunSeesOnlyItsOwnProcessesAfterUnmountingProc)
+{
+    HostDriver& d = runToEnd(
+        "import ctypes, os\n"
+        "libc = ctypes.CDLL(None, use_errno=True)\n"
+        "print('unmounted', libc.umount2(b'/proc', 2) == 0)\n"
+        "mine = os.readlink('/proc/self/ns/pid')\n"
+        "seen = [p for p in os.listdir('/proc') if p.isdigit()]\n"
+        "others = []\n"
+        "for p in seen:\n"
+        "    try:\n"
+        "        if os.readlink('/proc/%s/ns/pid' % p) != mine: others.append(p)\n"
+        "    except FileNotFoundError: pass\n"
+        "print('seen', len(seen), 'others', others)\n");
+    ASSERT_TRUE(d.host().isIsolated());
+    EXPECT_TRUE(d.output.contains("unmounted False\n")) << d.output.constData();
+    EXPECT_TRUE(d.output.contains(" others []\n")) << d.output.constData();
 }
 
 // The run's code has the whole recursion limit, as in python3, whatever

@@ -9,11 +9,14 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/PartialFile.h"
+#include "platform/core/PlatformPaths.h"
 
 #include "tests/support/TestSupport.h"
 #include "RunTree.h"
 
 #include <algorithm>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
@@ -296,6 +299,24 @@ TEST_F(ScriptRunnerTest, OutputCoalescing)
     screen.printStrOnMainThread(QString());
     screen.printChar("late");
     EXPECT_EQ(screen.shows.size(), 4);
+}
+
+// Output is decoded as it was written: characters cut by a read stay
+// whole, bytes that are no UTF-8 show as U+FFFD, and a long output that
+// goes through kept buffers comes out whole and in order.
+TEST_F(ScriptRunnerTest, OutputIsDecodedWholeWithStrayBytesReplaced)
+{
+    CUseScriptForConsole::startConsole(QStringLiteral("import os, sys\n"
+                                                      "os.write(1, b'a\\xffb\\xc3\\n')\n"
+                                                      "for n in (200000, 3, 200000):\n"
+                                                      "    sys.stdout.write('\\u7a0b' * n + '\\U0001F600\\n')\n"
+                                                      "print('end')\n"),
+                                       QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("end\n"))) << m_screen.shown.left(200).toStdString();
+    const QString expected = QStringLiteral("a\uFFFDb\uFFFD\n") + QString(200000, QChar(0x7a0b))
+        + QStringLiteral("\U0001F600\n") + QString(3, QChar(0x7a0b)) + QStringLiteral("\U0001F600\n")
+        + QString(200000, QChar(0x7a0b)) + QStringLiteral("\U0001F600\nend\n");
+    EXPECT_TRUE(m_screen.shown == expected) << m_screen.shown.size() << " units, " << expected.size() << " expected";
 }
 
 TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
@@ -594,6 +615,51 @@ TEST_F(ScriptRunnerTest, MissingHostIsReported)
     qunsetenv("TARNVEL_PYHOST");
     CUseScriptForConsole::startConsole(QStringLiteral("print('back')"), QString());
     EXPECT_TRUE(waitShown(QStringLiteral("back\n")));
+}
+
+// A run whose isolated start failed says so once, before its output; the
+// next run is isolated again and says nothing.
+TEST_F(ScriptRunnerTest, ARunStartedWithoutIsolationSaysSoOnce)
+{
+    const QString line = CLanguageManager::getGlobalValueByKey(QStringLiteral("runNotIsolated"));
+    ASSERT_NE(line, QStringLiteral("runNotIsolated"));
+    CPyHostProcess::dropSpare();
+    CPyHostProcess::failIsolatedStarts(1);
+    const struct {
+        QString code;
+        QString shown;
+    } runs[] = {
+        {QStringLiteral("print('a')\nprint('b')"), line + QStringLiteral("\na\nb\n")},
+        {QStringLiteral("print('c')"), QStringLiteral("c\n")},
+    };
+    for (const auto& run : runs) {
+        m_screen.shown.clear();
+        CUseScriptForConsole::startConsole(run.code, QString());
+        ASSERT_TRUE(waitShown(run.shown.right(2))) << m_screen.shown.toStdString();
+        ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+        EXPECT_EQ(m_screen.shown, run.shown);
+    }
+}
+
+// Code without a file of its own (a scratch tab) runs from a file made for
+// the run, so that processes it spawns import its main module; the file
+// goes with the run.
+TEST_F(ScriptRunnerTest, CodeWithoutAFileSpawnsProcessesAndLeavesNoFile)
+{
+    const QString code = QStringLiteral(
+        "import multiprocessing as mp, os, sys\n"
+        "def square(x):\n    return x * x\n"
+        "if __name__ == '__main__':\n"
+        "    print(sys.argv == [__file__], os.path.exists(__file__))\n"
+        "    with mp.get_context('spawn').Pool(2) as pool:\n"
+        "        print(pool.map(square, [4, 5]))\n");
+    CUseScriptForConsole::startConsole(code, QStringLiteral("Scratch"));
+    EXPECT_TRUE(waitShown(QStringLiteral("[16, 25]\n"))) << m_screen.shown.toStdString();
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    EXPECT_EQ(m_screen.shown, QStringLiteral("True True\n[16, 25]\n"));
+    const QStringList left = QDir(platform::PlatformPaths::tmp()).entryList(QDir::Files | QDir::Hidden);
+    for (const QString& name : left)
+        EXPECT_FALSE(platform::PartialFile::isReservedName(name)) << name.toStdString();
 }
 
 // A picture a script shows: the console names it in a line, after the output

@@ -94,7 +94,7 @@ const char* const kLookAlikes[] = {
 
 const PartialFile::Kind kAllKinds[] = {PartialFile::Kind::Camera, PartialFile::Kind::Copy,  PartialFile::Kind::Import,
                                        PartialFile::Kind::New,    PartialFile::Kind::Pdf,   PartialFile::Kind::Peer,
-                                       PartialFile::Kind::Save,   PartialFile::Kind::Unzip, PartialFile::Kind::Upload,
+                                       PartialFile::Kind::Run,    PartialFile::Kind::Save,   PartialFile::Kind::Unzip, PartialFile::Kind::Upload,
                                        PartialFile::Kind::Zip};
 
 // One name as each writer makes it: the name drawn, QTemporaryFile with the
@@ -127,7 +127,7 @@ TEST(PartialFileTest, OnlyTheNamesTheWritersMakeArePartial)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QStringList made = namesOfEveryWriter(dir.path());
-    ASSERT_EQ(made.size(), 10 + 9 * 2 + 1);
+    ASSERT_EQ(made.size(), 11 + 10 * 2 + 1);
     for (const QString& name : made) {
         EXPECT_TRUE(PartialFile::isPartialName(QFile::encodeName(name))) << name.toStdString();
         EXPECT_TRUE(PartialFile::isReservedName(name)) << name.toStdString();
