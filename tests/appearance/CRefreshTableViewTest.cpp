@@ -199,11 +199,11 @@ TEST_F(RefreshTest, HeaderTextsStayWholeAndClearOfTheArrowInANarrowList)
             QFontMetricsF shown(l->effectiveFont());
             EXPECT_LE(shown.horizontalAdvance(l->text()), l->width());
         }
+        screen.shot(QStringLiteral("refresh-header-width-%1").arg(width));
         finger.release();
         header->egoRefreshScrollViewDataSourceDidFinishedLoadingNoAnimation(table);
         table->setContentOffset(QPointF(0, 0));
     }
-    screen.shot(QStringLiteral("refresh-header-narrow"));
 }
 
 TEST_F(RefreshTest, WheelAtTheTopPullsAndTriggersWhenItRests)
