@@ -97,7 +97,8 @@ void CBackView::onTimer()
     auto* v = new FallingIcon(icon, this);
     v->setGeometry(startX, -100, side, side);
     v->show();
-    v->raise();
+    // A background: under every child of the screen, the page's content.
+    v->lower();
     QPointer<QWidget> pv(v);
     const QPoint from(startX, -100), to(endX, H + 20);
     platform::Animation::animate(

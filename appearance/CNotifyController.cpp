@@ -10,6 +10,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/widgets/Window.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 
 #include <algorithm>
@@ -141,9 +142,9 @@ void CNotifyController::changeLabelBackAndTextColor()
     m_Label->setBackgroundColor(QColor());
     CSkinManager* skin = CSkinManager::getSkinManager();
     if (auto* box = qobject_cast<platform::ImageView*>(m_Window.data())) {
-        const bool picture = skin->getBackGroundUseImage() && !skin->backImage().isNull();
-        box->setImage(picture ? CFunction::getTheFrameImageDirect(skin->backImage(), QRectF(box->geometry()), 1.0)
-                              : QImage());
+        // Solid in the bar colour in every skin: a cut of the background
+        // picture made the box look like a hole in the page.
+        box->setImage(QImage());
         box->setBackgroundColor(skin->barBackColor());
         box->setBorder(1, skin->textNoImportColor());
     }
@@ -155,7 +156,37 @@ QList<QRect> CNotifyController::controlRects(const QWidget* window)
     return CControlPlaces::controlRects(window, CControlPlaces::Lists::Whole);
 }
 
-QRect CNotifyController::placeNotice(const QSize& area, const QSize& notice, const QList<QRect>& obstacles)
+void CNotifyController::obstaclesIn(const QWidget* window, const QList<const QWidget*>& skip,
+                                    QList<QRect>& obstacles, QList<QRect>& lists)
+{
+    if (!window)
+        return;
+    auto skipped = [&skip](const QWidget* w) {
+        return std::any_of(skip.cbegin(), skip.cend(), [w](const QWidget* s) { return s && (s == w || s->isAncestorOf(w)); });
+    };
+    // Where a widget shows: cut by the frames around it.
+    auto shown = [window](const QWidget* w) {
+        QRect r(w->mapTo(window, QPoint(0, 0)), w->size());
+        for (const QWidget* a = w->parentWidget(); a && a != window; a = a->parentWidget())
+            r &= QRect(a->mapTo(window, QPoint(0, 0)), a->size());
+        return r & window->rect();
+    };
+    for (const QAbstractItemView* list : window->findChildren<QAbstractItemView*>()) {
+        if (list->isVisibleTo(window) && !skipped(list) && !shown(list).isEmpty())
+            lists << shown(list);
+    }
+    for (const QRect& r : controlRects(window)) {
+        if (!lists.contains(r))
+            obstacles << r;
+    }
+    for (const platform::Label* l : window->findChildren<platform::Label*>()) {
+        if (!l->text().isEmpty() && l->isVisibleTo(window) && !skipped(l) && !shown(l).isEmpty())
+            obstacles << shown(l);
+    }
+}
+
+QRect CNotifyController::placeNotice(const QSize& area, const QSize& notice, const QList<QRect>& obstacles,
+                                     const QList<QRect>& lists)
 {
     const int w = std::min(notice.width(), std::max(0, area.width() - 2 * kGap));
     const int h = std::min(notice.height(), area.height());
@@ -164,22 +195,27 @@ QRect CNotifyController::placeNotice(const QSize& area, const QSize& notice, con
     QList<QRect> grown;
     for (const QRect& r : obstacles)
         grown << r.adjusted(-kGap, -kGap, kGap, kGap);
+    QList<QRect> grownLists;
+    for (const QRect& r : lists)
+        grownLists << r.adjusted(-kGap, -kGap, kGap, kGap);
     // The places worth trying: the bottom, and just above or below each obstacle.
     QList<int> ys{lowest};
-    for (const QRect& r : std::as_const(grown)) {
-        ys << r.top() - h << r.bottom() + 1;
+    for (const QList<QRect>* rects : {&grown, &grownLists}) {
+        for (const QRect& r : *rects)
+            ys << r.top() - h << r.bottom() + 1;
     }
     std::sort(ys.begin(), ys.end(), std::greater<int>());
     QRect best;
-    qint64 least = -1;
+    std::pair<qint64, qint64> least(-1, -1);
     for (int y : std::as_const(ys)) {
         if (y < 0 || y > lowest)
             continue;
         const QRect box(x, y, w, h);
-        const qint64 c = CControlPlaces::coveredArea(box, grown);
-        if (c == 0)
+        const std::pair<qint64, qint64> c(CControlPlaces::coveredArea(box, grown),
+                                          CControlPlaces::coveredArea(box, grownLists));
+        if (c == std::pair<qint64, qint64>(0, 0))
             return box;
-        if (least < 0 || c < least) {
+        if (least.first < 0 || c < least) {
             least = c;
             best = box;
         }
@@ -195,12 +231,18 @@ void CNotifyController::placeInWindow()
     const QSize area = win ? win->size() : platform::Device::screenSize();
     const QSizeF text = m_Label->textSize();
     const QSize size(int(std::ceil(text.width())) + 28, std::max(kHeight, int(std::ceil(text.height())) + 10));
-    QList<QRect> obstacles = controlRects(win);
+    QList<QRect> obstacles;
+    QList<QRect> lists;
+    QList<const QWidget*> notices{m_Window};
     // The other notice, when it shows, is kept clear too.
-    for (const QPointer<CNotifyController>& other : {g_timed, g_always})
-        if (other && other != this && other->isShowing() && other->m_Window->parentWidget() == win)
+    for (const QPointer<CNotifyController>& other : {g_timed, g_always}) {
+        if (other && other != this && other->isShowing() && other->m_Window->parentWidget() == win) {
             obstacles << other->m_Window->geometry();
-    m_Window->setGeometry(placeNotice(area, size, obstacles));
+            notices << other->m_Window;
+        }
+    }
+    obstaclesIn(win, notices, obstacles, lists);
+    m_Window->setGeometry(placeNotice(area, size, obstacles, lists));
     view()->setGeometry(m_Window->rect());
     changeLabelBackAndTextColor();
 }

@@ -36,8 +36,16 @@ public:
 
     // Where a box of the size goes in an area: centred across, as low as it
     // can be without touching an obstacle (with a small gap); where every
-    // place touches one, the place that covers least.
-    static QRect placeNotice(const QSize& area, const QSize& notice, const QList<QRect>& obstacles);
+    // place touches one, the place that covers least. Where it cannot keep
+    // clear of `lists` too (a page of one long list), it may lie over them:
+    // a place that touches no obstacle wins over every place that does.
+    static QRect placeNotice(const QSize& area, const QSize& notice, const QList<QRect>& obstacles,
+                             const QList<QRect>& lists = {});
+    // What a notice keeps clear of in a window, in its coordinates: the
+    // controls other than lists with the visible texts (titles, labels), and
+    // the lists. `skip` and what it holds are left out.
+    static void obstaclesIn(const QWidget* window, const QList<const QWidget*>& skip, QList<QRect>& obstacles,
+                            QList<QRect>& lists);
     // The visible controls of a window, in its coordinates.
     static QList<QRect> controlRects(const QWidget* window);
 

@@ -1,5 +1,7 @@
 #include "appearance/CRefreshTableHeadView.h"
 
+#include "platform/widgets/Label.h"
+
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/TableView.h"
@@ -21,14 +23,36 @@ CRefreshTableHeadView::CRefreshTableHeadView(const QRect& frame, CRefreshTableHe
     doInit();
 }
 
-void CRefreshTableHeadView::doInit()
+CRefreshTableHeadView::Frames CRefreshTableHeadView::frames() const
 {
     const int w = width();
     const int h = height();
-    const int x = platform::Device::isPad() ? 50 : 5;
-    buildContent(QRect(30, h - 40, w - 30, 35), QRect(30, h - 75, w - 30, 35), QRect(x, h - 65, 30, 55),
-                 QRect(x, h - 38, 20, 20));
+    // The arrow keeps a wide pad's indent only where the list is wide.
+    const int x = platform::Device::isPad() && w >= 500 ? 50 : 5;
+    // The texts stay centred between margins clear of the arrow.
+    const int side = x + 30 + 6;
+    const int textWidth = qMax(0, w - 2 * side);
+    return {QRect(side, h - 40, textWidth, 35), QRect(side, h - 75, textWidth, 35), QRect(x, h - 65, 30, 55),
+            QRect(x, h - 38, 20, 20)};
+}
+
+void CRefreshTableHeadView::doInit()
+{
+    const Frames f = frames();
+    buildContent(f.status, f.lastUpdate, f.arrow, f.spinner);
+    // A long time shrinks to the width rather than losing its end.
+    for (platform::Label* l : {m_StatusLabel, m_LastUpdatedlabel}) {
+        l->setAdjustsFontSizeToFitWidth(true);
+        l->setMinimumScaleFactor(0.6);
+    }
     setState(1);
+}
+
+void CRefreshTableHeadView::resizeEvent(QResizeEvent* event)
+{
+    CRefreshTableView::resizeEvent(event);
+    const Frames f = frames();
+    layoutContent(f.status, f.lastUpdate, f.arrow, f.spinner);
 }
 
 void CRefreshTableHeadView::egoRefreshScrollViewDataSourceDidFinishedLoadingNoAnimation(

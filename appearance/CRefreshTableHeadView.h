@@ -22,6 +22,13 @@ protected:
     QString lastUpdatePrefix() const override;
     double finishSeconds() const override { return 0.2; }
 
+    void resizeEvent(QResizeEvent* event) override;
+
 private:
     void doInit();
+    // The frames of the texts, the arrow and the spinner for the view's size.
+    struct Frames {
+        QRect status, lastUpdate, arrow, spinner;
+    };
+    Frames frames() const;
 };

@@ -133,6 +133,22 @@ void CRefreshTableView::buildContent(const QRect& status, const QRect& lastUpdat
     m_ActivityView->setGeometry(spinner);
 }
 
+void CRefreshTableView::layoutContent(const QRect& status, const QRect& lastUpdate, const QRect& arrow,
+                                      const QRect& spinner)
+{
+    if (!m_StatusLabel)
+        return;
+    m_StatusLabel->setGeometry(status);
+    m_LastUpdatedlabel->setGeometry(lastUpdate);
+    m_ArrowImage->setGeometry(arrow);
+    m_ActivityView->setGeometry(spinner);
+}
+
+QRect CRefreshTableView::arrowFrame() const
+{
+    return m_ArrowImage ? m_ArrowImage->geometry() : QRect();
+}
+
 double CRefreshTableView::arrowRotation() const
 {
     return m_ArrowImage ? m_ArrowImage->turn() : 0;

@@ -35,12 +35,16 @@ public:
     platform::Label* statusLabel() const { return m_StatusLabel; }
     platform::Label* lastUpdatedLabel() const { return m_LastUpdatedlabel; }
     double arrowRotation() const;
+    // Where the arrow is drawn, in this view.
+    QRect arrowFrame() const;
     bool arrowHidden() const;
     bool spinnerAnimating() const;
 
 protected:
     CRefreshTableView(QWidget* parent, double normalArrowTurn);
     void buildContent(const QRect& status, const QRect& lastUpdate, const QRect& arrow, const QRect& spinner);
+    // Places what buildContent made again (the view was resized).
+    void layoutContent(const QRect& status, const QRect& lastUpdate, const QRect& arrow, const QRect& spinner);
 
     // The header pulls at the top, the footer at the bottom.
     virtual bool pulledPast(platform::TableView* scrollView) const = 0;

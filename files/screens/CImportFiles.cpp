@@ -18,9 +18,38 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
+
+// The mode open(2) gives a new file: 0666 less the process's umask, read
+// from the kernel rather than through umask(2), which would change it for
+// every thread while it is read.
+mode_t usualFileMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value & 0777);
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
+// A temporary file is made owner-only; what it becomes is a file like any
+// other the app makes.
+bool giveUsualMode(QTemporaryFile& temp)
+{
+    return ::fchmod(temp.handle(), usualFileMode()) == 0;
+}
 
 // Temporary files of an import: hidden, in the target folder, so that the
 // last step is a rename on the same file system.
@@ -116,7 +145,7 @@ QString CImportFiles::writeNew(const QString& folder, const QString& name, bool 
         return {};
     }
     QTemporaryFile temp(importTempTemplate(folder));
-    if (!temp.open()) {
+    if (!temp.open() || !giveUsualMode(temp)) {
         if (error)
             *error = temp.errorString();
         return {};
@@ -192,7 +221,7 @@ QString CImportFiles::saveVedio(const QString& movie, const QString& folder, con
 QString CImportFiles::newRecordingFile(const QString& folder, QString* error)
 {
     QTemporaryFile temp(importTempTemplate(folder));
-    if (!temp.open()) {
+    if (!temp.open() || !giveUsualMode(temp)) {
         if (error)
             *error = temp.errorString();
         return {};

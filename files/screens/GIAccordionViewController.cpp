@@ -71,16 +71,22 @@ constexpr int kBarHeight = 52;
 constexpr const char* kTipKey = "tipKey";
 
 // The footer: the path line across the table's width, however wide the
-// table becomes.
+// table becomes, and a second path bar below it while the header's bar is
+// out of sight (the rows fill more than the list shows).
 class FooterView : public QWidget {
 public:
-    FooterView()
+    FooterView(platform::TableView* table, bool headerBar) : m_Table(table), m_HeaderBar(headerBar)
     {
         m_Label = new platform::Label(this);
         m_Label->setObjectName(QStringLiteral("pathLabel"));
+        table->viewport()->installEventFilter(this);
     }
     platform::Label* label() const { return m_Label; }
-    void setBar(DTFolderBar* bar) { m_Bar = bar; }
+    void setBar(DTFolderBar* bar)
+    {
+        m_Bar = bar;
+        showBarWhenNeeded();
+    }
 
 protected:
     void resizeEvent(QResizeEvent*) override
@@ -88,9 +94,27 @@ protected:
         m_Label->setGeometry(0, 0, width(), 65);
         if (m_Bar)
             m_Bar->setGeometry(10, 65, qMax(0, width() - 20), 44);
+        showBarWhenNeeded();
+    }
+    void showEvent(QShowEvent*) override { showBarWhenNeeded(); }
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Resize)
+            showBarWhenNeeded();
+        return false;
     }
 
 private:
+    void showBarWhenNeeded()
+    {
+        if (!m_Bar || !m_Table)
+            return;
+        const bool headerInSight = m_HeaderBar && m_Table->contentHeight() <= m_Table->visibleHeight();
+        m_Bar->setVisible(!headerInSight);
+    }
+
+    QPointer<platform::TableView> m_Table;
+    bool m_HeaderBar = false;
     platform::Label* m_Label = nullptr;
     DTFolderBar* m_Bar = nullptr;
 };
@@ -546,7 +570,7 @@ qreal GIAccordionViewController::heightForFooterInSection(platform::TableView*, 
 
 QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* tableView, int)
 {
-    auto* footer = new FooterView;
+    auto* footer = new FooterView(tableView, checkIsShowHeadFolderBar());
     platform::Label* label = footer->label();
     label->setBackgroundColor(Qt::transparent);
     CSkinManager::changeNormalLabelNoImportColorText(label);
@@ -556,10 +580,7 @@ QWidget* GIAccordionViewController::viewForFooterInSection(platform::TableView* 
     if (!m_State.canWrite())
         line += QStringLiteral("(%1)").arg(text("permissionErrorNote"));
     label->setText(line);
-    // A second path bar below, unless the header's is in sight anyway.
-    const bool headerBarInSight = checkIsShowHeadFolderBar() && currentRowCount() <= tableView->height() / 64;
-    if (!headerBarInSight)
-        footer->setBar(DTFolderBar::folderBarWithFrame(QRect(10, 65, 100, 44), m_Delegates.get(), footer));
+    footer->setBar(DTFolderBar::folderBarWithFrame(QRect(10, 65, 100, 44), m_Delegates.get(), footer));
     footer->resize(tableView->viewport()->width(), 109);
     return footer;
 }

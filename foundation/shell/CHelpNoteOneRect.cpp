@@ -55,7 +55,17 @@ platform::Label* makeHelpLabel(QWidget* parent, const QRect& frame, const QStrin
     CSkinManager::changeNormalTextLabel(l, sizeClass, text);
     if (color.isValid())
         l->setTextColor(color);
+    // An opaque plate: what lies under the dimmed overlay never shows
+    // through the letters.
+    l->setBackgroundColor(CSkinManager::getSkinManager()->backColor());
     return l;
+}
+
+// The switch's label: no wider than its text, so that its plate hides no
+// more of the page than it must.
+void fitHelpSwitchLabel(platform::Label* l)
+{
+    l->resize(qMin(l->width(), l->fontMetrics().horizontalAdvance(l->text()) + 4), l->height());
 }
 
 } // namespace
@@ -88,6 +98,7 @@ CHelpNoteOneRect::CHelpNoteOneRect(const QRect& frame, const QRect& noteRect, co
     m_SwitchLabel = makeHelpLabel(this, QRect(70, helpSwitchY(h), w - 70, kHelpSwitchHeight),
                                   CLanguageManager::getGlobalValueByKey(QStringLiteral("closeHelp")), skin->textColor(),
                                   helpNoteSize());
+    fitHelpSwitchLabel(m_SwitchLabel);
     int line2Y = h / 2 + 30;
     if (!viewText.isEmpty()) {
         m_Line1 = makeHelpLabel(this, QRect(20, h / 2, w - 40, 30), viewText, skin->textColor(), helpNoteSize());
@@ -235,6 +246,7 @@ CHelpView::CHelpView(const QImage& image, QWidget* parent) : QWidget(parent), m_
     m_Switch = makeHelpSwitch(this, w, h, [this] { valueChange(); });
     m_Label = makeHelpLabel(this, QRect(70, helpSwitchY(h), w - 70, kHelpSwitchHeight),
                             CLanguageManager::getGlobalValueByKey(QStringLiteral("closeHelp")), QColor(), 13);
+    fitHelpSwitchLabel(m_Label);
 }
 
 void CHelpView::changeIsNeedHelp()

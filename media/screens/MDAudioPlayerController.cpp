@@ -1156,13 +1156,17 @@ void MDAudioPlayerController::cellForRowAtIndexPath(platform::TableView*, const 
         const int t = int(QFontInfo(font).pixelSize() + 4);
         const int h = r.height();
         const int y = r.top() + (h - t) / 2;
-        const int width = r.width() + (pad ? 0 : 20);
         auto text = [&](const QRect& at, const QString& s, Qt::Alignment align) {
             p.drawText(at, int(align | Qt::AlignVCenter), p.fontMetrics().elidedText(s, Qt::ElideRight, at.width()));
         };
+        // The time ends a margin before the row's right edge; the title
+        // takes the room up to it.
+        constexpr int kEdge = 15;
+        const int timeWidth = pad ? 80 : 60;
+        const QRect timeAt(r.right() + 1 - kEdge - timeWidth, y, timeWidth, t);
         text(QRect(r.left() + 5, y, 35, t), number, Qt::AlignLeft);
-        text(QRect(r.left() + 75, y, width - 155, t), title, Qt::AlignLeft);
-        text(QRect(r.left() + width - 80, y, pad ? 80 : 60, t), duration, Qt::AlignRight);
+        text(QRect(r.left() + 75, y, qMax(0, timeAt.left() - 8 - (r.left() + 75)), t), title, Qt::AlignLeft);
+        text(timeAt, duration, Qt::AlignRight);
         if (current) {
             QPainterPath marker;
             marker.moveTo(r.left() + 45, r.top() + h / 2 - 5);

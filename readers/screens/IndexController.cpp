@@ -53,6 +53,7 @@ void IndexController::viewDidLoad()
     CFunction::deleteSearchBarBack(m_SearchBar, text);
     CSkinManager::changeSearchBar(m_SearchBar);
     m_SearchBar->setCancelTitle(CLanguageManager::getGlobalValueByKey(QStringLiteral("cancel")));
+    m_SearchBar->setPlaceholder(CLanguageManager::getGlobalValueByKey(QStringLiteral("searchIndex")));
     m_SideIndex->setTextColor(text);
     showList(m_IndexSource.get());
 }

@@ -5,11 +5,14 @@
 #include "appearance/CEffectManagerNew.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CNotifyController.h"
+#include "appearance/CSkinManager.h"
+#include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/widgets/Animation.h"
 #include "platform/core/Device.h"
 #include "platform/widgets/GestureRecognizer.h"
 #include "platform/widgets/Label.h"
+#include "platform/core/PlatformPaths.h"
 #include "platform/core/MainThread.h"
 #include "platform/widgets/TabBarController.h"
 #include "platform/widgets/Transition.h"
@@ -18,6 +21,8 @@
 #include "tests/support/TestSupport.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QListWidget>
 #include <QLineEdit>
 #include <QPalette>
 #include <QPlainTextEdit>
@@ -285,6 +290,14 @@ TEST(NoticePlace, Table)
         EXPECT_EQ(at, c.expected);
         EXPECT_TRUE(QRect(QPoint(0, 0), area).contains(at));
     }
+    // A title between two buttons over a page of one list: the box lies over
+    // the list, low, rather than over the title.
+    EXPECT_EQ(CNotifyController::placeNotice(area, box, {{0, 0, 60, 44}, {340, 0, 60, 44}, {70, 0, 260, 44}},
+                                             {{0, 44, 400, 256}}),
+              QRect(150, 264, 100, 30));
+    // Over the list, a place clear of the buttons under it wins.
+    EXPECT_EQ(CNotifyController::placeNotice(area, box, {{0, 0, 400, 44}, {0, 250, 400, 50}}, {{0, 44, 400, 206}}),
+              QRect(150, 214, 100, 30));
     // A box wider than the area keeps a margin at both sides.
     EXPECT_EQ(CNotifyController::placeNotice(QSize(80, 300), box, {}).width(), 80 - 12);
 }
@@ -344,6 +357,60 @@ TEST_F(EffectTest, NoticesCoverNoControlAndNotEachOther)
         controls[2 * i + 1]->move(controls[2 * i + 1]->x(), timed->y());
     EXPECT_TRUE(testsupport::waitFor(clear));
     CNotifyController::hideNotifyAlways();
+}
+
+// A page of one list under a bar with a title between two buttons and over
+// a bar of tabs, in a skin with a background picture: the lasting notice
+// keeps off the title and the tabs, and hides what lies under it in its
+// solid bar colour.
+TEST_F(EffectTest, LastingNoticeKeepsOffTheTitleAndIsSolid)
+{
+    QImage picture(390, 844, QImage::Format_RGB32);
+    picture.fill(QColor(200, 30, 30));
+    const QString folder = platform::PlatformPaths::documents() + "/PathResources/images";
+    QDir().mkpath(folder);
+    ASSERT_TRUE(picture.save(folder + "/" + CFunction::changeBackImage()));
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    skin->setBackGroundUseImage(true, false);
+    ASSERT_FALSE(skin->backImage().isNull());
+
+    QWidget* v = root->view();
+    auto* left = new QPushButton(QStringLiteral("Reset"), v);
+    left->setGeometry(8, 6, 60, 32);
+    auto* right = new QPushButton(QStringLiteral("Lock"), v);
+    right->setGeometry(v->width() - 68, 6, 60, 32);
+    auto* title = new platform::Label(v);
+    title->setText(QStringLiteral("Settings"));
+    title->setAlignment(Qt::AlignCenter);
+    title->setGeometry(76, 0, v->width() - 152, 44);
+    auto* list = new QListWidget(v);
+    list->setGeometry(0, 44, v->width(), v->height() - 94);
+    auto* tabs = new QPushButton(QStringLiteral("Tabs"), v);
+    tabs->setGeometry(0, v->height() - 50, v->width(), 50);
+    for (int i = 0; i < 40; ++i)
+        list->addItem(QStringLiteral("Row %1").arg(i));
+    for (QWidget* w : v->findChildren<QWidget*>())
+        w->show();
+    QApplication::processEvents();
+
+    CNotifyController::notifyAlways(QStringLiteral("Recording the screen…"));
+    QWidget* box = CNotifyController::getNotifyAlwaysController()->notifyWindow();
+    ASSERT_TRUE(box && box->isVisible());
+    const QRect at(box->mapTo(window, QPoint(0, 0)), box->size());
+    EXPECT_FALSE(at.intersects(QRect(title->mapTo(window, QPoint(0, 0)), title->size())));
+    EXPECT_FALSE(at.intersects(QRect(tabs->mapTo(window, QPoint(0, 0)), tabs->size())));
+    // Inside its rounded edge the box shows its own colour and text, nothing
+    // of the picture behind it.
+    const QImage shot = window->grab().toImage();
+    const QRect inner = at.adjusted(8, 4, -8, -4);
+    int picturePixels = 0;
+    for (int y = inner.top(); y <= inner.bottom(); ++y)
+        for (int x = inner.left(); x <= inner.right(); ++x)
+            picturePixels += shot.pixelColor(x, y) == QColor(200, 30, 30);
+    EXPECT_EQ(picturePixels, 0);
+    EXPECT_EQ(testsupport::commonestColour(shot, inner), skin->barBackColor());
+    CNotifyController::hideNotifyAlways();
+    skin->setBackGroundUseImage(false, false);
 }
 
 TEST_F(EffectTest, HudHidesTheLastOneAndATapHidesAtOnce)

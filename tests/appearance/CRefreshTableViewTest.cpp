@@ -10,8 +10,9 @@
 #include "tests/support/Finger.h"
 #include "tests/support/TestSupport.h"
 
-#include <QWheelEvent>
+#include <QFontMetricsF>
 #include <QScrollBar>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,37 @@ TEST_F(RefreshTest, PulledHeaderShowsItsArrowSpinnerAndTexts)
     EXPECT_FALSE(header->arrowHidden());
     EXPECT_FALSE(header->spinnerAnimating());
     EXPECT_NEAR(header->arrowRotation(), M_PI, 1e-9);
+}
+
+// In a list made narrow after the header was made (a pad's left pane, a
+// phone) the texts stay whole and clear of the arrow, and keep their size
+// where they fit.
+TEST_F(RefreshTest, HeaderTextsStayWholeAndClearOfTheArrowInANarrowList)
+{
+    owner.lastUpdated = QDateTime(QDate(2026, 12, 17), QTime(19, 45, 30));
+    CRefreshTableHeadView* header = addHeader(&owner);
+    header->refreshLastUpdatedDate();
+    for (const int width : {table->width(), 390, 300, 250}) {
+        SCOPED_TRACE(width);
+        table->resize(width, table->height());
+        QCoreApplication::processEvents();
+        TableFinger finger(table);
+        finger.press();
+        finger.moveTo(-100);
+        ASSERT_EQ(header->width(), table->viewport()->width());
+        for (platform::Label* l : {header->statusLabel(), header->lastUpdatedLabel()}) {
+            SCOPED_TRACE(l->text().toStdString());
+            ASSERT_FALSE(l->text().isEmpty());
+            EXPECT_TRUE(header->rect().contains(l->geometry()));
+            EXPECT_FALSE(l->geometry().intersects(header->arrowFrame()));
+            QFontMetricsF shown(l->effectiveFont());
+            EXPECT_LE(shown.horizontalAdvance(l->text()), l->width());
+        }
+        screen.shot(QStringLiteral("refresh-header-width-%1").arg(width));
+        finger.release();
+        header->egoRefreshScrollViewDataSourceDidFinishedLoadingNoAnimation(table);
+        table->setContentOffset(QPointF(0, 0));
+    }
 }
 
 TEST_F(RefreshTest, WheelAtTheTopPullsAndTriggersWhenItRests)

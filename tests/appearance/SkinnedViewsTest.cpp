@@ -16,6 +16,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPalette>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,6 +53,52 @@ TEST(BackView, IconsFallOnlyWhileTheSettingIsOn)
     none.onTimer();
     EXPECT_FALSE(none.isTimerRunning());
     EXPECT_TRUE(none.fallingIcons().isEmpty());
+    CGlobals::getGlobals()->setShowBackAnimation(false, true);
+}
+
+// The icons fall behind the page: where the page's content lies, it shows
+// whole, icons or not.
+TEST(BackView, IconsFallBehindThePageContent)
+{
+    CGlobals::resetForTesting();
+    CGlobals::getGlobals()->setShowBackAnimation(true, true);
+    CBackView view;
+    view.resize(390, 844);
+    auto* content = new QWidget(&view);
+    content->setGeometry(0, 200, 390, 400);
+    content->setAutoFillBackground(true);
+    QPalette solid = content->palette();
+    solid.setColor(QPalette::Window, QColor(10, 200, 10));
+    content->setPalette(solid);
+    view.show();
+    int covered = 0;
+    for (int i = 0; i < 20; ++i) {
+        view.onTimer();
+        QWidget* icon = view.fallingIcons().constLast();
+        icon->move(20 + 15 * i, 300);
+        const QImage shot = view.grab().toImage();
+        for (int y = icon->y(); y <= icon->geometry().bottom(); ++y)
+            for (int x = icon->x(); x <= icon->geometry().right() && x < shot.width(); ++x)
+                covered += shot.pixelColor(x, y) != QColor(10, 200, 10);
+    }
+    EXPECT_EQ(covered, 0);
+    // A child added after the icons started still lies over them.
+    auto* later = new QWidget(&view);
+    later->setGeometry(0, 650, 390, 100);
+    later->setAutoFillBackground(true);
+    later->setPalette(solid);
+    later->show();
+    view.onTimer();
+    QWidget* icon = view.fallingIcons().constLast();
+    icon->move(100, 680);
+    const QImage shot = view.grab().toImage();
+    EXPECT_EQ(testsupport::commonestColour(shot, icon->geometry()), QColor(10, 200, 10));
+    int notContent = 0;
+    for (int y = icon->y(); y <= icon->geometry().bottom() && y < 750; ++y)
+        for (int x = icon->x(); x <= icon->geometry().right(); ++x)
+            notContent += shot.pixelColor(x, y) != QColor(10, 200, 10);
+    EXPECT_EQ(notContent, 0);
+    view.closeTimer();
     CGlobals::getGlobals()->setShowBackAnimation(false, true);
 }
 

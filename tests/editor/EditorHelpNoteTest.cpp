@@ -151,6 +151,34 @@ TEST_P(EditorHelpNoteOnEachDevice, EscapeTakesItAwayOverTheCode)
     EXPECT_TRUE(code->hasFocus());
 }
 
+// The notes lie over the dimmed page, the code among it: the window shows
+// each exactly as it draws alone, nothing of the page through its letters.
+TEST_P(EditorHelpNoteOnEachDevice, NotesReadOnTheirOwnGroundOverTheCode)
+{
+    CTextEditController* editor = launchWith(true, false);
+    ASSERT_TRUE(editor);
+    CHelpNoteOneRect* note = shownNote(editor);
+    ASSERT_TRUE(note);
+    QWidget* window = m_App->m_Window();
+    QWidget* code = editor->selectedTab()->lineNumTextView()->getTextView();
+    const QRect codeArea(code->mapTo(window, QPoint(0, 0)), code->size());
+    bool overCode = false;
+    const QImage shot = window->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+    for (platform::Label* l : note->findChildren<platform::Label*>()) {
+        SCOPED_TRACE(l->text().toStdString());
+        const QRect at(l->mapTo(window, QPoint(0, 0)), l->size());
+        overCode = overCode || at.intersects(codeArea);
+        const QImage alone = l->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(alone.size(), at.size());
+        int differ = 0;
+        for (int y = 0; y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                differ += alone.pixel(x, y) != shot.pixel(at.topLeft() + QPoint(x, y));
+        EXPECT_EQ(differ, 0);
+    }
+    EXPECT_TRUE(overCode);
+}
+
 TARNVEL_ON_EACH_DEVICE(EditorHelpNoteOnEachDevice);
 
 class EditorHelpNoteOnPad : public EditorHelpNote {

@@ -271,6 +271,38 @@ TEST_F(FileManagerScreenTest, RowTapsOpenByKindOrDropVanishedEntries)
     EXPECT_EQ(rows(), QStringList{"song.mp3"});
 }
 
+// Below a root folder the path bar heads the rows; the footer repeats it
+// only while the rows run past the list's end, where the header's bar is out
+// of sight.
+TEST_F(FileManagerScreenTest, OnePathBarInSightAtATime)
+{
+    auto shownBars = [this] {
+        platform::TableView* table = screen->m_TableView();
+        const QRect list(table->viewport()->mapTo(window->window.get(), QPoint(0, 0)), table->viewport()->size());
+        int count = 0;
+        for (DTFolderBar* bar : window->window->findChildren<DTFolderBar*>()) {
+            if (bar->isVisibleTo(window->window.get())
+                && list.intersects(QRect(bar->mapTo(window->window.get(), QPoint(0, 0)), bar->size())))
+                ++count;
+        }
+        return count;
+    };
+    show(root + "/lib");
+    ASSERT_TRUE(showsRows({"deep", "util.py"}));
+    EXPECT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(shownBars(), 1);
+
+    for (int i = 0; i < 40; ++i)
+        file(QStringLiteral("lib/f%1.py").arg(i, 2, 10, QLatin1Char('0')), "x", 1000);
+    screen->viewWillAppear(false);
+    ASSERT_TRUE(testsupport::waitFor([&] { return rows().size() == 42; }));
+    EXPECT_TRUE(testsupport::drainPosted());
+    platform::TableView* table = screen->m_TableView();
+    table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+    EXPECT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(shownBars(), 1);
+}
+
 TEST_F(FileManagerScreenTest, FirstAppearanceKeepsRowsLaterOnesResync)
 {
     show(root);

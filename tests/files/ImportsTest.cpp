@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <functional>
 
@@ -197,6 +199,27 @@ TEST_F(ImportsTest, PickedDocumentsAreCopiedBesideExistingFilesNeverOverThem)
     const QString stored = CImportFiles::importDocument(partial, folder, now);
     EXPECT_FALSE(platform::PartialFile::isReservedName(stored)) << stored.toStdString();
     EXPECT_EQ(testsupport::readFile(folder + "/" + stored), "mine");
+}
+
+// Imported files, recordings and pictures get the mode of any file the app
+// makes (0666 less the umask), not the owner-only mode of a temporary file.
+TEST_F(ImportsTest, ImportedFilesGetTheUsualMode)
+{
+    const mode_t mask = ::umask(027);
+    const QString readme = outsideFile("README.txt", "hi");
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QStringList made = {folder + "/" + CImportFiles::importDocument(readme, folder, QDateTime::currentDateTime()),
+                              folder + "/" + CImportFiles::saveImage(picture, folder, QDateTime::currentDateTime()),
+                              CImportFiles::newRecordingFile(folder)};
+    ::umask(mask);
+    for (const QString& path : made) {
+        SCOPED_TRACE(path.toStdString());
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode_t(0640));
+    }
+    QFile::remove(made.last());
 }
 
 TEST_F(ImportsTest, TheDocumentPickerAddsRowsSelectsTheLastAndNamesFailures)

@@ -593,7 +593,28 @@ TEST(AudioPlayerLook, ReflectionMirrorsTheLowestRowsAndFades)
 
 // The player with its cover and with its track list, on both devices and in
 // both languages (to look at).
-TEST(AudioPlayerLook, Screenshots)
+// The track list's times end a margin before the list's right edge: the
+// last columns of a row hold nothing but the ground.
+void expectTimesOffTheRightEdge(testsupport::ScreenWindow& screen, MDAudioPlayerController* page)
+{
+    QWidget* list = page->songTableView->viewport();
+    const QImage shot = screen.window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QRect at(list->mapTo(screen.window.get(), QPoint(0, 0)), list->size());
+    const QRect row = page->songTableView->rectForRowAtIndexPath({0, 0}).translated(at.topLeft());
+    ASSERT_FALSE(row.isEmpty());
+    auto inked = [&](int left, int right) {
+        int count = 0;
+        for (int y = row.top(); y <= row.bottom(); ++y)
+            for (int x = left; x <= right; ++x)
+                count += shot.pixel(x, y) != shot.pixel(at.right(), y);
+        return count;
+    };
+    // Some text in the row's right quarter (the time), none in its last 8 columns.
+    EXPECT_GT(inked(row.right() - row.width() / 4, row.right() - 8), 0);
+    EXPECT_EQ(inked(row.right() - 7, row.right()), 0);
+}
+
+TEST(AudioPlayerLook, ScreenshotsAndTrackTimesOffTheRightEdge)
 {
     testsupport::PulseAudioServer pulse;
     ASSERT_TRUE(pulse.ok());
@@ -616,6 +637,7 @@ TEST(AudioPlayerLook, Screenshots)
             EXPECT_TRUE(page->songTableView->isVisible());
             EXPECT_TRUE(page->gradientLayer->isVisible());
             EXPECT_FALSE(page->reflectionView->isVisible());
+            expectTimesOffTheRightEdge(screen, page);
             screen.shot(QStringLiteral("audio-player-list-") + tag);
             page->gotoBack();
         }

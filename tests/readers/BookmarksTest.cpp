@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <gtest/gtest.h>
@@ -142,6 +143,31 @@ TEST(AddressRulesTest, NewTabsOpenTheWebProductsPageOnlyWhenTheRemoteSettingsAll
     EXPECT_EQ(hosts, QSet<QString>({QStringLiteral("tarnvel.org"), QStringLiteral("www.tarnvel.org")}));
     g->setIsUseWebApp(0);
     g->setLanguageType(language, false);
+}
+
+// The shipped new-tab page, in each language, points at the bookmark button
+// by the button's own ribbon (the path its picture is rendered from), with
+// a name for readers that show no pictures.
+TEST(AddressRulesTest, TheNewTabPageShowsTheBookmarkButtonsPicture)
+{
+    const QRegularExpression pathOf(QStringLiteral("<path d=\"([^\"]+)\""));
+    const QString button = QString::fromUtf8(testsupport::readFile(testsupport::sourceDir() + "/resources/images-src/web-bookmark.svg"));
+    const QRegularExpressionMatch ribbon = pathOf.match(button);
+    ASSERT_TRUE(ribbon.hasMatch());
+    CGlobals* g = CGlobals::getGlobals();
+    for (const int language : {2, 1}) {
+        SCOPED_TRACE(language);
+        g->setLanguageType(language, false);
+        const QString page = QString::fromUtf8(testsupport::readFile(CFunction::getAllAppFullPath(
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("myproductsname")))));
+        ASSERT_FALSE(page.isEmpty());
+        EXPECT_FALSE(page.contains(QChar(0x2605)));
+        const QRegularExpressionMatch shown = pathOf.match(page);
+        ASSERT_TRUE(shown.hasMatch());
+        EXPECT_EQ(shown.captured(1), ribbon.captured(1));
+        EXPECT_TRUE(page.contains(QStringLiteral("aria-label=\"")));
+    }
+    g->setLanguageType(2, false);
 }
 
 TEST(AddressRulesTest, PdfFileNamesStayInTheirFolder)

@@ -259,6 +259,11 @@ TEST_F(ChmReaderTest, ContentsAndIndexLists)
     auto* index = dynamic_cast<IndexController*>(topScreen(window->root));
     ASSERT_TRUE(index);
     ASSERT_TRUE(waitFor([&] { return index->isOnScreen(); }));
+    // The empty search field says what it searches.
+    QLineEdit* field = index->searchBar()->textField();
+    EXPECT_TRUE(field->isVisibleTo(window->window.get()));
+    EXPECT_TRUE(field->text().isEmpty());
+    EXPECT_EQ(field->placeholderText(), testsupport::text("searchIndex"));
     platform::TableView* table = index->m_TableView();
     EXPECT_TRUE(index->isGrouped());
     EXPECT_EQ(index->sectionIndexView()->titles(), (QStringList{"#", "A", "B", "T"}));

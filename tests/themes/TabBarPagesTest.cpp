@@ -11,6 +11,7 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/shell/CSetController.h"
+#include "foundation/shell/CUserOpToFlush.h"
 #include "app/TarnvelAppDelegate.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
@@ -284,6 +285,23 @@ TEST_F(TabBarPages, EffectIconTapStoresTheIconAndTurnsTheAnimationOn)
     EXPECT_EQ(rows, QStringList({"effectico/1.png", "effectico/heart.png", "effectico/leaf.png", "effectico/star.png",
                                  "effectico/zz.PNG"}));
     platform::TableView* table = page->m_TableView();
+    // Rows read as names in the language of the interface; a picture the
+    // user added reads as its file's name.
+    auto shownNames = [table] {
+        QStringList names;
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row)
+            names << table->cellForRowAtIndexPath({0, row}).text;
+        return names;
+    };
+    EXPECT_EQ(shownNames(), QStringList({text("effectIcon1"), text("effectIconHeart"), text("effectIconLeaf"),
+                                         text("effectIconStar"), "zz"}));
+    EXPECT_EQ(shownNames().mid(0, 4), QStringList({"Snowflake", "Heart", "Leaf", "Star"}));
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    CUserOpToFlush::flushLanguage();
+    EXPECT_EQ(shownNames(), QStringList({QString::fromUtf8("雪花"), QString::fromUtf8("爱心"), QString::fromUtf8("落叶"),
+                                         QString::fromUtf8("星星"), "zz"}));
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    CUserOpToFlush::flushLanguage();
     EXPECT_EQ(table->cellForRowAtIndexPath({0, 0}).accessory, Accessory::Checkmark);
     EXPECT_FALSE(page->m_BackAnimationSwitch()->isChecked());
 

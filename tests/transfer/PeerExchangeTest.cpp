@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUuid>
 #include <gtest/gtest.h>
 
@@ -404,4 +405,34 @@ TEST_F(PeerExchange, RowsShowTheirOwnAccessoryAndARecordsIconOffersItsOpenInMenu
     window.shot("peer-open-in");
     sheet->cancel();
     EXPECT_FALSE(table->indexPathForSelectedRow().isValid());
+}
+
+// The right bar button reads "Done" while the list is edited and "Edit"
+// again after; a click on what the bar shows switches it, its bottom bar
+// of selection buttons coming and going with it.
+TEST_F(PeerExchange, TheEditButtonReadsDoneWhileEditing)
+{
+    CPeerFileStateController* state = window.present(CPeerFileStateController::createPeerFileStateController(0));
+    ASSERT_TRUE(waitFor([&] { return state->isOnScreen(); }));
+    QWidget* top = window.window.get();
+    // The bar's button with the title, as the window shows it.
+    auto shownButton = [top](const QString& title) -> platform::Button* {
+        for (platform::Button* b : top->findChildren<platform::Button*>()) {
+            if (b->isVisibleTo(top) && b->title() == title && !b->visibleRegion().isEmpty()
+                && b->fontMetrics().horizontalAdvance(title) <= b->width())
+                return b;
+        }
+        return nullptr;
+    };
+    QWidget* editBar = state->view()->findChild<QWidget*>("CPeerFileStateEditView");
+    ASSERT_TRUE(editBar);
+    for (const bool editing : {true, false}) {
+        SCOPED_TRACE(editing ? "to editing" : "back");
+        platform::Button* button = shownButton(text(editing ? "edit" : "done"));
+        ASSERT_TRUE(button);
+        testsupport::tapAt(button);
+        ASSERT_TRUE(waitFor([&] { return shownButton(text(editing ? "done" : "edit")) != nullptr; }));
+        EXPECT_FALSE(shownButton(text(editing ? "edit" : "done")));
+        EXPECT_EQ(editBar->isVisibleTo(top), editing);
+    }
 }

@@ -13,6 +13,7 @@
 #include "platform/widgets/Switch.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSet>
 
 #include <algorithm>
@@ -27,6 +28,20 @@ QString effectIconText(const char* key)
 }
 
 constexpr int kEffectIconHeaderHeight = 50;
+
+// The name a row shows: the text of the app's own pictures, the file's name
+// without its extension for a picture the user added.
+QString effectIconName(const QString& path)
+{
+    QString base = QFileInfo(path).completeBaseName();
+    if (!base.isEmpty()) {
+        const QString key = QStringLiteral("effectIcon") + base.at(0).toUpper() + base.mid(1);
+        const QString named = CLanguageManager::getGlobalValueByKey(key);
+        if (!named.isEmpty() && named != key)
+            return named;
+    }
+    return base.isEmpty() ? path : base;
+}
 
 } // namespace
 
@@ -140,7 +155,7 @@ void CChooseEffectIconController::cellForRowAtIndexPath(platform::TableView*, co
     CMyUseCell row;
     row.flushMyCellDo();
     const QString path = m_Values.value(indexPath.row);
-    row.text = path;
+    row.text = effectIconName(path);
     row.image = CImageManager::getOrCreatePubImage(path, false);
     row.imageSide = 40;
     row.accessory = indexPath.row == m_Selected ? platform::TableViewCell::Accessory::Checkmark

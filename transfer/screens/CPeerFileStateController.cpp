@@ -331,8 +331,10 @@ void CPeerFileStateController::setEditing(bool editing)
     if (m_Editing == editing)
         return;
     m_Editing = editing;
+    // The item's button is made anew: it is sized to its title.
     if (platform::BarButtonItem* item = m_NavigationItem()->rightBarButtonItem())
-        item->setTitle(stateText(editing ? "done" : "edit"));
+        CReInterface::changeInterfaceBarBorderButtonItemNormal(item, stateText(editing ? "done" : "edit"),
+                                                               [this] { changeSetEditing(); });
     isBarButtonEnable();
     viewWillLayoutSubviews();
     m_TableView()->reloadData();
