@@ -26,10 +26,10 @@ void CDocumentStoreAlerts::showSaveFailure(CCodeDocument* document)
 void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
 {
     m_OverwriteDocument = document;
-    m_OverwriteAlert = CNotify::notifyWithSureOrCancel(
+    m_OverwriteAlert = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere"))
             .arg(QFileInfo(document->fullPath()).fileName()),
-        this);
+        {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
 }
 
 platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
@@ -43,6 +43,18 @@ void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 
         return;
     m_OverwriteAlert = nullptr;
     QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
-    if (m_Store && document)
-        m_Store->answerOverwrite(document, clickedButtonAtIndex == 0);
+    if (!m_Store || !document)
+        return;
+    const auto answer = clickedButtonAtIndex == 1   ? CDocumentStore::Answer::KeepMine
+                        : clickedButtonAtIndex == 2 ? CDocumentStore::Answer::SaveCopy
+                                                    : CDocumentStore::Answer::TakeFile;
+    const QString copy = m_Store->answerOverwrite(document, answer);
+    if (answer != CDocumentStore::Answer::SaveCopy)
+        return;
+    if (copy.isEmpty()) {
+        showSaveFailure(document);
+        return;
+    }
+    CNotify::notifyWithOk(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("savedAsCopy")).arg(QFileInfo(copy).fileName()), nullptr);
 }

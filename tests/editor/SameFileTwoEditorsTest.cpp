@@ -97,8 +97,8 @@ TEST_F(SameFileTwoEditors, AChangedViewAsksBeforeWritingOverTheOthersSave)
         QString tabAfter;
     };
     const Case cases[] = {
-        {"sure writes the tab's text", "sure", "v1\ntab\n", QStringLiteral("v1\ntab\n")},
-        {"cancel loads the page's save", "cancel", "v1\npage\n", QStringLiteral("v1\npage\n")},
+        {"keeping mine writes the tab's text", "keepMyVersion", "v1\ntab\n", QStringLiteral("v1\ntab\n")},
+        {"taking the file's loads the page's save", "takeFileVersion", "v1\npage\n", QStringLiteral("v1\npage\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +206,8 @@ public:
 TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/f.py");
+    const QString folder = dir.path() + QStringLiteral("/sub");
+    const QString path = folder + QStringLiteral("/f.py");
     ASSERT_TRUE(testsupport::writeFile(path, "a"));
     SaveFailures delegate;
     CDocumentStore store(&delegate);
@@ -247,9 +248,9 @@ TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
     EXPECT_FALSE(document.isModified());
     EXPECT_EQ(written, 2);
 
-    // A file that cannot be written: the edits stay, told once.
-    QFile::remove(path);
-    ASSERT_TRUE(QDir().mkdir(path));
+    // A file that cannot be written (its folder is gone): the edits stay,
+    // told once.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     for (const char* more : {"f", "g"}) {
         append(more);
         tick();
@@ -259,8 +260,12 @@ TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
     EXPECT_TRUE(document.isModified());
     EXPECT_EQ(delegate.failures, 1);
     EXPECT_EQ(written, 2);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
-        << "no partial file is left behind";
+    // Once it is back, the next tick writes the edits.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    tick();
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 3; }));
+    EXPECT_EQ(testsupport::readFile(path), "abcdefg");
+    EXPECT_FALSE(document.isModified());
 }
 
 } // namespace
