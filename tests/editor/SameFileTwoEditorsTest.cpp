@@ -13,6 +13,7 @@
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "tests/editor/EditorScreenFixture.h"
+#include "tests/editor/HeldWrites.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
@@ -266,6 +267,48 @@ TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
     ASSERT_TRUE(testsupport::waitFor([&] { return written == 3; }));
     EXPECT_EQ(testsupport::readFile(path), "abcdefg");
     EXPECT_FALSE(document.isModified());
+}
+
+// An undo while the edit it takes back is being written: once the write has
+// landed the file holds the edit and the document shows the text without
+// it, so it is changed (even though the undo went back to the text it was
+// loaded with), and the next save writes what it shows.
+TEST(DocumentStores, AnUndoDuringAWriteLeavesTheDocumentChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/f.py");
+    QByteArray loaded;
+    while (loaded.size() < 5 * 1024 * 1024)
+        loaded += "value = 1234567890\n";
+    ASSERT_TRUE(testsupport::writeFile(path, loaded));
+    SaveFailures delegate;
+    CDocumentStore store(&delegate);
+    QTextDocument text;
+    CCodeDocument document(path, &text, [&text] { return text.toPlainText(); });
+    store.load(&document);
+    ASSERT_TRUE(testsupport::waitFor([&] { return document.isLoaded(); }));
+    HeldWrites held;
+    QTextCursor cursor(&text);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("edit\n"));
+    int written = 0;
+    store.saveAllInBackground({&document}, [&written] { ++written; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 1; }));
+    text.undo();
+    ASSERT_EQ(text.toPlainText().size(), loaded.size());
+    held.mayWrite.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 1; }));
+    EXPECT_TRUE(testsupport::readFile(path) == loaded + "edit\n");
+    EXPECT_TRUE(document.isModified()) << "marked saved while the file holds the undone edit";
+    held.mayWrite.release();
+    store.saveAllInBackground({&document}, [&written] { ++written; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 2; }));
+    EXPECT_TRUE(testsupport::readFile(path) == loaded);
+    EXPECT_FALSE(document.isModified());
+    // And a redo after that takes it back again to the file's.
+    text.redo();
+    EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(delegate.failures, 0);
 }
 
 } // namespace
