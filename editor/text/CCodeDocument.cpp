@@ -112,6 +112,11 @@ CCodeDocument::~CCodeDocument()
     openCodeDocuments().removeAll(this);
 }
 
+QList<CCodeDocument*> CCodeDocument::openDocuments()
+{
+    return openCodeDocuments();
+}
+
 bool CCodeDocument::isSameFile(const QString& a, const QString& b)
 {
     return !a.isEmpty() && !b.isEmpty() && codeDocumentFileKey(a) == codeDocumentFileKey(b);

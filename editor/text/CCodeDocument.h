@@ -2,6 +2,7 @@
 #include "platform/core/FileStamp.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -31,9 +32,14 @@ public:
                   QObject* parent = nullptr);
     ~CCodeDocument() override;
 
+    // Every document open now (main thread).
+    static QList<CCodeDocument*> openDocuments();
+
     const QString& fullPath() const { return m_FullPath; }
     QTextDocument* textDocument() const { return m_TextDocument; }
     QString text() const;
+    // The bytes a save would write now.
+    QByteArray bytesToWrite() const { return fileBytes(); }
     // What a save writes instead of the text as UTF-8 (files of other formats).
     void setFileBytes(std::function<QByteArray()> bytes) { m_FileBytes = std::move(bytes); }
 
