@@ -32,6 +32,16 @@ void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
         {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
 }
 
+bool CDocumentStoreAlerts::tellStillOpening(CCodeDocument* document)
+{
+    if (!document || !m_Store || !m_Store->isLoading(document))
+        return false;
+    CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileStillOpening"))
+                              .arg(QFileInfo(document->fullPath()).fileName()),
+                          nullptr);
+    return true;
+}
+
 platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
 {
     return m_OverwriteAlert;

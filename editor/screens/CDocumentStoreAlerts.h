@@ -21,6 +21,9 @@ public:
     void showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error);
     void showSaveFailure(CCodeDocument* document);
     void askOverwrite(CCodeDocument* document);
+    // Before a run: a document whose text is still going in is not run
+    // (only part of it is there); the user is told so. True then.
+    bool tellStillOpening(CCodeDocument* document);
     // The open question about overwriting a file saved elsewhere, if any.
     platform::AlertController* overwriteQuestion() const;
 
