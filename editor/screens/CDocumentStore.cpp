@@ -24,6 +24,7 @@ const QString kWriteBack = QStringLiteral("writeBack");
 const QString kByteOrderMark = QStringLiteral("byteOrderMark");
 const QString kError = QStringLiteral("error");
 const QString kStamp = QStringLiteral("stamp");
+const QString kGb18030 = QStringLiteral("gb18030");
 
 QVariantList stampToList(const platform::FileStamp& s)
 {
@@ -62,6 +63,7 @@ QVariant readOneFile(CThreadForDoThings&, const QVariant& parameters, const QStr
     return QVariantMap{{kText, r.text},
                        {kWriteBack, r.writeBack},
                        {kByteOrderMark, r.byteOrderMark},
+                       {kGb18030, r.gb18030},
                        {kStamp, stampToList(r.stamp)}};
 }
 } // namespace
@@ -102,7 +104,7 @@ CDocumentStore::ReadResult CDocumentStore::readTextFile(const QString& path, boo
         r.error = ReadError::NotText;
         return r;
     }
-    r.text = CFileFunc::readOneFileText(path, &r.writeBack, &r.byteOrderMark);
+    r.text = CFileFunc::readOneFileText(path, &r.writeBack, &r.byteOrderMark, &r.gb18030);
     if (r.text.isNull()) {
         QFile file(path);
         r.error = file.open(QIODevice::ReadOnly) ? ReadError::NotText : ReadError::Unreadable;
@@ -188,6 +190,8 @@ void CDocumentStore::finishDoThings(const DoThingsResult& result)
         if (m.contains(kText)) {
             document->setByteOrderMark(m.value(kByteOrderMark).toBool());
             document->setFileStamp(stampFromList(m.value(kStamp).toList()));
+            document->setEncoding(m.value(kGb18030).toBool() ? CCodeDocument::Encoding::Gb18030
+                                                             : CCodeDocument::Encoding::Utf8);
             m_Handed.removeIf([](const QPointer<CCodeDocument>& d) { return !d || d->isLoaded(); });
             if (!m_Handed.contains(document))
                 m_Handed.append(document);
@@ -232,6 +236,9 @@ bool CDocumentStore::save(CCodeDocument* document)
     case CCodeDocument::SaveResult::Outdated:
         askOverwrite(document);
         return false;
+    case CCodeDocument::SaveResult::EncodingLoss:
+        askEncoding(document);
+        return false;
     case CCodeDocument::SaveResult::Failed:
         break;
     }
@@ -270,6 +277,8 @@ void CDocumentStore::saveAllInBackground(const QList<CCodeDocument*>& documents,
                 return;
             if (r == CCodeDocument::SaveResult::Outdated) {
                 self->askOverwrite(guard);
+            } else if (r == CCodeDocument::SaveResult::EncodingLoss) {
+                self->askEncoding(guard);
             } else if (r != CCodeDocument::SaveResult::Saved) {
                 self->saveFailed(guard);
             } else if (!*told) {
@@ -436,6 +445,26 @@ QString CDocumentStore::answerOverwrite(CCodeDocument* document, Answer answer)
     // Another document may have waited for the question.
     platform::MainThread::after(this, 0, [this] { checkFiles(); });
     return copy;
+}
+
+void CDocumentStore::askEncoding(CCodeDocument* document)
+{
+    if (m_EncodingDocument)
+        return;
+    m_EncodingDocument = document;
+    if (m_AskEncoding)
+        m_AskEncoding(document);
+}
+
+void CDocumentStore::answerEncoding(CCodeDocument* document, bool toUtf8)
+{
+    if (!document || document != m_EncodingDocument)
+        return;
+    m_EncodingDocument = nullptr;
+    if (!toUtf8)
+        return;
+    document->setEncoding(CCodeDocument::Encoding::Utf8);
+    save(document);
 }
 
 void CDocumentStore::startAutoSave(int interval, std::function<void()> tick)

@@ -57,6 +57,12 @@ public:
     QString answerOverwrite(CCodeDocument* document, Answer answer);
     // Looks whether the files of the loaded documents changed elsewhere.
     void checkFiles();
+    // Asked (one document at a time) when a document's text no longer fits
+    // its file's encoding: nothing is written until answerEncoding.
+    void setEncodingQuestion(std::function<void(CCodeDocument*)> ask) { m_AskEncoding = std::move(ask); }
+    // toUtf8: write the document as UTF-8 from now on (and save it now);
+    // else it keeps its changes unsaved.
+    void answerEncoding(CCodeDocument* document, bool toUtf8);
     // Saves every document; answers whether any was written.
     bool saveAll(const QList<CCodeDocument*>& documents);
     // Like saveAll, with the writing on the writer thread (the autosave's
@@ -87,6 +93,7 @@ public:
         QString text; // with the file's own line ends
         bool writeBack = false;
         bool byteOrderMark = false;
+        bool gb18030 = false;
         ReadError error = ReadError::None;
         // The file as it was before it was read.
         platform::FileStamp stamp;
@@ -102,6 +109,7 @@ private:
     void documentSavedElsewhere();
     void saveFailed(CCodeDocument* document);
     void askOverwrite(CCodeDocument* document);
+    void askEncoding(CCodeDocument* document);
     void checkFile(CCodeDocument* document);
     void follow(CCodeDocument* document);
     void watchFiles();
@@ -127,5 +135,7 @@ private:
     // The documents whose files are followed, and their watcher.
     QList<QPointer<CCodeDocument>> m_Followed;
     QFileSystemWatcher* m_Watcher = nullptr;
+    std::function<void(CCodeDocument*)> m_AskEncoding;
+    QPointer<CCodeDocument> m_EncodingDocument;
     QTimer* m_CheckSoon = nullptr;
 };

@@ -9,7 +9,23 @@
 
 #include <utility>
 
-CDocumentStoreAlerts::CDocumentStoreAlerts(CDocumentStore* store, QObject* parent) : QObject(parent), m_Store(store) {}
+CDocumentStoreAlerts::CDocumentStoreAlerts(CDocumentStore* store, QObject* parent) : QObject(parent), m_Store(store)
+{
+    QPointer<CDocumentStoreAlerts> self(this);
+    store->setEncodingQuestion([self](CCodeDocument* document) {
+        if (self)
+            self->askEncodingChange(document);
+    });
+}
+
+void CDocumentStoreAlerts::askEncodingChange(CCodeDocument* document)
+{
+    m_EncodingDocument = document;
+    m_EncodingAlert = CNotify::notifyWithSureOrCancel(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("encodingCannotHold"))
+            .arg(QFileInfo(document->fullPath()).fileName()),
+        this);
+}
 
 void CDocumentStoreAlerts::showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error)
 {
@@ -49,6 +65,13 @@ platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
 
 void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
 {
+    if (alert && alert == m_EncodingAlert) {
+        m_EncodingAlert = nullptr;
+        QPointer<CCodeDocument> document = std::exchange(m_EncodingDocument, nullptr);
+        if (m_Store && document)
+            m_Store->answerEncoding(document, clickedButtonAtIndex == 0);
+        return;
+    }
     if (alert != m_OverwriteAlert)
         return;
     m_OverwriteAlert = nullptr;

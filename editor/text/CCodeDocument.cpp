@@ -1,5 +1,6 @@
 #include "editor/text/CCodeDocument.h"
 
+#include "foundation/engine/CChangeType.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/WorkQueue.h"
 
@@ -174,14 +175,30 @@ void CCodeDocument::setModified(bool modified)
         m_TextDocument->setModified(modified);
 }
 
+namespace {
+// The text as the file's encoding writes it; null when it cannot.
+QByteArray encodeText(const QString& text, CCodeDocument::Encoding encoding, bool byteOrderMark)
+{
+    if (encoding == CCodeDocument::Encoding::Gb18030)
+        return CChangeType::encodeGb18030(text);
+    QByteArray bytes = text.toUtf8();
+    if (byteOrderMark)
+        bytes.prepend("\xef\xbb\xbf");
+    return bytes;
+}
+} // namespace
+
 QByteArray CCodeDocument::fileBytes() const
 {
     if (m_FileBytes)
         return m_FileBytes();
-    QByteArray bytes = text().toUtf8();
-    if (m_ByteOrderMark)
-        bytes.prepend("\xef\xbb\xbf");
-    return bytes;
+    return encodeText(text(), m_Encoding, m_ByteOrderMark);
+}
+
+QByteArray CCodeDocument::bytesToWrite() const
+{
+    const QByteArray bytes = fileBytes();
+    return bytes.isNull() ? text().toUtf8() : bytes;
 }
 
 CCodeDocument::SaveResult CCodeDocument::save()
@@ -196,7 +213,9 @@ CCodeDocument::SaveResult CCodeDocument::save()
     const quint64 serial = ++m_SaveSerial;
     m_BackgroundRevision = -1;
     const int revision = m_TextDocument->revision();
-    const SaveResult result = m_Disk->write(m_FullPath, fileBytes());
+    const QByteArray bytes = fileBytes();
+    const SaveResult result =
+        bytes.isNull() && !m_FileBytes ? SaveResult::EncodingLoss : m_Disk->write(m_FullPath, bytes);
     landed(serial, result == SaveResult::Saved);
     if (result == SaveResult::Outdated) {
         m_Outdated = true;
@@ -234,15 +253,13 @@ CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(Sav
     documentWriter().run(
         this,
         [disk = m_Disk, path = m_FullPath, text = std::move(text), bytes = std::move(bytes), encode,
-         byteOrderMark = m_ByteOrderMark]() mutable {
+         encoding = m_Encoding, byteOrderMark = m_ByteOrderMark]() mutable {
             beforeBackgroundWrite();
             if (encode) {
-                bytes = text.toUtf8();
+                bytes = encodeText(text, encoding, byteOrderMark);
                 text = QString();
-                if (byteOrderMark)
-                    bytes.prepend("\xef\xbb\xbf");
             }
-            const SaveResult result = disk->write(path, bytes);
+            const SaveResult result = encode && bytes.isNull() ? SaveResult::EncodingLoss : disk->write(path, bytes);
             --g_BackgroundWrites;
             return result;
         },
@@ -295,7 +312,7 @@ QString CCodeDocument::saveCopy()
     const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
                                ? QString()
                                : QStringLiteral(".") + info.suffix();
-    const QByteArray bytes = fileBytes();
+    const QByteArray bytes = bytesToWrite();
     for (int n = 1; n < 1000; ++n) {
         const QString name = n == 1 ? QStringLiteral("%1 copy%2").arg(base, suffix)
                                     : QStringLiteral("%1 copy %2%3").arg(base).arg(n).arg(suffix);

@@ -25,7 +25,12 @@ class QTextDocument;
 class CCodeDocument : public QObject {
     Q_OBJECT
 public:
-    enum class SaveResult { NothingToSave, Saved, Failed, Outdated };
+    // EncodingLoss: a character has no form in the file's encoding; nothing
+    // was written.
+    enum class SaveResult { NothingToSave, Saved, Failed, Outdated, EncodingLoss };
+    // How the text is written: UTF-8 (with a byte-order mark when the file
+    // had one), or GB 18030 for a file read as such.
+    enum class Encoding { Utf8, Gb18030 };
 
     // text gives the whole text to write, with the file's line ends.
     CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
@@ -38,8 +43,11 @@ public:
     const QString& fullPath() const { return m_FullPath; }
     QTextDocument* textDocument() const { return m_TextDocument; }
     QString text() const;
-    // The bytes a save would write now.
-    QByteArray bytesToWrite() const { return fileBytes(); }
+    // The bytes a save would write now (UTF-8 where the file's encoding
+    // cannot hold the text).
+    QByteArray bytesToWrite() const;
+    Encoding encoding() const { return m_Encoding; }
+    void setEncoding(Encoding encoding) { m_Encoding = encoding; }
     // What a save writes instead of the text as UTF-8 (files of other formats).
     void setFileBytes(std::function<QByteArray()> bytes) { m_FileBytes = std::move(bytes); }
 
@@ -139,6 +147,7 @@ private:
     bool m_LoadedBefore = false;
     bool m_WriteBackSafe = true;
     bool m_ByteOrderMark = false;
+    Encoding m_Encoding = Encoding::Utf8;
     bool m_SaveErrorShown = false;
     bool m_Outdated = false;
     // Each save takes the next number; a background write's answer counts

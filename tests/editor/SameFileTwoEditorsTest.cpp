@@ -311,4 +311,46 @@ TEST(DocumentStores, AnUndoDuringAWriteLeavesTheDocumentChanged)
     EXPECT_EQ(delegate.failures, 0);
 }
 
+// A file read as GB 18030 is written in GB 18030; a text that GB 18030
+// cannot hold (an unpaired surrogate) is not written until the user agrees
+// to UTF-8, by Ctrl+S's save or the autosave's.
+TEST(DocumentStores, AGb18030FileAsksBeforeItBecomesUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/gb.py");
+    const QByteArray gb = "s = '\xd6\xd0\xce\xc4'\n";
+    StoreLoads delegate;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "autosave" : "save");
+        ASSERT_TRUE(testsupport::writeFile(path, gb));
+        CDocumentStore store(&delegate);
+        QList<CCodeDocument*> asked;
+        store.setEncodingQuestion([&asked](CCodeDocument* d) { asked << d; });
+        QTextDocument text;
+        CCodeDocument document(path, &text, [&text] { return text.toPlainText(); });
+        store.load(&document);
+        ASSERT_TRUE(testsupport::waitFor([&] { return document.isLoaded(); }));
+        EXPECT_EQ(document.encoding(), CCodeDocument::Encoding::Gb18030);
+        QTextCursor cursor(&text);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString(QChar(0xd800)));
+        auto saveOnce = [&] {
+            if (!background)
+                return void(store.save(&document));
+            store.saveAllInBackground({&document}, {});
+            CCodeDocument::waitForBackgroundSaves();
+            QCoreApplication::processEvents();
+        };
+        saveOnce();
+        saveOnce();
+        EXPECT_EQ(asked, QList<CCodeDocument*>{&document}) << "asked once";
+        EXPECT_EQ(testsupport::readFile(path), gb);
+        EXPECT_TRUE(document.isModified());
+        store.answerEncoding(&document, true);
+        // UTF-8 has no form for it either: Qt writes "?".
+        EXPECT_EQ(testsupport::readFile(path), "s = '\xe4\xb8\xad\xe6\x96\x87'\n?");
+        EXPECT_FALSE(document.isModified());
+    }
+}
+
 } // namespace
