@@ -138,6 +138,8 @@ void CCodeDocument::setWriteBackSafe(bool on)
 
 void CCodeDocument::beginLoad()
 {
+    // The file about to be read; a reader that knows it better says so later.
+    m_Disk->set(platform::FileStamp::of(m_FullPath));
     m_LoadedBefore = m_LoadedBefore || m_Loaded;
     m_Loaded = false;
     emit loadStateChanged();

@@ -60,7 +60,8 @@ public:
     // The text would survive a save (no zero bytes, not UTF-16).
     bool isWriteBackSafe() const { return m_WriteBackSafe; }
     void setWriteBackSafe(bool on);
-    // A load has started: the text is not the file's until it arrives.
+    // A load has started: the text is not the file's until it arrives. The
+    // file is taken as it is now (before it is read).
     void beginLoad();
     // A load ended without a text: back to the state before it.
     void cancelLoad();
