@@ -359,8 +359,10 @@ void CAppScreens::registerAll()
         return module && module->pages.webViewPopHtml ? module->pages.webViewPopHtml(htmlText, localPath) : nullptr;
     };
     pages.openPendingDocument = [](platform::ViewController* over) {
-        if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared())
+        if (TarnvelAppDelegate* app = TarnvelAppDelegate::shared()) {
             app->checkAndOpenurl(over);
+            app->offerRecoveredText();
+        }
     };
     pages.editImage = [](const QImage& image, platform::ViewController* over, const QString& fullPath) {
         CEffectManager::presentViewControllerEffect(CImageSelectController::createImageSelectController(image, fullPath),

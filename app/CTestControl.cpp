@@ -413,6 +413,21 @@ QByteArray CTestControl::answer(const QByteArray& line)
         QApplication::clipboard()->setText(QStringLiteral("tarnvel"));
         return "ok";
     }
+    if (command == "open") {
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        if (!editor)
+            return "no";
+        editor->chooseOneFullPath(label, true);
+        return "ok";
+    }
+    if (command == "tab") {
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        CProgramTab* tab = editor ? editor->selectedTab() : nullptr;
+        if (!tab)
+            return {};
+        return tab->fullPath().toUtf8() + (tab->isLoaded() ? " loaded" : " loading")
+            + (tab->document()->isModified() ? " changed" : " saved");
+    }
     if (command == "message") {
         const platform::AlertController* alert = platform::AlertController::topAlert();
         return alert && alert->isOnScreen() ? alert->message().toUtf8().replace('\n', ' ') : QByteArray();

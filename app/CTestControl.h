@@ -24,6 +24,9 @@ class QLocalSocket;
 //   pagedrawn      whether a reader's page shows its picture (no turning
 //                  mark over it) and was last drawn so
 //   scratch <text> sets the text of the editor's selected tab (\n: newline)
+//   open <path>    opens the file in a tab of the editor
+//   tab            the editor's selected tab: "<path> loaded|loading
+//                  changed|saved"
 //   where <label>  the screen position of the centre of a shown button (by
 //                  text or object name), else of a tab of the uncovered main
 //                  tab bar (by title), else of a shown list row (by its

@@ -1,6 +1,10 @@
 #include "app/TarnvelAppDelegate.h"
 
+#include "app/CQuitGuard.h"
+#include "app/CRecoveryOffer.h"
 #include "editor/screens/CTextEditController.h"
+#include "editor/text/CTextRecovery.h"
+#include "foundation/engine/CAppPaths.h"
 
 #include "appearance/CEReversibleAnimationController.h"
 #include "appearance/CEffectManagerNew.h"
@@ -209,6 +213,10 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     m_WindowPtr->resize(platform::Device::defaultScreenSize(platform::Device::idiom()));
     platform::Device::setMainWindow(m_WindowPtr);
     m_WindowPtr->setRootViewController(m_Start);
+    new CQuitGuard(m_WindowPtr, [] {
+        if (CTextEditController* editor = CControllerManager::getTextEditController())
+            editor->doAutoSave();
+    });
     m_WindowPtr->show();
     m_WindowPtr->activateWindow();
     if (CLockUseOp::isshowEnterLockControllerForOpen()) {
@@ -352,6 +360,19 @@ void TarnvelAppDelegate::checkAndOpenurl(platform::ViewController* controller)
                                       });
 }
 
+void TarnvelAppDelegate::offerRecoveredText()
+{
+    if (m_RecoveryOffered || !m_WindowPtr)
+        return;
+    m_RecoveryOffered = true;
+    auto* offer = new CRecoveryOffer(CAppPaths::getSaveOtherFilesPath(), [this](const QString& path) {
+        m_OpenUrlPaths = {path};
+        m_CanWrite = true;
+        checkAndOpenurl(CFunction::getNeedUseViewController());
+    }, m_WindowPtr);
+    offer->start();
+}
+
 void TarnvelAppDelegate::willResignActive()
 {
     m_IsAppInFont = false;
@@ -386,6 +407,8 @@ void TarnvelAppDelegate::willTerminate()
     if (THCapture* capture = THCapture::getCapture())
         capture->waitForFinished();
     rememberEditorTabs();
+    // What could not be saved waits in the home for the next start.
+    CTextRecovery::keepUnsavedDocuments();
     // The transfer servers end their sessions: an upload's kept-aside
     // original goes now, not at the next start's sweep.
     CUseFtpServer::stopFtpServer();

@@ -44,6 +44,9 @@ public:
     // copies selected, none of them in its page; so do documents handed in
     // with refused ones, which a notice over the list names.
     void checkAndOpenurl(platform::ViewController* controller);
+    // Once per run, when the main screen is up: offers the texts an earlier
+    // run kept because it could not save them.
+    void offerRecoveredText();
     void doNoteForScore();
     static QString getAutoSaveScriptFileName();
     // The exact text of the template script written at the first launch.
@@ -78,4 +81,5 @@ private:
     QStringList m_NotOpened;
     bool m_CanWrite = false;
     bool m_IsAppInFont = false;
+    bool m_RecoveryOffered = false;
 };

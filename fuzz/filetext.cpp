@@ -7,11 +7,13 @@
 // The view gives the text it was given back whole, with every line end of
 // its kind; its plain copy is the text with one newline per line end; and a
 // text that may be written back saves as its file's bytes (with its
-// byte-order mark), unless it was read with the GB 18030 fallback.
+// byte-order mark), or, read with the GB 18030 fallback, as its file's
+// bytes in GB 18030.
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
 #include "files/engine/CFileFunc.h"
+#include "foundation/engine/CChangeType.h"
 #include "fuzz/FuzzSupport.h"
 #include "platform/core/PlatformPaths.h"
 
@@ -116,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         fuzzsupport::fail("the input could not be written");
     bool writeBack = false;
     bool mark = false;
-    const QString text = CFileFunc::readOneFileText(path, &writeBack, &mark);
+    bool gb18030 = false;
+    const QString text = CFileFunc::readOneFileText(path, &writeBack, &mark, &gb18030);
     if (text.isNull())
         return 0;
     view() = std::make_unique<CLineNumTextView>();
@@ -132,9 +135,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
     const QString asUtf8 = utf8.decode(bytes);
-    if (utf8.hasError())
-        return 0; // the fallback's text is saved as UTF-8
-    const QByteArray saved = (mark ? QByteArray("\xef\xbb\xbf") : QByteArray()) + storage->fileText().toUtf8();
+    if (utf8.hasError() != gb18030)
+        fuzzsupport::fail("a file not UTF-8 was not read as GB 18030, or one in UTF-8 was");
+    const QByteArray saved = gb18030 ? CChangeType::encodeGb18030(storage->fileText())
+                                     : (mark ? QByteArray("\xef\xbb\xbf") : QByteArray()) + storage->fileText().toUtf8();
     if (saved != bytes)
         fuzzsupport::fail("a text that may be written back does not give its file's bytes");
     return 0;

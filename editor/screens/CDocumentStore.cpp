@@ -10,6 +10,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemWatcher>
 #include <QVariantMap>
 
 #include <algorithm>
@@ -22,6 +23,26 @@ const QString kText = QStringLiteral("text");
 const QString kWriteBack = QStringLiteral("writeBack");
 const QString kByteOrderMark = QStringLiteral("byteOrderMark");
 const QString kError = QStringLiteral("error");
+const QString kStamp = QStringLiteral("stamp");
+const QString kGb18030 = QStringLiteral("gb18030");
+
+QVariantList stampToList(const platform::FileStamp& s)
+{
+    return {s.exists, s.size, s.modifiedNs, s.device, s.inode};
+}
+
+platform::FileStamp stampFromList(const QVariantList& l)
+{
+    platform::FileStamp s;
+    if (l.size() != 5)
+        return s;
+    s.exists = l[0].toBool();
+    s.size = l[1].toLongLong();
+    s.modifiedNs = l[2].toLongLong();
+    s.device = l[3].toULongLong();
+    s.inode = l[4].toULongLong();
+    return s;
+}
 
 // Each store reads under a key of its own: a job started under a key stops
 // the one running under it, and two editors load at the same time.
@@ -39,13 +60,22 @@ QVariant readOneFile(CThreadForDoThings&, const QVariant& parameters, const QStr
         CDocumentStore::readTextFile(p.value(kPath).toString(), p.value(kAllowMissing).toBool());
     if (r.error != CDocumentStore::ReadError::None)
         return QVariantMap{{kError, int(r.error)}};
-    return QVariantMap{{kText, r.text}, {kWriteBack, r.writeBack}, {kByteOrderMark, r.byteOrderMark}};
+    return QVariantMap{{kText, r.text},
+                       {kWriteBack, r.writeBack},
+                       {kByteOrderMark, r.byteOrderMark},
+                       {kGb18030, r.gb18030},
+                       {kStamp, stampToList(r.stamp)}};
 }
 } // namespace
 
 CDocumentStore::CDocumentStore(CDocumentStoreDelegate* delegate, QObject* parent)
     : QObject(parent), m_Delegate(delegate), m_ReadKey(nextReadKey())
 {
+    // Changes come in bursts (an upload writes by pieces): one look after them.
+    m_CheckSoon = new QTimer(this);
+    m_CheckSoon->setSingleShot(true);
+    m_CheckSoon->setInterval(200);
+    connect(m_CheckSoon, &QTimer::timeout, this, &CDocumentStore::checkFiles);
 }
 
 CDocumentStore::~CDocumentStore()
@@ -58,6 +88,8 @@ CDocumentStore::~CDocumentStore()
 CDocumentStore::ReadResult CDocumentStore::readTextFile(const QString& path, bool allowMissing)
 {
     ReadResult r;
+    // Taken before the read: a change made while it reads shows later.
+    r.stamp = platform::FileStamp::of(path);
     const QFileInfo info(path);
     if (!info.exists()) {
         if (allowMissing) {
@@ -72,7 +104,7 @@ CDocumentStore::ReadResult CDocumentStore::readTextFile(const QString& path, boo
         r.error = ReadError::NotText;
         return r;
     }
-    r.text = CFileFunc::readOneFileText(path, &r.writeBack, &r.byteOrderMark);
+    r.text = CFileFunc::readOneFileText(path, &r.writeBack, &r.byteOrderMark, &r.gb18030);
     if (r.text.isNull()) {
         QFile file(path);
         r.error = file.open(QIODevice::ReadOnly) ? ReadError::NotText : ReadError::Unreadable;
@@ -95,6 +127,7 @@ void CDocumentStore::load(CCodeDocument* document, bool allowMissing)
     document->beginLoad();
     connect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere,
             Qt::UniqueConnection);
+    follow(document);
     m_Pending.removeIf([document](const Pending& p) { return p.document == document; });
     m_Pending.append(Pending{document, allowMissing});
     startNextLoad();
@@ -108,6 +141,7 @@ void CDocumentStore::forget(CCodeDocument* document)
         disconnect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere);
     m_Pending.removeIf([document](const Pending& p) { return !p.document || p.document == document; });
     m_Handed.removeIf([document](const QPointer<CCodeDocument>& d) { return !d || d == document; });
+    m_Followed.removeIf([document](const QPointer<CCodeDocument>& d) { return !d || d == document; });
     if (m_Current.document == document)
         m_Current.forgotten = true;
 }
@@ -155,6 +189,9 @@ void CDocumentStore::finishDoThings(const DoThingsResult& result)
     if (document) {
         if (m.contains(kText)) {
             document->setByteOrderMark(m.value(kByteOrderMark).toBool());
+            document->setFileStamp(stampFromList(m.value(kStamp).toList()));
+            document->setEncoding(m.value(kGb18030).toBool() ? CCodeDocument::Encoding::Gb18030
+                                                             : CCodeDocument::Encoding::Utf8);
             m_Handed.removeIf([](const QPointer<CCodeDocument>& d) { return !d || d->isLoaded(); });
             if (!m_Handed.contains(document))
                 m_Handed.append(document);
@@ -199,6 +236,9 @@ bool CDocumentStore::save(CCodeDocument* document)
     case CCodeDocument::SaveResult::Outdated:
         askOverwrite(document);
         return false;
+    case CCodeDocument::SaveResult::EncodingLoss:
+        askEncoding(document);
+        return false;
     case CCodeDocument::SaveResult::Failed:
         break;
     }
@@ -232,10 +272,14 @@ void CDocumentStore::saveAllInBackground(const QList<CCodeDocument*>& documents,
             continue;
         QPointer<CDocumentStore> self(this);
         QPointer<CCodeDocument> guard(document);
-        const auto result = document->saveInBackground([self, guard, told, written](bool ok) {
+        const auto result = document->saveInBackground([self, guard, told, written](CCodeDocument::SaveResult r) {
             if (!self || !guard)
                 return;
-            if (!ok) {
+            if (r == CCodeDocument::SaveResult::Outdated) {
+                self->askOverwrite(guard);
+            } else if (r == CCodeDocument::SaveResult::EncodingLoss) {
+                self->askEncoding(guard);
+            } else if (r != CCodeDocument::SaveResult::Saved) {
                 self->saveFailed(guard);
             } else if (!*told) {
                 *told = true;
@@ -287,16 +331,85 @@ void CDocumentStore::documentSavedElsewhere()
     auto* document = qobject_cast<CCodeDocument*>(sender());
     if (!document)
         return;
-    // Not yet loaded, or unchanged: the saved file is read (again).
+    // Not yet loaded: the saved file is read (again).
     if (!document->isLoaded()) {
         if (isLoading(document))
             load(document);
         return;
     }
-    if (document->isModified())
-        document->setOutdated(true);
-    else
-        load(document);
+    checkFile(document);
+}
+
+void CDocumentStore::follow(CCodeDocument* document)
+{
+    m_Followed.removeIf([](const QPointer<CCodeDocument>& d) { return !d; });
+    if (!m_Followed.contains(document))
+        m_Followed.append(document);
+    watchFiles();
+}
+
+// The files and their folders (a file renamed over another shows only there).
+void CDocumentStore::watchFiles()
+{
+    QStringList paths;
+    for (const QPointer<CCodeDocument>& d : std::as_const(m_Followed)) {
+        if (!d)
+            continue;
+        const QFileInfo info(d->fullPath());
+        for (const QString& p : {info.absoluteFilePath(), info.absolutePath()}) {
+            if (!paths.contains(p) && QFileInfo::exists(p))
+                paths << p;
+        }
+    }
+    if (!m_Watcher) {
+        if (paths.isEmpty())
+            return;
+        m_Watcher = new QFileSystemWatcher(this);
+        connect(m_Watcher, &QFileSystemWatcher::fileChanged, m_CheckSoon, qOverload<>(&QTimer::start));
+        connect(m_Watcher, &QFileSystemWatcher::directoryChanged, m_CheckSoon, qOverload<>(&QTimer::start));
+    }
+    const QStringList watched = m_Watcher->files() + m_Watcher->directories();
+    QStringList gone;
+    for (const QString& p : watched) {
+        if (!paths.contains(p))
+            gone << p;
+    }
+    if (!gone.isEmpty())
+        m_Watcher->removePaths(gone);
+    QStringList added;
+    for (const QString& p : std::as_const(paths)) {
+        if (!watched.contains(p))
+            added << p;
+    }
+    if (!added.isEmpty())
+        m_Watcher->addPaths(added);
+}
+
+void CDocumentStore::checkFiles()
+{
+    const QList<QPointer<CCodeDocument>> followed = m_Followed;
+    for (const QPointer<CCodeDocument>& d : followed) {
+        if (d)
+            checkFile(d);
+    }
+    watchFiles();
+}
+
+// A file changed elsewhere: an unchanged document takes it; a changed one
+// writes nothing until the user has answered.
+void CDocumentStore::checkFile(CCodeDocument* document)
+{
+    if (!document->isLoaded() || isLoading(document) || document == m_OverwriteDocument)
+        return;
+    if (!document->isOutdated() && !document->fileChangedElsewhere())
+        return;
+    if (!document->isModified()) {
+        if (QFileInfo::exists(document->fullPath()))
+            load(document);
+        return;
+    }
+    document->setOutdated(true);
+    askOverwrite(document);
 }
 
 void CDocumentStore::askOverwrite(CCodeDocument* document)
@@ -309,19 +422,49 @@ void CDocumentStore::askOverwrite(CCodeDocument* document)
         m_Delegate->documentChangedElsewhere(document);
 }
 
-void CDocumentStore::answerOverwrite(CCodeDocument* document, bool overwrite)
+QString CDocumentStore::answerOverwrite(CCodeDocument* document, Answer answer)
 {
     if (!document || document != m_OverwriteDocument)
-        return;
+        return {};
     m_OverwriteDocument = nullptr;
-    if (!document->isOutdated())
-        return;
-    if (overwrite) {
-        document->setOutdated(false);
+    QString copy;
+    switch (answer) {
+    case Answer::KeepMine:
+        document->adoptFileAsIs();
         save(document);
-    } else {
+        break;
+    case Answer::SaveCopy:
+        copy = document->saveCopy();
+        if (copy.isEmpty())
+            break;
+        [[fallthrough]];
+    case Answer::TakeFile:
         load(document);
+        break;
     }
+    // Another document may have waited for the question.
+    platform::MainThread::after(this, 0, [this] { checkFiles(); });
+    return copy;
+}
+
+void CDocumentStore::askEncoding(CCodeDocument* document)
+{
+    if (m_EncodingDocument)
+        return;
+    m_EncodingDocument = document;
+    if (m_AskEncoding)
+        m_AskEncoding(document);
+}
+
+void CDocumentStore::answerEncoding(CCodeDocument* document, bool toUtf8)
+{
+    if (!document || document != m_EncodingDocument)
+        return;
+    m_EncodingDocument = nullptr;
+    if (!toUtf8)
+        return;
+    document->setEncoding(CCodeDocument::Encoding::Utf8);
+    save(document);
 }
 
 void CDocumentStore::startAutoSave(int interval, std::function<void()> tick)
@@ -330,6 +473,8 @@ void CDocumentStore::startAutoSave(int interval, std::function<void()> tick)
         return;
     m_Timer = new QTimer(this);
     m_Timer->setInterval(interval);
+    // A file changed elsewhere is found before the tick writes over it.
+    connect(m_Timer, &QTimer::timeout, this, &CDocumentStore::checkFiles);
     connect(m_Timer, &QTimer::timeout, this, std::move(tick));
     m_Timer->start();
 }

@@ -1,5 +1,6 @@
 #pragma once
 #include "foundation/ui/DoThingsResult.h"
+#include "platform/core/FileStamp.h"
 
 #include <QList>
 #include <QObject>
@@ -10,15 +11,18 @@
 
 class CCodeDocument;
 class CDocumentStoreDelegate;
+class QFileSystemWatcher;
 
 // Reads and writes the editor's documents: one load queue whose loads run
 // one at a time on a worker job (a load stopped by another job goes back to
 // the front), saves that report a failure once, the autosave timer, and the
-// list of open files kept for the next start. When another editor saves a
-// file one of its documents shows, an unchanged document loads it again; a
-// changed one is saved over it only after the user agreed (or loads it,
-// dropping its changes, when the user declines). Failures and the question
-// go to the delegate as values; the screen tells the user.
+// list of open files kept for the next start. It follows the files of the
+// documents it loaded (a watcher, the autosave's tick and every save): when
+// one changes elsewhere (another program, an upload, another editor), an
+// unchanged document loads it again and a changed one writes nothing until
+// the user has chosen between the file's version, the document's, and the
+// document's saved as a copy. Failures and the question go to the delegate
+// as values; the screen tells the user.
 class CDocumentStore : public QObject, public CThreadForDoThingsDelegate {
     Q_OBJECT
 public:
@@ -38,13 +42,27 @@ public:
     const QString& readJobKey() const { return m_ReadKey; }
 
     // Writes a changed document; a failure goes to the delegate once until a
-    // save works. A document saved elsewhere since it was loaded is not
-    // written: the delegate is asked (one question at a time) and answers
-    // with answerOverwrite.
+    // save works. A document whose file changed elsewhere since it was read
+    // or written is not written: the delegate is asked (one question at a
+    // time) and answers with answerOverwrite.
     bool save(CCodeDocument* document);
-    // The answer to documentChangedElsewhere: write the document over the
-    // other save, or load that save, dropping the document's changes.
-    void answerOverwrite(CCodeDocument* document, bool overwrite);
+    // The answers to documentChangedElsewhere.
+    enum class Answer {
+        TakeFile, // load the file, dropping the document's changes
+        KeepMine, // write the document over the file
+        SaveCopy, // write the document to a new file beside it, then load the file
+    };
+    // For SaveCopy, the copy's path (empty when it could not be written: the
+    // document then keeps its changes and stays outdated).
+    QString answerOverwrite(CCodeDocument* document, Answer answer);
+    // Looks whether the files of the loaded documents changed elsewhere.
+    void checkFiles();
+    // Asked (one document at a time) when a document's text no longer fits
+    // its file's encoding: nothing is written until answerEncoding.
+    void setEncodingQuestion(std::function<void(CCodeDocument*)> ask) { m_AskEncoding = std::move(ask); }
+    // toUtf8: write the document as UTF-8 from now on (and save it now);
+    // else it keeps its changes unsaved.
+    void answerEncoding(CCodeDocument* document, bool toUtf8);
     // Saves every document; answers whether any was written.
     bool saveAll(const QList<CCodeDocument*>& documents);
     // Like saveAll, with the writing on the writer thread (the autosave's
@@ -75,7 +93,10 @@ public:
         QString text; // with the file's own line ends
         bool writeBack = false;
         bool byteOrderMark = false;
+        bool gb18030 = false;
         ReadError error = ReadError::None;
+        // The file as it was before it was read.
+        platform::FileStamp stamp;
     };
     static ReadResult readTextFile(const QString& path, bool allowMissing);
     // The localised notice of a failed load.
@@ -88,6 +109,10 @@ private:
     void documentSavedElsewhere();
     void saveFailed(CCodeDocument* document);
     void askOverwrite(CCodeDocument* document);
+    void askEncoding(CCodeDocument* document);
+    void checkFile(CCodeDocument* document);
+    void follow(CCodeDocument* document);
+    void watchFiles();
 
     struct Pending {
         QPointer<CCodeDocument> document;
@@ -107,4 +132,10 @@ private:
     QPointer<QTimer> m_Timer;
     // The document whose question is open.
     QPointer<CCodeDocument> m_OverwriteDocument;
+    // The documents whose files are followed, and their watcher.
+    QList<QPointer<CCodeDocument>> m_Followed;
+    QFileSystemWatcher* m_Watcher = nullptr;
+    std::function<void(CCodeDocument*)> m_AskEncoding;
+    QPointer<CCodeDocument> m_EncodingDocument;
+    QTimer* m_CheckSoon = nullptr;
 };

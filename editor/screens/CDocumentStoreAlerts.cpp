@@ -9,7 +9,23 @@
 
 #include <utility>
 
-CDocumentStoreAlerts::CDocumentStoreAlerts(CDocumentStore* store, QObject* parent) : QObject(parent), m_Store(store) {}
+CDocumentStoreAlerts::CDocumentStoreAlerts(CDocumentStore* store, QObject* parent) : QObject(parent), m_Store(store)
+{
+    QPointer<CDocumentStoreAlerts> self(this);
+    store->setEncodingQuestion([self](CCodeDocument* document) {
+        if (self)
+            self->askEncodingChange(document);
+    });
+}
+
+void CDocumentStoreAlerts::askEncodingChange(CCodeDocument* document)
+{
+    m_EncodingDocument = document;
+    m_EncodingAlert = CNotify::notifyWithSureOrCancel(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("encodingCannotHold"))
+            .arg(QFileInfo(document->fullPath()).fileName()),
+        this);
+}
 
 void CDocumentStoreAlerts::showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error)
 {
@@ -26,10 +42,20 @@ void CDocumentStoreAlerts::showSaveFailure(CCodeDocument* document)
 void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
 {
     m_OverwriteDocument = document;
-    m_OverwriteAlert = CNotify::notifyWithSureOrCancel(
+    m_OverwriteAlert = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere"))
             .arg(QFileInfo(document->fullPath()).fileName()),
-        this);
+        {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
+}
+
+bool CDocumentStoreAlerts::tellStillOpening(CCodeDocument* document)
+{
+    if (!document || !m_Store || !m_Store->isLoading(document))
+        return false;
+    CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileStillOpening"))
+                              .arg(QFileInfo(document->fullPath()).fileName()),
+                          nullptr);
+    return true;
 }
 
 platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
@@ -39,10 +65,29 @@ platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
 
 void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
 {
+    if (alert && alert == m_EncodingAlert) {
+        m_EncodingAlert = nullptr;
+        QPointer<CCodeDocument> document = std::exchange(m_EncodingDocument, nullptr);
+        if (m_Store && document)
+            m_Store->answerEncoding(document, clickedButtonAtIndex == 0);
+        return;
+    }
     if (alert != m_OverwriteAlert)
         return;
     m_OverwriteAlert = nullptr;
     QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
-    if (m_Store && document)
-        m_Store->answerOverwrite(document, clickedButtonAtIndex == 0);
+    if (!m_Store || !document)
+        return;
+    const auto answer = clickedButtonAtIndex == 1   ? CDocumentStore::Answer::KeepMine
+                        : clickedButtonAtIndex == 2 ? CDocumentStore::Answer::SaveCopy
+                                                    : CDocumentStore::Answer::TakeFile;
+    const QString copy = m_Store->answerOverwrite(document, answer);
+    if (answer != CDocumentStore::Answer::SaveCopy)
+        return;
+    if (copy.isEmpty()) {
+        showSaveFailure(document);
+        return;
+    }
+    CNotify::notifyWithOk(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("savedAsCopy")).arg(QFileInfo(copy).fileName()), nullptr);
 }

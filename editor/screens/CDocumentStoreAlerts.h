@@ -21,6 +21,11 @@ public:
     void showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error);
     void showSaveFailure(CCodeDocument* document);
     void askOverwrite(CCodeDocument* document);
+    // Before a run: a document whose text is still going in is not run
+    // (only part of it is there); the user is told so. True then.
+    bool tellStillOpening(CCodeDocument* document);
+    // Whether to write a text that GB 18030 cannot hold as UTF-8.
+    void askEncodingChange(CCodeDocument* document);
     // The open question about overwriting a file saved elsewhere, if any.
     platform::AlertController* overwriteQuestion() const;
 
@@ -30,4 +35,6 @@ private:
     QPointer<CDocumentStore> m_Store;
     QPointer<CCodeDocument> m_OverwriteDocument;
     QPointer<platform::AlertController> m_OverwriteAlert;
+    QPointer<CCodeDocument> m_EncodingDocument;
+    QPointer<platform::AlertController> m_EncodingAlert;
 };

@@ -529,7 +529,7 @@ void CEditFileController::showFileList()
 void CEditFileController::doShowTextTo()
 {
     // The first click's Run waits for its save; another click adds none.
-    if (m_RunWaitsForSaves)
+    if (m_RunWaitsForSaves || m_StoreAlerts->tellStillOpening(m_Document))
         return;
     QString text = m_TextView->text();
     QString name = m_FullPathText;

@@ -973,6 +973,8 @@ CTextEditController::RunRequest CTextEditController::runRequest() const
 
 void CTextEditController::doShowText()
 {
+    if (selectedTab() && m_DocumentAlerts->tellStillOpening(selectedTab()->document()))
+        return;
     const RunRequest run = runRequest();
     if (run.any)
         showTextToSomeWhere(run.code, run.name);
@@ -982,6 +984,8 @@ void CTextEditController::showTextDo()
 {
     // The first click's Run waits for its saves; another click adds none.
     if (m_RunWaitsForSaves)
+        return;
+    if (selectedTab() && m_DocumentAlerts->tellStillOpening(selectedTab()->document()))
         return;
     const RunRequest run = runRequest();
     QList<CCodeDocument*> documents;

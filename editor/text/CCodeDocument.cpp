@@ -1,6 +1,7 @@
 #include "editor/text/CCodeDocument.h"
 
 #include "foundation/engine/CAppPaths.h"
+#include "foundation/engine/CChangeType.h"
 
 #include "platform/core/AtomicFile.h"
 #include "platform/core/WorkQueue.h"
@@ -11,9 +12,11 @@
 #include <QFileInfo>
 #include <QList>
 #include <QMutex>
+#include <QSignalBlocker>
 #include <QTextDocument>
 
 #include <atomic>
+#include <mutex>
 
 namespace {
 // Every open document (main thread only).
@@ -61,10 +64,46 @@ QString codeDocumentFileKey(const QString& path)
 }
 } // namespace
 
+struct CCodeDocument::Disk {
+    mutable std::mutex lock;
+    platform::FileStamp stamp;
+
+    platform::FileStamp get() const
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        return stamp;
+    }
+    void set(const platform::FileStamp& s)
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        stamp = s;
+    }
+    // Whether the file is another than the one last read or written; a
+    // file deleted since is none (writing it again overwrites nothing).
+    bool changed(const QString& path) const
+    {
+        const platform::FileStamp now = platform::FileStamp::of(path);
+        return now.exists && now != stamp;
+    }
+    // Writes bytes over the file only while it is the one last read or
+    // written; the stamp follows the write.
+    SaveResult write(const QString& path, const QByteArray& bytes)
+    {
+        std::lock_guard<std::mutex> locker(lock);
+        if (changed(path))
+            return SaveResult::Outdated;
+        platform::FileStamp written;
+        if (!platform::AtomicFile::write(path, bytes, &written))
+            return SaveResult::Failed;
+        stamp = written;
+        return SaveResult::Saved;
+    }
+};
+
 CCodeDocument::CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
                              QObject* parent)
     : QObject(parent), m_FullPath(fullPath), m_TextDocument(textDocument), m_Text(std::move(text)),
-      m_AppResource(CAppPaths::isAppResource(fullPath))
+      m_AppResource(CAppPaths::isAppResource(fullPath)), m_Disk(std::make_shared<Disk>())
 {
     if (m_TextDocument)
         connect(m_TextDocument, &QTextDocument::modificationChanged, this, &CCodeDocument::modificationChanged);
@@ -74,6 +113,11 @@ CCodeDocument::CCodeDocument(const QString& fullPath, QTextDocument* textDocumen
 CCodeDocument::~CCodeDocument()
 {
     openCodeDocuments().removeAll(this);
+}
+
+QList<CCodeDocument*> CCodeDocument::openDocuments()
+{
+    return openCodeDocuments();
 }
 
 bool CCodeDocument::isSameFile(const QString& a, const QString& b)
@@ -96,6 +140,8 @@ void CCodeDocument::setWriteBackSafe(bool on)
 
 void CCodeDocument::beginLoad()
 {
+    // The file about to be read; a reader that knows it better says so later.
+    m_Disk->set(platform::FileStamp::of(m_FullPath));
     m_LoadedBefore = m_LoadedBefore || m_Loaded;
     m_Loaded = false;
     emit loadStateChanged();
@@ -133,6 +179,32 @@ void CCodeDocument::setModified(bool modified)
         m_TextDocument->setModified(modified);
 }
 
+namespace {
+// The text as the file's encoding writes it; null when it cannot.
+QByteArray encodeText(const QString& text, CCodeDocument::Encoding encoding, bool byteOrderMark)
+{
+    if (encoding == CCodeDocument::Encoding::Gb18030)
+        return CChangeType::encodeGb18030(text);
+    QByteArray bytes = text.toUtf8();
+    if (byteOrderMark)
+        bytes.prepend("\xef\xbb\xbf");
+    return bytes;
+}
+} // namespace
+
+QByteArray CCodeDocument::fileBytes() const
+{
+    if (m_FileBytes)
+        return m_FileBytes();
+    return encodeText(text(), m_Encoding, m_ByteOrderMark);
+}
+
+QByteArray CCodeDocument::bytesToWrite() const
+{
+    const QByteArray bytes = fileBytes();
+    return bytes.isNull() ? text().toUtf8() : bytes;
+}
+
 CCodeDocument::SaveResult CCodeDocument::save()
 {
     if (!canSave())
@@ -140,26 +212,27 @@ CCodeDocument::SaveResult CCodeDocument::save()
     if (m_Outdated)
         return SaveResult::Outdated;
     waitForBackgroundSaves();
+    // Their answers are still on their way: theirs are decided by this one.
+    m_WritesInFlight = 0;
     const quint64 serial = ++m_SaveSerial;
     m_BackgroundRevision = -1;
-    QByteArray bytes;
-    if (m_FileBytes) {
-        bytes = m_FileBytes();
-    } else {
-        bytes = text().toUtf8();
-        if (m_ByteOrderMark)
-            bytes.prepend("\xef\xbb\xbf");
+    const int revision = m_TextDocument->revision();
+    const QByteArray bytes = fileBytes();
+    const SaveResult result =
+        bytes.isNull() && !m_FileBytes ? SaveResult::EncodingLoss : m_Disk->write(m_FullPath, bytes);
+    landed(serial, result == SaveResult::Saved);
+    if (result == SaveResult::Outdated) {
+        m_Outdated = true;
+        return result;
     }
-    const bool written = platform::AtomicFile::write(m_FullPath, bytes);
-    landed(serial, written);
-    if (!written)
-        return SaveResult::Failed;
-    setModified(false);
+    if (result != SaveResult::Saved)
+        return result;
+    writtenRevision(revision);
     savedTo();
     return SaveResult::Saved;
 }
 
-CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(bool written)> done)
+CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(SaveResult result)> done)
 {
     if (!canSave())
         return SaveResult::NothingToSave;
@@ -179,36 +252,109 @@ CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(boo
         bytes = m_FileBytes();
     const quint64 serial = ++m_SaveSerial;
     m_BackgroundRevision = revision;
+    ++m_WritesInFlight;
     ++g_BackgroundWrites;
     documentWriter().run(
         this,
-        [path = m_FullPath, text = std::move(text), bytes = std::move(bytes), encode,
-         byteOrderMark = m_ByteOrderMark]() mutable {
+        [disk = m_Disk, path = m_FullPath, text = std::move(text), bytes = std::move(bytes), encode,
+         encoding = m_Encoding, byteOrderMark = m_ByteOrderMark]() mutable {
             beforeBackgroundWrite();
             if (encode) {
-                bytes = text.toUtf8();
+                bytes = encodeText(text, encoding, byteOrderMark);
                 text = QString();
-                if (byteOrderMark)
-                    bytes.prepend("\xef\xbb\xbf");
             }
-            const bool written = platform::AtomicFile::write(path, bytes);
+            const SaveResult result = encode && bytes.isNull() ? SaveResult::EncodingLoss : disk->write(path, bytes);
             --g_BackgroundWrites;
-            return written;
+            return result;
         },
-        [this, serial, revision, done = std::move(done)](bool written) {
-            landed(serial, written);
+        [this, serial, revision, done = std::move(done)](SaveResult result) {
+            if (m_WritesInFlight > 0)
+                --m_WritesInFlight;
+            landed(serial, result == SaveResult::Saved);
             if (serial != m_SaveSerial)
                 return; // a later save has decided
             m_BackgroundRevision = -1;
-            if (written) {
-                if (m_TextDocument && m_TextDocument->revision() == revision)
-                    setModified(false);
+            if (result == SaveResult::Outdated)
+                m_Outdated = true;
+            if (result == SaveResult::Saved) {
+                writtenRevision(revision);
                 savedTo();
             }
             if (done)
-                done(written);
+                done(result);
         });
     return SaveResult::Saved;
+}
+
+void CCodeDocument::writtenRevision(int revision)
+{
+    if (!m_TextDocument)
+        return;
+    if (m_TextDocument->revision() == revision) {
+        m_TextDocument->setModified(false);
+        return;
+    }
+    // Edited (or undone) while it was written: the file holds another text
+    // than the one shown, so the document is changed, even where an undo
+    // went back to the text it was saved with before.
+    if (!m_TextDocument->isModified()) {
+        m_TextDocument->setModified(true);
+    } else {
+        {
+            const QSignalBlocker quiet(m_TextDocument);
+            m_TextDocument->setModified(false);
+        }
+        m_TextDocument->setModified(true);
+    }
+}
+
+QString CCodeDocument::saveCopy()
+{
+    const QFileInfo info(m_FullPath);
+    const QString folder = info.absolutePath();
+    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
+                               ? QString()
+                               : QStringLiteral(".") + info.suffix();
+    const QByteArray bytes = bytesToWrite();
+    for (int n = 1; n < 1000; ++n) {
+        const QString name = n == 1 ? QStringLiteral("%1 copy%2").arg(base, suffix)
+                                    : QStringLiteral("%1 copy %2%3").arg(base).arg(n).arg(suffix);
+        const QString path = folder + QLatin1Char('/') + name;
+        switch (platform::AtomicFile::writeNew(path, bytes)) {
+        case platform::AtomicFile::NewResult::Written:
+            return path;
+        case platform::AtomicFile::NewResult::Exists:
+            continue;
+        case platform::AtomicFile::NewResult::Failed:
+            return {};
+        }
+    }
+    return {};
+}
+
+platform::FileStamp CCodeDocument::fileStamp() const
+{
+    return m_Disk->get();
+}
+
+void CCodeDocument::setFileStamp(const platform::FileStamp& stamp)
+{
+    m_Disk->set(stamp);
+}
+
+bool CCodeDocument::fileChangedElsewhere() const
+{
+    if (!m_Loaded || m_WritesInFlight > 0)
+        return false;
+    std::lock_guard<std::mutex> locker(m_Disk->lock);
+    return m_Disk->changed(m_FullPath);
+}
+
+void CCodeDocument::adoptFileAsIs()
+{
+    m_Disk->set(platform::FileStamp::of(m_FullPath));
+    m_Outdated = false;
 }
 
 void CCodeDocument::waitForBackgroundSaves()

@@ -1,10 +1,14 @@
 #pragma once
+#include "platform/core/FileStamp.h"
+
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QTextDocument;
 
@@ -12,22 +16,38 @@ class QTextDocument;
 // back, and the text document that holds it. "Changed" is the text
 // document's modification state: an edit sets it, a save or a load clears
 // it, and undoing back to the saved text clears it again.
+// The document knows its file as it last read or wrote it (its stamp):
+// a save first checks that the file is still that one, and a file changed
+// elsewhere (another program, an upload, another document of the same
+// file) makes the document outdated instead of being written over.
 // One file may be open in several documents (an editor tab and a page):
-// a save tells the others, and a document whose file was saved from another
-// one after it loaded is outdated and never written over it unasked.
+// a save tells the others at once.
 class CCodeDocument : public QObject {
     Q_OBJECT
 public:
-    enum class SaveResult { NothingToSave, Saved, Failed, Outdated };
+    // EncodingLoss: a character has no form in the file's encoding; nothing
+    // was written.
+    enum class SaveResult { NothingToSave, Saved, Failed, Outdated, EncodingLoss };
+    // How the text is written: UTF-8 (with a byte-order mark when the file
+    // had one), or GB 18030 for a file read as such.
+    enum class Encoding { Utf8, Gb18030 };
 
     // text gives the whole text to write, with the file's line ends.
     CCodeDocument(const QString& fullPath, QTextDocument* textDocument, std::function<QString()> text,
                   QObject* parent = nullptr);
     ~CCodeDocument() override;
 
+    // Every document open now (main thread).
+    static QList<CCodeDocument*> openDocuments();
+
     const QString& fullPath() const { return m_FullPath; }
     QTextDocument* textDocument() const { return m_TextDocument; }
     QString text() const;
+    // The bytes a save would write now (UTF-8 where the file's encoding
+    // cannot hold the text).
+    QByteArray bytesToWrite() const;
+    Encoding encoding() const { return m_Encoding; }
+    void setEncoding(Encoding encoding) { m_Encoding = encoding; }
     // What a save writes instead of the text as UTF-8 (files of other formats).
     void setFileBytes(std::function<QByteArray()> bytes) { m_FileBytes = std::move(bytes); }
 
@@ -40,7 +60,8 @@ public:
     // The text would survive a save (no zero bytes, not UTF-16).
     bool isWriteBackSafe() const { return m_WriteBackSafe; }
     void setWriteBackSafe(bool on);
-    // A load has started: the text is not the file's until it arrives.
+    // A load has started: the text is not the file's until it arrives. The
+    // file is taken as it is now (before it is read).
     void beginLoad();
     // A load ended without a text: back to the state before it.
     void cancelLoad();
@@ -54,13 +75,19 @@ public:
     bool isAppResource() const { return m_AppResource; }
     bool canSave() const { return m_Loaded && m_WriteBackSafe && !m_AppResource && isModified(); }
     // Writes the text (UTF-8, atomically) when it has changed; an outdated
-    // document is not written. Writes started in the background land first.
+    // document, or one whose file changed since it was read or written, is
+    // not written (Outdated). Writes started in the background land first.
     SaveResult save();
     // Like save(), but the text is encoded and written on the writer thread:
-    // Saved means the write has started, and done(written) follows on this
-    // thread while the document lives, unless a later save has overtaken it.
-    // The text is "saved" only if it was not edited meanwhile.
-    SaveResult saveInBackground(std::function<void(bool written)> done);
+    // Saved means the write has started, and done(result) follows on this
+    // thread while the document lives, unless a later save has overtaken it:
+    // Saved, Failed, or Outdated when the file had changed (nothing written).
+    // The document is "saved" only if the file holds exactly what it shows.
+    SaveResult saveInBackground(std::function<void(SaveResult result)> done);
+    // Writes the text to a new file beside the original ("name copy.py",
+    // "name copy 2.py", ...); answers its path, or empty when none could be
+    // written. The document and its file stay as they are.
+    QString saveCopy();
     // Waits for the writes started by saveInBackground (every document's).
     static void waitForBackgroundSaves();
     // Whether a write started by saveInBackground has not landed yet.
@@ -78,9 +105,21 @@ public:
     // that landed worked.
     bool wroteUpTo(quint64 serial) const { return m_LandedOk && m_LandedSerial >= serial; }
 
-    // The file was saved from another document after this one loaded it.
+    // The file was changed elsewhere after this document read or wrote it,
+    // and the document's changes wait for the user's answer.
     bool isOutdated() const { return m_Outdated; }
     void setOutdated(bool on) { m_Outdated = on; }
+    // The file as the document last read or wrote it.
+    platform::FileStamp fileStamp() const;
+    // The file as a load read it (taken before reading).
+    void setFileStamp(const platform::FileStamp& stamp);
+    // Whether the file is no longer the one last read or written (a file
+    // deleted since counts as none); false until the text has arrived and
+    // while a write of it is on its way.
+    bool fileChangedElsewhere() const;
+    // The user keeps this text over the file as it is now: the next save
+    // writes over it.
+    void adoptFileAsIs();
     // Whether two paths name the same file.
     static bool isSameFile(const QString& a, const QString& b);
 
@@ -97,6 +136,11 @@ signals:
 private:
     void savedTo();
     void landed(quint64 serial, bool written);
+    QByteArray fileBytes() const;
+    // After a write of revision landed: the document is saved only when it
+    // still shows that text.
+    void writtenRevision(int revision);
+
 
     QString m_FullPath;
     QPointer<QTextDocument> m_TextDocument;
@@ -107,6 +151,7 @@ private:
     bool m_LoadedBefore = false;
     bool m_WriteBackSafe = true;
     bool m_ByteOrderMark = false;
+    Encoding m_Encoding = Encoding::Utf8;
     bool m_SaveErrorShown = false;
     bool m_Outdated = false;
     // Each save takes the next number; a background write's answer counts
@@ -117,4 +162,9 @@ private:
     // The last write that landed: its save's number and whether it worked.
     quint64 m_LandedSerial = 0;
     bool m_LandedOk = false;
+    // The file as last read or written; the writer thread updates it.
+    struct Disk;
+    std::shared_ptr<Disk> m_Disk;
+    // Background writes of this document asked and not yet landed.
+    int m_WritesInFlight = 0;
 };

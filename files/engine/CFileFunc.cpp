@@ -102,12 +102,14 @@ QString CFileFunc::readOneFileContent(const QString& path, bool* writeBack)
     return text;
 }
 
-QString CFileFunc::readOneFileText(const QString& path, bool* writeBack, bool* byteOrderMark)
+QString CFileFunc::readOneFileText(const QString& path, bool* writeBack, bool* byteOrderMark, bool* gb18030)
 {
     if (writeBack)
         *writeBack = false;
     if (byteOrderMark)
         *byteOrderMark = false;
+    if (gb18030)
+        *gb18030 = false;
     FILE* f = std::fopen(QFile::encodeName(path).constData(), "rb");
     if (!f)
         return {};
@@ -134,6 +136,12 @@ QString CFileFunc::readOneFileText(const QString& path, bool* writeBack, bool* b
         text = decoder.decode(QByteArrayView(bytes).sliced(mark ? 3 : 0));
         if (decoder.hasError()) {
             text = bytes.isEmpty() ? QString() : CChangeType::decodeGb18030(bytes);
+            if (!text.isNull()) {
+                if (gb18030)
+                    *gb18030 = true;
+                // Written back only where the text gives these bytes again.
+                faithful = CChangeType::encodeGb18030(text) == bytes;
+            }
         } else {
             if (text.isNull())
                 text = QStringLiteral("");

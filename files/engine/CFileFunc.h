@@ -42,8 +42,11 @@ public:
     // UTF-16, zero bytes and those two, which must open read-only.
     static QString readOneFileContent(const QString& path, bool* writeBack = nullptr);
     // The same with every line end as the file has it (LF, CR LF, CR) and
-    // without a UTF-8 byte-order mark, which byteOrderMark tells of.
-    static QString readOneFileText(const QString& path, bool* writeBack = nullptr, bool* byteOrderMark = nullptr);
+    // without a UTF-8 byte-order mark, which byteOrderMark tells of; gb18030
+    // tells that the file is not UTF-8 and was read as GB 18030 (it may be
+    // written back only when the text gives the same bytes again).
+    static QString readOneFileText(const QString& path, bool* writeBack = nullptr, bool* byteOrderMark = nullptr,
+                                   bool* gb18030 = nullptr);
     static QStringList changeImageToSourcePath(const QString& folder, const QStringList& andName);
     // "folder/name" of each entry that is not a folder, in listing order.
     static std::optional<QStringList> getOnepathfilesNoDir(const QString& folder);

@@ -76,6 +76,19 @@ QString CChangeType::decodeGb18030(const QByteArray& bytes)
     return decodeUtf8(utf8);
 }
 
+QByteArray CChangeType::encodeGb18030(const QString& text)
+{
+    // toUtf8 would turn an unpaired surrogate into a replacement mark.
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return {};
+    }
+    return iconvConvert(text.toUtf8(), "GB18030", "UTF-8");
+}
+
 QString CChangeType::charToStr(const char* bytes)
 {
     if (!bytes)

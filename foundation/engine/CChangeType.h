@@ -21,6 +21,9 @@ public:
     // Strict decoders for whole byte buffers (zero bytes included).
     static QString decodeUtf8(const QByteArray& bytes);
     static QString decodeGb18030(const QByteArray& bytes);
+    // The text in GB 18030; null when a character has no form there (an
+    // unpaired surrogate).
+    static QByteArray encodeGb18030(const QString& text);
 
     // The wide-character form handed to the interpreter (UTF-32 on Linux).
     static std::wstring getWCharFromString(const QString& text);

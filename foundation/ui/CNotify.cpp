@@ -142,6 +142,15 @@ platform::AlertController* CNotify::notifyWithSaveDontSaveOrCancel(const QString
                 d, Kept::SureOrCancel);
 }
 
+platform::AlertController* CNotify::notifyWithChoices(const QString& message, const QStringList& keys,
+                                                      CNotifyDelegate* d)
+{
+    QList<Button> buttons;
+    for (int i = 0; i < keys.size(); ++i)
+        buttons << Button{keys[i], 0, i};
+    return show(text(QStringLiteral("notifyTitle")), message, false, buttons, d, Kept::SureOrCancel);
+}
+
 platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,
                                                       QWidget* clickView, const QStringList& titles)
 {

@@ -25,6 +25,10 @@ public:
     // Cancel (2), which is meant to leave everything as it is.
     static platform::AlertController* notifyWithSaveDontSaveOrCancel(const QString& message,
                                                                      CNotifyDelegate* andDelegate);
+    // A question answered by one of the buttons named by keys (text table
+    // keys); button i reports i.
+    static platform::AlertController* notifyWithChoices(const QString& message, const QStringList& keys,
+                                                        CNotifyDelegate* andDelegate);
     static platform::AlertController* notifyActionSheet(const QString& title, CNotifyDelegate* andDelegate,
                                                         QWidget* andView, QWidget* clickView,
                                                         const QStringList& andOtherButtonTitles);

@@ -1,5 +1,6 @@
 #include "platform/core/AtomicFile.h"
 
+#include "platform/core/FileStamp.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PosixIo.h"
 
@@ -16,6 +17,11 @@
 namespace platform {
 
 bool AtomicFile::write(const QString& path, const QByteArray& bytes)
+{
+    return write(path, bytes, nullptr);
+}
+
+bool AtomicFile::write(const QString& path, const QByteArray& bytes, FileStamp* written)
 {
     // A link is kept: the file it leads to gets the new content.
     QString target = QFileInfo(path).absoluteFilePath();
@@ -34,6 +40,8 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes)
         ::fchmod(fd, st.st_mode & 07777);
     if (ok && ::fdatasync(fd) != 0)
         ok = false;
+    if (ok && written)
+        *written = FileStamp::ofDescriptor(fd);
     if (::close(fd) != 0)
         ok = false;
     if (ok && ::rename(part.constData(), dst.constData()) != 0)

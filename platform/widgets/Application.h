@@ -42,6 +42,9 @@ public:
     void setMainWindowHidden(bool hidden);
     // Ends the run: willTerminate, then quits the event loop.
     void terminate();
+    // terminate() has begun: what could not be kept has been kept, and the
+    // windows close without asking.
+    bool isTerminating() const { return m_terminated; }
     // Ends the process with the code once the app's own objects are gone,
     // without destroying static objects: a script thread may still be
     // unwinding its run and use them (the main thread never waits for it);

@@ -8,6 +8,7 @@
 
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -191,6 +192,15 @@ bool Window::goBackByEscape()
             return true;
     }
     return false;
+}
+
+void Window::closeEvent(QCloseEvent* event)
+{
+    if (m_CloseGuard && !m_CloseGuard()) {
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
 }
 
 void Window::keyPressEvent(QKeyEvent* event)

@@ -57,7 +57,12 @@ public:
     // it has the focus.
     static void closesOnEscape(QWidget* part, std::function<void()> close, bool evenOverTyping = false);
 
+    // Asked before the window closes; false keeps it open (the guard then
+    // asks the user and closes it again once the user has agreed).
+    void setCloseGuard(std::function<bool()> mayClose) { m_CloseGuard = std::move(mayClose); }
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -75,6 +80,7 @@ private:
     bool m_InTransition = false;
     InterfaceOrientation m_Orientation = InterfaceOrientation::Portrait;
     bool m_Shown = false;
+    std::function<bool()> m_CloseGuard;
 };
 
 } // namespace platform

@@ -47,6 +47,7 @@
 #include "tests/editor/FileBytesCases.h"
 #include "tests/editor/HeldWrites.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/Texts.h"
 #include "tests/support/WindowInput.h"
 #include "tools/CLearnController.h"
 
@@ -1304,6 +1305,38 @@ TEST_F(EditorScreenTest, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
         EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == c.saved; }))
             << testsupport::readFile(path).toStdString();
     }
+}
+
+// Run clicked while a long file still goes into its tab runs nothing of it
+// and says that the file is still opening; once it is in, Run runs all of it.
+TEST_F(EditorScreenTest, RunWhileALongFileGoesInSaysItIsStillOpening)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < CFileTextLoad::kTextAtOnceUnits + 8 * CFileTextLoad::kTextStepUnits; ++i)
+        bytes += "total = " + QByteArray::number(i) + "\n";
+    const QString path = scriptFolder() + "/long.py";
+    testsupport::writeFile(path, bytes);
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+    // The store hands the text over again (the file was written elsewhere).
+    editor->documentDidLoad(tab->document(), QString::fromUtf8(bytes), true);
+    ASSERT_TRUE(tab->textLoad()->isRunning());
+    testsupport::tapAt(editor->m_ShowTextButton());
+    platform::AlertController* alert = platform::AlertController::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), testsupport::text("fileStillOpening").arg("long.py"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(handed.size(), 0) << "a part of the file was run";
+    alert->pressAction(0);
+    ASSERT_TRUE(loaded(tab));
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
+    testsupport::tapAt(editor->m_ShowTextButton());
+    ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 1; }));
+    EXPECT_TRUE(handed[0][0].toString() == QString::fromUtf8(bytes));
 }
 
 // A long file goes into its tab by steps. Until the last one the tab takes

@@ -13,6 +13,7 @@
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "tests/editor/EditorScreenFixture.h"
+#include "tests/editor/HeldWrites.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
 
@@ -97,8 +98,8 @@ TEST_F(SameFileTwoEditors, AChangedViewAsksBeforeWritingOverTheOthersSave)
         QString tabAfter;
     };
     const Case cases[] = {
-        {"sure writes the tab's text", "sure", "v1\ntab\n", QStringLiteral("v1\ntab\n")},
-        {"cancel loads the page's save", "cancel", "v1\npage\n", QStringLiteral("v1\npage\n")},
+        {"keeping mine writes the tab's text", "keepMyVersion", "v1\ntab\n", QStringLiteral("v1\ntab\n")},
+        {"taking the file's loads the page's save", "takeFileVersion", "v1\npage\n", QStringLiteral("v1\npage\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +207,8 @@ public:
 TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
 {
     QTemporaryDir dir;
-    const QString path = dir.path() + QStringLiteral("/f.py");
+    const QString folder = dir.path() + QStringLiteral("/sub");
+    const QString path = folder + QStringLiteral("/f.py");
     ASSERT_TRUE(testsupport::writeFile(path, "a"));
     SaveFailures delegate;
     CDocumentStore store(&delegate);
@@ -247,9 +249,9 @@ TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
     EXPECT_FALSE(document.isModified());
     EXPECT_EQ(written, 2);
 
-    // A file that cannot be written: the edits stay, told once.
-    QFile::remove(path);
-    ASSERT_TRUE(QDir().mkdir(path));
+    // A file that cannot be written (its folder is gone): the edits stay,
+    // told once.
+    ASSERT_TRUE(QDir(folder).removeRecursively());
     for (const char* more : {"f", "g"}) {
         append(more);
         tick();
@@ -259,8 +261,96 @@ TEST(DocumentStores, BackgroundSavesLandInOrderAndKeepLaterEdits)
     EXPECT_TRUE(document.isModified());
     EXPECT_EQ(delegate.failures, 1);
     EXPECT_EQ(written, 2);
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList())
-        << "no partial file is left behind";
+    // Once it is back, the next tick writes the edits.
+    ASSERT_TRUE(QDir().mkpath(folder));
+    tick();
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 3; }));
+    EXPECT_EQ(testsupport::readFile(path), "abcdefg");
+    EXPECT_FALSE(document.isModified());
+}
+
+// An undo while the edit it takes back is being written: once the write has
+// landed the file holds the edit and the document shows the text without
+// it, so it is changed (even though the undo went back to the text it was
+// loaded with), and the next save writes what it shows.
+TEST(DocumentStores, AnUndoDuringAWriteLeavesTheDocumentChanged)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/f.py");
+    QByteArray loaded;
+    while (loaded.size() < 5 * 1024 * 1024)
+        loaded += "value = 1234567890\n";
+    ASSERT_TRUE(testsupport::writeFile(path, loaded));
+    SaveFailures delegate;
+    CDocumentStore store(&delegate);
+    QTextDocument text;
+    CCodeDocument document(path, &text, [&text] { return text.toPlainText(); });
+    store.load(&document);
+    ASSERT_TRUE(testsupport::waitFor([&] { return document.isLoaded(); }));
+    HeldWrites held;
+    QTextCursor cursor(&text);
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QStringLiteral("edit\n"));
+    int written = 0;
+    store.saveAllInBackground({&document}, [&written] { ++written; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 1; }));
+    text.undo();
+    ASSERT_EQ(text.toPlainText().size(), loaded.size());
+    held.mayWrite.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 1; }));
+    EXPECT_TRUE(testsupport::readFile(path) == loaded + "edit\n");
+    EXPECT_TRUE(document.isModified()) << "marked saved while the file holds the undone edit";
+    held.mayWrite.release();
+    store.saveAllInBackground({&document}, [&written] { ++written; });
+    ASSERT_TRUE(testsupport::waitFor([&] { return written == 2; }));
+    EXPECT_TRUE(testsupport::readFile(path) == loaded);
+    EXPECT_FALSE(document.isModified());
+    // And a redo after that takes it back again to the file's.
+    text.redo();
+    EXPECT_TRUE(document.isModified());
+    EXPECT_EQ(delegate.failures, 0);
+}
+
+// A file read as GB 18030 is written in GB 18030; a text that GB 18030
+// cannot hold (an unpaired surrogate) is not written until the user agrees
+// to UTF-8, by Ctrl+S's save or the autosave's.
+TEST(DocumentStores, AGb18030FileAsksBeforeItBecomesUtf8)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/gb.py");
+    const QByteArray gb = "s = '\xd6\xd0\xce\xc4'\n";
+    StoreLoads delegate;
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "autosave" : "save");
+        ASSERT_TRUE(testsupport::writeFile(path, gb));
+        CDocumentStore store(&delegate);
+        QList<CCodeDocument*> asked;
+        store.setEncodingQuestion([&asked](CCodeDocument* d) { asked << d; });
+        QTextDocument text;
+        CCodeDocument document(path, &text, [&text] { return text.toPlainText(); });
+        store.load(&document);
+        ASSERT_TRUE(testsupport::waitFor([&] { return document.isLoaded(); }));
+        EXPECT_EQ(document.encoding(), CCodeDocument::Encoding::Gb18030);
+        QTextCursor cursor(&text);
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QString(QChar(0xd800)));
+        auto saveOnce = [&] {
+            if (!background)
+                return void(store.save(&document));
+            store.saveAllInBackground({&document}, {});
+            CCodeDocument::waitForBackgroundSaves();
+            QCoreApplication::processEvents();
+        };
+        saveOnce();
+        saveOnce();
+        EXPECT_EQ(asked, QList<CCodeDocument*>{&document}) << "asked once";
+        EXPECT_EQ(testsupport::readFile(path), gb);
+        EXPECT_TRUE(document.isModified());
+        store.answerEncoding(&document, true);
+        // UTF-8 has no form for it either: Qt writes "?".
+        EXPECT_EQ(testsupport::readFile(path), "s = '\xe4\xb8\xad\xe6\x96\x87'\n?");
+        EXPECT_FALSE(document.isModified());
+    }
 }
 
 } // namespace
