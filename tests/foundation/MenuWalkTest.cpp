@@ -320,7 +320,7 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
         ASSERT_TRUE(settle());
         // The editor shows no floating button: on a phone it fills the
         // Python tab; on a pad the console beside it carries the button.
-        if (GetParam() == platform::Device::Idiom::Phone && editor->isVisible()) {
+        if (GetParam() == platform::Device::Idiom::Phone && editor->view()->isVisible()) {
             QApplication::processEvents();
             EXPECT_FALSE(shown());
             continue;
