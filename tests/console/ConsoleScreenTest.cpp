@@ -114,6 +114,19 @@ protected:
         return testsupport::waitFor([] { return CUseScriptForConsole::isEnterCharStartOrEnd(); }, ms);
     }
     CUITextView* textView() const { return console->m_EnterTextView()->getTextView(); }
+    // The page of type T on show over the console, once there (null if it never comes).
+    template <typename T> T* waitPageOnScreen()
+    {
+        T* page = nullptr;
+        testsupport::waitFor([&] {
+            for (platform::ViewController* c : platform::ViewController::presentationChain(window))
+                if ((page = dynamic_cast<T*>(c)) && page->isOnScreen())
+                    return true;
+            page = nullptr;
+            return false;
+        });
+        return page;
+    }
 
     platform::Window* window = nullptr;
     CConsoleControllerForRunOnceCode* console = nullptr;
@@ -757,12 +770,7 @@ TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
     const QString before = shown();
     CUseOpForScanCode::scanCodeIos7(console);
     CSysScanController* scanner = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        for (platform::ViewController* c : platform::ViewController::presentationChain(window))
-            if ((scanner = qobject_cast<CSysScanController*>(c)) && scanner->isOnScreen())
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(scanner = waitPageOnScreen<CSysScanController>());
     EXPECT_EQ(scanner->delegate(), static_cast<CSysScanControllerDelegate*>(console));
     const QString code = QDir(testsupport::home()).filePath(QStringLiteral("code.png"));
     ASSERT_TRUE(QRCodeGenerator::qrImageForString(QStringLiteral("import os\r\nos.remove('x')\n"), 400).save(code));
@@ -781,12 +789,7 @@ TEST_F(ConsoleScreenTest, ScannedTextJoinsTheInputWithoutRunning)
     const QString longText = QStringLiteral("print('x')#") + QString(1200, QLatin1Char('a'));
     ASSERT_TRUE(QRCodeGenerator::qrImageForString(longText, 800).save(code));
     CUseOpForScanCode::scanCodeIos7(console);
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        for (platform::ViewController* c : platform::ViewController::presentationChain(window))
-            if ((scanner = qobject_cast<CSysScanController*>(c)) && scanner->isOnScreen())
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(scanner = waitPageOnScreen<CSysScanController>());
     ASSERT_TRUE(scanner->scanPhotoFile(code));
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(shown(), waiting + longText);
@@ -815,12 +818,7 @@ TEST_F(ConsoleScreenTest, MenuScannerAppendsTheScanToTheInput)
     ASSERT_TRUE(testsupport::waitFor([&] { return buttons.at(2)->isVisible(); }));
     testsupport::tapAt(buttons.at(2));
     CSysScanController* scanner = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        for (platform::ViewController* c : platform::ViewController::presentationChain(window))
-            if ((scanner = qobject_cast<CSysScanController*>(c)) && scanner->isOnScreen())
-                return true;
-        return false;
-    }));
+    ASSERT_TRUE(scanner = waitPageOnScreen<CSysScanController>());
     EXPECT_EQ(scanner->delegate(), static_cast<CSysScanControllerDelegate*>(console));
     const QString code = QDir(testsupport::home()).filePath(QStringLiteral("menu-code.png"));
     ASSERT_TRUE(QRCodeGenerator::qrImageForString(QStringLiteral("scanned"), 400).save(code));
@@ -1339,12 +1337,7 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
         } else if (key == "shareCode") {
             // The app's share page on the console's text.
             CShareController* share = nullptr;
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                for (platform::ViewController* c : platform::ViewController::presentationChain(window))
-                    if ((share = qobject_cast<CShareController*>(c)) && share->isOnScreen())
-                        return true;
-                return false;
-            }));
+            ASSERT_TRUE(share = waitPageOnScreen<CShareController>());
             EXPECT_EQ(share->m_CopyContents, QStringLiteral("menu text\n"));
             QPointer<CShareController> shown = share;
             share->gotoBack();
@@ -1352,12 +1345,7 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
         } else if (key == "generalBarCode") {
             // The QR maker on the console's text.
             CQrCodeTestViewController* qr = nullptr;
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                for (platform::ViewController* c : platform::ViewController::presentationChain(window))
-                    if ((qr = qobject_cast<CQrCodeTestViewController*>(c)) && qr->isOnScreen())
-                        return true;
-                return false;
-            }));
+            ASSERT_TRUE(qr = waitPageOnScreen<CQrCodeTestViewController>());
             EXPECT_EQ(qr->m_TextView()->text(), QStringLiteral("menu text\n"));
             EXPECT_NE(notice(), placeholder(keys[i]));
             QPointer<CQrCodeTestViewController> shownQr = qr;
@@ -1366,12 +1354,7 @@ TEST_F(ConsoleScreenTest, EveryMenuEntryWorksOrNamesItsPage)
         } else {
             // The look pages open over the console.
             CBaseViewController* page = nullptr;
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                for (platform::ViewController* c : platform::ViewController::presentationChain(window))
-                    if ((page = dynamic_cast<CBaseViewController*>(c)) && page->isOnScreen())
-                        return true;
-                return false;
-            }));
+            ASSERT_TRUE(page = waitPageOnScreen<CBaseViewController>());
             EXPECT_EQ(page->m_NavigationItem()->title(), text(keys[i]));
             EXPECT_NE(notice(), placeholder(keys[i]));
             QPointer<CBaseViewController> shownPage = page;
