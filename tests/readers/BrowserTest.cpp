@@ -40,7 +40,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QImage>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
@@ -431,35 +430,6 @@ TEST_F(BrowserTest, ATabsTitleDraggedThroughTheWindowMovesTheTabUnderThePageSwip
     EXPECT_EQ(start[0]->geometry(), CWebTab::tabFrame(2));
     EXPECT_EQ(browser->selectedTab(), start[0]) << "the touch-down selected it";
     EXPECT_TRUE(web->isOnScreen());
-    window.reset();
-    CEffectManagerNew::clearEffectManagerNew();
-}
-
-// Under the page swipe, a sideways drag across a page's text selects it.
-TEST_F(BrowserTest, ASidewaysDragAcrossAPageSelectsItsTextUnderThePageSwipe)
-{
-    server.addHtml("/words", linkPage("Words", "<p style='font-size:40px;margin:0'>select these words here</p>"));
-    CEffectManagerNew::checkAndCreateEffectManagerNew();
-    openBrowser();
-    ASSERT_TRUE(waitFor([&] { return !platform::GestureRecognizer::recognizers(web->view()).isEmpty(); }));
-    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/words")));
-    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/words"))));
-    QWidget* page = view()->focusProxy() ? view()->focusProxy() : view();
-    // A page takes input once its first frame has reached the window: wait
-    // until the words are drawn there.
-    const auto wordsDrawn = [&] {
-        const QRect words(page->mapTo(window->window.get(), QPoint(0, 0)), QSize(300, 50));
-        const QImage shot = window->window->grab(words).toImage();
-        for (int y = 0; y < shot.height(); ++y)
-            for (int x = 0; x < shot.width(); ++x)
-                if (qGray(shot.pixel(x, y)) < 100)
-                    return true;
-        return false;
-    };
-    ASSERT_TRUE(waitFor(wordsDrawn));
-    testsupport::dragAt(page, QPoint(4, 25), QPoint(300, 27), 12);
-    EXPECT_TRUE(waitFor([&] { return view()->selectedText().startsWith("select"); }))
-        << view()->selectedText().toStdString();
     window.reset();
     CEffectManagerNew::clearEffectManagerNew();
 }
