@@ -311,26 +311,9 @@ void CCodeDocument::writtenRevision(int revision)
 QString CCodeDocument::saveCopy()
 {
     const QFileInfo info(m_FullPath);
-    const QString folder = info.absolutePath();
-    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-    const QString suffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty()
-                               ? QString()
-                               : QStringLiteral(".") + info.suffix();
-    const QByteArray bytes = bytesToWrite();
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = n == 1 ? QStringLiteral("%1 copy%2").arg(base, suffix)
-                                    : QStringLiteral("%1 copy %2%3").arg(base).arg(n).arg(suffix);
-        const QString path = folder + QLatin1Char('/') + name;
-        switch (platform::AtomicFile::writeNew(path, bytes)) {
-        case platform::AtomicFile::NewResult::Written:
-            return path;
-        case platform::AtomicFile::NewResult::Exists:
-            continue;
-        case platform::AtomicFile::NewResult::Failed:
-            return {};
-        }
-    }
-    return {};
+    return platform::AtomicFile::writeNewNamed(info.absolutePath(), info.fileName(), [](const QString& base, int n) {
+        return n == 1 ? base + QStringLiteral(" copy") : QStringLiteral("%1 copy %2").arg(base).arg(n);
+    }, bytesToWrite());
 }
 
 platform::FileStamp CCodeDocument::fileStamp() const

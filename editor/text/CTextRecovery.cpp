@@ -30,21 +30,10 @@ QString randomPart()
     return out;
 }
 
-// The name a restored text would take in folder, free now.
-QString freeName(const QString& folder, const QString& fileName)
+// A restored text's names beside its file: "a (recovered).py", "a (recovered 2).py", ...
+QString recoveredName(const QString& base, int n)
 {
-    const QFileInfo info(fileName);
-    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
-    const QString suffix =
-        info.completeBaseName().isEmpty() || info.suffix().isEmpty() ? QString() : QStringLiteral(".") + info.suffix();
-    for (int n = 1; n < 1000; ++n) {
-        const QString name = n == 1 ? QStringLiteral("%1 (recovered)%2").arg(base, suffix)
-                                    : QStringLiteral("%1 (recovered %2)%3").arg(base).arg(n).arg(suffix);
-        const QFileInfo candidate(folder + QLatin1Char('/') + name);
-        if (!candidate.exists() && !candidate.isSymLink())
-            return candidate.filePath();
-    }
-    return {};
+    return n == 1 ? base + QStringLiteral(" (recovered)") : QStringLiteral("%1 (recovered %2)").arg(base).arg(n);
 }
 } // namespace
 
@@ -129,7 +118,7 @@ QString CTextRecovery::restoreName(const Entry& entry, const QString& fallbackFo
 {
     const QFileInfo original(entry.path);
     const QString folder = original.dir().exists() ? original.absolutePath() : fallbackFolder;
-    return freeName(folder, original.fileName());
+    return platform::AtomicFile::freeName(folder, original.fileName(), recoveredName);
 }
 
 QString CTextRecovery::restore(const Entry& entry, const QString& fallbackFolder)
@@ -137,8 +126,9 @@ QString CTextRecovery::restore(const Entry& entry, const QString& fallbackFolder
     for (const QString& folder : {QFileInfo(entry.path).absolutePath(), fallbackFolder}) {
         if (!QDir(folder).exists())
             continue;
-        const QString target = freeName(folder, QFileInfo(entry.path).fileName());
-        if (!target.isEmpty() && platform::AtomicFile::writeNew(target, entry.bytes) == platform::AtomicFile::NewResult::Written) {
+        const QString target =
+            platform::AtomicFile::writeNewNamed(folder, QFileInfo(entry.path).fileName(), recoveredName, entry.bytes);
+        if (!target.isEmpty()) {
             discard(entry);
             return target;
         }

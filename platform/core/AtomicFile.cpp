@@ -81,4 +81,43 @@ AtomicFile::NewResult AtomicFile::writeNew(const QString& path, const QByteArray
     return error == EEXIST ? NewResult::Exists : NewResult::Failed;
 }
 
+namespace {
+constexpr int kMostNames = 1000;
+
+QString nameBeside(const QString& fileName, int n, const AtomicFile::NameFor& nameFor)
+{
+    const QFileInfo info(fileName);
+    const bool noSuffix = info.completeBaseName().isEmpty() || info.suffix().isEmpty();
+    const QString base = info.completeBaseName().isEmpty() ? info.fileName() : info.completeBaseName();
+    return nameFor(base, n) + (noSuffix ? QString() : QStringLiteral(".") + info.suffix());
+}
+} // namespace
+
+QString AtomicFile::freeName(const QString& folder, const QString& fileName, const NameFor& nameFor)
+{
+    for (int n = 1; n < kMostNames; ++n) {
+        const QFileInfo candidate(folder + QLatin1Char('/') + nameBeside(fileName, n, nameFor));
+        if (!candidate.exists() && !candidate.isSymLink())
+            return candidate.filePath();
+    }
+    return {};
+}
+
+QString AtomicFile::writeNewNamed(const QString& folder, const QString& fileName, const NameFor& nameFor,
+                                  const QByteArray& bytes)
+{
+    for (int n = 1; n < kMostNames; ++n) {
+        const QString path = folder + QLatin1Char('/') + nameBeside(fileName, n, nameFor);
+        switch (writeNew(path, bytes)) {
+        case NewResult::Written:
+            return path;
+        case NewResult::Exists:
+            continue;
+        case NewResult::Failed:
+            return {};
+        }
+    }
+    return {};
+}
+
 } // namespace platform

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <functional>
+
 namespace platform {
 
 struct FileStamp;
@@ -20,6 +22,16 @@ public:
     // the name is taken (nothing written).
     enum class NewResult { Written, Exists, Failed };
     static NewResult writeNew(const QString& path, const QByteArray& bytes);
+
+    // Names for a new file beside fileName: nameFor(base, n) for n = 1, 2,
+    // ..., with fileName's suffix kept ("a.py": base "a", then ".py").
+    using NameFor = std::function<QString(const QString& base, int n)>;
+    // The first of those names free in folder now (empty if none is).
+    static QString freeName(const QString& folder, const QString& fileName, const NameFor& nameFor);
+    // Writes a new file in folder under the first of those names that is
+    // free when written: its path, or empty when the write failed.
+    static QString writeNewNamed(const QString& folder, const QString& fileName, const NameFor& nameFor,
+                                 const QByteArray& bytes);
 };
 
 } // namespace platform
