@@ -38,8 +38,10 @@ CTextSearchBar::CTextSearchBar(platform::ViewController* screen, platform::Navig
     m_View->setObjectName(objectName);
     m_View->hide();
     const bool pad = platform::Device::isPad();
-    const int s = pad ? 40 : 36;
-    const int e = pad ? 2 : 4;
+    // On a phone the six buttons of the replace bar are a little smaller,
+    // so that the field being typed in holds a word.
+    const int s = pad ? 40 : (withReplace ? 30 : 36);
+    const int e = pad ? 2 : (platform::NavigationBar::kHeight - s) / 2;
     const int m = pad ? 8 : 1;
     const int o = s + m;
     struct Spec {
@@ -76,17 +78,15 @@ CTextSearchBar::CTextSearchBar(platform::ViewController* screen, platform::Navig
     }
     // The buttons keep their distance to the right edge; the fields stretch.
     QLineEdit* search = m_SearchField;
-    QLineEdit* replaceField = m_ReplaceField;
-    m_View->setLayoutFunction([=](int w) {
+    m_FieldBox = box;
+    m_Gap = m;
+    m_View->setLayoutFunction([=, this](int w) {
         for (int i = 0; i < buttons.size(); ++i)
             buttons[i]->move(w - s - i * o, e);
         const int l = w - s - 3 * o;
         if (box) {
-            const int boxWidth = qMax(0, l - 2 * o - m);
-            box->setGeometry(0, e, boxWidth, s);
-            const int h = qMax(0, (boxWidth - m) / 2);
-            search->setGeometry(0, 0, h, s);
-            replaceField->setGeometry(m + h, 0, h, s);
+            box->setGeometry(0, e, qMax(0, l - 2 * o - m), s);
+            layoutFields();
         } else {
             search->setGeometry(0, e, qMax(0, l - m), s);
         }
@@ -105,7 +105,8 @@ QLineEdit* CTextSearchBar::createField(QWidget* parent, const QString& placehold
 {
     auto* field = new QLineEdit(parent);
     field->setObjectName(name);
-    field->setClearButtonEnabled(true);
+    // The clear button shows while the field is being edited.
+    field->setClearButtonEnabled(false);
     field->setPlaceholderText(CLanguageManager::getGlobalValueByKey(placeholderKey));
     field->setProperty("placeholderKey", placeholderKey);
     CSkinManager::changeTExtFieldToNormal(field);
@@ -126,6 +127,16 @@ QLineEdit* CTextSearchBar::createField(QWidget* parent, const QString& placehold
 
 bool CTextSearchBar::eventFilter(QObject* watched, QEvent* event)
 {
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (field && (field == m_SearchField || field == m_ReplaceField)) {
+            field->setClearButtonEnabled(event->type() == QEvent::FocusIn);
+            // A field left shows the start of its text.
+            if (event->type() == QEvent::FocusOut)
+                field->setCursorPosition(0);
+            layoutFields();
+        }
+    }
     // The type first: a field being destroyed still sends events, and its
     // guarded pointer must not be read then.
     const bool key = event->type() == QEvent::ShortcutOverride || event->type() == QEvent::KeyPress;
@@ -139,6 +150,64 @@ bool CTextSearchBar::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QObject::eventFilter(watched, event);
+}
+
+bool CTextSearchBar::isNarrow() const
+{
+    if (!m_FieldBox || !m_SearchField)
+        return false;
+    // Room for a word of a dozen characters beside the clear button.
+    const QFontMetrics metrics = m_SearchField->fontMetrics();
+    const int word = metrics.horizontalAdvance(QLatin1Char('x')) * 12 + 2 * metrics.height() + 12;
+    return (m_FieldBox->width() - m_Gap) / 2 < word;
+}
+
+void CTextSearchBar::layoutFields()
+{
+    if (!m_FieldBox || !m_SearchField || !m_ReplaceField)
+        return;
+    const int width = m_FieldBox->width();
+    const int height = m_FieldBox->height();
+    int first = qMax(0, (width - m_Gap) / 2);
+    int second = first;
+    if (isNarrow()) {
+        // The field without the keyboard keeps a stub that a tap brings back.
+        const int stub = qMin(height, qMax(0, width - m_Gap) / 3);
+        const int wide = qMax(0, width - m_Gap - stub);
+        const bool replacing = m_ReplaceField->hasFocus();
+        first = replacing ? stub : wide;
+        second = replacing ? wide : stub;
+    }
+    m_SearchField->setGeometry(0, 0, first, height);
+    m_ReplaceField->setGeometry(first + m_Gap, 0, second, height);
+    showNextMark(returnKeyType(m_SearchField) == ReturnKeyType::Next);
+}
+
+void CTextSearchBar::showNextMark(bool on)
+{
+    QLineEdit* field = m_SearchField;
+    if (!field)
+        return;
+    // A narrow field leaves the mark to the next button beside it.
+    on = on && !isNarrow();
+    QAction* shown = nullptr;
+    for (QAction* a : field->actions()) {
+        if (a->objectName() == kNextMark)
+            shown = a;
+    }
+    if (on == (shown != nullptr))
+        return;
+    if (shown) {
+        field->removeAction(shown);
+        shown->deleteLater();
+        return;
+    }
+    QImage image = CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true);
+    image = platform::ImageRendering::tinted(image, CSkinManager::getSkinManager()->clickTextColor());
+    QAction* mark = field->addAction(QIcon(QPixmap::fromImage(image)), QLineEdit::TrailingPosition);
+    mark->setObjectName(kNextMark);
+    mark->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("next")));
+    connect(mark, &QAction::triggered, this, [this] { returnPressed(); });
 }
 
 CYRTextViewForSearch* CTextSearchBar::textView() const
@@ -211,21 +280,10 @@ void CTextSearchBar::setReturnKeyType(ReturnKeyType type)
     field->setProperty(kReturnKeyProperty, int(type));
     // No on-screen return key here: the field shows the Next state itself,
     // and a click on the mark goes to the next match as Return does.
-    for (QAction* a : field->actions()) {
-        if (a->objectName() == kNextMark) {
-            field->removeAction(a);
-            a->deleteLater();
-        }
-    }
-    if (type == ReturnKeyType::Next) {
-        QImage image = CImageManager::getOrCreatePubColorImage(QStringLiteral("button/gotoNext.png"), true);
-        image = platform::ImageRendering::tinted(image, CSkinManager::getSkinManager()->clickTextColor());
-        QAction* mark = field->addAction(QIcon(QPixmap::fromImage(image)), QLineEdit::TrailingPosition);
-        mark->setObjectName(kNextMark);
-        mark->setToolTip(CLanguageManager::getGlobalValueByKey(QStringLiteral("next")));
-        connect(mark, &QAction::triggered, this, [this] { returnPressed(); });
-    } else if (CYRTextViewForSearch* tv = textView()) {
-        tv->clearSearch();
+    showNextMark(type == ReturnKeyType::Next);
+    if (type == ReturnKeyType::Search) {
+        if (CYRTextViewForSearch* tv = textView())
+            tv->clearSearch();
     }
 }
 

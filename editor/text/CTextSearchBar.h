@@ -73,6 +73,11 @@ protected:
 private:
     QLineEdit* createField(QWidget* parent, const QString& placeholderKey, const QString& name);
     CYRTextViewForSearch* textView() const;
+    // The two fields in the box: equal halves where each holds a word;
+    // in a narrow box the field with the keyboard takes all but a stub.
+    void layoutFields();
+    bool isNarrow() const;
+    void showNextMark(bool on);
 
     QPointer<platform::ViewController> m_Screen;
     QPointer<platform::NavigationBar> m_Bar;
@@ -81,4 +86,6 @@ private:
     QPointer<CBarTitleView> m_View;
     QPointer<QLineEdit> m_SearchField;
     QPointer<QLineEdit> m_ReplaceField;
+    QPointer<QWidget> m_FieldBox;
+    int m_Gap = 0;
 };

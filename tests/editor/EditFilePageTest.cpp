@@ -750,6 +750,68 @@ TEST_F(EditFilePage, SearchBarHighlightsAndReplaceAllSaves)
     }
 }
 
+// On a phone the search and replace fields share what the bar's buttons
+// leave: whichever field has the keyboard shows a typed word whole, after
+// Return too, and the other keeps what it holds.
+TEST_F(EditFilePage, ThePhonesSearchAndReplaceFieldsShowTheTypedWordWhole)
+{
+    window.reset();
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Phone);
+    // The skin's fonts as a phone starts with them.
+    CSkinManager::resetForTesting();
+    CEditFileController* page = open(file(QStringLiteral("w.py"), "print(value)\nprint(value)\n"), true);
+    ASSERT_NE(page, nullptr);
+    QWidget* top = page->view()->window();
+    testsupport::tapAt(page->m_SetButtonItem()->widget());
+    CPopupPanelRightView* menu = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] { return (menu = page->m_PopupPanelRightView()) && menu->isVisible(); }));
+    platform::Button* searchEntry = nullptr;
+    for (platform::Button* b : menu->findChildren<platform::Button*>())
+        if (b->title() == testsupport::text("search"))
+            searchEntry = b;
+    ASSERT_NE(searchEntry, nullptr);
+    testsupport::tapAt(searchEntry);
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->searchBar() && page->searchBar()->searchField()->hasFocus(); }));
+    QLineEdit* search = page->searchBar()->searchField();
+    QLineEdit* replace = page->searchBar()->replaceField();
+    ASSERT_TRUE(replace);
+    ASSERT_TRUE(testsupport::drainPosted());
+
+    // The caret's way from the first character to the last is the word's
+    // whole width only when none of it is scrolled out of the field.
+    const auto shownWhole = [&](QLineEdit* field) {
+        QTest::keyClick(top->windowHandle(), Qt::Key_Home);
+        const int first = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        QTest::keyClick(top->windowHandle(), Qt::Key_End);
+        const int last = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+        const int word = field->fontMetrics().horizontalAdvance(field->text());
+        return last - first >= word - 1;
+    };
+    const auto typeIntoWindow = [&](const QString& text) {
+        for (const QChar c : text)
+            QTest::keyClick(top->windowHandle(), c.toLatin1());
+    };
+    typeIntoWindow(QStringLiteral("print(value)"));
+    EXPECT_EQ(search->text(), QStringLiteral("print(value)"));
+    EXPECT_TRUE(shownWhole(search)) << "search field " << search->width() << " px";
+    QTest::keyClick(top->windowHandle(), Qt::Key_Return);
+    EXPECT_EQ(page->searchBar()->returnKeyType(), CTextSearchBar::ReturnKeyType::Next);
+    EXPECT_TRUE(shownWhole(search)) << "search field after Return " << search->width() << " px";
+    window->shot(QStringLiteral("editFilePage-phone-search-field"));
+
+    testsupport::tapAt(replace, QPoint(8, replace->height() / 2));
+    ASSERT_TRUE(testsupport::waitFor([&] { return replace->hasFocus(); }));
+    ASSERT_TRUE(testsupport::drainPosted());
+    typeIntoWindow(QStringLiteral("shown(value)"));
+    EXPECT_EQ(replace->text(), QStringLiteral("shown(value)"));
+    EXPECT_TRUE(shownWhole(replace)) << "replace field " << replace->width() << " px";
+    EXPECT_EQ(search->text(), QStringLiteral("print(value)"));
+    window->shot(QStringLiteral("editFilePage-phone-replace-field"));
+    page->closeStart();
+    page->gotoBack();
+    ASSERT_TRUE(gone());
+}
+
 TEST_F(EditFilePage, SelectionBarFollowsTheSelectionOnEditablePages)
 {
     CEditFileController* readOnly = open(file(QStringLiteral("r.py"), "x = 1\n"), false);
