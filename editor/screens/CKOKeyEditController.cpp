@@ -13,7 +13,9 @@
 #include "platform/core/NotificationCenter.h"
 #include "platform/widgets/TableView.h"
 
+#include <QEvent>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QVariantList>
 
 namespace {
@@ -53,10 +55,8 @@ void CKOKeyEditController::buildRows()
             field->setObjectName(QStringLiteral("key%1").arg(tagFor(g, i)));
             field->setAlignment(Qt::AlignCenter);
             field->setFrame(false);
-            field->setClearButtonEnabled(true);
-            // As wide a margin on the left as the clear button takes on the
-            // right, so that the character sits in the middle.
-            field->setTextMargins(20, 0, 0, 0);
+            // The clear button shows while the key is edited.
+            field->installEventFilter(this);
             // Framed: each key is a field to edit.
             field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1;"
                                                 " border: 1px solid %2; border-radius: 5px; }")
@@ -70,6 +70,24 @@ void CKOKeyEditController::buildRows()
         m_Rows.append(row);
         table->addContentView(row);
     }
+}
+
+bool CKOKeyEditController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut) {
+        auto* field = qobject_cast<QLineEdit*>(watched);
+        if (field && m_Fields.contains(field)) {
+            const bool editing = event->type() == QEvent::FocusIn;
+            field->setClearButtonEnabled(editing);
+            // As wide a margin on the left as the clear button takes on the
+            // right, so that the character stays in the middle.
+            int room = 0;
+            for (QToolButton* clear : field->findChildren<QToolButton*>())
+                room = qMax(room, field->width() - clear->geometry().left());
+            field->setTextMargins(editing ? room : 0, 0, 0, 0);
+        }
+    }
+    return CSetKeyWordBaseController::eventFilter(watched, event);
 }
 
 void CKOKeyEditController::viewWillLayoutSubviews()

@@ -25,6 +25,7 @@ public:
     QStringList menuKeys() const override { return {QStringLiteral("reSet")}; }
     void viewDidLoad() override;
     void viewWillLayoutSubviews() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     // While shown, a keyboard (or a docked key row) takes its height off
     // the table's bottom.
     void viewWillAppear(bool animated) override;

@@ -29,6 +29,7 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/ShellPages.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -246,6 +247,38 @@ TEST_F(WordPages, KeyGroupPageChangesTheRowsAndKeepsNineGroupsOfFive)
     key = editorKey(editor, 1);
     ASSERT_TRUE(key);
     EXPECT_EQ(key->saveKeys().value(2), "%");
+}
+
+// Only the key being edited shows its clear button; every character sits
+// in the middle of its key. A tap through the window picks the key.
+TEST_F(WordPages, OnlyTheKeyBeingEditedShowsItsClearButton)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor);
+    CUseOpForPubFuncs::showKoKeyEditController(editor);
+    CKOKeyEditController* page = shown<CKOKeyEditController>(editor);
+    ASSERT_TRUE(page);
+    QLineEdit* picked = page->fieldFor(2, 3);
+    ASSERT_TRUE(picked);
+    testsupport::tapAt(picked);
+    ASSERT_TRUE(testsupport::waitFor([&] { return picked->hasFocus(); }));
+    for (int g = 0; g < 9; ++g) {
+        for (int i = 0; i < 5; ++i) {
+            QLineEdit* field = page->fieldFor(g, i);
+            ASSERT_TRUE(field);
+            bool clearShown = false;
+            for (QWidget* child : field->findChildren<QWidget*>())
+                clearShown = clearShown || child->isVisible();
+            EXPECT_EQ(clearShown, field == picked) << g << " " << i;
+            field->setCursorPosition(0);
+            const int start = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            field->end(false);
+            const int end = field->inputMethodQuery(Qt::ImCursorRectangle).toRect().center().x();
+            EXPECT_NEAR((start + end) / 2, field->width() / 2, 3) << g << " " << i;
+        }
+    }
+    page->gotoBack();
+    ASSERT_TRUE(closed(editor, page));
 }
 
 TEST_F(WordPages, WordColourPageSetsColoursAndOpensItsLists)
