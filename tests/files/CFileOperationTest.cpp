@@ -5,6 +5,7 @@
 #include "files/screens/CFileInfoController.h"
 #include "files/screens/CFileOperationJob.h"
 #include "files/screens/CFileOperationNotice.h"
+#include "files/screens/CUseZip.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
@@ -259,6 +260,7 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
     ASSERT_TRUE(link(res, at("reslink")));
     ASSERT_TRUE(write(at("a.txt"), "a"));
     ASSERT_TRUE(QDir().mkpath(at("dest")));
+    ASSERT_TRUE(CUseZip::zipFiles({at("a.txt")}, res + "/pack.zip", QString(), nullptr).ok());
     const QString shipped = platform::PlatformPaths::resources();
     platform::PlatformPaths::setResources(res);
     const std::unique_ptr<void, std::function<void(void*)>> restore(
@@ -287,6 +289,12 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
     EXPECT_EQ(Op::copyAllTargetFolder(at("shown"), res), res + "/shown");
     EXPECT_EQ(CFileInfoController::changeFileName(res + "/lesson.txt", "renamed.txt").outcome,
               CFileInfoController::RenameResult::Refused);
+    // Nothing is packed into them or unpacked next to an archive of theirs.
+    EXPECT_EQ(CUseZip::zipFiles({at("a.txt")}, res + "/new.zip", QString(), nullptr).problem,
+              ZipReport::Problem::WriteFailed);
+    EXPECT_EQ(CUseZip::zipFolder(at("dest"), res + "/sub/new.zip", QString(), nullptr).problem,
+              ZipReport::Problem::WriteFailed);
+    EXPECT_EQ(CUseZip::unZipFullPath(res + "/pack.zip", QString(), nullptr).problem, ZipReport::Problem::WriteFailed);
 
     EXPECT_EQ(tree(res), untouched);
     EXPECT_TRUE(QFileInfo::exists(at("a.txt")));
