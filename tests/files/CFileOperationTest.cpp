@@ -3,6 +3,7 @@
 // copies that fail part-way.
 #include "files/engine/CFileOperation.h"
 #include "files/screens/CFileInfoController.h"
+#include "files/screens/CImportFiles.h"
 #include "files/screens/CFileOperationJob.h"
 #include "files/screens/CFileOperationNotice.h"
 #include "files/screens/CUseZip.h"
@@ -14,10 +15,12 @@
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -295,6 +298,14 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
     EXPECT_EQ(CUseZip::zipFolder(at("dest"), res + "/sub/new.zip", QString(), nullptr).problem,
               ZipReport::Problem::WriteFailed);
     EXPECT_EQ(CUseZip::unZipFullPath(res + "/pack.zip", QString(), nullptr).problem, ZipReport::Problem::WriteFailed);
+    // Nor imported into them.
+    QString why;
+    EXPECT_TRUE(CImportFiles::importDocument(at("a.txt"), res, QDateTime::currentDateTime(), &why).isEmpty());
+    EXPECT_FALSE(why.isEmpty());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    EXPECT_TRUE(CImportFiles::saveImage(picture, res + "/sub", QDateTime::currentDateTime()).isEmpty());
+    EXPECT_TRUE(CImportFiles::newRecordingFile(res).isEmpty());
 
     EXPECT_EQ(tree(res), untouched);
     EXPECT_TRUE(QFileInfo::exists(at("a.txt")));
