@@ -101,6 +101,9 @@ CFileOperation::Result failed(Status status, int error = 0, const QString& path 
 // Whether the folder may be written in: it lies inside the document area.
 bool writableArea(const QString& folder) { return isUnder(resolveLoose(folder), CFileOperation::documentArea()); }
 
+// Whether writing in the folder would write into the app's own resources.
+bool inAppResources(const QString& folder) { return CAppPaths::isAppResource(folder); }
+
 // Removes an entry without following links; errno of the first failure.
 int removeTree(const QString& path)
 {
@@ -388,6 +391,8 @@ CFileOperation::Result CFileOperation::writeNewFile(const QString& fullPath, con
 {
     if (platform::PartialFile::isReservedName(lastComponent(fullPath)))
         return failed(Status::Reserved, 0, fullPath);
+    if (inAppResources(fullPath))
+        return failed(Status::AppResource, 0, fullPath);
     const QByteArray path = bytesOf(fullPath);
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -411,6 +416,8 @@ CFileOperation::Result createFileNamed(const QString& folder, const QString& nam
 {
     if (!validComponent(name))
         return failed(Status::BadName, 0, folder + QLatin1Char('/') + name);
+    if (inAppResources(folder))
+        return failed(Status::AppResource, 0, folder);
     if (!writableArea(folder))
         return failed(Status::Outside, 0, folder);
     return CFileOperation::writeNewFile(folder + QLatin1Char('/') + name, bytes);
@@ -461,6 +468,8 @@ CFileOperation::Result CFileOperation::createNewFolder(const QString& folder, co
         return failed(Status::BadName, 0, folder);
     if (anyReserved(*parts))
         return failed(Status::Reserved, 0, folder);
+    if (inAppResources(folder))
+        return failed(Status::AppResource, 0, folder);
     if (!writableArea(folder))
         return failed(Status::Outside, 0, folder);
     return makeFolders(folder, *parts, false);
@@ -476,6 +485,8 @@ CFileOperation::Result CFileOperation::createNewProject(const QString& folder, c
     parts->last() += QLatin1String(".proj");
     if (anyReserved(*parts))
         return failed(Status::Reserved, 0, folder);
+    if (inAppResources(folder))
+        return failed(Status::AppResource, 0, folder);
     if (!writableArea(folder))
         return failed(Status::Outside, 0, folder);
     Result r = makeFolders(folder, *parts, true);
@@ -500,7 +511,11 @@ CFileOperation::Result CFileOperation::create(NewKind kind, const QString& folde
 
 CFileOperation::Result CFileOperation::removeItem(const QString& path)
 {
-    if (!validComponent(lastComponent(path)) || !writableArea(parentOf(path)))
+    if (!validComponent(lastComponent(path)))
+        return failed(Status::Outside, 0, path);
+    if (CAppPaths::holdsAppResource(path))
+        return failed(Status::AppResource, 0, path);
+    if (!writableArea(parentOf(path)))
         return failed(Status::Outside, 0, path);
     struct stat st;
     if (::lstat(bytesOf(path).constData(), &st) != 0)
@@ -516,6 +531,8 @@ CFileOperation::Result CFileOperation::removeItem(const QString& path)
 
 CFileOperation::Result CFileOperation::deleteAll(const QString& folder)
 {
+    if (CAppPaths::holdsAppResource(folder))
+        return failed(Status::AppResource, 0, folder);
     if (!writableArea(folder) || resolveLoose(folder) == documentArea())
         return failed(Status::Outside, 0, folder);
     Result r;
@@ -550,7 +567,8 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
     const QString areaPath = resolveLoose(area);
     const QString targetPath = resolveLoose(target);
     struct stat tst;
-    const int targetError = !isUnder(targetPath, areaPath) ? -1
+    const int targetError = inAppResources(target)         ? -2
+        : !isUnder(targetPath, areaPath)                   ? -1
         : ::stat(bytesOf(target).constData(), &tst) != 0 ? errno
         : !S_ISDIR(tst.st_mode)                          ? ENOTDIR
                                                          : 0;
@@ -570,7 +588,10 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
             break;
         }
         if (targetError) {
-            fail(targetError < 0 ? Status::Outside : Status::Failed, std::max(targetError, 0));
+            fail(targetError == -2 ? Status::AppResource
+                     : targetError < 0 ? Status::Outside
+                                       : Status::Failed,
+                 std::max(targetError, 0));
             continue;
         }
         const QByteArray src = bytesOf(source);
@@ -585,6 +606,11 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
             continue;
         }
         const QString sourcePath = resolveLoose(parentOf(source)) + QLatin1Char('/') + name;
+        // A move takes its source away: never one of the app's resources.
+        if (!copy && CAppPaths::holdsAppResource(source)) {
+            fail(Status::AppResource, 0);
+            continue;
+        }
         if (!copy && !isUnder(sourcePath, areaPath)) {
             fail(Status::Outside, 0);
             continue;
@@ -654,7 +680,7 @@ QString CFileOperation::copyAllTargetFolder(const QString& shownFolder, const QS
     if (last.isEmpty())
         return chosen;
     const QString target = chosen + QLatin1Char('/') + last;
-    if (writableArea(target))
+    if (writableArea(target) && !inAppResources(target))
         QDir().mkpath(target);
     return target;
 }

@@ -11,7 +11,8 @@
 // the file manager. Nothing is ever replaced: a name that is taken is
 // refused. Links are handled as links: deleting removes the link, copying
 // copies the link, and nothing is written through a link that leads out of
-// the document area. A copy is written under a hidden partial name in the
+// the document area, nor into (or over) the app's own resources wherever
+// they lie. A copy is written under a hidden partial name in the
 // target folder and renamed when whole, so one that fails or is killed
 // part-way leaves nothing under the final name; a move across file systems
 // removes its source only after its copy is in place. Results are values;
@@ -29,6 +30,7 @@ public:
         Reserved,   // the form of the app's partial files (PartialFile), which a start removes
         Exists,     // the name is taken
         Outside,    // the place lies outside the shown folder or the document area
+        AppResource, // the place is (or holds) the app's own resources, which nothing writes
         IntoItself, // a folder into itself or one of its sub-folders
         Failed,     // the file system said no (error holds errno)
         Stopped,    // the job was stopped before this entry was done

@@ -5,6 +5,7 @@
 #include "appearance/CSkinManager.h"
 #include "files/engine/CFileOperation.h"
 #include "files/screens/COpenFile.h"
+#include "foundation/engine/CAppPaths.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/BarButtonItem.h"
@@ -92,6 +93,11 @@ CFileInfoController::RenameResult CFileInfoController::changeFileName(const QStr
     const QString name = nameForTypedText(entry, typed);
     if (platform::PartialFile::isReservedName(name)) {
         result.noticeKey = QStringLiteral("fileNameReserved");
+        return result;
+    }
+    // The app's own resources keep their names.
+    if (CAppPaths::holdsAppResource(fullPath)) {
+        result.noticeKey = QStringLiteral("permissionErrorNote");
         return result;
     }
     const QString target = entry.path() + QLatin1Char('/') + name;

@@ -38,6 +38,7 @@ QString CFileOperationNotice::noticeText(const CFileOperation::Result& result)
     case Status::BadName: return opText("fileNameError");
     case Status::Slash: return opText("nameHasSlash");
     case Status::Reserved: return opText("fileNameReserved");
+    case Status::AppResource: return getNoteFromError(EROFS, opText("operationFail"));
     case Status::Outside: break;
     }
     return opText("operationFail");

@@ -79,6 +79,16 @@ PlaceOutcome renameNoReplace(const QString& from, const QString& to)
     return errno == EEXIST ? PlaceOutcome::Taken : PlaceOutcome::Failed;
 }
 
+// Nothing is imported into the app's own resources.
+bool refusedInAppResources(const QString& folder, QString* error)
+{
+    if (!CFunction::isAppResource(folder))
+        return false;
+    if (error)
+        *error = CLanguageManager::getGlobalValueByKey(QStringLiteral("permissionErrorNote"));
+    return true;
+}
+
 QString progressText(int i, qsizetype n, const QString& name)
 {
     return QStringLiteral("(%1/%2) %3").arg(i).arg(n).arg(name);
@@ -144,6 +154,8 @@ QString CImportFiles::writeNew(const QString& folder, const QString& name, bool 
             *error = CLanguageManager::getGlobalValueByKey(QStringLiteral("fileNameReserved"));
         return {};
     }
+    if (refusedInAppResources(folder, error))
+        return {};
     QTemporaryFile temp(importTempTemplate(folder));
     if (!temp.open() || !giveUsualMode(temp)) {
         if (error)
@@ -220,6 +232,8 @@ QString CImportFiles::saveVedio(const QString& movie, const QString& folder, con
 
 QString CImportFiles::newRecordingFile(const QString& folder, QString* error)
 {
+    if (refusedInAppResources(folder, error))
+        return {};
     QTemporaryFile temp(importTempTemplate(folder));
     if (!temp.open() || !giveUsualMode(temp)) {
         if (error)

@@ -33,6 +33,15 @@ QString zipPasswordAt(const QVariantList& list, qsizetype at)
     return list.size() > at ? list.at(at).toString() : QString();
 }
 
+// Nothing is packed or unpacked into the app's own resources.
+ZipReport refusedInAppResources()
+{
+    ZipReport report;
+    report.problem = ZipReport::Problem::WriteFailed;
+    report.error = EROFS;
+    return report;
+}
+
 // Creates the archive, lets add fill it and writes it; when add answers
 // false (the job was stopped) nothing is written.
 ZipReport zipInto(const QString& fullPath, const QString& password, CThreadForDoThings* job,
@@ -40,6 +49,8 @@ ZipReport zipInto(const QString& fullPath, const QString& password, CThreadForDo
 {
     const ZipJobLink link = zipLinkFor(job);
     ZipArchive archive;
+    if (CFunction::isAppResource(fullPath))
+        return refusedInAppResources();
     if (!archive.CreateZipFile2(fullPath, password))
         return archive.report();
     if (!add(archive, link)) {
@@ -87,6 +98,8 @@ bool CUseZip::unZipFullPathCheckPass(const QString& path, const QString& passwor
 
 ZipReport CUseZip::unZipFullPath(const QString& path, const QString& password, CThreadForDoThings* threadDoThings)
 {
+    if (CFunction::isAppResource(QFileInfo(path).absolutePath()))
+        return refusedInAppResources();
     ZipArchive archive;
     if (archive.UnzipOpenFile(path, password))
         archive.UnzipFileTo(QFileInfo(path).absolutePath(), true, zipLinkFor(threadDoThings));

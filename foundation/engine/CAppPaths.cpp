@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QMutex>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -124,29 +125,57 @@ QString CAppPaths::resolvedPath(const QString& joined)
     return out;
 }
 
-bool CAppPaths::isAppResource(const QString& path)
+namespace {
+
+// The path with its nearest existing folder resolved and the rest as
+// written (cleaned).
+QString resolvedLoose(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
-    // The nearest existing folder resolved, the rest as written (cleaned).
     QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
     QString rest;
-    QString real = resolvedPath(existing);
+    QString real = CAppPaths::resolvedPath(existing);
     while (real == existing && !QFileInfo::exists(existing) && existing.size() > 1) {
         const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
         rest = existing.mid(slash) + rest;
         existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
-        real = resolvedPath(existing);
+        real = CAppPaths::resolvedPath(existing);
     }
-    const QString resolved = QDir::cleanPath(real + rest);
-    for (const QString& root : {bundle(), getScriptLibPath()}) {
+    return QDir::cleanPath(real + rest);
+}
+
+// The resolved folders of the app's own resources.
+QStringList resourceRoots()
+{
+    QStringList roots;
+    for (const QString& root : {bundle(), CAppPaths::getScriptLibPath()}) {
         if (root.isEmpty())
             continue;
-        const QString r = QDir::cleanPath(resolvedPath(QFileInfo(root).absoluteFilePath()));
-        if (r.size() > 1 && isUnder(resolved, r))
-            return true;
+        const QString r = QDir::cleanPath(CAppPaths::resolvedPath(QFileInfo(root).absoluteFilePath()));
+        if (r.size() > 1)
+            roots.append(r);
     }
-    return false;
+    return roots;
+}
+
+} // namespace
+
+bool CAppPaths::isAppResource(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString resolved = resolvedLoose(path);
+    const QStringList roots = resourceRoots();
+    return std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return isUnder(resolved, r); });
+}
+
+bool CAppPaths::holdsAppResource(const QString& path)
+{
+    if (path.isEmpty())
+        return false;
+    const QString resolved = resolvedLoose(path);
+    const QStringList roots = resourceRoots();
+    return std::any_of(roots.begin(), roots.end(),
+                       [&](const QString& r) { return isUnder(resolved, r) || isUnder(r, resolved); });
 }
 
 QString CAppPaths::getScriptLibPath()

@@ -16,6 +16,9 @@ public:
     // resolved (a path not there yet by its nearest existing folder), nothing
     // is tried. Nothing of the app writes there.
     static bool isAppResource(const QString& path);
+    // The same, or the app's resources lie inside the path (removing it
+    // would take them along).
+    static bool holdsAppResource(const QString& path);
 
     // Bundle folders (never created; the name is appended when non-empty).
     static QString getScriptLibPath();

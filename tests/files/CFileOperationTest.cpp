@@ -2,22 +2,30 @@
 // home, with links, names that are taken, folders into themselves and
 // copies that fail part-way.
 #include "files/engine/CFileOperation.h"
+#include "files/screens/CFileInfoController.h"
+#include "files/screens/CImportFiles.h"
 #include "files/screens/CFileOperationJob.h"
 #include "files/screens/CFileOperationNotice.h"
+#include "files/screens/CUseZip.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CThreadForDoThingsManager.h"
 #include "platform/core/PartialFile.h"
+#include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <cerrno>
 #include <cstring>
 #include <csignal>
@@ -243,6 +251,70 @@ TEST_F(FileOperationTest, NothingIsWrittenThroughALinkOutOfTheDocumentArea)
     EXPECT_TRUE(QFileInfo(at("in/real/more")).isDir());
     // The whole document area is never emptied at once.
     EXPECT_EQ(Op::deleteAll(Op::documentArea()).status, Status::Outside);
+}
+
+// The app's resources are never written, moved or removed, even where they
+// lie inside the document area: by their place, whatever a screen checked.
+TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
+{
+    const QString res = at("res");
+    ASSERT_TRUE(write(res + "/lesson.txt", "lesson"));
+    ASSERT_TRUE(QDir().mkpath(res + "/sub"));
+    ASSERT_TRUE(link(res, at("reslink")));
+    ASSERT_TRUE(write(at("a.txt"), "a"));
+    ASSERT_TRUE(QDir().mkpath(at("dest")));
+    ASSERT_TRUE(CUseZip::zipFiles({at("a.txt")}, res + "/pack.zip", QString(), nullptr).ok());
+    const QString shipped = platform::PlatformPaths::resources();
+    platform::PlatformPaths::setResources(res);
+    const std::unique_ptr<void, std::function<void(void*)>> restore(
+        this, [shipped](void*) { platform::PlatformPaths::setResources(shipped); });
+    const QStringList untouched = tree(res);
+
+    for (const QString& folder : {res, res + "/sub", at("reslink"), res + "/new/deeper"}) {
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(Op::createNewFile(folder, "x").status, Status::AppResource);
+        EXPECT_EQ(Op::createNewFileRt(folder, "x").status, Status::AppResource);
+        EXPECT_EQ(Op::createNewFolder(folder, "x").status, Status::AppResource);
+        EXPECT_EQ(Op::createNewProject(folder, "x").status, Status::AppResource);
+        EXPECT_EQ(Op::writeNewFile(folder + "/w.txt", "w").status, Status::AppResource);
+        EXPECT_EQ(copy({at("a.txt")}, folder).failures.value(0).status, Status::AppResource);
+    }
+    // Removing an entry of them, them, or a folder that holds them.
+    for (const QString& path : {res + "/lesson.txt", res + "/sub", res, at("reslink/lesson.txt"), root}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(Op::removeItem(path).status, Status::AppResource);
+        EXPECT_EQ(Op::deleteAll(path).status, Status::AppResource);
+    }
+    // A move takes its source away; a copy only reads it.
+    EXPECT_EQ(move({res + "/lesson.txt", res + "/sub"}, at("dest")).failures.size(), 2);
+    EXPECT_EQ(move({res + "/lesson.txt"}, at("dest")).failures.value(0).status, Status::AppResource);
+    EXPECT_EQ(copy({res + "/lesson.txt"}, at("dest")).done, QStringList{"lesson.txt"});
+    EXPECT_EQ(Op::copyAllTargetFolder(at("shown"), res), res + "/shown");
+    EXPECT_EQ(CFileInfoController::changeFileName(res + "/lesson.txt", "renamed.txt").outcome,
+              CFileInfoController::RenameResult::Refused);
+    // Nothing is packed into them or unpacked next to an archive of theirs.
+    EXPECT_EQ(CUseZip::zipFiles({at("a.txt")}, res + "/new.zip", QString(), nullptr).problem,
+              ZipReport::Problem::WriteFailed);
+    EXPECT_EQ(CUseZip::zipFolder(at("dest"), res + "/sub/new.zip", QString(), nullptr).problem,
+              ZipReport::Problem::WriteFailed);
+    EXPECT_EQ(CUseZip::unZipFullPath(res + "/pack.zip", QString(), nullptr).problem, ZipReport::Problem::WriteFailed);
+    // Nor imported into them.
+    QString why;
+    EXPECT_TRUE(CImportFiles::importDocument(at("a.txt"), res, QDateTime::currentDateTime(), &why).isEmpty());
+    EXPECT_FALSE(why.isEmpty());
+    QImage picture(4, 4, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    EXPECT_TRUE(CImportFiles::saveImage(picture, res + "/sub", QDateTime::currentDateTime()).isEmpty());
+    EXPECT_TRUE(CImportFiles::newRecordingFile(res).isEmpty());
+
+    EXPECT_EQ(tree(res), untouched);
+    EXPECT_TRUE(QFileInfo::exists(at("a.txt")));
+    Op::Result refused;
+    refused.status = Status::AppResource;
+    EXPECT_FALSE(Notice::noticeText(refused).isEmpty());
+    // Beside them everything works as before.
+    EXPECT_TRUE(Op::createNewFile(at("dest"), "ok").ok());
+    EXPECT_TRUE(Op::removeItem(at("dest/ok.py")).ok());
 }
 
 TEST_F(FileOperationTest, DeletingRemovesLinksNeverTheirTargets)

@@ -523,6 +523,26 @@ TEST_F(FileManagerScreenTest, BarButtonsSayWhatTheyDoAndRightClickOpensTheRowMen
     }));
 }
 
+// The bar's buttons take a tap through the window at their place on the
+// screen, the far end of a pad's bar too; the bar's scroller holds the
+// press back and hands it on to the widget under that place.
+TEST_F(FileManagerScreenTest, BarButtonsAnswerATapThroughTheWindow)
+{
+    show(root);
+    const auto tapButton = [this](const QString& name) {
+        QWidget* button = screen->shownMenuView()->widget()->findChild<QWidget*>(name);
+        ASSERT_TRUE(button) << name.toStdString();
+        testsupport::tapAt(button);
+    };
+    ASSERT_GT(screen->shownMenuView()->mapTo(screen->shownMenuView()->window(), QPoint(0, 0)).y(), 600);
+    tapButton("foler_sorted.png");
+    ASSERT_TRUE(testsupport::waitFor([this] { return barButtons().contains("finishSortedBack.png"); }));
+    tapButton("SortAZSelected.png");
+    EXPECT_TRUE(testsupport::waitFor([this] { return screen->sortStates() == CFileSort::States{1, 2, 0, 0}; }));
+    tapButton("finishSortedBack.png");
+    EXPECT_TRUE(testsupport::waitFor([this] { return barButtons().contains("foler_sorted.png"); }));
+}
+
 // On a phone the normal bar is wider than the window: a thin bar shows that
 // more buttons follow, and the wheel brings them in.
 TEST_F(FileManagerScreenTest, AWideBarScrollsWithTheWheel)

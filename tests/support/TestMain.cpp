@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <gtest/gtest.h>
 
@@ -15,6 +16,17 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The offscreen screen is 800 x 600 unless told otherwise, smaller than
+    // a pad's window: a point of the window beyond it lies on no screen,
+    // and what looks up the widget under a point there (a scroller handing
+    // on a press it held back) finds none. A screen that holds every window.
+    QTemporaryFile screens(QDir::tempPath() + QStringLiteral("/tarnvel-screens-XXXXXX.json"));
+    if (qgetenv("QT_QPA_PLATFORM") == "offscreen" && screens.open()) {
+        screens.write(R"({"screens": [{"name": "tests", "x": 0, "y": 0, "width": 3840, "height": 2160,
+                          "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+        screens.flush();
+        qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(screens.fileName()));
+    }
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     platform::Application::mapLargeAllocations();
     platform::Application::chooseMediaBackend();
