@@ -9,6 +9,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/KeepsTouches.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/core/PdfPages.h"
@@ -490,6 +491,9 @@ void CQLPreviewController::putViewer(QWidget* viewer, Kind kind)
     }
     m_Viewer = viewer;
     m_ShownKind = kind;
+    // A drag on the item turns the page: the page's close gestures around
+    // it never see it.
+    platform::setKeepsTouches(viewer);
     viewer->setParent(m_ContentViewForAllInterface());
     viewer->show();
     viewWillLayoutSubviews();
