@@ -339,6 +339,7 @@ void GIAccordionViewController::showFileNums()
 void GIAccordionViewController::doReloadTable()
 {
     m_TableView()->reloadData();
+    didReloadTable();
     delayDoCheckUpOrDownButtonShow();
 }
 

@@ -83,6 +83,9 @@ public:
     QString titleText();
 
     void doReloadTable();
+    // After every reload of the rows (the table keeps its selection by
+    // position, not by entry).
+    virtual void didReloadTable() {}
     void doRefleshTable(bool force);
     void doRefleshTable() { doRefleshTable(false); }
     void checkAndDoFlush();
