@@ -5,6 +5,7 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/core/ImageRendering.h"
 #include "platform/widgets/Button.h"
 
@@ -68,6 +69,11 @@ QScrollArea* GIAccordionViewControllerForFileTran::getEditMenuView()
                                      {270, "invertSelect", nullptr, [this] { invertSelect(); }}},
                                     530);
     return m_SendEditBar;
+}
+
+void GIAccordionViewControllerForFileTran::openFolderPage(const QString& path)
+{
+    CUseOpForPubFuncs::showFileSystemForFileTran(path, m_State.showsOperations(), m_State.editsText(), this);
 }
 
 // Sending to nearby devices is the base screen's; until it covers the

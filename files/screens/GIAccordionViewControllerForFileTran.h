@@ -17,6 +17,8 @@ public:
     QScrollArea* getNormalMenuView() override;
     QScrollArea* getSearchMenuView() override;
     QScrollArea* getEditMenuView() override;
+    // A folder opens as another sending browser.
+    void openFolderPage(const QString& path) override;
 
     // The sends of the bars: the whole folder, the search results.
     virtual void phoneToPhoneSendAllFiles();

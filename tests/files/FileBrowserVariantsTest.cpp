@@ -21,6 +21,7 @@
 #include "tests/files/FileScreenHome.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 #include "tests/support/Texts.h"
 
 #include <QCoreApplication>
@@ -186,6 +187,38 @@ TEST_F(FileBrowserVariantsTest, SendingBrowserOpensThroughItsOpener)
     EXPECT_FALSE(screen->m_IsEditText());
     ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isOnScreen(); }));
     EXPECT_EQ(screen->m_TableView()->indexPathForSelectedRow().row, 2);
+}
+
+// A folder opened in the sending browser opens as a sending browser, with
+// the same bar of sends, wherever the folder is tapped.
+TEST_F(FileBrowserVariantsTest, AFolderOpenedInTheSendingBrowserKeepsTheSendBar)
+{
+    ASSERT_TRUE(testsupport::writeFile(root + "/lib/inner/deep.py", "y = 2\n"));
+    CAppScreens::registerAll();
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
+    CUseOpForPubFuncs::showFileSystemForFileTran(root, true, false, window->root);
+    auto* outer = dynamic_cast<GIAccordionViewControllerForFileTran*>(window->root->presentedViewController());
+    ASSERT_TRUE(outer);
+    ASSERT_TRUE(testsupport::waitFor([outer] { return outer->isOnScreen() && outer->shownMenuView(); }));
+    const QString send = text("sendFiles");
+    platform::ViewController* screen = outer;
+    for (const QString& folder : {QStringLiteral("lib"), QStringLiteral("inner")}) {
+        SCOPED_TRACE(folder.toStdString());
+        auto* from = dynamic_cast<GIAccordionViewController*>(screen);
+        ASSERT_TRUE(from);
+        const int row = from->m_Accordion()->getOneFileNameIndex(folder);
+        ASSERT_GE(row, 0);
+        platform::TableView* table = from->m_TableView();
+        testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({0, row}).center());
+        auto* inner = dynamic_cast<GIAccordionViewController*>(from->presentedViewController());
+        ASSERT_TRUE(inner);
+        ASSERT_TRUE(testsupport::waitFor([inner] { return inner->isOnScreen() && inner->shownMenuView(); }));
+        EXPECT_TRUE(dynamic_cast<GIAccordionViewControllerForFileTran*>(inner));
+        EXPECT_EQ(inner->m_FullPath(), from->m_FullPath() + "/" + folder);
+        EXPECT_EQ(barButtons(inner->shownMenuView()), QStringList{"sendFiles@10:" + send});
+        EXPECT_TRUE(inner->m_IsShowOperationButtonItem());
+        screen = inner;
+    }
 }
 
 // A language switch reaches a file list that is open: its back button and
