@@ -75,15 +75,3 @@ void GIAccordionViewControllerForFileTran::openFolderPage(const QString& path)
 {
     CUseOpForPubFuncs::showFileSystemForFileTran(path, m_State.showsOperations(), m_State.editsText(), this);
 }
-
-// Sending to nearby devices is the base screen's; until it covers the
-// whole folder and the search results, these go the same way.
-void GIAccordionViewControllerForFileTran::phoneToPhoneSendAllFiles()
-{
-    phoneToPhoneSendFiles();
-}
-
-void GIAccordionViewControllerForFileTran::phoneToPhoneSendSearchFiles()
-{
-    phoneToPhoneSendFiles();
-}

@@ -20,10 +20,6 @@ public:
     // A folder opens as another sending browser.
     void openFolderPage(const QString& path) override;
 
-    // The sends of the bars: the whole folder, the search results.
-    virtual void phoneToPhoneSendAllFiles();
-    virtual void phoneToPhoneSendSearchFiles();
-
 private:
     struct SendBarButton {
         int x;

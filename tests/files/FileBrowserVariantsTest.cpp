@@ -175,6 +175,38 @@ TEST_F(FileBrowserVariantsTest, SendingBrowserHasSendBarsInBothLanguages)
     EXPECT_EQ(readOnly->getEditMenuView(), nullptr);
 }
 
+// The normal bar sends the whole folder, the search bar the files found,
+// the edit bar the selection.
+TEST_F(FileBrowserVariantsTest, EachSendBarSendsItsOwnFiles)
+{
+    QStringList sent;
+    CScreenRegistry::pages().sendToNearFriends = [&sent](const QStringList& files, const QString&, const QString&,
+                                                         platform::ViewController*) {
+        sent = files;
+        sent.sort();
+    };
+    auto* screen = show(GIAccordionViewControllerForFileTran::createAccordionViewController(root, true, false));
+    auto pressSend = [screen] {
+        screen->shownMenuView()->widget()->findChild<platform::Button*>("sendFiles")->click();
+    };
+    pressSend();
+    EXPECT_EQ(sent, QStringList({root + "/lib/util.py", root + "/main.py", root + "/page.html"}));
+
+    sent.clear();
+    screen->m_SearchBar()->textDidBeginEditing();
+    screen->m_SearchBar()->setText("util");
+    ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isInSearch() && screen->currentRowCount() == 1; }));
+    pressSend();
+    EXPECT_EQ(sent, QStringList{root + "/lib/util.py"});
+    screen->searchBarCancelButtonClicked();
+
+    sent.clear();
+    screen->startOperation();
+    screen->m_TableView()->tapRow({0, screen->m_Accordion()->getOneFileNameIndex("main.py")});
+    pressSend();
+    EXPECT_EQ(sent, QStringList{root + "/main.py"});
+}
+
 TEST_F(FileBrowserVariantsTest, SendingBrowserOpensThroughItsOpener)
 {
     CAppScreens::registerAll();
