@@ -18,12 +18,14 @@
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -372,4 +374,22 @@ TEST_F(QuickPreviewTest, AQuickSidewaysDragThroughTheWindowTurnsThePageAndKeepsT
         window.reset();
     }
     CEffectManagerNew::clearEffectManagerNew();
+}
+
+// A drag along the player's position slider moves the position, not to
+// another file.
+TEST_F(QuickPreviewTest, DraggingThePlayersSliderStaysOnTheSound)
+{
+    ASSERT_TRUE(testsupport::writeFile(folder + "/a.wav", wavBytes()));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/b.wav", wavBytes()));
+    open(folder + "/a.wav");
+    ASSERT_EQ(preview->currentKind(), PreviewKind::Audio);
+    auto* slider = preview->currentView()->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    const int y = slider->height() / 2;
+    // Leftwards: the way that would bring the next file.
+    testsupport::dragAt(slider, QPoint(slider->width() * 9 / 10, y), QPoint(slider->width() / 10, y));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview->currentIndex(), 0);
+    EXPECT_EQ(preview->currentKind(), PreviewKind::Audio);
 }
