@@ -9,6 +9,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/KeepsTouches.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/core/PdfPages.h"
@@ -490,6 +491,9 @@ void CQLPreviewController::putViewer(QWidget* viewer, Kind kind)
     }
     m_Viewer = viewer;
     m_ShownKind = kind;
+    // A drag on the item turns the page: the page's close gestures around
+    // it never see it.
+    platform::setKeepsTouches(viewer);
     viewer->setParent(m_ContentViewForAllInterface());
     viewer->show();
     viewWillLayoutSubviews();
@@ -571,7 +575,11 @@ void CQLPreviewController::swipeEvent(QWidget* widget, QEvent* event)
     const QPoint at = mouse->globalPosition().toPoint();
     if (event->type() == QEvent::MouseButtonPress) {
         m_PressAt = at;
+        // A slider's drags are its own (the player's position).
         m_Pressed = true;
+        for (QWidget* w = widget; w && w != m_Viewer; w = w->parentWidget())
+            if (platform::keepsTouches(w))
+                m_Pressed = false;
         return;
     }
     if (!m_Pressed)

@@ -339,6 +339,7 @@ void GIAccordionViewController::showFileNums()
 void GIAccordionViewController::doReloadTable()
 {
     m_TableView()->reloadData();
+    didReloadTable();
     delayDoCheckUpOrDownButtonShow();
 }
 
@@ -437,7 +438,7 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
             doReloadTable();
             showFileNums();
         } else {
-            CUseOpForPubFuncs::showFileSystem(path, m_State.showsOperations(), m_State.editsText(), this);
+            openFolderPage(path);
         }
         return;
     }
@@ -451,6 +452,11 @@ void GIAccordionViewController::openOneFilePop(const std::shared_ptr<GITreeNodeB
         return;
     }
     COpenFile::openFile(path, this, m_State.editsText(), m_State.editsText());
+}
+
+void GIAccordionViewController::openFolderPage(const QString& path)
+{
+    CUseOpForPubFuncs::showFileSystem(path, m_State.showsOperations(), m_State.editsText(), this);
 }
 
 void GIAccordionViewController::infoOfFile(const std::shared_ptr<GITreeNodeBase>& node)

@@ -83,6 +83,9 @@ public:
     QString titleText();
 
     void doReloadTable();
+    // After every reload of the rows (the table keeps its selection by
+    // position, not by entry).
+    virtual void didReloadTable() {}
     void doRefleshTable(bool force);
     void doRefleshTable() { doRefleshTable(false); }
     void checkAndDoFlush();
@@ -98,6 +101,8 @@ public:
 
     void openOneFilePop(const std::shared_ptr<GITreeNodeBase>& node);
     virtual void openOneFile(const std::shared_ptr<GITreeNodeBase>& node) { openOneFilePop(node); }
+    // A folder opened on a page of its own: a file manager of the same kind.
+    virtual void openFolderPage(const QString& path);
     void infoOfFile(const std::shared_ptr<GITreeNodeBase>& node);
 
     // Table.

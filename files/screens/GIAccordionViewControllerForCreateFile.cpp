@@ -168,7 +168,6 @@ void GIAccordionViewControllerForCreateFile::didSelectRowAtIndexPath(platform::T
     const std::shared_ptr<GITreeNodeBase> node = getTheNode(indexPath);
     if (!node)
         return;
-    tableView->deselectRowAtIndexPath(indexPath);
     // A folder removed meanwhile only refreshes the list.
     if (!node->nonCashedProperties() || !node->isDirectory()) {
         doRefleshTable();
@@ -177,6 +176,19 @@ void GIAccordionViewControllerForCreateFile::didSelectRowAtIndexPath(platform::T
     // Chosen, not opened: the expand button opens it.
     m_ChoosePathData = node->absolutePath();
     doReloadTable();
+}
+
+void GIAccordionViewControllerForCreateFile::didReloadTable()
+{
+    platform::TableView* table = m_TableView();
+    for (int row = 0; row < currentRowCount(); ++row) {
+        const std::shared_ptr<GITreeNodeBase> node = getTheNode({0, row});
+        if (node && node->absolutePath() == m_ChoosePathData) {
+            table->selectRowAtIndexPath({0, row});
+            return;
+        }
+    }
+    table->clearSelection();
 }
 
 QLineEdit* GIAccordionViewControllerForCreateFile::m_TextField() const

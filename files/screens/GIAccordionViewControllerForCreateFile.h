@@ -40,6 +40,8 @@ public:
 
     GIAccordionViewCell makeCell(const platform::IndexPath& indexPath) override;
     void didSelectRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    // The chosen folder's row, wherever the reload put it, is the one selected.
+    void didReloadTable() override;
     bool rowsOfferMenus() const override { return false; }
     // No path line under the rows: the shown folder only holds the storage
     // roots, and each row names its own place.

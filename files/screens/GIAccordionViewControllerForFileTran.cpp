@@ -5,6 +5,7 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/core/ImageRendering.h"
 #include "platform/widgets/Button.h"
 
@@ -70,14 +71,7 @@ QScrollArea* GIAccordionViewControllerForFileTran::getEditMenuView()
     return m_SendEditBar;
 }
 
-// Sending to nearby devices is the base screen's; until it covers the
-// whole folder and the search results, these go the same way.
-void GIAccordionViewControllerForFileTran::phoneToPhoneSendAllFiles()
+void GIAccordionViewControllerForFileTran::openFolderPage(const QString& path)
 {
-    phoneToPhoneSendFiles();
-}
-
-void GIAccordionViewControllerForFileTran::phoneToPhoneSendSearchFiles()
-{
-    phoneToPhoneSendFiles();
+    CUseOpForPubFuncs::showFileSystemForFileTran(path, m_State.showsOperations(), m_State.editsText(), this);
 }

@@ -17,10 +17,8 @@ public:
     QScrollArea* getNormalMenuView() override;
     QScrollArea* getSearchMenuView() override;
     QScrollArea* getEditMenuView() override;
-
-    // The sends of the bars: the whole folder, the search results.
-    virtual void phoneToPhoneSendAllFiles();
-    virtual void phoneToPhoneSendSearchFiles();
+    // A folder opens as another sending browser.
+    void openFolderPage(const QString& path) override;
 
 private:
     struct SendBarButton {

@@ -202,6 +202,48 @@ TEST_P(CreateFileDialogTest, TypedNameOutlivesTapsAndTheSearchFindsFoldersOnly)
     EXPECT_EQ(recorder.paths, QStringList{script + "/lessons/week2/viaplus.py"});
 }
 
+// The chosen folder's row is highlighted, and the highlight stays on it
+// when rows open, close or are searched above it.
+TEST_P(CreateFileDialogTest, TheChosenRowIsHighlightedThroughEveryReload)
+{
+    QPointer<Dialog> d = open(script + "/lessons");
+    ASSERT_TRUE(d);
+    platform::TableView* table = d->m_TableView();
+    auto highlighted = [&] {
+        const QList<platform::IndexPath> rows = table->indexPathsForSelectedRows();
+        return rows.size() == 1 ? d->m_TableView()->cellForRowAtIndexPath(rows.first()).text : QString();
+    };
+    // The row's own pixels, left of its text: the highlight, or the plain ground.
+    auto rowGround = [&](const QString& text) {
+        const QRect r = table->rectForRowAtIndexPath({0, rowOf(d, text)});
+        const QImage shot = window->shot("create-file-row");
+        return shot.pixelColor(testsupport::windowPoint(table->viewport(), QPoint(r.left() + 4, r.top() + 4)));
+    };
+    EXPECT_EQ(highlighted(), "lessons") << "the start folder";
+    const QColor plain = rowGround("tools");
+    EXPECT_NE(rowGround("lessons"), plain);
+
+    tapRow(d, rowOf(d, "tools"));
+    EXPECT_EQ(highlighted(), "tools");
+    EXPECT_NE(rowGround("tools"), plain);
+    EXPECT_EQ(rowGround("lessons"), plain);
+    // Rows opened and closed above it move it down and up: it stays lit.
+    tapRow(d, rowOf(d, "lessons"), true);
+    EXPECT_EQ(highlighted(), "tools");
+    tapRow(d, rowOf(d, "lessons"), true);
+    EXPECT_EQ(highlighted(), "tools");
+    EXPECT_NE(rowGround("tools"), plain);
+    // Out of sight in the search's rows: nothing lit.
+    QLineEdit* search = d->m_SearchBar()->textField();
+    testsupport::tapAt(search);
+    typeIntoWindow("week");
+    ASSERT_TRUE(testsupport::waitFor([&] { return d->isInSearch() && !d->isMakingSearchRows(); }));
+    EXPECT_EQ(highlighted(), QString());
+    tapRow(d, rowOf(d, "week1"));
+    EXPECT_EQ(highlighted(), "week1");
+    shoot("create-file-dialog-chosen");
+}
+
 TEST_P(CreateFileDialogTest, CreateClosesTheDialogAndNamesTheFile)
 {
     struct Case {

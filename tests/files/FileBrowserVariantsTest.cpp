@@ -21,6 +21,7 @@
 #include "tests/files/FileScreenHome.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 #include "tests/support/Texts.h"
 
 #include <QCoreApplication>
@@ -174,6 +175,38 @@ TEST_F(FileBrowserVariantsTest, SendingBrowserHasSendBarsInBothLanguages)
     EXPECT_EQ(readOnly->getEditMenuView(), nullptr);
 }
 
+// The normal bar sends the whole folder, the search bar the files found,
+// the edit bar the selection.
+TEST_F(FileBrowserVariantsTest, EachSendBarSendsItsOwnFiles)
+{
+    QStringList sent;
+    CScreenRegistry::pages().sendToNearFriends = [&sent](const QStringList& files, const QString&, const QString&,
+                                                         platform::ViewController*) {
+        sent = files;
+        sent.sort();
+    };
+    auto* screen = show(GIAccordionViewControllerForFileTran::createAccordionViewController(root, true, false));
+    auto pressSend = [screen] {
+        screen->shownMenuView()->widget()->findChild<platform::Button*>("sendFiles")->click();
+    };
+    pressSend();
+    EXPECT_EQ(sent, QStringList({root + "/lib/util.py", root + "/main.py", root + "/page.html"}));
+
+    sent.clear();
+    screen->m_SearchBar()->textDidBeginEditing();
+    screen->m_SearchBar()->setText("util");
+    ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isInSearch() && screen->currentRowCount() == 1; }));
+    pressSend();
+    EXPECT_EQ(sent, QStringList{root + "/lib/util.py"});
+    screen->searchBarCancelButtonClicked();
+
+    sent.clear();
+    screen->startOperation();
+    screen->m_TableView()->tapRow({0, screen->m_Accordion()->getOneFileNameIndex("main.py")});
+    pressSend();
+    EXPECT_EQ(sent, QStringList{root + "/main.py"});
+}
+
 TEST_F(FileBrowserVariantsTest, SendingBrowserOpensThroughItsOpener)
 {
     CAppScreens::registerAll();
@@ -186,6 +219,38 @@ TEST_F(FileBrowserVariantsTest, SendingBrowserOpensThroughItsOpener)
     EXPECT_FALSE(screen->m_IsEditText());
     ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isOnScreen(); }));
     EXPECT_EQ(screen->m_TableView()->indexPathForSelectedRow().row, 2);
+}
+
+// A folder opened in the sending browser opens as a sending browser, with
+// the same bar of sends, wherever the folder is tapped.
+TEST_F(FileBrowserVariantsTest, AFolderOpenedInTheSendingBrowserKeepsTheSendBar)
+{
+    ASSERT_TRUE(testsupport::writeFile(root + "/lib/inner/deep.py", "y = 2\n"));
+    CAppScreens::registerAll();
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
+    CUseOpForPubFuncs::showFileSystemForFileTran(root, true, false, window->root);
+    auto* outer = dynamic_cast<GIAccordionViewControllerForFileTran*>(window->root->presentedViewController());
+    ASSERT_TRUE(outer);
+    ASSERT_TRUE(testsupport::waitFor([outer] { return outer->isOnScreen() && outer->shownMenuView(); }));
+    const QString send = text("sendFiles");
+    platform::ViewController* screen = outer;
+    for (const QString& folder : {QStringLiteral("lib"), QStringLiteral("inner")}) {
+        SCOPED_TRACE(folder.toStdString());
+        auto* from = dynamic_cast<GIAccordionViewController*>(screen);
+        ASSERT_TRUE(from);
+        const int row = from->m_Accordion()->getOneFileNameIndex(folder);
+        ASSERT_GE(row, 0);
+        platform::TableView* table = from->m_TableView();
+        testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({0, row}).center());
+        auto* inner = dynamic_cast<GIAccordionViewController*>(from->presentedViewController());
+        ASSERT_TRUE(inner);
+        ASSERT_TRUE(testsupport::waitFor([inner] { return inner->isOnScreen() && inner->shownMenuView(); }));
+        EXPECT_TRUE(dynamic_cast<GIAccordionViewControllerForFileTran*>(inner));
+        EXPECT_EQ(inner->m_FullPath(), from->m_FullPath() + "/" + folder);
+        EXPECT_EQ(barButtons(inner->shownMenuView()), QStringList{"sendFiles@10:" + send});
+        EXPECT_TRUE(inner->m_IsShowOperationButtonItem());
+        screen = inner;
+    }
 }
 
 // A language switch reaches a file list that is open: its back button and

@@ -1,5 +1,6 @@
 // The quick preview on real files: which files it goes through, how each
 // kind shows, and moving between them by dragging and by the arrow keys.
+#include "appearance/CEffectManagerNew.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
@@ -17,12 +18,14 @@
 #include "tests/support/Finger.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 
 #include <QDir>
 #include <QFile>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
+#include <QSlider>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -314,4 +317,79 @@ TEST_F(QuickPreviewTest, OpenerAndFileManagerShowThePreview)
     EXPECT_EQ(shown->m_FullPath(), folder + "/data.bin");
     ASSERT_TRUE(testsupport::waitFor([shown] { return shown->isOnScreen(); }));
     EXPECT_EQ(shown->currentKind(), PreviewKind::Info);
+}
+
+// A quick sideways drag through the window on a card or a picture turns to
+// the next file; the page's own close gestures leave it alone.
+TEST_F(QuickPreviewTest, AQuickSidewaysDragThroughTheWindowTurnsThePageAndKeepsThePreview)
+{
+    QImage picture(64, 32, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(folder + "/b-picture.png"));
+    for (const char* name : {"a.bin", "c.bin"})
+        ASSERT_TRUE(testsupport::writeFile(folder + "/" + name, name));
+    CAppScreens::registerAll();
+    // The pages' close gestures as the app has them.
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    for (const platform::Device::Idiom idiom : {platform::Device::Idiom::Pad, platform::Device::Idiom::Phone}) {
+        SCOPED_TRACE(idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+        GIAccordionViewController* screen =
+            GIAccordionViewController::createAccordionViewController(folder, true, false);
+        window = std::make_unique<testsupport::ScreenWindow>(idiom, screen);
+        ASSERT_TRUE(testsupport::waitFor([screen] { return screen->isOnScreen(); }));
+        const int row = screen->m_Accordion()->getOneFileNameIndex("a.bin");
+        ASSERT_GE(row, 0);
+        platform::TableView* table = screen->m_TableView();
+        testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({0, row}).center());
+        QPointer<CQLPreviewController> shown = qobject_cast<CQLPreviewController*>(screen->presentedViewController());
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(testsupport::waitFor([shown] { return shown->isOnScreen() && shown->currentView(); }));
+        ASSERT_EQ(shown->getFilesNum(), 3);
+
+        // Each drag ends in one turn of the event loop, as fast as a flick,
+        // across most of the card: far enough to close a page.
+        auto flick = [&](int direction) {
+            QWidget* view = shown->currentView();
+            const QPoint mid = view->rect().center();
+            const int dx = direction * view->width() * 7 / 10;
+            testsupport::dragAt(view, mid - QPoint(dx / 2, 0), mid + QPoint(dx / 2, 0), 3);
+            QCoreApplication::processEvents();
+        };
+        QStringList seen = {shown->getTheUrlByIndex(shown->currentIndex()).fileName()};
+        for (const int direction : {-1, -1, 1}) {
+            const int before = shown->currentIndex();
+            flick(direction);
+            // A closing page goes a moment after the drag ends.
+            testsupport::waitFor([&] {
+                return !shown || screen->presentedViewController() != shown || shown->currentIndex() != before;
+            });
+            ASSERT_TRUE(shown && screen->presentedViewController() == shown) << "the preview was closed";
+            ASSERT_TRUE(testsupport::waitFor([&] { return shown->currentView() && shown->currentView()->isVisible(); }));
+            seen << shown->getTheUrlByIndex(shown->currentIndex()).fileName();
+        }
+        EXPECT_EQ(seen.size(), 4);
+        EXPECT_EQ(shown->currentIndex(), 1);
+        EXPECT_EQ(seen.value(1), shown->getTheUrlByIndex(1).fileName());
+        EXPECT_EQ(seen.value(2), shown->getTheUrlByIndex(2).fileName());
+        window.reset();
+    }
+    CEffectManagerNew::clearEffectManagerNew();
+}
+
+// A drag along the player's position slider moves the position, not to
+// another file.
+TEST_F(QuickPreviewTest, DraggingThePlayersSliderStaysOnTheSound)
+{
+    ASSERT_TRUE(testsupport::writeFile(folder + "/a.wav", wavBytes()));
+    ASSERT_TRUE(testsupport::writeFile(folder + "/b.wav", wavBytes()));
+    open(folder + "/a.wav");
+    ASSERT_EQ(preview->currentKind(), PreviewKind::Audio);
+    auto* slider = preview->currentView()->findChild<QSlider*>();
+    ASSERT_TRUE(slider);
+    const int y = slider->height() / 2;
+    // Leftwards: the way that would bring the next file.
+    testsupport::dragAt(slider, QPoint(slider->width() * 9 / 10, y), QPoint(slider->width() / 10, y));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(preview->currentIndex(), 0);
+    EXPECT_EQ(preview->currentKind(), PreviewKind::Audio);
 }
