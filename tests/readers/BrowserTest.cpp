@@ -434,6 +434,30 @@ TEST_F(BrowserTest, ATabsTitleDraggedThroughTheWindowMovesTheTabUnderThePageSwip
     CEffectManagerNew::clearEffectManagerNew();
 }
 
+// Under the page swipe, a sideways drag across a page's text selects it.
+TEST_F(BrowserTest, ASidewaysDragAcrossAPageSelectsItsTextUnderThePageSwipe)
+{
+    server.addHtml("/words", linkPage("Words", "<p style='font-size:40px;margin:0'>select these words here</p>"));
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    openBrowser();
+    ASSERT_TRUE(waitFor([&] { return !platform::GestureRecognizer::recognizers(web->view()).isEmpty(); }));
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/words")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/words"))));
+    // Until a page has painted its content the window still shows the page
+    // before it (same site), and the engine drops the presses it gets: wait
+    // for the new page's first contentful paint.
+    ASSERT_TRUE(waitFor([&] {
+        return evalJs(view(), QStringLiteral("performance.getEntriesByName('first-contentful-paint').length")).toInt()
+               > 0;
+    }));
+    QWidget* page = view()->focusProxy() ? view()->focusProxy() : view();
+    testsupport::dragAt(page, QPoint(4, 25), QPoint(300, 27), 12);
+    EXPECT_TRUE(waitFor([&] { return view()->selectedText().startsWith("select"); }))
+        << view()->selectedText().toStdString();
+    window.reset();
+    CEffectManagerNew::clearEffectManagerNew();
+}
+
 TEST_F(BrowserTest, StopEndsASlowLoadWithoutReloadingIt)
 {
     openBrowser();
