@@ -46,6 +46,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -962,6 +963,35 @@ TEST_F(BrowserTest, AddressSuggestionsShowOnlyWhatThereIsInsideTheWindow)
         testsupport::drainPosted();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A drag on the suggestion list scrolls it and ends editing (the keyboard
+// goes); it chooses no row and the list stays open.
+TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothing)
+{
+    QList<BookmarkObject> many;
+    for (int i = 0; i < 40; ++i)
+        many << BookmarkObject(QStringLiteral("p%1").arg(i), QUrl(QStringLiteral("http://example.org/p%1").arg(i)));
+    BookmarkObject::saveStored(many);
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    openBrowser();
+    QLineEdit* field = browser->urlTextField();
+    QListWidget* list = browser->tableView();
+    testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() > 40; }));
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    const QPoint from = list->rect().center();
+    testsupport::dragAt(list, from, from - QPoint(0, 100), 6);
+    EXPECT_NEAR(list->verticalScrollBar()->value(), 100, 2);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("o"));
+    EXPECT_EQ(view()->url().toString(), server.url(QStringLiteral("/start")));
+    EXPECT_FALSE(browser->isLoadingState());
+    window.reset();
+    CEffectManagerNew::clearEffectManagerNew();
 }
 
 TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
