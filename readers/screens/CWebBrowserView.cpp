@@ -23,12 +23,14 @@
 #include "readers/screens/IMTWebView.h"
 #include "readers/screens/ViewBookmarkViewController.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -194,6 +196,8 @@ CWebBrowserView::CWebBrowserView(CAnimationViewController* screen, QWidget* pare
     m_TableView->setUniformItemSizes(true);
     m_TableView->setTextElideMode(Qt::ElideRight);
     m_TableView->setFocusPolicy(Qt::NoFocus);
+    m_TableView->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_TableView->viewport()->installEventFilter(this);
     connect(m_TableView, &QListWidget::itemClicked, this,
             [this](QListWidgetItem* item) { chooseSuggestion(m_TableView->row(item)); });
 
@@ -725,8 +729,51 @@ bool CWebBrowserView::eventFilter(QObject* watched, QEvent* event)
     } else if (watched == m_TableBackView && event->type() == QEvent::MouseButtonPress) {
         clickOnTheClickView();
         return true;
+    } else if (m_TableView && watched == m_TableView->viewport()
+               && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseMove
+                   || event->type() == QEvent::MouseButtonRelease)) {
+        return dragSuggestionList(static_cast<QMouseEvent*>(event));
     }
     return QWidget::eventFilter(watched, event);
+}
+
+// A drag on the suggestion list scrolls it and ends editing; it chooses no row.
+bool CWebBrowserView::dragSuggestionList(QMouseEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (event->button() == Qt::LeftButton) {
+            m_ListPressAt = event->globalPosition();
+            m_ListPressOffset = m_TableView->verticalScrollBar()->value();
+            m_ListDragging = false;
+        }
+        return false;
+    case QEvent::MouseMove: {
+        if (!(event->buttons() & Qt::LeftButton))
+            return false;
+        const QPointF moved = event->globalPosition() - m_ListPressAt;
+        if (!m_ListDragging) {
+            if (moved.manhattanLength() < QApplication::startDragDistance())
+                return false;
+            m_ListDragging = true;
+            m_UrlTextField->clearFocus();
+            // The row under the press lets go without being chosen.
+            const QPointF away(-100000, -100000);
+            QMouseEvent letGo(QEvent::MouseButtonRelease, away, away, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(m_TableView->viewport(), &letGo);
+            m_TableView->clearSelection();
+        }
+        m_TableView->verticalScrollBar()->setValue(m_ListPressOffset - qRound(moved.y()));
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        if (!m_ListDragging || event->globalPosition().x() <= -100000)
+            return false;
+        m_ListDragging = false;
+        return true;
+    default:
+        return false;
+    }
 }
 
 // ---- selection ---------------------------------------------------------------------------

@@ -17,6 +17,7 @@ class CWebTab;
 class IMTWebView;
 class QLineEdit;
 class QListWidget;
+class QMouseEvent;
 class QProgressBar;
 class QScrollArea;
 class ViewBookmarkViewController;
@@ -149,6 +150,7 @@ Q_SIGNALS:
     void pdfSaved(const QString& fullPath);
 
 private:
+    bool dragSuggestionList(QMouseEvent* event);
     void layoutViews();
     void placeSuggestionList();
     QRect webViewFrame() const;
@@ -179,6 +181,11 @@ private:
     QWidget* m_TableBackView = nullptr;
     QListWidget* m_TableView = nullptr;
     QStringList m_SearchValues;
+    // A drag on the suggestion list: where it was pressed, the list's
+    // offset then, and whether the press became a drag.
+    QPointF m_ListPressAt;
+    int m_ListPressOffset = 0;
+    bool m_ListDragging = false;
     QList<CWebTab*> m_Tabs;
     QPointer<CWebTab> m_SelectedTab;
     QPointer<CWebTab> m_StartTab;

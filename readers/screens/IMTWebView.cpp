@@ -1,5 +1,6 @@
 #include "readers/screens/IMTWebView.h"
 
+#include "platform/widgets/KeepsTouches.h"
 #include "platform/widgets/SurfaceSwitchCover.h"
 #include "platform/widgets/Window.h"
 #include "readers/screens/CWebPage.h"
@@ -23,6 +24,8 @@ IMTWebView::IMTWebView(CWebPage* page, QWidget* parent) : QWebEngineView(parent)
     m_Page = page ? page : new CWebPage(this);
     m_Page->setParent(this);
     setPage(m_Page);
+    // A drag on a page selects its text: the page swipe never takes it.
+    platform::setKeepsTouches(this);
 }
 
 void IMTWebView::getSelectedText(const std::function<void(const QString&)>& done)

@@ -46,6 +46,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTest>
 #include <QTimer>
@@ -430,6 +431,30 @@ TEST_F(BrowserTest, ATabsTitleDraggedThroughTheWindowMovesTheTabUnderThePageSwip
     EXPECT_EQ(start[0]->geometry(), CWebTab::tabFrame(2));
     EXPECT_EQ(browser->selectedTab(), start[0]) << "the touch-down selected it";
     EXPECT_TRUE(web->isOnScreen());
+    window.reset();
+    CEffectManagerNew::clearEffectManagerNew();
+}
+
+// Under the page swipe, a sideways drag across a page's text selects it.
+TEST_F(BrowserTest, ASidewaysDragAcrossAPageSelectsItsTextUnderThePageSwipe)
+{
+    server.addHtml("/words", linkPage("Words", "<p style='font-size:40px;margin:0'>select these words here</p>"));
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    openBrowser();
+    ASSERT_TRUE(waitFor([&] { return !platform::GestureRecognizer::recognizers(web->view()).isEmpty(); }));
+    browser->checkAndDoConnectToWhat(server.url(QStringLiteral("/words")));
+    ASSERT_TRUE(waitForUrl(server.url(QStringLiteral("/words"))));
+    // Until a page has painted its content the window still shows the page
+    // before it (same site), and the engine drops the presses it gets: wait
+    // for the new page's first contentful paint.
+    ASSERT_TRUE(waitFor([&] {
+        return evalJs(view(), QStringLiteral("performance.getEntriesByName('first-contentful-paint').length")).toInt()
+               > 0;
+    }));
+    QWidget* page = view()->focusProxy() ? view()->focusProxy() : view();
+    testsupport::dragAt(page, QPoint(4, 25), QPoint(300, 27), 12);
+    EXPECT_TRUE(waitFor([&] { return view()->selectedText().startsWith("select"); }))
+        << view()->selectedText().toStdString();
     window.reset();
     CEffectManagerNew::clearEffectManagerNew();
 }
@@ -938,6 +963,35 @@ TEST_F(BrowserTest, AddressSuggestionsShowOnlyWhatThereIsInsideTheWindow)
         testsupport::drainPosted();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+}
+
+// A drag on the suggestion list scrolls it and ends editing (the keyboard
+// goes); it chooses no row and the list stays open.
+TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothing)
+{
+    QList<BookmarkObject> many;
+    for (int i = 0; i < 40; ++i)
+        many << BookmarkObject(QStringLiteral("p%1").arg(i), QUrl(QStringLiteral("http://example.org/p%1").arg(i)));
+    BookmarkObject::saveStored(many);
+    CEffectManagerNew::checkAndCreateEffectManagerNew();
+    openBrowser();
+    QLineEdit* field = browser->urlTextField();
+    QListWidget* list = browser->tableView();
+    testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
+    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
+    QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+    ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() > 40; }));
+    ASSERT_EQ(list->verticalScrollBar()->value(), 0);
+    const QPoint from = list->rect().center();
+    testsupport::dragAt(list, from, from - QPoint(0, 100), 6);
+    EXPECT_NEAR(list->verticalScrollBar()->value(), 100, 2);
+    EXPECT_FALSE(field->hasFocus());
+    EXPECT_TRUE(list->isVisible());
+    EXPECT_EQ(field->text(), QStringLiteral("o"));
+    EXPECT_EQ(view()->url().toString(), server.url(QStringLiteral("/start")));
+    EXPECT_FALSE(browser->isLoadingState());
+    window.reset();
+    CEffectManagerNew::clearEffectManagerNew();
 }
 
 TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
