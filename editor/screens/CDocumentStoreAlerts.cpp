@@ -1,5 +1,6 @@
 #include "editor/screens/CDocumentStoreAlerts.h"
 
+#include "editor/screens/CTextEditController.h"
 #include "editor/text/CCodeDocument.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
@@ -8,6 +9,15 @@
 #include <QFileInfo>
 
 #include <utility>
+
+namespace {
+// A document as its tab names it: the scratch tab by its title, not by the
+// file behind it.
+QString nameOf(const CCodeDocument* document)
+{
+    return CTextEditController::titleForPath(document->fullPath());
+}
+} // namespace
 
 CDocumentStoreAlerts::CDocumentStoreAlerts(CDocumentStore* store, QObject* parent) : QObject(parent), m_Store(store)
 {
@@ -23,7 +33,7 @@ void CDocumentStoreAlerts::askEncodingChange(CCodeDocument* document)
     m_EncodingDocument = document;
     m_EncodingAlert = CNotify::notifyWithSureOrCancel(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("encodingCannotHold"))
-            .arg(QFileInfo(document->fullPath()).fileName()),
+            .arg(nameOf(document)),
         this);
 }
 
@@ -43,8 +53,7 @@ void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
 {
     m_OverwriteDocument = document;
     m_OverwriteAlert = CNotify::notifyWithChoices(
-        CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere"))
-            .arg(QFileInfo(document->fullPath()).fileName()),
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere")).arg(nameOf(document)),
         {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
 }
 
@@ -52,9 +61,8 @@ bool CDocumentStoreAlerts::tellStillOpening(CCodeDocument* document)
 {
     if (!document || !m_Store || !m_Store->isLoading(document))
         return false;
-    CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("fileStillOpening"))
-                              .arg(QFileInfo(document->fullPath()).fileName()),
-                          nullptr);
+    CNotify::notifyWithOk(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("fileStillOpening")).arg(nameOf(document)), nullptr);
     return true;
 }
 

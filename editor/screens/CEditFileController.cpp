@@ -14,6 +14,7 @@
 #include "editor/screens/CDocumentStoreAlerts.h"
 #include "editor/screens/CDocumentStoreDelegate.h"
 #include "editor/screens/CEditorPageDelegates.h"
+#include "editor/screens/CLoadingBar.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/screens/CSelectTextBar.h"
 #include "editor/screens/CTextEditController.h"
@@ -43,6 +44,7 @@
 
 #include <QFileInfo>
 #include <QImage>
+#include <QProgressBar>
 #include <QTextDocument>
 #include <QTimer>
 
@@ -145,6 +147,8 @@ void CEditFileController::loadView()
     m_TextView = new CLineNumTextView(content);
     m_TextView->setObjectName(QStringLiteral("m_EnterTextView"));
     m_TextView->setUseDelegate(this);
+    m_LoadingBar = CLoadingBar::create(content);
+    m_LoadingBar->setObjectName(QStringLiteral("m_LoadingBar"));
     // The view may go before the page (its window closed): the load still
     // running is dropped then, so its text never reaches a dead view.
     connect(m_TextView, &QObject::destroyed, this, [this] {
@@ -203,6 +207,9 @@ void CEditFileController::viewWillLayoutSubviews()
     m_Next->setGeometry(width - runWidth - side, 0, side, barHeight);
     m_Title->setGeometry(2 * side, 0, qMax(0, width - runWidth - 3 * side), barHeight);
     m_TextView->setGeometry(0, barHeight, width, qMax(0, content->height() - barHeight));
+    m_LoadingBar->setGeometry(0, barHeight, width, m_LoadingBar->height());
+    if (m_LoadingBar->isVisible())
+        m_LoadingBar->raise();
 }
 
 void CEditFileController::viewWillAppear(bool animated)
@@ -227,6 +234,7 @@ void CEditFileController::viewDidAppear(bool animated)
     // The key rows take the skin's colours too.
     if (m_IsChangeTextParserUnitList || m_IsChangeLineTextColorOrFont) {
         changeCodeKeysColor({m_TextView});
+        CLoadingBar::applyColors(m_LoadingBar);
         if (m_SearchBar)
             m_SearchBar->changeKeyRowColor();
     }
@@ -250,6 +258,29 @@ void CEditFileController::changeIsEdit()
     const bool editable = isTextEditable();
     m_TextView->setEditable(editable);
     showCodeKeys(m_TextView, editable);
+    showLoadingSign();
+}
+
+QProgressBar* CEditFileController::loadingBar() const
+{
+    return m_LoadingBar;
+}
+
+bool CEditFileController::isLoadingText() const
+{
+    return m_Document && (m_Store->isLoading(m_Document) || m_TextLoad->isRunning());
+}
+
+// The tab editor's sign: the file is read (40), its text goes in (70).
+void CEditFileController::showLoadingSign()
+{
+    if (!m_LoadingBar)
+        return;
+    if (!isLoadingText()) {
+        m_LoadingBar->hide();
+        return;
+    }
+    CLoadingBar::show(m_LoadingBar, m_TextLoad->isRunning() ? 70 : 40);
 }
 
 void CEditFileController::refreshKOKeyBoardRow()
@@ -299,6 +330,7 @@ void CEditFileController::openDocument(const QString& fullPath)
     connect(m_Document, &CCodeDocument::loadStateChanged, this, [this] { changeIsEdit(); });
     changeIsEdit();
     loadDocument(m_Document);
+    showLoadingSign();
 }
 
 void CEditFileController::loadDocument(CCodeDocument* document)
@@ -318,6 +350,7 @@ void CEditFileController::documentDidLoad(CCodeDocument* document, const QString
     if (document != m_Document)
         return;
     m_TextLoad->start(m_TextView, document, text, [this, document, writeBack] { textLoaded(document, writeBack); });
+    showLoadingSign();
 }
 
 // Ends a stepped insert where it is (what is in the view stays unsaved).
@@ -388,7 +421,7 @@ bool CEditFileController::doAutoSave()
 
 void CEditFileController::saveTextToFile()
 {
-    if (!m_Document)
+    if (!m_Document || m_StoreAlerts->tellStillOpening(m_Document))
         return;
     m_Document->setSaveErrorShown(false);
     if (doSave())

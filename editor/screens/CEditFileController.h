@@ -24,6 +24,7 @@ class CPopupPanelRightView;
 class CSelectTextBar;
 class CTextSearchBar;
 class FPPopoverController;
+class QProgressBar;
 class QTimer;
 namespace platform {
 class BarButtonItem;
@@ -148,6 +149,8 @@ public:
     static constexpr qsizetype kTextStepUnits = CFileTextLoad::kTextStepUnits;
     // Whether a loaded text is still going into the view.
     bool isInsertingText() const { return m_TextLoad->isRunning(); }
+    // The sign under the page's bar while its file is read or goes in.
+    QProgressBar* loadingBar() const;
     void documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error);
     void documentSaveFailed(CCodeDocument* document);
     void documentChangedElsewhere(CCodeDocument* document);
@@ -197,6 +200,10 @@ protected:
     void setEditAndPath(bool isEdit, const QString& fullPath);
     // Starts reading the document's file (pages of other formats read their own).
     virtual void loadDocument(CCodeDocument* document);
+    // The file is being read or its text still goes into the view.
+    virtual bool isLoadingText() const;
+    // Shows the loading sign while isLoadingText, else hides it.
+    void showLoadingSign();
     // What the new-file dialog tells this page: createFileWithFullPath.
     GIAccordionViewControllerForCreateFileDelegate* createFileDelegate() const;
 
@@ -217,6 +224,7 @@ private:
     // The view may go with its parent widget before this screen.
     QPointer<CLineNumTextView> m_TextView;
     QWidget* m_FileBar = nullptr;
+    QPointer<QProgressBar> m_LoadingBar;
     platform::Button* m_Title = nullptr;
     platform::Button* m_Latest = nullptr;
     platform::Button* m_Next = nullptr;

@@ -59,6 +59,7 @@ signals:
 
 protected:
     void loadDocument(CCodeDocument* document) override;
+    bool isLoadingText() const override { return m_Load != nullptr; }
 
 private:
     struct RtLoad;

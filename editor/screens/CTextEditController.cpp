@@ -12,6 +12,7 @@
 #include "editor/screens/CIDEViewController.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/screens/CFileTextLoad.h"
+#include "editor/screens/CLoadingBar.h"
 #include "editor/screens/CProgramTab.h"
 #include "editor/text/CAttributedText.h"
 #include "editor/text/CCodeDocument.h"
@@ -195,12 +196,8 @@ void CTextEditController::loadView()
     m_CloseAllButton->setTitle(QStringLiteral("x"));
     connect(m_CloseAllButton, &QAbstractButton::clicked, this, [this] { closeAllTab(); });
 
-    m_ChromeBarPtr = new QProgressBar(content);
+    m_ChromeBarPtr = CLoadingBar::create(content);
     m_ChromeBarPtr->setObjectName(QStringLiteral("m_ChromeBar"));
-    m_ChromeBarPtr->setRange(0, 100);
-    m_ChromeBarPtr->setTextVisible(false);
-    m_ChromeBarPtr->setFixedHeight(2);
-    m_ChromeBarPtr->hide();
 
     QWidget* bar = m_NavigationBar();
     m_TitleButtonPtr = barButton(bar, QStringLiteral("m_TitleButton"));
@@ -441,9 +438,7 @@ void CTextEditController::dismissChromBar()
 
 void CTextEditController::showChromeBar()
 {
-    m_ChromeBarPtr->setValue(40);
-    m_ChromeBarPtr->show();
-    m_ChromeBarPtr->raise();
+    CLoadingBar::show(m_ChromeBarPtr, 40);
 }
 
 // ---- loading -----------------------------------------------------------------
@@ -545,7 +540,7 @@ bool CTextEditController::doSave(CProgramTab* tab)
 
 void CTextEditController::saveTextToFile()
 {
-    if (!selectedTab())
+    if (!selectedTab() || m_DocumentAlerts->tellStillOpening(selectedTab()->document()))
         return;
     selectedTab()->document()->setSaveErrorShown(false);
     if (doSave(selectedTab()))
@@ -1270,9 +1265,7 @@ void CTextEditController::changeTextColorBase()
     for (platform::Button* b : {m_TitleButtonPtr, m_SearchButtonPtr, m_OutLineButtonPtr, m_AllInScreenButtonPtr})
         b->setTintColor(click);
     changeBoxViewBack();
-    m_ChromeBarPtr->setStyleSheet(QStringLiteral("QProgressBar { background: %1; border: none; }"
-                                                 "QProgressBar::chunk { background: %2; }")
-                                      .arg(skin->specialBackColor().name(QColor::HexArgb), click.name(QColor::HexArgb)));
+    CLoadingBar::applyColors(m_ChromeBarPtr);
 }
 
 void CTextEditController::showAllViews()

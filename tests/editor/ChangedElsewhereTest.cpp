@@ -188,4 +188,26 @@ TEST_F(ChangedElsewhere, ATabWithoutEditsTakesTheFileAndOneWithEditsAsks)
     }
 }
 
+// The scratch tab's file has a name of the app's own: the question names
+// the tab as the user knows it.
+TEST_F(ChangedElsewhere, TheQuestionNamesTheScratchTabByItsTitle)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* scratch = editor->selectedTab();
+    ASSERT_EQ(scratch->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
+    ASSERT_TRUE(loaded(scratch));
+    CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
+    tv->setFocus();
+    ASSERT_TRUE(tv->userChange(0, 0, QStringLiteral("mine\n")));
+    ASSERT_TRUE(change(Outside::Program, scratch->fullPath(), "outside\n"));
+    save(editor, Save::CtrlS);
+    platform::AlertController* alert = question(scratch->title());
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message(), testsupport::text("fileChangedElsewhere").arg(testsupport::text("codeModel")));
+    EXPECT_EQ(testsupport::readFile(scratch->fullPath()), "outside\n");
+    alert->pressAction(alert->indexOfAction(testsupport::text("takeFileVersion")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return scratch->lineNumTextView()->text() == QStringLiteral("outside\n"); }));
+}
+
 } // namespace

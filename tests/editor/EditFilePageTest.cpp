@@ -49,6 +49,7 @@
 #include <QFileInfo>
 #include <QMimeData>
 #include <QPointer>
+#include <QProgressBar>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -205,6 +206,10 @@ TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
     EXPECT_FALSE(page->doSave());
     page->saveTextToFile();
     EXPECT_EQ(testsupport::readFile(path), bytes) << "a part of the text was written over the file";
+    platform::AlertController* opening = platform::AlertController::topAlert();
+    ASSERT_NE(opening, nullptr);
+    EXPECT_EQ(opening->message(), testsupport::text("fileStillOpening").arg("long.py"));
+    opening->pressAction(0);
 
     ASSERT_TRUE(testsupport::waitFor([&] { return !page->isInsertingText() && page->document()->isLoaded(); }));
     EXPECT_EQ(page->m_EnterTextView()->text().replace(QStringLiteral("\r\n"), QStringLiteral("\n")), whole);
@@ -217,6 +222,52 @@ TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
     EXPECT_TRUE(page->doAutoSave());
     // Every line keeps its own end; the new one takes the common CR LF.
     EXPECT_EQ(testsupport::readFile(path), bytes + "last_one()\r\n");
+}
+
+// While a long file goes in, the page shows the tab editor's sign under its
+// bar; Run and Ctrl+S say that the file is still opening and neither runs
+// nor writes a part of it.
+TEST_F(EditFilePage, ALongFileShowsItIsOpeningAndRunAndSaveWaitForIt)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < CEditFileController::kTextAtOnceUnits + 8 * CEditFileController::kTextStepUnits; ++i)
+        bytes += "total = " + QByteArray::number(i) + "\n";
+    const QString path = file(QStringLiteral("long.py"), bytes);
+    QWindow* top = window->window->windowHandle();
+    CEditFileController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    QProgressBar* sign = page->loadingBar();
+    ASSERT_NE(sign, nullptr);
+    EXPECT_FALSE(sign->isVisible());
+    auto stillOpening = [] {
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        const bool told = alert && alert->message() == testsupport::text("fileStillOpening").arg("long.py");
+        if (alert)
+            alert->pressAction(0);
+        return told && testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; });
+    };
+
+    // The store hands the text over again (the file was written elsewhere).
+    page->documentDidLoad(page->document(), QString::fromUtf8(bytes), true);
+    ASSERT_TRUE(page->isInsertingText());
+    EXPECT_TRUE(sign->isVisible());
+    const QRect below = page->m_ShowTextButton()->geometry();
+    EXPECT_EQ(sign->geometry().top(), below.bottom() + 1) << "the sign lies under the page's bar";
+    const QPoint middle = sign->rect().center();
+    EXPECT_EQ(testsupport::widgetAt(sign, middle), sign) << "the sign is covered";
+
+    page->m_EnterTextView()->getTextView()->setFocus();
+    testsupport::keyWithNoTurn(top, Qt::Key_S, QStringLiteral("s"), Qt::ControlModifier);
+    EXPECT_TRUE(stillOpening()) << "Ctrl+S during the load said nothing";
+    ASSERT_TRUE(page->isInsertingText());
+    testsupport::tapAt(page->m_ShowTextButton());
+    EXPECT_TRUE(stillOpening()) << "Run during the load said nothing";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView()) << "a part of the file was run";
+    EXPECT_EQ(testsupport::readFile(path), bytes);
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return !page->isInsertingText() && page->document()->isLoaded(); }));
+    EXPECT_FALSE(sign->isVisible());
 }
 
 TEST_F(EditFilePage, ALongTextJoinsItsLinesAndIsSavedLineForLine)

@@ -10,34 +10,11 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
-#include <csignal>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 namespace {
-
-// Runs the writer in a forked child whose files may not grow past `limit`
-// bytes: the kernel ends it with SIGXFSZ in the middle of its write, as a
-// kill would. True when it ended that way.
-bool killedAt(qint64 limit, const std::function<bool()>& writer)
-{
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        rlimit size{rlim_t(limit), rlim_t(limit)};
-        ::setrlimit(RLIMIT_FSIZE, &size);
-        ::signal(SIGXFSZ, SIG_DFL);
-        ::_exit(writer() ? 0 : 1);
-    }
-    if (pid < 0)
-        return false;
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
-}
 
 QStringList entriesOf(const QString& folder)
 {
@@ -70,7 +47,7 @@ TEST(AtomicFile, AWriterKilledHalfWayLeavesTheOldFile)
         for (const QString& n : entriesOf(dir.path()))
             QFile::remove(dir.path() + QLatin1Char('/') + n);
         ASSERT_TRUE(testsupport::writeFile(path, old));
-        ASSERT_TRUE(killedAt(kSize / 2, w.writer));
+        ASSERT_TRUE(testsupport::killedAtFileSize(kSize / 2, w.writer));
         if (w.existed)
             EXPECT_EQ(testsupport::readFile(w.target), old);
         else

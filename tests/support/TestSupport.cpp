@@ -20,7 +20,12 @@
 
 #include <algorithm>
 #include <memory>
+#include <cerrno>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -179,6 +184,23 @@ QStringList entriesBelow(const QString& folder)
         out << QDir(folder).relativeFilePath(it.next());
     out.sort();
     return out;
+}
+
+bool killedAtFileSize(qint64 limit, const std::function<bool()>& writer)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        rlimit size{rlim_t(limit), rlim_t(limit)};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::signal(SIGXFSZ, SIG_DFL);
+        ::_exit(writer() ? 0 : 1);
+    }
+    if (pid < 0)
+        return false;
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ;
 }
 
 } // namespace testsupport

@@ -63,6 +63,11 @@ QStringList entriesBelow(const QString& folder);
 // that stamp with a finer clock than that can stamp ahead of it.
 bool waitUntilSweepablePast(const QString& path);
 
+// Runs the writer in a forked child whose files may not grow past limit
+// bytes: the kernel ends it with SIGXFSZ in the middle of its write, as a
+// kill would. True when it ended that way.
+bool killedAtFileSize(qint64 limit, const std::function<bool()>& writer);
+
 // Writes bytes to a file, creating the folders.
 bool writeFile(const QString& path, const QByteArray& bytes);
 QByteArray readFile(const QString& path);
