@@ -438,6 +438,8 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
             }
         }
         EXPECT_EQ(floatingFaults(), "");
+        // Every button there says what it does, by its words or its tip.
+        EXPECT_EQ(testsupport::silentButtons(window()).join(QLatin1Char('\n')).toStdString(), "");
         testsupport::ScreenWindow::shotOf(window(), QStringLiteral("floating-%1-%2")
                                                         .arg(QString::fromLatin1(page.name).replace(' ', '-'),
                                                              GetParam() == platform::Device::Idiom::Pad
