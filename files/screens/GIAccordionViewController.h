@@ -341,7 +341,14 @@ private:
     void expandAfterListing(const GITreeNode::Ptr& node);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
+    // The row of the entry at that path now, or -1.
+    int rowOfPath(const QString& path);
+
     std::unique_ptr<GIAccordion> m_AccordionTree;
+    // The entry the list's highlight is on: rows put in above it or taken
+    // out move the highlight with it.
+    QString m_HighlightedPath;
+    bool m_IsReloading = false;
     QPointer<QWidget> m_DownMenuView;
     QPointer<QScrollArea> m_MenuBarNormalView;
     QPointer<QScrollArea> m_MenuBarEditView;
