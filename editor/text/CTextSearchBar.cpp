@@ -81,14 +81,22 @@ CTextSearchBar::CTextSearchBar(platform::ViewController* screen, platform::Navig
     m_FieldBox = box;
     m_Gap = m;
     m_View->setLayoutFunction([=, this](int w) {
+        // A narrow pane packs the buttons as a phone does, so that the field
+        // keeps a width to type into.
+        const bool packed = pad && w - s - 3 * o - m < w / 2;
+        const int side = packed ? 36 : s;
+        const int gap = packed ? 1 : m;
+        const int step = side + gap;
+        const int top = packed ? 4 : e;
         for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->move(w - s - i * o, e);
-        const int l = w - s - 3 * o;
+            buttons[i]->setGeometry(w - side - i * step, top, side, side);
+        const int l = w - side - 3 * step;
         if (box) {
-            box->setGeometry(0, e, qMax(0, l - 2 * o - m), s);
+            box->setGeometry(0, top, qMax(0, l - 2 * step - gap), side);
+            m_Gap = gap;
             layoutFields();
         } else {
-            search->setGeometry(0, e, qMax(0, l - m), s);
+            search->setGeometry(0, top, qMax(0, l - gap), side);
         }
     });
     m_View->resize(bar->width(), platform::NavigationBar::kHeight);

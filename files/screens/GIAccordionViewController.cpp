@@ -39,6 +39,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QItemSelectionModel>
 #include <QLineEdit>
 #include <QWheelEvent>
 #include <QScrollArea>
@@ -266,6 +267,12 @@ void GIAccordionViewController::viewDidLoad()
     table->setTableDelegate(this);
     table->setSeparatorColor(skin->textHardToSeeColor());
     m_RowPresses = new GIAccordionRowPresses(*this, table->viewport());
+    connect(table->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+        if (m_IsReloading)
+            return;
+        const std::shared_ptr<GITreeNodeBase> node = getTheNode(m_TableView()->indexPathForSelectedRow());
+        m_HighlightedPath = node ? node->absolutePath() : QString();
+    });
     m_RefreshHead = new CRefreshTableHeadView(QRect(0, -650, table->width(), 650), m_Delegates.get());
     table->addContentView(m_RefreshHead);
     m_RefreshHead->followScrollView(table);
@@ -336,10 +343,32 @@ void GIAccordionViewController::showFileNums()
     CReInterface::changeNavigationBarTitleNormal(titleText(), m_NavigationItem());
 }
 
+int GIAccordionViewController::rowOfPath(const QString& path)
+{
+    const int rows = currentRowCount();
+    for (int row = 0; row < rows; ++row) {
+        const std::shared_ptr<GITreeNodeBase> node = getTheNode({0, row});
+        if (node && node->absolutePath() == path)
+            return row;
+    }
+    return -1;
+}
+
 void GIAccordionViewController::doReloadTable()
 {
-    m_TableView()->reloadData();
+    platform::TableView* table = m_TableView();
+    m_IsReloading = true;
+    table->reloadData();
+    if (!m_HighlightedPath.isEmpty() && !isEditing()) {
+        const int row = rowOfPath(m_HighlightedPath);
+        table->clearSelection();
+        if (row >= 0)
+            table->selectRowAtIndexPath({0, row});
+        else
+            m_HighlightedPath.clear();
+    }
     didReloadTable();
+    m_IsReloading = false;
     delayDoCheckUpOrDownButtonShow();
 }
 

@@ -86,6 +86,8 @@ public:
     // After every reload of the rows (the table keeps its selection by
     // position, not by entry).
     virtual void didReloadTable() {}
+    // The row showing the entry at a path, or -1.
+    int rowOfPath(const QString& path);
     void doRefleshTable(bool force);
     void doRefleshTable() { doRefleshTable(false); }
     void checkAndDoFlush();
@@ -346,7 +348,13 @@ private:
     void expandAfterListing(const GITreeNode::Ptr& node);
     void stepSortCriterion(int* state, platform::Button* button, QImage (GIAccordionViewController::*picture)() const);
 
+    // The row of the entry at that path now, or -1.
+
     std::unique_ptr<GIAccordion> m_AccordionTree;
+    // The entry the list's highlight is on: rows put in above it or taken
+    // out move the highlight with it.
+    QString m_HighlightedPath;
+    bool m_IsReloading = false;
     QPointer<QWidget> m_DownMenuView;
     QPointer<QScrollArea> m_MenuBarNormalView;
     QPointer<QScrollArea> m_MenuBarEditView;

@@ -181,14 +181,11 @@ void GIAccordionViewControllerForCreateFile::didSelectRowAtIndexPath(platform::T
 void GIAccordionViewControllerForCreateFile::didReloadTable()
 {
     platform::TableView* table = m_TableView();
-    for (int row = 0; row < currentRowCount(); ++row) {
-        const std::shared_ptr<GITreeNodeBase> node = getTheNode({0, row});
-        if (node && node->absolutePath() == m_ChoosePathData) {
-            table->selectRowAtIndexPath({0, row});
-            return;
-        }
-    }
-    table->clearSelection();
+    const int row = rowOfPath(m_ChoosePathData);
+    if (row >= 0)
+        table->selectRowAtIndexPath({0, row});
+    else
+        table->clearSelection();
 }
 
 QLineEdit* GIAccordionViewControllerForCreateFile::m_TextField() const

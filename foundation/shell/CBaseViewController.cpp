@@ -432,7 +432,9 @@ void CBaseViewController::paningGestureReceive(platform::PanGestureRecognizer* r
                 m_LastScreenShotView->deleteLater();
             auto* shot = new SnapshotView(m_Background);
             shot->setGeometry(host->rect());
-            QImage img = m_ParentImage;
+            QImage img = imageBeneath(host);
+            if (img.isNull())
+                img = m_ParentImage;
             if (!img.isNull() && int(img.width() / img.devicePixelRatio()) != host->width()) {
                 // The window was turned since: show it re-made at scale 1, turned left.
                 QTransform turn;
@@ -467,6 +469,26 @@ void CBaseViewController::paningGestureReceive(platform::PanGestureRecognizer* r
     }
     if (isMoving)
         moveView(touch);
+}
+
+QImage CBaseViewController::imageBeneath(const QWidget* host) const
+{
+    platform::ViewController* top = const_cast<CBaseViewController*>(this);
+    while (top->parentViewController())
+        top = top->parentViewController();
+    platform::ViewController* below = top->presentingViewController();
+    if (!below || !below->isViewLoaded() || !host)
+        return {};
+    // The screen below is hidden under a full-screen page; it still draws.
+    QWidget* view = below->view();
+    if (view->window() != host->window() || view->size().isEmpty())
+        return {};
+    const QImage whole = view->grab().toImage();
+    const qreal scale = whole.devicePixelRatio();
+    const QRect at(view->mapFrom(view->window(), host->mapTo(host->window(), QPoint(0, 0))), host->size());
+    QImage part = whole.copy(QRectF(QPointF(at.topLeft()) * scale, QSizeF(at.size()) * scale).toRect());
+    part.setDevicePixelRatio(scale);
+    return part;
 }
 
 void CBaseViewController::doRemoveBackgroundView()

@@ -81,6 +81,9 @@ public:
     void moveToEnd();
     bool checkEnd(const QPointF& touchPoint);
     void paningGestureReceive(platform::PanGestureRecognizer* recognizer);
+    // The screen a drag to close uncovers, as it is now, over the place of
+    // `host` in the window; null when nothing lies beneath.
+    QImage imageBeneath(const QWidget* host) const;
     void doRemoveBackgroundView();
 
     // Lays the bar and the content out for the current size.

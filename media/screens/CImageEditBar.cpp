@@ -12,6 +12,7 @@
 #include <QScrollArea>
 #include <QScroller>
 #include <QScrollerProperties>
+#include <QWidget>
 
 platform::BarButtonItem* CImageEditBar::setUpBar(CBaseViewController* page, const std::function<void()>& confirm)
 {
@@ -19,6 +20,11 @@ platform::BarButtonItem* CImageEditBar::setUpBar(CBaseViewController* page, cons
     auto* item = new platform::BarButtonItem(page);
     CReInterface::changeBarBorderButtonItemWithImage(
         item, CImageManager::getOrCreateColorImage(QStringLiteral("confirm-button.png"), false), confirm);
+    // The check mark says what it does.
+    if (QWidget* check = item->customView()) {
+        check->setToolTip(text("done"));
+        check->setAccessibleName(text("done"));
+    }
     page->m_NavigationItem()->setRightBarButtonItem(item);
     return item;
 }

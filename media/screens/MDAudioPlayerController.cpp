@@ -666,6 +666,7 @@ void MDAudioPlayerController::toggleShuffle()
     shuffle = !shuffle;
     setButtonImage(shuffleButton, shuffle ? QStringLiteral("AudioPlayerShuffleOn.png")
                                           : QStringLiteral("AudioPlayerShuffleOff.png"));
+    nameControls();
     updateViewForPlayerInfo();
     updateViewForPlayerState();
 }
@@ -692,6 +693,27 @@ void MDAudioPlayerController::changeRepeatButtonImage()
     setButtonImage(repeatButton, repeatOne ? QStringLiteral("AudioPlayerRepeatOneOn.png")
                                  : repeatAll ? QStringLiteral("AudioPlayerRepeatOn.png")
                                              : QStringLiteral("AudioPlayerRepeatOff.png"));
+    nameControls();
+}
+
+void MDAudioPlayerController::nameControls()
+{
+    if (!isViewLoaded())
+        return;
+    const std::pair<QWidget*, const char*> names[] = {
+        {playButton, "play"},
+        {pauseButton, "pause"},
+        {previousButton, "previousTrack"},
+        {nextButton, "nextTrack"},
+        {repeatButton, repeatOne ? "repeatOne" : repeatAll ? "repeatAll" : "repeatOff"},
+        {shuffleButton, shuffle ? "shuffleOn" : "shuffleOff"},
+        {artworkView, "albumCover"},
+    };
+    for (const auto& [control, key] : names) {
+        const QString text = playerText(key);
+        control->setToolTip(text);
+        control->setAccessibleName(text);
+    }
 }
 
 void MDAudioPlayerController::volumeSliderMoved(int value)
@@ -1104,6 +1126,7 @@ void MDAudioPlayerController::changeToggleItem()
     toggleButton->setProperty("imageName", name);
     toggleButton->setTintColor(CSkinManager::getSkinManager()->clickTextColor());
     toggleButton->setToolTip(playerText("playList"));
+    toggleButton->setAccessibleName(playerText("playList"));
     m_NavigationItem()->setRightBarButtonItem(toggleItem);
 }
 
@@ -1123,6 +1146,7 @@ void MDAudioPlayerController::changeLanguage()
         return;
     changeTheBackOrCloseButton();
     changeToggleItem();
+    nameControls();
     noDeviceLabel->setText(playerText("noAudioOutput"));
     updateViewForPlayerInfo();
 }

@@ -162,6 +162,8 @@ private:
     void setButtonImage(platform::Button* button, const QString& name);
     // The list toggle's image for the side shown, in the skin's click colour.
     void changeToggleItem();
+    // Tips and accessible names of the image-only controls, by their state.
+    void nameControls();
     // Ends a flip under way: the page shows its end state.
     void endFlip();
     // Draws the cover's reflection again.

@@ -2366,3 +2366,43 @@ TEST_F(EditorScreenTest, ReopenedTabsLoadThroughTheQueueWithTheSelectedOneInView
 TARNVEL_ON_EACH_DEVICE(EditorScreenOnEachDevice);
 
 } // namespace
+
+namespace {
+
+// In the three panes of a pad the console's search field, opened by its
+// button through the window, keeps a width to type into beside its buttons.
+TEST_F(EditorScreenTest, ConsoleSearchFieldKeepsAUsefulWidthInThreePanes)
+{
+    if (!isPad())
+        GTEST_SKIP() << "the panes stand side by side only on a pad";
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    ASSERT_TRUE(CIDEViewController::isIDEShowAllView());
+    CConsoleController* console = CControllerManager::getConsoleController();
+    auto* open = console->view()->findChild<platform::Button*>(QStringLiteral("m_SearchButton"));
+    ASSERT_TRUE(open);
+    ASSERT_TRUE(testsupport::waitFor([&] { return testsupport::widgetAt(open, open->rect().center()) == open; }));
+    testsupport::tapAt(open);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        return console->isSearchBarShown() && console->searchTextField() && console->searchTextField()->isVisible();
+    }));
+    QApplication::processEvents();
+    QLineEdit* field = console->searchTextField();
+    const QWidget* pane = console->view();
+    EXPECT_GE(field->width(), pane->width() * 2 / 5) << "pane " << pane->width();
+    const QRect fieldAt(testsupport::windowPoint(field, QPoint(0, 0)), field->size());
+    const QRect paneAt(testsupport::windowPoint(pane, QPoint(0, 0)), pane->size());
+    EXPECT_TRUE(paneAt.contains(fieldAt));
+    for (auto* b : field->parentWidget()->findChildren<platform::Button*>(QString(), Qt::FindDirectChildrenOnly)) {
+        const QRect at(testsupport::windowPoint(b, QPoint(0, 0)), b->size());
+        EXPECT_FALSE(at.intersects(fieldAt)) << b->objectName().toStdString();
+        EXPECT_TRUE(paneAt.contains(at)) << b->objectName().toStdString();
+    }
+    // Typing goes into the field.
+    testsupport::tapAt(field);
+    for (const char c : {'a', 'b', 'c'})
+        QTest::keyClick(testsupport::windowOf(field), c);
+    EXPECT_EQ(field->text(), "abc");
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 // files to the code editor, and the one files are sent to nearby devices
 // from; both on real folders in a temporary home.
 #include "appearance/CNotifyController.h"
+#include "files/screens/GIAccordionViewCell.h"
 #include "files/screens/GIAccordionViewController2.h"
 #include "files/screens/GIAccordionViewControllerForFileTran.h"
 #include "app/CAppScreens.h"
@@ -26,6 +27,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QRegularExpression>
 #include <QLabel>
@@ -293,4 +295,44 @@ TEST_F(FileBrowserVariantsTest, AnOpenListAndQtsDialogsFollowALanguageSwitch)
     switchTo(2);
     EXPECT_EQ(search->placeholder(), "Search");
     EXPECT_EQ(lookIn(), english);
+}
+
+// The highlight stays on its entry while rows come in above it and goes
+// when the entry goes; rows are tapped through the window.
+TEST_F(FileBrowserVariantsTest, EditorBrowserHighlightFollowsItsEntry)
+{
+    auto* browser = show(GIAccordionViewController2::createAccordionViewController2(root, true, true));
+    platform::TableView* table = browser->m_TableView();
+    auto tapRow = [&](const QString& name) {
+        const int row = browser->m_Accordion()->getOneFileNameIndex(name);
+        ASSERT_GE(row, 0) << name.toStdString();
+        table->scrollToRowAtIndexPath({0, row});
+        testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({0, row}).center());
+    };
+    auto highlighted = [&] {
+        const platform::IndexPath at = table->indexPathForSelectedRow();
+        return at.isValid() ? browser->makeCell(at).title : QString();
+    };
+    tapRow("main.py");
+    ASSERT_EQ(highlighted(), "main.py");
+    // Opening the folder above by its plus button puts its file in above
+    // the highlight.
+    const int lib = browser->m_Accordion()->getOneFileNameIndex("lib");
+    const QRect libRect = table->rectForRowAtIndexPath({0, lib});
+    const GIAccordionViewCell libCell = browser->makeCell({0, lib});
+    ASSERT_TRUE(libCell.expandButtonShown());
+    testsupport::tapAt(table->viewport(),
+                       libRect.topLeft() + libCell.layoutSubviews(libRect.size()).expandButton.center().toPoint());
+    ASSERT_TRUE(testsupport::waitFor([&] { return browser->m_Accordion()->getOneFileNameIndex("util.py") >= 0; }));
+    EXPECT_EQ(highlighted(), "main.py");
+    // A file made elsewhere, listed above it on a refresh.
+    ASSERT_TRUE(testsupport::writeFile(root + "/alpha.py", "x = 2\n"));
+    browser->doRefleshTable(true);
+    ASSERT_GE(browser->m_Accordion()->getOneFileNameIndex("alpha.py"), 0);
+    EXPECT_EQ(highlighted(), "main.py");
+    // Gone elsewhere: no other entry takes the highlight.
+    ASSERT_TRUE(QFile::remove(root + "/main.py"));
+    browser->doRefleshTable(true);
+    ASSERT_LT(browser->m_Accordion()->getOneFileNameIndex("main.py"), 0);
+    EXPECT_EQ(highlighted(), "");
 }

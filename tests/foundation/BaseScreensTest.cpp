@@ -35,6 +35,7 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QTest>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +163,38 @@ TEST_F(BaseScreensTest, PanBackClosesOnlyBeyondThreeTenthsOfTheWidth)
     QCoreApplication::sendEvent(page->view(), &up);
     page->moveViewWithX(900, false);
     EXPECT_EQ(page->view()->x(), w);
+}
+
+// A drag to close shows the screen below as it is now where the page has
+// moved off, also when the screen below changed after the page came over
+// it; input through the window.
+TEST_F(BaseScreensTest, DragToCloseUncoversTheScreenBelowAsItIsNow)
+{
+    useSection(1, true);
+    QWidget* below = root->view();
+    below->setAutoFillBackground(true);
+    auto paint = [below](const QColor& c) {
+        QPalette pal = below->palette();
+        pal.setColor(QPalette::Window, c);
+        below->setPalette(pal);
+    };
+    paint(QColor(200, 40, 40));
+    QPointer<CountingPage> page = present();
+    ASSERT_TRUE(testsupport::waitFor([&] { return page && page->isOnScreen() && !window->isInTransition(); }));
+    const QColor now(30, 160, 60);
+    paint(now);
+
+    QWindow* handle = window->windowHandle();
+    const QPoint start(100, 300);
+    QTest::mousePress(handle, Qt::LeftButton, Qt::NoModifier, start);
+    for (int dx = 10; dx <= 160; dx += 30)
+        QTest::mouseMove(handle, start + QPoint(dx, 0));
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->view()->x() > 100; }));
+    const QImage shot = window->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(40, 300), now);
+    EXPECT_EQ(shot.pixelColor(40, window->height() - 20), now);
+    QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(160, 0));
+    EXPECT_TRUE(closed(page));
 }
 
 TEST_F(BaseScreensTest, TwoSwipesCloseOnce)

@@ -437,7 +437,29 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
                 EXPECT_FALSE(thumb->isVisible() && r.intersects(floating)) << "a thumbnail at " << r.x() << "," << r.y();
             }
         }
+        // The theme cards, with the list at its top and at its end.
+        if (auto* themes = qobject_cast<CSystemThemeController*>(
+                platform::ViewController::presentationChain(window()).last())) {
+            platform::TableView* list = themes->m_TableView();
+            const QRect floating(testsupport::windowPoint(HSCButton::getHscButtonOnly(), QPoint(0, 0)),
+                                 HSCButton::getHscButtonOnly()->size());
+            for (const bool end : {false, true}) {
+                if (end)
+                    list->scrollToBottom();
+                else
+                    list->scrollToTop();
+                QApplication::processEvents();
+                for (int row = 0; row < list->numberOfRowsInSection(0); ++row) {
+                    const QRect card = list->rectForRowAtIndexPath({0, row}).intersected(list->viewport()->rect());
+                    const QRect r(testsupport::windowPoint(list->viewport(), card.topLeft()), card.size());
+                    EXPECT_FALSE(!card.isEmpty() && r.intersects(floating))
+                        << "card " << row << " at " << r.x() << "," << r.y() << (end ? " at the end" : " at the top");
+                }
+            }
+        }
         EXPECT_EQ(floatingFaults(), "");
+        // Every button there says what it does, by its words or its tip.
+        EXPECT_EQ(testsupport::silentButtons(window()).join(QLatin1Char('\n')).toStdString(), "");
         testsupport::ScreenWindow::shotOf(window(), QStringLiteral("floating-%1-%2")
                                                         .arg(QString::fromLatin1(page.name).replace(' ', '-'),
                                                              GetParam() == platform::Device::Idiom::Pad

@@ -23,6 +23,7 @@
 #include "tests/media/PulseAudioServer.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 
 #include <QAudioOutput>
 #include <QDir>
@@ -273,6 +274,22 @@ TEST_F(AudioPlayer, LivePageFollowsLanguageColoursAndGestures)
     CUserOpToFlush::flushLanguage();
     EXPECT_EQ(toggle()->toolTip(), CLanguageManager::getGlobalValueByKey(QStringLiteral("playList")));
     EXPECT_EQ(toggle()->toolTip(), "曲目");
+    // The image-only controls name themselves, the repeat button by its mode.
+    auto repeatWords = [&] {
+        return live->repeatOne ? QStringLiteral("循环：单曲")
+            : live->repeatAll  ? QStringLiteral("循环：全部曲目")
+                               : QStringLiteral("循环：关");
+    };
+    QStringList tips;
+    for (int tap = 0; tap < 3; ++tap) {
+        EXPECT_EQ(live->repeatButton->toolTip(), repeatWords());
+        EXPECT_EQ(live->repeatButton->accessibleName(), repeatWords());
+        tips << live->repeatButton->toolTip();
+        testsupport::tapAt(live->repeatButton);
+    }
+    tips.removeDuplicates();
+    EXPECT_EQ(tips.size(), 3);
+    EXPECT_EQ(live->shuffleButton->toolTip(), live->shuffle ? "随机播放：开" : "随机播放：关");
     EXPECT_EQ(live->indexLabel->text(),
               QStringLiteral("1 %1 1").arg(CLanguageManager::getGlobalValueByKey(QStringLiteral("of"))));
     EXPECT_NE(backText(), englishBack);
