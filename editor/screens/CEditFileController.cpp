@@ -268,7 +268,7 @@ QProgressBar* CEditFileController::loadingBar() const
 
 bool CEditFileController::isLoadingText() const
 {
-    return m_Document && (m_Store->isLoading(m_Document) || m_TextLoad->isRunning());
+    return m_Document && ((m_Store && m_Store->isLoading(m_Document)) || m_TextLoad->isRunning());
 }
 
 // The tab editor's sign: the file is read (40), its text goes in (70).
