@@ -234,7 +234,8 @@ void CEditFileController::viewDidAppear(bool animated)
     // The key rows take the skin's colours too.
     if (m_IsChangeTextParserUnitList || m_IsChangeLineTextColorOrFont) {
         changeCodeKeysColor({m_TextView});
-        CLoadingBar::applyColors(m_LoadingBar);
+        if (m_LoadingBar)
+            CLoadingBar::applyColors(m_LoadingBar);
         if (m_SearchBar)
             m_SearchBar->changeKeyRowColor();
     }
