@@ -234,7 +234,8 @@ void CEditFileController::viewDidAppear(bool animated)
     // The key rows take the skin's colours too.
     if (m_IsChangeTextParserUnitList || m_IsChangeLineTextColorOrFont) {
         changeCodeKeysColor({m_TextView});
-        CLoadingBar::applyColors(m_LoadingBar);
+        if (m_LoadingBar)
+            CLoadingBar::applyColors(m_LoadingBar);
         if (m_SearchBar)
             m_SearchBar->changeKeyRowColor();
     }
@@ -268,7 +269,7 @@ QProgressBar* CEditFileController::loadingBar() const
 
 bool CEditFileController::isLoadingText() const
 {
-    return m_Document && (m_Store->isLoading(m_Document) || m_TextLoad->isRunning());
+    return m_Document && ((m_Store && m_Store->isLoading(m_Document)) || m_TextLoad->isRunning());
 }
 
 // The tab editor's sign: the file is read (40), its text goes in (70).

@@ -1307,8 +1307,9 @@ TEST_F(EditorScreenTest, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
     }
 }
 
-// Run clicked while a long file still goes into its tab runs nothing of it
-// and says that the file is still opening; once it is in, Run runs all of it.
+// Run or Ctrl+S while a long file still goes into its tab runs or writes
+// nothing of it and says that the file is still opening; once it is in, Run
+// runs all of it.
 TEST_F(EditorScreenTest, RunWhileALongFileGoesInSaysItIsStillOpening)
 {
     QByteArray bytes;
@@ -1332,6 +1333,17 @@ TEST_F(EditorScreenTest, RunWhileALongFileGoesInSaysItIsStillOpening)
     QCoreApplication::processEvents();
     EXPECT_EQ(handed.size(), 0) << "a part of the file was run";
     alert->pressAction(0);
+    ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
+    // Ctrl+S says the same and writes nothing.
+    editor->documentDidLoad(tab->document(), QString::fromUtf8(bytes), true);
+    ASSERT_TRUE(tab->textLoad()->isRunning());
+    tab->lineNumTextView()->getTextView()->setFocus();
+    testsupport::keyWithNoTurn(m_App->m_Window()->windowHandle(), Qt::Key_S, QStringLiteral("s"), Qt::ControlModifier);
+    alert = platform::AlertController::topAlert();
+    ASSERT_NE(alert, nullptr) << "Ctrl+S during the load said nothing";
+    EXPECT_EQ(alert->message(), testsupport::text("fileStillOpening").arg("long.py"));
+    alert->pressAction(0);
+    EXPECT_TRUE(testsupport::readFile(path) == bytes);
     ASSERT_TRUE(loaded(tab));
     ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
     testsupport::tapAt(editor->m_ShowTextButton());
