@@ -985,6 +985,7 @@ TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothin
     const QPoint from = list->rect().center();
     testsupport::dragAt(list, from, from - QPoint(0, 100), 6);
     EXPECT_NEAR(list->verticalScrollBar()->value(), 100, 2);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
     EXPECT_FALSE(field->hasFocus());
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(field->text(), QStringLiteral("o"));
