@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
+#include <QFocusEvent>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -722,6 +723,14 @@ bool CWebBrowserView::eventFilter(QObject* watched, QEvent* event)
         QMetaObject::invokeMethod(
             m_UrlTextField, [this] { m_UrlTextField->selectAll(); }, Qt::QueuedConnection);
         openSuggestions();
+    } else if (watched == m_UrlTextField && event->type() == QEvent::FocusOut) {
+        // Editing ended with the field emptied: it shows the page's address
+        // again (not for a menu over the field or another window).
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        IMTWebView* view = selectedWebView();
+        if (reason != Qt::PopupFocusReason && reason != Qt::ActiveWindowFocusReason && view
+            && m_UrlTextField->text().isEmpty() && m_SelectedTab && !m_SelectedTab->isLoading())
+            showAddress(view->url().toString(QUrl::FullyEncoded));
     } else if (watched == m_UrlTextField && event->type() == QEvent::KeyPress
                && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
         clickOnTheClickView();

@@ -985,6 +985,7 @@ TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothin
     const QPoint from = list->rect().center();
     testsupport::dragAt(list, from, from - QPoint(0, 100), 6);
     EXPECT_NEAR(list->verticalScrollBar()->value(), 100, 2);
+    EXPECT_TRUE(list->selectedItems().isEmpty());
     EXPECT_FALSE(field->hasFocus());
     EXPECT_TRUE(list->isVisible());
     EXPECT_EQ(field->text(), QStringLiteral("o"));
@@ -992,6 +993,35 @@ TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothin
     EXPECT_FALSE(browser->isLoadingState());
     window.reset();
     CEffectManagerNew::clearEffectManagerNew();
+}
+
+// Editing that ends with the address field emptied (Return on nothing, a
+// drag on the suggestions) leaves the page's address in it again.
+TEST_F(BrowserTest, AnAddressFieldLeftEmptyShowsThePagesAddressAgain)
+{
+    openBrowser();
+    QLineEdit* field = browser->urlTextField();
+    QListWidget* list = browser->tableView();
+    QWindow* window = testsupport::windowOf(field);
+    const QString address = server.url(QStringLiteral("/start"));
+    for (const bool byDrag : {false, true}) {
+        SCOPED_TRACE(byDrag ? "drag" : "return");
+        testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
+        ASSERT_TRUE(waitFor([&] { return field->hasFocus() && field->selectedText() == field->text(); }));
+        QTest::keyClick(window, Qt::Key_Backspace);
+        ASSERT_TRUE(field->text().isEmpty());
+        if (byDrag) {
+            ASSERT_TRUE(waitFor([&] { return list->isVisible(); }));
+            const QPoint from = list->visualItemRect(list->item(0)).center();
+            testsupport::dragAt(list->viewport(), from, from + QPoint(0, 40), 4);
+        } else {
+            QTest::keyClick(window, Qt::Key_Return);
+        }
+        EXPECT_FALSE(field->hasFocus());
+        EXPECT_EQ(field->text(), address);
+        EXPECT_EQ(view()->url().toString(), address);
+        browser->clickOnTheClickView();
+    }
 }
 
 TEST_F(BrowserTest, PopUpBrowserOpensAddressesAndHtmlAndStopsWhenLeft)
