@@ -81,14 +81,17 @@ CTextSearchBar::CTextSearchBar(platform::ViewController* screen, platform::Navig
     m_FieldBox = box;
     m_Gap = m;
     m_View->setLayoutFunction([=, this](int w) {
+        // A narrow bar closes the gaps between its buttons for the fields.
+        const int boxWidth = w - int(buttons.size()) * o;
+        const int gap = box && isNarrow(boxWidth, m) ? qMin(m, 1) : m;
+        m_Gap = gap;
         for (int i = 0; i < buttons.size(); ++i)
-            buttons[i]->move(w - s - i * o, e);
-        const int l = w - s - 3 * o;
+            buttons[i]->move(w - s - i * (s + gap), e);
         if (box) {
-            box->setGeometry(0, e, qMax(0, l - 2 * o - m), s);
+            box->setGeometry(0, e, qMax(0, w - int(buttons.size()) * (s + gap)), s);
             layoutFields();
         } else {
-            search->setGeometry(0, e, qMax(0, l - m), s);
+            search->setGeometry(0, e, qMax(0, w - 4 * o), s);
         }
     });
     m_View->resize(bar->width(), platform::NavigationBar::kHeight);
@@ -154,12 +157,17 @@ bool CTextSearchBar::eventFilter(QObject* watched, QEvent* event)
 
 bool CTextSearchBar::isNarrow() const
 {
-    if (!m_FieldBox || !m_SearchField)
+    return m_FieldBox && isNarrow(m_FieldBox->width(), m_Gap);
+}
+
+bool CTextSearchBar::isNarrow(int boxWidth, int gap) const
+{
+    if (!m_SearchField)
         return false;
     // Room for a word of a dozen characters beside the clear button.
     const QFontMetrics metrics = m_SearchField->fontMetrics();
     const int word = metrics.horizontalAdvance(QLatin1Char('x')) * 12 + 2 * metrics.height() + 12;
-    return (m_FieldBox->width() - m_Gap) / 2 < word;
+    return (boxWidth - gap) / 2 < word;
 }
 
 void CTextSearchBar::layoutFields()
