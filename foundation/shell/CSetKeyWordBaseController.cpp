@@ -102,12 +102,13 @@ void CSetKeyWordBaseController::cellForRowAtIndexPath(platform::TableView*, cons
 {
     CMyUseCell row;
     row.flushMyCellDo();
-    row.accessory = platform::TableViewCell::Accessory::None;
-    if (m_Editing) {
-        row.accessory = platform::TableViewCell::Accessory::DetailButton;
-        row.accessoryImage = wordDeleteMark();
-    }
+    row.accessory = m_Editing ? platform::TableViewCell::Accessory::DetailButton
+                              : platform::TableViewCell::Accessory::None;
     row.checkGeneralOrRemoveAccessoryView();
+    // The skin's accessory set-up clears pictures of other accessories: the
+    // delete mark goes on after it.
+    if (m_Editing)
+        row.accessoryImage = wordDeleteMark();
     row.text = m_Words.value(indexPath.row);
     cell = row;
 }
