@@ -149,6 +149,11 @@ void CSetKeyWordBaseController::moveRowAtIndexPath(const platform::IndexPath& fr
         m_TableView()->reloadData();
 }
 
+bool CSetKeyWordBaseController::canMoveRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath)
+{
+    return m_Editing && indexPath.row >= 0 && indexPath.row < m_Words.size();
+}
+
 QList<platform::KeyCommand> CSetKeyWordBaseController::keyCommands()
 {
     QList<platform::KeyCommand> commands = CBaseViewControllerForTableView::keyCommands();

@@ -162,8 +162,9 @@ TEST_F(WordPages, WordListsSaveAndTheOpenEditorRecolours)
 }
 
 // In the editing mode each word carries a red delete mark at its right
-// end, and a tap on the mark through the window deletes that word.
-TEST_F(WordPages, EditingMarksEachWordWithADeleteMark)
+// end, and a tap on the mark through the window deletes that word; a word
+// dragged with the mouse takes its new place, saved when editing finishes.
+TEST_F(WordPages, InTheEditingModeTheMouseDeletesAndMovesWords)
 {
     CTextEditController* editor = launch();
     ASSERT_TRUE(editor);
@@ -189,7 +190,14 @@ TEST_F(WordPages, EditingMarksEachWordWithADeleteMark)
     EXPECT_FALSE(page->m_KeyWordsArray().contains(word));
     EXPECT_EQ(plist("editKeyWordColorFile.plist", "str('self' in v) + ' ' + str(len(v))"),
               QStringLiteral("False %1").arg(CKeyWorkManager::defaultColorKeyWords().size() - 1));
+    // "def" (row 1 now) dragged down onto row 3.
+    ASSERT_EQ(page->m_KeyWordsArray().mid(0, 4), QStringList({"class", "def", "return", "import"}));
+    const QRect from = table->rectForRowAtIndexPath({0, 1});
+    const QRect onto = table->rectForRowAtIndexPath({0, 3});
+    testsupport::dragAt(table->viewport(), QPoint(100, from.center().y()), QPoint(100, onto.center().y()));
+    EXPECT_EQ(page->m_KeyWordsArray().mid(0, 4), QStringList({"class", "return", "import", "def"}));
     chooseMenu(page, "finish");
+    EXPECT_EQ(plist("editKeyWordColorFile.plist", "' '.join(v[:4])"), QStringLiteral("class return import def"));
     page->gotoBack();
     ASSERT_TRUE(closed(editor, page));
 }
