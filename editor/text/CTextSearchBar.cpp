@@ -81,22 +81,23 @@ CTextSearchBar::CTextSearchBar(platform::ViewController* screen, platform::Navig
     m_FieldBox = box;
     m_Gap = m;
     m_View->setLayoutFunction([=, this](int w) {
-        // A narrow pane packs the buttons as a phone does, so that the field
-        // keeps a width to type into.
+        // A narrow pane packs the buttons as a phone does, and a narrow bar
+        // closes the gaps between its buttons, so that the fields keep a width
+        // to type into.
         const bool packed = pad && w - s - 3 * o - m < w / 2;
         const int side = packed ? 36 : s;
-        const int gap = packed ? 1 : m;
+        const int boxWidth = w - int(buttons.size()) * (side + m);
+        const int gap = packed || (box && isNarrow(boxWidth, m)) ? qMin(m, 1) : m;
         const int step = side + gap;
         const int top = packed ? 4 : e;
+        m_Gap = gap;
         for (int i = 0; i < buttons.size(); ++i)
             buttons[i]->setGeometry(w - side - i * step, top, side, side);
-        const int l = w - side - 3 * step;
         if (box) {
-            box->setGeometry(0, top, qMax(0, l - 2 * step - gap), side);
-            m_Gap = gap;
+            box->setGeometry(0, top, qMax(0, w - int(buttons.size()) * step), side);
             layoutFields();
         } else {
-            search->setGeometry(0, top, qMax(0, l - gap), side);
+            search->setGeometry(0, top, qMax(0, w - 4 * step), side);
         }
     });
     m_View->resize(bar->width(), platform::NavigationBar::kHeight);
@@ -162,12 +163,17 @@ bool CTextSearchBar::eventFilter(QObject* watched, QEvent* event)
 
 bool CTextSearchBar::isNarrow() const
 {
-    if (!m_FieldBox || !m_SearchField)
+    return m_FieldBox && isNarrow(m_FieldBox->width(), m_Gap);
+}
+
+bool CTextSearchBar::isNarrow(int boxWidth, int gap) const
+{
+    if (!m_SearchField)
         return false;
     // Room for a word of a dozen characters beside the clear button.
     const QFontMetrics metrics = m_SearchField->fontMetrics();
     const int word = metrics.horizontalAdvance(QLatin1Char('x')) * 12 + 2 * metrics.height() + 12;
-    return (m_FieldBox->width() - m_Gap) / 2 < word;
+    return (boxWidth - gap) / 2 < word;
 }
 
 void CTextSearchBar::layoutFields()

@@ -77,6 +77,7 @@ private:
     // in a narrow box the field with the keyboard takes all but a stub.
     void layoutFields();
     bool isNarrow() const;
+    bool isNarrow(int boxWidth, int gap) const;
     void showNextMark(bool on);
 
     QPointer<platform::ViewController> m_Screen;

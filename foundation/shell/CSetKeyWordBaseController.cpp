@@ -102,12 +102,13 @@ void CSetKeyWordBaseController::cellForRowAtIndexPath(platform::TableView*, cons
 {
     CMyUseCell row;
     row.flushMyCellDo();
-    row.accessory = platform::TableViewCell::Accessory::None;
-    if (m_Editing) {
-        row.accessory = platform::TableViewCell::Accessory::DetailButton;
-        row.accessoryImage = wordDeleteMark();
-    }
+    row.accessory = m_Editing ? platform::TableViewCell::Accessory::DetailButton
+                              : platform::TableViewCell::Accessory::None;
     row.checkGeneralOrRemoveAccessoryView();
+    // The skin's accessory set-up clears pictures of other accessories: the
+    // delete mark goes on after it.
+    if (m_Editing)
+        row.accessoryImage = wordDeleteMark();
     row.text = m_Words.value(indexPath.row);
     cell = row;
 }
@@ -146,6 +147,11 @@ void CSetKeyWordBaseController::moveRowAtIndexPath(const platform::IndexPath& fr
     doSave(false);
     if (m_TableView())
         m_TableView()->reloadData();
+}
+
+bool CSetKeyWordBaseController::canMoveRowAtIndexPath(platform::TableView*, const platform::IndexPath& indexPath)
+{
+    return m_Editing && indexPath.row >= 0 && indexPath.row < m_Words.size();
 }
 
 QList<platform::KeyCommand> CSetKeyWordBaseController::keyCommands()

@@ -48,6 +48,13 @@ public:
     void accessoryButtonTappedForRowWithIndexPath(platform::TableView* tableView,
                                                   const platform::IndexPath& indexPath) override;
     void moveRowAtIndexPath(const platform::IndexPath& from, const platform::IndexPath& to);
+    // In the editing mode a row dragged with the mouse takes its new place.
+    bool canMoveRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath) override;
+    void moveRowAtIndexPath(platform::TableView*, const platform::IndexPath& from,
+                            const platform::IndexPath& to) override
+    {
+        moveRowAtIndexPath(from, to);
+    }
     // In the editing mode Alt+Up and Alt+Down move the selected row.
     QList<platform::KeyCommand> keyCommands() override;
     void moveSelectedRow(int step);

@@ -101,6 +101,15 @@ protected:
         EXPECT_TRUE(shown) << "the page with the file's text did not come up";
         return shown ? page : nullptr;
     }
+    // The page's menu, opened by a tap on its button through the window.
+    static CPopupPanelRightView* openMenu(CEditFileController* page)
+    {
+        testsupport::tapAt(page->m_SetButtonItem()->widget());
+        CPopupPanelRightView* menu = nullptr;
+        const bool shown =
+            testsupport::waitFor([&] { return (menu = page->m_PopupPanelRightView()) && menu->isVisible(); });
+        return shown ? menu : nullptr;
+    }
     static void type(CEditFileController* page, const QString& more)
     {
         CUITextViewHighlighting* tv = page->m_EnterTextView()->getTextView();
@@ -666,9 +675,8 @@ TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
         CEditFileController* page = open(file(QStringLiteral("m.py"), "print(1)\n"), true);
         ASSERT_NE(page, nullptr);
         QWidget* top = page->view()->window();
-        testsupport::tapAt(page->m_SetButtonItem()->widget());
-        CPopupPanelRightView* menu = nullptr;
-        ASSERT_TRUE(testsupport::waitFor([&] { return (menu = page->m_PopupPanelRightView()) && menu->isVisible(); }));
+        CPopupPanelRightView* menu = openMenu(page);
+        ASSERT_TRUE(menu);
         ASSERT_TRUE(testsupport::drainPosted());
         window->shot(QStringLiteral("editFilePage-menu-over-bar") + (picture ? "-picture" : ""));
         const QImage shown = top->grab().toImage();
@@ -813,9 +821,8 @@ TEST_F(EditFilePage, ThePhonesSearchAndReplaceFieldsShowTheTypedWordWhole)
     CEditFileController* page = open(file(QStringLiteral("w.py"), "print(value)\nprint(value)\n"), true);
     ASSERT_NE(page, nullptr);
     QWidget* top = page->view()->window();
-    testsupport::tapAt(page->m_SetButtonItem()->widget());
-    CPopupPanelRightView* menu = nullptr;
-    ASSERT_TRUE(testsupport::waitFor([&] { return (menu = page->m_PopupPanelRightView()) && menu->isVisible(); }));
+    CPopupPanelRightView* menu = openMenu(page);
+    ASSERT_TRUE(menu);
     platform::Button* searchEntry = nullptr;
     for (platform::Button* b : menu->findChildren<platform::Button*>())
         if (b->title() == testsupport::text("search"))

@@ -161,6 +161,47 @@ TEST_F(WordPages, WordListsSaveAndTheOpenEditorRecolours)
     EXPECT_EQ(CKeyWorkManager::defaultColorKeyWords().size(), 37);
 }
 
+// In the editing mode each word carries a red delete mark at its right
+// end, and a tap on the mark through the window deletes that word; a word
+// dragged with the mouse takes its new place, saved when editing finishes.
+TEST_F(WordPages, InTheEditingModeTheMouseDeletesAndMovesWords)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor);
+    CSetColorWordListController* page = CSetKeyWordColorController::createSetKeyWordColorController();
+    CEffectManager::presentViewControllerEffect(page, editor);
+    ASSERT_EQ(shown<CSetColorWordListController>(editor), page);
+    chooseMenu(page, "edit");
+    platform::TableView* table = page->m_TableView();
+    ASSERT_TRUE(testsupport::drainPosted());
+    const QRect row = table->rectForRowAtIndexPath({0, 1});
+    // The mark's place: the last 40 points of the row.
+    const QRect mark(row.right() - 40, row.top(), 40, row.height());
+    const QImage shown = table->viewport()->grab(mark).toImage();
+    int red = 0;
+    for (int y = 0; y < shown.height(); ++y)
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor c = shown.pixelColor(x, y);
+            red += c.red() > 180 && c.green() < 120 && c.blue() < 120;
+        }
+    EXPECT_GT(red, 40) << "no red delete mark at the row's end";
+    const QString word = page->m_KeyWordsArray().value(1);
+    testsupport::tapAt(table->viewport(), QPoint(row.right() - 24, row.center().y()));
+    EXPECT_FALSE(page->m_KeyWordsArray().contains(word));
+    EXPECT_EQ(plist("editKeyWordColorFile.plist", "str('self' in v) + ' ' + str(len(v))"),
+              QStringLiteral("False %1").arg(CKeyWorkManager::defaultColorKeyWords().size() - 1));
+    // "def" (row 1 now) dragged down onto row 3.
+    ASSERT_EQ(page->m_KeyWordsArray().mid(0, 4), QStringList({"class", "def", "return", "import"}));
+    const QRect from = table->rectForRowAtIndexPath({0, 1});
+    const QRect onto = table->rectForRowAtIndexPath({0, 3});
+    testsupport::dragAt(table->viewport(), QPoint(100, from.center().y()), QPoint(100, onto.center().y()));
+    EXPECT_EQ(page->m_KeyWordsArray().mid(0, 4), QStringList({"class", "return", "import", "def"}));
+    chooseMenu(page, "finish");
+    EXPECT_EQ(plist("editKeyWordColorFile.plist", "' '.join(v[:4])"), QStringLiteral("class return import def"));
+    page->gotoBack();
+    ASSERT_TRUE(closed(editor, page));
+}
+
 // The key of group g (the g-th character key of the editor's row).
 KOSwipeButtonForLabels* editorKey(CTextEditController* editor, int g)
 {
