@@ -1061,7 +1061,9 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
     // once, at its first connection.
     EXPECT_LE(counts[0].toInt(), 16);
     EXPECT_GE(counts[1].toInt(), 1);
-    EXPECT_TRUE(guessers.waitForFinished(testsupport::kHangGuardMs));
+    // The guessers end right after their counts, so the wait for that line
+    // may already have seen them go (waitForFinished then answers false).
+    EXPECT_TRUE(guessers.state() == QProcess::NotRunning || guessers.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 1; }));
 }
 
