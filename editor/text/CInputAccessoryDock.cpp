@@ -85,6 +85,30 @@ int CInputAccessoryDock::coveredHeight(const QVariantMap& userInfo, const QWidge
     return qMax(0, viewArea.bottom() - global.top() + 1);
 }
 
+namespace {
+
+// Whether a view raised above the one holding the bar in the window (a page
+// shown over the tabs) covers the bar's area.
+bool coveredFromAbove(const QWidget* window, const QWidget* bar, const QRect& area, const QWidget* ignore)
+{
+    const QWidget* holder = bar;
+    while (holder->parentWidget() && holder->parentWidget() != window)
+        holder = holder->parentWidget();
+    bool above = false;
+    for (const QObject* child : window->children()) {
+        const auto* w = qobject_cast<const QWidget*>(child);
+        if (!w)
+            continue;
+        if (w == holder)
+            above = true;
+        else if (above && w != ignore && !w->isWindow() && w->isVisibleTo(window) && w->geometry().contains(area))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void CInputAccessoryDock::place()
 {
     if (!m_View || !m_Window)
@@ -96,7 +120,7 @@ void CInputAccessoryDock::place()
         if (!bar->isVisibleTo(m_Window))
             continue;
         const QRect area(bar->mapTo(m_Window, QPoint(0, 0)), bar->size());
-        if (area.bottom() >= m_Window->height() - 1)
+        if (area.bottom() >= m_Window->height() - 1 && !coveredFromAbove(m_Window, bar, area, m_View))
             bottom = qMin(bottom, area.top());
     }
     const int h = m_View->height();

@@ -575,8 +575,8 @@ void CQLPreviewController::swipeEvent(QWidget* widget, QEvent* event)
     const QPoint at = mouse->globalPosition().toPoint();
     if (event->type() == QEvent::MouseButtonPress) {
         m_PressAt = at;
-        // A slider's drags are its own (the player's position).
         m_Pressed = true;
+        // A slider's drags are its own (the player's position).
         for (QWidget* w = widget; w && w != m_Viewer; w = w->parentWidget())
             if (platform::keepsTouches(w))
                 m_Pressed = false;

@@ -75,20 +75,21 @@ void GIAccordionViewController2::dismissWithEffect(platform::ViewController* par
     CEffectManager::dismissViewControllerEffectPop(this, parent);
 }
 
+void GIAccordionViewController2::openFolderPage(const QString& path)
+{
+    CEffectManager::presentViewControllerEffectPush(
+        createAccordionViewController2(path, m_State.showsOperations(), m_State.editsText()), this);
+}
+
 void GIAccordionViewController2::openOneFile(const std::shared_ptr<GITreeNodeBase>& node)
 {
     if (!node || !node->nonCashedProperties())
         return;
-    const QString path = node->absolutePath();
     if (node->isDirectory()) {
-        if (CGlobals::getGlobals()->getOpenFoldRefresh()) {
-            openOneFilePop(node);
-            return;
-        }
-        CEffectManager::presentViewControllerEffectPush(
-            createAccordionViewController2(path, m_State.showsOperations(), m_State.editsText()), this);
+        openOneFilePop(node);
         return;
     }
+    const QString path = node->absolutePath();
     if (node->isFileTxt()) {
         // A tab of the code editor beside this browser, which keeps the row.
         CUseOpForPubFuncs::changeOneFullPath(path, m_State.editsText());

@@ -22,6 +22,8 @@ public:
     // Goes back with the push-style effect.
     void dismissWithEffect(platform::ViewController* parent) override;
     void openOneFile(const std::shared_ptr<GITreeNodeBase>& node) override;
+    // A folder opens as another browser of this kind.
+    void openFolderPage(const QString& path) override;
     bool deSelectRowWhenDidSelectRow() override { return false; }
     void afterCreateOneFileDo(const QString& fullPath) override;
     // The shown folder (the editor checks where it saved a new file).

@@ -162,7 +162,7 @@ GIAccordionViewCell GIAccordionViewControllerForCreateFile::makeCell(const platf
     return cell;
 }
 
-void GIAccordionViewControllerForCreateFile::didSelectRowAtIndexPath(platform::TableView* tableView,
+void GIAccordionViewControllerForCreateFile::didSelectRowAtIndexPath(platform::TableView*,
                                                                     const platform::IndexPath& indexPath)
 {
     const std::shared_ptr<GITreeNodeBase> node = getTheNode(indexPath);

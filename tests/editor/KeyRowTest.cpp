@@ -692,6 +692,21 @@ TEST(FieldKeyBarDock, StandsOnTheTabBarOnEachDevice)
         ASSERT_TRUE(testsupport::waitFor([&] { return keys->isVisible(); }));
         EXPECT_EQ(keys->mapTo(window, QPoint(0, keys->height())).y(), window->height());
         over->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return page->isOnScreen(); }));
+
+        // A page raised over the tabs while their view stays shown (a page
+        // presented from inside the app's screens) covers the bar as well.
+        QWidget cover(window);
+        cover.setGeometry(window->rect());
+        cover.show();
+        cover.raise();
+        QLineEdit coveredField(&cover);
+        coveredField.show();
+        QWidget* coverKeys = KOKeyboardRow::applyToTextFieldForEditCode(&coveredField);
+        coveredField.setFocus();
+        ASSERT_TRUE(testsupport::waitFor([&] { return coverKeys->isVisible(); }));
+        ASSERT_TRUE(tabs->tabBar()->isVisibleTo(window));
+        EXPECT_EQ(coverKeys->mapTo(window, QPoint(0, coverKeys->height())).y(), window->height());
     }
 }
 
