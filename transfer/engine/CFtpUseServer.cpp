@@ -194,15 +194,18 @@ QByteArray CFtpListing::next(qsizetype size)
 
 // ---- server -----------------------------------------------------------------------
 
-// The pending login checks and the one worker that runs them. Each check
-// waits in turn: of those waiting, one from an address without a failed
-// login since its last good one goes first, then the one whose address was
-// served least recently (then the oldest). The owner logging in again and
-// again is not put behind guessers that have failed. A stop drops the waiting checks;
-// the worker finishes the one it runs on its own and ends.
+// The pending login checks and the workers that run them. Each check waits
+// in turn: of those waiting, one from an address whose last check succeeded
+// goes first, then one from an address without a failed check, then the
+// rest; within each, the one whose address was served least recently (then
+// the oldest). One worker takes any check; another only those from
+// addresses whose last check succeeded, so the owner logging in again never
+// waits for a guess to be checked, while guessers together still take at
+// most one worker. A stop drops the waiting checks; each worker finishes
+// the one it runs on its own and ends.
 class CFtpUseServer::LoginQueue {
 public:
-    // `check` runs on the worker; `answer` gets its result once the check
+    // `check` runs on a worker; `answer` gets its result once the check
     // no longer counts as pending, so a client told its answer can log in
     // again at once.
     bool add(const QString& address, std::function<bool()> check, std::function<void(bool)> answer)
@@ -213,18 +216,21 @@ public:
         if (m_stopped || m_total >= kLoginChecksMax
             || (m_pending.value(address) >= kLoginChecksPerAddress && m_failed.contains(address)))
             return false;
-        if (!m_workerStarted) {
+        if (!m_workersStarted) {
             try {
-                std::thread(&LoginQueue::work, m_self.lock()).detach();
+                for (int w = 0; w < kLoginWorkers; ++w)
+                    std::thread(&LoginQueue::work, m_self.lock(), false).detach();
+                for (int w = 0; w < kGoodLoginWorkers; ++w)
+                    std::thread(&LoginQueue::work, m_self.lock(), true).detach();
             } catch (const std::system_error&) {
-                return false;
+                // The workers started so far serve the queue.
             }
-            m_workerStarted = true;
+            m_workersStarted = true;
         }
         m_waiting.push_back({address, std::move(check), std::move(answer)});
         ++m_pending[address];
         ++m_total;
-        m_wake.notify_one();
+        m_wake.notify_all();
         return true;
     }
 
@@ -255,7 +261,7 @@ public:
     void waitIdle() const
     {
         std::unique_lock<std::mutex> locker(m_lock);
-        m_idle.wait(locker, [this] { return !m_running && (m_total == 0 || m_stopped); });
+        m_idle.wait(locker, [this] { return m_running == 0 && (m_total == 0 || m_stopped); });
     }
 
     static std::shared_ptr<LoginQueue> make()
@@ -272,46 +278,69 @@ private:
         std::function<void(bool)> answer;
     };
 
-    static void work(std::shared_ptr<LoginQueue> queue)
+    // 0: the address's last check succeeded; 1: none failed; 2: it failed.
+    int standing(const QString& address) const
+    {
+        return m_good.contains(address) ? 0 : m_failed.contains(address) ? 2 : 1;
+    }
+
+    // The next check a worker takes (only from good standing when
+    // `goodOnly`), or end.
+    std::deque<Waiting>::iterator next(bool goodOnly)
+    {
+        auto rank = [this](const Waiting& w) { return std::make_pair(standing(w.address), m_lastServed.value(w.address)); };
+        auto best = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+            if (goodOnly && standing(it->address) != 0)
+                continue;
+            if (best == m_waiting.end() || rank(*it) < rank(*best))
+                best = it;
+        }
+        return best;
+    }
+
+    static void work(std::shared_ptr<LoginQueue> queue, bool goodOnly)
     {
         LoginQueue& q = *queue;
         std::unique_lock<std::mutex> locker(q.m_lock);
         for (;;) {
-            q.m_wake.wait(locker, [&] { return q.m_stopped || !q.m_waiting.empty(); });
+            auto found = q.m_waiting.end();
+            q.m_wake.wait(locker, [&] { return q.m_stopped || (found = q.next(goodOnly)) != q.m_waiting.end(); });
             if (q.m_stopped)
                 break;
-            auto rank = [&q](const Waiting& w) {
-                return std::make_pair(q.m_failed.contains(w.address), q.m_lastServed.value(w.address));
-            };
-            auto next = q.m_waiting.begin();
-            for (auto it = q.m_waiting.begin(); it != q.m_waiting.end(); ++it) {
-                if (rank(*it) < rank(*next))
-                    next = it;
-            }
-            Waiting job = std::move(*next);
-            q.m_waiting.erase(next);
+            Waiting job = std::move(*found);
+            q.m_waiting.erase(found);
             if (q.m_lastServed.size() > 4096)
                 q.m_lastServed.clear();
             q.m_lastServed.insert(job.address, ++q.m_serial);
-            q.m_running = true;
+            ++q.m_running;
             locker.unlock();
             const bool ok = job.check();
             job.check = nullptr;
             locker.lock();
+            // Only a good login enters m_good, so guessers cannot crowd the
+            // owner out of it; the tables stay small.
             if (q.m_failed.size() > 4096)
                 q.m_failed.clear();
-            if (ok)
+            if (q.m_good.size() > 4096)
+                q.m_good.clear();
+            if (ok) {
                 q.m_failed.remove(job.address);
-            else
+                q.m_good.insert(job.address);
+            } else {
+                q.m_good.remove(job.address);
                 q.m_failed.insert(job.address);
+            }
             --q.m_total;
             if (--q.m_pending[job.address] <= 0)
                 q.m_pending.remove(job.address);
+            // A check of good standing may wait for the reserved worker.
+            q.m_wake.notify_all();
             locker.unlock();
             job.answer(ok);
             job.answer = nullptr;
             locker.lock();
-            q.m_running = false;
+            --q.m_running;
             q.m_idle.notify_all();
         }
         q.m_idle.notify_all();
@@ -324,13 +353,14 @@ private:
     std::deque<Waiting> m_waiting;
     QHash<QString, int> m_pending;
     QHash<QString, quint64> m_lastServed;
-    // Addresses whose last check failed.
+    // Addresses whose last check failed, and whose last check succeeded.
     QSet<QString> m_failed;
+    QSet<QString> m_good;
     quint64 m_serial = 0;
     int m_total = 0;
-    bool m_running = false;
+    int m_running = 0;
     bool m_stopped = false;
-    bool m_workerStarted = false;
+    bool m_workersStarted = false;
 };
 
 // The control port and the sessions it made, each on a thread of its own, so
