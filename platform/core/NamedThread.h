@@ -25,6 +25,11 @@ public:
     bool isFinished() const { return m_finished.load(); }
     // The NamedThread running the calling code, or null on another thread.
     static NamedThread* current();
+    // For a thread whose work strangers make (accepting and refusing
+    // connections, checking guessed passwords): the system gives it a
+    // smaller share of a busy processor than the threads that serve, so a
+    // flood slows the served work less. Threads it starts share it.
+    static void yieldToServedWorkOnThisThread();
 
 private:
     NamedThread(QString name) : m_name(std::move(name)) {}

@@ -3,6 +3,8 @@
 #include "foundation/engine/CChangeType.h"
 #include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/ConnectionGate.h"
+#include "platform/core/GatedListener.h"
+#include "platform/core/NamedThread.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/PropertyList.h"
@@ -301,6 +303,10 @@ private:
 
     static void work(std::shared_ptr<LoginQueue> queue, bool goodOnly)
     {
+        // Guesses are checked on the worker that takes any address: it
+        // yields to the threads that serve.
+        if (!goodOnly)
+            platform::NamedThread::yieldToServedWorkOnThisThread();
         LoginQueue& q = *queue;
         std::unique_lock<std::mutex> locker(q.m_lock);
         for (;;) {
@@ -371,18 +377,11 @@ class CFtpUseServer::Listener : public QObject {
 public:
     explicit Listener(CFtpUseServer* owner)
         : m_owner(owner)
-        , m_tcp(new platform::TcpListener(this))
     {
-        m_tcp->setAcceptHandler([this](int descriptor) { incomingConnection(descriptor); });
     }
-
-    bool listen(const QHostAddress& address, quint16 port) { return m_tcp->listen(address, port); }
-    quint16 serverPort() const { return m_tcp->serverPort(); }
-    QString errorString() const { return m_tcp->errorString(); }
 
     void stopAll()
     {
-        m_tcp->close();
         // Each session goes on its own thread (a deferred delete runs even
         // as the thread ends), then the thread.
         const QList<Slot> sessions = std::exchange(m_sessions, {});
@@ -399,26 +398,10 @@ public:
         m_owner->m_connectionCount.store(0);
     }
 
-private:
-    void incomingConnection(int descriptor)
+    // A connection the gate admitted: its session starts on a thread of its own.
+    void incomingConnection(int descriptor, platform::ConnectionGate::Ticket admitted)
     {
-        // An address backing off after a 421, past the bounds, or without
-        // descriptors to spare: the client is told why and closed at once.
-        sockaddr_storage peer {};
-        socklen_t length = sizeof(peer);
-        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-            ::close(descriptor);
-            return;
-        }
-        if (m_owner->backingOff(platform::ConnectionGate::addressKey(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))))) {
-            refuse(descriptor, "421 Too many logins from this address; try again later.\r\n");
-            return;
-        }
-        std::optional<platform::ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
-        if (!ticket) {
-            refuse(descriptor, "421 Too many connections; try again later.\r\n");
-            return;
-        }
+        std::optional<platform::ConnectionGate::Ticket> ticket(std::move(admitted));
         // The session's home lives on its thread until the thread ends; the
         // thread ends once the session has gone.
         auto* thread = new QThread;
@@ -501,18 +484,11 @@ private:
     // Enough for a session's own frames and a name lookup's buffers.
     static constexpr uint kSessionStackBytes = 1024 * 1024;
 
-    // The reply fits the socket's empty buffer: it is sent whole or not at all.
-    static void refuse(int descriptor, const char* reply)
-    {
-        ::send(descriptor, reply, std::strlen(reply), MSG_DONTWAIT | MSG_NOSIGNAL);
-        ::close(descriptor);
-    }
+    static void refuse(int descriptor, const char* reply) { platform::TcpListener::refuse(descriptor, reply); }
 
     CFtpUseServer* m_owner;
-    platform::TcpListener* m_tcp;
     QList<Slot> m_sessions;
     quint64 m_serial = 0;
-    platform::ConnectionGate m_gate{platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession}};
 };
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)
@@ -571,21 +547,24 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
     m_listener = new Listener(this);
     m_listener->moveToThread(m_thread);
     m_thread->start();
-    QString error;
-    quint16 bound = 0;
-    bool ok = false;
-    QMetaObject::invokeMethod(m_listener, [&] {
-        const QHostAddress host = m_options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
-                                                                   : QHostAddress(m_options.listenAddress);
-        ok = m_listener->listen(host, port);
-        if (ok)
-            bound = m_listener->serverPort();
-        else
-            error = m_listener->errorString();
-    }, Qt::BlockingQueuedConnection);
-    m_listening = ok;
-    m_boundPort = bound;
-    m_listenError = error;
+    // An address backing off after a 421, past the bounds, or without
+    // descriptors to spare: the client is told why and closed at once.
+    m_accepting = std::make_unique<platform::GatedListener>(
+        QStringLiteral("FtpAccept"),
+        platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession},
+        "421 Too many connections; try again later.\r\n");
+    m_accepting->setCheck([this](const QHostAddress& peer) -> const char* {
+        return backingOff(platform::ConnectionGate::addressKey(peer))
+            ? "421 Too many logins from this address; try again later.\r\n"
+            : nullptr;
+    });
+    m_accepting->setHandler(m_listener, [l = m_listener](int descriptor, platform::ConnectionGate::Ticket ticket) {
+        l->incomingConnection(descriptor, std::move(ticket));
+    });
+    const QHostAddress host = m_options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
+                                                               : QHostAddress(m_options.listenAddress);
+    m_listening = m_accepting->listen(host, port, &m_listenError);
+    m_boundPort = m_accepting->serverPort();
 }
 
 CFtpUseServer::~CFtpUseServer()
@@ -595,6 +574,9 @@ CFtpUseServer::~CFtpUseServer()
 
 void CFtpUseServer::stopFtpServer()
 {
+    // No connection comes after this; those on their way are closed.
+    if (m_accepting)
+        m_accepting->stop();
     if (m_thread) {
         QMetaObject::invokeMethod(m_listener, [l = m_listener] {
             l->stopAll();

@@ -12,6 +12,9 @@
 
 class QHostAddress;
 class QThread;
+namespace platform {
+class GatedListener;
+}
 class CFtpUseConnection;
 template <typename T>
 class QFuture;
@@ -166,6 +169,7 @@ private:
     QString m_commandTableProblem;
     QThread* m_thread = nullptr;
     Listener* m_listener = nullptr;
+    std::unique_ptr<platform::GatedListener> m_accepting;
     std::atomic<int> m_connectionCount{0};
     mutable QMutex m_loginLock;
     Login m_login;
