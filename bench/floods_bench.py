@@ -13,8 +13,11 @@ Then: 20 logged-in ftplib clients from one address transferring at once,
 ab with 20, 50 and 100 concurrent web connections, and 50 slow web clients
 from one address.
 
-  unshare -n python3 bench/floods_bench.py --build build-bench --out bench/results/floods.md
-  (the script re-runs itself under unshare -n when it is not in one)
+  taskset -c 4-7 python3 bench/floods_bench.py --build build-bench --out bench/results/floods.md
+  (the script re-runs itself under unshare -n when it is not in one; on four
+  or more cores given, the servers take the last two, the owner the one
+  before, the attackers the rest, unless --server-cores, --owner-cores and
+  --attacker-cores say otherwise)
 """
 import argparse
 import ftplib
@@ -349,6 +352,13 @@ def main():
     parser.add_argument('--hold', type=float, default=0, help='seconds more that each flood runs before the tries')
     options = parser.parse_args()
     global SERVER_CORES, ATTACKER_CORES, QUEUES
+    given = sorted(os.sched_getaffinity(0))
+    if not (options.server_cores or options.owner_cores or options.attacker_cores) and len(given) >= 4:
+        # By default on the cores given: the servers on the last two, the
+        # owner on the one before, the attackers on the rest.
+        options.server_cores = ','.join(map(str, given[-2:]))
+        options.owner_cores = str(given[-3])
+        options.attacker_cores = ','.join(map(str, given[:-3]))
     SERVER_CORES = cores(options.server_cores)
     ATTACKER_CORES = cores(options.attacker_cores)
     if options.owner_cores:

@@ -113,7 +113,7 @@ bool GatedListener::listen(const QHostAddress& address, quint16 port, QString* e
     stop();
     m_thread = new QThread;
     m_thread->setObjectName(m_threadName);
-    QObject::connect(m_thread, &QThread::started, m_thread, &NamedThread::yieldToServedWorkOnThisThread,
+    QObject::connect(m_thread, &QThread::started, m_thread, &NamedThread::runAsBatchOnThisThread,
                      Qt::DirectConnection);
     m_accepting = new Accepting(*this);
     m_accepting->moveToThread(m_thread);

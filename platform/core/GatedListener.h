@@ -12,10 +12,9 @@ class QThread;
 namespace platform {
 
 // A listening socket whose accepting and refusing run on a thread of their
-// own, with a smaller share of a busy processor than the threads that serve
-// (NamedThread::yieldToServedWorkOnThisThread): a flood of connections that
-// are refused at once neither takes turns from the served connections'
-// event loop nor much of their processor. Each accepted connection passes
+// own, which a served thread that wakes does not wait for
+// (NamedThread::runAsBatchOnThisThread): a flood of connections that are
+// refused at once takes no turns from the served connections' event loop. Each accepted connection passes
 // a check of the caller's, then the gate; a refused one is told why and
 // closed there. An admitted one goes, with its ticket, to the handler on the
 // receiver's thread; one the receiver never takes (it went, or the listener
