@@ -134,6 +134,18 @@ def concurrent(url, count, at_once, work, expected):
     return seconds, good
 
 
+def upload_once(curl_args, codes, kept, sha):
+    """Seconds an upload took, and whether the file it left has the right
+    bytes; the file is removed at once, so the disk holds one copy at a time."""
+    text = curl(["-o", "/dev/null", "-w", "%{time_total} %{http_code}"] + curl_args)
+    seconds, code = text.split()
+    if code not in codes:
+        raise RuntimeError("upload answered " + code)
+    good = sha256_file(kept) == sha
+    os.remove(kept)
+    return float(seconds), good
+
+
 def start_ours(build, folder):
     binary = os.path.join(build, "bin", "tarnvel-http-bench-server")
     proc = subprocess.Popen([binary, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -311,26 +323,15 @@ def main():
                     disk_times.append(time.time() - start)
                     os.remove(os.path.join(work, "dd.bin"))
                 elif writer == "tarnvel":
-                    text = curl(["-o", "/dev/null", "-w", "%{time_total} %{http_code}", "-F", "name=up%d.bin" % i,
-                                 "-F", "file=@" + upload, ours + "/"])
-                    seconds, code = text.split()
-                    if code != "200":
-                        raise RuntimeError("upload answered " + code)
-                    up_times.append(float(seconds))
-                    # Checked and removed at once: the disk holds one copy at a time.
-                    kept = os.path.join(served, "up%d.bin" % i)
-                    up_ok = up_ok and sha256_file(kept) == upload_sha
-                    os.remove(kept)
+                    seconds, good = upload_once(["-F", "name=up%d.bin" % i, "-F", "file=@" + upload, ours + "/"],
+                                                ("200",), os.path.join(served, "up%d.bin" % i), upload_sha)
+                    up_times.append(seconds)
+                    up_ok = up_ok and good
                 else:
-                    text = curl(["-o", "/dev/null", "-w", "%{time_total} %{http_code}", "-T", upload,
-                                 servers["nginx"] + "/put/up%d.bin" % i])
-                    seconds, code = text.split()
-                    if code not in ("201", "204"):
-                        raise RuntimeError("nginx upload answered " + code)
-                    nginx_up_times.append(float(seconds))
-                    kept = os.path.join(nginx_put, "up%d.bin" % i)
-                    nginx_up_ok = nginx_up_ok and sha256_file(kept) == upload_sha
-                    os.remove(kept)
+                    seconds, good = upload_once(["-T", upload, servers["nginx"] + "/put/up%d.bin" % i],
+                                                ("201", "204"), os.path.join(nginx_put, "up%d.bin" % i), upload_sha)
+                    nginx_up_times.append(seconds)
+                    nginx_up_ok = nginx_up_ok and good
     finally:
         for proc in procs:
             stop(proc)
