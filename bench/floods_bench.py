@@ -3,7 +3,9 @@
 
 Runs in a network namespace of its own (unshare -n) with IPv4 addresses
 127.0.0.x and an IPv6 /64 on its loopback, and starts the FTP and HTTP
-bench servers listening on every interface. For each flood the owner (from
+bench servers listening on every interface. The attackers stand for other
+machines: they run in processes of their own, on cores apart from the
+servers' and the owner's (--server-cores, --owner-cores, --attacker-cores). For each flood the owner (from
 an address of its own, or from another address of the flooder's /64) logs
 in with ftplib (connect, login, PWD, QUIT) and fetches a small file over
 HTTP, ten tries each; the times are set against the owner's quiet time.
@@ -11,14 +13,19 @@ Then: 20 logged-in ftplib clients from one address transferring at once,
 ab with 20, 50 and 100 concurrent web connections, and 50 slow web clients
 from one address.
 
-  unshare -n python3 bench/floods_bench.py --build build-bench --out bench/results/floods.md
-  (the script re-runs itself under unshare -n when it is not in one)
+  taskset -c 4-7 python3 bench/floods_bench.py --build build-bench --out bench/results/floods.md
+  (the script re-runs itself under unshare -n when it is not in one; on four
+  or more cores given, the servers take the last two, the owner the one
+  before, the attackers the rest, unless --server-cores, --owner-cores and
+  --attacker-cores say otherwise)
 """
 import argparse
 import ftplib
 import http.client
 import io
+import multiprocessing
 import os
+import selectors
 import socket
 import statistics
 import subprocess
@@ -40,41 +47,78 @@ def setup_namespace():
         subprocess.run(['ip', '-6', 'addr', 'add', address + '/64', 'dev', 'lo', 'nodad'], check=True)
 
 
+def cores(text):
+    """'4-7' or '4,6' -> {4, 5, 6, 7} / {4, 6}; empty -> None."""
+    if not text:
+        return None
+    out = set()
+    for part in text.split(','):
+        first, _, last = part.partition('-')
+        out.update(range(int(first), int(last or first) + 1))
+    return out
+
+
+SERVER_CORES = None  # set from --server-cores
+
+
 def start(binary, folder, *args):
     env = dict(os.environ, TARNVEL_BENCH_LISTEN_ANY='1', QT_QPA_PLATFORM='offscreen')
-    p = subprocess.Popen([binary, folder, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+    pin = (lambda: os.sched_setaffinity(0, SERVER_CORES)) if SERVER_CORES else None
+    p = subprocess.Popen([binary, folder, *args], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env,
+                         preexec_fn=pin)
     return p, int(p.stdout.readline())
 
 
 # ---- the owner -----------------------------------------------------------------
+
+PHASES = []  # (service, flood, phase times) of the owner's tries, for --phases
+
 
 def owner_ftp(port, source):
     host = PREFIX6 + '1' if ':' in source else '127.0.0.1'
     t = time.perf_counter()
     f = ftplib.FTP()
     f.connect(host, port, timeout=60, source_address=(source, 0))
+    greeted = time.perf_counter()
     f.login(*LOGIN)
+    logged = time.perf_counter()
     f.pwd()
     f.quit()
-    return time.perf_counter() - t
+    end = time.perf_counter()
+    PHASES.append(('ftp', greeted - t, logged - greeted, end - logged))
+    return end - t
 
 
 def owner_http(port, source):
     host = PREFIX6 + '1' if ':' in source else '127.0.0.1'
     t = time.perf_counter()
     c = http.client.HTTPConnection(host, port, timeout=60, source_address=(source, 0))
+    c.connect()
+    connected = time.perf_counter()
     c.request('GET', '/small.txt')
     r = c.getresponse()
     body = r.read()
     c.close()
+    end = time.perf_counter()
     if r.status != 200 or len(body) != 1024:
         raise RuntimeError('status %d' % r.status)
-    return time.perf_counter() - t
+    PHASES.append(('web', connected - t, end - connected, 0.0))
+    return end - t
+
+
+QUEUES = None  # set with --phases: the listeners' accept queues before each try
+
+
+def accept_queue(port):
+    out = subprocess.run(['ss', '-ltnH', 'sport = :%d' % port], capture_output=True, text=True).stdout.split()
+    return int(out[1]) if len(out) > 1 else -1
 
 
 def tries(fn, port, source, n=10):
     out = []
     for _ in range(n):
+        if QUEUES is not None:
+            QUEUES.append(accept_queue(port))
         try:
             out.append(fn(port, source))
         except Exception as e:  # a failed try counts as failed, not as a time
@@ -86,35 +130,61 @@ def tries(fn, port, source, n=10):
 
 # ---- the floods ----------------------------------------------------------------
 
+ATTACKER_CORES = None  # set from --attacker-cores
+
+
 class Flood:
-    """Strangers in threads until stopped."""
+    """Strangers in processes of their own, on the attackers' cores, until stopped."""
 
     def __init__(self):
-        self.stop = threading.Event()
-        self.threads = []
+        self.stop = multiprocessing.get_context('fork').Event()
+        self.processes = []
 
     def run(self, target, *args):
-        t = threading.Thread(target=target, args=args, daemon=True)
-        t.start()
-        self.threads.append(t)
+        p = multiprocessing.get_context('fork').Process(target=attacker, args=(target, self.stop, *args), daemon=True)
+        p.start()
+        self.processes.append(p)
 
     def end(self):
         self.stop.set()
-        for t in self.threads:
-            t.join(timeout=30)
+        for p in self.processes:
+            p.join(timeout=30)
+            if p.is_alive():
+                p.kill()
 
 
-def idle_connections(flood, host, port, source, count):
-    """Holds `count` idle connections from `source`, reopening closed ones."""
-    held = []
-    while not flood.stop.is_set():
-        while len(held) < count and not flood.stop.is_set():
-            try:
-                held.append(socket.create_connection((host, port), timeout=5, source_address=(source, 0)))
-            except OSError:
-                time.sleep(0.01)
-        for s in list(held):
-            s.settimeout(0)
+def attacker(target, stop, *args):
+    if ATTACKER_CORES:
+        os.sched_setaffinity(0, ATTACKER_CORES)
+    target(stop, *args)
+
+
+def idle_connections(stop, host, port, sources, count):
+    """Holds `count` idle connections from each address in `sources`,
+    reopening each one at once when it is closed or refused."""
+    family = socket.AF_INET6 if ':' in host else socket.AF_INET
+    sel = selectors.DefaultSelector()
+    held = dict.fromkeys(sources, 0)
+
+    def open_one(source):
+        s = socket.socket(family, socket.SOCK_STREAM)
+        s.setblocking(False)
+        try:
+            s.bind((source, 0))
+            s.connect_ex((host, port))
+        except OSError:
+            s.close()
+            return False
+        sel.register(s, selectors.EVENT_READ, source)
+        held[source] += 1
+        return True
+
+    while not stop.is_set():
+        for source in sources:
+            while held[source] < count and open_one(source):
+                pass
+        for key, _ in sel.select(timeout=0.05):
+            s = key.fileobj
             try:
                 data = s.recv(4096)
             except BlockingIOError:
@@ -122,26 +192,34 @@ def idle_connections(flood, host, port, source, count):
             except OSError:
                 data = b''
             if not data or data.startswith((b'421 ', b'HTTP/1.1 503')):
+                sel.unregister(s)
                 s.close()
-                held.remove(s)
-        time.sleep(0.01)
-    for s in held:
-        s.close()
+                held[key.data] -= 1
+    for key in list(sel.get_map().values()):
+        key.fileobj.close()
 
 
-def guesser(flood, host, port, source):
-    """Guesses passwords over and over, reconnecting when closed."""
-    while not flood.stop.is_set():
+def guessers_from(stop, host, port, sources):
+    """One guesser per address in `sources`, each in a thread."""
+    threads = [threading.Thread(target=guesser, args=(stop, host, port, source), daemon=True) for source in sources]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+def guesser(stop, host, port, source):
+    """Guesses passwords over and over, reconnecting at once when closed."""
+    while not stop.is_set():
         try:
             s = socket.create_connection((host, port), timeout=30, source_address=(source, 0))
             f = s.makefile('rb')
             if not f.readline().startswith(b'220'):
                 s.close()
-                time.sleep(0.05)
                 continue
             s.sendall(b'USER me\r\n')
             f.readline()
-            while not flood.stop.is_set():
+            while not stop.is_set():
                 s.sendall(b'PASS wrong\r\n')
                 reply = f.readline()
                 if not reply.startswith(b'530'):
@@ -153,27 +231,25 @@ def guesser(flood, host, port, source):
 
 def idle_flood(addresses, ftp, web, per_address=32):
     flood = Flood()
-    for a in range(addresses):
-        source = '127.0.1.%d' % (a + 1)
-        flood.run(idle_connections, flood, '127.0.0.1', ftp, source, per_address)
-        flood.run(idle_connections, flood, '127.0.0.1', web, source, per_address)
+    sources = ['127.0.1.%d' % (a + 1) for a in range(addresses)]
+    for part in range(0, len(sources), 8):
+        flood.run(idle_connections, '127.0.0.1', ftp, sources[part:part + 8], per_address)
+        flood.run(idle_connections, '127.0.0.1', web, sources[part:part + 8], per_address)
     return flood
 
 
 def guessers(count, ftp):
     flood = Flood()
-    for a in range(count):
-        flood.run(guesser, flood, '127.0.0.1', ftp, '127.0.2.%d' % (a + 1))
+    flood.run(guessers_from, '127.0.0.1', ftp, ['127.0.2.%d' % (a + 1) for a in range(count)])
     return flood
 
 
 def ipv6_neighbour(ftp, web):
     flood = Flood()
     host = PREFIX6 + '1'
-    flood.run(idle_connections, flood, host, ftp, ATTACKER6, 200)
-    flood.run(idle_connections, flood, host, web, ATTACKER6, 300)
-    flood.run(guesser, flood, host, ftp, ATTACKER6)
-    flood.run(guesser, flood, host, ftp, ATTACKER6)
+    flood.run(idle_connections, host, ftp, [ATTACKER6], 200)
+    flood.run(idle_connections, host, web, [ATTACKER6], 300)
+    flood.run(guessers_from, host, ftp, [ATTACKER6, ATTACKER6])
     return flood
 
 
@@ -208,13 +284,21 @@ def twenty_ftp(port):
 
 
 def ab(args, url):
+    """Complete and failed requests, the kinds of failure (ab's own words:
+    Connect, Receive, Length, Exceptions) and non-2xx replies."""
     out = subprocess.run(['ab', *args, url], capture_output=True, text=True).stdout
     fields = {}
+    kinds = ''
     for line in out.splitlines():
-        if ':' in line:
+        if line.strip().startswith('(Connect:'):
+            kinds = line.strip()
+        elif ':' in line:
             key, _, value = line.partition(':')
             fields[key.strip()] = value.strip()
-    return fields.get('Complete requests', '?'), fields.get('Failed requests', '?'), fields.get('Non-2xx responses', '0')
+    failed = fields.get('Failed requests', '?')
+    if kinds:
+        failed += ' ' + kinds
+    return fields.get('Complete requests', '?'), failed, fields.get('Non-2xx responses', '0')
 
 
 def slow_clients(port, count=50):
@@ -260,7 +344,25 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument('--build', default='build-bench')
     parser.add_argument('--out')
+    parser.add_argument('--server-cores', help='cores of the two servers, e.g. 6-7 (default: as started)')
+    parser.add_argument('--owner-cores', help="cores of the owner's clients (default: as started)")
+    parser.add_argument('--attacker-cores', help="cores of the attackers' processes (default: as started)")
+    parser.add_argument('--phases', action='store_true', help="print where each owner's try spent its time")
+    parser.add_argument('--only', help='run only the floods whose name holds this text, and no clients after')
+    parser.add_argument('--hold', type=float, default=0, help='seconds more that each flood runs before the tries')
     options = parser.parse_args()
+    global SERVER_CORES, ATTACKER_CORES, QUEUES
+    given = sorted(os.sched_getaffinity(0))
+    if not (options.server_cores or options.owner_cores or options.attacker_cores) and len(given) >= 4:
+        # By default on the cores given: the servers on the last two, the
+        # owner on the one before, the attackers on the rest.
+        options.server_cores = ','.join(map(str, given[-2:]))
+        options.owner_cores = str(given[-3])
+        options.attacker_cores = ','.join(map(str, given[:-3]))
+    SERVER_CORES = cores(options.server_cores)
+    ATTACKER_CORES = cores(options.attacker_cores)
+    if options.owner_cores:
+        os.sched_setaffinity(0, cores(options.owner_cores))
     if os.environ.get('TARNVEL_FLOODS_NS') != '1':
         os.execvpe('unshare', ['unshare', '-n', sys.executable, *sys.argv], dict(os.environ, TARNVEL_FLOODS_NS='1'))
     setup_namespace()
@@ -276,9 +378,11 @@ def main():
     lines = []
     say = lambda line='': (lines.append(line), print(line, flush=True))
     try:
-        cores = len(os.sched_getaffinity(0))
-        say('Cores: %d (%s); load before: %s' % (cores, ','.join(map(str, sorted(os.sched_getaffinity(0)))),
-                                               open('/proc/loadavg').read().split()[0]))
+        listed = lambda cs: ','.join(map(str, sorted(cs)))
+        server_cores = SERVER_CORES or os.sched_getaffinity(0)
+        say('Cores: servers %d (%s), owner %s, attackers %s; load before: %s' % (
+            len(server_cores), listed(server_cores), listed(os.sched_getaffinity(0)),
+            listed(ATTACKER_CORES or os.sched_getaffinity(0)), open('/proc/loadavg').read().split()[0]))
         quiet_ftp = statistics.median([t for t in tries(owner_ftp, ftp, OWNER4) if t])
         quiet_web = statistics.median([t for t in tries(owner_http, web, OWNER4) if t])
         quiet_ftp6 = statistics.median([t for t in tries(owner_ftp, ftp, OWNER6) if t])
@@ -295,16 +399,26 @@ def main():
             ('64 guessers, 64 addresses', lambda: guessers(64, ftp), OWNER4),
             ("one address of the owner's /64 (idle + 2 guessers)", lambda: ipv6_neighbour(ftp, web), OWNER6),
         ]
+        floods = [f for f in floods if not options.only or options.only in f[0]]
         for name, make, source in floods:
             flood = make()
-            time.sleep(2)  # the flood fills the places
+            time.sleep(2 + options.hold)  # the flood fills the places
+            del PHASES[:]
+            if options.phases:
+                QUEUES = []
             ftp_times = tries(owner_ftp, ftp, source)
             web_times = tries(owner_http, web, source)
             flood.end()
+            if options.phases:
+                for (service, *parts), queue in zip(PHASES, QUEUES):
+                    print('  %s %s: %s ms (accept queue %d)' % (
+                        name, service, ' / '.join('%.1f' % (x * 1000) for x in parts), queue), file=sys.stderr)
             six = ':' in source
             say('| %s | FTP login | %s |' % (name, summary(ftp_times, quiet_ftp6 if six else quiet_ftp)))
             say('| %s | web page | %s |' % (name, summary(web_times, quiet_web6 if six else quiet_web)))
             time.sleep(1)
+        if options.only:
+            return
         say()
         say('| one address, at once | completed | failed |')
         say('|---|---|---|')

@@ -4,8 +4,10 @@ our server (tarnvel-http-bench-server) against `python3 -m http.server` and
 nginx serving the same folder.
 
 - download of a large file (default 1 GiB) with curl, N runs (default 9), median and worst;
-- upload of a 200 MB file with `curl -F name=... -F file=@...` (ours only:
-  the peers do not take uploads), checked with sha256;
+- upload of a 200 MB file with `curl -F name=... -F file=@...` to ours, and
+  the same file with `curl -T` to nginx (a WebDAV PUT location: nginx keeps
+  the body in a file of its own and moves it into place), each copy checked
+  with sha256, taking turns with `dd` writing the same bytes to the same disk;
 - 100 downloads of a 10 MB file, 16 at a time (curl --parallel; the app
   admits 16 connections from one address at once and closes the rest), every
   copy checked with sha256.
@@ -132,6 +134,18 @@ def concurrent(url, count, at_once, work, expected):
     return seconds, good
 
 
+def upload_once(curl_args, codes, kept, sha):
+    """Seconds an upload took, and whether the file it left has the right
+    bytes; the file is removed at once, so the disk holds one copy at a time."""
+    text = curl(["-o", "/dev/null", "-w", "%{time_total} %{http_code}"] + curl_args)
+    seconds, code = text.split()
+    if code not in codes:
+        raise RuntimeError("upload answered " + code)
+    good = sha256_file(kept) == sha
+    os.remove(kept)
+    return float(seconds), good
+
+
 def start_ours(build, folder):
     binary = os.path.join(build, "bin", "tarnvel-http-bench-server")
     proc = subprocess.Popen([binary, folder], stdin=subprocess.PIPE, stdout=subprocess.PIPE)
@@ -174,9 +188,17 @@ http {{
         listen 127.0.0.1:{port};
         root {root};
         location / {{ }}
+        location /put/ {{
+            root {p};
+            dav_methods PUT;
+            client_max_body_size 0;
+            client_body_buffer_size 1m;
+        }}
     }}
 }}
 """.format(p=prefix, port=port, root=folder))
+    os.makedirs(os.path.join(prefix, "put"), exist_ok=True)
+    os.chmod(os.path.join(prefix, "put"), 0o777)  # nginx's workers write as another user
     proc = subprocess.Popen(["nginx", "-c", conf, "-p", prefix], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_port(port)
     return proc, port
@@ -284,24 +306,32 @@ def main():
         big_ok = download_sha(ours + "/big.bin") == big_sha
 
         up_times = []
+        nginx_up_times = []
         disk_times = []
+        nginx_put = os.path.join(work, "nginx", "put")
+        up_ok = nginx_up_ok = True
         for i in range(args.runs):
-            # The disk bounds an upload: the same bytes written by dd, each run
-            # starting with nothing dirty.
-            os.sync()
-            start = time.time()
-            subprocess.run(["dd", "if=" + upload, "of=" + os.path.join(work, "dd.bin"), "bs=1M"],
-                           check=True, capture_output=True)
-            disk_times.append(time.time() - start)
-            os.remove(os.path.join(work, "dd.bin"))
-            os.sync()
-            text = curl(["-o", "/dev/null", "-w", "%{time_total} %{http_code}", "-F", "name=up%d.bin" % i,
-                         "-F", "file=@" + upload, ours + "/"])
-            seconds, code = text.split()
-            if code != "200":
-                raise RuntimeError("upload answered " + code)
-            up_times.append(float(seconds))
-        up_ok = all(sha256_file(os.path.join(served, "up%d.bin" % i)) == upload_sha for i in range(args.runs))
+            # The disk bounds an upload: the same bytes written by dd, to ours
+            # and to nginx, in an order that turns, each starting with nothing
+            # dirty.
+            for writer in in_turns(["dd", "tarnvel", "nginx"], i):
+                os.sync()
+                if writer == "dd":
+                    start = time.time()
+                    subprocess.run(["dd", "if=" + upload, "of=" + os.path.join(work, "dd.bin"), "bs=1M"],
+                                   check=True, capture_output=True)
+                    disk_times.append(time.time() - start)
+                    os.remove(os.path.join(work, "dd.bin"))
+                elif writer == "tarnvel":
+                    seconds, good = upload_once(["-F", "name=up%d.bin" % i, "-F", "file=@" + upload, ours + "/"],
+                                                ("200",), os.path.join(served, "up%d.bin" % i), upload_sha)
+                    up_times.append(seconds)
+                    up_ok = up_ok and good
+                else:
+                    seconds, good = upload_once(["-T", upload, servers["nginx"] + "/put/up%d.bin" % i],
+                                                ("201", "204"), os.path.join(nginx_put, "up%d.bin" % i), upload_sha)
+                    nginx_up_times.append(seconds)
+                    nginx_up_ok = nginx_up_ok and good
     finally:
         for proc in procs:
             stop(proc)
@@ -336,6 +366,7 @@ def main():
                      % (name, mw(r["download"]), mb / med(r["download"]), mw(r["raw"]), mb / med(r["raw"]),
                         1000 * med(r["cpu"]), 1000 * max(r["cpu"]), mw(r["concurrent"]), r["good"], args.concurrent))
     d_nginx = ratio_runs("download", "nginx")
+    worst = d_nginx.index(max(d_nginx))
     raw_nginx = ratio_runs("raw", "nginx")
     d_py = ratio_runs("download", "python http.server")
     c_nginx = ratio_runs("concurrent", "nginx")
@@ -343,6 +374,11 @@ def main():
         "",
         "- download with curl, tarnvel time against nginx, run by run: median %.2fx, worst %.2fx (goal: at most 1.0x)"
         % (med(d_nginx), max(d_nginx)),
+        "- the worst of those rounds: tarnvel %.3f s using %.0f ms of processor (%.0f ms in its median round), nginx"
+        " %.3f s using %.0f ms: a worst round whose processor time is near the median one waited (for a core or for"
+        " the client) rather than worked" % (rows["tarnvel"]["download"][worst], 1000 * rows["tarnvel"]["cpu"][worst],
+                                              1000 * med(rows["tarnvel"]["cpu"]), rows["nginx"]["download"][worst],
+                                              1000 * rows["nginx"]["cpu"][worst]),
         "- download with the 8 MiB client, tarnvel time against nginx: median %.2fx, worst %.2fx (goal: at most 1.0x)"
         % (med(raw_nginx), max(raw_nginx)),
         "- download with curl, tarnvel time against python http.server: median %.2fx, worst %.2fx"
@@ -352,6 +388,10 @@ def main():
         "- download checksum from tarnvel: %s" % ("ok" if big_ok else "WRONG"),
         "- upload of %d MB with curl -F to tarnvel: %.0f MB/s median, %.0f MB/s worst (target: at least 300), sha256 %s"
         % (args.upload_mb, upload_speed, args.upload_mb / max(up_times), "ok" if up_ok else "WRONG"),
+        "- the same upload to nginx (curl -T to a WebDAV PUT location): %.0f MB/s median, %.0f MB/s worst, sha256 %s;"
+        " tarnvel time against nginx's, run by run: median %.2fx, worst %.2fx"
+        % (args.upload_mb / med(nginx_up_times), args.upload_mb / max(nginx_up_times), "ok" if nginx_up_ok else "WRONG",
+           med([u / n for u, n in zip(up_times, nginx_up_times)]), max(u / n for u, n in zip(up_times, nginx_up_times))),
         "- the same bytes written to the same disk with dd, taking turns with the upload: %.0f MB/s median, %.0f MB/s"
         " worst; the upload reaches %.0f%% of it (median), upload time against dd's, run by run: median %.2fx, worst"
         " %.2fx" % (disk_speed, args.upload_mb / max(disk_times), 100 * upload_speed / disk_speed,
@@ -363,7 +403,7 @@ def main():
     with open(args.out, "w") as f:
         f.write(text)
     print(text)
-    ok = big_ok and up_ok and rows["tarnvel"]["good"] == args.concurrent
+    ok = big_ok and up_ok and nginx_up_ok and rows["tarnvel"]["good"] == args.concurrent
     return 0 if ok else 1
 
 

@@ -133,6 +133,13 @@ QString ConnectionGate::addressKey(const QHostAddress& address)
     return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes.c), 16).toHex());
 }
 
+QString ConnectionGate::prefixOfAddressKey(const QString& addressKey)
+{
+    // An IPv6 key is 32 hex digits, its prefix's the first 16; an IPv4 key
+    // is its own prefix.
+    return addressKey.size() == 32 && !addressKey.contains(QLatin1Char('.')) ? addressKey.left(16) : addressKey;
+}
+
 QString ConnectionGate::prefixKey(const QHostAddress& address)
 {
     bool isV4 = false;
@@ -182,6 +189,26 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
     std::lock_guard<std::mutex> locker(c.lock);
     std::shared_ptr<Ticket::Entry> leaving;
     if (c.strangers >= m_bounds.strangers) {
+        // A flood from crowded addresses is refused without a walk over
+        // every stranger: when the most crowded address (by its prefix,
+        // then itself) is no more crowded than the newcomer's would be,
+        // nobody gives way.
+        int topPrefix = 0;
+        int topAddress = 0;
+        QString topAddressPrefix;
+        for (auto it = c.perAddress.cbegin(); it != c.perAddress.cend(); ++it) {
+            const QString itsPrefix = prefixOfAddressKey(it.key());
+            const int crowd = c.perPrefix.value(itsPrefix);
+            if (std::make_pair(crowd, it.value()) > std::make_pair(topPrefix, topAddress)) {
+                topPrefix = crowd;
+                topAddress = it.value();
+                topAddressPrefix = itsPrefix;
+            }
+        }
+        const bool mayGiveWay = topAddressPrefix == prefix ? topAddress > c.perAddress.value(address) + 1
+                                                           : topPrefix > c.perPrefix.value(prefix) + 1;
+        if (!mayGiveWay)
+            return std::nullopt;
         // Of the strangers that can give way: the most crowded prefix, its
         // most crowded address, one not logging in yet, the oldest.
         auto rank = [&](const Ticket::Entry& e) {

@@ -74,6 +74,8 @@ public:
     // The key of the network an address lies in: its /64 for IPv6, the
     // address for IPv4.
     static QString prefixKey(const QHostAddress& address);
+    // The prefix key of an address key.
+    static QString prefixOfAddressKey(const QString& addressKey);
 
 private:
     std::optional<Ticket> admitKnowing(const QString& address, const QString& prefix);

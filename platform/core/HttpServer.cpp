@@ -1,16 +1,13 @@
 #include "platform/core/HttpServer.h"
 
 #include "platform/core/PosixIo.h"
-#include "platform/core/TcpListener.h"
+#include "platform/core/GatedListener.h"
 
 #include <QHostAddress>
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
 
-#include <cstring>
-
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace platform {
@@ -44,30 +41,17 @@ bool HttpConnection::isKnown() const
     return !m_ticket || m_ticket->isKnown();
 }
 
-// Lives on the server's thread: the listener and the connections.
+// Lives on the server's thread: the connections. They are accepted on a
+// thread of their own (GatedListener).
 class HttpServer::Worker : public QObject {
 public:
     Worker(HttpServer* owner)
         : m_owner(owner)
-        , m_tcp(new TcpListener(this))
     {
-        m_tcp->setAcceptHandler([this](int descriptor) { incomingConnection(descriptor); });
     }
-
-    bool listenOn(const QString& address, quint16 port, QString* error)
-    {
-        const QHostAddress host = address.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(address);
-        if (!m_tcp->listen(host, port)) {
-            *error = m_tcp->errorString();
-            return false;
-        }
-        return true;
-    }
-    quint16 serverPort() const { return m_tcp->serverPort(); }
 
     void stopAll()
     {
-        m_tcp->close();
         const auto connections = m_connections;
         m_connections.clear();
         for (const QPointer<HttpConnection>& c : connections) {
@@ -79,18 +63,8 @@ public:
         }
     }
 
-private:
-    void incomingConnection(int descriptor)
+    void adopt(int descriptor, ConnectionGate::Ticket ticket)
     {
-        // Past the bounds, or without descriptors to spare, a client is
-        // closed at once.
-        std::optional<ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
-        if (!ticket) {
-            // It fits the socket's empty buffer: sent whole or not at all.
-            ::send(descriptor, HttpConnection::kBusyReply, std::strlen(HttpConnection::kBusyReply), MSG_DONTWAIT | MSG_NOSIGNAL);
-            ::close(descriptor);
-            return;
-        }
         HttpServerConfig config;
         config.server = m_owner;
         config.documentRoot = m_owner->m_documentRoot;
@@ -101,7 +75,7 @@ private:
             ::close(int(descriptor));
             return;
         }
-        connection->holdTicket(std::move(*ticket));
+        connection->holdTicket(std::move(ticket));
         m_connections.append(connection);
         m_owner->m_connectionCount.fetch_add(1);
         QObject::connect(connection, &HttpConnection::died, this, [this, connection] {
@@ -117,9 +91,8 @@ private:
         connection->start();
     }
 
+private:
     HttpServer* m_owner;
-    TcpListener* m_tcp;
-    ConnectionGate m_gate{ConnectionGate::Bounds{kStrangersMax, kConnectionsMax, 1}};
     QList<QPointer<HttpConnection>> m_connections;
 };
 
@@ -158,14 +131,18 @@ bool HttpServer::start(QString* error)
     m_worker->moveToThread(m_thread);
     m_thread->start();
 
-    bool ok = false;
+    // Past the bounds, or without descriptors to spare, a client is told
+    // 503 and closed at once.
+    m_listener = std::make_unique<GatedListener>(QStringLiteral("HttpAccept"),
+                                                 ConnectionGate::Bounds{kStrangersMax, kConnectionsMax, 1},
+                                                 HttpConnection::kBusyReply);
+    m_listener->setHandler(m_worker, [w = m_worker](int descriptor, ConnectionGate::Ticket ticket) {
+        w->adopt(descriptor, std::move(ticket));
+    });
+    const QHostAddress host = m_interface.isEmpty() ? QHostAddress(QHostAddress::Any) : QHostAddress(m_interface);
     QString reason;
-    quint16 bound = 0;
-    QMetaObject::invokeMethod(m_worker, [&] {
-        ok = m_worker->listenOn(m_interface, m_port, &reason);
-        bound = ok ? m_worker->serverPort() : 0;
-    }, Qt::BlockingQueuedConnection);
-    if (!ok) {
+    if (!m_listener->listen(host, m_port, &reason)) {
+        m_listener.reset();
         QMetaObject::invokeMethod(m_worker, [w = m_worker] { delete w; }, Qt::BlockingQueuedConnection);
         m_worker = nullptr;
         m_thread->quit();
@@ -176,6 +153,7 @@ bool HttpServer::start(QString* error)
             *error = reason;
         return false;
     }
+    const quint16 bound = m_listener->serverPort();
     m_listeningPort.store(bound);
     m_running.store(true);
     return true;
@@ -185,6 +163,8 @@ void HttpServer::stop()
 {
     if (!m_running.exchange(false))
         return;
+    // No connection comes after this; those on their way are closed.
+    m_listener.reset();
     QMetaObject::invokeMethod(m_worker, [w = m_worker] {
         w->stopAll();
         delete w;

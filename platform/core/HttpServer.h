@@ -6,6 +6,7 @@
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QThread;
@@ -13,6 +14,7 @@ class QThread;
 namespace platform {
 
 class HttpServer;
+class GatedListener;
 
 // The configuration every connection of a server receives.
 struct HttpServerConfig {
@@ -52,9 +54,10 @@ private:
     bool m_engaged = false;
 };
 
-// A TCP listener (TcpListener) on a thread of its own that makes one
-// connection per accepted socket through the factory. All connections of a
-// server share that thread, so their work runs one step at a time.
+// A TCP listener (GatedListener, which accepts and refuses on a thread of
+// its own) and a thread that makes one connection per admitted socket
+// through the factory. All connections of a server share that thread, so
+// their work runs one step at a time.
 class HttpServer : public QObject {
     Q_OBJECT
 public:
@@ -109,6 +112,7 @@ private:
     ConnectionFactory m_factory;
     QThread* m_thread = nullptr;
     Worker* m_worker = nullptr;
+    std::unique_ptr<GatedListener> m_listener;
     std::atomic<bool> m_running{false};
     std::atomic<quint16> m_listeningPort{0};
     std::atomic<int> m_connectionCount{0};

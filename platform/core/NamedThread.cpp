@@ -2,10 +2,21 @@
 
 #include <QThread>
 
+#include <algorithm>
+#include <cerrno>
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace platform {
 
 namespace {
 thread_local NamedThread* t_current = nullptr;
+// The niceness a thread that yields to served work adds to its own.
+constexpr int kYieldingNiceness = 5;
 }
 
 std::shared_ptr<NamedThread> NamedThread::start(const QString& name, size_t stackSize, Body body)
@@ -31,6 +42,22 @@ NamedThread::~NamedThread() = default;
 NamedThread* NamedThread::current()
 {
     return t_current;
+}
+
+void NamedThread::yieldToServedWorkOnThisThread()
+{
+    // Linux keeps a niceness per thread, named by its thread id.
+    const id_t self = id_t(::gettid());
+    errno = 0;
+    const int now = ::getpriority(PRIO_PROCESS, self);
+    if (errno == 0)
+        ::setpriority(PRIO_PROCESS, self, std::min(now + kYieldingNiceness, 19));
+}
+
+void NamedThread::runAsBatchOnThisThread()
+{
+    sched_param none {};
+    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
 }
 
 } // namespace platform

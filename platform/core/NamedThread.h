@@ -25,6 +25,16 @@ public:
     bool isFinished() const { return m_finished.load(); }
     // The NamedThread running the calling code, or null on another thread.
     static NamedThread* current();
+    // For a thread whose work strangers make and may pile up without end
+    // (checking guessed passwords): the system gives it a smaller share of
+    // a busy processor than the threads that serve. Threads it starts
+    // share it.
+    static void yieldToServedWorkOnThisThread();
+    // For a thread that a flood keeps busy but that must keep up with it
+    // (accepting and refusing connections): it keeps its share of the
+    // processor, but a served thread that wakes does not wait for its
+    // turn to end. Threads it starts share it.
+    static void runAsBatchOnThisThread();
 
 private:
     NamedThread(QString name) : m_name(std::move(name)) {}

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -195,6 +196,15 @@ void TcpListener::acceptPending()
         else
             ::close(fd);
     }
+}
+
+void TcpListener::refuse(int descriptor, const char* reply)
+{
+    // Corked, the reply waits in the socket and the close sets its FIN on it.
+    const int on = 1;
+    ::setsockopt(descriptor, IPPROTO_TCP, TCP_CORK, &on, sizeof(on));
+    ::send(descriptor, reply, std::strlen(reply), MSG_DONTWAIT | MSG_NOSIGNAL);
+    ::close(descriptor);
 }
 
 void TcpListener::pause(int error)

@@ -32,6 +32,11 @@ public:
 
     void setAcceptHandler(AcceptHandler handler) { m_handler = std::move(handler); }
 
+    // Tells a connection refused at accept why, and closes it: the reply
+    // fits the socket's empty buffer, so it is sent whole or not at all,
+    // and leaves with the connection's end in one segment.
+    static void refuse(int descriptor, const char* reply);
+
     // Binds and listens. QHostAddress::Any takes IPv6 and IPv4 together where
     // the system has IPv6, and IPv4 alone where it has not. Port 0 picks a
     // free port (serverPort()). False, with errorString(), on failure.

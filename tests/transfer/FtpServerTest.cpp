@@ -1132,31 +1132,31 @@ TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
     EXPECT_EQ(lines[2].toInt(), pushedOut);
     ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
 
-    // Guessers from 32 addresses that have failed once, each check held:
-    // none is refused, and the owner, who logged in just before from the
-    // same address, is checked as soon as the running guess ends.
+    // Guessers from 32 addresses, half of which have failed once and half
+    // never tried before, each check held: none is refused, and the owner,
+    // who logged in just before from his address, is checked at once, while
+    // a guess still holds the worker that takes any address.
     std::vector<std::unique_ptr<FtpTestClient>> guessers;
     for (int a = 1; a <= 32; ++a) {
         guessers.push_back(std::make_unique<FtpTestClient>(server->listeningPort(), QStringLiteral("127.0.0.1"),
                                                            QStringLiteral("127.0.2.%1").arg(a)));
         EXPECT_EQ(guessers.back()->command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
     }
-    checks->mayEnd.release(32);
-    for (auto& guesser : guessers)
-        EXPECT_EQ(guesser->command(QStringLiteral("PASS first")), QStringLiteral("530 Login incorrect."));
+    checks->mayEnd.release(16);
+    for (int a = 1; a <= 16; ++a)
+        EXPECT_EQ(guessers[a - 1]->command(QStringLiteral("PASS first")), QStringLiteral("530 Login incorrect."));
     for (int a = 1; a <= 32; ++a) {
         guessers[a - 1]->sendRaw("PASS again\r\n");
         ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == a; })) << a;
     }
     ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
+    const int guessed = checks->guessesChecked;
     FtpTestClient owner(server->listeningPort(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"));
     EXPECT_EQ(owner.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
-    owner.sendRaw("PASS right\r\n");
-    ASSERT_TRUE(testsupport::waitFor([&] { return server->pendingLoginChecks() == 33; }));
-    checks->mayEnd.release(1);
-    EXPECT_EQ(owner.reply(), QStringLiteral("230 User me logged in."));
-    const QStringList checked = checks->checked();
-    EXPECT_EQ(checked.mid(33, 2), (QStringList{"again", "right"}));
+    EXPECT_EQ(owner.command(QStringLiteral("PASS right")), QStringLiteral("230 User me logged in."));
+    EXPECT_TRUE(checks->inCheck.load());
+    EXPECT_EQ(checks->guessesChecked, guessed);
+    EXPECT_EQ(checks->checked().last(), QStringLiteral("right"));
 }
 
 namespace {

@@ -3,6 +3,8 @@
 #include "foundation/engine/CChangeType.h"
 #include "foundation/engine/CLockKeyHash.h"
 #include "platform/core/ConnectionGate.h"
+#include "platform/core/GatedListener.h"
+#include "platform/core/NamedThread.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/PropertyList.h"
@@ -194,15 +196,18 @@ QByteArray CFtpListing::next(qsizetype size)
 
 // ---- server -----------------------------------------------------------------------
 
-// The pending login checks and the one worker that runs them. Each check
-// waits in turn: of those waiting, one from an address without a failed
-// login since its last good one goes first, then the one whose address was
-// served least recently (then the oldest). The owner logging in again and
-// again is not put behind guessers that have failed. A stop drops the waiting checks;
-// the worker finishes the one it runs on its own and ends.
+// The pending login checks and the workers that run them. Each check waits
+// in turn: of those waiting, one from an address whose last check succeeded
+// goes first, then one from an address without a failed check, then the
+// rest; within each, the one whose address was served least recently (then
+// the oldest). One worker takes any check; another only those from
+// addresses whose last check succeeded, so the owner logging in again never
+// waits for a guess to be checked, while guessers together still take at
+// most one worker. A stop drops the waiting checks; each worker finishes
+// the one it runs on its own and ends.
 class CFtpUseServer::LoginQueue {
 public:
-    // `check` runs on the worker; `answer` gets its result once the check
+    // `check` runs on a worker; `answer` gets its result once the check
     // no longer counts as pending, so a client told its answer can log in
     // again at once.
     bool add(const QString& address, std::function<bool()> check, std::function<void(bool)> answer)
@@ -213,18 +218,21 @@ public:
         if (m_stopped || m_total >= kLoginChecksMax
             || (m_pending.value(address) >= kLoginChecksPerAddress && m_failed.contains(address)))
             return false;
-        if (!m_workerStarted) {
+        if (!m_workersStarted) {
             try {
-                std::thread(&LoginQueue::work, m_self.lock()).detach();
+                for (int w = 0; w < kLoginWorkers; ++w)
+                    std::thread(&LoginQueue::work, m_self.lock(), false).detach();
+                for (int w = 0; w < kGoodLoginWorkers; ++w)
+                    std::thread(&LoginQueue::work, m_self.lock(), true).detach();
             } catch (const std::system_error&) {
-                return false;
+                // The workers started so far serve the queue.
             }
-            m_workerStarted = true;
+            m_workersStarted = true;
         }
         m_waiting.push_back({address, std::move(check), std::move(answer)});
         ++m_pending[address];
         ++m_total;
-        m_wake.notify_one();
+        m_wake.notify_all();
         return true;
     }
 
@@ -255,7 +263,7 @@ public:
     void waitIdle() const
     {
         std::unique_lock<std::mutex> locker(m_lock);
-        m_idle.wait(locker, [this] { return !m_running && (m_total == 0 || m_stopped); });
+        m_idle.wait(locker, [this] { return m_running == 0 && (m_total == 0 || m_stopped); });
     }
 
     static std::shared_ptr<LoginQueue> make()
@@ -272,46 +280,73 @@ private:
         std::function<void(bool)> answer;
     };
 
-    static void work(std::shared_ptr<LoginQueue> queue)
+    // 0: the address's last check succeeded; 1: none failed; 2: it failed.
+    int standing(const QString& address) const
     {
+        return m_good.contains(address) ? 0 : m_failed.contains(address) ? 2 : 1;
+    }
+
+    // The next check a worker takes (only from good standing when
+    // `goodOnly`), or end.
+    std::deque<Waiting>::iterator next(bool goodOnly)
+    {
+        auto rank = [this](const Waiting& w) { return std::make_pair(standing(w.address), m_lastServed.value(w.address)); };
+        auto best = m_waiting.end();
+        for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
+            if (goodOnly && standing(it->address) != 0)
+                continue;
+            if (best == m_waiting.end() || rank(*it) < rank(*best))
+                best = it;
+        }
+        return best;
+    }
+
+    static void work(std::shared_ptr<LoginQueue> queue, bool goodOnly)
+    {
+        // Guesses are checked on the worker that takes any address: it
+        // yields to the threads that serve.
+        if (!goodOnly)
+            platform::NamedThread::yieldToServedWorkOnThisThread();
         LoginQueue& q = *queue;
         std::unique_lock<std::mutex> locker(q.m_lock);
         for (;;) {
-            q.m_wake.wait(locker, [&] { return q.m_stopped || !q.m_waiting.empty(); });
+            auto found = q.m_waiting.end();
+            q.m_wake.wait(locker, [&] { return q.m_stopped || (found = q.next(goodOnly)) != q.m_waiting.end(); });
             if (q.m_stopped)
                 break;
-            auto rank = [&q](const Waiting& w) {
-                return std::make_pair(q.m_failed.contains(w.address), q.m_lastServed.value(w.address));
-            };
-            auto next = q.m_waiting.begin();
-            for (auto it = q.m_waiting.begin(); it != q.m_waiting.end(); ++it) {
-                if (rank(*it) < rank(*next))
-                    next = it;
-            }
-            Waiting job = std::move(*next);
-            q.m_waiting.erase(next);
+            Waiting job = std::move(*found);
+            q.m_waiting.erase(found);
             if (q.m_lastServed.size() > 4096)
                 q.m_lastServed.clear();
             q.m_lastServed.insert(job.address, ++q.m_serial);
-            q.m_running = true;
+            ++q.m_running;
             locker.unlock();
             const bool ok = job.check();
             job.check = nullptr;
             locker.lock();
+            // Only a good login enters m_good, so guessers cannot crowd the
+            // owner out of it; the tables stay small.
             if (q.m_failed.size() > 4096)
                 q.m_failed.clear();
-            if (ok)
+            if (q.m_good.size() > 4096)
+                q.m_good.clear();
+            if (ok) {
                 q.m_failed.remove(job.address);
-            else
+                q.m_good.insert(job.address);
+            } else {
+                q.m_good.remove(job.address);
                 q.m_failed.insert(job.address);
+            }
             --q.m_total;
             if (--q.m_pending[job.address] <= 0)
                 q.m_pending.remove(job.address);
+            // A check of good standing may wait for the reserved worker.
+            q.m_wake.notify_all();
             locker.unlock();
             job.answer(ok);
             job.answer = nullptr;
             locker.lock();
-            q.m_running = false;
+            --q.m_running;
             q.m_idle.notify_all();
         }
         q.m_idle.notify_all();
@@ -324,13 +359,14 @@ private:
     std::deque<Waiting> m_waiting;
     QHash<QString, int> m_pending;
     QHash<QString, quint64> m_lastServed;
-    // Addresses whose last check failed.
+    // Addresses whose last check failed, and whose last check succeeded.
     QSet<QString> m_failed;
+    QSet<QString> m_good;
     quint64 m_serial = 0;
     int m_total = 0;
-    bool m_running = false;
+    int m_running = 0;
     bool m_stopped = false;
-    bool m_workerStarted = false;
+    bool m_workersStarted = false;
 };
 
 // The control port and the sessions it made, each on a thread of its own, so
@@ -341,18 +377,11 @@ class CFtpUseServer::Listener : public QObject {
 public:
     explicit Listener(CFtpUseServer* owner)
         : m_owner(owner)
-        , m_tcp(new platform::TcpListener(this))
     {
-        m_tcp->setAcceptHandler([this](int descriptor) { incomingConnection(descriptor); });
     }
-
-    bool listen(const QHostAddress& address, quint16 port) { return m_tcp->listen(address, port); }
-    quint16 serverPort() const { return m_tcp->serverPort(); }
-    QString errorString() const { return m_tcp->errorString(); }
 
     void stopAll()
     {
-        m_tcp->close();
         // Each session goes on its own thread (a deferred delete runs even
         // as the thread ends), then the thread.
         const QList<Slot> sessions = std::exchange(m_sessions, {});
@@ -369,26 +398,10 @@ public:
         m_owner->m_connectionCount.store(0);
     }
 
-private:
-    void incomingConnection(int descriptor)
+    // A connection the gate admitted: its session starts on a thread of its own.
+    void incomingConnection(int descriptor, platform::ConnectionGate::Ticket admitted)
     {
-        // An address backing off after a 421, past the bounds, or without
-        // descriptors to spare: the client is told why and closed at once.
-        sockaddr_storage peer {};
-        socklen_t length = sizeof(peer);
-        if (::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &length) != 0) {
-            ::close(descriptor);
-            return;
-        }
-        if (m_owner->backingOff(platform::ConnectionGate::addressKey(QHostAddress(reinterpret_cast<const sockaddr*>(&peer))))) {
-            refuse(descriptor, "421 Too many logins from this address; try again later.\r\n");
-            return;
-        }
-        std::optional<platform::ConnectionGate::Ticket> ticket = m_gate.admit(descriptor);
-        if (!ticket) {
-            refuse(descriptor, "421 Too many connections; try again later.\r\n");
-            return;
-        }
+        std::optional<platform::ConnectionGate::Ticket> ticket(std::move(admitted));
         // The session's home lives on its thread until the thread ends; the
         // thread ends once the session has gone.
         auto* thread = new QThread;
@@ -471,18 +484,11 @@ private:
     // Enough for a session's own frames and a name lookup's buffers.
     static constexpr uint kSessionStackBytes = 1024 * 1024;
 
-    // The reply fits the socket's empty buffer: it is sent whole or not at all.
-    static void refuse(int descriptor, const char* reply)
-    {
-        ::send(descriptor, reply, std::strlen(reply), MSG_DONTWAIT | MSG_NOSIGNAL);
-        ::close(descriptor);
-    }
+    static void refuse(int descriptor, const char* reply) { platform::TcpListener::refuse(descriptor, reply); }
 
     CFtpUseServer* m_owner;
-    platform::TcpListener* m_tcp;
     QList<Slot> m_sessions;
     quint64 m_serial = 0;
-    platform::ConnectionGate m_gate{platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession}};
 };
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject)
@@ -541,21 +547,24 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
     m_listener = new Listener(this);
     m_listener->moveToThread(m_thread);
     m_thread->start();
-    QString error;
-    quint16 bound = 0;
-    bool ok = false;
-    QMetaObject::invokeMethod(m_listener, [&] {
-        const QHostAddress host = m_options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
-                                                                   : QHostAddress(m_options.listenAddress);
-        ok = m_listener->listen(host, port);
-        if (ok)
-            bound = m_listener->serverPort();
-        else
-            error = m_listener->errorString();
-    }, Qt::BlockingQueuedConnection);
-    m_listening = ok;
-    m_boundPort = bound;
-    m_listenError = error;
+    // An address backing off after a 421, past the bounds, or without
+    // descriptors to spare: the client is told why and closed at once.
+    m_accepting = std::make_unique<platform::GatedListener>(
+        QStringLiteral("FtpAccept"),
+        platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession},
+        "421 Too many connections; try again later.\r\n");
+    m_accepting->setCheck([this](const QHostAddress& peer) -> const char* {
+        return backingOff(platform::ConnectionGate::addressKey(peer))
+            ? "421 Too many logins from this address; try again later.\r\n"
+            : nullptr;
+    });
+    m_accepting->setHandler(m_listener, [l = m_listener](int descriptor, platform::ConnectionGate::Ticket ticket) {
+        l->incomingConnection(descriptor, std::move(ticket));
+    });
+    const QHostAddress host = m_options.listenAddress.isEmpty() ? QHostAddress(QHostAddress::Any)
+                                                               : QHostAddress(m_options.listenAddress);
+    m_listening = m_accepting->listen(host, port, &m_listenError);
+    m_boundPort = m_accepting->serverPort();
 }
 
 CFtpUseServer::~CFtpUseServer()
@@ -565,6 +574,9 @@ CFtpUseServer::~CFtpUseServer()
 
 void CFtpUseServer::stopFtpServer()
 {
+    // No connection comes after this; those on their way are closed.
+    if (m_accepting)
+        m_accepting->stop();
     if (m_thread) {
         QMetaObject::invokeMethod(m_listener, [l = m_listener] {
             l->stopAll();

@@ -12,6 +12,9 @@
 
 class QHostAddress;
 class QThread;
+namespace platform {
+class GatedListener;
+}
 class CFtpUseConnection;
 template <typename T>
 class QFuture;
@@ -81,10 +84,13 @@ public:
     static constexpr int kDescriptorsPerSession = 3;
     // A session not logged in by then ends.
     static constexpr int kLoginTimeoutMs = 30 * 1000;
-    // Login checks that run at once; the others wait their turn. One: many
-    // guessing clients together try no faster than the hash allows, and
-    // take at most one core from the app.
+    // Login checks that run at once; the others wait their turn. One for
+    // any address: many guessing clients together try no faster than the
+    // hash allows, and take at most one core from the app. One more only
+    // for addresses whose last login succeeded, so the owner is checked at
+    // once however many guess.
     static constexpr int kLoginWorkers = 1;
+    static constexpr int kGoodLoginWorkers = 1;
     // Login checks waiting or running, from one address whose last check
     // failed and in all (as many as sessions may wait); a login beyond
     // either is refused with 421. Addresses take turns, so clients guessing from other addresses
@@ -163,6 +169,7 @@ private:
     QString m_commandTableProblem;
     QThread* m_thread = nullptr;
     Listener* m_listener = nullptr;
+    std::unique_ptr<platform::GatedListener> m_accepting;
     std::atomic<int> m_connectionCount{0};
     mutable QMutex m_loginLock;
     Login m_login;

@@ -1,0 +1,61 @@
+#pragma once
+#include "platform/core/ConnectionGate.h"
+
+#include <QHostAddress>
+#include <QPointer>
+#include <QString>
+#include <functional>
+
+class QObject;
+class QThread;
+
+namespace platform {
+
+// A listening socket whose accepting and refusing run on a thread of their
+// own, which a served thread that wakes does not wait for
+// (NamedThread::runAsBatchOnThisThread): a flood of connections that are
+// refused at once takes no turns from the served connections' event loop. Each accepted connection passes
+// a check of the caller's, then the gate; a refused one is told why and
+// closed there. An admitted one goes, with its ticket, to the handler on the
+// receiver's thread; one the receiver never takes (it went, or the listener
+// stopped first) is closed.
+class GatedListener {
+public:
+    // On the accepting thread: the reply that refuses a connection from
+    // `peer`, or null to let the gate decide.
+    using Check = std::function<const char*(const QHostAddress& peer)>;
+    // On the receiver's thread: owns the descriptor from now on.
+    using Handler = std::function<void(int descriptor, ConnectionGate::Ticket ticket)>;
+
+    // `busyReply` is what a connection the gate refuses is told.
+    GatedListener(const QString& threadName, const ConnectionGate::Bounds& bounds, const char* busyReply);
+    ~GatedListener();
+    GatedListener(const GatedListener&) = delete;
+    GatedListener& operator=(const GatedListener&) = delete;
+
+    // Before listen().
+    void setCheck(Check check);
+    void setHandler(QObject* receiver, Handler handler);
+
+    // Binds and listens (see TcpListener::listen); false with the reason.
+    bool listen(const QHostAddress& address, quint16 port, QString* error = nullptr);
+    quint16 serverPort() const { return m_port; }
+    // Stops accepting and ends the thread; waits for it. Any thread but
+    // the accepting one.
+    void stop();
+
+private:
+    class Accepting;
+
+    QString m_threadName;
+    ConnectionGate::Bounds m_bounds;
+    const char* m_busyReply;
+    Check m_check;
+    QPointer<QObject> m_receiver;
+    Handler m_handler;
+    QThread* m_thread = nullptr;
+    Accepting* m_accepting = nullptr;
+    quint16 m_port = 0;
+};
+
+} // namespace platform
