@@ -272,6 +272,16 @@ bool CEditFileController::isLoadingText() const
     return m_Document && ((m_Store && m_Store->isLoading(m_Document)) || m_TextLoad->isRunning());
 }
 
+// Whatever reads the file (the store or the page itself), the user hears
+// that it is still opening.
+bool CEditFileController::tellStillOpening()
+{
+    if (!m_Document || !isLoadingText())
+        return false;
+    m_StoreAlerts->showStillOpening(m_Document);
+    return true;
+}
+
 // The tab editor's sign: the file is read (40), its text goes in (70).
 void CEditFileController::showLoadingSign()
 {
@@ -422,7 +432,7 @@ bool CEditFileController::doAutoSave()
 
 void CEditFileController::saveTextToFile()
 {
-    if (!m_Document || m_StoreAlerts->tellStillOpening(m_Document))
+    if (!m_Document || tellStillOpening())
         return;
     m_Document->setSaveErrorShown(false);
     if (doSave())
@@ -563,7 +573,7 @@ void CEditFileController::showFileList()
 void CEditFileController::doShowTextTo()
 {
     // The first click's Run waits for its save; another click adds none.
-    if (m_RunWaitsForSaves || m_StoreAlerts->tellStillOpening(m_Document))
+    if (m_RunWaitsForSaves || tellStillOpening())
         return;
     QString text = m_TextView->text();
     QString name = m_FullPathText;

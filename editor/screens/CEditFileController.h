@@ -220,6 +220,9 @@ private:
     void askIsSave(int alertType);
     void showFileList();
     bool isTextEditable() const;
+    // Before a save or a run: while the file is still being read or going
+    // in, says so and answers true.
+    bool tellStillOpening();
 
     // The view may go with its parent widget before this screen.
     QPointer<CLineNumTextView> m_TextView;
