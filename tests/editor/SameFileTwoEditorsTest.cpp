@@ -227,7 +227,7 @@ TEST_F(SameFileTwoEditors, APageOverATabIsTheTabsDocument)
     // Leaving asks nothing; the tab has the page's text, saved, and its undo
     // takes back the page's edits, then its own.
     keys(pageView, "d");
-    page->gotoBack();
+    ctrl(pageView, Qt::Key_Escape, "");
     ASSERT_TRUE(testsupport::waitFor([&] { return CEditFileController::getEditFileController() == nullptr; }));
     EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
     EXPECT_FALSE(tab->document()->isLent());
