@@ -133,12 +133,24 @@ void CDocumentStore::load(CCodeDocument* document, bool allowMissing)
     startNextLoad();
 }
 
+void CDocumentStore::adopt(CCodeDocument* document)
+{
+    if (!document)
+        return;
+    connect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere,
+            Qt::UniqueConnection);
+    follow(document);
+}
+
 void CDocumentStore::forget(CCodeDocument* document)
 {
     // A closed document follows its file no more: a later save of the file
-    // elsewhere loads nothing into it and reports nothing about it.
-    if (document)
+    // elsewhere loads nothing into it and reports nothing about it, and no
+    // page borrows it.
+    if (document) {
         disconnect(document, &CCodeDocument::savedElsewhere, this, &CDocumentStore::documentSavedElsewhere);
+        document->setLendable(false);
+    }
     m_Pending.removeIf([document](const Pending& p) { return !p.document || p.document == document; });
     m_Handed.removeIf([document](const QPointer<CCodeDocument>& d) { return !d || d == document; });
     m_Followed.removeIf([document](const QPointer<CCodeDocument>& d) { return !d || d == document; });
@@ -329,7 +341,7 @@ void CDocumentStore::saveAllThen(const QList<CCodeDocument*>& documents, std::fu
 void CDocumentStore::documentSavedElsewhere()
 {
     auto* document = qobject_cast<CCodeDocument*>(sender());
-    if (!document)
+    if (!document || document->isLent())
         return;
     // Not yet loaded: the saved file is read (again).
     if (!document->isLoaded()) {
@@ -399,7 +411,7 @@ void CDocumentStore::checkFiles()
 // writes nothing until the user has answered.
 void CDocumentStore::checkFile(CCodeDocument* document)
 {
-    if (!document->isLoaded() || isLoading(document) || document == m_OverwriteDocument)
+    if (!document->isLoaded() || isLoading(document) || document == m_OverwriteDocument || document->isLent())
         return;
     if (!document->isOutdated() && !document->fileChangedElsewhere())
         return;

@@ -32,6 +32,9 @@ public:
     // Queues a load of the document's file (again when it is queued); a file
     // in allowMissing may be missing and then loads as an empty text.
     void load(CCodeDocument* document, bool allowMissing = false);
+    // The document's text came from elsewhere, loaded: its file is followed
+    // as a loaded one's.
+    void adopt(CCodeDocument* document);
     // The document is closed: it leaves the queue and no longer follows
     // saves of its file elsewhere.
     void forget(CCodeDocument* document);

@@ -45,7 +45,7 @@ void CDocumentStoreAlerts::showLoadFailure(CCodeDocument* document, CDocumentSto
 void CDocumentStoreAlerts::showSaveFailure(CCodeDocument* document)
 {
     CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")) + QStringLiteral("\n")
-                              + document->fullPath(),
+                              + nameOf(document),
                           nullptr);
 }
 
@@ -61,9 +61,14 @@ bool CDocumentStoreAlerts::tellStillOpening(CCodeDocument* document)
 {
     if (!document || !m_Store || !m_Store->isLoading(document))
         return false;
+    showStillOpening(document);
+    return true;
+}
+
+void CDocumentStoreAlerts::showStillOpening(CCodeDocument* document)
+{
     CNotify::notifyWithOk(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("fileStillOpening")).arg(nameOf(document)), nullptr);
-    return true;
 }
 
 platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const

@@ -24,6 +24,8 @@ public:
     // Before a run: a document whose text is still going in is not run
     // (only part of it is there); the user is told so. True then.
     bool tellStillOpening(CCodeDocument* document);
+    // The notice itself, for screens that read some files themselves.
+    void showStillOpening(CCodeDocument* document);
     // Whether to write a text that GB 18030 cannot hold as UTF-8.
     void askEncodingChange(CCodeDocument* document);
     // The open question about overwriting a file saved elsewhere, if any.

@@ -48,6 +48,8 @@
 #include <QTextDocument>
 #include <QTimer>
 
+#include <utility>
+
 namespace {
 QPointer<CEditFileController> g_EditFilePage;
 
@@ -117,6 +119,7 @@ GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileD
 
 CEditFileController::~CEditFileController()
 {
+    handBack();
     stopTextLoad();
     if (m_TextView) {
         m_TextView->disconnect(this);
@@ -152,6 +155,9 @@ void CEditFileController::loadView()
     // The view may go before the page (its window closed): the load still
     // running is dropped then, so its text never reaches a dead view.
     connect(m_TextView, &QObject::destroyed, this, [this] {
+        // Its text is gone with it: the tab keeps its own.
+        if (m_Lender)
+            std::exchange(m_Lender, nullptr)->lendTo(nullptr);
         stopTextLoad();
         if (m_Document)
             m_Store->forget(m_Document);
@@ -272,6 +278,16 @@ bool CEditFileController::isLoadingText() const
     return m_Document && ((m_Store && m_Store->isLoading(m_Document)) || m_TextLoad->isRunning());
 }
 
+// Whatever reads the file (the store or the page itself), the user hears
+// that it is still opening.
+bool CEditFileController::tellStillOpening()
+{
+    if (!m_Document || !isLoadingText())
+        return false;
+    m_StoreAlerts->showStillOpening(m_Document);
+    return true;
+}
+
 // The tab editor's sign: the file is read (40), its text goes in (70).
 void CEditFileController::showLoadingSign()
 {
@@ -315,6 +331,7 @@ void CEditFileController::openDocument(const QString& fullPath)
     if (m_Document && m_Document->isLoaded())
         m_TextView->keepReadingPosition(getTitleName());
     stopTextLoad();
+    handBack();
     if (m_Document) {
         m_Store->forget(m_Document);
         m_Document->deleteLater();
@@ -336,7 +353,59 @@ void CEditFileController::openDocument(const QString& fullPath)
 
 void CEditFileController::loadDocument(CCodeDocument* document)
 {
-    m_Store->load(document);
+    if (!borrow(document))
+        m_Store->load(document);
+}
+
+bool CEditFileController::borrow(CCodeDocument* document)
+{
+    // A write still on its way would change the lender's stamp and state.
+    if (!m_IsEditFlag || CCodeDocument::hasBackgroundSaves())
+        return false;
+    CCodeDocument* lender = nullptr;
+    for (CCodeDocument* other : CCodeDocument::openDocuments()) {
+        if (other != document && other->isLendable() && CCodeDocument::isSameFile(other->fullPath(), document->fullPath())
+            && other->isLoaded() && !other->isLent() && !other->isOutdated() && other->isWriteBackSafe()
+            && !other->isAppResource() && other->textDocument()) {
+            lender = other;
+            break;
+        }
+    }
+    if (!lender)
+        return false;
+    const QString text = lender->text();
+    // Positions of the two views match only then (no joined lines, one
+    // kind of line end).
+    if (text.size() > kTextAtOnceUnits || !CYRTextStorage::hasOnlyNewlines(text))
+        return false;
+    document->setFileStamp(lender->fileStamp());
+    document->setEncoding(lender->encoding());
+    document->setByteOrderMark(lender->hasByteOrderMark());
+    m_TextLoad->start(m_TextView, document, text, [this, document] { textLoaded(document, true); });
+    if (!document->isLoaded())
+        return false;
+    document->setModified(lender->isModified());
+    lender->lendTo(document);
+    m_Lender = lender;
+    m_Store->adopt(document);
+    return true;
+}
+
+void CEditFileController::handBack()
+{
+    CCodeDocument* lender = std::exchange(m_Lender, nullptr);
+    if (!lender)
+        return;
+    lender->lendTo(nullptr);
+    // A text not (yet) whole stays here: the lender keeps its own.
+    if (!m_Document || !m_Document->isLoaded() || !m_TextView || !lender->textDocument())
+        return;
+    lender->replaceText(m_Document->text());
+    lender->setFileStamp(m_Document->fileStamp());
+    lender->setEncoding(m_Document->encoding());
+    lender->setByteOrderMark(m_Document->hasByteOrderMark());
+    lender->setOutdated(m_Document->isOutdated());
+    lender->setModified(m_Document->isModified());
 }
 
 void CEditFileController::setFileContent()
@@ -422,7 +491,7 @@ bool CEditFileController::doAutoSave()
 
 void CEditFileController::saveTextToFile()
 {
-    if (!m_Document || m_StoreAlerts->tellStillOpening(m_Document))
+    if (!m_Document || tellStillOpening())
         return;
     m_Document->setSaveErrorShown(false);
     if (doSave())
@@ -445,7 +514,8 @@ void CEditFileController::askIsSave(int alertType)
 
 void CEditFileController::gotoBack()
 {
-    if (m_IsEditFlag && m_Document && m_Document->canSave()) {
+    // A text borrowed from a tab goes back to it, changed or not.
+    if (m_IsEditFlag && m_Document && m_Document->canSave() && !m_Lender) {
         askIsSave(kEditFileAlertBack);
         return;
     }
@@ -470,6 +540,7 @@ void CEditFileController::gotoBackDoSomething()
     // A Run still waiting for its save does not start over the page left.
     m_RunWaitsForSaves = false;
     ++m_RunSerial;
+    handBack();
     if (m_Document)
         m_Store->forget(m_Document);
     if (g_EditFilePage == this)
@@ -489,7 +560,7 @@ void CEditFileController::alertAction(platform::AlertController*, qint64 clicked
         // again on the next try.
         if (!doSave() && m_Document->canSave())
             return;
-    } else {
+    } else if (!m_Lender) {
         m_Document->setModified(false);
     }
     m_TextView->resignFirstResponder();
@@ -508,7 +579,8 @@ QStringList CEditFileController::theFileNames() const
 
 void CEditFileController::chooseOneFullPath(const QString& fullPath, bool flesh)
 {
-    if (m_Document && m_Document->canSave() && !doAutoSave() && m_Document->canSave())
+    // A borrowed text goes back to its tab unsaved.
+    if (!m_Lender && m_Document && m_Document->canSave() && !doAutoSave() && m_Document->canSave())
         return; // the changed text could not be written: it stays on screen
     openDocument(fullPath);
     m_Title->setTitle(getTitleName());
@@ -548,7 +620,7 @@ void CEditFileController::gotoNext()
 
 void CEditFileController::clickTitle()
 {
-    if (m_IsEditFlag && m_Document && m_Document->canSave()) {
+    if (m_IsEditFlag && m_Document && m_Document->canSave() && !m_Lender) {
         askIsSave(kEditFileAlertChoose);
         return;
     }
@@ -563,7 +635,7 @@ void CEditFileController::showFileList()
 void CEditFileController::doShowTextTo()
 {
     // The first click's Run waits for its save; another click adds none.
-    if (m_RunWaitsForSaves || m_StoreAlerts->tellStillOpening(m_Document))
+    if (m_RunWaitsForSaves || tellStillOpening())
         return;
     QString text = m_TextView->text();
     QString name = m_FullPathText;

@@ -163,6 +163,9 @@ public:
     int m_AlertType() const { return m_AlertTypeValue; }
     CLineNumTextView* m_EnterTextView() const { return m_TextView; }
     CCodeDocument* document() const { return m_Document; }
+    // The document of the same file that this page's document stands in for
+    // (a tab's, lent while the page shows it), if any.
+    CCodeDocument* lender() const { return m_Lender; }
     CDocumentStore* documentStore() const { return m_Store; }
     QTimer* m_Timer() const;
     platform::Button* m_TitleButton() const { return m_Title; }
@@ -220,6 +223,16 @@ private:
     void askIsSave(int alertType);
     void showFileList();
     bool isTextEditable() const;
+    // Before a save or a run: while the file is still being read or going
+    // in, says so and answers true.
+    bool tellStillOpening();
+    // A file a tab holds, loaded, short and with "\n" line ends only, is
+    // not read: the page takes the tab's text, changed state and file
+    // stamp, and the tab's document is lent to the page's. True then.
+    bool borrow(CCodeDocument* document);
+    // Gives the text, its changed state and the file as last read or
+    // written back to the tab's document, as one edit the tab can undo.
+    void handBack();
 
     // The view may go with its parent widget before this screen.
     QPointer<CLineNumTextView> m_TextView;
@@ -238,6 +251,7 @@ private:
     CDocumentStore* m_Store = nullptr;
     CDocumentStoreAlerts* m_StoreAlerts = nullptr;
     CCodeDocument* m_Document = nullptr;
+    QPointer<CCodeDocument> m_Lender;
     bool m_IsEditFlag = true;
     QString m_FullPathText;
     int m_AlertTypeValue = 0;

@@ -13,7 +13,10 @@
 #include <QList>
 #include <QMutex>
 #include <QSignalBlocker>
+#include <QTextCursor>
 #include <QTextDocument>
+
+#include <algorithm>
 
 #include <atomic>
 #include <mutex>
@@ -306,6 +309,30 @@ void CCodeDocument::writtenRevision(int revision)
         }
         m_TextDocument->setModified(true);
     }
+}
+
+void CCodeDocument::replaceText(const QString& mine)
+{
+    const QString theirs = text();
+    if (!m_TextDocument || mine == theirs)
+        return;
+    qsizetype head = 0;
+    const qsizetype shorter = std::min(mine.size(), theirs.size());
+    while (head < shorter && mine.at(head) == theirs.at(head))
+        ++head;
+    if (head > 0 && mine.at(head - 1).isHighSurrogate())
+        --head; // never between the halves of a pair
+    qsizetype tail = 0;
+    while (tail < shorter - head && mine.at(mine.size() - 1 - tail) == theirs.at(theirs.size() - 1 - tail))
+        ++tail;
+    if (tail > 0 && mine.at(mine.size() - tail).isLowSurrogate())
+        --tail;
+    QTextCursor cursor(m_TextDocument);
+    cursor.beginEditBlock();
+    cursor.setPosition(int(head));
+    cursor.setPosition(int(theirs.size() - tail), QTextCursor::KeepAnchor);
+    cursor.insertText(mine.mid(head, mine.size() - head - tail));
+    cursor.endEditBlock();
 }
 
 QString CCodeDocument::saveCopy()

@@ -73,7 +73,7 @@ public:
     void setModified(bool modified);
     // A file of the app's own resources is never written (decided by its place).
     bool isAppResource() const { return m_AppResource; }
-    bool canSave() const { return m_Loaded && m_WriteBackSafe && !m_AppResource && isModified(); }
+    bool canSave() const { return m_Loaded && m_WriteBackSafe && !m_AppResource && !isLent() && isModified(); }
     // Writes the text (UTF-8, atomically) when it has changed; an outdated
     // document, or one whose file changed since it was read or written, is
     // not written (Outdated). Writes started in the background land first.
@@ -123,6 +123,20 @@ public:
     // Whether two paths name the same file.
     static bool isSameFile(const QString& a, const QString& b);
 
+    // Lent to another document of the same file (a page shown over this
+    // document's tab): the borrower holds the text meanwhile and hands it
+    // back; this one is neither saved nor checked against its file.
+    void lendTo(CCodeDocument* borrower) { m_Borrower = borrower; }
+    // Whether a page may borrow it (an editable tab's document).
+    bool isLendable() const { return m_Lendable; }
+    void setLendable(bool on) { m_Lendable = on; }
+    CCodeDocument* borrower() const { return m_Borrower; }
+    bool isLent() const { return !m_Borrower.isNull(); }
+    // Puts text in place of the document's as one edit that undo takes
+    // back: the part between what both begin and end with. For texts whose
+    // positions are the text document's ("\n" line ends, a paragraph each).
+    void replaceText(const QString& text);
+
     // The last save failed and the user was told.
     bool saveErrorShown() const { return m_SaveErrorShown; }
     void setSaveErrorShown(bool on) { m_SaveErrorShown = on; }
@@ -144,6 +158,8 @@ private:
 
     QString m_FullPath;
     QPointer<QTextDocument> m_TextDocument;
+    QPointer<CCodeDocument> m_Borrower;
+    bool m_Lendable = false;
     std::function<QString()> m_Text;
     std::function<QByteArray()> m_FileBytes;
     bool m_AppResource = false;

@@ -54,6 +54,9 @@ QList<CCodeDocument*> CTextRecovery::unsavedDocuments()
     for (CCodeDocument* document : CCodeDocument::openDocuments()) {
         if (!document->isLoaded() || !document->isModified())
             continue;
+        // Its borrower holds the newer text.
+        if (document->isLent() && document->borrower()->isLoaded())
+            continue;
         // A last try; a file changed elsewhere is never written over here.
         if (document->canSave() && !document->isOutdated()
             && document->save() == CCodeDocument::SaveResult::Saved && !document->isModified())

@@ -1,6 +1,7 @@
 // The rich-text page on real notes: text and pictures shown again, saving
 // rich text atomically, damaged notes kept read-only and untouched, the
 // picture insert and the folder's notes.
+#include "console/screens/CUseTextPopView.h"
 #include "editor/text/CCodeDocument.h"
 #include "editor/engine/CDataPacket.h"
 #include "editor/screens/CEditFileRtController.h"
@@ -22,10 +23,12 @@
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/RtNoteTestSupport.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QDir>
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -476,4 +479,38 @@ TEST_F(EditFileRtPage, TheNotePageSpeaksTheLanguage)
         ASSERT_TRUE(gone());
     }
     CLanguageManager::setGlobalLanguageType(2);
+}
+
+// Save and Run while the note is being read say that it is still opening,
+// and neither writes nor runs a part of it.
+TEST_F(EditFileRtPage, SaveAndRunDuringTheLoadSayTheNoteIsStillOpening)
+{
+    const QByteArray bytes = rtPageNote(QStringLiteral("first\n#\nlast"), {rtnotetest::picture(40, 30, Qt::red)});
+    const QString path = note(QStringLiteral("busy.fwrt"), bytes);
+    CEditFileRtController* page = open(path, true);
+    ASSERT_NE(page, nullptr);
+    QWindow* top = window->window->windowHandle();
+    auto stillOpening = [] {
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        const bool told = alert && alert->message() == testsupport::text("fileStillOpening").arg("busy.fwrt");
+        if (alert)
+            alert->pressAction(0);
+        return told && testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; });
+    };
+    // Opening the note again reads it anew; each input comes before its read.
+    page->chooseOneFullPath(path, false);
+    ASSERT_FALSE(page->isFullyLoaded());
+    page->m_EnterTextView()->getTextView()->setFocus();
+    testsupport::keyWithNoTurn(top, Qt::Key_S, QStringLiteral("s"), Qt::ControlModifier);
+    EXPECT_TRUE(stillOpening()) << "Ctrl+S during the load said nothing";
+
+    page->chooseOneFullPath(path, false);
+    ASSERT_FALSE(page->isFullyLoaded());
+    testsupport::tapAt(page->m_ShowTextButton());
+    EXPECT_TRUE(stillOpening()) << "Run during the load said nothing";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView()) << "a part of the note was run";
+
+    ASSERT_TRUE(testsupport::waitFor([&] { return page->isFullyLoaded(); }));
+    EXPECT_EQ(testsupport::readFile(path), bytes);
 }

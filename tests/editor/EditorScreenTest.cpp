@@ -313,8 +313,7 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
         held.mayWrite.release();
         platform::AlertController* alert = nullptr;
         ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()) != nullptr; }));
-        EXPECT_TRUE(alert->message().contains(CLanguageManager::getGlobalValueByKey("saveFailed")));
-        EXPECT_TRUE(alert->message().contains(path));
+        EXPECT_EQ(alert->message(), testsupport::text("saveFailed") + "\nheld.py");
         ASSERT_TRUE(landed());
         ASSERT_EQ(handed.size(), 2 + round);
         EXPECT_EQ(handed.last()[0].toString(), "print(1)\nx");
@@ -1441,8 +1440,7 @@ TEST_F(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
     EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText());
     platform::AlertController* alert = platform::AlertController::topAlert();
     ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(alert->message().contains(CLanguageManager::getGlobalValueByKey("saveFailed")));
-    EXPECT_TRUE(alert->message().contains(path));
+    EXPECT_EQ(alert->message(), testsupport::text("saveFailed") + "\nx.py");
     alert->pressAction(0);
     // Closing the tab keeps it while its text cannot be written.
     tab->closeThisTab();
@@ -1455,6 +1453,30 @@ TEST_F(EditorScreenTest, AFailedSaveKeepsTheEditsAndSaysSo)
     EXPECT_TRUE(editor->doAutoSave());
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
     EXPECT_EQ(testsupport::readFile(path), "x = 1\ny = 2\n");
+}
+
+// The scratch tab's failed save names the tab, not the file the app keeps
+// behind it.
+TEST_F(EditorScreenTest, AFailedSaveOfTheScratchTabNamesItByItsTitle)
+{
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    CProgramTab* scratch = editor->selectedTab();
+    ASSERT_EQ(scratch->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
+    ASSERT_TRUE(loaded(scratch));
+    // Its folder becomes a file: nothing can be written there.
+    const QString folder = QFileInfo(scratch->fullPath()).absolutePath();
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+    ASSERT_TRUE(testsupport::writeFile(folder, "not a folder"));
+    CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
+    tv->setFocus();
+    ASSERT_TRUE(tv->userChange(0, 0, QStringLiteral("mine\n")));
+    testsupport::keyWithNoTurn(m_App->m_Window()->windowHandle(), Qt::Key_S, QStringLiteral("s"), Qt::ControlModifier);
+    platform::AlertController* alert = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] { return (alert = platform::AlertController::topAlert()) != nullptr; }));
+    EXPECT_EQ(alert->message(), testsupport::text("saveFailed") + "\n" + testsupport::text("codeModel"));
+    EXPECT_TRUE(scratch->lineNumTextView()->getIsChangeText());
+    alert->pressAction(0);
 }
 
 TEST_F(EditorScreenTest, LineCommandsWorkOnTheSelectedLines)

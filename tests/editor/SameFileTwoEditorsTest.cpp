@@ -1,7 +1,10 @@
 // One file open in a tab of the code editor and in a single-file page at
-// once: a save in one reloads the other when it is unchanged, and a changed
-// one is never saved over the other's save unasked.
+// once. A short file with "\n" line ends is one document that both show.
+// Otherwise (other line ends, a long text) each has its own: a save in one
+// reloads the other when it is unchanged, and a changed one is never saved
+// over the other's save unasked.
 #include "editor/text/CCodeDocument.h"
+#include "editor/text/CTextRecovery.h"
 #include "editor/screens/CDocumentStore.h"
 #include "editor/screens/CDocumentStoreDelegate.h"
 #include "editor/screens/CEditFileController.h"
@@ -16,10 +19,14 @@
 #include "tests/editor/HeldWrites.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
+#include "tests/support/WindowInput.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QMetaObject>
+#include <QTest>
+#include <QWindow>
 #include <QTemporaryDir>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -73,10 +80,10 @@ protected:
 
 TEST_F(SameFileTwoEditors, AnUnchangedViewLoadsTheOthersSave)
 {
-    ASSERT_TRUE(openBoth("v1\n"));
+    ASSERT_TRUE(openBoth("v1\r\n"));
     append(page->m_EnterTextView(), QStringLiteral("page\n"));
     page->saveTextToFile();
-    EXPECT_EQ(testsupport::readFile(path), "v1\npage\n");
+    EXPECT_EQ(testsupport::readFile(path), "v1\r\npage\r\n");
     EXPECT_TRUE(testsupport::waitFor([&] { return tab->isLoaded() && tab->lineNumTextView()->text() == "v1\npage\n"; }));
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
 
@@ -98,20 +105,20 @@ TEST_F(SameFileTwoEditors, AChangedViewAsksBeforeWritingOverTheOthersSave)
         QString tabAfter;
     };
     const Case cases[] = {
-        {"keeping mine writes the tab's text", "keepMyVersion", "v1\ntab\n", QStringLiteral("v1\ntab\n")},
-        {"taking the file's loads the page's save", "takeFileVersion", "v1\npage\n", QStringLiteral("v1\npage\n")},
+        {"keeping mine writes the tab's text", "keepMyVersion", "v1\r\ntab\r\n", QStringLiteral("v1\ntab\n")},
+        {"taking the file's loads the page's save", "takeFileVersion", "v1\r\npage\r\n", QStringLiteral("v1\npage\n")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE(openBoth("v1\n"));
+        ASSERT_TRUE(openBoth("v1\r\n"));
         append(tab->lineNumTextView(), QStringLiteral("tab\n"));
         append(page->m_EnterTextView(), QStringLiteral("page\n"));
         page->saveTextToFile();
-        ASSERT_EQ(testsupport::readFile(path), "v1\npage\n");
+        ASSERT_EQ(testsupport::readFile(path), "v1\r\npage\r\n");
         // The tab's autosave (and every later save) holds back and asks once.
         EXPECT_FALSE(editor->doSave(tab));
         EXPECT_FALSE(editor->doSave(tab));
-        EXPECT_EQ(testsupport::readFile(path), "v1\npage\n");
+        EXPECT_EQ(testsupport::readFile(path), "v1\r\npage\r\n");
         platform::AlertController* alert = overwriteQuestion();
         ASSERT_NE(alert, nullptr);
         EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
@@ -120,7 +127,7 @@ TEST_F(SameFileTwoEditors, AChangedViewAsksBeforeWritingOverTheOthersSave)
         EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
         EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
         // The page, unchanged since its save, follows a save of the tab.
-        if (c.fileAfter == "v1\ntab\n") {
+        if (c.fileAfter == "v1\r\ntab\r\n") {
             EXPECT_TRUE(testsupport::waitFor([&] { return page->m_EnterTextView()->text() == "v1\ntab\n"; }));
         }
         quit();
@@ -147,6 +154,93 @@ TEST_F(SameFileTwoEditors, ATabStillPuttingItsTextInLoadsTheOthersSave)
     }));
     EXPECT_TRUE(tab->lineNumTextView()->text() == QString::fromUtf8(text + "page\n"));
     EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+}
+
+// A page opened over a tab that holds the file is that tab's document: it
+// shows the tab's edits, its save is the only one, a change elsewhere asks
+// once, the recovery sees one text, and on leaving the tab has the page's
+// edits after its own undo history.
+TEST_F(SameFileTwoEditors, APageOverATabIsTheTabsDocument)
+{
+    path = scriptFolder() + QStringLiteral("/shared.py");
+    ASSERT_TRUE(testsupport::writeFile(path, "v1\n"));
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    tab = editor->selectedTab();
+    ASSERT_TRUE(tab && loaded(tab));
+    QWindow* window = m_App->m_Window()->windowHandle();
+    auto keys = [window](QWidget* focus, const char* text) {
+        focus->setFocus();
+        for (const char* k = text; *k; ++k)
+            QTest::keyClick(window, *k);
+    };
+    auto ctrl = [window](QWidget* focus, Qt::Key key, const char* text) {
+        focus->setFocus();
+        testsupport::keyWithNoTurn(window, key, QString::fromLatin1(text), Qt::ControlModifier);
+    };
+    CUITextViewHighlighting* tabView = tab->lineNumTextView()->getTextView();
+    tabView->moveCursor(QTextCursor::End);
+    keys(tabView, "a");
+    ASSERT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\na"));
+
+    // The page shows the tab's unsaved edit, changed.
+    CUseOpForPubFuncs::showEditFileController(true, path, editor);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = CEditFileController::getEditFileController();
+        return page && page->isViewLoaded() && page->document() && page->document()->isLoaded();
+    }));
+    EXPECT_EQ(page->lender(), tab->document());
+    EXPECT_EQ(page->m_EnterTextView()->text(), QStringLiteral("v1\na"));
+    EXPECT_TRUE(page->document()->canSave());
+    CUITextViewHighlighting* pageView = page->m_EnterTextView()->getTextView();
+    pageView->moveCursor(QTextCursor::End);
+    keys(pageView, "b");
+
+    // One save, of the page's text; the tab's autosave writes nothing over it
+    // and asks nothing, and its older text is no second text to keep at quit.
+    ctrl(pageView, Qt::Key_S, "s");
+    EXPECT_EQ(testsupport::readFile(path), "v1\nab");
+    EXPECT_TRUE(tab->document()->isModified());
+    EXPECT_TRUE(CTextRecovery::unsavedDocuments().isEmpty());
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+
+    // Changed elsewhere while the page has an edit: one question, from the page.
+    keys(pageView, "c");
+    ASSERT_TRUE(testsupport::writeFile(path, "outside\n"));
+    ctrl(pageView, Qt::Key_S, "s");
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    QMetaObject::invokeMethod(page->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    platform::AlertController* alert = overwriteQuestion();
+    ASSERT_NE(alert, nullptr);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
+    EXPECT_EQ(testsupport::readFile(path), "outside\n");
+    alert->pressAction(alert->indexOfAction(testsupport::text("keepMyVersion")));
+    EXPECT_EQ(testsupport::readFile(path), "v1\nabc");
+    EXPECT_FALSE(page->document()->canSave());
+
+    // Leaving asks nothing; the tab has the page's text, saved, and its undo
+    // takes back the page's edits, then its own.
+    keys(pageView, "d");
+    ctrl(pageView, Qt::Key_Escape, "");
+    ASSERT_TRUE(testsupport::waitFor([&] { return CEditFileController::getEditFileController() == nullptr; }));
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+    EXPECT_FALSE(tab->document()->isLent());
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\nabcd"));
+    EXPECT_TRUE(tab->document()->canSave()) << "the page's unsaved edit is the tab's";
+    EXPECT_EQ(testsupport::readFile(path), "v1\nabc");
+    ctrl(tabView, Qt::Key_S, "s");
+    EXPECT_EQ(testsupport::readFile(path), "v1\nabcd") << "the tab took the page's file stamp";
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+    ctrl(tabView, Qt::Key_Z, "z");
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\na"));
+    ctrl(tabView, Qt::Key_Z, "z");
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\n"));
 }
 
 // Stores of two editors, each with one document of its own file.
@@ -192,6 +286,38 @@ TEST(DocumentStores, LoadAtTheSameTimeAndOutliveEachOther)
             ASSERT_TRUE(testsupport::waitFor([document] { return document->isLoaded(); }));
             EXPECT_EQ(editors[i].text->toPlainText(), QStringLiteral("file %1").arg(i));
         }
+    }
+}
+
+// A borrowed text goes back as one edit over the part that differs: the
+// text is the new one, and one undo gives the old one back.
+TEST(DocumentStores, ReplacingTheTextIsOneEditUndoTakesBack)
+{
+    struct Case {
+        const char* name;
+        QString before;
+        QString after;
+    };
+    const Case cases[] = {
+        {"typed at the end", QStringLiteral("a\nb\n"), QStringLiteral("a\nb\nc")},
+        {"cut in the middle", QStringLiteral("one\ntwo\nthree\n"), QStringLiteral("one\nthree\n")},
+        {"two places", QStringLiteral("x = 1\ny = 2\n"), QStringLiteral("x = 10\ny = 20\n")},
+        {"a repeated run", QStringLiteral("aaaa"), QStringLiteral("aa")},
+        {"all new", QStringLiteral("abc"), QStringLiteral("xyz\n")},
+        {"emptied", QStringLiteral("abc\n"), QString()},
+        {"pairs sharing a half", QString::fromUtf8("s = '\U0001F600'\n"), QString::fromUtf8("s = '\U0001F601'\n")},
+        {"before a pair", QString::fromUtf8("\U0001F600\U0001F600"), QString::fromUtf8("\U0001F600x\U0001F600")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTextDocument text;
+        text.setPlainText(c.before);
+        text.clearUndoRedoStacks();
+        CCodeDocument document(QStringLiteral("/nowhere/f.py"), &text, [&text] { return text.toPlainText(); });
+        document.replaceText(c.after);
+        EXPECT_EQ(text.toPlainText(), c.after);
+        text.undo();
+        EXPECT_EQ(text.toPlainText(), c.before);
     }
 }
 
