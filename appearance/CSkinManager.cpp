@@ -6,6 +6,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
+#include "platform/widgets/Tint.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/FieldColours.h"
@@ -176,6 +177,9 @@ void CSkinManager::deriveColors()
     m_BorderColor = withAlpha(m_TextEdgeColor, 0.15);
     m_SpecialBackColor = QColor();
     m_SpecialBackColor2 = QColor();
+    // Controls without colours of their own take the theme's.
+    platform::Tint::setTint(m_TextEdgeColor);
+    platform::Tint::setSwitchOn(m_TextEdgeColor);
 }
 
 QColor CSkinManager::markOn(const QColor& fill)

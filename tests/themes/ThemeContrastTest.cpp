@@ -142,6 +142,15 @@ public:
                     && static_cast<QFrame*>(w)->frameWidth() > 0);
             if (field && !edgeStandsOut(shot, area))
                 fail(w, QStringLiteral("a field that does not stand out from %1").arg(around(shot, area).name()));
+            // A switch that is on shows the theme's accent, not a system colour.
+            if (auto* onOff = qobject_cast<platform::Switch*>(w); onOff && onOff->isChecked()) {
+                const QColor track = shot.pixelColor(area.left() + area.height() / 3, area.center().y());
+                const QColor accent = CSkinManager::getSkinManager()->textEdgeColor();
+                if (qAbs(track.red() - accent.red()) + qAbs(track.green() - accent.green())
+                        + qAbs(track.blue() - accent.blue())
+                    > 24)
+                    fail(w, QStringLiteral("a switch on in %1, not the theme's %2").arg(track.name(), accent.name()));
+            }
             if (qobject_cast<HSCButton*>(w) || w->objectName() == QLatin1String("btUp")
                 || w->objectName() == QLatin1String("btDown")) {
                 // Its fill (between its edge and the mark in its middle), or
@@ -876,3 +885,4 @@ TEST(ThemeContrast, TheKeyboardFocusShowsAsARingInEveryTheme)
 }
 
 } // namespace
+
