@@ -2,6 +2,9 @@
 // lies behind it: the colour each text paints with, against the background
 // as it appears in a picture of the window.
 #include "appearance/CControlPlaces.h"
+#include "platform/core/PlatformPaths.h"
+#include "foundation/ui/CFunction.h"
+#include "appearance/CImageManager.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/HSCButton.h"
@@ -382,6 +385,50 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
         failures << contrast.failures;
         main->dismissViewControllerAnimated(false);
         ASSERT_TRUE(testsupport::waitFor([&] { return !main->presentedViewController(); }));
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faint texts:\n"
+                                    << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString();
+    testsupport::quitLaunchedApp(app);
+}
+
+// With a background picture, dark or light, the main screens' texts read on
+// the picture in every built-in theme.
+TEST(ThemeContrast, TheTextsOfTheMainScreensReadOnABackgroundPicture)
+{
+    std::unique_ptr<TarnvelAppDelegate> app;
+    CTextEditController* editor = themetest::launchToEditor(app);
+    ASSERT_TRUE(editor);
+    CMainController* main = CControllerManager::getMainController();
+    platform::Window* window = app->m_Window();
+    const QString pictures = platform::PlatformPaths::documents() + QStringLiteral("/PathResources/images");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QStringList failures;
+    for (const QColor& tone : {QColor(30, 60, 45), QColor(225, 235, 240)}) {
+        QImage picture(1024, 1024, QImage::Format_RGB32);
+        picture.fill(tone);
+        ASSERT_TRUE(picture.save(pictures + QLatin1Char('/') + CFunction::changeBackImage()));
+        for (const QString& record : COneColorData::builtInThemeRecords()) {
+            const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+            ASSERT_TRUE(theme);
+            ASSERT_TRUE(CThemePageSupport::applyTheme(theme->oneThemeData.get()));
+            CSkinManager::getSkinManager()->setBackGroundUseImage(true, false);
+            CThemePageSupport::broadcastNewTheme();
+            for (int tab = 0; tab < main->viewControllers().size(); ++tab) {
+                main->setSelectedIndex(tab);
+                QApplication::processEvents();
+                ASSERT_TRUE(testsupport::waitFor([&] {
+                    for (const CMBProgressHUD* busy : window->findChildren<CMBProgressHUD*>())
+                        if (busy->isVisible())
+                            return false;
+                    return true;
+                }, 30000));
+                TextContrast contrast(
+                    QStringLiteral("%1 on a picture of %2, tab %3").arg(theme->name, tone.name()).arg(tab));
+                contrast.checkWindow(window);
+                failures << contrast.failures;
+            }
+            main->setSelectedIndex(0);
+        }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faint texts:\n"
                                     << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString();
