@@ -334,6 +334,20 @@ TEST(ThemeContrast, PreviewsShowEveryBuiltInThemeReadablyUnderANameInTheInterfac
               QStringLiteral("Midnight"));
 }
 
+// Shows a main tab; a tab whose page comes behind a busy sign (the
+// browser's, the first time) is there once the sign has gone.
+bool showTab(CMainController* main, int tab, QWidget* window)
+{
+    main->setSelectedIndex(tab);
+    QApplication::processEvents();
+    return testsupport::waitFor([&] {
+        for (const CMBProgressHUD* busy : window->findChildren<CMBProgressHUD*>())
+            if (busy->isVisible())
+                return false;
+        return true;
+    }, 30000);
+}
+
 TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
 {
     std::unique_ptr<TarnvelAppDelegate> app;
@@ -357,16 +371,7 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
         code->setAutocompleteString(QStringLiteral("nt"));
         code->showAutocompleteString();
         for (int tab = 0; tab < main->viewControllers().size(); ++tab) {
-            main->setSelectedIndex(tab);
-            QApplication::processEvents();
-            // A tab whose page comes behind a busy sign (the browser's, the
-            // first time) is read once it has come.
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                for (const CMBProgressHUD* busy : window->findChildren<CMBProgressHUD*>())
-                    if (busy->isVisible())
-                        return false;
-                return true;
-            }, 30000));
+            ASSERT_TRUE(showTab(main, tab, window));
             TextContrast contrast(QStringLiteral("%1, tab %2").arg(theme->name).arg(tab));
             contrast.checkWindow(window);
             contrast.checkControls(window);
@@ -414,14 +419,7 @@ TEST(ThemeContrast, TheTextsOfTheMainScreensReadOnABackgroundPicture)
             CSkinManager::getSkinManager()->setBackGroundUseImage(true, false);
             CThemePageSupport::broadcastNewTheme();
             for (int tab = 0; tab < main->viewControllers().size(); ++tab) {
-                main->setSelectedIndex(tab);
-                QApplication::processEvents();
-                ASSERT_TRUE(testsupport::waitFor([&] {
-                    for (const CMBProgressHUD* busy : window->findChildren<CMBProgressHUD*>())
-                        if (busy->isVisible())
-                            return false;
-                    return true;
-                }, 30000));
+                ASSERT_TRUE(showTab(main, tab, window));
                 TextContrast contrast(
                     QStringLiteral("%1 on a picture of %2, tab %3").arg(theme->name, tone.name()).arg(tab));
                 contrast.checkWindow(window);
