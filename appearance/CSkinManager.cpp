@@ -6,6 +6,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
+#include "platform/widgets/Tint.h"
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/FieldColours.h"
@@ -164,18 +165,24 @@ void CSkinManager::deriveColors()
     // The bars' own shades ask a little more of the edge colour; quiet texts
     // also sit on the faint bands of section headers.
     using platform::ColorContrast;
-    const QList<QColor> backs{m_BackColor, m_BarBackColor};
+    // Over a background picture they are read on the picture's colours.
+    const QList<QColor> backs =
+        m_PictureBacks.isEmpty() ? QList<QColor>{m_BackColor, m_BarBackColor} : m_PictureBacks;
+    const QColor under = backs.first();
     m_TextColor = ColorContrast::readable(m_ThemeTextColor, backs);
     m_TextEdgeColor = ColorContrast::readable(m_ThemeEdgeColor, backs, kEdgeContrast);
     m_TextNormalColor = ColorContrast::readable(withAlpha(m_TextColor, 0.8), backs);
-    const QColor band = ColorContrast::over(withAlpha(m_TextColor, 0.15), m_BackColor);
-    m_TextNoImportColor = ColorContrast::readable(withAlpha(m_TextColor, 0.35), {m_BackColor, m_BarBackColor, band});
+    const QColor band = ColorContrast::over(withAlpha(m_TextColor, 0.15), under);
+    m_TextNoImportColor = ColorContrast::readable(withAlpha(m_TextColor, 0.35), QList<QColor>(backs) << band);
     m_TextNoMoreImportColor = withAlpha(m_TextColor, 0.15);
     m_TextHardToSee = withAlpha(m_TextColor, 0.03);
     m_ClickDownTextColor = withAlpha(m_TextEdgeColor, 0.5);
     m_BorderColor = withAlpha(m_TextEdgeColor, 0.15);
     m_SpecialBackColor = QColor();
     m_SpecialBackColor2 = QColor();
+    // Controls without colours of their own take the theme's.
+    platform::Tint::setTint(m_TextEdgeColor);
+    platform::Tint::setSwitchOn(m_TextEdgeColor);
 }
 
 QColor CSkinManager::markOn(const QColor& fill)
@@ -192,9 +199,12 @@ QColor CSkinManager::showTextEdgeColor(const QColor& color) const
 QColor CSkinManager::readableOnBands(const QColor& text, const QList<QColor>& bands) const
 {
     using platform::ColorContrast;
+    const QList<QColor> unders =
+        m_PictureBacks.isEmpty() ? QList<QColor>{m_BackColor, m_BarBackColor} : m_PictureBacks;
     QList<QColor> backs;
     for (const QColor& band : bands)
-        backs << ColorContrast::over(band, m_BackColor) << ColorContrast::over(band, m_BarBackColor);
+        for (const QColor& under : unders)
+            backs << ColorContrast::over(band, under);
     // A little more than text needs: the glyphs sit on a tab's edge.
     return ColorContrast::readable(text, backs, kEdgeContrast);
 }
@@ -320,10 +330,40 @@ void CSkinManager::changeTextEdgeColor(const QColor& color, bool andIsSave)
 
 // ---- background ----------------------------------------------------------
 
+QList<QColor> CSkinManager::pictureBacks(const QImage& picture)
+{
+    if (picture.isNull())
+        return {};
+    // A small copy is enough for its mean and its ends of lightness.
+    const QImage small = picture.scaled(32, 32, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                             .convertToFormat(QImage::Format_RGB32);
+    QList<QColor> pixels;
+    double r = 0, g = 0, b = 0;
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) {
+            const QColor c = small.pixelColor(x, y);
+            pixels << c;
+            r += c.redF();
+            g += c.greenF();
+            b += c.blueF();
+        }
+    }
+    const double n = double(pixels.size());
+    std::sort(pixels.begin(), pixels.end(), [](const QColor& a, const QColor& c) {
+        return platform::ColorContrast::ratio(a, Qt::black) < platform::ColorContrast::ratio(c, Qt::black);
+    });
+    const qsizetype tenth = pixels.size() / 10;
+    return {QColor::fromRgbF(float(r / n), float(g / n), float(b / n)), pixels.at(tenth),
+            pixels.at(pixels.size() - 1 - tenth)};
+}
+
 void CSkinManager::prepareBackground()
 {
+    m_PictureBacks.clear();
     if (m_IsBackGroundUseImageOrColor) {
         const QImage picture = CImageManager::getOrCreatePubImage(CFunction::changeBackImage(), false);
+        m_PictureBacks = pictureBacks(picture);
+        deriveColors();
         if (!picture.isNull()) {
             CGlobals* g = CGlobals::getGlobals();
             const QSizeF hen = g->getHenScreenFrame().size();
@@ -340,6 +380,7 @@ void CSkinManager::prepareBackground()
         m_SpecialBackColor = QColor();
         m_SpecialBackColor2 = QColor();
     } else {
+        deriveColors();
         m_ImageShu = QImage();
         m_ImageHen = QImage();
         m_SpecialBackColor = m_BarBackColor;

@@ -72,6 +72,9 @@ public:
     // A text colour that reads on each band (translucent colours) laid over
     // the background or the bars.
     QColor readableOnBands(const QColor& text, const QList<QColor>& bands) const;
+    // The colours texts are read on over a picture: its mean, its dark and
+    // its light end (a tenth in from each); empty for no picture.
+    static QList<QColor> pictureBacks(const QImage& picture);
     // The text and edge colours as the theme gives them (what is saved).
     QColor themeTextColor() const { return m_ThemeTextColor; }
     QColor themeTextEdgeColor() const { return m_ThemeEdgeColor; }
@@ -202,6 +205,9 @@ private:
     void prepareBackground();
 
     QImage m_ImageShu;
+    // With a background picture, the colours texts are read on: its mean,
+    // its dark end and its light end; empty without one.
+    QList<QColor> m_PictureBacks;
     QImage m_ImageHen;
     QFont m_Font;
     QFont m_SmallSub2;

@@ -39,17 +39,20 @@ QRect KOSwipeButtonForHaveFiveItem::itemFrame(const QSize& keySize, int index)
     const int h = keySize.height();
     const int a = w / 3;
     const int b = h / 3;
+    // The corner items keep off the key's sides, so that the symbols of
+    // keys side by side do not run together.
+    const int side = qMax(3, w / 12);
     switch (index) {
     case 0:
-        return {0, 0, a, b};
+        return {side, 0, a, b};
     case 1:
-        return {w - a, 0, a, b};
+        return {w - a - side, 0, a, b};
     case 2:
         return {(w - a) / 2, (h - b) / 2, a, b};
     case 3:
-        return {0, h - b, a, b};
+        return {side, h - b, a, b};
     case 4:
-        return {w - a, h - b, a, b};
+        return {w - a - side, h - b, a, b};
     default:
         return {};
     }

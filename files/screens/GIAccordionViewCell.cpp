@@ -50,7 +50,7 @@ GIAccordionViewCell::Layout GIAccordionViewCell::layoutSubviews(const QSizeF& si
     const float iconX = std::floor(t + 37 + buttonX);
     l.icon = QRectF(iconX, (H - 44) / 2, 44, 44);
     const float textX = iconX + 49;
-    l.title = QRectF(textX, 0.05f * H, W - textX - 35, 0.5f * H);
+    l.title = QRectF(textX, 0.05f * H, W - textX - (shownRightMark() == RightMark::None ? 8 : 35), 0.5f * H);
     l.detail = QRectF(textX, 0.6f * H, W - textX, 0.3f * H);
     return l;
 }
@@ -122,11 +122,12 @@ void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
     }
     // Name (its end kept when cut) and detail line.
     QFont font = p.font();
-    font.setPixelSize(17);
-    p.setFont(font);
+    QFont titleFont;
+    const QString shown = shownTitle(font, l.title.width(), &titleFont);
+    p.setFont(titleFont);
     p.setPen(titleColor.isValid() ? titleColor : QColor(32, 32, 32));
-    const QFontMetricsF fm(font);
-    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, platform::elideName(title, fm, l.title.width()));
+    p.drawText(l.title, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    font.setPixelSize(17);
     QFont small = font;
     small.setPixelSize(12);
     p.setFont(small);
@@ -135,12 +136,13 @@ void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
     const QRectF c(rect.width() - 34, rect.height() / 2.0 - 11, 22, 22);
     p.setPen(QPen(tintColor.isValid() ? tintColor : QColor(0, 122, 255), 1.5));
     p.setBrush(Qt::NoBrush);
-    if (rightMark == RightMark::Checkmark) {
+    const RightMark mark = shownRightMark();
+    if (mark == RightMark::Checkmark) {
         p.setPen(QPen(p.pen().color(), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
         p.drawPolyline(QPolygonF({QPointF(c.left() + 3, c.center().y()), QPointF(c.left() + 9, c.bottom() - 4),
                                   QPointF(c.right() - 2, c.top() + 4)}));
     }
-    if (rightMark != RightMark::DetailButton) {
+    if (mark != RightMark::DetailButton) {
         p.restore();
         return;
     }
@@ -153,6 +155,19 @@ void GIAccordionViewCell::paint(QPainter& p, const QRect& rect, bool) const
     p.setFont(info);
     p.drawText(c, Qt::AlignCenter, QStringLiteral("i"));
     p.restore();
+}
+
+QString GIAccordionViewCell::shownTitle(const QFont& font, qreal width, QFont* used) const
+{
+    QFont f = font;
+    for (int size = 17; size >= 14; --size) {
+        f.setPixelSize(size);
+        if (QFontMetricsF(f).horizontalAdvance(title) <= width)
+            break;
+    }
+    if (used)
+        *used = f;
+    return platform::elideName(title, QFontMetricsF(f), width);
 }
 
 QString GIAccordionViewCell::shownDetail(const QFontMetricsF& fm, qreal width) const
@@ -179,8 +194,9 @@ void GIAccordionViewCell::fill(platform::TableViewCell& cell) const
     cell.image = image;
     cell.indentationLevel = indentationLevel;
     cell.indentationWidth = indentationWidth;
-    cell.accessory = rightMark == RightMark::DetailButton ? platform::TableViewCell::Accessory::DetailButton
-                     : rightMark == RightMark::Checkmark  ? platform::TableViewCell::Accessory::Checkmark
+    const RightMark mark = shownRightMark();
+    cell.accessory = mark == RightMark::DetailButton ? platform::TableViewCell::Accessory::DetailButton
+                     : mark == RightMark::Checkmark  ? platform::TableViewCell::Accessory::Checkmark
                                                           : platform::TableViewCell::Accessory::None;
     cell.textElideMode = Qt::ElideMiddle;
     cell.replaceContent = true;

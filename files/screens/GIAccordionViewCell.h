@@ -81,6 +81,16 @@ public:
     // the entry's information, a check mark, or nothing.
     enum class RightMark { DetailButton, Checkmark, None };
     RightMark rightMark = RightMark::DetailButton;
+    // The name as painted in `width` and the font it is painted with: a
+    // name too long for its place first gets a smaller font, down to 14
+    // pixels, then is cut in its middle.
+    QString shownTitle(const QFont& font, qreal width, QFont* used) const;
+    // The mark at the row's right end as shown: choosing rows, as a list in
+    // editing does, shows no detail button, and the name takes its room.
+    RightMark shownRightMark() const
+    {
+        return inPseudoEditMode && rightMark == RightMark::DetailButton ? RightMark::None : rightMark;
+    }
     GIAccordionViewCellDelegate* m_GIAccordionViewDelegate = nullptr;
 
 private:

@@ -170,15 +170,15 @@ void Button::paintEvent(QPaintEvent*)
     if (!bg.isNull()) {
         p.save();
         p.setClipPath(clip);
-        ImageRendering::drawStretched(p, r, bg, m_BackgroundCaps, m_Tint);
+        ImageRendering::drawStretched(p, r, bg, m_BackgroundCaps, tintColor());
         p.restore();
     }
     if (isHighlighted() && !m_Glow && bg.isNull()) {
-        QColor shade = m_Tint;
+        QColor shade = tintColor();
         shade.setAlphaF(0.10);
         p.fillPath(clip, shade);
     } else if (m_Hover && isEnabled()) {
-        QColor shade = m_Tint;
+        QColor shade = tintColor();
         shade.setAlphaF(0.05);
         p.fillPath(clip, shade);
     }
@@ -194,7 +194,7 @@ void Button::paintEvent(QPaintEvent*)
     const QImage img = lookup(m_Images, st);
     QColor color = lookup(m_TitleColors, st);
     if (!color.isValid())
-        color = m_Tint;
+        color = tintColor();
     QFont f = font();
     QFontMetricsF fm(f);
     qreal tw = t.isEmpty() ? 0 : fm.horizontalAdvance(t);

@@ -5,6 +5,8 @@
 #include <QImage>
 #include <QMargins>
 
+#include "platform/widgets/Tint.h"
+
 namespace platform {
 
 // A button with a title and/or image per state (normal, highlighted,
@@ -30,7 +32,8 @@ public:
     void setBackgroundImage(const QImage& image, State state = Normal, const QMargins& caps = QMargins());
     QImage backgroundImage(State state = Normal) const;
 
-    QColor tintColor() const { return m_Tint; }
+    // Its own tint, else the application's.
+    QColor tintColor() const { return m_Tint.isValid() ? m_Tint : Tint::tint(); }
     void setTintColor(const QColor& c) { m_Tint = c; update(); }
     QColor backgroundColor() const { return m_Background; }
     void setBackgroundColor(const QColor& c) { m_Background = c; update(); }
@@ -76,7 +79,7 @@ private:
     QHash<int, QImage> m_Backgrounds;
     QMargins m_BackgroundCaps;
     QPointF m_ShadowOffset;
-    QColor m_Tint = QColor(0, 122, 255);
+    QColor m_Tint;
     QColor m_Background;
     qreal m_BorderWidth = 0;
     QColor m_BorderColor;

@@ -97,7 +97,7 @@ void ImageView::paintEvent(QPaintEvent*)
             target = QRectF(r.center().x() - s.width() / 2, r.center().y() - s.height() / 2, s.width(), s.height());
             break;
         }
-        ImageRendering::draw(p, target, m_Image, m_Tint);
+        ImageRendering::draw(p, target, m_Image, tintColor());
     }
     if (m_BorderWidth > 0 && m_BorderColor.isValid()) {
         const qreal half = m_BorderWidth / 2;

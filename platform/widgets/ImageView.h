@@ -3,6 +3,8 @@
 #include <QImage>
 #include <QWidget>
 
+#include "platform/widgets/Tint.h"
+
 namespace platform {
 
 // A view that shows one picture: stretched to the view, fitted inside it
@@ -18,7 +20,8 @@ public:
 
     QImage image() const { return m_Image; }
     void setImage(const QImage& image);
-    QColor tintColor() const { return m_Tint; }
+    // Its own tint, else the application's.
+    QColor tintColor() const { return m_Tint.isValid() ? m_Tint : Tint::tint(); }
     void setTintColor(const QColor& color);
     ContentMode contentMode() const { return m_Mode; }
     void setContentMode(ContentMode mode);
@@ -40,7 +43,7 @@ protected:
 
 private:
     QImage m_Image;
-    QColor m_Tint = QColor(0, 122, 255);
+    QColor m_Tint;
     QColor m_Background;
     ContentMode m_Mode = ContentMode::ScaleToFill;
     qreal m_CornerRadius = 0;

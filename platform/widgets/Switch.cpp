@@ -36,7 +36,7 @@ void Switch::paintEvent(QPaintEvent*)
                                                                         ring ? -2 : 0);
     const qreal r = track.height() / 2;
     p.setPen(Qt::NoPen);
-    p.setBrush(isChecked() ? m_OnTint : QColor(120, 120, 128, 60));
+    p.setBrush(isChecked() ? onTintColor() : QColor(120, 120, 128, 60));
     p.drawRoundedRect(track, r, r);
     const qreal d = track.height() - 4;
     const qreal x = isChecked() ? track.right() - 2 - d : track.left() + 2;

@@ -2,6 +2,8 @@
 #include <QAbstractButton>
 #include <QColor>
 
+#include "platform/widgets/Tint.h"
+
 namespace platform {
 
 // An on/off switch: a rounded track, filled with the on tint while on, and a
@@ -11,7 +13,8 @@ class Switch : public QAbstractButton {
 public:
     explicit Switch(QWidget* parent = nullptr);
 
-    QColor onTintColor() const { return m_OnTint; }
+    // Its own on tint, else the application's.
+    QColor onTintColor() const { return m_OnTint.isValid() ? m_OnTint : Tint::switchOn(); }
     void setOnTintColor(const QColor& color);
     // Sets the state without the toggled signal.
     void setOn(bool on);
@@ -21,7 +24,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QColor m_OnTint = QColor(52, 199, 89);
+    QColor m_OnTint;
 };
 
 } // namespace platform

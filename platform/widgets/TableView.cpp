@@ -1,6 +1,7 @@
 #include "platform/widgets/TableView.h"
 
 #include "platform/widgets/FocusRing.h"
+#include "platform/widgets/Tint.h"
 
 #include "platform/widgets/Animation.h"
 #include "platform/core/ImageRendering.h"
@@ -369,7 +370,7 @@ private:
     {
         qreal x = r.left() + 15 + cell.indentationLevel * cell.indentationWidth;
         qreal right = r.right() - 12;
-        const QColor tint = cell.tintColor.isValid() ? cell.tintColor : QColor(0, 122, 255);
+        const QColor tint = cell.tintColor.isValid() ? cell.tintColor : Tint::tint();
         // Accessory.
         const qreal cy = r.center().y() + 0.5;
         if (!cell.accessoryImage.isNull()) {

@@ -206,6 +206,40 @@ TEST_F(KeyRow, EverySymbolShowsWholeInsideItsKey)
     }
 }
 
+// Side by side keys in a narrow pane: each key's symbols keep off its
+// sides, so that those of neighbouring keys do not run together.
+TEST_F(KeyRow, SymbolsKeepOffTheSidesOfTheirKeyInANarrowPane)
+{
+    constexpr int kSide = 3;
+    for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        open(idiom);
+        // As wide as the window, and as a narrow pane of a pad is.
+        for (const int width : {row->width(), 300}) {
+            row->resize(width, row->height());
+            QApplication::processEvents();
+            ASSERT_EQ(row->width(), width);
+            const QColor ink = CCodeSkin::current().textColor;
+            for (KOSwipeButtonForLabels* key : labelKeys()) {
+                QStringList texts;
+                for (int i = 0; i < 5; ++i)
+                    texts << key->itemText(i);
+                SCOPED_TRACE(texts.join(' ').toStdString() + " in " + std::to_string(width));
+                std::unique_ptr<KOSwipeButtonForLabels> blank(KOSwipeButtonForLabels::createKOSwipeButtonForLabels(
+                    key->geometry(), std::make_shared<QStringList>(QStringList(5, QString())), nullptr, false));
+                const QImage shot = key->grab().toImage();
+                const QImage back = blank->grab().toImage();
+                ASSERT_EQ(shot.size(), back.size());
+                int onSides = 0;
+                for (int y = 0; y < shot.height(); ++y)
+                    for (int x = 0; x < shot.width(); ++x)
+                        if (x < kSide || x >= shot.width() - kSide)
+                            onSides += inkShare(shot.pixelColor(x, y), back.pixelColor(x, y), ink) >= 0.25;
+                EXPECT_EQ(onSides, 0) << "key " << key->width() << " wide";
+            }
+        }
+    }
+}
+
 TEST_F(KeyRow, EveryCharacterKeyTypesItsFiveItemsThroughTheEditPath)
 {
     const QList<QStringList> groups = KOKeyboardRow::builtInKeys();

@@ -444,6 +444,34 @@ TEST_F(FileManagerScreenTest, ANarrowRowKeepsTheSizeAndCutsTheDate)
     screen->setEditing(false, false);
 }
 
+// Choosing rows in a pane as narrow as a pad's left one: the names keep
+// most of their letters, and a click at a row's right end ticks it.
+TEST_F(FileManagerScreenTest, ChoosingInANarrowPaneKeepsMostOfANameAndTicksAtTheRightEnd)
+{
+    const QString name = QStringLiteral("readme_and_notes_saved");
+    file(name, "x", 6000);
+    screen = GIAccordionViewController::createAccordionViewController(root, true, true);
+    window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad, screen, QSize(278, 700));
+    ASSERT_TRUE(testsupport::waitFor([this] { return screen->isViewLoaded() && screen->shownMenuView(); }));
+    screen->startOperation();
+    ASSERT_TRUE(screen->isEditing());
+    platform::TableView* table = screen->m_TableView();
+    const int row = screen->m_Accordion()->getOneFileNameIndex(name);
+    ASSERT_GE(row, 0);
+    table->scrollToRowAtIndexPath({0, row});
+    QApplication::processEvents();
+    const QRect r = table->rectForRowAtIndexPath({0, row});
+    const GIAccordionViewCell cell = screen->makeCell({0, row});
+    QFont used;
+    const QString shown = cell.shownTitle(table->font(), cell.layoutSubviews(r.size()).title.width(), &used);
+    EXPECT_GE(shown.size() - 1, 16) << shown.toStdString();
+    EXPECT_GE(used.pixelSize(), 14);
+    testsupport::tapAt(table->viewport(), QPoint(r.right() - 12, r.center().y()));
+    EXPECT_TRUE(screen->makeCell({0, row}).isTicked());
+    EXPECT_EQ(screen->presentedViewController(), nullptr);
+    window->shot("filemanager-multiselect-narrow");
+}
+
 TEST_F(FileManagerScreenTest, LongPressSelectsTheRowAloneAndOffersItsMenu)
 {
     QStringList edited;

@@ -2,6 +2,9 @@
 // lies behind it: the colour each text paints with, against the background
 // as it appears in a picture of the window.
 #include "appearance/CControlPlaces.h"
+#include "platform/core/PlatformPaths.h"
+#include "foundation/ui/CFunction.h"
+#include "appearance/CImageManager.h"
 #include "appearance/CMBProgressHUD.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/HSCButton.h"
@@ -142,6 +145,15 @@ public:
                     && static_cast<QFrame*>(w)->frameWidth() > 0);
             if (field && !edgeStandsOut(shot, area))
                 fail(w, QStringLiteral("a field that does not stand out from %1").arg(around(shot, area).name()));
+            // A switch that is on shows the theme's accent, not a system colour.
+            if (auto* onOff = qobject_cast<platform::Switch*>(w); onOff && onOff->isChecked()) {
+                const QColor track = shot.pixelColor(area.left() + area.height() / 3, area.center().y());
+                const QColor accent = CSkinManager::getSkinManager()->textEdgeColor();
+                if (qAbs(track.red() - accent.red()) + qAbs(track.green() - accent.green())
+                        + qAbs(track.blue() - accent.blue())
+                    > 24)
+                    fail(w, QStringLiteral("a switch on in %1, not the theme's %2").arg(track.name(), accent.name()));
+            }
             if (qobject_cast<HSCButton*>(w) || w->objectName() == QLatin1String("btUp")
                 || w->objectName() == QLatin1String("btDown")) {
                 // Its fill (between its edge and the mark in its middle), or
@@ -322,6 +334,20 @@ TEST(ThemeContrast, PreviewsShowEveryBuiltInThemeReadablyUnderANameInTheInterfac
               QStringLiteral("Midnight"));
 }
 
+// Shows a main tab; a tab whose page comes behind a busy sign (the
+// browser's, the first time) is there once the sign has gone.
+bool showTab(CMainController* main, int tab, QWidget* window)
+{
+    main->setSelectedIndex(tab);
+    QApplication::processEvents();
+    return testsupport::waitFor([&] {
+        for (const CMBProgressHUD* busy : window->findChildren<CMBProgressHUD*>())
+            if (busy->isVisible())
+                return false;
+        return true;
+    }, 30000);
+}
+
 TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
 {
     std::unique_ptr<TarnvelAppDelegate> app;
@@ -345,16 +371,7 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
         code->setAutocompleteString(QStringLiteral("nt"));
         code->showAutocompleteString();
         for (int tab = 0; tab < main->viewControllers().size(); ++tab) {
-            main->setSelectedIndex(tab);
-            QApplication::processEvents();
-            // A tab whose page comes behind a busy sign (the browser's, the
-            // first time) is read once it has come.
-            ASSERT_TRUE(testsupport::waitFor([&] {
-                for (const CMBProgressHUD* busy : window->findChildren<CMBProgressHUD*>())
-                    if (busy->isVisible())
-                        return false;
-                return true;
-            }, 30000));
+            ASSERT_TRUE(showTab(main, tab, window));
             TextContrast contrast(QStringLiteral("%1, tab %2").arg(theme->name).arg(tab));
             contrast.checkWindow(window);
             contrast.checkControls(window);
@@ -373,6 +390,43 @@ TEST(ThemeContrast, EveryThemeKeepsTheTextsOfTheMainScreensReadable)
         failures << contrast.failures;
         main->dismissViewControllerAnimated(false);
         ASSERT_TRUE(testsupport::waitFor([&] { return !main->presentedViewController(); }));
+    }
+    EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faint texts:\n"
+                                    << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString();
+    testsupport::quitLaunchedApp(app);
+}
+
+// With a background picture, dark or light, the main screens' texts read on
+// the picture in every built-in theme.
+TEST(ThemeContrast, TheTextsOfTheMainScreensReadOnABackgroundPicture)
+{
+    std::unique_ptr<TarnvelAppDelegate> app;
+    CTextEditController* editor = themetest::launchToEditor(app);
+    ASSERT_TRUE(editor);
+    CMainController* main = CControllerManager::getMainController();
+    platform::Window* window = app->m_Window();
+    const QString pictures = platform::PlatformPaths::documents() + QStringLiteral("/PathResources/images");
+    ASSERT_TRUE(QDir().mkpath(pictures));
+    QStringList failures;
+    for (const QColor& tone : {QColor(30, 60, 45), QColor(225, 235, 240)}) {
+        QImage picture(1024, 1024, QImage::Format_RGB32);
+        picture.fill(tone);
+        ASSERT_TRUE(picture.save(pictures + QLatin1Char('/') + CFunction::changeBackImage()));
+        for (const QString& record : COneColorData::builtInThemeRecords()) {
+            const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+            ASSERT_TRUE(theme);
+            ASSERT_TRUE(CThemePageSupport::applyTheme(theme->oneThemeData.get()));
+            CSkinManager::getSkinManager()->setBackGroundUseImage(true, false);
+            CThemePageSupport::broadcastNewTheme();
+            for (int tab = 0; tab < main->viewControllers().size(); ++tab) {
+                ASSERT_TRUE(showTab(main, tab, window));
+                TextContrast contrast(
+                    QStringLiteral("%1 on a picture of %2, tab %3").arg(theme->name, tone.name()).arg(tab));
+                contrast.checkWindow(window);
+                failures << contrast.failures;
+            }
+            main->setSelectedIndex(0);
+        }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.size() << " faint texts:\n"
                                     << failures.mid(0, 40).join(QLatin1Char('\n')).toStdString();
@@ -876,3 +930,4 @@ TEST(ThemeContrast, TheKeyboardFocusShowsAsARingInEveryTheme)
 }
 
 } // namespace
+
