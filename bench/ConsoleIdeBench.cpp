@@ -240,7 +240,7 @@ int main(int argc, char** argv)
     bool phone = false;
     bool quick = false;
     QByteArray only; // flood, many or wide: that case alone
-    int rounds = 5;
+    int rounds = 7;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--device") && i + 1 < argc)
             phone = !std::strcmp(argv[++i], "phone");

@@ -165,7 +165,7 @@ int main(int argc, char** argv)
     list += QStringLiteral("]\n");
     auto longLineWhole = [&](const QString& shown) { return shown == list; };
     const QByteArray loadAtStart = benchsupport::loadAverage();
-    constexpr int kRounds = 5;
+    constexpr int kRounds = 7;
     std::vector<double> totals, peers, stalls, floors, longTotals, longPeers, longStalls;
     bool allInOrder = true;
     bool longWhole = true;

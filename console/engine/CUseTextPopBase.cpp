@@ -355,9 +355,9 @@ QString CUseTextPopBase::takePendingSlice(qint64 maxLines)
 void CUseTextPopBase::passOverDroppedOutput()
 {
     const OutputBound bound = outputBound();
-    // Once a run that passed output over has ended, what it leaves to show
-    // is cut to what the view keeps after making way, not shown only to go.
-    const bool ended = m_OutputEnded && m_PassingOver;
+    // Once a run that passed output over rests, what it leaves to show is
+    // cut to what the view keeps after making way, not shown only to go.
+    const bool ended = outputAtRest() && m_PassingOver;
     const qint64 maxLines = ended ? bound.keptLines : bound.maxLines;
     const qint64 maxUnits = ended ? bound.keptUnits : bound.maxUnits;
     if (bound.maxLines <= 0 || (m_CopyShowStrLines <= maxLines && m_CopyShowStrUnits <= maxUnits))
@@ -413,16 +413,16 @@ void CUseTextPopBase::showPendingOutput(bool all)
     passOverDroppedOutput();
     // Output comes faster than the view can show it: what this turn shows
     // is likely passed over in a later one. One slice a frame keeps the
-    // view moving without taking the thread from the run (once it has
-    // ended, nothing more comes to pass over what is shown).
-    const bool flooding = m_PassedOver && !m_OutputEnded;
+    // view moving without taking the thread from the run (once it rests,
+    // nothing more comes to pass over what is shown).
+    const bool flooding = m_PassedOver && !outputAtRest();
     if (m_PassedOver) {
         const qint64 lines = m_PassedOverLines;
         m_PassedOverLines = 0;
         m_PassedOver = false;
         dropShownOutput(lines);
     }
-    const qint64 sliceLines = m_OutputEnded ? kEndedSliceLines : kSliceLines;
+    const qint64 sliceLines = outputAtRest() ? kEndedSliceLines : kSliceLines;
     int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
         // Each turn shows a slice at least, however long passing over took.
@@ -441,6 +441,13 @@ void CUseTextPopBase::showPendingOutput(bool all)
     setOutputWaiting(false);
     if (m_ArmAfterOutput)
         armInput();
+}
+
+// A run that has ended, or that waits for a line (the interactive prompt
+// after a command, input()), adds no output until it goes on.
+bool CUseTextPopBase::outputAtRest() const
+{
+    return m_OutputEnded || m_ArmAfterOutput;
 }
 
 void CUseTextPopBase::printStrOnMainThread(const QString& text)

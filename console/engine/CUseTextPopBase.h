@@ -140,6 +140,7 @@ protected:
     QString takePendingSlice(qint64 maxLines);
     // Passes over the oldest pending lines that the view would drop anyway.
     void passOverDroppedOutput();
+    bool outputAtRest() const;
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
     void endInputLine();

@@ -64,6 +64,12 @@ void CFileTextLoad::start(CLineNumTextView* view, CCodeDocument* document, const
     storage->parseFileTextOnWorker(text);
     // Loading is no edit the user could undo.
     textDocument->setUndoRedoEnabled(false);
+    // Each piece would have the view measure its scroll range from the end
+    // of the text, laying out the last paragraphs again (slow for the long
+    // paragraphs of a line without spaces); until the last step the range
+    // is counted in lines instead.
+    m_CenterOnScroll = textView->centerOnScroll();
+    textView->setCenterOnScroll(true);
     step(m_Serial);
 }
 
@@ -122,6 +128,7 @@ void CFileTextLoad::release()
     view->reserveGutterForLines(0);
     view->syntaxTextStorage()->holdParse(false);
     view->document()->setUndoRedoEnabled(true);
+    view->setCenterOnScroll(m_CenterOnScroll);
     m_View = nullptr;
     m_Document = nullptr;
 }

@@ -45,5 +45,6 @@ private:
     qsizetype m_Offset = 0;
     std::function<void()> m_Done;
     bool m_Running = false;
+    bool m_CenterOnScroll = false; // the view's own, while the load counts its range in lines
     int m_Serial = 0;
 };

@@ -870,6 +870,9 @@ void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, 
     m_AppendedText = plain;
     setHighlighterFollows(false);
     QTextCursor c(m_Document);
+    // One change for the document. In it the cursor goes to the end without
+    // laying out the last paragraph (a long line's take long).
+    c.beginEditBlock();
     c.movePosition(QTextCursor::End);
     auto insert = [&](const QString& piece) {
         if (format)
@@ -882,14 +885,12 @@ void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, 
     } else if (cuts.empty() && lineEnds.empty()) {
         insert(shown);
     } else {
-        // One change for the document: the marked breaks are made as they
-        // come, each with its mark.
+        // The marked breaks are made as they come, each with its mark.
         std::vector<PlacedMark> marks = std::move(lineEnds);
         for (const Cut& cut : cuts)
             marks.push_back({cut.at, {cut.character, {}}});
         std::sort(marks.begin(), marks.end(), [](const PlacedMark& a, const PlacedMark& b) { return a.at < b.at; });
         m_HasMarks = true;
-        c.beginEditBlock();
         qsizetype from = 0;
         for (const PlacedMark& m : marks) {
             if (m.at > from)
@@ -901,8 +902,8 @@ void CYRTextStorage::appendDeferred(const QString& shown, const QString* plain, 
         }
         if (from < shown.size())
             insert(shown.mid(from));
-        c.endEditBlock();
     }
+    c.endEditBlock();
     setHighlighterFollows(true);
     m_AppendedText = nullptr;
     m_Deferring = false;

@@ -407,6 +407,46 @@ TEST_F(ScriptRunnerTest, OutputPastTheBoundIsPassedOverAndPaced)
     EXPECT_EQ(shown.join(QLatin1Char('\n')) + QLatin1Char('\n'), lines(total - int(shown.size()), total));
 }
 
+// Output waiting when the run asks for a line (the session's prompt after a
+// command, input()) is all there is until the line comes: once output was
+// passed over, that rest is cut to the lines the view keeps, and is shown
+// in the next turns, not a slice a frame.
+TEST_F(ScriptRunnerTest, OutputLeftWhenTheRunAsksForALineIsCutToWhatTheViewKeeps)
+{
+    double clock = 1000.0;
+    CUseTextPopBase::setClockForTesting([&clock] { return clock; });
+    struct Screen : CUseTextPopBase {
+        QString shown; // since the last drop
+        void printStrOnDefInterface(const QString& text) override { shown += text; }
+        OutputBound outputBound() const override { return {20000, 1 << 24, 17500, 7 << 21}; }
+        void dropShownOutput(qint64) override { shown.clear(); }
+    } screen;
+    auto lines = [](int from, int to) {
+        QString s;
+        for (int i = from; i < to; ++i)
+            s += QStringLiteral("line %1 ..........\n").arg(i, 6, 10, QLatin1Char('0'));
+        return s;
+    };
+    // A flood passes output over, then more comes before the prompt: less
+    // than the bound waits, more than the view keeps.
+    int total = 0;
+    for (; total < 30000; total += 1000)
+        screen.printStrOnMainThread(lines(total, total + 1000));
+    ASSERT_EQ(testsupport::runDelayedNow(&screen, QStringLiteral("doForPrintChat")), 1);
+    screen.printStrOnMainThread(lines(total, total + 3000));
+    total += 3000;
+    ASSERT_GT(screen.getCopyShowStr().count(QLatin1Char('\n')), 17500);
+    ASSERT_LT(screen.getCopyShowStr().count(QLatin1Char('\n')), 20000);
+    screen.doInitForEnter(false);
+    for (QTimer* next : platform::MainThread::pendingDelayed(&screen, QStringLiteral("doForPrintChat")))
+        EXPECT_EQ(next->interval(), 0);
+    ASSERT_TRUE(testsupport::waitFor([&] { return screen.getCopyShowStr().isEmpty(); }));
+    const QStringList shown = screen.shown.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_LE(shown.size(), 17500);
+    ASSERT_GE(shown.size(), 17000);
+    EXPECT_EQ(shown.join(QLatin1Char('\n')) + QLatin1Char('\n'), lines(total - int(shown.size()), total));
+}
+
 // A run that floods the console past its bound leaves output waiting when
 // it ends; that rest is all there is, so it is shown in the next turns, not
 // a slice a frame, and its last lines come whole and in order.

@@ -1410,6 +1410,9 @@ TEST_F(EditorScreenTest, ALongFileGoesIntoItsTabByStepsAndIsNeverSavedHalfIn)
         EXPECT_FALSE(tv->isReadOnly());
         EXPECT_FALSE(tv->document()->isUndoAvailable()) << "the load is no edit to undo";
         EXPECT_FALSE(view->getIsChangeText());
+        // The view scrolls as far as its last line at the bottom, no further.
+        ASSERT_TRUE(tv->isVisible());
+        EXPECT_LT(tv->verticalScrollBar()->maximum(), tv->document()->lineCount() - 2);
         QStringList outline;
         for (const CParserUnit& unit : tv->syntaxTextStorage()->getClassMethonList())
             outline << unit.value();
