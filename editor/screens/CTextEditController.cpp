@@ -284,6 +284,15 @@ void CTextEditController::viewDidAppear(bool animated)
 {
     CBaseMainController::viewDidAppear(animated);
     refreshChangedTexts();
+    // The widget that had the keyboard before a page covered the screen takes
+    // it back; the editor takes it when it had it, or when nothing else can.
+    QWidget* had = m_FocusBeforeHidden;
+    m_FocusBeforeHidden = nullptr;
+    if (had && !view()->isAncestorOf(had) && had->window() == view()->window() && had->isVisible()
+        && had->isEnabled() && had->focusPolicy() != Qt::NoFocus) {
+        had->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     becomeFirstResponder();
     letConsoleShowKeyBoard();
 }
@@ -291,6 +300,7 @@ void CTextEditController::viewDidAppear(bool animated)
 void CTextEditController::viewWillDisappear(bool animated)
 {
     CBaseMainController::viewWillDisappear(animated);
+    m_FocusBeforeHidden = QApplication::focusWidget();
     platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillShowNotification);
     platform::NotificationCenter::defaultCenter().removeObserver(this, platform::Keyboard::kWillHideNotification);
     m_KeyBoardHeight = 0;

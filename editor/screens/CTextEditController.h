@@ -340,6 +340,8 @@ private:
     bool m_IsChangeLineTextColorOrFont = false;
     // The height of the code view's bottom that a docked key row covers.
     int m_KeyBoardHeight = 0;
+    // Where the keyboard was when the editor was last covered or hidden.
+    QPointer<QWidget> m_FocusBeforeHidden;
     NotifyType m_NotifyType = NotifyType::None;
     QString m_CopySaveText;
     // The pending new file is the scratch tab saved as a script: "Saved" follows.

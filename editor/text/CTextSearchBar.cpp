@@ -194,7 +194,16 @@ void CTextSearchBar::layoutFields()
     }
     m_SearchField->setGeometry(0, 0, first, height);
     m_ReplaceField->setGeometry(first + m_Gap, 0, second, height);
+    setPlaceholder(m_SearchField, first < second);
+    setPlaceholder(m_ReplaceField, second < first);
     showNextMark(returnKeyType(m_SearchField) == ReturnKeyType::Next);
+}
+
+void CTextSearchBar::setPlaceholder(QLineEdit* field, bool stub)
+{
+    // A stub shows the first letter of its placeholder, which fits.
+    const QString text = CLanguageManager::getGlobalValueByKey(field->property("placeholderKey").toString());
+    field->setPlaceholderText(stub ? text.left(1) : text);
 }
 
 void CTextSearchBar::showNextMark(bool on)
@@ -410,7 +419,7 @@ void CTextSearchBar::changeLanguage()
 {
     for (QLineEdit* field : {m_SearchField.data(), m_ReplaceField.data()}) {
         if (field)
-            field->setPlaceholderText(
-                CLanguageManager::getGlobalValueByKey(field->property("placeholderKey").toString()));
+            setPlaceholder(field, false);
     }
+    layoutFields();
 }

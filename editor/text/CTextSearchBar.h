@@ -79,6 +79,7 @@ private:
     bool isNarrow() const;
     bool isNarrow(int boxWidth, int gap) const;
     void showNextMark(bool on);
+    void setPlaceholder(QLineEdit* field, bool stub);
 
     QPointer<platform::ViewController> m_Screen;
     QPointer<platform::NavigationBar> m_Bar;

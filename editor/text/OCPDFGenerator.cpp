@@ -5,6 +5,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QBuffer>
+#include <QFileInfo>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -61,9 +62,13 @@ QString OCPDFGenerator::generatePDFFromAttributedString(const CAttributedText& t
         }
         painter.end();
     }
-    if (!platform::AtomicFile::write(fullpath, bytes))
-        return QString();
-    return fullpath;
+    // Another file of that name is kept: the PDF takes the first free name
+    // beside it ("a.pdf", "a 2.pdf", ...).
+    const QFileInfo target(fullpath);
+    const QString written = platform::AtomicFile::writeNewNamed(
+        target.absolutePath(), target.fileName(),
+        [](const QString& base, int n) { return n == 1 ? base : QStringLiteral("%1 %2").arg(base).arg(n); }, bytes);
+    return written.isEmpty() ? QString() : written;
 }
 
 QVariant txtToPdfThreadFunc(CThreadForDoThings&, const QVariant& parameters, const QString&)

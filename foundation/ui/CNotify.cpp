@@ -57,10 +57,11 @@ void CNotify::clearAllNotifyView()
 platform::AlertController* CNotify::show(const QString& title, const QString& message, bool sheet,
                                          const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                          int textField, const QString& placeholder, const QStringList& literalTitles,
-                                         QWidget* anchor)
+                                         QWidget* anchor, bool unasked)
 {
     auto* alert = new platform::AlertController(
         title, message, sheet ? platform::AlertController::Style::ActionSheet : platform::AlertController::Style::Alert);
+    alert->setShownUnasked(unasked);
     if (textField) {
         alert->addTextField([textField, placeholder](QLineEdit* field) {
             field->setPlaceholderText(placeholder);
@@ -174,7 +175,8 @@ platform::AlertController* CNotify::notifyWithUpdateOrCancel(const QString& mess
 platform::AlertController* CNotify::notifyWithScoreOrCancel(const QString& message, CNotifyDelegate* d)
 {
     return show(text(QStringLiteral("notifyTitle")), message, false,
-                {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("makeScore"), 0, 0}}, d, Kept::None);
+                {{QStringLiteral("cancel"), 0, -1}, {QStringLiteral("makeScore"), 0, 0}}, d, Kept::None, 0,
+                QString(), QStringList(), nullptr, true);
 }
 
 platform::AlertController* CNotify::notifyWithSettingOrOk(const QString& message, CNotifyDelegate* d)

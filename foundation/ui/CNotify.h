@@ -33,6 +33,7 @@ public:
                                                         QWidget* andView, QWidget* clickView,
                                                         const QStringList& andOtherButtonTitles);
     static platform::AlertController* notifyWithUpdateOrCancel(const QString& message, CNotifyDelegate* andDelegate);
+    // Comes on its own: leaves the keyboard with a text input being typed in.
     static platform::AlertController* notifyWithScoreOrCancel(const QString& message, CNotifyDelegate* andDelegate);
     static platform::AlertController* notifyWithSettingOrOk(const QString& message, CNotifyDelegate* andDelegate);
     static platform::AlertController* notifyWithSeeOrCancel(const QString& message, const QString& title,
@@ -66,7 +67,7 @@ private:
                                            const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                            int textField = 0, const QString& placeholder = QString(),
                                            const QStringList& literalTitles = QStringList(),
-                                           QWidget* anchor = nullptr);
+                                           QWidget* anchor = nullptr, bool unasked = false);
     QPointer<platform::AlertController> m_Ok;
     QPointer<platform::AlertController> m_SureOrCancel;
     QPointer<platform::AlertController> m_SureOrCancelText;

@@ -8,6 +8,7 @@
 #include "platform/widgets/FieldColours.h"
 #include "platform/widgets/Label.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
@@ -318,6 +319,11 @@ void AlertController::viewWillLayoutSubviews()
 
 void AlertController::viewDidAppear(bool)
 {
+    if (m_Unasked) {
+        QWidget* typing = QApplication::focusWidget();
+        if (typing && typing->testAttribute(Qt::WA_InputMethodEnabled) && !view()->isAncestorOf(typing))
+            return;
+    }
     const auto fields = textFields();
     if (!fields.isEmpty())
         fields.first()->setFocus();

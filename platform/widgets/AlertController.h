@@ -80,6 +80,10 @@ public:
     // a card without one stays.
     bool goBackByKey() override;
     void setEscapeAction(int index) { m_EscapeAction = index; }
+    // An alert that comes on its own, not in answer to the user, leaves the
+    // keyboard with a text input being typed in: a Return meant for it does
+    // not press the alert's button. Set before the alert is presented.
+    void setShownUnasked(bool unasked) { m_Unasked = unasked; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -99,6 +103,7 @@ private:
     QWidget* m_CancelCard = nullptr;
     bool m_Pressed = false;
     int m_EscapeAction = -1;
+    bool m_Unasked = false;
 };
 
 } // namespace platform

@@ -856,10 +856,19 @@ TEST_F(EditFilePage, ThePhonesSearchAndReplaceFieldsShowTheTypedWordWhole)
     EXPECT_EQ(page->searchBar()->returnKeyType(), CTextSearchBar::ReturnKeyType::Next);
     EXPECT_TRUE(shownWhole(search)) << "search field after Return " << search->width() << " px";
     window->shot(QStringLiteral("editFilePage-phone-search-field"));
+    // The replace field's stub shows what it is: its placeholder's first
+    // letter, which fits in it.
+    const auto signFits = [](QLineEdit* field) {
+        return field->fontMetrics().horizontalAdvance(field->placeholderText()) < field->width() - 8;
+    };
+    EXPECT_EQ(replace->placeholderText(), testsupport::text("replase").left(1));
+    EXPECT_TRUE(signFits(replace)) << replace->width() << " px";
 
     testsupport::tapAt(replace, QPoint(8, replace->height() / 2));
     ASSERT_TRUE(testsupport::waitFor([&] { return replace->hasFocus(); }));
     ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(replace->placeholderText(), testsupport::text("replase"));
+    EXPECT_EQ(search->placeholderText(), testsupport::text("search").left(1));
     typeIntoWindow(QStringLiteral("shown(value)"));
     EXPECT_EQ(replace->text(), QStringLiteral("shown(value)"));
     EXPECT_TRUE(shownWhole(replace)) << "replace field " << replace->width() << " px";

@@ -477,9 +477,12 @@ TEST_F(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
         code += QByteArray("value_") + QByteArray::number(i).rightJustified(3, '0') + " = " + QByteArray::number(i)
             + "\n";
     const QString a = scriptFolder() + "/a.py";
+    // The user's own a.pdf beside the script is kept: the export takes the
+    // next free name.
+    ASSERT_TRUE(testsupport::writeFile(scriptFolder() + "/a.pdf", "mine"));
     open(editor, a, code);
     const QString pdf = exportPdf(editor);
-    EXPECT_EQ(pdf, scriptFolder() + "/a.pdf");
+    EXPECT_EQ(pdf, scriptFolder() + "/a 2.pdf");
     // The reader shows it, titled with its name.
     auto top = [this] { return platform::ViewController::presentationChain(m_App->m_Window()).last(); };
     EXPECT_TRUE(testsupport::waitFor([&] {
@@ -519,9 +522,12 @@ TEST_F(EditorMenusTest, ExportsTheTabAsAColouredA4Pdf)
             coloured += page.pixelColor(x, y).hsvSaturation() > 100 ? 1 : 0;
     EXPECT_GT(coloured, 20);
 
-    // A second export replaces the file beside the script.
-    EXPECT_EQ(exportPdf(editor), pdf);
-    EXPECT_EQ(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files), QStringList({"a.pdf"}));
+    // A second export replaces neither file.
+    const QString second = exportPdf(editor);
+    EXPECT_EQ(second, scriptFolder() + "/a 3.pdf");
+    EXPECT_EQ(QDir(scriptFolder()).entryList({"*.pdf"}, QDir::Files), QStringList({"a 2.pdf", "a 3.pdf", "a.pdf"}));
+    EXPECT_EQ(testsupport::readFile(scriptFolder() + "/a.pdf"), "mine");
+    EXPECT_EQ(testsupport::readFile(pdf).left(5), "%PDF-");
 }
 
 TEST_F(EditorMenusTest, ScratchAndEmptyTabs)

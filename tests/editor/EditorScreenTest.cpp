@@ -1141,6 +1141,42 @@ TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
     }
 }
 
+// A page opened over the IDE from the browser of the left pane (its folder
+// chooser) gives the keyboard back to the browser's list when it closes:
+// the editor does not take it, nor do its key row and typed keys come.
+TEST_P(EditorAndLeftBrowser, AClosedPageGivesTheKeyboardBackToTheList)
+{
+    ASSERT_TRUE(testsupport::writeFile(scriptFolder() + "/other.py", "print(1)\n"));
+    CTextEditController* editor = launch(true);
+    ASSERT_NE(editor, nullptr);
+    CLineNumTextView* code = editor->selectedTab()->lineNumTextView();
+    const QString before = code->text();
+    tapLearnRow("myCode");
+    GIAccordionViewController2* browser = shownBrowser();
+    ASSERT_TRUE(browser);
+    QWidget* list = browser->m_TableView();
+    testsupport::tapAt(list, QPoint(list->width() / 2, list->height() - 5));
+    ASSERT_TRUE(testsupport::waitFor([&] { return browser->isFirstResponder(); }));
+    QPointer<QWidget> had = QApplication::focusWidget();
+    EXPECT_FALSE(editor->IsShowKeyBoard());
+
+    browser->doCopyAllToFolder();
+    QPointer<platform::ViewController> chooser;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        chooser = platform::ViewController::presentationChain(m_App->m_Window()).last();
+        return chooser->metaObject()->className() == QByteArray("COnePathAllFolderController") && chooser->isOnScreen()
+               && !m_App->m_Window()->isInTransition();
+    }));
+    QTest::keyClick(m_App->m_Window()->windowHandle(), Qt::Key_Escape);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !chooser || !chooser->isOnScreen(); }));
+    ASSERT_TRUE(settled());
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(QApplication::focusWidget(), had.data());
+    EXPECT_FALSE(editor->IsShowKeyBoard());
+    QTest::keyClick(m_App->m_Window()->windowHandle(), Qt::Key_Z);
+    EXPECT_EQ(code->text(), before);
+}
+
 // Every road that opens a file, taken as a user takes it (input through the
 // window at places on the screen): the file comes in a tab of the editor,
 // never on a page of its own; the browser of the left pane stays with the
@@ -1657,7 +1693,9 @@ TEST_F(EditorScreenTest, SearchBarFollowsTheSelectedTabAndItsReturnKey)
     EXPECT_EQ(editor->m_SearchTextField()->text(), "ab") << "the selection is searched for";
     EXPECT_EQ(editor->getSearchTextField(), editor->m_SearchTextField());
     EXPECT_TRUE(editor->m_SearchTextField()->hasFocus());
-    EXPECT_EQ(editor->m_ReplaceTextField()->placeholderText(), "Replace with");
+    // The replace field is a stub beside the search field being typed in:
+    // its placeholder's first letter.
+    EXPECT_EQ(editor->m_ReplaceTextField()->placeholderText(), "R");
     shoot("editor-search-replace");
     // Swapped for the search-only bar on the read-only tab (the selection
     // bar goes), and back.

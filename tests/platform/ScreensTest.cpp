@@ -17,6 +17,7 @@
 #include "tests/support/TestSupport.h"
 #include "tests/support/WindowInput.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -234,6 +235,50 @@ TEST_F(ScreensTest, AlertButtonClickAndTextField)
     ASSERT_TRUE(button);
     button->click();
     EXPECT_EQ(typed, QStringLiteral("abc"));
+}
+
+// An alert that comes on its own leaves the keyboard with a field being
+// typed in: the Return typed for the field goes to it, not to the alert's
+// button. One the user asked for takes the keys at once.
+TEST_F(ScreensTest, AnAlertShownUnaskedLeavesTheKeyboardWithTheTypedField)
+{
+    auto* field = new QLineEdit(root->view());
+    field->setGeometry(20, 100, 200, 30);
+    field->show();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; }));
+    testsupport::tapAt(field);
+    ASSERT_TRUE(field->hasFocus());
+    QTest::keyClick(window->windowHandle(), Qt::Key_A);
+    ASSERT_EQ(field->text(), "a");
+    int returns = 0;
+    QObject::connect(field, &QLineEdit::returnPressed, [&] { ++returns; });
+
+    for (const bool unasked : {true, false}) {
+        auto* alert = new AlertController(QStringLiteral("Rate"), QStringLiteral("M"));
+        int pressed = -1;
+        alert->addAction(QStringLiteral("Cancel"), AlertController::ActionStyle::Cancel, [&] { pressed = 0; });
+        alert->addAction(QStringLiteral("Rate Now"), AlertController::ActionStyle::Default, [&] { pressed = 1; });
+        alert->setShownUnasked(unasked);
+        QPointer<AlertController> shown(alert);
+        root->presentViewController(alert, false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return alert->isOnScreen() && !window->isInTransition(); }));
+        QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+        if (unasked) {
+            ASSERT_EQ(pressed, -1);
+            EXPECT_EQ(returns, 1);
+            EXPECT_TRUE(field->hasFocus());
+            // A tap still answers it.
+            testsupport::tapAt(alert->view()->findChild<QAbstractButton*>(QStringLiteral("AlertButton0")));
+            EXPECT_EQ(pressed, 0);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !root->presentedViewController(); }));
+            testsupport::tapAt(field);
+        } else {
+            EXPECT_EQ(pressed, 1);
+            EXPECT_EQ(returns, 1);
+        }
+    }
 }
 
 TEST_F(ScreensTest, AlertCardFitsAWrappedMessage)
