@@ -688,6 +688,32 @@ TEST_F(ThemePages, TheDefaultThemeRowIsNamedInTheInterfacesLanguage)
     }
 }
 
+// A phone's card shows a time of the servers' form whole: its last
+// character still changes the picture.
+TEST_F(ThemePages, APhonesCardShowsTheWholeTime)
+{
+    auto row = [](const COneColorData& stored, const QString& time, int width) {
+        auto record = std::make_shared<COneColorData>(stored);
+        record->time = time;
+        platform::TableViewCell cell;
+        CThemePageSupport::fillPreviewCell(cell, record, nullptr);
+        QImage image(width, CThemePageSupport::kPreviewRowHeight, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        cell.paint(p, image.rect(), false);
+        return image;
+    };
+    for (const QString& text : COneColorData::builtInThemeRecords()) {
+        const std::unique_ptr<COneColorData> stored = COneColorData::generalOneColorData(text);
+        ASSERT_TRUE(stored);
+        for (int width : {320, 375, 768}) {
+            const bool whole = row(*stored, QStringLiteral("2014-12-17 14:34:10"), width)
+                               != row(*stored, QStringLiteral("2014-12-17 14:34:1"), width);
+            EXPECT_TRUE(whole) << stored->name.toStdString() << " at " << width << " px: the time is cut";
+        }
+    }
+}
+
 // The pages in both languages on both devices, for the eye.
 TEST_F(ThemePages, ScreensInBothLanguages)
 {

@@ -19,6 +19,9 @@
 #include <cmath>
 
 namespace {
+// The smallest size a card's time shrinks to before it is cut.
+constexpr int kSmallestTimePoints = 9;
+
 void showFailedFilesNotice(const QStringList& failed)
 {
     const QString notice = CThemePageSupport::failedFilesNotice(failed);
@@ -158,10 +161,17 @@ void CThemePageSupport::fillPreviewCell(platform::TableViewCell& cell, const std
         face.setPointSize(std::max(1, t.interfaceFontSize));
         p.setFont(face);
         const int w = int(std::trunc((box.width() - 45) * 0.5));
-        // Names come from outside: drawn as plain text, one line, elided.
-        auto label = [&](const QString& text, int x) {
+        // Names come from outside: drawn as plain text, one line, elided. A time
+        // shrinks to its width first, so that a narrow card shows it whole.
+        auto label = [&](const QString& text, int x, bool shrink) {
             const QRect r(box.left() + x, box.top(), w, 40);
-            const QString shown = p.fontMetrics().elidedText(text.simplified(), Qt::ElideRight, w);
+            const QString plain = text.simplified();
+            QFont font = face;
+            while (shrink && font.pointSize() > kSmallestTimePoints
+                   && QFontMetrics(font).horizontalAdvance(plain) > w)
+                font.setPointSize(font.pointSize() - 1);
+            p.setFont(font);
+            const QString shown = p.fontMetrics().elidedText(plain, Qt::ElideRight, w);
             if (t.interfaceShadow) {
                 p.setPen(t.interfaceTExtEdgeColor);
                 p.drawText(r.translated(1, 0), Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
@@ -169,8 +179,8 @@ void CThemePageSupport::fillPreviewCell(platform::TableViewCell& cell, const std
             p.setPen(t.interfaceTextColor);
             p.drawText(r, Qt::AlignVCenter | Qt::AlignLeft | Qt::TextSingleLine, shown);
         };
-        label(shownThemeName(record->name), 15);
-        label(record->time, w + 30);
+        label(shownThemeName(record->name), 15, false);
+        label(record->time, w + 30, true);
 
         const QSize codeSize(std::max(1, box.width() - 30), std::max(1, box.height() - 40));
         const QString key = record->allDatas + QLatin1Char('@') + QString::number(codeSize.width()) + QLatin1Char('x')
