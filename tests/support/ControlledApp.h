@@ -8,6 +8,20 @@
 
 #include <memory>
 
+// Sends one command line to an app's test remote and reads its one-line
+// answer (without its line end); empty when the link is gone or silent.
+inline QByteArray askRemote(QLocalSocket* link, const QString& line)
+{
+    if (!link || link->state() != QLocalSocket::ConnectedState)
+        return {};
+    link->write(line.toUtf8() + '\n');
+    link->flush();
+    while (!link->canReadLine())
+        if (!link->waitForReadyRead(testsupport::kHangGuardMs))
+            return {};
+    return link->readLine().chopped(1);
+}
+
 // The real executable in a home of its own, answering the test remote.
 class ControlledApp {
 public:
@@ -39,17 +53,7 @@ public:
         return m_Link != nullptr;
     }
 
-    QString ask(const QString& line)
-    {
-        if (!m_Link || m_Link->state() != QLocalSocket::ConnectedState)
-            return {};
-        m_Link->write(line.toUtf8() + '\n');
-        m_Link->flush();
-        while (!m_Link->canReadLine())
-            if (!m_Link->waitForReadyRead(testsupport::kHangGuardMs))
-                return {};
-        return QString::fromUtf8(m_Link->readLine().chopped(1));
-    }
+    QString ask(const QString& line) { return QString::fromUtf8(askRemote(m_Link.get(), line)); }
 
     bool running() const { return m_Process.state() == QProcess::Running; }
 

@@ -849,6 +849,15 @@ struct HeldChecks {
         QMutexLocker locker(&lock);
         return order;
     }
+    // The owner "me" with the password "right", checked by these checks.
+    static CFtpUseServer::Options ownerOptions(const std::shared_ptr<HeldChecks>& self)
+    {
+        CFtpUseServer::Options options;
+        options.user = QStringLiteral("me");
+        options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
+        options.passwordMatches = self->hook(self);
+        return options;
+    }
     QSemaphore mayEnd;
     std::atomic<int> guessesChecked{0};
     std::atomic<bool> inCheck{false};
@@ -870,10 +879,7 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
 {
     auto checks = std::make_shared<HeldChecks>();
     HeldWaits waits;
-    CFtpUseServer::Options options;
-    options.user = QStringLiteral("me");
-    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
-    options.passwordMatches = checks->hook(checks);
+    CFtpUseServer::Options options = HeldChecks::ownerOptions(checks);
     options.failedLoginWait = waits.hook();
     // Longer than the test: the refused address is seen backing off.
     options.refusedBackOffMs = 10 * 60 * 1000;
@@ -1012,10 +1018,7 @@ print(counts['greeted'], counts['closed'], flush=True)
 TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
 {
     auto checks = std::make_shared<HeldChecks>();
-    CFtpUseServer::Options options;
-    options.user = QStringLiteral("me");
-    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
-    options.passwordMatches = checks->hook(checks);
+    CFtpUseServer::Options options = HeldChecks::ownerOptions(checks);
     options.refusedBackOffMs = 10 * 60 * 1000;
     server.reset();
     startServer(options);
@@ -1107,10 +1110,7 @@ print(gave_way)
 TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
 {
     auto checks = std::make_shared<HeldChecks>();
-    CFtpUseServer::Options options;
-    options.user = QStringLiteral("me");
-    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
-    options.passwordMatches = checks->hook(checks);
+    CFtpUseServer::Options options = HeldChecks::ownerOptions(checks);
     options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
     server.reset();
     startServer(options);
@@ -1207,10 +1207,7 @@ TEST_F(FtpServer, TwentyClientsFromOneAddressTransferAtOnce)
 TEST_F(FtpServer, AStopWithTheLoginQueueFullDoesNotWait)
 {
     auto checks = std::make_shared<HeldChecks>();
-    CFtpUseServer::Options options;
-    options.user = QStringLiteral("me");
-    options.passwordHash = CLockKeyHash::hashKey(QStringLiteral("right"));
-    options.passwordMatches = checks->hook(checks);
+    CFtpUseServer::Options options = HeldChecks::ownerOptions(checks);
     server.reset();
     startServer(options);
     struct Release {

@@ -4,6 +4,7 @@
 // test remote (TARNVEL_TEST_CONTROL).
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "tests/support/ControlledApp.h"
 #include "tests/support/FileHashes.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -86,17 +87,7 @@ private:
                                              << ask(QStringLiteral("labels")).toStdString();
     }
 
-    QByteArray ask(const QString& line)
-    {
-        if (!m_Link || m_Link->state() != QLocalSocket::ConnectedState)
-            return {};
-        m_Link->write(line.toUtf8() + '\n');
-        m_Link->flush();
-        while (!m_Link->canReadLine())
-            if (!m_Link->waitForReadyRead(testsupport::kHangGuardMs))
-                return {};
-        return m_Link->readLine().trimmed();
-    }
+    QByteArray ask(const QString& line) { return askRemote(m_Link.get(), line).trimmed(); }
 
     QString m_Name;
     QTemporaryDir m_Home;
