@@ -149,7 +149,7 @@ private:
 class ScrollEdgeHints : public QObject {
 public:
     explicit ScrollEdgeHints(QAbstractScrollArea* area)
-        : QObject(area), m_Area(area), m_Left(new ScrollEdgeHint(area, false)), m_Right(new ScrollEdgeHint(area, true))
+        : QObject(area), m_Left(new ScrollEdgeHint(area, false)), m_Right(new ScrollEdgeHint(area, true))
     {
         setObjectName(QStringLiteral("scrollEdgeHints"));
         area->installEventFilter(this);
@@ -172,13 +172,14 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == m_Area && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        // The area is this object's parent; compared as an object, since the
+        // area may be half destroyed (no longer a scroll area) by then.
+        if (watched == parent() && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
             place();
         return QObject::eventFilter(watched, event);
     }
 
 private:
-    QPointer<QAbstractScrollArea> m_Area;
     ScrollEdgeHint* m_Left;
     ScrollEdgeHint* m_Right;
 };
