@@ -5,6 +5,7 @@
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/PartialFile.h"
+#include "platform/core/PathResolver.h"
 #include "platform/core/PosixIo.h"
 
 #include <QDir>
@@ -28,6 +29,7 @@
 namespace {
 
 using Status = CFileOperation::Status;
+using platform::PathResolver;
 
 QByteArray bytesOf(const QString& path) { return QFile::encodeName(path); }
 
@@ -55,27 +57,6 @@ QString parentOf(const QString& path)
     return i <= 0 ? QStringLiteral("/") : clean.left(i);
 }
 
-// The path with every link resolved; the part that does not exist yet is
-// kept as written.
-QString resolveLoose(const QString& path)
-{
-    QString head = QDir::cleanPath(QDir(path).absolutePath());
-    QStringList tail;
-    while (true) {
-        char buf[PATH_MAX];
-        if (::realpath(bytesOf(head).constData(), buf)) {
-            QString out = QFile::decodeName(buf);
-            for (const QString& t : tail)
-                out += (out.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + t;
-            return out;
-        }
-        if (head == QLatin1String("/"))
-            return QDir::cleanPath(path);
-        tail.prepend(lastComponent(head));
-        head = parentOf(head);
-    }
-}
-
 // One name: not empty, not "." or "..", no NUL and no "/".
 bool validComponent(const QString& name)
 {
@@ -99,7 +80,7 @@ CFileOperation::Result failed(Status status, int error = 0, const QString& path 
 }
 
 // Whether the folder may be written in: it lies inside the document area.
-bool writableArea(const QString& folder) { return isUnder(resolveLoose(folder), CFileOperation::documentArea()); }
+bool writableArea(const QString& folder) { return isUnder(PathResolver::resolveLoose(folder), CFileOperation::documentArea()); }
 
 // Whether writing in the folder would write into the app's own resources.
 bool inAppResources(const QString& folder) { return CAppPaths::isAppResource(folder); }
@@ -117,7 +98,7 @@ int removeTree(const QString& path)
 // made with its parents. On failure the folders made here are removed.
 CFileOperation::Result makeFolders(const QString& folder, const QStringList& parts, bool mustBeNew)
 {
-    const QString inside = resolveLoose(folder);
+    const QString inside = PathResolver::resolveLoose(folder);
     QString cur = folder;
     QString firstMade;
     auto undo = [&](Status status, int error) {
@@ -131,7 +112,7 @@ CFileOperation::Result makeFolders(const QString& folder, const QStringList& par
         if (::lstat(bytesOf(cur).constData(), &st) == 0) {
             if (mustBeNew && i == parts.size() - 1)
                 return undo(Status::Exists, EEXIST);
-            if (!isUnder(resolveLoose(cur), inside))
+            if (!isUnder(PathResolver::resolveLoose(cur), inside))
                 return undo(Status::Outside, 0);
             if (::stat(bytesOf(cur).constData(), &st) != 0 || !S_ISDIR(st.st_mode))
                 return undo(Status::Failed, ENOTDIR);
@@ -533,7 +514,7 @@ CFileOperation::Result CFileOperation::deleteAll(const QString& folder)
 {
     if (CAppPaths::holdsAppResource(folder))
         return failed(Status::AppResource, 0, folder);
-    if (!writableArea(folder) || resolveLoose(folder) == documentArea())
+    if (!writableArea(folder) || PathResolver::resolveLoose(folder) == documentArea())
         return failed(Status::Outside, 0, folder);
     Result r;
     r.path = folder;
@@ -564,8 +545,8 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
     Report report;
     if (progress)
         progress(0);
-    const QString areaPath = resolveLoose(area);
-    const QString targetPath = resolveLoose(target);
+    const QString areaPath = PathResolver::resolveLoose(area);
+    const QString targetPath = PathResolver::resolveLoose(target);
     struct stat tst;
     const int targetError = inAppResources(target)         ? -2
         : !isUnder(targetPath, areaPath)                   ? -1
@@ -605,7 +586,7 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
             fail(Status::Failed, errno);
             continue;
         }
-        const QString sourcePath = resolveLoose(parentOf(source)) + QLatin1Char('/') + name;
+        const QString sourcePath = PathResolver::resolveLoose(parentOf(source)) + QLatin1Char('/') + name;
         // A move takes its source away: never one of the app's resources.
         if (!copy && CAppPaths::holdsAppResource(source)) {
             fail(Status::AppResource, 0);
@@ -689,10 +670,10 @@ QString CFileOperation::copyAllTargetFolder(const QString& shownFolder, const QS
 
 QString CFileOperation::documentArea()
 {
-    return resolveLoose(CAppPaths::getDocumentsFullPath(QString()));
+    return PathResolver::resolveLoose(CAppPaths::getDocumentsFullPath(QString()));
 }
 
 bool CFileOperation::isInsideFolder(const QString& path, const QString& folder)
 {
-    return isUnder(resolveLoose(path), resolveLoose(folder));
+    return isUnder(PathResolver::resolveLoose(path), PathResolver::resolveLoose(folder));
 }

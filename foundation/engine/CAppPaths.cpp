@@ -2,6 +2,7 @@
 
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/PathResolver.h"
 #include "platform/core/PlatformPaths.h"
 
 #include <QDir>
@@ -127,22 +128,6 @@ QString CAppPaths::resolvedPath(const QString& joined)
 
 namespace {
 
-// The path with its nearest existing folder resolved and the rest as
-// written (cleaned).
-QString resolvedLoose(const QString& path)
-{
-    QString existing = QDir::cleanPath(QFileInfo(path).absoluteFilePath());
-    QString rest;
-    QString real = CAppPaths::resolvedPath(existing);
-    while (real == existing && !QFileInfo::exists(existing) && existing.size() > 1) {
-        const qsizetype slash = existing.lastIndexOf(QLatin1Char('/'));
-        rest = existing.mid(slash) + rest;
-        existing = slash > 0 ? existing.left(slash) : QStringLiteral("/");
-        real = CAppPaths::resolvedPath(existing);
-    }
-    return QDir::cleanPath(real + rest);
-}
-
 // The resolved folders of the app's own resources.
 QStringList resourceRoots()
 {
@@ -150,7 +135,7 @@ QStringList resourceRoots()
     for (const QString& root : {bundle(), CAppPaths::getScriptLibPath()}) {
         if (root.isEmpty())
             continue;
-        const QString r = QDir::cleanPath(CAppPaths::resolvedPath(QFileInfo(root).absoluteFilePath()));
+        const QString r = platform::PathResolver::resolveLoose(root);
         if (r.size() > 1)
             roots.append(r);
     }
@@ -163,7 +148,7 @@ bool CAppPaths::isAppResource(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QString resolved = resolvedLoose(path);
+    const QString resolved = platform::PathResolver::resolveLoose(path);
     const QStringList roots = resourceRoots();
     return std::any_of(roots.begin(), roots.end(), [&](const QString& r) { return isUnder(resolved, r); });
 }
@@ -172,7 +157,7 @@ bool CAppPaths::holdsAppResource(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QString resolved = resolvedLoose(path);
+    const QString resolved = platform::PathResolver::resolveLoose(path);
     const QStringList roots = resourceRoots();
     return std::any_of(roots.begin(), roots.end(),
                        [&](const QString& r) { return isUnder(resolved, r) || isUnder(r, resolved); });

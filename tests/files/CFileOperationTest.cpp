@@ -261,6 +261,7 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
     ASSERT_TRUE(write(res + "/lesson.txt", "lesson"));
     ASSERT_TRUE(QDir().mkpath(res + "/sub"));
     ASSERT_TRUE(link(res, at("reslink")));
+    ASSERT_TRUE(link(res + "/sub", at("sublink")));
     ASSERT_TRUE(write(at("a.txt"), "a"));
     ASSERT_TRUE(QDir().mkpath(at("dest")));
     ASSERT_TRUE(CUseZip::zipFiles({at("a.txt")}, res + "/pack.zip", QString(), nullptr).ok());
@@ -270,7 +271,8 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
         this, [shipped](void*) { platform::PlatformPaths::setResources(shipped); });
     const QStringList untouched = tree(res);
 
-    for (const QString& folder : {res, res + "/sub", at("reslink"), res + "/new/deeper"}) {
+    // "sublink/.." is the resources' own folder: ".." climbs from the link's target.
+    for (const QString& folder : {res, res + "/sub", at("reslink"), res + "/new/deeper", at("sublink/..")}) {
         SCOPED_TRACE(folder.toStdString());
         EXPECT_EQ(Op::createNewFile(folder, "x").status, Status::AppResource);
         EXPECT_EQ(Op::createNewFileRt(folder, "x").status, Status::AppResource);
@@ -280,7 +282,8 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
         EXPECT_EQ(copy({at("a.txt")}, folder).failures.value(0).status, Status::AppResource);
     }
     // Removing an entry of them, them, or a folder that holds them.
-    for (const QString& path : {res + "/lesson.txt", res + "/sub", res, at("reslink/lesson.txt"), root}) {
+    for (const QString& path :
+         {res + "/lesson.txt", res + "/sub", res, at("reslink/lesson.txt"), root, at("sublink/../lesson.txt"), at("sublink/..")}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(Op::removeItem(path).status, Status::AppResource);
         EXPECT_EQ(Op::deleteAll(path).status, Status::AppResource);
@@ -288,6 +291,7 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
     // A move takes its source away; a copy only reads it.
     EXPECT_EQ(move({res + "/lesson.txt", res + "/sub"}, at("dest")).failures.size(), 2);
     EXPECT_EQ(move({res + "/lesson.txt"}, at("dest")).failures.value(0).status, Status::AppResource);
+    EXPECT_EQ(move({at("sublink/../lesson.txt")}, at("dest")).failures.value(0).status, Status::AppResource);
     EXPECT_EQ(copy({res + "/lesson.txt"}, at("dest")).done, QStringList{"lesson.txt"});
     EXPECT_EQ(Op::copyAllTargetFolder(at("shown"), res), res + "/shown");
     EXPECT_EQ(CFileInfoController::changeFileName(res + "/lesson.txt", "renamed.txt").outcome,

@@ -138,6 +138,8 @@ TEST_F(CFunctionPath, AppResourcesAreKnownByTheirPlaceAndNeverProbed)
     const QString lessons = CFunction::getSysTutorialFullPath();
     const QString link = dir.path() + QStringLiteral("/lessons");
     ASSERT_TRUE(QFile::link(lessons, link));
+    const QString soon = dir.path() + QStringLiteral("/soon");
+    ASSERT_TRUE(QFile::link(lessons + QStringLiteral("/not yet"), soon));
     const QString docs = platform::PlatformPaths::documents();
     const struct {
         QString path;
@@ -149,6 +151,11 @@ TEST_F(CFunctionPath, AppResourcesAreKnownByTheirPlaceAndNeverProbed)
         {bundle + QStringLiteral("/PathTutorial/not yet/new.py"), true},
         {link + QStringLiteral("/01 Printing.txt"), true},
         {link + QStringLiteral("/missing.py"), true},
+        // ".." after a link climbs from the link's target; a dangling link
+        // leads where a write through it would land.
+        {link + QStringLiteral("/../elsewhere.py"), true},
+        {soon, true},
+        {soon + QStringLiteral("/new.py"), true},
         {bundle + QStringLiteral("/PathTutorial/../../elsewhere.py"), false},
         {CFunction::resolvedPath(bundle) + QStringLiteral("-copy/a.py"), false},
         {docs + QStringLiteral("/PathResources/pythonout/copyScript.txt"), false},
