@@ -44,17 +44,29 @@ bool isUnder(const QString& path, const QString& folder)
     return path == folder || (path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
 }
 
-QString lastComponent(const QString& path)
+// The path without the "/" that end it; "/" stays.
+QString withoutTrailingSlashes(const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
-    return clean == QLatin1String("/") ? QString() : clean.mid(clean.lastIndexOf(QLatin1Char('/')) + 1);
+    QString p = path;
+    while (p.size() > 1 && p.endsWith(QLatin1Char('/')))
+        p.chop(1);
+    return p;
 }
 
+// The last name as written: "." and ".." stay, to be refused as names.
+QString lastComponent(const QString& path)
+{
+    const QString p = withoutTrailingSlashes(path);
+    return p == QLatin1String("/") ? QString() : p.mid(p.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+// The folder that holds the last name, as written: resolved, its links and
+// ".." lead where the kernel goes.
 QString parentOf(const QString& path)
 {
-    const QString clean = QDir::cleanPath(path);
-    const qsizetype i = clean.lastIndexOf(QLatin1Char('/'));
-    return i <= 0 ? QStringLiteral("/") : clean.left(i);
+    const QString p = withoutTrailingSlashes(path);
+    const qsizetype i = p.lastIndexOf(QLatin1Char('/'));
+    return i < 0 ? QStringLiteral(".") : i == 0 ? QStringLiteral("/") : p.left(i);
 }
 
 // One name: not empty, not "." or "..", no NUL and no "/".
@@ -498,10 +510,12 @@ CFileOperation::Result CFileOperation::removeItem(const QString& path)
         return failed(Status::AppResource, 0, path);
     if (!writableArea(parentOf(path)))
         return failed(Status::Outside, 0, path);
+    // The entry itself: a "/" after a link's name would reach into its target.
+    const QString entry = withoutTrailingSlashes(path);
     struct stat st;
-    if (::lstat(bytesOf(path).constData(), &st) != 0)
+    if (::lstat(bytesOf(entry).constData(), &st) != 0)
         return failed(Status::Failed, errno, path);
-    const int e = removeTree(path);
+    const int e = removeTree(entry);
     if (e)
         return failed(Status::Failed, e, path);
     Result r;
@@ -558,7 +572,7 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
     job.progress = &progress;
     if (!targetError)
         for (const QString& s : sources)
-            job.total += treeBytes(bytesOf(s));
+            job.total += treeBytes(bytesOf(withoutTrailingSlashes(s)));
     job.sinceReport.start();
 
     for (const QString& source : sources) {
@@ -575,7 +589,7 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
                  std::max(targetError, 0));
             continue;
         }
-        const QByteArray src = bytesOf(source);
+        const QByteArray src = bytesOf(withoutTrailingSlashes(source));
         const QByteArray dst = bytesOf(target + QLatin1Char('/') + name);
         struct stat st;
         if (!validComponent(name)) {
@@ -657,7 +671,7 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
 
 QString CFileOperation::copyAllTargetFolder(const QString& shownFolder, const QString& chosen)
 {
-    const QString last = lastComponent(shownFolder);
+    const QString last = lastComponent(QDir::cleanPath(shownFolder));
     if (last.isEmpty())
         return chosen;
     const QString target = chosen + QLatin1Char('/') + last;

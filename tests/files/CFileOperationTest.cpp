@@ -245,6 +245,25 @@ TEST_F(FileOperationTest, NothingIsWrittenThroughALinkOutOfTheDocumentArea)
     EXPECT_TRUE(QDir(outside.path()).isEmpty());
     EXPECT_TRUE(QFileInfo::exists(at("a.txt")));
 
+    // ".." after a link climbs from the link's target, out of the area here.
+    ASSERT_TRUE(write(outside.path() + "/victim", "v"));
+    ASSERT_TRUE(QDir().mkpath(outside.path() + "/inner"));
+    ASSERT_TRUE(link(outside.path() + "/inner", at("outin")));
+    ASSERT_TRUE(QDir().mkpath(at("dest")));
+    EXPECT_EQ(Op::createNewFile(at("outin/.."), "x").status, Status::Outside);
+    EXPECT_EQ(Op::removeItem(at("outin/../victim")).status, Status::Outside);
+    EXPECT_EQ(move({at("outin/../victim")}, at("dest")).failures.value(0).status, Status::Outside);
+    EXPECT_EQ(tree(outside.path()), QStringList({"inner/", "victim: v"}));
+    // "." and ".." name no entry of their own: nothing is removed or moved.
+    ASSERT_TRUE(write(at("keep/sub/f.txt"), "f"));
+    for (const QString& path : {at("keep/sub/.."), at("keep/sub/."), at("keep/sub/../"), at("keep/sub/./")}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_EQ(Op::removeItem(path).status, Status::Outside);
+        EXPECT_EQ(move({path}, at("dest")).failures.value(0).status, Status::BadName);
+    }
+    EXPECT_EQ(tree(at("keep")), QStringList({"sub/", "sub/f.txt: f"}));
+    EXPECT_TRUE(QDir(at("dest")).isEmpty());
+
     // A link that stays inside is a folder like any other.
     const Op::Result nested = Op::createNewFolder(at("inner"), "more");
     EXPECT_TRUE(nested.ok());
@@ -282,12 +301,13 @@ TEST_F(FileOperationTest, TheAppsResourcesAreNeverWrittenMovedOrRemoved)
         EXPECT_EQ(copy({at("a.txt")}, folder).failures.value(0).status, Status::AppResource);
     }
     // Removing an entry of them, them, or a folder that holds them.
-    for (const QString& path :
-         {res + "/lesson.txt", res + "/sub", res, at("reslink/lesson.txt"), root, at("sublink/../lesson.txt"), at("sublink/..")}) {
+    for (const QString& path : {res + "/lesson.txt", res + "/sub", res, at("reslink/lesson.txt"), root,
+                                at("sublink/../lesson.txt"), res + "/sub/"}) {
         SCOPED_TRACE(path.toStdString());
         EXPECT_EQ(Op::removeItem(path).status, Status::AppResource);
         EXPECT_EQ(Op::deleteAll(path).status, Status::AppResource);
     }
+    EXPECT_EQ(Op::deleteAll(at("sublink/..")).status, Status::AppResource);
     // A move takes its source away; a copy only reads it.
     EXPECT_EQ(move({res + "/lesson.txt", res + "/sub"}, at("dest")).failures.size(), 2);
     EXPECT_EQ(move({res + "/lesson.txt"}, at("dest")).failures.value(0).status, Status::AppResource);
@@ -331,7 +351,8 @@ TEST_F(FileOperationTest, DeletingRemovesLinksNeverTheirTargets)
     ASSERT_TRUE(link(outside.path(), at("toplink")));
     ASSERT_TRUE(link(outside.path() + "/keep.txt", at("filelink")));
 
-    EXPECT_TRUE(Op::removeItem(at("toplink")).ok());
+    // A "/" after a link's name still names the link.
+    EXPECT_TRUE(Op::removeItem(at("toplink/")).ok());
     EXPECT_TRUE(Op::removeItem(at("filelink")).ok());
     // A folder with a file in it, then that file: the second finds nothing.
     EXPECT_TRUE(Op::removeItem(at("A/B")).ok());
