@@ -2,6 +2,7 @@
 
 #include "foundation/engine/CChangeType.h"
 #include "platform/core/PartialFile.h"
+#include "platform/core/PathResolver.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/UniqueFd.h"
 
@@ -63,28 +64,6 @@ QByteArray zipPartName()
 // declaring more than this of its compressed size cannot be real.
 constexpr zip_uint64_t kDeflateMostRatio = 1100;
 constexpr zip_uint64_t kDeflateSlack = 64 * 1024;
-
-// The path with every link resolved; the part that does not exist yet is
-// kept as written.
-QString zipLooseRealPath(const QString& path)
-{
-    QString head = QDir::cleanPath(path);
-    QStringList tail;
-    while (true) {
-        char buf[PATH_MAX];
-        if (::realpath(QFile::encodeName(head).constData(), buf)) {
-            QString out = QFile::decodeName(buf);
-            for (const QString& t : tail)
-                out += (out.endsWith(QLatin1Char('/')) ? QString() : QStringLiteral("/")) + t;
-            return QDir::cleanPath(out);
-        }
-        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
-        if (slash <= 0)
-            return QDir::cleanPath(path);
-        tail.prepend(head.mid(slash + 1));
-        head = head.left(slash);
-    }
-}
 
 bool zipIsUnder(const QString& path, const QString& folder)
 {
@@ -476,7 +455,7 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
 {
     if (!_unzFile || !UnzipFitsIn(destination))
         return false;
-    const QString realDestination = zipLooseRealPath(QFileInfo(destination).absoluteFilePath());
+    const QString realDestination = platform::PathResolver::resolveLoose(destination);
     platform::UniqueFd root(::open(QFile::encodeName(destination).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (root.get() < 0) {
         m_Report.problem = ZipReport::Problem::WriteFailed;
@@ -586,7 +565,7 @@ bool ZipArchive::UnzipFileTo(const QString& destination, bool overWrite, const Z
             if (r < 0)
                 addIssue(name, zipReadReason(file, encrypted));
             else if (target.size() > 4096 || !linkStaysInside(QFile::decodeName(target), parts.size() - 1)
-                     || !zipIsUnder(zipLooseRealPath(realDestination + QLatin1Char('/')
+                     || !zipIsUnder(platform::PathResolver::resolveLoose(realDestination + QLatin1Char('/')
                                                      + QStringList(parts.mid(0, parts.size() - 1)).join(QLatin1Char('/'))
                                                      + QLatin1Char('/') + QFile::decodeName(target)),
                                     realDestination))

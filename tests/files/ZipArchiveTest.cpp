@@ -296,10 +296,14 @@ TEST_F(ZipArchiveTest, HostileArchivesWriteNothingOutsideAndNameEachEntry)
         ASSERT_EQ(::symlink(QFile::encodeName(out + "/target.txt").constData(),
                             QFile::encodeName(dest + "/target.txt").constData()),
                   0);
+        ASSERT_EQ(::symlink(QFile::encodeName(place.path() + "/out/none").constData(),
+                            QFile::encodeName(dest + "/gone").constData()),
+                  0);
         const QString archive = dest + "/h.zip";
         ASSERT_EQ(pythonArchive(archive, QString::fromUtf8(c.entries)), QString());
         if (QString(c.name) != "through a link")
             QFile::remove(dest + "/pre");
+        QFile::remove(dest + "/gone");
         if (QString(c.name) != "over a link")
             QFile::remove(dest + "/target.txt");
         QFile::remove("/tmp/abs-evil.txt");
@@ -346,6 +350,7 @@ TEST_F(ZipArchiveTest, LinksThroughLinksNeverLeadOutside)
         {"deep chain",
          "[{'name':'d/e/up','link':1,'data':b'..'},{'name':'d/e/l','link':1,'data':b'up/../..'}]", {"d/e/l"}},
         {"through the user's link out", "[{'name':'l','link':1,'data':b'pre/x'}]", {"l"}},
+        {"through the user's dangling link out", "[{'name':'l','link':1,'data':b'gone/x'}]", {"l"}},
         {"links that stay inside",
          "[{'name':'sub/f','data':b'f'},{'name':'l1','link':1,'data':b'sub'},{'name':'l2','link':1,'data':b'l1/f'},"
          "{'name':'sub/deep/up','link':1,'data':b'../../l2'},{'name':'sub/here','link':1,'data':b'./f'}]",
@@ -360,6 +365,9 @@ TEST_F(ZipArchiveTest, LinksThroughLinksNeverLeadOutside)
         ASSERT_EQ(::symlink(QFile::encodeName(place.path() + "/out").constData(),
                             QFile::encodeName(dest + "/pre").constData()),
                   0);
+        ASSERT_EQ(::symlink(QFile::encodeName(place.path() + "/out/none").constData(),
+                            QFile::encodeName(dest + "/gone").constData()),
+                  0);
         const QString archive = dest + "/h.zip";
         ASSERT_EQ(pythonArchive(archive, QString::fromUtf8(c.entries)), QString());
         const ZipReport r = unzip(archive);
@@ -372,6 +380,7 @@ TEST_F(ZipArchiveTest, LinksThroughLinksNeverLeadOutside)
         EXPECT_EQ(refused, c.refused);
         // Every link unpacked, the user's aside, resolves inside the folder.
         QFile::remove(dest + "/pre");
+        QFile::remove(dest + "/gone");
         auto p = python("import os,sys\n"
                         "d=os.path.realpath(sys.argv[1])\n"
                         "for r,ds,fs in os.walk(d):\n"
