@@ -13,8 +13,9 @@ public:
     static QString resolvedPath(const QString& joined);
     // Whether the path lies in the app's own resources (the bundle, or the
     // interpreter library it runs with), by place: the path and the roots are
-    // resolved (a path not there yet by its nearest existing folder), nothing
-    // is tried. Nothing of the app writes there.
+    // resolved as the kernel follows them (links, dangling ones too, and ".."
+    // after a link; a path not there yet by its nearest existing folder),
+    // nothing is tried. Nothing of the app writes there.
     static bool isAppResource(const QString& path);
     // The same, or the app's resources lie inside the path (removing it
     // would take them along).
