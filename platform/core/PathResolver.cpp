@@ -91,12 +91,19 @@ QString PathResolver::resolveLoose(const QString& path)
             }
             continue;
         }
-        struct stat st;
-        if (!pending.isEmpty() || !dir || ::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (!pending.isEmpty() || !dir) {
             pending.append(name);
             continue;
         }
-        if (S_ISLNK(st.st_mode)) {
+        // Most names are folders: one call opens them, and refuses a link.
+        UniqueFd next(::openat(dir.get(), name.constData(), kFolderFlags));
+        if (next) {
+            done.append(name);
+            dir = std::move(next);
+            continue;
+        }
+        struct stat st;
+        if (::fstatat(dir.get(), name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode)) {
             const QByteArray target = ++links <= kMaxLinks ? linkText(dir.get(), name) : QByteArray();
             if (target.isEmpty()) {
                 pending.append(name);
@@ -108,14 +115,6 @@ QString PathResolver::resolveLoose(const QString& path)
             }
             prependNames(todo, target);
             continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            UniqueFd next(::openat(dir.get(), name.constData(), kFolderFlags));
-            if (next) {
-                done.append(name);
-                dir = std::move(next);
-                continue;
-            }
         }
         pending.append(name);
     }
