@@ -65,6 +65,41 @@ bool ComposeDesktop::openUrl(const QUrl& url)
     return QDesktopServices::openUrl(url);
 }
 
+void ComposeDesktop::findMailHandler(std::function<void(bool present)> answer)
+{
+    const QString xdgMime = findProgram(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) {
+        answer(true);
+        return;
+    }
+    auto* process = new QProcess;
+    process->setStandardErrorFile(QProcess::nullDevice());
+    auto answered = std::make_shared<bool>(false);
+    auto once = [answered, answer = std::move(answer)](bool present) {
+        if (*answered)
+            return;
+        *answered = true;
+        answer(present);
+    };
+    QObject::connect(process, &QProcess::finished, process, [process, once](int code, QProcess::ExitStatus status) {
+        const bool named = !process->readAllStandardOutput().trimmed().isEmpty();
+        once(status != QProcess::NormalExit || code != 0 || named);
+        process->deleteLater();
+    });
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, once](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
+            return;
+        once(true);
+        process->deleteLater();
+    });
+    QTimer::singleShot(kMailHandlerQueryMs, process, [process, once] {
+        once(true);
+        process->kill();
+    });
+    process->start(xdgMime, {QStringLiteral("query"), QStringLiteral("default"),
+                             QStringLiteral("x-scheme-handler/mailto")});
+}
+
 ComposeDesktop* ComposeDesktop::current()
 {
     std::unique_ptr<ComposeDesktop>& d = installedComposeDesktop();
@@ -95,6 +130,11 @@ bool RecordingComposeDesktop::openUrl(const QUrl& url)
 {
     opened.append(url);
     return openAnswer;
+}
+
+void RecordingComposeDesktop::findMailHandler(std::function<void(bool present)> answer)
+{
+    answer(mailHandler);
 }
 
 bool MailComposer::isPlainAddress(const QString& address)
@@ -151,17 +191,25 @@ void MailComposer::compose(const MailMessage& message, std::function<void(Outcom
         for (const QString& a : *list)
             if (!isPlainAddress(a))
                 return tell(Outcome::BadRecipient);
-    ComposeDesktop* desktop = ComposeDesktop::current();
-    const QString xdgEmail = desktop->findProgram(QStringLiteral("xdg-email"));
-    if (!xdgEmail.isEmpty()) {
-        desktop->run(xdgEmail, xdgEmailArguments(message),
-                     [done](bool ok) {
-                         if (done)
-                             done(ok ? Outcome::Opened : Outcome::NoHandler);
-                     });
-        return;
-    }
-    tell(desktop->openUrl(mailtoUrl(message)) ? Outcome::Opened : Outcome::NoHandler);
+    ComposeDesktop::current()->findMailHandler([message, done](bool present) {
+        auto tell = [&done](Outcome outcome) {
+            if (done)
+                done(outcome);
+        };
+        if (!present)
+            return tell(Outcome::NoHandler);
+        // The desktop may have changed while it was asked.
+        ComposeDesktop* desktop = ComposeDesktop::current();
+        const QString xdgEmail = desktop->findProgram(QStringLiteral("xdg-email"));
+        if (!xdgEmail.isEmpty()) {
+            desktop->run(xdgEmail, xdgEmailArguments(message), [done](bool ok) {
+                if (done)
+                    done(ok ? Outcome::Opened : Outcome::NoHandler);
+            });
+            return;
+        }
+        tell(desktop->openUrl(mailtoUrl(message)) ? Outcome::Opened : Outcome::NoHandler);
+    });
 }
 
 QUrl MessageComposer::smsUrl(const QStringList& recipients, const QString& body)
