@@ -101,6 +101,27 @@ protected:
         return alert;
     }
 
+    // Launches to the scratch tab, types "mine" at its start, changes its
+    // file elsewhere and saves: the question that follows (null when
+    // something on the way failed). `mine` gets the tab's text as typed.
+    platform::AlertController* askAboutEditedScratch(CProgramTab*& scratch, QByteArray* mine = nullptr)
+    {
+        CTextEditController* editor = launch();
+        scratch = editor ? editor->selectedTab() : nullptr;
+        if (!scratch || scratch->fullPath() != CTextEditController::getAutoSaveScriptFullPath() || !loaded(scratch))
+            return nullptr;
+        CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
+        tv->setFocus();
+        if (!tv->userChange(0, 0, QStringLiteral("mine\n")))
+            return nullptr;
+        if (mine)
+            *mine = scratch->lineNumTextView()->text().toUtf8();
+        if (!change(Outside::Program, scratch->fullPath(), "outside\n"))
+            return nullptr;
+        save(editor, Save::CtrlS);
+        return question(scratch->title());
+    }
+
     QTemporaryDir m_Outside;
 };
 
@@ -193,17 +214,8 @@ TEST_F(ChangedElsewhere, ATabWithoutEditsTakesTheFileAndOneWithEditsAsks)
 // the tab as the user knows it.
 TEST_F(ChangedElsewhere, TheQuestionNamesTheScratchTabByItsTitle)
 {
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
-    CProgramTab* scratch = editor->selectedTab();
-    ASSERT_EQ(scratch->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
-    ASSERT_TRUE(loaded(scratch));
-    CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
-    tv->setFocus();
-    ASSERT_TRUE(tv->userChange(0, 0, QStringLiteral("mine\n")));
-    ASSERT_TRUE(change(Outside::Program, scratch->fullPath(), "outside\n"));
-    save(editor, Save::CtrlS);
-    platform::AlertController* alert = question(scratch->title());
+    CProgramTab* scratch = nullptr;
+    platform::AlertController* alert = askAboutEditedScratch(scratch);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), testsupport::text("fileChangedElsewhere").arg(testsupport::text("codeModel")));
     EXPECT_EQ(testsupport::readFile(scratch->fullPath()), "outside\n");
@@ -218,18 +230,9 @@ TEST_F(ChangedElsewhere, TheScratchTabsCopyGoesAmongTheUsersScriptsAndTheNoticeS
 {
     const QString taken = scriptFolder() + QLatin1Char('/') + testsupport::text("codeModel") + QStringLiteral(" copy.py");
     ASSERT_TRUE(testsupport::writeFile(taken, "someone's\n"));
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
-    CProgramTab* scratch = editor->selectedTab();
-    ASSERT_EQ(scratch->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
-    ASSERT_TRUE(loaded(scratch));
-    CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
-    tv->setFocus();
-    ASSERT_TRUE(tv->userChange(0, 0, QStringLiteral("mine\n")));
-    const QByteArray mine = scratch->lineNumTextView()->text().toUtf8();
-    ASSERT_TRUE(change(Outside::Program, scratch->fullPath(), "outside\n"));
-    save(editor, Save::CtrlS);
-    platform::AlertController* alert = question(scratch->title());
+    CProgramTab* scratch = nullptr;
+    QByteArray mine;
+    platform::AlertController* alert = askAboutEditedScratch(scratch, &mine);
     ASSERT_NE(alert, nullptr);
     auto* copyButton = alert->view()->findChild<QAbstractButton*>(
         QStringLiteral("AlertButton%1").arg(alert->indexOfAction(testsupport::text("saveMineAsCopy"))));

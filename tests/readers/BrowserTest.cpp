@@ -217,6 +217,18 @@ protected:
         return qobject_cast<Page*>(platform::ViewController::presentationChain(window->window.get()).last());
     }
 
+    // A tap on the address field, then an "o" typed into it once it has the
+    // keyboard (false when it did not get it).
+    bool typeOIntoTheAddressField()
+    {
+        QLineEdit* field = browser->urlTextField();
+        testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
+        if (!waitFor([&] { return field->hasFocus(); }))
+            return false;
+        QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+        return true;
+    }
+
     bool waitForUrl(const QString& url)
     {
         const bool ok = waitFor([&] {
@@ -979,11 +991,8 @@ TEST_F(BrowserTest, AddressSuggestionRowsShowTheirIconInEveryTheme)
         SCOPED_TRACE(theme->name.toStdString());
         ASSERT_TRUE(CDoChangeTheme::changeThemeWithCOneThemeData(theme->oneThemeData.get()));
         openBrowser();
-        QLineEdit* field = browser->urlTextField();
         QListWidget* list = browser->tableView();
-        testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
-        ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
-        QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+        ASSERT_TRUE(typeOIntoTheAddressField());
         ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() > 0; }));
         QWidget* top = window->window.get();
         const QImage shot = window->shot(QStringLiteral("web-suggestion-icon-%1").arg(theme->name)).convertToFormat(
@@ -1028,9 +1037,7 @@ TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothin
     openBrowser();
     QLineEdit* field = browser->urlTextField();
     QListWidget* list = browser->tableView();
-    testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
-    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
-    QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+    ASSERT_TRUE(typeOIntoTheAddressField());
     ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() > 40; }));
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
     const QPoint from = list->rect().center();
