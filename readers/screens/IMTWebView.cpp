@@ -70,7 +70,9 @@ void IMTWebView::checkPageGround()
         "})()");
     QPointer<IMTWebView> self(this);
     m_Page->runJavaScript(ask, QWebEngineScript::ApplicationWorld, [self](const QVariant& answer) {
-        if (!self || answer.typeId() != QMetaType::QVariantMap)
+        // A page that goes answers with nothing while the view is half
+        // destroyed: self is not looked at then.
+        if (answer.typeId() != QMetaType::QVariantMap || !self)
             return;
         const QVariantMap page = answer.toMap();
         static const QRegularExpression rgb(QStringLiteral("^rgba?\\((\\d+),\\s*(\\d+),\\s*(\\d+)"));
@@ -86,7 +88,8 @@ void IMTWebView::getSelectedText(const std::function<void(const QString&)>& done
 {
     QPointer<IMTWebView> self(this);
     m_Page->runJavaScript(QStringLiteral("window.getSelection().toString()"), [self, done](const QVariant& v) {
-        if (!self)
+        // Nothing comes from a page that goes, with the view half destroyed.
+        if (!v.isValid() || !self)
             return;
         QString text = v.toString();
         text.replace(QChar(0x00A0), QLatin1Char(' '));
@@ -132,7 +135,9 @@ bool IMTWebView::eventFilter(QObject* watched, QEvent* event)
                 "})()");
             QPointer<IMTWebView> self(this);
             m_Page->runJavaScript(typing, QWebEngineScript::ApplicationWorld, [self](const QVariant& inField) {
-                if (platform::Window* window = self && !inField.toBool() ? platform::Window::forWidget(self) : nullptr)
+                if (platform::Window* window = inField.isValid() && !inField.toBool() && self
+                                                   ? platform::Window::forWidget(self)
+                                                   : nullptr)
                     window->goBackByEscape();
             });
             event->accept();
