@@ -434,7 +434,8 @@ void CDocumentStore::askOverwrite(CCodeDocument* document)
         m_Delegate->documentChangedElsewhere(document);
 }
 
-QString CDocumentStore::answerOverwrite(CCodeDocument* document, Answer answer)
+QString CDocumentStore::answerOverwrite(CCodeDocument* document, Answer answer, const QString& copyFolder,
+                                        const QString& copyName)
 {
     if (!document || document != m_OverwriteDocument)
         return {};
@@ -446,7 +447,7 @@ QString CDocumentStore::answerOverwrite(CCodeDocument* document, Answer answer)
         save(document);
         break;
     case Answer::SaveCopy:
-        copy = document->saveCopy();
+        copy = document->saveCopy(copyFolder, copyName);
         if (copy.isEmpty())
             break;
         [[fallthrough]];

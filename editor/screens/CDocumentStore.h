@@ -56,8 +56,10 @@ public:
         SaveCopy, // write the document to a new file beside it, then load the file
     };
     // For SaveCopy, the copy's path (empty when it could not be written: the
-    // document then keeps its changes and stays outdated).
-    QString answerOverwrite(CCodeDocument* document, Answer answer);
+    // document then keeps its changes and stays outdated). The copy goes
+    // where CCodeDocument::saveCopy puts it for copyFolder and copyName.
+    QString answerOverwrite(CCodeDocument* document, Answer answer, const QString& copyFolder = QString(),
+                            const QString& copyName = QString());
     // Looks whether the files of the loaded documents changed elsewhere.
     void checkFiles();
     // Asked (one document at a time) when a document's text no longer fits

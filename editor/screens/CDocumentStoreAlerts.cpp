@@ -2,6 +2,7 @@
 
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CCodeDocument.h"
+#include "foundation/engine/CAppPaths.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
 #include "platform/widgets/AlertController.h"
@@ -16,6 +17,20 @@ namespace {
 QString nameOf(const CCodeDocument* document)
 {
     return CTextEditController::titleForPath(document->fullPath());
+}
+
+// The scratch file lives in a folder of the app's own, which the file
+// manager does not show: its copy goes among the user's scripts, named
+// after the tab.
+struct CopyPlace {
+    QString folder;
+    QString name;
+};
+CopyPlace copyPlaceOf(const CCodeDocument* document)
+{
+    if (document->fullPath() != CTextEditController::getAutoSaveScriptFullPath())
+        return {};
+    return {CAppPaths::getSaveGroupPath(QStringLiteral("script")), nameOf(document) + QStringLiteral(".py")};
 }
 } // namespace
 
@@ -94,13 +109,21 @@ void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 
     const auto answer = clickedButtonAtIndex == 1   ? CDocumentStore::Answer::KeepMine
                         : clickedButtonAtIndex == 2 ? CDocumentStore::Answer::SaveCopy
                                                     : CDocumentStore::Answer::TakeFile;
-    const QString copy = m_Store->answerOverwrite(document, answer);
+    const CopyPlace place = copyPlaceOf(document);
+    const QString copy = m_Store->answerOverwrite(document, answer, place.folder, place.name);
     if (answer != CDocumentStore::Answer::SaveCopy)
         return;
     if (copy.isEmpty()) {
         showSaveFailure(document);
         return;
     }
-    CNotify::notifyWithOk(
-        CLanguageManager::getGlobalValueByKey(QStringLiteral("savedAsCopy")).arg(QFileInfo(copy).fileName()), nullptr);
+    const QFileInfo written(copy);
+    // A copy away from its file says where it is, as the file manager names
+    // the folder.
+    const QString text =
+        place.folder.isEmpty()
+            ? CLanguageManager::getGlobalValueByKey(QStringLiteral("savedAsCopy")).arg(written.fileName())
+            : CLanguageManager::getGlobalValueByKey(QStringLiteral("savedAsCopyIn"))
+                  .arg(written.fileName(), CAppPaths::changeBaseRealPathToName(written.absolutePath()));
+    CNotify::notifyWithOk(text, nullptr);
 }

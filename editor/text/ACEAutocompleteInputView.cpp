@@ -73,7 +73,12 @@ public:
         path.addRoundedRect(box, 5, 5);
         p->save();
         p->setRenderHint(QPainter::Antialiasing);
-        const QColor fill = index.row() == 0 ? skin.borderColor : skin.textHardToSeeColor;
+        // The chip's colour as it shows over the bar's backdrop, painted
+        // opaque: the word's colour is chosen against the very colour
+        // painted (a translucent fill comes out a shade off the one
+        // reckoned, which takes a word at the limit below it).
+        const QColor fill = platform::ColorContrast::over(
+            index.row() == 0 ? skin.borderColor : skin.textHardToSeeColor, skin.specialBackColor2);
         p->fillPath(path, fill);
         p->setPen(QPen(skin.borderColor, 1));
         p->drawPath(path);
@@ -81,8 +86,7 @@ public:
         const CWordColorManager* colors = CWordColorManager::getWordColorManager();
         // The word's colour as far as it reads on the chip.
         const QColor word = type == 4 ? colors->getKeyWordColor() : type == 5 ? colors->getObjectColor() : skin.textColor;
-        p->setPen(platform::ColorContrast::readable(
-            word, {platform::ColorContrast::over(fill, skin.specialBackColor2), skin.specialBackColor2}));
+        p->setPen(platform::ColorContrast::readable(word, {fill, skin.specialBackColor2}));
         p->setFont(skin.font);
         p->drawText(box, Qt::AlignCenter, index.data().toString());
         p->restore();

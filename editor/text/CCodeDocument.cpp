@@ -335,10 +335,12 @@ void CCodeDocument::replaceText(const QString& mine)
     cursor.endEditBlock();
 }
 
-QString CCodeDocument::saveCopy()
+QString CCodeDocument::saveCopy(const QString& folder, const QString& fileName)
 {
     const QFileInfo info(m_FullPath);
-    return platform::AtomicFile::writeNewNamed(info.absolutePath(), info.fileName(), [](const QString& base, int n) {
+    return platform::AtomicFile::writeNewNamed(folder.isEmpty() ? info.absolutePath() : folder,
+                                               fileName.isEmpty() ? info.fileName() : fileName,
+                                               [](const QString& base, int n) {
         return n == 1 ? base + QStringLiteral(" copy") : QStringLiteral("%1 copy %2").arg(base).arg(n);
     }, bytesToWrite());
 }

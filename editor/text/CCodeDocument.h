@@ -85,9 +85,10 @@ public:
     // The document is "saved" only if the file holds exactly what it shows.
     SaveResult saveInBackground(std::function<void(SaveResult result)> done);
     // Writes the text to a new file beside the original ("name copy.py",
-    // "name copy 2.py", ...); answers its path, or empty when none could be
-    // written. The document and its file stay as they are.
-    QString saveCopy();
+    // "name copy 2.py", ...), or in folder named after fileName when given;
+    // answers its path, or empty when none could be written. The document
+    // and its file stay as they are.
+    QString saveCopy(const QString& folder = QString(), const QString& fileName = QString());
     // Waits for the writes started by saveInBackground (every document's).
     static void waitForBackgroundSaves();
     // Whether a write started by saveInBackground has not landed yet.

@@ -31,38 +31,78 @@ QString ComposeDesktop::findProgram(const QString& name)
     return QStandardPaths::findExecutable(name);
 }
 
-void ComposeDesktop::run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended)
+namespace {
+
+// How a started program ended for startOnce.
+enum class Ended { Finished, NotStarted, StillRunning };
+
+// Starts the program with no parent (a mail program that xdg-email keeps in
+// front outlives the app instead of being killed with it) and tells `ended`
+// once: with the exit code when it ends, when it cannot start, or when it
+// still runs after patienceMs (then killed when `killLate`, else left to
+// run). Its standard output is kept for `ended` when `keepOutput`.
+void startOnce(const QString& program, const QStringList& arguments, int patienceMs, bool killLate, bool keepOutput,
+               std::function<void(Ended, int code, const QByteArray& output)> ended)
 {
-    // No parent: a mail program that xdg-email keeps in front outlives the
-    // app instead of being killed with it.
     auto* process = new QProcess;
-    process->setStandardOutputFile(QProcess::nullDevice());
+    if (!keepOutput)
+        process->setStandardOutputFile(QProcess::nullDevice());
     process->setStandardErrorFile(QProcess::nullDevice());
     auto answered = std::make_shared<bool>(false);
-    auto answer = [answered, ended](bool ok) {
+    auto once = [answered, ended = std::move(ended)](Ended how, int code, const QByteArray& output) {
         if (*answered)
             return;
         *answered = true;
         if (ended)
-            ended(ok);
+            ended(how, code, output);
     };
-    QObject::connect(process, &QProcess::finished, process, [process, answer](int code, QProcess::ExitStatus status) {
-        answer(status == QProcess::NormalExit && code == 0);
+    QObject::connect(process, &QProcess::finished, process, [process, once](int code, QProcess::ExitStatus status) {
+        once(Ended::Finished, status == QProcess::NormalExit ? code : -1, process->readAllStandardOutput());
         process->deleteLater();
     });
-    QObject::connect(process, &QProcess::errorOccurred, process, [process, answer](QProcess::ProcessError error) {
+    QObject::connect(process, &QProcess::errorOccurred, process, [process, once](QProcess::ProcessError error) {
         if (error != QProcess::FailedToStart)
             return;
-        answer(false);
+        once(Ended::NotStarted, -1, {});
         process->deleteLater();
     });
-    QTimer::singleShot(kStillRunningMs, process, [answer] { answer(true); });
+    QTimer::singleShot(patienceMs, process, [process, once, killLate] {
+        once(Ended::StillRunning, 0, {});
+        if (killLate)
+            process->kill();
+    });
     process->start(program, arguments);
+}
+
+} // namespace
+
+void ComposeDesktop::run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended)
+{
+    startOnce(program, arguments, kStillRunningMs, false, false,
+              [ended = std::move(ended)](Ended how, int code, const QByteArray&) {
+                  if (ended)
+                      ended(how == Ended::StillRunning || (how == Ended::Finished && code == 0));
+              });
 }
 
 bool ComposeDesktop::openUrl(const QUrl& url)
 {
     return QDesktopServices::openUrl(url);
+}
+
+void ComposeDesktop::findMailHandler(std::function<void(bool present)> answer)
+{
+    const QString xdgMime = findProgram(QStringLiteral("xdg-mime"));
+    if (xdgMime.isEmpty()) {
+        answer(true);
+        return;
+    }
+    // Only a run that ends well and names nothing says there is none.
+    startOnce(xdgMime, {QStringLiteral("query"), QStringLiteral("default"), QStringLiteral("x-scheme-handler/mailto")},
+              kMailHandlerQueryMs, true, true,
+              [answer = std::move(answer)](Ended how, int code, const QByteArray& output) {
+                  answer(how != Ended::Finished || code != 0 || !output.trimmed().isEmpty());
+              });
 }
 
 ComposeDesktop* ComposeDesktop::current()
@@ -95,6 +135,11 @@ bool RecordingComposeDesktop::openUrl(const QUrl& url)
 {
     opened.append(url);
     return openAnswer;
+}
+
+void RecordingComposeDesktop::findMailHandler(std::function<void(bool present)> answer)
+{
+    answer(mailHandler);
 }
 
 bool MailComposer::isPlainAddress(const QString& address)
@@ -151,17 +196,25 @@ void MailComposer::compose(const MailMessage& message, std::function<void(Outcom
         for (const QString& a : *list)
             if (!isPlainAddress(a))
                 return tell(Outcome::BadRecipient);
-    ComposeDesktop* desktop = ComposeDesktop::current();
-    const QString xdgEmail = desktop->findProgram(QStringLiteral("xdg-email"));
-    if (!xdgEmail.isEmpty()) {
-        desktop->run(xdgEmail, xdgEmailArguments(message),
-                     [done](bool ok) {
-                         if (done)
-                             done(ok ? Outcome::Opened : Outcome::NoHandler);
-                     });
-        return;
-    }
-    tell(desktop->openUrl(mailtoUrl(message)) ? Outcome::Opened : Outcome::NoHandler);
+    ComposeDesktop::current()->findMailHandler([message, done](bool present) {
+        auto tell = [&done](Outcome outcome) {
+            if (done)
+                done(outcome);
+        };
+        if (!present)
+            return tell(Outcome::NoHandler);
+        // The desktop may have changed while it was asked.
+        ComposeDesktop* desktop = ComposeDesktop::current();
+        const QString xdgEmail = desktop->findProgram(QStringLiteral("xdg-email"));
+        if (!xdgEmail.isEmpty()) {
+            desktop->run(xdgEmail, xdgEmailArguments(message), [done](bool ok) {
+                if (done)
+                    done(ok ? Outcome::Opened : Outcome::NoHandler);
+            });
+            return;
+        }
+        tell(desktop->openUrl(mailtoUrl(message)) ? Outcome::Opened : Outcome::NoHandler);
+    });
 }
 
 QUrl MessageComposer::smsUrl(const QStringList& recipients, const QString& body)

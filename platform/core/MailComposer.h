@@ -26,7 +26,13 @@ public:
     // may take seconds to find that out on a busy machine).
     virtual void run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended);
     virtual bool openUrl(const QUrl& url);
+    // Tells `answer` once whether a program is set up for mailto links, as
+    // xdg-mime knows it: false only when it names none (an opener would
+    // hand the link to a web browser or fail). True when xdg-mime is
+    // missing, fails, or has not answered within kMailHandlerQueryMs.
+    virtual void findMailHandler(std::function<void(bool present)> answer);
     static constexpr int kStillRunningMs = 20000;
+    static constexpr int kMailHandlerQueryMs = 10000;
 
     static ComposeDesktop* current();
     // Null restores the real desktop.
@@ -44,6 +50,7 @@ public:
     // Answers at once: startAnswer and an exitCode of 0 make it a success.
     void run(const QString& program, const QStringList& arguments, std::function<void(bool ok)> ended) override;
     bool openUrl(const QUrl& url) override;
+    void findMailHandler(std::function<void(bool present)> answer) override;
 
     QStringList installed;
     QList<Started> started;
@@ -51,6 +58,7 @@ public:
     bool startAnswer = true;
     int exitCode = 0;
     bool openAnswer = true;
+    bool mailHandler = true;
 };
 
 // A plain-text mail handed to the desktop's mail program, which the user
@@ -68,9 +76,10 @@ class MailComposer {
 public:
     enum class Outcome { Opened, NoHandler, BadRecipient };
     // Through xdg-email when installed (each part its own argument), else a
-    // mailto link. Recipients must be plain addresses. `done` hears the
-    // outcome once: at once for a bad address or a link, when xdg-email
-    // has answered otherwise.
+    // mailto link; NoHandler without either when the desktop has no program
+    // for mailto links. Recipients must be plain addresses. `done` hears the
+    // outcome once: at once for a bad address, else once the desktop has
+    // answered.
     static void compose(const MailMessage& message, std::function<void(Outcome)> done);
     // Whether an address can be handed over: name@host, no spaces, no
     // leading dash, none of the characters a link or a command treats apart.

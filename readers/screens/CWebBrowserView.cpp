@@ -677,7 +677,7 @@ void CWebBrowserView::refreshSuggestions()
     m_SearchValues = CUrlManager::searchUrl(before);
     m_TableView->clear();
     const QIcon icon(QPixmap::fromImage(platform::ImageRendering::tinted(
-        CImageManager::getOrCreatePubImage(QStringLiteral("node/tableicon.png"), true),
+        CImageManager::getOrCreatePubColorImage(QStringLiteral("node/tablepic.png"), true),
         CSkinManager::getSkinManager()->cellPointcolor())));
     for (const QString& s : m_SearchValues) {
         // Shown as plain text.

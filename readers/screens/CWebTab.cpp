@@ -110,6 +110,8 @@ void CWebTab::changeTextColor()
     m_CloseButton->setTitleColor(
         skin->readableOnBands(skin->clickTextColor(), {skin->clickDownTextColor(), skin->borderColor()}));
     m_CloseButton->setFont(webTabFont(12));
+    if (m_WebView)
+        m_WebView->applyGround();
 }
 
 void CWebTab::select()

@@ -1,4 +1,5 @@
 #pragma once
+#include <QColor>
 #include <QWebEngineView>
 
 #include <functional>
@@ -25,6 +26,11 @@ public:
     void setSelectionCommands(const SelectionCommands& commands) { m_Commands = commands; }
     // The selected text as the page gives it, no-break spaces made plain.
     void getSelectedText(const std::function<void(const QString&)>& done);
+    // The ground behind the page: the theme's background while nothing is
+    // drawn and behind pages whose text reads on it; white behind a page
+    // without a background of its own whose text would not read on the
+    // theme's (plain text in a dark theme). Again when the theme changes.
+    void applyGround();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
@@ -35,6 +41,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Asks the shown page whether it has a background and what colour its
+    // text has.
+    void checkPageGround();
+
     CWebPage* m_Page = nullptr;
     SelectionCommands m_Commands;
+    // The text colour of the shown page when it has no background of its
+    // own; invalid while that is not known, or when it has one.
+    QColor m_PlainPageInk;
 };

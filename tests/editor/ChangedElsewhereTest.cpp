@@ -11,6 +11,7 @@
 #include "transfer/engine/CUseFtpServer.h"
 #include "transfer/screens/CUseHttpServer.h"
 
+#include <QAbstractButton>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
@@ -98,6 +99,27 @@ protected:
             return alert && alert->message() == testsupport::text("fileChangedElsewhere").arg(name);
         });
         return alert;
+    }
+
+    // Launches to the scratch tab, types "mine" at its start, changes its
+    // file elsewhere and saves: the question that follows (null when
+    // something on the way failed). `mine` gets the tab's text as typed.
+    platform::AlertController* askAboutEditedScratch(CProgramTab*& scratch, QByteArray* mine = nullptr)
+    {
+        CTextEditController* editor = launch();
+        scratch = editor ? editor->selectedTab() : nullptr;
+        if (!scratch || scratch->fullPath() != CTextEditController::getAutoSaveScriptFullPath() || !loaded(scratch))
+            return nullptr;
+        CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
+        tv->setFocus();
+        if (!tv->userChange(0, 0, QStringLiteral("mine\n")))
+            return nullptr;
+        if (mine)
+            *mine = scratch->lineNumTextView()->text().toUtf8();
+        if (!change(Outside::Program, scratch->fullPath(), "outside\n"))
+            return nullptr;
+        save(editor, Save::CtrlS);
+        return question(scratch->title());
     }
 
     QTemporaryDir m_Outside;
@@ -192,22 +214,45 @@ TEST_F(ChangedElsewhere, ATabWithoutEditsTakesTheFileAndOneWithEditsAsks)
 // the tab as the user knows it.
 TEST_F(ChangedElsewhere, TheQuestionNamesTheScratchTabByItsTitle)
 {
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
-    CProgramTab* scratch = editor->selectedTab();
-    ASSERT_EQ(scratch->fullPath(), CTextEditController::getAutoSaveScriptFullPath());
-    ASSERT_TRUE(loaded(scratch));
-    CUITextViewHighlighting* tv = scratch->lineNumTextView()->getTextView();
-    tv->setFocus();
-    ASSERT_TRUE(tv->userChange(0, 0, QStringLiteral("mine\n")));
-    ASSERT_TRUE(change(Outside::Program, scratch->fullPath(), "outside\n"));
-    save(editor, Save::CtrlS);
-    platform::AlertController* alert = question(scratch->title());
+    CProgramTab* scratch = nullptr;
+    platform::AlertController* alert = askAboutEditedScratch(scratch);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message(), testsupport::text("fileChangedElsewhere").arg(testsupport::text("codeModel")));
     EXPECT_EQ(testsupport::readFile(scratch->fullPath()), "outside\n");
     alert->pressAction(alert->indexOfAction(testsupport::text("takeFileVersion")));
     EXPECT_TRUE(testsupport::waitFor([&] { return scratch->lineNumTextView()->text() == QStringLiteral("outside\n"); }));
+}
+
+// The scratch file sits in a folder of the app's own: the user's copy goes
+// among the user's scripts under the tab's title, beside nothing it
+// replaces, and the notice says where.
+TEST_F(ChangedElsewhere, TheScratchTabsCopyGoesAmongTheUsersScriptsAndTheNoticeSaysWhere)
+{
+    const QString taken = scriptFolder() + QLatin1Char('/') + testsupport::text("codeModel") + QStringLiteral(" copy.py");
+    ASSERT_TRUE(testsupport::writeFile(taken, "someone's\n"));
+    CProgramTab* scratch = nullptr;
+    QByteArray mine;
+    platform::AlertController* alert = askAboutEditedScratch(scratch, &mine);
+    ASSERT_NE(alert, nullptr);
+    auto* copyButton = alert->view()->findChild<QAbstractButton*>(
+        QStringLiteral("AlertButton%1").arg(alert->indexOfAction(testsupport::text("saveMineAsCopy"))));
+    ASSERT_NE(copyButton, nullptr);
+    testsupport::tapAt(copyButton);
+
+    const QString copy = scriptFolder() + QLatin1Char('/') + testsupport::text("codeModel") + QStringLiteral(" copy 2.py");
+    platform::AlertController* told = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        told = platform::AlertController::topAlert();
+        return told && told != alert;
+    }));
+    EXPECT_EQ(told->message(),
+              testsupport::text("savedAsCopyIn").arg(QFileInfo(copy).fileName(), testsupport::text("myCode")));
+    EXPECT_EQ(testsupport::readFile(copy), mine);
+    EXPECT_EQ(testsupport::readFile(taken), "someone's\n");
+    EXPECT_EQ(QDir(QFileInfo(scratch->fullPath()).absolutePath()).entryList(QDir::Files),
+              QStringList{QFileInfo(scratch->fullPath()).fileName()});
+    EXPECT_TRUE(testsupport::waitFor([&] { return scratch->lineNumTextView()->text() == QStringLiteral("outside\n"); }));
+    told->pressAction(0);
 }
 
 } // namespace

@@ -16,12 +16,17 @@
 #include "tests/support/Texts.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -48,6 +53,68 @@ protected:
 
     platform::RecordingComposeDesktop* desktop = nullptr;
     std::unique_ptr<testsupport::ScreenWindow> window;
+};
+
+// A desktop of the test's own for the real xdg-utils: XDG folders with or
+// without a program for mailto links (a script that keeps the link it is
+// given), and a web browser (another such script) that takes any link an
+// opener hands it. Programs in `bin` come first on the PATH. The
+// environment is restored as it goes.
+class XdgDesktop {
+public:
+    explicit XdgDesktop(bool mailHandler)
+    {
+        const QString root = m_Dir.path();
+        for (const char* sub : {"config", "data/applications", "bin"})
+            QDir().mkpath(root + QLatin1Char('/') + QLatin1String(sub));
+        script(QStringLiteral("mailer"), root + QStringLiteral("/mailed"));
+        script(QStringLiteral("browser"), root + QStringLiteral("/browsed"));
+        if (mailHandler) {
+            testsupport::writeFile(root + QStringLiteral("/data/applications/mailer.desktop"),
+                                   "[Desktop Entry]\nType=Application\nName=Mailer\nExec="
+                                       + QFile::encodeName(bin(QStringLiteral("mailer")))
+                                       + " %u\nMimeType=x-scheme-handler/mailto;\n");
+            testsupport::writeFile(root + QStringLiteral("/config/mimeapps.list"),
+                                   "[Default Applications]\nx-scheme-handler/mailto=mailer.desktop\n");
+        }
+        // The openers look for handlers only on a graphical desktop.
+        set("DISPLAY", ":0");
+        set("XDG_CURRENT_DESKTOP", "X-Generic");
+        set("XDG_CONFIG_HOME", QFile::encodeName(root + QStringLiteral("/config")));
+        set("XDG_CONFIG_DIRS", QFile::encodeName(root + QStringLiteral("/config")));
+        set("XDG_DATA_HOME", QFile::encodeName(root + QStringLiteral("/data")));
+        set("XDG_DATA_DIRS", QFile::encodeName(root + QStringLiteral("/data")));
+        set("BROWSER", QFile::encodeName(bin(QStringLiteral("browser"))));
+        set("PATH", QFile::encodeName(root + QStringLiteral("/bin")) + ":" + qgetenv("PATH"));
+    }
+    ~XdgDesktop()
+    {
+        for (auto it = m_Saved.crbegin(); it != m_Saved.crend(); ++it) {
+            if (it->second)
+                qputenv(it->first.constData(), *it->second);
+            else
+                qunsetenv(it->first.constData());
+        }
+    }
+    QString bin(const QString& name) const { return m_Dir.path() + QStringLiteral("/bin/") + name; }
+    // The link a script was given; empty when it did not run.
+    QByteArray mailed() const { return testsupport::readFile(m_Dir.path() + QStringLiteral("/mailed")).trimmed(); }
+    QByteArray browsed() const { return testsupport::readFile(m_Dir.path() + QStringLiteral("/browsed")).trimmed(); }
+
+private:
+    void script(const QString& name, const QString& keepsIn)
+    {
+        testsupport::writeFile(bin(name), "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" + QFile::encodeName(keepsIn) + "'\n");
+        QFile::setPermissions(bin(name), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    void set(const char* name, const QByteArray& value)
+    {
+        m_Saved.emplace_back(name, qEnvironmentVariableIsSet(name) ? std::optional<QByteArray>(qgetenv(name))
+                                                                  : std::nullopt);
+        qputenv(name, value);
+    }
+    QTemporaryDir m_Dir;
+    std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_Saved;
 };
 
 TEST_F(MailCompose, HostileTextsStaySeparateArgumentsAndEncodedLinkParts)
@@ -172,11 +239,8 @@ TEST_F(MailCompose, WithoutXdgEmailALinkAndWithoutAHandlerANotice)
 TEST_F(MailCompose, AMailProgramMissingBehindXdgEmailIsSaidWithTheAddress)
 {
     platform::ComposeDesktop::install(nullptr);
-    QTemporaryDir bin;
-    ASSERT_TRUE(bin.isValid());
-    const QString script = bin.filePath("xdg-email");
-    const QByteArray oldPath = qgetenv("PATH");
-    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
+    const XdgDesktop xdg(true);
+    const QString script = xdg.bin("xdg-email");
     struct Case {
         const char* exit;
         bool alert;
@@ -202,7 +266,38 @@ TEST_F(MailCompose, AMailProgramMissingBehindXdgEmailIsSaidWithTheAddress)
             EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
         }
     }
-    qputenv("PATH", oldPath);
+}
+
+// With the real xdg-utils: a desktop with no program for mailto links says
+// so in an alert (naming the address), though a web browser would take the
+// link; one with a mail program hands it the mail.
+TEST_F(MailCompose, OnlyADesktopWithAMailProgramIsHandedTheMail)
+{
+    platform::ComposeDesktop::install(nullptr);
+    for (const bool handler : {false, true}) {
+        SCOPED_TRACE(handler ? "a mail program" : "no mail program");
+        XdgDesktop xdg(handler);
+        CUseOpForSendMail::showMailCompose(text("propose"), {"support@example.org"}, {}, {}, QString(), false,
+                                           nullptr);
+        if (!handler) {
+            ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() != nullptr; }));
+            const QString message = platform::AlertController::topAlert()->message();
+            EXPECT_TRUE(message.startsWith(text("cannotSendMail"))) << message.toStdString();
+            EXPECT_TRUE(message.contains("support@example.org")) << message.toStdString();
+            platform::AlertController::topAlert()->pressAction(0);
+            ASSERT_TRUE(testsupport::waitFor([] { return platform::AlertController::topAlert() == nullptr; }));
+            EXPECT_NE(takeNotice(), text("mailOpened"));
+            EXPECT_EQ(xdg.browsed(), QByteArray());
+        } else {
+            QString notice;
+            ASSERT_TRUE(testsupport::waitFor([&] { return !(notice = takeNotice()).isEmpty(); }));
+            EXPECT_EQ(notice, text("mailOpened"));
+            EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !xdg.mailed().isEmpty(); }));
+            EXPECT_TRUE(xdg.mailed().startsWith("mailto:support@example.org")) << xdg.mailed().constData();
+            EXPECT_EQ(xdg.browsed(), QByteArray());
+        }
+    }
 }
 
 TEST_F(MailCompose, MessagesGoAsAnSmsLink)

@@ -27,6 +27,10 @@
 #include "readers/screens/CWebViewControllerPopForRRRSSS.h"
 #include "readers/screens/IMTWebView.h"
 #include "readers/screens/ViewBookmarkViewController.h"
+#include "themes/engine/COneColorData.h"
+#include "themes/engine/COneThemeData.h"
+#include "themes/screens/CDoChangeTheme.h"
+#include "platform/core/ColorContrast.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/support/ScreenWindow.h"
 #include "tests/support/TestSupport.h"
@@ -211,6 +215,18 @@ protected:
         if (platform::Device::isPad())
             return qobject_cast<Page*>(shownBookmarkStack()->topViewController());
         return qobject_cast<Page*>(platform::ViewController::presentationChain(window->window.get()).last());
+    }
+
+    // A tap on the address field, then an "o" typed into it once it has the
+    // keyboard (false when it did not get it).
+    bool typeOIntoTheAddressField()
+    {
+        QLineEdit* field = browser->urlTextField();
+        testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
+        if (!waitFor([&] { return field->hasFocus(); }))
+            return false;
+        QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+        return true;
     }
 
     bool waitForUrl(const QString& url)
@@ -965,6 +981,50 @@ TEST_F(BrowserTest, AddressSuggestionsShowOnlyWhatThereIsInsideTheWindow)
     }
 }
 
+// Each suggestion row shows its icon, standing out from the row as a mark
+// does (3:1), in every built-in theme.
+TEST_F(BrowserTest, AddressSuggestionRowsShowTheirIconInEveryTheme)
+{
+    for (const QString& record : COneColorData::builtInThemeRecords()) {
+        const std::unique_ptr<COneColorData> theme = COneColorData::generalOneColorData(record);
+        ASSERT_TRUE(theme);
+        SCOPED_TRACE(theme->name.toStdString());
+        ASSERT_TRUE(CDoChangeTheme::changeThemeWithCOneThemeData(theme->oneThemeData.get()));
+        openBrowser();
+        QListWidget* list = browser->tableView();
+        ASSERT_TRUE(typeOIntoTheAddressField());
+        ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() > 0; }));
+        QWidget* top = window->window.get();
+        const QImage shot = window->shot(QStringLiteral("web-suggestion-icon-%1").arg(theme->name)).convertToFormat(
+            QImage::Format_RGB32);
+        // The icon's ink, as its picture holds it.
+        const QImage icon = list->item(0)->icon().pixmap(QSize(64, 64)).toImage();
+        ASSERT_FALSE(icon.isNull());
+        QColor ink;
+        for (int y = 0; y < icon.height() && !ink.isValid(); ++y)
+            for (int x = 0; x < icon.width() && !ink.isValid(); ++x)
+                if (icon.pixelColor(x, y).alpha() == 255)
+                    ink = icon.pixelColor(x, y);
+        ASSERT_TRUE(ink.isValid());
+        // The row shows that ink at its start, standing out from the row.
+        const QRect row = list->visualItemRect(list->item(0));
+        const QRect rowInWindow(list->viewport()->mapTo(top, row.topLeft()), row.size());
+        const QColor back = testsupport::commonestColour(shot, rowInWindow);
+        EXPECT_GE(platform::ColorContrast::ratio(ink, back), 3.0) << ink.name().toStdString() << " on "
+                                                                  << back.name().toStdString();
+        int inked = 0;
+        const QRect start = QRect(rowInWindow.topLeft(), QSize(row.height(), row.height())) & shot.rect();
+        for (int y = start.top(); y <= start.bottom(); ++y)
+            for (int x = start.left(); x <= start.right(); ++x)
+                inked += shot.pixelColor(x, y) == ink;
+        EXPECT_GE(inked, 10);
+        window.reset();
+        testsupport::drainPosted();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    CDoChangeTheme::changeToBeginTheme();
+}
+
 // A drag on the suggestion list scrolls it and ends editing (the keyboard
 // goes); it chooses no row and the list stays open.
 TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothing)
@@ -977,9 +1037,7 @@ TEST_F(BrowserTest, ADragOnTheSuggestionListScrollsItEndsEditingAndChoosesNothin
     openBrowser();
     QLineEdit* field = browser->urlTextField();
     QListWidget* list = browser->tableView();
-    testsupport::tapAt(field, QPoint(field->width() / 2, field->height() / 2));
-    ASSERT_TRUE(waitFor([&] { return field->hasFocus(); }));
-    QTest::keyClick(testsupport::windowOf(field), Qt::Key_O, Qt::NoModifier);
+    ASSERT_TRUE(typeOIntoTheAddressField());
     ASSERT_TRUE(waitFor([&] { return list->isVisible() && list->count() > 40; }));
     ASSERT_EQ(list->verticalScrollBar()->value(), 0);
     const QPoint from = list->rect().center();

@@ -2,10 +2,13 @@
 // Qt Quick's software scene graph, so pages show and scripts run while the
 // window keeps its raster backing store. A process of its own: the choice
 // holds for every web view of a process.
+#include "appearance/CSkinManager.h"
+#include "platform/core/ColorContrast.h"
 #include "platform/core/PlatformPaths.h"
 #include "readers/screens/IMTWebView.h"
 #include "readers/screens/WebGraphics.h"
 #include "tests/readers/WebEval.h"
+#include "tests/readers/WebTestServer.h"
 #include "tests/support/ScreenWindow.h"
 
 #include <QImage>
@@ -45,6 +48,69 @@ TEST(WebSoftware, PagesShowAndTheWindowStaysRaster)
     }));
     ASSERT_TRUE(window.window->windowHandle());
     EXPECT_EQ(window.window->windowHandle()->surfaceType(), QSurface::RasterSurface);
+}
+
+// In a dark theme the view shows the theme's background while a page has
+// drawn nothing (the answer held back), and behind a page whose text reads
+// on it; a page with a background of its own shows it; a page with neither
+// whose text is dark (plain text) gets white behind it.
+TEST(WebSoftware, ThePageGroundIsTheThemesUnlessThePageWouldNotRead)
+{
+    qt_gl_set_global_share_context(nullptr);
+    WebGraphics::ready(true);
+    ASSERT_TRUE(WebGraphics::drawsInSoftware());
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    const QColor before = skin->backColor();
+    const QColor dark(24, 26, 30);
+    skin->changeBackColor(dark, false);
+    testsupport::WebTestServer server;
+    testsupport::WebTestServer::Page held{QByteArray(), "text/html", {}, true};
+    server.addPage("/held", held);
+    testsupport::WebTestServer::Page plain{QByteArray("just text\n"), "text/plain; charset=utf-8", {}, false};
+    server.addPage("/plain", plain);
+    server.addHtml("/own", "<body style='margin:0;background:#204060'>own</body>");
+    server.addHtml("/light", "<body style='margin:0;color:#e0e0e0'>light text</body>");
+    testsupport::ScreenWindow window(platform::Device::Idiom::Pad);
+    auto* view = new IMTWebView(window.view());
+    view->setGeometry(window.view()->rect());
+    view->show();
+    // A corner far from any text.
+    const QPoint corner = view->mapTo(window.window.get(), QPoint(view->width() - 20, view->height() - 20));
+    auto shows = [&](const QColor& colour) {
+        return testsupport::waitFor([&] { return window.window->grab().toImage().pixelColor(corner) == colour; });
+    };
+    struct Case {
+        const char* path;
+        QColor ground;
+    };
+    const Case cases[] = {
+        {"/held", dark},
+        {"/plain", Qt::white},
+        {"/own", QColor(0x20, 0x40, 0x60)},
+        {"/light", dark},
+        {"/plain", Qt::white},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        bool finished = false;
+        const QMetaObject::Connection done =
+            QObject::connect(view, &QWebEngineView::loadFinished, view, [&] { finished = true; });
+        view->load(QUrl(server.url(QString::fromLatin1(c.path))));
+        if (QByteArray(c.path) == "/held") {
+            // Under way: the request is answered with headers only.
+            ASSERT_TRUE(testsupport::waitFor([&] { return server.hits("/held") == 1; }));
+        } else {
+            ASSERT_TRUE(testsupport::waitFor([&] { return finished; }));
+        }
+        EXPECT_TRUE(shows(c.ground)) << window.window->grab().toImage().pixelColor(corner).name().toStdString();
+        QObject::disconnect(done);
+        if (QByteArray(c.path) == "/held") {
+            EXPECT_FALSE(finished);
+            view->stop();
+        }
+    }
+    server.release();
+    skin->changeBackColor(before, false);
 }
 
 } // namespace

@@ -643,18 +643,36 @@ TEST(ThemeContrast, TheCodeKeysTheGutterAndTheChipsReadInEveryTheme)
         const QColor band = backgroundIn(shot, numberArea);
         expect(QStringLiteral("caret line number"), strongestIn(shot, numberArea, band), band, ColorContrast::kText);
         // Each chip's word on the chip.
-        for (int row = 0; row < list->model()->rowCount(); ++row) {
-            const QRect r = list->visualRect(list->model()->index(row, 0)) & list->viewport()->rect();
-            if (r.width() < 20)
-                continue;
-            const QRect chip = inWindow(list->viewport(), r.adjusted(8, 4, -8, -4));
-            const QColor fill = backgroundIn(shot, chip);
-            expect(QStringLiteral("chip %1").arg(list->model()->index(row, 0).data().toString()),
-                   strongestIn(shot, chip, fill), fill, ColorContrast::kText);
-        }
+        auto checkChips = [&](const QImage& picture) {
+            for (int row = 0; row < list->model()->rowCount(); ++row) {
+                const QRect r = list->visualRect(list->model()->index(row, 0)) & list->viewport()->rect();
+                if (r.width() < 20)
+                    continue;
+                const QRect chip = inWindow(list->viewport(), r.adjusted(8, 4, -8, -4));
+                const QColor fill = backgroundIn(picture, chip);
+                expect(QStringLiteral("chip %1").arg(list->model()->index(row, 0).data().toString()),
+                       strongestIn(picture, chip, fill), fill, ColorContrast::kText);
+            }
+        };
+        checkChips(shot);
         // The preview: slanted, while typed code is not.
         if (!hint->isVisible() || !hint->font().italic() || code->font().italic())
             failures << QStringLiteral("%1: the completion preview looks typed").arg(theme->name);
+        // The other kinds of words: the object words and the names of the
+        // code that begin with "x", then the keywords again.
+        QString typed = QStringLiteral("pri");
+        for (const QString& word : {QStringLiteral("x"), QStringLiteral("pri")}) {
+            for (qsizetype i = 0; i < typed.size(); ++i)
+                QTest::keyClick(window->windowHandle(), Qt::Key_Backspace);
+            typeIntoWindow(window, word);
+            typed = word;
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                return list->model()->rowCount() > 0 && list->model()->index(0, 0).data().toString().startsWith(word)
+                    && code->isAutocompleteHintShown();
+            })) << word.toStdString();
+            if (word == QLatin1String("x"))
+                checkChips(window->grab().toImage().convertToFormat(QImage::Format_RGB32));
+        }
     }
     EXPECT_TRUE(failures.isEmpty()) << failures.join(QLatin1Char('\n')).toStdString();
     testsupport::quitLaunchedApp(app);
