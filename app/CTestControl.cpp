@@ -317,12 +317,15 @@ QByteArray rowClickPoint(const QString& label, bool whole)
     for (platform::TableView* table : shownWidgetsOf<platform::TableView>())
         for (int s = 0; s < table->numberOfSections(); ++s)
             for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
-                if (table->cellForRowAtIndexPath({s, r}).text != label)
-                    continue;
+                // Rows out of view first, by place alone: making each row's
+                // cell (its icon read from disk) held a list of 10,000 rows
+                // for a second.
                 const QRect all = table->rectForRowAtIndexPath({s, r});
                 const QRect shown = all & table->viewport()->rect();
                 if (whole ? shown.isEmpty() || shown.height() != all.height()
                           : !table->viewport()->rect().contains(all.center()))
+                    continue;
+                if (table->cellForRowAtIndexPath({s, r}).text != label)
                     continue;
                 const QPoint centre = table->viewport()->mapToGlobal(whole ? shown.center() : all.center());
                 QWidget* hit = QApplication::widgetAt(centre);
