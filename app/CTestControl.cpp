@@ -13,6 +13,7 @@
 #include "files/screens/GIAccordionViewController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/TabBar.h"
 #include "platform/widgets/TableView.h"
@@ -422,6 +423,21 @@ QByteArray CTestControl::answer(const QByteArray& line)
             return "no";
         editor->chooseOneFullPath(label, true);
         return "ok";
+    }
+    if (command == "editpage") {
+        // The single-file page over the editor, as the console and web pages
+        // show a file.
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        if (!editor)
+            return "no";
+        CUseOpForPubFuncs::showEditFileController(true, label, editor);
+        return "ok";
+    }
+    if (command == "page") {
+        CEditFileController* page = CEditFileController::getEditFileController();
+        if (!page || !page->isViewLoaded() || !page->view()->isVisible() || !page->document())
+            return "none";
+        return QByteArray(page->lender() ? "lent" : "own") + (page->document()->isLoaded() ? " loaded" : " loading");
     }
     if (command == "tab") {
         CTextEditController* editor = CControllerManager::getTextEditController();
