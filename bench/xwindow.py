@@ -290,6 +290,14 @@ class Pointer:
         self.t.XTestFakeButtonEvent(self.dpy, button, 0, 0)
         self.x.XFlush(self.dpy)
 
+    def press(self, button=1):
+        self.t.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.x.XFlush(self.dpy)
+
+    def release(self, button=1):
+        self.t.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x.XFlush(self.dpy)
+
     def close(self):
         self.x.XCloseDisplay(self.dpy)
 
@@ -595,7 +603,8 @@ class ClipboardProbe:
                     if pid and time.monotonic() - sent > 0.02:
                         doing = thread_call(pid)
                         looks[doing] = looks.get(doing, 0) + 1
-                        if (STACK_AFTER_MS and doing != "running" and len(STACKS) < 5 and sent not in STACKS
+                        if (STACK_AFTER_MS and doing not in ("running", "events") and len(STACKS) < 5
+                                and sent not in STACKS
                                 and time.monotonic() - sent > STACK_AFTER_MS / 1000.0):
                             STACKS[sent] = stacks_of(pid)
                             print("probe: a request waiting since %.1f s into the run (%s); the owner's stacks:\n%s"
@@ -635,7 +644,8 @@ class ClipboardProbe:
 
 PEER = ["none started"]
 # Tracing only: TARNVEL_PROBE_STACKS=MS takes the owner's stacks (gdb, which
-# stops it) when a request has waited MS ms, at most five times a run.
+# stops it) when a request has waited MS ms and its main thread is seen
+# blocked (not running, not waiting for events), at most five times a run.
 STACK_AFTER_MS = float(os.environ.get("TARNVEL_PROBE_STACKS", "0") or 0)
 STACKS = {}  # the request's sent time -> the owner's stacks then
 
@@ -678,6 +688,11 @@ def run_probe_lines():
             cause = ("not the app's work: its main thread ran %.0f ms of it, waited %.0f ms for a processor and was"
                      " blocked in page faults most of the rest (its code or data read back from the disk: the"
                      " machine's disk or memory)" % (spent[0] * 1000, spent[1] * 1000))
+        elif spent and sum(v for k, v in looks.items() if str(k).startswith("other ")) * 2 > seen > 0:
+            calls = sorted(((k[6:], v) for k, v in looks.items() if str(k).startswith("other ")), key=lambda kv: -kv[1])
+            cause = ("the app's main thread, blocked in its own system calls (%s) most of it; it ran %.0f ms and waited"
+                     " %.0f ms for a processor" % (", ".join("%s %d" % kv for kv in calls), spent[0] * 1000,
+                                                  spent[1] * 1000))
         elif spent and looks.get("lock", 0) * 2 > seen > 0:
             cause = ("the app: its main thread ran %.0f ms of it, waited %.0f ms for a processor and was blocked"
                      " on another of its threads most of the rest" % (spent[0] * 1000, spent[1] * 1000))
@@ -769,6 +784,7 @@ class App:
         self.folder = os.path.join(home, ".remote")
         os.makedirs(self.folder, exist_ok=True)
         path = os.path.join(self.folder, "control")
+        self.control_path = path
         self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.server.bind(path)
         self.server.listen(1)
@@ -833,6 +849,9 @@ class App:
             OWNER_PIDS.pop(window, None)
         stop_group(self.proc)
         self.server.close()
+        # The home may start another app.
+        with contextlib.suppress(OSError):
+            os.unlink(self.control_path)
 
 
 @contextlib.contextmanager
