@@ -29,7 +29,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import (App, ClipboardProbe, Pointer, cells, report, resting, set_phase, settle,  # noqa: E402
+from xwindow import (App, ClipboardProbe, Pointer, cells, open_until_drawn, report, set_phase, settle,  # noqa: E402
                      start_xvfb, wait_answer, wait_place)
 
 TIMEOUT = 60.0
@@ -101,13 +101,7 @@ def one_case(args, display, x, probe, pointer, entries, size):
         try:
             probe.wait_owned()
             settle(app)
-            pointer.move(*wait_place(app, ROW))
-            pointer.click()
-            deadline = time.monotonic() + TIMEOUT
-            while str(entries) not in app.ask("drawnrows").split():
-                if time.monotonic() > deadline:
-                    raise RuntimeError("the folder's rows were not drawn: " + app.ask("rows"))
-                time.sleep(0.01)
+            open_until_drawn(app, pointer, ROW, entries, TIMEOUT)
             settle(app)
             # The file in an editor tab: a click on its row opens it there.
             time.sleep(0.6)

@@ -26,8 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import (App, ClipboardProbe, Pointer, machine_line, median_worst, report, set_phase,  # noqa: E402
-                     settle, start_xvfb, wait_place)
+from xwindow import (App, ClipboardProbe, Pointer, machine_line, median_worst, open_until_drawn, report,  # noqa: E402
+                     set_phase, settle, start_xvfb, wait_place)
 
 GOAL_FREEZE_MS = 100.0
 ROW = "Other Files"
@@ -95,13 +95,7 @@ def expand_part(args, display, x, probe, pointer):
         try:
             probe.wait_owned()
             settle(app)
-            pointer.move(*wait_place(app, ROW))
-            pointer.click()
-            deadline = time.monotonic() + 30
-            while 2 not in (drawn_rows(app) or []):
-                if time.monotonic() > deadline:
-                    raise RuntimeError("Other Files did not show its two folders: " + app.ask("rows"))
-                time.sleep(0.01)
+            open_until_drawn(app, pointer, ROW, 2)
             plus = (PLUS_X, int(wait_place(app, "big")[1]))
             probe.start()
             try:

@@ -357,6 +357,19 @@ def wait_place(app, name, timeout=30):
     raise RuntimeError("%s is not to be reached: %s" % (name, app.ask("labels")[:500]))
 
 
+def open_until_drawn(app, pointer, name, rows, timeout=30):
+    """Clicks the shown button or list row `name` once it can be reached and
+    waits until a list of `rows` rows has been drawn (the remote's
+    `drawnrows`); RuntimeError when it is not within the timeout."""
+    pointer.move(*wait_place(app, name))
+    pointer.click()
+    deadline = time.monotonic() + timeout
+    while str(rows) not in app.ask("drawnrows").split():
+        if time.monotonic() > deadline:
+            raise RuntimeError("%s did not show %d rows drawn: %s" % (name, rows, app.ask("rows")))
+        time.sleep(0.01)
+
+
 def settle(app, still=1.0, timeout=30):
     """Waits until no screen transition has run for `still` seconds, as a
     user waits for a window that has just opened."""
