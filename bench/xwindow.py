@@ -191,12 +191,24 @@ class XServer:
 def start_xvfb():
     """A private X server and a connection to it (a few tries: another
     server may take the same display number at the same moment)."""
+    import tempfile
+    tries = []
     for _ in range(5):
         fd_r, fd_w = os.pipe()
+        # What the server says goes to a file, for the error when none comes up.
+        said = tempfile.TemporaryFile()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd_w), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-                                pass_fds=[fd_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                pass_fds=[fd_w], stdout=subprocess.DEVNULL, stderr=said)
         os.close(fd_w)
-        display = ":" + os.read(fd_r, 32).decode().strip()
+        # The number and its newline come in two writes: closing the pipe
+        # between them ends the server ("Cannot write display number").
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(fd_r, 32)
+            if not chunk:
+                break
+            number += chunk
+        display = ":" + number.decode().strip()
         os.close(fd_r)
         for _ in range(50):
             if xvfb.poll() is not None:
@@ -209,7 +221,11 @@ def start_xvfb():
                 time.sleep(0.1)
         xvfb.kill()
         xvfb.wait()
-    raise RuntimeError("no private X server")
+        said.seek(0)
+        tries.append("display %r, ended with %s: %s" % (display, xvfb.returncode,
+                                                        said.read()[-300:].decode(errors="replace").strip()))
+        said.close()
+    raise RuntimeError("no private X server; " + " | ".join(tries))
 
 
 def window_rect(x, window):
