@@ -453,7 +453,7 @@ OWNER_PIDS = {}  # window -> the process whose main thread answers for it
 EVENT_WAITS = {7: "poll", 271: "ppoll", 232: "epoll_wait", 281: "epoll_pwait", 23: "select", 270: "pselect6"}
 LOCK_WAITS = {202: "futex"}
 # Other calls a main thread is seen in, named in the report.
-CALL_NAMES = {0: "read", 1: "write", 3: "close", 4: "stat", 5: "fstat", 6: "lstat", 9: "mmap", 10: "mprotect",
+CALL_NAMES = {0: "read", 1: "write", 3: "close", 20: "writev", 4: "stat", 5: "fstat", 6: "lstat", 9: "mmap", 10: "mprotect",
               11: "munmap", 17: "pread64", 18: "pwrite64", 35: "nanosleep", 56: "clone", 59: "execve", 61: "wait4",
               74: "fsync", 75: "fdatasync", 76: "truncate", 77: "ftruncate", 82: "rename", 87: "unlink",
               217: "getdents64", 230: "clock_nanosleep", 257: "openat", 262: "newfstatat", 316: "renameat2",
@@ -461,21 +461,29 @@ CALL_NAMES = {0: "read", 1: "write", 3: "close", 4: "stat", 5: "fstat", 6: "lsta
 
 
 def thread_call(pid):
-    """What the process's main thread does now: "events" (waiting in poll),
-    "lock" (waiting on another thread), "fault" (blocked outside any system
-    call: a page fault waiting for the disk), "running" or "other NAME" (another system call); None
-    when gone."""
+    """What the process's main thread does now (call_kind of its
+    /proc/PID/task/PID/syscall); None when gone."""
     try:
         with open("/proc/%d/task/%d/syscall" % (pid, pid)) as f:
-            first = f.read().split()[0]
-    except (OSError, IndexError):
+            return call_kind(f.read())
+    except OSError:
         return None
-    if first == "running":
+
+
+def call_kind(syscall):
+    """A thread's state from the text of its /proc syscall file: "events"
+    (waiting in poll), "lock" (waiting on another thread), "fault" (blocked
+    outside any system call: a page fault waiting for the disk), "running",
+    or "other NAME" (another system call); None for no text."""
+    words = syscall.split()
+    if not words:
+        return None
+    if words[0] == "running":
         return "running"
     try:
-        number = int(first)
+        number = int(words[0])
     except ValueError:
-        return "other"
+        return "other " + words[0]
     if number == -1:
         return "fault"
     return ("events" if number in EVENT_WAITS else "lock" if number in LOCK_WAITS
