@@ -113,6 +113,8 @@ void CReadBookMarkData::save()
     // The path now: a test may move the home before the write runs.
     const QString path = CPropertyFile::documentsFile(QString::fromLatin1(kBookmarkFile));
     if (!QCoreApplication::instance() || QCoreApplication::closingDown() || g_BookmarkQuitting) {
+        // After any still on its way, so that this one lands last.
+        bookmarkWriter().waitForDone();
         writeBookmarks(root, path);
         return;
     }
