@@ -13,6 +13,7 @@
 #include "files/screens/GIAccordionViewController.h"
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
+#include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/TabBar.h"
 #include "platform/widgets/TableView.h"
@@ -317,12 +318,15 @@ QByteArray rowClickPoint(const QString& label, bool whole)
     for (platform::TableView* table : shownWidgetsOf<platform::TableView>())
         for (int s = 0; s < table->numberOfSections(); ++s)
             for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
-                if (table->cellForRowAtIndexPath({s, r}).text != label)
-                    continue;
+                // Rows out of view first, by place alone: making each row's
+                // cell (its icon read from disk) held a list of 10,000 rows
+                // for a second.
                 const QRect all = table->rectForRowAtIndexPath({s, r});
                 const QRect shown = all & table->viewport()->rect();
                 if (whole ? shown.isEmpty() || shown.height() != all.height()
                           : !table->viewport()->rect().contains(all.center()))
+                    continue;
+                if (table->cellForRowAtIndexPath({s, r}).text != label)
                     continue;
                 const QPoint centre = table->viewport()->mapToGlobal(whole ? shown.center() : all.center());
                 QWidget* hit = QApplication::widgetAt(centre);
@@ -419,6 +423,21 @@ QByteArray CTestControl::answer(const QByteArray& line)
             return "no";
         editor->chooseOneFullPath(label, true);
         return "ok";
+    }
+    if (command == "editpage") {
+        // The single-file page over the editor, as the console and web pages
+        // show a file.
+        CTextEditController* editor = CControllerManager::getTextEditController();
+        if (!editor)
+            return "no";
+        CUseOpForPubFuncs::showEditFileController(true, label, editor);
+        return "ok";
+    }
+    if (command == "page") {
+        CEditFileController* page = CEditFileController::getEditFileController();
+        if (!page || !page->isViewLoaded() || !page->view()->isVisible() || !page->document())
+            return "none";
+        return QByteArray(page->lender() ? "lent" : "own") + (page->document()->isLoaded() ? " loaded" : " loading");
     }
     if (command == "tab") {
         CTextEditController* editor = CControllerManager::getTextEditController();

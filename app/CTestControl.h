@@ -27,6 +27,10 @@ class QLocalSocket;
 //   open <path>    opens the file in a tab of the editor
 //   tab            the editor's selected tab: "<path> loaded|loading
 //                  changed|saved"
+//   editpage <path> shows the file in the single-file page over the editor
+//   page           the single-file page when shown: "lent|own
+//                  loaded|loading" (its document borrowed from a tab or its
+//                  own), else "none"
 //   where <label>  the screen position of the centre of a shown button (by
 //                  text or object name), else of a tab of the uncovered main
 //                  tab bar (by title), else of a shown list row (by its

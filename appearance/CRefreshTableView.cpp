@@ -190,8 +190,13 @@ void CRefreshTableView::refreshLastUpdatedDate()
     }
     const QString line = QStringLiteral("%1 %2").arg(lastUpdatePrefix(), date->toString(QStringLiteral("yyyy/MM/dd HH:mm")));
     m_LastUpdatedlabel->setText(line);
+    // Each list made shows the line: the settings file is written (and
+    // flushed to the disk, on this thread) only when the line is new.
     platform::UserDefaults& defaults = platform::UserDefaults::standard();
-    defaults.setValue(QString::fromLatin1(kLastRefreshKey), line);
+    const QString key = QString::fromLatin1(kLastRefreshKey);
+    if (defaults.value(key).toString() == line)
+        return;
+    defaults.setValue(key, line);
     defaults.synchronize();
 }
 

@@ -6,7 +6,9 @@ default) and grabs the app's part of the screen every --every ms for
 when at least --share (0.9) of its pixels are near black (each channel < 24):
 the whole window gone black, not a transition over a dark backdrop.
 Prints the frames seen, the black ones, and the longest black run in ms of
-each run, then their median and worst, the command and the machine's load.
+each run, then their median and worst, the longest wait of the app's main
+thread over all runs (a clipboard probe, TARGETS every 5 ms from outside)
+with its cause, the command and the machine's load.
 
 usage: bench/blackframe_watch.py [--build build] [--device pad|phone] [--prep "key Escape"]...
                                  [--open "mousemove 436 745 click 1"]... [--every 20] [--watch 8]
@@ -17,13 +19,12 @@ defaults close the first-run help and tap the Web tab of the device.
 """
 import argparse
 import os
-import subprocess
 import sys
 import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import descendants, grab, start_xvfb, stop_group, window_rect, xdotool  # noqa: E402
+from xwindow import App, ClipboardProbe, grab, run_probe_lines, set_phase, start_xvfb, window_rect, xdotool  # noqa: E402
 
 
 def black_share(pixels, step=7):
@@ -50,20 +51,11 @@ def save_ppm(path, pixels, width, height):
         f.write(rgb)
 
 
-def one_run(x, display, app, device, prep, opening, every, watch, share, home, shot):
-    env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8",
-               TARNVEL_HOME=home, QTWEBENGINE_DISABLE_SANDBOX="1")
-    env.pop("WAYLAND_DISPLAY", None)
-    before = set(x.children(x.root))
-    proc = subprocess.Popen([app, "--device", device], env=env, stdin=subprocess.DEVNULL,
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+def one_run(x, display, build, device, prep, opening, every, watch, share, home, shot):
+    app = App(build, display, x, home, device=device, rating_answered=False,
+              env={"LANGUAGE": "en_US", "LANG": "C.UTF-8"})
     try:
-        window, t0 = None, time.perf_counter()
-        while window is None and time.perf_counter() - t0 < 60:
-            window = x.painted_window_of(set(descendants(proc.pid)), before)
-            time.sleep(0.01)
-        if window is None:
-            raise RuntimeError("no window")
+        window = app.window
         time.sleep(1.5)
         xdotool(display, "windowactivate", "--sync", str(window))
         for step in prep:
@@ -73,6 +65,7 @@ def one_run(x, display, app, device, prep, opening, every, watch, share, home, s
         frames = black = longest = 0
         run_start = None
         saved = False
+        set_phase("the page opened, the screen grabbed")
         for step in opening:
             xdotool(display, *step.split())
         t0 = time.perf_counter()
@@ -98,7 +91,7 @@ def one_run(x, display, app, device, prep, opening, every, watch, share, home, s
                 save_ppm(os.path.join(shot, "end-%s.ppm" % device), *g)
         return frames, black, longest
     finally:
-        stop_group(proc)
+        app.close()
 
 
 def main():
@@ -113,7 +106,6 @@ def main():
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--share", type=float, default=0.9)
     args = ap.parse_args()
-    app = os.path.join(os.path.abspath(args.build), "bin", "tarnvel")
     # The Web tab: second of four in the tab bar along the bottom.
     tab = {"pad": "mousemove 436 745 click 1", "phone": "mousemove 146 820 click 1"}[args.device]
     prep = args.prep if args.prep is not None else ["key Escape"]
@@ -123,11 +115,13 @@ def main():
     worst = 0
     runs = []
     try:
+        # Times the main thread from outside over every run; the server's end closes it.
+        ClipboardProbe(display)
         with tempfile.TemporaryDirectory() as work:
             for i in range(args.runs):
                 home = os.path.join(work, "home%d" % i)
                 os.makedirs(home)
-                frames, black, longest = one_run(x, display, app, args.device, prep, opening, args.every,
+                frames, black, longest = one_run(x, display, args.build, args.device, prep, opening, args.every,
                                                  args.watch, args.share, home, args.shot)
                 worst = max(worst, black)
                 runs.append((frames, black, longest))
@@ -145,6 +139,8 @@ def main():
     print("%s, %d runs, median / worst: black frames %s, longest black run %s ms (frames grabbed: median %d, fewest %d)"
           % (args.device, len(runs), median_worst([r[1] for r in runs], "%d"), median_worst([r[2] for r in runs], "%.0f"),
              frames[len(frames) // 2], frames[0]))
+    for line in run_probe_lines():
+        print(line)
     print("- made by: `%s`; machine load (1, 5, 15 min) at the start: %s, at the end: %s" % (
         " ".join(["bench/blackframe_watch.py"] + sys.argv[1:]), " ".join(load_at_start),
         " ".join(open("/proc/loadavg").read().split()[:3])))

@@ -26,8 +26,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import (App, ClipboardProbe, Pointer, machine_line, median_worst, report, settle,  # noqa: E402
-                     start_xvfb, wait_place)
+from xwindow import (App, ClipboardProbe, Pointer, machine_line, median_worst, open_until_drawn, report,  # noqa: E402
+                     set_phase, settle, start_xvfb, wait_place)
 
 GOAL_FREEZE_MS = 100.0
 ROW = "Other Files"
@@ -68,6 +68,7 @@ def rows_drawn(app, pointer, probe, point, rows, timeout, rest=REST_S):
     the one before (two clicks there would open the folder)."""
     pointer.move(*point)
     time.sleep(rest)
+    set_phase("a timed opening or closing")
     began = time.monotonic()
     pointer.click()
     done = None
@@ -77,6 +78,7 @@ def rows_drawn(app, pointer, probe, point, rows, timeout, rest=REST_S):
             break
         time.sleep(0.002)
     end = done if done is not None else time.monotonic()
+    set_phase("between timed steps")
     return (end - began if done is not None else None), probe.longest_ms(began, end)
 
 
@@ -93,13 +95,7 @@ def expand_part(args, display, x, probe, pointer):
         try:
             probe.wait_owned()
             settle(app)
-            pointer.move(*wait_place(app, ROW))
-            pointer.click()
-            deadline = time.monotonic() + 30
-            while 2 not in (drawn_rows(app) or []):
-                if time.monotonic() > deadline:
-                    raise RuntimeError("Other Files did not show its two folders: " + app.ask("rows"))
-                time.sleep(0.01)
+            open_until_drawn(app, pointer, ROW, 2)
             plus = (PLUS_X, int(wait_place(app, "big")[1]))
             probe.start()
             try:
@@ -117,6 +113,7 @@ def expand_part(args, display, x, probe, pointer):
                         out["close_freeze"].append(freeze)
 
                     def theirs():
+                        set_phase("the peer ls -lX big running")
                         ms, listed = ls_ms(big)
                         if listed != args.expand:
                             raise RuntimeError("ls listed %d entries" % listed)
@@ -168,6 +165,7 @@ def main():
                 # The first opening, not measured, learns the rows the list
                 # shows (hidden kinds left out) and warms the caches as ls's
                 # first run would.
+                set_phase("the first opening, not timed")
                 pointer.move(*wait_place(app, ROW))
                 pointer.click()
                 settle(app)
@@ -175,6 +173,7 @@ def main():
                 rows = max(int(w) for w in app.ask("rows").split())
                 for rnd in range(args.rounds):
                     def back():
+                        set_phase("Back clicked, not timed")
                         pointer.move(*wait_place(app, "Back"))
                         pointer.click()
                         settle(app, still=0.5)
@@ -188,6 +187,7 @@ def main():
                         out["freeze"].append(freeze)
 
                     def theirs():
+                        set_phase("the peer ls -lX running")
                         ms, listed = ls_ms(folder)
                         if listed != args.entries:
                             raise RuntimeError("ls listed %d entries" % listed)

@@ -16,7 +16,9 @@ PSS of the program and of every child it started, e.g. IDLE's execution
 server). The processor time (user + system) the processes used until the
 window is printed too: on a loaded machine it leaves out the waiting for a
 core that the wall time holds. Median and worst of N runs (default 7),
-with the load average.
+with the load average. A clipboard probe runs from the first start to the
+last: the app takes the clipboard once its window is there, so the run's
+longest wait of its main thread is reported with its cause.
 
 usage: bench/launch_bench.py [--build build] [--before OTHER_BUILD] [--runs 7] [--rest 3] [--device pad|phone]
                             [--retype 0.05] [--out FILE]
@@ -31,7 +33,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import App, descendants, report, start_xvfb, stop_group, xdotool  # noqa: E402
+from xwindow import App, ClipboardProbe, descendants, report, set_phase, start_xvfb, stop_group, xdotool  # noqa: E402
 
 GOAL_SECONDS = 0.25
 GOAL_RATIO = 0.6
@@ -93,8 +95,10 @@ def launch_app(x, display, build, home, device, rest, retype):
     try:
         window = app.shown - app.started
         cpu = cpu_seconds(descendants(app.proc.pid))
+        set_phase("the app's window there, a key typed until it is drawn")
         usable = type_until(display, lambda: app.ask("typed " + KEY) == "ok", retype) - app.started
         cpu_usable = cpu_seconds(descendants(app.proc.pid))
+        set_phase("the app resting before its memory is read")
         time.sleep(rest)
         rss, pss = memory_kb(app.proc.pid)
     finally:
@@ -134,6 +138,7 @@ def idle_usable(sender):
 
 def launch_idle(x, display, env, sender, rest, retype, timeout=30.0):
     before = set(x.children(x.root))
+    set_phase("IDLE starting")
     t0 = time.perf_counter()
     proc = subprocess.Popen(["/usr/bin/python3", "-m", "idlelib"], env=env, stdin=subprocess.DEVNULL,
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
@@ -150,8 +155,10 @@ def launch_idle(x, display, env, sender, rest, retype, timeout=30.0):
             time.sleep(0.002)
         if window is None:
             raise RuntimeError("IDLE showed no painted window within %.0f s" % timeout)
+        set_phase("IDLE's window there, a key typed until it is drawn")
         usable = type_until(display, lambda: idle_usable(sender), retype) - t0
         cpu_usable = cpu_seconds(descendants(proc.pid))
+        set_phase("IDLE resting before its memory is read")
         time.sleep(rest)
         rss, pss = memory_kb(proc.pid)
     finally:
@@ -182,6 +189,8 @@ def main():
         # keys go to the window under it unless a program takes the focus.
         xdotool(display, "mousemove", "200", "200")
         sender = TkSend(display)
+        # Timed from outside for the whole run; the server's end closes it.
+        ClipboardProbe(display)
         base_env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", LANGUAGE="en_US", LANG="C.UTF-8")
         base_env.pop("WAYLAND_DISPLAY", None)
         with tempfile.TemporaryDirectory() as work:

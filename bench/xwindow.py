@@ -9,6 +9,7 @@ import os
 import plistlib
 import select
 import statistics
+import sys
 import subprocess
 import threading
 import time
@@ -190,23 +191,41 @@ class XServer:
 def start_xvfb():
     """A private X server and a connection to it (a few tries: another
     server may take the same display number at the same moment)."""
+    import tempfile
+    tries = []
     for _ in range(5):
         fd_r, fd_w = os.pipe()
+        # What the server says goes to a file, for the error when none comes up.
+        said = tempfile.TemporaryFile()
         xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(fd_w), "-screen", "0", "1280x900x24", "-nolisten", "tcp"],
-                                pass_fds=[fd_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                pass_fds=[fd_w], stdout=subprocess.DEVNULL, stderr=said)
         os.close(fd_w)
-        display = ":" + os.read(fd_r, 32).decode().strip()
+        # The number and its newline come in two writes: closing the pipe
+        # between them ends the server ("Cannot write display number").
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(fd_r, 32)
+            if not chunk:
+                break
+            number += chunk
+        display = ":" + number.decode().strip()
         os.close(fd_r)
         for _ in range(50):
             if xvfb.poll() is not None:
                 break
             try:
-                return XServer(xvfb), display, Xlib(display)
+                server = XServer(xvfb), display, Xlib(display)
+                XSERVER_PID[0] = xvfb.pid
+                return server
             except RuntimeError:
                 time.sleep(0.1)
         xvfb.kill()
         xvfb.wait()
-    raise RuntimeError("no private X server")
+        said.seek(0)
+        tries.append("display %r, ended with %s: %s" % (display, xvfb.returncode,
+                                                        said.read()[-300:].decode(errors="replace").strip()))
+        said.close()
+    raise RuntimeError("no private X server; " + " | ".join(tries))
 
 
 def window_rect(x, window):
@@ -287,6 +306,14 @@ class Pointer:
         self.t.XTestFakeButtonEvent(self.dpy, button, 0, 0)
         self.x.XFlush(self.dpy)
 
+    def press(self, button=1):
+        self.t.XTestFakeButtonEvent(self.dpy, button, 1, 0)
+        self.x.XFlush(self.dpy)
+
+    def release(self, button=1):
+        self.t.XTestFakeButtonEvent(self.dpy, button, 0, 0)
+        self.x.XFlush(self.dpy)
+
     def close(self):
         self.x.XCloseDisplay(self.dpy)
 
@@ -346,6 +373,19 @@ def wait_place(app, name, timeout=30):
     raise RuntimeError("%s is not to be reached: %s" % (name, app.ask("labels")[:500]))
 
 
+def open_until_drawn(app, pointer, name, rows, timeout=30):
+    """Clicks the shown button or list row `name` once it can be reached and
+    waits until a list of `rows` rows has been drawn (the remote's
+    `drawnrows`); RuntimeError when it is not within the timeout."""
+    pointer.move(*wait_place(app, name))
+    pointer.click()
+    deadline = time.monotonic() + timeout
+    while str(rows) not in app.ask("drawnrows").split():
+        if time.monotonic() > deadline:
+            raise RuntimeError("%s did not show %d rows drawn: %s" % (name, rows, app.ask("rows")))
+        time.sleep(0.01)
+
+
 def settle(app, still=1.0, timeout=30):
     """Waits until no screen transition has run for `still` seconds, as a
     user waits for a window that has just opened."""
@@ -402,6 +442,7 @@ def machine_line(load_at_start):
 # report() adds: every probe made, the step or stretch going on (PHASE[0]),
 # and the clipboard owners known by name (window -> name).
 PROBES = []
+XSERVER_PID = [None]  # the private X server's process, whose times each request keeps too
 PHASE = ["setting up"]
 OWNERS = {}
 OWNER_PIDS = {}  # window -> the process whose main thread answers for it
@@ -411,23 +452,53 @@ OWNER_PIDS = {}  # window -> the process whose main thread answers for it
 # another thread (x86-64 numbers).
 EVENT_WAITS = {7: "poll", 271: "ppoll", 232: "epoll_wait", 281: "epoll_pwait", 23: "select", 270: "pselect6"}
 LOCK_WAITS = {202: "futex"}
+# Other calls a main thread is seen in, named in the report.
+CALL_NAMES = {0: "read", 1: "write", 3: "close", 20: "writev", 4: "stat", 5: "fstat", 6: "lstat", 9: "mmap", 10: "mprotect",
+              11: "munmap", 17: "pread64", 18: "pwrite64", 35: "nanosleep", 56: "clone", 59: "execve", 61: "wait4",
+              74: "fsync", 75: "fdatasync", 76: "truncate", 77: "ftruncate", 82: "rename", 87: "unlink",
+              217: "getdents64", 230: "clock_nanosleep", 257: "openat", 262: "newfstatat", 316: "renameat2",
+              332: "statx", 435: "clone3"}
 
 
 def thread_call(pid):
-    """What the process's main thread does now: "events" (waiting in poll),
-    "lock" (waiting on another thread), "running" or "other"; None when gone."""
+    """What the process's main thread does now (call_kind of its
+    /proc/PID/task/PID/syscall); None when gone."""
     try:
         with open("/proc/%d/task/%d/syscall" % (pid, pid)) as f:
-            first = f.read().split()[0]
-    except (OSError, IndexError):
+            return call_kind(f.read())
+    except OSError:
         return None
-    if first == "running":
+
+
+def call_kind(syscall):
+    """A thread's state from the text of its /proc syscall file: "events"
+    (waiting in poll), "lock" (waiting on another thread), "fault" (blocked
+    outside any system call: a page fault waiting for the disk), "running",
+    or "other NAME" (another system call); None for no text."""
+    words = syscall.split()
+    if not words:
+        return None
+    if words[0] == "running":
         return "running"
     try:
-        number = int(first)
+        number = int(words[0])
     except ValueError:
-        return "other"
-    return "events" if number in EVENT_WAITS else "lock" if number in LOCK_WAITS else "other"
+        return "other " + words[0]
+    if number == -1:
+        return "fault"
+    return ("events" if number in EVENT_WAITS else "lock" if number in LOCK_WAITS
+            else "other " + CALL_NAMES.get(number, str(number)))
+
+
+def stacks_of(pid):
+    """Every thread's stack of the process, through gdb (it stops the
+    process meanwhile: only for tracing, never in a timed run)."""
+    try:
+        done = subprocess.run(["gdb", "-p", str(pid), "-batch", "-nx", "-ex", "set pagination off",
+                               "-ex", "thread apply all bt 30"], capture_output=True, text=True, timeout=60)
+    except (OSError, subprocess.TimeoutExpired) as error:
+        return "no stack: %s" % error
+    return "\n".join(line for line in done.stdout.splitlines() if line.startswith(("#", "Thread ")))
 
 
 def thread_times(pid):
@@ -548,6 +619,7 @@ class ClipboardProbe:
                 load, load_at = os.getloadavg()[0], asked
             pid = OWNER_PIDS.get(owner)
             before = thread_times(pid) if pid else None
+            server_before = thread_times(XSERVER_PID[0]) if XSERVER_PID[0] else None
             sent = time.monotonic()
             self.pending = sent
             self.x.XConvertSelection(self.dpy, self.clipboard, self.targets, self.prop, self.window, 0)
@@ -568,6 +640,12 @@ class ClipboardProbe:
                     if pid and time.monotonic() - sent > 0.02:
                         doing = thread_call(pid)
                         looks[doing] = looks.get(doing, 0) + 1
+                        if (STACK_AFTER_MS and doing not in ("running", "events") and len(STACKS) < 5
+                                and sent not in STACKS
+                                and time.monotonic() - sent > STACK_AFTER_MS / 1000.0):
+                            STACKS[sent] = stacks_of(pid)
+                            print("probe: a request waiting since %.1f s into the run (%s); the owner's stacks:\n%s"
+                                  % (sent - RUN_START, phase, STACKS[sent]), file=sys.stderr, flush=True)
             self.pending = None
             if answered is None:
                 continue
@@ -576,7 +654,10 @@ class ClipboardProbe:
             after = thread_times(pid) if before else None
             # What the owner's main thread did meanwhile: ran, waited for a processor.
             spent = (after[0] - before[0], after[1] - before[1]) if after else None
-            self.samples.append((sent, answered, name, trip, phase, load, spent, looks))
+            server_after = thread_times(XSERVER_PID[0]) if server_before else None
+            server = ((server_after[0] - server_before[0], server_after[1] - server_before[1]) if server_after
+                      else None)
+            self.samples.append((sent, answered, name, trip, phase, load, spent, looks, server))
             rest = sent + 0.005 - time.monotonic()
             if rest > 0:
                 time.sleep(rest)
@@ -599,6 +680,11 @@ class ClipboardProbe:
 
 
 PEER = ["none started"]
+# Tracing only: TARNVEL_PROBE_STACKS=MS takes the owner's stacks (gdb, which
+# stops it) when a request has waited MS ms and its main thread is seen
+# blocked (not running, not waiting for events), at most five times a run.
+STACK_AFTER_MS = float(os.environ.get("TARNVEL_PROBE_STACKS", "0") or 0)
+STACKS = {}  # the request's sent time -> the owner's stacks then
 
 
 def run_probe_lines():
@@ -609,12 +695,19 @@ def run_probe_lines():
         return []
 
     def said(entry):
-        (sent, answered, who, trip, phase, load, spent, looks), probe = entry
+        (sent, answered, who, trip, phase, load, spent, looks, server), probe = entry
         seen = sum(looks.values())
         where = ("; looked at %d times while it waited, the main thread was %s" % (seen, ", ".join(
             "%s %d" % ({"events": "waiting for events (poll)", "lock": "blocked on another thread (futex)",
-                        "running": "running", "other": "in another system call"}.get(k, str(k)), v)
+                        "fault": "blocked in a page fault (outside any system call)",
+                        "running": "running"}.get(k, "in the system call " + str(k)[6:] if str(k).startswith("other ")
+                                                  else str(k)), v)
             for k, v in sorted(looks.items(), key=lambda kv: -kv[1])))) if seen else ""
+        if server:
+            where += "; the X server meanwhile ran %.0f ms and waited %.0f ms for a processor" % (
+                server[0] * 1000, server[1] * 1000)
+        if sent in STACKS:
+            where += "; the owner's main thread then: " + main_frames(STACKS[sent])
         wait = answered - sent
         after = [t for t in probe.samples if t[0] >= answered][:1]
         trip_after = after[0][3] if after else float("nan")
@@ -628,9 +721,24 @@ def run_probe_lines():
         elif spent and spent[0] * 2 >= wait:
             cause = "the app's main thread: it ran %.0f ms of it and waited %.0f ms for a processor" % (
                 spent[0] * 1000, spent[1] * 1000)
+        elif spent and looks.get("fault", 0) * 2 > seen > 0:
+            cause = ("not the app's work: its main thread ran %.0f ms of it, waited %.0f ms for a processor and was"
+                     " blocked in page faults most of the rest (its code or data read back from the disk: the"
+                     " machine's disk or memory)" % (spent[0] * 1000, spent[1] * 1000))
+        elif spent and sum(v for k, v in looks.items() if str(k).startswith("other ")) * 2 > seen > 0:
+            calls = sorted(((k[6:], v) for k, v in looks.items() if str(k).startswith("other ")), key=lambda kv: -kv[1])
+            cause = ("the app's main thread, blocked in its own system calls (%s) most of it; it ran %.0f ms and waited"
+                     " %.0f ms for a processor" % (", ".join("%s %d" % kv for kv in calls), spent[0] * 1000,
+                                                  spent[1] * 1000))
         elif spent and looks.get("lock", 0) * 2 > seen > 0:
             cause = ("the app: its main thread ran %.0f ms of it, waited %.0f ms for a processor and was blocked"
                      " on another of its threads most of the rest" % (spent[0] * 1000, spent[1] * 1000))
+        elif server and server[0] * 2 >= wait:
+            cause = ("the X server: it ran %.0f ms of it while the app's main thread ran %.0f ms"
+                     % (server[0] * 1000, spent[0] * 1000 if spent else float("nan")))
+        elif server and server[1] * 2 >= wait:
+            cause = "not the app: the X server waited %.0f ms of it for a processor (the machine's load)" % (
+                server[1] * 1000)
         elif spent:
             cause = ("not the main thread's work: it ran %.0f ms of it and waited %.0f ms for a processor, and"
                      " slept or was blocked the rest: the request not yet handed to it (the X server, or the app's"
@@ -656,6 +764,20 @@ def run_probe_lines():
         if app_longest is not longest:
             lines.append("- the longest wait while the app owned the clipboard: %s." % said(app_longest))
     return lines
+
+
+def main_frames(stacks, count=14):
+    """The function names of the main thread's frames in gdb's stacks of
+    every thread, innermost first, joined by " < "."""
+    import re
+    frames, inside = [], False
+    for line in stacks.splitlines():
+        if line.startswith("Thread "):
+            inside = bool(re.match(r"Thread 1 ", line))
+        elif inside and line.startswith("#"):
+            found = re.search(r"(?: in |^#\d+\s+)([A-Za-z_][\w:<>~, ]*?)\s*\(", line)
+            frames.append(found.group(1) if found else line.split()[-1])
+    return " < ".join(frames[:count]) or "not found"
 
 
 def answer_rating_prompt(home, build):
@@ -699,6 +821,7 @@ class App:
         self.folder = os.path.join(home, ".remote")
         os.makedirs(self.folder, exist_ok=True)
         path = os.path.join(self.folder, "control")
+        self.control_path = path
         self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.server.bind(path)
         self.server.listen(1)
@@ -763,6 +886,9 @@ class App:
             OWNER_PIDS.pop(window, None)
         stop_group(self.proc)
         self.server.close()
+        # The home may start another app.
+        with contextlib.suppress(OSError):
+            os.unlink(self.control_path)
 
 
 @contextlib.contextmanager

@@ -1,11 +1,54 @@
 #include "editor/text/CReadBookMarkData.h"
 
 #include "foundation/engine/CPropertyFile.h"
+#include "platform/core/WorkQueue.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QVariantMap>
+
+#include <atomic>
+#include <utility>
 
 namespace {
 const char* const kBookmarkFile = "bookmarkdata.plist";
 CReadBookMarkData* g_instance = nullptr;
+
+// Set once the app quits: later saves write at once.
+std::atomic<bool> g_BookmarkQuitting{false};
+
+QMutex g_BookmarkHookLock;
+std::function<void()> g_BookmarkBeforeWrite;
+
+// Saves run one after another, in the order asked, off the thread that asks
+// (a write flushed to a busy disk held the main thread for most of a
+// second); the app waits for them before it quits.
+platform::WorkQueue& bookmarkWriter()
+{
+    static platform::WorkQueue* queue = [] {
+        auto* q = new platform::WorkQueue(1);
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [q] {
+                g_BookmarkQuitting = true;
+                q->waitForDone();
+            });
+        return q;
+    }();
+    return *queue;
 }
+
+void writeBookmarks(const QVariantMap& root, const QString& path)
+{
+    std::function<void()> hook;
+    {
+        QMutexLocker locker(&g_BookmarkHookLock);
+        hook = g_BookmarkBeforeWrite;
+    }
+    if (hook)
+        hook();
+    CPropertyFile::writePropertyToFile_andFullPath(root, path);
+}
+} // namespace
 
 CReadBookMarkData* CReadBookMarkData::getReadBookMarkData()
 {
@@ -18,6 +61,7 @@ CReadBookMarkData* CReadBookMarkData::getReadBookMarkData()
 
 void CReadBookMarkData::resetForTesting()
 {
+    waitForSaves();
     delete g_instance;
     g_instance = nullptr;
 }
@@ -66,7 +110,26 @@ void CReadBookMarkData::save()
         {QStringLiteral("keys"), QVariant(m_BookMarkDataKeys)},
         {QStringLiteral("openfiles"), QVariant(m_NeedAutoOpenFiles)},
     };
-    CPropertyFile::writePropertyToFile_andPath(root, QString::fromLatin1(kBookmarkFile));
+    // The path now: a test may move the home before the write runs.
+    const QString path = CPropertyFile::documentsFile(QString::fromLatin1(kBookmarkFile));
+    if (!QCoreApplication::instance() || QCoreApplication::closingDown() || g_BookmarkQuitting) {
+        // After any still on its way, so that this one lands last.
+        bookmarkWriter().waitForDone();
+        writeBookmarks(root, path);
+        return;
+    }
+    bookmarkWriter().start([root, path] { writeBookmarks(root, path); });
+}
+
+void CReadBookMarkData::waitForSaves()
+{
+    bookmarkWriter().waitForDone();
+}
+
+void CReadBookMarkData::setBeforeWriteForTesting(std::function<void()> hook)
+{
+    QMutexLocker locker(&g_BookmarkHookLock);
+    g_BookmarkBeforeWrite = std::move(hook);
 }
 
 void CReadBookMarkData::load()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // The editor's memory across launches, in bookmarkdata.plist: the reading
 // position of the last 15 titles and the files to reopen in tabs.
 class CReadBookMarkData {
@@ -16,9 +18,16 @@ public:
     static platform::TextRange getOneFileRange(const QString& title);
     static void setNeedAutoOpenPath(const QStringList& paths);
     static QStringList getNeedAutoOpenPath();
-    // Drops the instance so the next use reads the file again (tests).
+    // Drops the instance so the next use reads the file again, once the
+    // saves asked have landed (tests).
     static void resetForTesting();
+    // Until every save asked has been written (tests; the app waits as it quits).
+    static void waitForSaves();
+    // Runs on the writing thread before each write (tests).
+    static void setBeforeWriteForTesting(std::function<void()> hook);
 
+    // Writes the file off the calling thread, in the order asked; at once
+    // when the app is quitting.
     void save();
     void load();
 

@@ -5,11 +5,13 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/TableView.h"
+#include "platform/core/PlatformPaths.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/appearance/WidgetScreen.h"
 #include "tests/support/Finger.h"
 #include "tests/support/TestSupport.h"
 
+#include <QFile>
 #include <QFontMetricsF>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -250,6 +252,32 @@ TEST_F(RefreshTest, LastUpdateLineComesOnlyFromTheDelegate)
     later.refreshLastUpdatedDate();
     EXPECT_EQ(later.lastUpdatedLabel()->text(), QStringLiteral("Last updated: 2026/01/02 03:04"));
     EXPECT_EQ(platform::UserDefaults::standard().value(key).toString(), later.lastUpdatedLabel()->text());
+}
+
+// A list made again shows the same line without writing the settings file
+// again (a write flushed to the disk on the main thread); a new line is kept.
+TEST_F(RefreshTest, AnUnchangedLastUpdateLineIsNotWrittenAgain)
+{
+    const QString key = QString::fromLatin1(CRefreshTableView::kLastRefreshKey);
+    const QString path = platform::PlatformPaths::library() + QStringLiteral("/Preferences/defaults.ini");
+    owner.lastUpdated = QDateTime(QDate(2026, 1, 2), QTime(3, 4));
+    addHeader(&owner);
+    // A comment, which a rewrite of the file drops, tells whether it was written.
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::Append));
+    file.write("; untouched\n");
+    file.close();
+    const QByteArray written = testsupport::readFile(path);
+
+    CRefreshTableHeadView* again = addHeader(&owner);
+    again->refreshLastUpdatedDate();
+    EXPECT_EQ(again->lastUpdatedLabel()->text(), QStringLiteral("Last updated: 2026/01/02 03:04"));
+    EXPECT_EQ(testsupport::readFile(path), written) << "the settings file was written again";
+
+    owner.lastUpdated = QDateTime(QDate(2026, 1, 2), QTime(3, 5));
+    again->refreshLastUpdatedDate();
+    EXPECT_EQ(platform::UserDefaults::standard().value(key).toString(), QStringLiteral("Last updated: 2026/01/02 03:05"));
+    EXPECT_TRUE(testsupport::readFile(path).contains("03:05"));
 }
 
 TEST_F(RefreshTest, DelegateTextsReplaceAllOfTheHeaderButOnlyTheFootersPulledText)

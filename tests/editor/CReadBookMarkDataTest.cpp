@@ -3,7 +3,12 @@
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSemaphore>
+#include <QThread>
+
 #include <gtest/gtest.h>
+
+#include <atomic>
 
 using platform::TextRange;
 
@@ -24,6 +29,7 @@ TEST_F(CReadBookMarkDataTest, KeepsTheLastFifteenTitlesAndReadsBackWithPlistlib)
     CReadBookMarkData::addOneBookMarkData("f5.py", {7, 9});
     CReadBookMarkData::setNeedAutoOpenPath({"/a/one.py", "/b/two.py"});
     CReadBookMarkData::setNeedAutoOpenPath({});
+    CReadBookMarkData::waitForSaves();
 
     const auto r = testsupport::python(
         "import plistlib,sys\n"
@@ -39,6 +45,34 @@ TEST_F(CReadBookMarkDataTest, KeepsTheLastFifteenTitlesAndReadsBackWithPlistlib)
     EXPECT_EQ(CReadBookMarkData::getOneFileRange("f1.py"), TextRange{});
     EXPECT_EQ(CReadBookMarkData::getOneFileRange(QString()), TextRange{});
     EXPECT_EQ(CReadBookMarkData::getNeedAutoOpenPath(), (QStringList{"/a/one.py", "/b/two.py"}));
+}
+
+// A save returns before its write, which is flushed to the disk on a thread
+// of its own; saves asked while one is written land after it, in order.
+TEST_F(CReadBookMarkDataTest, SavesAreWrittenOffTheCallingThreadInOrder)
+{
+    QSemaphore writing;
+    QSemaphore go;
+    std::atomic<int> writes{0};
+    std::atomic<QThread*> writer{nullptr};
+    CReadBookMarkData::setBeforeWriteForTesting([&] {
+        writer = QThread::currentThread();
+        if (writes++ == 0) {
+            writing.release();
+            go.tryAcquire(1, 10000); // a hang guard
+        }
+    });
+    CReadBookMarkData::addOneBookMarkData("a.py", {1, 2});
+    ASSERT_TRUE(writing.tryAcquire(1, 10000));
+    CReadBookMarkData::addOneBookMarkData("b.py", {3, 4});
+    go.release();
+    CReadBookMarkData::waitForSaves();
+    CReadBookMarkData::setBeforeWriteForTesting(nullptr);
+    EXPECT_NE(writer.load(), QThread::currentThread());
+
+    CReadBookMarkData::resetForTesting();
+    EXPECT_EQ(CReadBookMarkData::getReadBookMarkData()->bookMarkDataKeys(), (QStringList{"a.py", "b.py"}));
+    EXPECT_EQ(CReadBookMarkData::getOneFileRange("b.py"), (TextRange{3, 4}));
 }
 
 TEST_F(CReadBookMarkDataTest, FileWithoutOpenFilesAndBadFiles)
