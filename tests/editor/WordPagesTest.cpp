@@ -77,6 +77,17 @@ protected:
                 return r.format.foreground().color();
         return {};
     }
+    // The keyword list over the editor, in its editing mode (null if it
+    // does not come).
+    CSetColorWordListController* keywordsInEditingMode(CTextEditController* editor)
+    {
+        CSetColorWordListController* page = CSetKeyWordColorController::createSetKeyWordColorController();
+        CEffectManager::presentViewControllerEffect(page, editor);
+        if (shown<CSetColorWordListController>(editor) != page)
+            return nullptr;
+        testsupport::chooseMenu(page, "edit");
+        return page->isEditing() && testsupport::drainPosted() ? page : nullptr;
+    }
     static QString plist(const QString& name, const char* expression)
     {
         const auto r = testsupport::python(
@@ -170,12 +181,9 @@ TEST_F(WordPages, InTheEditingModeTheMouseDeletesAndMovesWords)
 {
     CTextEditController* editor = launch();
     ASSERT_TRUE(editor);
-    CSetColorWordListController* page = CSetKeyWordColorController::createSetKeyWordColorController();
-    CEffectManager::presentViewControllerEffect(page, editor);
-    ASSERT_EQ(shown<CSetColorWordListController>(editor), page);
-    chooseMenu(page, "edit");
+    CSetColorWordListController* page = keywordsInEditingMode(editor);
+    ASSERT_TRUE(page);
     platform::TableView* table = page->m_TableView();
-    ASSERT_TRUE(testsupport::drainPosted());
     const QRect row = table->rectForRowAtIndexPath({0, 1});
     const QRect grip = table->moveHandleRectForRowAtIndexPath({0, 1});
     ASSERT_FALSE(grip.isEmpty());
@@ -215,12 +223,9 @@ TEST_F(WordPages, InTheEditingModeADragOffTheGripScrollsAndAWordHeldAtTheEdgeScr
 {
     CTextEditController* editor = launch();
     ASSERT_TRUE(editor);
-    CSetColorWordListController* page = CSetKeyWordColorController::createSetKeyWordColorController();
-    CEffectManager::presentViewControllerEffect(page, editor);
-    ASSERT_EQ(shown<CSetColorWordListController>(editor), page);
-    chooseMenu(page, "edit");
+    CSetColorWordListController* page = keywordsInEditingMode(editor);
+    ASSERT_TRUE(page);
     platform::TableView* table = page->m_TableView();
-    ASSERT_TRUE(testsupport::drainPosted());
     QWidget* port = table->viewport();
     QScrollBar* bar = table->verticalScrollBar();
     ASSERT_GT(bar->maximum(), 0) << "the list is longer than the page";
