@@ -33,6 +33,12 @@ struct TableEntry {
     int row;
 };
 
+// How far in from the top or bottom edge a row being moved scrolls the list.
+int autoScrollStrip(int visibleHeight)
+{
+    return qMin(44, visibleHeight / 4);
+}
+
 // Where a row's image is drawn: after the indentation, centred in height.
 QRectF tableCellImageRect(const TableViewCell& cell, const QRect& r)
 {
@@ -1008,7 +1014,7 @@ QRect TableView::moveGhostRect() const
 
 void TableView::followMoveWithScroll()
 {
-    const int zone = qMin(44, viewport()->height() / 4);
+    const int zone = autoScrollStrip(viewport()->height());
     const bool nearEdge = m_MoveAt.y() < zone || m_MoveAt.y() >= viewport()->height() - zone;
     if (!nearEdge) {
         if (m_AutoScroll)
@@ -1028,7 +1034,7 @@ void TableView::followMoveWithScroll()
 
 void TableView::autoScrollStep()
 {
-    const int zone = qMin(44, viewport()->height() / 4);
+    const int zone = autoScrollStrip(viewport()->height());
     const int h = viewport()->height();
     // How deep into the edge's strip (or past the edge) the mouse is.
     const int depth = m_MoveAt.y() < zone ? m_MoveAt.y() - zone : m_MoveAt.y() - (h - zone - 1);
