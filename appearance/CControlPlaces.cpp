@@ -38,6 +38,7 @@ QList<QRect> rowControlColumns(const platform::TableView* table, const QRect& sh
     const QPoint origin = viewport->mapTo(within, QPoint(0, 0));
     int left = -1;
     bool accessory = false;
+    bool grip = false;
     // From the first visible row (a long list is not walked from its top).
     platform::IndexPath first{-1, -1};
     for (int y = 1; y < viewport->height() && !first.isValid() && y < 200; y += 20)
@@ -57,13 +58,15 @@ QList<QRect> rowControlColumns(const platform::TableView* table, const QRect& sh
             const platform::TableViewCell cell = table->cellForRowAtIndexPath({s, row});
             if (cell.accessory != platform::TableViewCell::Accessory::None || !cell.accessoryImage.isNull())
                 accessory = true;
+            grip = grip || !table->moveHandleRectForRowAtIndexPath({s, row}).isEmpty();
         }
     }
     if (left >= 0)
         out << (QRect(origin.x(), shown.top(), left + 1, shown.height()) & shown);
-    if (accessory)
-        out << (QRect(origin.x() + viewport->width() - kAccessoryReach, shown.top(), kAccessoryReach, shown.height())
-                & shown);
+    // A move grip at the right end comes after the accessory.
+    const int reach = (accessory ? kAccessoryReach : 0) + (grip ? platform::TableView::kMoveHandleWidth : 0);
+    if (reach > 0)
+        out << (QRect(origin.x() + viewport->width() - reach, shown.top(), reach, shown.height()) & shown);
     return out;
 }
 } // namespace

@@ -181,16 +181,13 @@ void CPopupPanelViewBase::changeBackImage()
         return;
     CSkinManager* skin = CSkinManager::getSkinManager();
     m_BackImageView->setBorder(2, skin->borderColor());
-    if (!skin->getBackGroundUseImage()) {
-        m_BackImageView->setImage(QImage());
-        m_BackImageView->setBackgroundColor(skin->backColor());
-        return;
-    }
-    const QImage back = skin->backImage();
-    if (!back.isNull()) {
-        m_BackImageView->setBackgroundColor(QColor());
-        m_BackImageView->setImage(CFunction::getTheFrameImageDirect(back, QRectF(m_BackImageView->geometry()), 1));
-    }
+    // The skin's colour under the picture: the box never lets the page
+    // show through, also with the picture switched on and none there, or
+    // a picture with clear parts.
+    m_BackImageView->setBackgroundColor(skin->backColor());
+    const QImage back = skin->getBackGroundUseImage() ? skin->backImage() : QImage();
+    m_BackImageView->setImage(back.isNull() ? QImage()
+                                            : CFunction::getTheFrameImageDirect(back, QRectF(m_BackImageView->geometry()), 1));
 }
 
 void CPopupPanelViewBase::buttonPressed(platform::Button* button)

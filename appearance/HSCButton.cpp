@@ -15,6 +15,8 @@
 #include <QPainter>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace {
 // The one instance. A view that is destroyed with the button in it takes
 // the button along; the next call makes a new one at the saved place.
@@ -167,6 +169,15 @@ void HSCButton::keepEndsClear()
             dynamic_cast<platform::EndRoom*>(area.data())->setEndRoom(0);
     }
     m_RoomGiven = given;
+}
+
+void HSCButton::leaveBandUnder(QWidget* list, bool shownOnPage)
+{
+    if (!list || !shownOnPage || !CGlobals::getGlobals()->getIsNeedTopButton())
+        return;
+    const int band = kSide + 2 * kRestMargin;
+    const QRect r = list->geometry();
+    list->setGeometry(r.x(), r.y(), r.width(), std::max(0, r.height() - band));
 }
 
 void HSCButton::touchUpDo()

@@ -66,6 +66,10 @@ public:
     // ends, so that their last row or line can scroll clear of it, and
     // takes it back from those it left.
     void keepEndsClear();
+    // A list whose rows hold controls across its width (or at its right
+    // end, all the way down) leaves a button shown on its page a band of
+    // its own under it: the list is made that much shorter.
+    static void leaveBandUnder(QWidget* list, bool shownOnPage);
     bool isResting() const { return m_Resting; }
 
     QPointF beginPoint() const { return m_BeginPoint; }

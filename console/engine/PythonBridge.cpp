@@ -20,6 +20,7 @@
 #include <chrono>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <thread>
@@ -486,7 +487,7 @@ void runInHost(RunMode mode, const QByteArray& code, const QString& path)
         return;
     setShowTextFinishInit(0);
     QString error;
-    const RunMainFile mainFile(mode, code, path);
+    std::optional<RunMainFile> mainFile(std::in_place, mode, code, path);
     std::unique_ptr<CPyHostProcess> host = CPyHostProcess::take(&error);
     if (host) {
         const bool ready = host->isReady();
@@ -508,7 +509,7 @@ void runInHost(RunMode mode, const QByteArray& code, const QString& path)
                        .str(view(otherFiles))
                        .str(view(code))
                        .str(view(codePath))
-                       .str(view(mainFile.path()))
+                       .str(view(mainFile->path()))
                        .bytes());
         // The next run's interpreter starts at once when this run took one
         // ready to run; else when this one is ready.
@@ -527,6 +528,8 @@ void runInHost(RunMode mode, const QByteArray& code, const QString& path)
                             + QLatin1Char('\n'))
                                .toUtf8());
     }
+    // The run's file goes before the run is said to have ended.
+    mainFile.reset();
     CNoSaveGlobals::getNoSaveGlobals()->setIsInShowText(false);
 }
 

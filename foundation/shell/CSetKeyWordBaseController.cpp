@@ -4,6 +4,7 @@
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
+#include "appearance/HSCButton.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
@@ -84,6 +85,12 @@ void CSetKeyWordBaseController::viewDidLoad()
                                                            [this] { startOperation(); });
     m_NavigationItem()->setRightBarButtonItem(m_OperationItem);
     m_TableView()->reloadData();
+}
+
+void CSetKeyWordBaseController::viewWillLayoutSubviews()
+{
+    CBaseViewControllerForTableView::viewWillLayoutSubviews();
+    HSCButton::leaveBandUnder(m_TableView(), m_IsShowButton);
 }
 
 void CSetKeyWordBaseController::viewDidAppear(bool animated)

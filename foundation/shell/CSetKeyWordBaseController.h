@@ -37,6 +37,9 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    // The rows' delete marks and grips run down the right end: the floating
+    // button rests in a band of its own under the list.
+    void viewWillLayoutSubviews() override;
 
     int numberOfRowsInSection(platform::TableView* tableView, int section) override;
     void cellForRowAtIndexPath(platform::TableView* tableView, const platform::IndexPath& indexPath,

@@ -33,6 +33,12 @@ struct TableEntry {
     int row;
 };
 
+// How far in from the top or bottom edge a row being moved scrolls the list.
+int autoScrollStrip(int visibleHeight)
+{
+    return qMin(44, visibleHeight / 4);
+}
+
 // Where a row's image is drawn: after the indentation, centred in height.
 QRectF tableCellImageRect(const TableViewCell& cell, const QRect& r)
 {
@@ -352,18 +358,34 @@ private:
             QColor sel = cell.selectedBackgroundColor.isValid() ? cell.selectedBackgroundColor : QColor(0, 0, 0, 22);
             p.fillRect(r, sel);
         }
+        const bool grip = m_Table->showsMoveHandle({e.section, e.row});
+        const QRect content = grip ? r.adjusted(0, 0, -TableView::kMoveHandleWidth, 0) : r;
         if (cell.paint && cell.replaceContent) {
-            cell.paint(p, r, highlighted);
+            cell.paint(p, content, highlighted);
         } else {
-            paintContent(p, r, cell);
+            paintContent(p, content, cell);
             if (cell.paint)
-                cell.paint(p, r, highlighted);
+                cell.paint(p, content, highlighted);
         }
+        if (grip)
+            paintMoveHandle(p, QRect(content.right() + 1, r.top(), TableView::kMoveHandleWidth, r.height()), cell);
         if (m_Table->m_SeparatorStyle == SeparatorStyle::SingleLine && m_Table->m_SeparatorColor.isValid()) {
             const qreal inset = m_Table->m_SeparatorInset + cell.indentationLevel * cell.indentationWidth;
             p.setPen(QPen(m_Table->m_SeparatorColor, 1));
             p.drawLine(QPointF(r.left() + inset, r.bottom() + 0.5), QPointF(r.right() + 1, r.bottom() + 0.5));
         }
+    }
+
+    // Three short bars, in the colour of the disclosure chevron (or the
+    // cell's own text colour when it has one, so it reads on a dark row).
+    static void paintMoveHandle(QPainter& p, const QRect& r, const TableViewCell& cell)
+    {
+        const QColor c = cell.textColor.isValid() ? cell.textColor : QColor(138, 138, 142);
+        p.setPen(QPen(c, 2, Qt::SolidLine, Qt::RoundCap));
+        const qreal cx = r.center().x() + 0.5;
+        const qreal cy = r.center().y() + 0.5;
+        for (int i = -1; i <= 1; ++i)
+            p.drawLine(QPointF(cx - 9, cy + 5 * i), QPointF(cx + 9, cy + 5 * i));
     }
 
     void paintContent(QPainter& p, const QRect& r, const TableViewCell& cell) const
@@ -911,9 +933,10 @@ void TableView::mousePressEvent(QMouseEvent* event)
         m_MovePath = {-1, -1};
         const QPoint pos = event->position().toPoint();
         const IndexPath path = indexPathForRowAtPoint(pos);
-        if (m_Editing && path.isValid() && m_DataSource && m_DataSource->canMoveRowAtIndexPath(this, path)) {
+        if (path.isValid() && moveHandleRectForRowAtIndexPath(path).contains(pos)) {
             m_MovePath = path;
             m_MoveGrab = pos - rectForRowAtIndexPath(path).topLeft();
+            m_MoveAt = pos;
         }
     }
     QListView::mousePressEvent(event);
@@ -924,27 +947,40 @@ void TableView::mouseMoveEvent(QMouseEvent* event)
     const qreal dy = event->globalPosition().y() - m_PressY;
     if (m_Pressed && m_MovePath.isValid() && (event->buttons() & Qt::LeftButton) && (m_Moving || std::abs(dy) > 10)) {
         // The pressed row follows the mouse, inside the visible rows.
-        const QRect r = rectForRowAtIndexPath(m_MovePath);
         if (!m_Moving) {
             m_Moving = true;
+            // The row as it shows, over the page's background (the rows
+            // themselves may be clear), edged above and below.
+            const QRect r = rectForRowAtIndexPath(m_MovePath);
+            QWidget* top = window();
+            QPixmap picture = top->grab(QRect(viewport()->mapTo(top, r.topLeft()), r.size()));
+            {
+                QPainter p(&picture);
+                p.setPen(QPen(QColor(0, 0, 0, 60), 0));
+                p.drawLine(QPointF(0, 0.5), QPointF(r.width(), 0.5));
+                p.drawLine(QPointF(0, r.height() - 0.5), QPointF(r.width(), r.height() - 0.5));
+            }
             auto* ghost = new QLabel(viewport());
-            ghost->setPixmap(viewport()->grab(r));
+            ghost->setPixmap(picture);
             ghost->setAttribute(Qt::WA_TransparentForMouseEvents);
             ghost->resize(r.size());
             ghost->show();
             m_MoveGhost = ghost;
         }
-        const int y = event->position().toPoint().y() - m_MoveGrab.y();
+        m_MoveAt = event->position().toPoint();
         if (m_MoveGhost)
-            m_MoveGhost->move(r.x(), qBound(-r.height() / 2, y, viewport()->height() - r.height() / 2));
+            m_MoveGhost->move(moveGhostRect().topLeft());
+        followMoveWithScroll();
         return;
     }
     if (m_Pressed && (event->buttons() & Qt::LeftButton) && (m_Dragging || std::abs(dy) > 10)) {
         if (!m_Dragging) {
             m_Dragging = true;
-            // A drag is no tap: the row under the press lets go.
+            // A drag is no tap: the row under the press lets go (the rows
+            // picked while editing stay picked).
             setCurrentIndex(QModelIndex());
-            clearSelection();
+            if (!m_Editing)
+                clearSelection();
         }
         // Pulling past an end goes no farther than the visible height.
         const qreal h = visibleHeight();
@@ -955,16 +991,80 @@ void TableView::mouseMoveEvent(QMouseEvent* event)
     QListView::mouseMoveEvent(event);
 }
 
-void TableView::endRowMove(const QPoint& at)
+bool TableView::showsMoveHandle(const IndexPath& path) const
+{
+    return m_Editing && m_DataSource && path.isValid()
+        && m_DataSource->canMoveRowAtIndexPath(const_cast<TableView*>(this), path);
+}
+
+QRect TableView::moveHandleRectForRowAtIndexPath(const IndexPath& path) const
+{
+    if (!showsMoveHandle(path))
+        return {};
+    const QRect r = rectForRowAtIndexPath(path);
+    return r.isValid() ? QRect(r.right() + 1 - kMoveHandleWidth, r.top(), kMoveHandleWidth, r.height()) : QRect();
+}
+
+QRect TableView::moveGhostRect() const
+{
+    const QRect r = rectForRowAtIndexPath(m_MovePath);
+    const int y = m_MoveAt.y() - m_MoveGrab.y();
+    return QRect(QPoint(r.x(), qBound(-r.height() / 2, y, viewport()->height() - r.height() / 2)), r.size());
+}
+
+void TableView::followMoveWithScroll()
+{
+    const int zone = autoScrollStrip(viewport()->height());
+    const bool nearEdge = m_MoveAt.y() < zone || m_MoveAt.y() >= viewport()->height() - zone;
+    if (!nearEdge) {
+        if (m_AutoScroll)
+            m_AutoScroll->stop();
+        return;
+    }
+    if (!m_AutoScroll) {
+        m_AutoScroll = new QTimer(this);
+        m_AutoScroll->setInterval(16);
+        connect(m_AutoScroll, &QTimer::timeout, this, &TableView::autoScrollStep);
+    }
+    if (!m_AutoScroll->isActive()) {
+        m_AutoScroll->start();
+        autoScrollStep();
+    }
+}
+
+void TableView::autoScrollStep()
+{
+    const int zone = autoScrollStrip(viewport()->height());
+    const int h = viewport()->height();
+    // How deep into the edge's strip (or past the edge) the mouse is.
+    const int depth = m_MoveAt.y() < zone ? m_MoveAt.y() - zone : m_MoveAt.y() - (h - zone - 1);
+    QScrollBar* bar = verticalScrollBar();
+    if (!m_Moving || zone <= 0 || (depth < 0 ? bar->value() <= bar->minimum() : bar->value() >= bar->maximum())) {
+        m_AutoScroll->stop();
+        return;
+    }
+    constexpr int kFastest = 24; // points a step, at or past the edge
+    const int step = std::clamp(depth * kFastest / zone, -kFastest, kFastest);
+    bar->setValue(bar->value() + (step == 0 ? (depth < 0 ? -1 : 1) : step));
+    // The viewport's scroll takes its children along: the picture stays
+    // under the mouse.
+    if (m_MoveGhost)
+        m_MoveGhost->move(moveGhostRect().topLeft());
+}
+
+void TableView::endRowMove()
 {
     const IndexPath from = m_MovePath;
+    const QRect ghost = moveGhostRect();
     m_Moving = false;
     m_MovePath = {-1, -1};
+    if (m_AutoScroll)
+        m_AutoScroll->stop();
     delete m_MoveGhost.data();
     // The row takes the place of the row under the middle of the moved
     // picture; above or below the section, its first or last place.
     const int rows = numberOfRowsInSection(from.section);
-    const int middle = at.y() - m_MoveGrab.y() + rectForRowAtIndexPath(from).height() / 2;
+    const int middle = ghost.center().y();
     const IndexPath under = indexPathForRowAtPoint(QPoint(viewport()->width() / 2, middle));
     int to = from.row;
     if (under.isValid() && under.section == from.section)
@@ -1021,7 +1121,8 @@ void TableView::mouseReleaseEvent(QMouseEvent* event)
 {
     m_Pressed = false;
     if (m_Moving) {
-        endRowMove(event->position().toPoint());
+        m_MoveAt = event->position().toPoint();
+        endRowMove();
         return;
     }
     m_MovePath = {-1, -1};
@@ -1036,10 +1137,11 @@ void TableView::mouseReleaseEvent(QMouseEvent* event)
     if (event->button() != Qt::LeftButton || !path.isValid() || !viewport()->rect().contains(pos))
         return;
     const TableViewCell cell = cellForRowAtIndexPath(path);
-    const QRect r = visualRect(i);
+    // The accessory ends where a move grip begins.
+    const int right = visualRect(i).right() - (showsMoveHandle(path) ? kMoveHandleWidth : 0);
     if ((cell.accessory == TableViewCell::Accessory::DetailButton
          || cell.accessory == TableViewCell::Accessory::DetailDisclosureButton)
-        && pos.x() > r.right() - 64 && m_Delegate) {
+        && pos.x() > right - 64 && pos.x() <= right && m_Delegate) {
         m_Delegate->accessoryButtonTappedForRowWithIndexPath(this, path);
         return;
     }

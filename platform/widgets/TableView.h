@@ -154,6 +154,12 @@ public:
     // Where the row's image is drawn (viewport coordinates); empty without one.
     QRect imageRectForRowAtIndexPath(const IndexPath& path) const;
     IndexPath indexPathForRowAtPoint(const QPoint& viewportPoint) const;
+    // While editing, a row that may move shows a grip at its right end (its
+    // content and accessory come before it): a drag that starts on the grip
+    // moves the row, a drag elsewhere scrolls the list. Empty for a row
+    // without one (viewport coordinates).
+    static constexpr int kMoveHandleWidth = 44;
+    QRect moveHandleRectForRowAtIndexPath(const IndexPath& path) const;
     // The cell value of a row as the data source gives it.
     TableViewCell cellForRowAtIndexPath(const IndexPath& path) const;
     // What a tap on the row does (test hook and keyboard activation).
@@ -221,7 +227,14 @@ private:
     void layoutContentViews();
     void settle(double seconds);
     void endDrag();
-    void endRowMove(const QPoint& at);
+    void endRowMove();
+    bool showsMoveHandle(const IndexPath& path) const;
+    // The dragged row's picture under the mouse, inside the visible rows.
+    QRect moveGhostRect() const;
+    // While the dragged row is held near the top or bottom edge the list
+    // scrolls under it, faster the nearer the edge.
+    void followMoveWithScroll();
+    void autoScrollStep();
     qreal heightFor(int entry) const;
     qreal headerHeight(int section) const;
     qreal footerHeight(int section) const;
@@ -267,6 +280,8 @@ private:
     bool m_Moving = false;
     QPoint m_MoveGrab;             // the press within that row
     QPointer<QWidget> m_MoveGhost; // the row's picture under the mouse
+    QPoint m_MoveAt;               // the mouse in the viewport while moving
+    QTimer* m_AutoScroll = nullptr;
     QList<std::pair<QPointer<QWidget>, int>> m_ContentViews;
     QPointer<QObject> m_Settling;
 };

@@ -655,19 +655,24 @@ TEST_F(EditFilePage, MenuEntriesFollowTheKindOfPage)
     }
 }
 
-// The open menu lies over the page's bar, with the skin's colours and with
-// a background picture: where it covers the title's arrow, the next button
-// and Run, a tap reaches the menu and the window shows the menu's own pixels.
+// The open menu lies over the page's bar, with the skin's colours, with a
+// background picture and with the picture switched on while there is none:
+// where it covers the title's arrow, the next button and Run, a tap reaches
+// the menu and the window shows the menu's own pixels, and the menu's box
+// shows no pixel of what lies under it.
 TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
 {
     const QString pictures = platform::PlatformPaths::documents() + "/PathResources/images";
-    for (const bool picture : {false, true}) {
-        SCOPED_TRACE(picture ? "background picture" : "skin colours");
-        if (picture) {
-            QImage back(1024, 1024, QImage::Format_RGB32);
-            back.fill(QColor(40, 90, 60));
-            ASSERT_TRUE(QDir().mkpath(pictures));
-            ASSERT_TRUE(back.save(pictures + "/" + CFunction::changeBackImage()));
+    enum Back { SkinColours, Picture, PictureOnWithoutOne };
+    for (const Back back : {SkinColours, PictureOnWithoutOne, Picture}) {
+        SCOPED_TRACE(back == SkinColours ? "skin colours" : back == Picture ? "background picture" : "picture on, none there");
+        if (back != SkinColours) {
+            if (back == Picture) {
+                QImage picture(1024, 1024, QImage::Format_RGB32);
+                picture.fill(QColor(40, 90, 60));
+                ASSERT_TRUE(QDir().mkpath(pictures));
+                ASSERT_TRUE(picture.save(pictures + "/" + CFunction::changeBackImage()));
+            }
             CSkinManager::getSkinManager()->setBackGroundUseImage(true, false);
             window.reset();
             window = std::make_unique<testsupport::ScreenWindow>(platform::Device::idiom());
@@ -678,7 +683,8 @@ TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
         CPopupPanelRightView* menu = openMenu(page);
         ASSERT_TRUE(menu);
         ASSERT_TRUE(testsupport::drainPosted());
-        window->shot(QStringLiteral("editFilePage-menu-over-bar") + (picture ? "-picture" : ""));
+        window->shot(QStringLiteral("editFilePage-menu-over-bar")
+                     + (back == Picture ? "-picture" : back == PictureOnWithoutOne ? "-picture-on-none" : ""));
         const QImage shown = top->grab().toImage();
         const QImage own = menu->grab().toImage();
         QScrollArea* box = menu->findChild<QScrollArea*>();
@@ -700,6 +706,15 @@ TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
             EXPECT_EQ(differ, 0) << b->objectName().toStdString() << " shows through the menu";
         }
         EXPECT_GT(covered, 0) << "the menu covers no button of the bar";
+        // The box alone, painted on nothing, is as the window shows it.
+        QImage alone(menu->size(), QImage::Format_ARGB32_Premultiplied);
+        alone.fill(Qt::transparent);
+        menu->render(&alone);
+        int clear = 0;
+        for (int y = box->y() + 4; y < box->y() + box->height() - 4; ++y)
+            for (int x = box->x() + 4; x < box->x() + box->width() - 4; ++x)
+                clear += qAlpha(alone.pixel(x, y)) < 255;
+        EXPECT_EQ(clear, 0) << "the menu's box lets what lies under it show";
         page->closePopMenuRightView();
     }
     QFile::remove(pictures + "/" + CFunction::changeBackImage());

@@ -33,6 +33,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
 
@@ -75,6 +76,17 @@ protected:
             if (pos - b.position() >= r.start && pos - b.position() < r.start + r.length)
                 return r.format.foreground().color();
         return {};
+    }
+    // The keyword list over the editor, in its editing mode (null if it
+    // does not come).
+    CSetColorWordListController* keywordsInEditingMode(CTextEditController* editor)
+    {
+        CSetColorWordListController* page = CSetKeyWordColorController::createSetKeyWordColorController();
+        CEffectManager::presentViewControllerEffect(page, editor);
+        if (shown<CSetColorWordListController>(editor) != page)
+            return nullptr;
+        testsupport::chooseMenu(page, "edit");
+        return page->isEditing() && testsupport::drainPosted() ? page : nullptr;
     }
     static QString plist(const QString& name, const char* expression)
     {
@@ -161,22 +173,23 @@ TEST_F(WordPages, WordListsSaveAndTheOpenEditorRecolours)
     EXPECT_EQ(CKeyWorkManager::defaultColorKeyWords().size(), 37);
 }
 
-// In the editing mode each word carries a red delete mark at its right
-// end, and a tap on the mark through the window deletes that word; a word
-// dragged with the mouse takes its new place, saved when editing finishes.
+// In the editing mode each word carries a red delete mark before the grip
+// at its right end, and a tap on the mark through the window deletes that
+// word; a word dragged by its grip takes its new place, saved when editing
+// finishes.
 TEST_F(WordPages, InTheEditingModeTheMouseDeletesAndMovesWords)
 {
     CTextEditController* editor = launch();
     ASSERT_TRUE(editor);
-    CSetColorWordListController* page = CSetKeyWordColorController::createSetKeyWordColorController();
-    CEffectManager::presentViewControllerEffect(page, editor);
-    ASSERT_EQ(shown<CSetColorWordListController>(editor), page);
-    chooseMenu(page, "edit");
+    CSetColorWordListController* page = keywordsInEditingMode(editor);
+    ASSERT_TRUE(page);
     platform::TableView* table = page->m_TableView();
-    ASSERT_TRUE(testsupport::drainPosted());
     const QRect row = table->rectForRowAtIndexPath({0, 1});
-    // The mark's place: the last 40 points of the row.
-    const QRect mark(row.right() - 40, row.top(), 40, row.height());
+    const QRect grip = table->moveHandleRectForRowAtIndexPath({0, 1});
+    ASSERT_FALSE(grip.isEmpty());
+    EXPECT_EQ(grip.right(), row.right());
+    // The mark's place: the 40 points before the grip.
+    const QRect mark(grip.left() - 40, row.top(), 40, row.height());
     const QImage shown = table->viewport()->grab(mark).toImage();
     int red = 0;
     for (int y = 0; y < shown.height(); ++y)
@@ -186,7 +199,7 @@ TEST_F(WordPages, InTheEditingModeTheMouseDeletesAndMovesWords)
         }
     EXPECT_GT(red, 40) << "no red delete mark at the row's end";
     const QString word = page->m_KeyWordsArray().value(1);
-    testsupport::tapAt(table->viewport(), QPoint(row.right() - 24, row.center().y()));
+    testsupport::tapAt(table->viewport(), QPoint(grip.left() - 24, row.center().y()));
     EXPECT_FALSE(page->m_KeyWordsArray().contains(word));
     EXPECT_EQ(plist("editKeyWordColorFile.plist", "str('self' in v) + ' ' + str(len(v))"),
               QStringLiteral("False %1").arg(CKeyWorkManager::defaultColorKeyWords().size() - 1));
@@ -194,10 +207,51 @@ TEST_F(WordPages, InTheEditingModeTheMouseDeletesAndMovesWords)
     ASSERT_EQ(page->m_KeyWordsArray().mid(0, 4), QStringList({"class", "def", "return", "import"}));
     const QRect from = table->rectForRowAtIndexPath({0, 1});
     const QRect onto = table->rectForRowAtIndexPath({0, 3});
-    testsupport::dragAt(table->viewport(), QPoint(100, from.center().y()), QPoint(100, onto.center().y()));
+    const int gripX = table->moveHandleRectForRowAtIndexPath({0, 1}).center().x();
+    testsupport::dragAt(table->viewport(), QPoint(gripX, from.center().y()), QPoint(gripX, onto.center().y()));
     EXPECT_EQ(page->m_KeyWordsArray().mid(0, 4), QStringList({"class", "return", "import", "def"}));
     chooseMenu(page, "finish");
     EXPECT_EQ(plist("editKeyWordColorFile.plist", "' '.join(v[:4])"), QStringLiteral("class return import def"));
+    page->gotoBack();
+    ASSERT_TRUE(closed(editor, page));
+}
+
+// In the editing mode a drag that starts on a word (off its grip) scrolls
+// the list and moves nothing; a word dragged by its grip to the list's
+// bottom edge and held there scrolls the list to its end and lands last.
+TEST_F(WordPages, InTheEditingModeADragOffTheGripScrollsAndAWordHeldAtTheEdgeScrollsTheList)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor);
+    CSetColorWordListController* page = keywordsInEditingMode(editor);
+    ASSERT_TRUE(page);
+    platform::TableView* table = page->m_TableView();
+    QWidget* port = table->viewport();
+    QScrollBar* bar = table->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the list is longer than the page";
+    const QStringList before = page->m_KeyWordsArray();
+
+    const QRect fourth = table->rectForRowAtIndexPath({0, 4});
+    testsupport::dragAt(port, QPoint(100, fourth.center().y()), QPoint(100, fourth.center().y() - 3 * fourth.height()));
+    ASSERT_TRUE(testsupport::waitFor([&] { return !table->isDragging(); }));
+    EXPECT_GT(bar->value(), 0) << "the list scrolled";
+    EXPECT_EQ(page->m_KeyWordsArray(), before);
+
+    bar->setValue(0);
+    const QRect grip = table->moveHandleRectForRowAtIndexPath({0, 0});
+    QWindow* window = testsupport::windowOf(port);
+    const QPoint start = testsupport::windowPoint(port, grip.center());
+    const QPoint edge = testsupport::windowPoint(port, QPoint(grip.center().x(), port->height() - 4));
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, start);
+    for (int i = 1; i <= 6; ++i)
+        QTest::mouseMove(window, start + (edge - start) * i / 6);
+    EXPECT_TRUE(table->movingRow().isValid());
+    EXPECT_TRUE(testsupport::waitFor([&] { return bar->value() == bar->maximum(); })) << "held at the edge, the list scrolls";
+    QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, edge);
+    EXPECT_EQ(page->m_KeyWordsArray().last(), before.first());
+    EXPECT_EQ(page->m_KeyWordsArray().mid(0, before.size() - 1), before.mid(1));
+    chooseMenu(page, "finish");
+    EXPECT_EQ(plist("editKeyWordColorFile.plist", "v[-1]"), before.first());
     page->gotoBack();
     ASSERT_TRUE(closed(editor, page));
 }

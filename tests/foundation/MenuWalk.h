@@ -264,10 +264,12 @@ inline QStringList controlsUnderFloatingButton(QWidget* window)
                     const QRect rowRect = table->rectForRowAtIndexPath({s, row});
                     if (rowRect.bottom() < 0 || rowRect.top() > port->height())
                         continue;
-                    QList<QRect> parts{table->imageRectForRowAtIndexPath({s, row})};
+                    const QRect grip = table->moveHandleRectForRowAtIndexPath({s, row});
+                    QList<QRect> parts{table->imageRectForRowAtIndexPath({s, row}), grip};
                     const platform::TableViewCell cell = table->cellForRowAtIndexPath({s, row});
+                    const int right = grip.isEmpty() ? rowRect.right() : grip.left() - 1;
                     if (cell.accessory != platform::TableViewCell::Accessory::None || !cell.accessoryImage.isNull())
-                        parts << QRect(rowRect.right() - 52, rowRect.top(), 53, rowRect.height());
+                        parts << QRect(right - 52, rowRect.top(), 53, rowRect.height());
                     for (const QRect& part : std::as_const(parts)) {
                         const QRect at(windowPoint(port, part.topLeft()), part.size());
                         if (!part.isEmpty() && shows(port, at))

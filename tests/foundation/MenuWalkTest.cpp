@@ -18,6 +18,7 @@
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/shell/CSetController.h"
+#include "foundation/shell/CSetKeyWordBaseController.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "app/TarnvelAppDelegate.h"
@@ -28,6 +29,7 @@
 #include "tests/foundation/MenuWalk.h"
 #include "tests/support/LaunchedApp.h"
 #include "tests/support/ScreenWindow.h"
+#include "tests/support/ShellPages.h"
 #include "tests/support/TestSupport.h"
 #include "themes/screens/CSystemThemeController.h"
 #include "tools/CLearnController.h"
@@ -417,6 +419,26 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
         {"calculator", [&] { CUseOpForPubFuncs::showCounterController(main); }},
         {"player", [&] { CUseOpForPubFuncs::showAudioPlayerController(song, main); }},
         {"filters", [&] { CImageEditPages::openFilterPage(picture, main, {}); }},
+        {"word list editing",
+         [&] {
+             // Colours > the keyword list, in its editing mode.
+             CUseOpForPubFuncs::showWordColorController(main);
+             platform::ViewController* colours = nullptr;
+             ASSERT_TRUE(testsupport::waitFor([&] {
+                 colours = main->presentedViewController();
+                 return colours && colours->isOnScreen() && !window()->isInTransition();
+             }));
+             auto* table = dynamic_cast<CBaseViewControllerForTableView*>(colours);
+             ASSERT_TRUE(table);
+             table->accessoryButtonTappedForRowWithIndexPath(table->m_TableView(), {0, 0});
+             CSetKeyWordBaseController* words = nullptr;
+             ASSERT_TRUE(testsupport::waitFor([&] {
+                 words = dynamic_cast<CSetKeyWordBaseController*>(colours->presentedViewController());
+                 return words && words->isOnScreen() && !window()->isInTransition();
+             }));
+             testsupport::chooseMenu(words, "edit");
+             ASSERT_TRUE(words->isEditing());
+         }},
     };
     for (const Page& page : pages) {
         SCOPED_TRACE(page.name);
@@ -437,10 +459,14 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
                 EXPECT_FALSE(thumb->isVisible() && r.intersects(floating)) << "a thumbnail at " << r.x() << "," << r.y();
             }
         }
-        // The theme cards, with the list at its top and at its end.
-        if (auto* themes = qobject_cast<CSystemThemeController*>(
-                platform::ViewController::presentationChain(window()).last())) {
-            platform::TableView* list = themes->m_TableView();
+        // The theme cards and the words with their delete marks and grips,
+        // with the list at its top and at its end.
+        platform::TableView* list = nullptr;
+        if (auto* themes = qobject_cast<CSystemThemeController*>(platform::ViewController::presentationChain(window()).last()))
+            list = themes->m_TableView();
+        if (auto* words = qobject_cast<CSetKeyWordBaseController*>(platform::ViewController::presentationChain(window()).last()))
+            list = words->m_TableView();
+        if (list) {
             const QRect floating(testsupport::windowPoint(HSCButton::getHscButtonOnly(), QPoint(0, 0)),
                                  HSCButton::getHscButtonOnly()->size());
             for (const bool end : {false, true}) {
@@ -453,7 +479,7 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
                     const QRect card = list->rectForRowAtIndexPath({0, row}).intersected(list->viewport()->rect());
                     const QRect r(testsupport::windowPoint(list->viewport(), card.topLeft()), card.size());
                     EXPECT_FALSE(!card.isEmpty() && r.intersects(floating))
-                        << "card " << row << " at " << r.x() << "," << r.y() << (end ? " at the end" : " at the top");
+                        << "row " << row << " at " << r.x() << "," << r.y() << (end ? " at the end" : " at the top");
                 }
             }
         }

@@ -903,43 +903,54 @@ TEST_F(ScreensTest, TableHeaderViewOutlivesAReload)
     EXPECT_EQ(table.rectForRowAtIndexPath({0, 0}).top(), 50) << "the rows still start under it";
 }
 
-TEST_F(ScreensTest, EditingTableMovesADraggedRowOnRelease)
+namespace {
+// Five rows (or more) a to e whose row 4 may not move; each move reloads.
+class MovableRows : public TableViewDataSource {
+public:
+    int numberOfRowsInSection(TableView*, int) override { return int(rows.size()); }
+    void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override { c.text = rows[p.row]; }
+    bool canMoveRowAtIndexPath(TableView*, const IndexPath& p) override { return p.row != 4; }
+    void moveRowAtIndexPath(TableView* t, const IndexPath& from, const IndexPath& to) override
+    {
+        rows.move(from.row, to.row);
+        ++moves;
+        t->reloadData();
+    }
+    QStringList rows;
+    int moves = 0;
+};
+
+void sendMouse(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held)
 {
-    class Source : public TableViewDataSource {
-    public:
-        int numberOfRowsInSection(TableView*, int) override { return int(rows.size()); }
-        void cellForRowAtIndexPath(TableView*, const IndexPath& p, TableViewCell& c) override { c.text = rows[p.row]; }
-        bool canMoveRowAtIndexPath(TableView*, const IndexPath& p) override { return p.row != 4; }
-        void moveRowAtIndexPath(TableView* t, const IndexPath& from, const IndexPath& to) override
-        {
-            rows.move(from.row, to.row);
-            ++moves;
-            t->reloadData();
-        }
-        QStringList rows;
-        int moves = 0;
-    };
-    const auto send = [](QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
-        QApplication::sendEvent(w, &e);
-    };
+    QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+} // namespace
+
+// While editing, a drag that starts on a row's grip moves the row; a drag
+// that starts elsewhere on the row scrolls the list.
+TEST_F(ScreensTest, EditingTableMovesARowDraggedByItsGripOnRelease)
+{
     const struct {
         int row;       // pressed
         int by;        // pixels moved down
         bool editing;
+        bool onGrip;   // pressed on the grip, else on the row's text
         const char* expected;
         bool followsDuringDrag;
     } cases[] = {
-        {0, 110, true, "bcade", true},   // past two middles
-        {3, -400, true, "dabce", true},  // above the first row: first place
-        {1, 800, true, "acdeb", true},   // below the last row: last place
-        {2, 6, true, "abcde", false},    // a tap, no move
-        {4, -100, true, "abcde", false}, // a row that may not move
-        {0, 110, false, "abcde", false}, // not editing: the list scrolls
+        {0, 110, true, true, "bcade", true},    // past two middles
+        {3, -400, true, true, "dabce", true},   // above the first row: first place
+        {1, 800, true, true, "acdeb", true},    // below the last row: last place
+        {2, 6, true, true, "abcde", false},     // a tap, no move
+        {0, 110, true, false, "abcde", false},  // off the grip: the list scrolls
+        {4, -100, true, true, "abcde", false},  // a row that may not move has no grip
+        {0, 110, false, true, "abcde", false},  // not editing: the list scrolls
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.row << " by " << c.by << (c.editing ? " editing" : ""));
-        Source src;
+        SCOPED_TRACE(testing::Message() << c.row << " by " << c.by << (c.editing ? " editing" : "")
+                                        << (c.onGrip ? " on the grip" : " on the text"));
+        MovableRows src;
         src.rows = QStringList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
                                QStringLiteral("e")};
         TableView table;
@@ -951,10 +962,15 @@ TEST_F(ScreensTest, EditingTableMovesADraggedRowOnRelease)
         QApplication::processEvents();
         QWidget* vp = table.viewport();
         const QRect pressed = table.rectForRowAtIndexPath({0, c.row});
-        const QPoint start = pressed.center();
-        send(vp, QEvent::MouseButtonPress, start, Qt::LeftButton);
+        const QRect grip = table.moveHandleRectForRowAtIndexPath({0, c.row});
+        EXPECT_EQ(grip.isEmpty(), !c.editing || c.row == 4);
+        if (!grip.isEmpty()) {
+            EXPECT_EQ(grip.right(), pressed.right()) << "the grip is at the row's right end";
+        }
+        const QPoint start = c.onGrip ? QPoint(pressed.right() - 20, pressed.center().y()) : QPoint(60, pressed.center().y());
+        sendMouse(vp, QEvent::MouseButtonPress, start, Qt::LeftButton);
         for (int step = 1; step <= 4; ++step)
-            send(vp, QEvent::MouseMove, start + QPoint(0, c.by * step / 4), Qt::LeftButton);
+            sendMouse(vp, QEvent::MouseMove, start + QPoint(0, c.by * step / 4), Qt::LeftButton);
         EXPECT_EQ(table.movingRow().isValid(), c.followsDuringDrag);
         if (c.followsDuringDrag) {
             // The row's picture is under the mouse, kept in the list's view.
@@ -962,12 +978,59 @@ TEST_F(ScreensTest, EditingTableMovesADraggedRowOnRelease)
             ASSERT_TRUE(ghost && ghost->isVisible());
             EXPECT_EQ(ghost->y(), qBound(-25, pressed.top() + c.by, vp->height() - 25));
         }
-        send(vp, QEvent::MouseButtonRelease, start + QPoint(0, c.by), Qt::NoButton);
+        sendMouse(vp, QEvent::MouseButtonRelease, start + QPoint(0, c.by), Qt::NoButton);
         EXPECT_EQ(src.rows.join(QString()), QString::fromLatin1(c.expected));
         EXPECT_EQ(src.moves, QString::fromLatin1(c.expected) == QLatin1String("abcde") ? 0 : 1);
         EXPECT_FALSE(table.movingRow().isValid());
         EXPECT_FALSE(vp->findChild<QLabel*>());
     }
+}
+
+// A row held at the bottom edge of a long list scrolls the list until its
+// end comes, and lands last; held at the top edge, back to the first place.
+TEST_F(ScreensTest, ARowHeldAtAnEdgeScrollsTheListUnderIt)
+{
+    MovableRows src;
+    for (int i = 0; i < 40; ++i)
+        src.rows << QStringLiteral("r%1").arg(i);
+    TableView table;
+    table.setRowHeight(50);
+    table.resize(300, 400);
+    table.setDataSource(&src);
+    table.setEditing(true);
+    table.show();
+    QApplication::processEvents();
+    QWidget* vp = table.viewport();
+    QScrollBar* bar = table.verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+
+    const QRect grip = table.moveHandleRectForRowAtIndexPath({0, 0});
+    sendMouse(vp, QEvent::MouseButtonPress, grip.center(), Qt::LeftButton);
+    const QPoint edge(grip.center().x(), vp->height() - 5);
+    for (int step = 1; step <= 4; ++step)
+        sendMouse(vp, QEvent::MouseMove, grip.center() + (edge - grip.center()) * step / 4, Qt::LeftButton);
+    ASSERT_TRUE(table.movingRow().isValid());
+    // Held still: the list goes on scrolling to its end, the row's picture
+    // staying under the mouse.
+    EXPECT_TRUE(testsupport::waitFor([&] { return bar->value() == bar->maximum(); }));
+    auto* ghost = vp->findChild<QLabel*>();
+    ASSERT_TRUE(ghost);
+    EXPECT_EQ(ghost->y(), edge.y() - grip.center().y()) << "pressed at the grip's middle of the first row";
+    sendMouse(vp, QEvent::MouseButtonRelease, edge, Qt::NoButton);
+    EXPECT_EQ(src.rows.last(), "r0");
+    EXPECT_EQ(src.moves, 1);
+
+    // From the end back up: the last row, held at the top edge.
+    const QRect last = table.moveHandleRectForRowAtIndexPath({0, 39});
+    ASSERT_TRUE(vp->rect().contains(last.center()));
+    sendMouse(vp, QEvent::MouseButtonPress, last.center(), Qt::LeftButton);
+    const QPoint top(last.center().x(), -30); // past the edge
+    for (int step = 1; step <= 4; ++step)
+        sendMouse(vp, QEvent::MouseMove, last.center() + (top - last.center()) * step / 4, Qt::LeftButton);
+    EXPECT_TRUE(testsupport::waitFor([&] { return bar->value() == 0; }));
+    sendMouse(vp, QEvent::MouseButtonRelease, top, Qt::NoButton);
+    EXPECT_EQ(src.rows.first(), "r0");
+    EXPECT_EQ(src.moves, 2);
 }
 
 // A title view gives way to the bar's buttons in a narrow bar, grows back

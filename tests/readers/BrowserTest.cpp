@@ -848,11 +848,11 @@ TEST_F(BrowserTest, BookmarksAreAddedChosenAndDeleted)
     list->doneEditingButtonAction();
     EXPECT_EQ(names(BookmarkObject::loadStored()), QStringLiteral("bca"));
     list->editButtonAction();
-    // Dragged with the mouse: the first row to the last place.
+    // Dragged with the mouse by its grip: the first row to the last place.
     platform::TableView* table = list->m_TableView();
     testsupport::drainPosted();
-    const QPoint from = table->rectForRowAtIndexPath({0, 0}).center();
-    const QPoint to = table->rectForRowAtIndexPath({0, 2}).center() + QPoint(0, 5);
+    const QPoint from = table->moveHandleRectForRowAtIndexPath({0, 0}).center();
+    const QPoint to = QPoint(from.x(), table->rectForRowAtIndexPath({0, 2}).center().y() + 5);
     QTest::mousePress(table->viewport(), Qt::LeftButton, {}, from);
     for (int step = 1; step <= 4; ++step) {
         const QPoint at = from + (to - from) * step / 4;

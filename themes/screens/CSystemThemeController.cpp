@@ -67,7 +67,7 @@ void CSystemThemeController::loadView()
 void CSystemThemeController::viewWillLayoutSubviews()
 {
     CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
-    CThemePageSupport::leaveBandForFloatingButton(m_TableView(), m_IsShowButton);
+    HSCButton::leaveBandUnder(m_TableView(), m_IsShowButton);
     m_JumpButtons->placeFromRight(10);
     m_JumpButtons->delayCheck();
 }

@@ -4,7 +4,6 @@
 #include "appearance/CSkinManager.h"
 #include "appearance/HSCButton.h"
 #include "editor/text/CUITextViewHighlighting.h"
-#include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CUserOpToFlush.h"
 #include "platform/widgets/Switch.h"
@@ -125,15 +124,6 @@ QString CThemePageSupport::shownThemeName(const QString& name)
     };
     const QString key = builtInKeys.value(name);
     return key.isEmpty() ? name : CLanguageManager::getGlobalValueByKey(key);
-}
-
-void CThemePageSupport::leaveBandForFloatingButton(QWidget* list, bool buttonShown)
-{
-    if (!buttonShown || !CGlobals::getGlobals()->getIsNeedTopButton())
-        return;
-    const int band = HSCButton::kSide + 2 * HSCButton::kRestMargin;
-    const QRect r = list->geometry();
-    list->setGeometry(r.x(), r.y(), r.width(), std::max(0, r.height() - band));
 }
 
 void CThemePageSupport::fillPreviewCell(platform::TableViewCell& cell, const std::shared_ptr<COneColorData>& record,

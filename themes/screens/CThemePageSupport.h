@@ -44,9 +44,6 @@ public:
     // A record's name as the lists show it: the built-in default theme's
     // stored name in the interface's language, every other name as stored.
     static QString shownThemeName(const QString& name);
-    // The preview cards fill the list's width, so a floating button shown
-    // on the page rests in a band of its own under the list.
-    static void leaveBandForFloatingButton(QWidget* list, bool buttonShown);
     // A preview row of a record: box, bar with name and time, code preview.
     // Pictures are kept in `cache` by record and size.
     static void fillPreviewCell(platform::TableViewCell& cell, const std::shared_ptr<COneColorData>& record,

@@ -82,7 +82,7 @@ void CUsedThemeController::viewDidLoad()
 void CUsedThemeController::viewWillLayoutSubviews()
 {
     CBaseViewControllerForTableViewSearch::viewWillLayoutSubviews();
-    CThemePageSupport::leaveBandForFloatingButton(m_TableView(), m_IsShowButton);
+    HSCButton::leaveBandUnder(m_TableView(), m_IsShowButton);
     layoutEditBar();
     refreshEmpty();
     m_JumpButtons->placeFromRight(10);
