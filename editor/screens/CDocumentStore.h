@@ -58,6 +58,12 @@ public:
     // For SaveCopy, the copy's path (empty when it could not be written: the
     // document then keeps its changes and stays outdated).
     QString answerOverwrite(CCodeDocument* document, Answer answer);
+    // The store that follows the document's file, if any.
+    static CDocumentStore* following(const CCodeDocument* document);
+    // The open question about `from` is now `to`'s about `document` (the
+    // same file's text, handed over): `to` asks nothing more about it and
+    // takes the answer. False when no question about `from` is open.
+    bool handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document);
     // Looks whether the files of the loaded documents changed elsewhere.
     void checkFiles();
     // Asked (one document at a time) when a document's text no longer fits

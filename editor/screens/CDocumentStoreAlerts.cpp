@@ -4,7 +4,9 @@
 #include "editor/text/CCodeDocument.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
+#include "platform/core/MainThread.h"
 #include "platform/widgets/AlertController.h"
+#include "platform/widgets/Window.h"
 
 #include <QFileInfo>
 
@@ -76,6 +78,43 @@ platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
     return m_OverwriteAlert;
 }
 
+bool CDocumentStoreAlerts::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document,
+                                            bool screenGoes)
+{
+    if (!m_OverwriteAlert || m_OverwriteDocument != from || !m_Store
+        || !m_Store->handOverQuestion(from, to, document))
+        return false;
+    m_Store = to;
+    m_OverwriteDocument = document;
+    m_EncodingAlert = nullptr;
+    m_EncodingDocument = nullptr;
+    // It lives while the store it answers to does, or until its answer.
+    setParent(to);
+    m_HandedOver = true;
+    if (!screenGoes)
+        return true;
+    // The alert goes with its screen; once that screen's going (asked in
+    // this turn) has run, the question comes on the screen shown then.
+    m_OverwriteAlert = nullptr;
+    platform::MainThread::after(this, 0, [this] {
+        platform::Window* window = platform::Window::keyWindow();
+        QPointer<CDocumentStoreAlerts> self(this);
+        auto ask = [self] {
+            if (self && self->m_OverwriteDocument && !self->m_OverwriteAlert)
+                self->askOverwrite(self->m_OverwriteDocument);
+        };
+        if (!window)
+            return ask();
+        QPointer<platform::Window> pwindow(window);
+        window->enqueueTransition([pwindow, ask] {
+            if (pwindow)
+                pwindow->transitionEnded();
+            ask();
+        });
+    });
+    return true;
+}
+
 void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
 {
     if (alert && alert == m_EncodingAlert) {
@@ -89,6 +128,8 @@ void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 
         return;
     m_OverwriteAlert = nullptr;
     QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
+    if (m_HandedOver)
+        deleteLater(); // its last answer, and the notices after it
     if (!m_Store || !document)
         return;
     const auto answer = clickedButtonAtIndex == 1   ? CDocumentStore::Answer::KeepMine

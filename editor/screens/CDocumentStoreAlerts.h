@@ -30,6 +30,13 @@ public:
     void askEncodingChange(CCodeDocument* document);
     // The open question about overwriting a file saved elsewhere, if any.
     platform::AlertController* overwriteQuestion() const;
+    // The open question about `from` becomes one about `document` of the
+    // store `to` follows it in (the same file's text, handed over): the
+    // helper goes with it, and its answer goes to that store. With
+    // screenGoes the alert goes with the screen that shows it, and the
+    // question is put once on the screen shown after it. False (and nothing
+    // changes) when no such question is open.
+    bool handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document, bool screenGoes);
 
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
@@ -39,4 +46,6 @@ private:
     QPointer<platform::AlertController> m_OverwriteAlert;
     QPointer<CCodeDocument> m_EncodingDocument;
     QPointer<platform::AlertController> m_EncodingAlert;
+    // Handed over with its question: it goes after the answer.
+    bool m_HandedOver = false;
 };

@@ -119,7 +119,7 @@ GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileD
 
 CEditFileController::~CEditFileController()
 {
-    handBack();
+    handBack(true);
     stopTextLoad();
     if (m_TextView) {
         m_TextView->disconnect(this);
@@ -331,7 +331,7 @@ void CEditFileController::openDocument(const QString& fullPath)
     if (m_Document && m_Document->isLoaded())
         m_TextView->keepReadingPosition(getTitleName());
     stopTextLoad();
-    handBack();
+    handBack(false);
     if (m_Document) {
         m_Store->forget(m_Document);
         m_Document->deleteLater();
@@ -373,39 +373,51 @@ bool CEditFileController::borrow(CCodeDocument* document)
     }
     if (!lender)
         return false;
-    const QString text = lender->text();
-    // Positions of the two views match only then (no joined lines, one
-    // kind of line end).
-    if (text.size() > kTextAtOnceUnits || !CYRTextStorage::hasOnlyNewlines(text))
-        return false;
     document->setFileStamp(lender->fileStamp());
     document->setEncoding(lender->encoding());
     document->setByteOrderMark(lender->hasByteOrderMark());
-    m_TextLoad->start(m_TextView, document, text, [this, document] { textLoaded(document, true); });
-    if (!document->isLoaded())
-        return false;
-    document->setModified(lender->isModified());
+    // Lent from now on: the tab neither saves nor checks its text while a
+    // long one still goes in here, and keeps it if the page goes before.
     lender->lendTo(document);
     m_Lender = lender;
     m_Store->adopt(document);
+    const bool modified = lender->isModified();
+    m_TextLoad->start(m_TextView, document, lender->text(), [this, document, modified] {
+        textLoaded(document, true);
+        document->setModified(modified);
+    });
     return true;
 }
 
-void CEditFileController::handBack()
+void CEditFileController::handBack(bool leaving)
 {
     CCodeDocument* lender = std::exchange(m_Lender, nullptr);
     if (!lender)
         return;
     lender->lendTo(nullptr);
-    // A text not (yet) whole stays here: the lender keeps its own.
-    if (!m_Document || !m_Document->isLoaded() || !m_TextView || !lender->textDocument())
+    if (!m_Document || !m_TextView || !lender->textDocument())
         return;
+    if (!m_Document->isLoaded()) {
+        // Reading the file again (its version taken, or a save elsewhere
+        // followed): the tab takes the file too. A borrowed text not yet
+        // all in stays the tab's own.
+        if (m_Document->wasLoaded()) {
+            lender->setOutdated(false);
+            lender->setModified(false);
+            emit lender->savedElsewhere();
+        }
+        return;
+    }
     lender->replaceText(m_Document->text());
     lender->setFileStamp(m_Document->fileStamp());
     lender->setEncoding(m_Document->encoding());
     lender->setByteOrderMark(m_Document->hasByteOrderMark());
     lender->setOutdated(m_Document->isOutdated());
     lender->setModified(m_Document->isModified());
+    // A question open about the text is the tab's now: it stays on screen,
+    // asked once, and its answer goes to the tab's store.
+    if (m_StoreAlerts->handOverQuestion(m_Document, CDocumentStore::following(lender), lender, leaving))
+        m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
 }
 
 void CEditFileController::setFileContent()
@@ -540,7 +552,7 @@ void CEditFileController::gotoBackDoSomething()
     // A Run still waiting for its save does not start over the page left.
     m_RunWaitsForSaves = false;
     ++m_RunSerial;
-    handBack();
+    handBack(true);
     if (m_Document)
         m_Store->forget(m_Document);
     if (g_EditFilePage == this)

@@ -179,6 +179,11 @@ QString CLineNumTextViewBase::fileText() const
     return m_TextView->syntaxTextStorage()->fileText();
 }
 
+void CLineNumTextViewBase::replaceFileText(const QString& text)
+{
+    m_TextView->syntaxTextStorage()->replaceFileText(text);
+}
+
 QString CLineNumTextViewBase::getSelectText() const
 {
     return text().mid(selectedLocation(), selectedLength());

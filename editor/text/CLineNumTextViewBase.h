@@ -59,6 +59,8 @@ public:
     void setFileText(const QString& text);
     // The text as its file keeps it.
     QString fileText() const;
+    // A file's text put in place of the text as one edit undo takes back.
+    void replaceFileText(const QString& text);
     QString getSelectText() const;
     void setTextFullPath(const QString& path);
     const QString& textFullPath() const { return m_TextFullPath; }

@@ -1092,6 +1092,90 @@ void CYRTextStorage::insertFileText(QTextCursor& cursor, const QString& text)
     cursor.endEditBlock();
 }
 
+namespace {
+// Whether a cut at `at` falls between CR and LF or the halves of a pair.
+bool splitsUnit(const QString& s, qsizetype at)
+{
+    if (at <= 0 || at >= s.size())
+        return false;
+    return (s.at(at - 1) == QLatin1Char('\r') && s.at(at) == QLatin1Char('\n'))
+        || (s.at(at - 1).isHighSurrogate() && s.at(at).isLowSurrogate());
+}
+
+// The document's position of a place in the file's text: a CR LF is one
+// paragraph break there, every other unit one position.
+qsizetype documentPosition(const QString& fileText, qsizetype at)
+{
+    return at - QStringView(fileText).left(at).count(u"\r\n");
+}
+} // namespace
+
+void CYRTextStorage::replaceFileText(const QString& text)
+{
+    if (!m_Document)
+        return;
+    const QString old = fileText();
+    if (old == text)
+        return;
+    const qsizetype shorter = std::min(old.size(), text.size());
+    qsizetype head = 0;
+    while (head < shorter && old.at(head) == text.at(head))
+        ++head;
+    while (head > 0 && (splitsUnit(old, head) || splitsUnit(text, head)))
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && old.at(old.size() - 1 - tail) == text.at(text.size() - 1 - tail))
+        ++tail;
+    while (tail > 0 && (splitsUnit(old, old.size() - tail) || splitsUnit(text, text.size() - tail)))
+        --tail;
+    const qsizetype from = documentPosition(old, head);
+    const qsizetype to = documentPosition(old, old.size() - tail);
+    const QStringView middle = QStringView(text).mid(head, text.size() - head - tail);
+    const int ownKind = kindOfLineEnd(m_LineEnd);
+    // Breaks read back from the document need their marks looked at.
+    if (std::any_of(middle.begin(), middle.end(), [](QChar c) {
+            return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator
+                || c == QChar::ParagraphSeparator;
+        }))
+        m_HasMarks = true;
+    QTextCursor cursor(m_Document);
+    cursor.beginEditBlock();
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(std::min<qsizetype>(to, m_Document->characterCount() - 1)), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < middle.size(); ++i) {
+        const QChar ch = middle.at(i);
+        qsizetype units = 1; // of the break in the file's text
+        int code = 0;
+        if (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator) {
+            // A break that stands for itself.
+            code = int(ch.unicode()) << 2;
+            m_JoinsLines = true;
+        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            int kind = ch == QLatin1Char('\n') ? 1 : 3;
+            if (kind == 3 && i + 1 < middle.size() && middle.at(i + 1) == QLatin1Char('\n')) {
+                kind = 2;
+                units = 2;
+            }
+            code = kind == ownKind ? 0 : kind;
+        } else {
+            continue;
+        }
+        if (i > done)
+            cursor.insertText(middle.mid(done, i - done).toString());
+        QTextCharFormat format;
+        if (code)
+            format.setObjectType(kBreakMarkType + code);
+        cursor.insertBlock(cursor.blockFormat(), format);
+        i += units - 1;
+        done = i + 1;
+    }
+    if (done < middle.size())
+        cursor.insertText(middle.mid(done).toString());
+    cursor.endEditBlock();
+}
+
 void CYRTextStorage::setCodeBlocks(const std::vector<Span>& blocks, const std::vector<Span>& hiddenMarks)
 {
     if (blocks == m_CodeBlocks && hiddenMarks == m_HiddenMarks)
