@@ -336,6 +336,41 @@ TEST_F(SameFileTwoEditors, APageOverATabKeepsTheFilesBytesAndGivesThemBack)
     }
 }
 
+// A long text goes into the page by steps, lent from the start: the tab
+// saves nothing meanwhile, and a page left before the text is all in leaves
+// the tab its own text and edits.
+TEST_F(SameFileTwoEditors, APageLeftWhileTheBorrowedTextGoesInLeavesTheTabItsOwn)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < CFileTextLoad::kTextAtOnceUnits + 8 * CFileTextLoad::kTextStepUnits; ++i)
+        bytes += "total = " + QByteArray::number(i) + "\r\n";
+    path = scriptFolder() + QStringLiteral("/long.py");
+    ASSERT_TRUE(testsupport::writeFile(path, bytes));
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    tab = editor->selectedTab();
+    ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+    CUITextViewHighlighting* tabView = tab->lineNumTextView()->getTextView();
+    tabView->setFocus();
+    tabView->moveCursor(QTextCursor::Start);
+    QTest::keyClick(window(), '#');
+
+    CUseOpForPubFuncs::showEditFileController(true, path, editor);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = CEditFileController::getEditFileController();
+        return page && page->isViewLoaded() && page->lender();
+    }));
+    EXPECT_EQ(page->lender(), tab->document());
+    ASSERT_FALSE(page->document()->isLoaded()) << "the text went in at once";
+    EXPECT_FALSE(tab->document()->canSave()) << "the lent text is saved while the page takes it";
+    ASSERT_TRUE(leavePage(page));
+    EXPECT_FALSE(tab->document()->isLent());
+    EXPECT_TRUE(tab->document()->isModified());
+    ctrl(tabView, Qt::Key_S, "s");
+    EXPECT_TRUE(testsupport::readFile(path) == "#" + bytes) << differs(testsupport::readFile(path), "#" + bytes);
+}
+
 // The file changed elsewhere while the page over its tab has an edit: the
 // question comes once, whether the page is left before or after the answer,
 // and the answer is the one document's: the tab shows and writes what it says.
