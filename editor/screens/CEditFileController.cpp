@@ -263,7 +263,8 @@ void CEditFileController::changeIsEdit()
 {
     // Until the file's text has arrived nothing may be typed over it.
     const bool editable = isTextEditable();
-    m_TextView->setEditable(editable);
+    // Keys typed while the text goes in wait for it.
+    m_TextView->setEditable(editable, m_IsEditFlag && isLoadingText());
     showCodeKeys(m_TextView, editable);
     showLoadingSign();
 }
@@ -346,9 +347,8 @@ void CEditFileController::openDocument(const QString& fullPath)
     m_Document = new CCodeDocument(fullPath, m_TextView->getTextView()->document(),
                                    [view] { return view ? view->fileText() : QString(); }, this);
     connect(m_Document, &CCodeDocument::loadStateChanged, this, [this] { changeIsEdit(); });
-    changeIsEdit();
     loadDocument(m_Document);
-    showLoadingSign();
+    changeIsEdit();
 }
 
 void CEditFileController::loadDocument(CCodeDocument* document)
@@ -384,7 +384,8 @@ bool CEditFileController::borrow(CCodeDocument* document)
     const bool modified = lender->isModified();
     m_TextLoad->start(m_TextView, document, lender->text(), [this, document, modified] {
         textLoaded(document, true);
-        document->setModified(modified);
+        if (modified)
+            document->setModified(true);
     });
     return true;
 }
@@ -443,9 +444,13 @@ void CEditFileController::stopTextLoad()
 
 void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
 {
+    // Keys typed while the text went in go in now, at the caret the view
+    // showed: it stays there.
+    const bool typed = m_TextView->getTextView()->hasHeldKeys();
     document->markLoaded(writeBack);
     changeIsEdit();
-    m_TextView->showReadingPosition(getTitleName());
+    if (!typed)
+        m_TextView->showReadingPosition(getTitleName());
     doCheckAndAddTheShowTextSaveButton();
 }
 

@@ -125,7 +125,8 @@ void CProgramTab::applyEditable()
     if (!m_LineNumTextView)
         return;
     const bool editable = isEditable();
-    m_LineNumTextView->setEditable(editable);
+    // Keys typed while the text goes in wait for it.
+    m_LineNumTextView->setEditable(editable, m_IsEdit && m_Document && !m_Document->isLoaded());
     CCodeEditorPage::showCodeKeys(m_LineNumTextView, editable);
 }
 

@@ -71,10 +71,16 @@ void CLineNumTextViewBase::resizeEvent(QResizeEvent* event)
         m_TextView->setMinimumHeight(1);
 }
 
-void CLineNumTextViewBase::setEditable(bool editable)
+void CLineNumTextViewBase::setEditable(bool editable, bool keysWait)
 {
     m_TextView->setReadOnly(!editable);
     m_TextView->refreshInputAccessoryView();
+    if (editable)
+        m_TextView->applyHeldKeys();
+    else if (keysWait)
+        m_TextView->holdKeys();
+    else
+        m_TextView->dropHeldKeys();
 }
 
 void CLineNumTextViewBase::changeTextColor()

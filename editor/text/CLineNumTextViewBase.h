@@ -34,7 +34,10 @@ public:
     ~CLineNumTextViewBase() override;
 
     void changeFrame();
-    void setEditable(bool editable);
+    // Read-only unless editable. keysWait: the text still goes in and the
+    // view takes edits once it is in: keys typed meanwhile wait and go in
+    // then, in order (at the caret the view shows); else they are dropped.
+    void setEditable(bool editable, bool keysWait = false);
     virtual void changeTextColor();
     void refreshAllParserUnitList();
     virtual void refreshAllTextColorAndFont();
