@@ -264,7 +264,7 @@ void CEditFileController::changeIsEdit()
     // Until the file's text has arrived nothing may be typed over it.
     const bool editable = isTextEditable();
     // Keys typed while the text goes in wait for it.
-    m_TextView->setEditable(editable, m_IsEditFlag && isLoadingText());
+    m_TextView->setEditable(editable, m_IsEditFlag && m_Document && !m_Document->isLoaded());
     showCodeKeys(m_TextView, editable);
     showLoadingSign();
 }
@@ -457,9 +457,12 @@ void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
 void CEditFileController::documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error)
 {
     m_StoreAlerts->showLoadFailure(document, error);
-    // The empty view stays read-only.
-    if (document == m_Document)
+    // The empty view stays read-only; keys typed for the text go.
+    if (document == m_Document) {
         changeIsEdit();
+        if (!document->isLoaded())
+            m_TextView->getTextView()->dropHeldKeys();
+    }
 }
 
 void CEditFileController::documentSaveFailed(CCodeDocument* document)
