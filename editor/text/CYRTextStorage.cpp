@@ -170,6 +170,11 @@ QString CYRTextStorage::mostCommonLineEnd(QStringView text)
 
 QString CYRTextStorage::fileText() const
 {
+    return fileText(nullptr);
+}
+
+QString CYRTextStorage::fileText(std::vector<qsizetype>* wideEnds) const
+{
     // The breaks with a line end of another kind, by position.
     std::vector<std::pair<qint64, QString>> otherEnds;
     if (m_HasMarks && m_Document) {
@@ -181,6 +186,7 @@ QString CYRTextStorage::fileText() const
     }
     if (m_LineEnd == QLatin1String("\n") && otherEnds.empty())
         return m_Text;
+    const bool ownIsWide = m_LineEnd.size() == 2;
     QString out;
     out.reserve(m_Text.size() + m_NewlineCount);
     auto other = otherEnds.begin();
@@ -189,7 +195,10 @@ QString CYRTextStorage::fileText() const
         out += QStringView(m_Text).mid(done, i - done);
         while (other != otherEnds.end() && other->first < i)
             ++other;
-        out += other != otherEnds.end() && other->first == i ? other->second : m_LineEnd;
+        const bool marked = other != otherEnds.end() && other->first == i;
+        if (wideEnds && (marked ? other->second.size() == 2 : ownIsWide))
+            wideEnds->push_back(out.size());
+        out += marked ? other->second : m_LineEnd;
         done = i + 1;
     }
     out += QStringView(m_Text).mid(done);
@@ -1102,11 +1111,12 @@ bool splitsUnit(const QString& s, qsizetype at)
         || (s.at(at - 1).isHighSurrogate() && s.at(at).isLowSurrogate());
 }
 
-// The document's position of a place in the file's text: a CR LF is one
-// paragraph break there, every other unit one position.
-qsizetype documentPosition(const QString& fileText, qsizetype at)
+// The document's position of a place in the file's text: a line end of two
+// units (at wideEnds, in order) is one paragraph break there, every other
+// unit one position.
+qsizetype documentPosition(const std::vector<qsizetype>& wideEnds, qsizetype at)
 {
-    return at - QStringView(fileText).left(at).count(u"\r\n");
+    return at - (std::lower_bound(wideEnds.begin(), wideEnds.end(), at) - wideEnds.begin());
 }
 } // namespace
 
@@ -1114,7 +1124,8 @@ void CYRTextStorage::replaceFileText(const QString& text)
 {
     if (!m_Document)
         return;
-    const QString old = fileText();
+    std::vector<qsizetype> wideEnds;
+    const QString old = fileText(&wideEnds);
     if (old == text)
         return;
     const qsizetype shorter = std::min(old.size(), text.size());
@@ -1128,8 +1139,8 @@ void CYRTextStorage::replaceFileText(const QString& text)
         ++tail;
     while (tail > 0 && (splitsUnit(old, old.size() - tail) || splitsUnit(text, text.size() - tail)))
         --tail;
-    const qsizetype from = documentPosition(old, head);
-    const qsizetype to = documentPosition(old, old.size() - tail);
+    const qsizetype from = documentPosition(wideEnds, head);
+    const qsizetype to = documentPosition(wideEnds, old.size() - tail);
     const QStringView middle = QStringView(text).mid(head, text.size() - head - tail);
     const int ownKind = kindOfLineEnd(m_LineEnd);
     // Breaks read back from the document need their marks looked at.

@@ -210,6 +210,8 @@ public:
 
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
+    // fileText(), with where each line end of two units begins in it.
+    QString fileText(std::vector<qsizetype>* wideEnds) const;
     QString documentText(int from, int length) const;
     void setHighlighterFollows(bool follows);
     // A cut of a long line: where its paragraph break stands in the appended

@@ -557,6 +557,22 @@ TEST(DocumentStores, ReplacingTheTextIsOneEditUndoTakesBack)
         EXPECT_TRUE(document.text() == c.before) << document.text().left(80).toStdString();
         EXPECT_FALSE(text->isUndoAvailable()) << "more than one edit";
     }
+
+    // A CR break and an LF break side by side (the line between them
+    // emptied) read as one CR LF in the text, but are two paragraphs: a
+    // change after them lands where it belongs.
+    CLineNumTextView view;
+    CCodeDocument document(QStringLiteral("/nowhere/f.py"), view.getTextView()->document(),
+                           [&view] { return view.fileText(); });
+    document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
+    view.setFileText(QStringLiteral("a\rb\nc"));
+    QTextCursor cursor(view.getTextView()->document());
+    cursor.setPosition(2);
+    cursor.deleteChar();
+    ASSERT_TRUE(document.text() == QStringLiteral("a\r\nc"));
+    document.replaceText(QStringLiteral("a\r\nd"));
+    EXPECT_EQ(view.text(), QStringLiteral("a\n\nd"));
+    EXPECT_TRUE(document.text() == QStringLiteral("a\r\nd"));
 }
 
 // The autosave's writes run on the writer thread: they land in the order
