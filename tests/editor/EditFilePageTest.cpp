@@ -376,16 +376,7 @@ TEST_F(EditFilePage, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
         CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
         ASSERT_FALSE(view->isReadOnly());
         typeFileBytesKey(window->window.get(), view, c, [&](FileBytesEdit edit) {
-            // The selection bar's outdent, indent, comment and uncomment.
-            CSelectTextBar* bar = page->selectTextBar();
-            ASSERT_TRUE(testsupport::waitFor([&] { return bar->isTop(); }));
-            const QList<platform::Button*> buttons =
-                bar->navigationItem()->titleView()->findChildren<platform::Button*>();
-            ASSERT_EQ(buttons.size(), 6);
-            platform::Button* button = buttons.at(int(edit) - int(FileBytesEdit::Outdent));
-            QWidget* top = window->window.get();
-            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                              button->mapTo(top, button->rect().center()));
+            pressSelectTextBarCommand(window->window.get(), page->selectTextBar(), edit);
         });
         QTest::keyClick(window->window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == c.saved; }))

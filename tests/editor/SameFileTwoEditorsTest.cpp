@@ -15,9 +15,6 @@
 #include "editor/text/CUITextViewHighlighting.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
-#include "editor/screens/CSelectTextBar.h"
-#include "platform/widgets/Button.h"
-#include "platform/widgets/NavigationBar.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/editor/FileBytesCases.h"
 #include "tests/editor/HeldWrites.h"
@@ -310,15 +307,7 @@ TEST_F(SameFileTwoEditors, APageOverATabKeepsTheFilesBytesAndGivesThemBack)
         CUITextViewHighlighting* pageView = page->m_EnterTextView()->getTextView();
         ASSERT_FALSE(pageView->isReadOnly());
         typeFileBytesKey(m_App->m_Window(), pageView, c, [&](FileBytesEdit edit) {
-            // The selection bar's outdent, indent, comment and uncomment.
-            CSelectTextBar* bar = page->selectTextBar();
-            ASSERT_TRUE(testsupport::waitFor([&] { return bar->isTop(); }));
-            const QList<platform::Button*> buttons =
-                bar->navigationItem()->titleView()->findChildren<platform::Button*>();
-            ASSERT_EQ(buttons.size(), 6);
-            platform::Button* button = buttons.at(int(edit) - int(FileBytesEdit::Outdent));
-            QWidget* top = m_App->m_Window();
-            QTest::mouseClick(window(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
+            pressSelectTextBarCommand(m_App->m_Window(), page->selectTextBar(), edit);
         });
         ctrl(pageView, Qt::Key_S, "s");
         EXPECT_TRUE(testsupport::readFile(path) == c.saved) << differs(testsupport::readFile(path), c.saved);
