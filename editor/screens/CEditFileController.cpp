@@ -446,7 +446,7 @@ void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
 {
     // Keys typed while the text went in go in now, at the caret the view
     // showed: it stays there.
-    const bool typed = m_TextView->getTextView()->hasHeldKeys();
+    const bool typed = writeBack && m_IsEditFlag && m_TextView->getTextView()->hasHeldKeys();
     document->markLoaded(writeBack);
     changeIsEdit();
     if (!typed)

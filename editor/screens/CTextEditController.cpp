@@ -510,7 +510,7 @@ void CTextEditController::tabTextLoaded(CProgramTab* tab, bool writeBack)
     CLineNumTextView* view = tab->lineNumTextView();
     // Keys typed while the text went in go in now, at the caret the view
     // showed: it stays there.
-    const bool typed = view->getTextView()->hasHeldKeys();
+    const bool typed = writeBack && view->getTextView()->hasHeldKeys();
     tab->document()->markLoaded(writeBack);
     if (tab == selectedTab()) {
         checkAndChangeSearchBarItem();
