@@ -1154,6 +1154,9 @@ void CYRTextStorage::replaceFileText(const QString& text)
     cursor.setPosition(int(from));
     cursor.setPosition(int(std::min<qsizetype>(to, m_Document->characterCount() - 1)), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
+    // Runs whose line ends are all of lineEnd()'s kind go in whole (the
+    // cursor breaks the paragraph at each); a break with a mark of its own
+    // goes in on its own.
     qsizetype done = 0;
     for (qsizetype i = 0; i < middle.size(); ++i) {
         const QChar ch = middle.at(i);
@@ -1170,14 +1173,15 @@ void CYRTextStorage::replaceFileText(const QString& text)
                 units = 2;
             }
             code = kind == ownKind ? 0 : kind;
-        } else {
+        }
+        if (!code) {
+            i += units - 1;
             continue;
         }
         if (i > done)
             cursor.insertText(middle.mid(done, i - done).toString());
         QTextCharFormat format;
-        if (code)
-            format.setObjectType(kBreakMarkType + code);
+        format.setObjectType(kBreakMarkType + code);
         cursor.insertBlock(cursor.blockFormat(), format);
         i += units - 1;
         done = i + 1;
