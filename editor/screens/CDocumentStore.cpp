@@ -444,7 +444,8 @@ CDocumentStore* CDocumentStore::following(const CCodeDocument* document)
 
 bool CDocumentStore::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
 {
-    if (!from || m_OverwriteDocument != from || !to || !document)
+    // One question at a time: one `to` has open itself asks later.
+    if (!from || m_OverwriteDocument != from || !to || !document || to->m_OverwriteDocument)
         return false;
     m_OverwriteDocument = nullptr;
     to->m_OverwriteDocument = document;

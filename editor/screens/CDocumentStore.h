@@ -62,7 +62,8 @@ public:
     static CDocumentStore* following(const CCodeDocument* document);
     // The open question about `from` is now `to`'s about `document` (the
     // same file's text, handed over): `to` asks nothing more about it and
-    // takes the answer. False when no question about `from` is open.
+    // takes the answer. False when no question about `from` is open, or
+    // `to` has one of its own open (it asks about `document` after it).
     bool handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document);
     // Looks whether the files of the loaded documents changed elsewhere.
     void checkFiles();

@@ -57,6 +57,38 @@ void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
     m_OverwriteAlert = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere")).arg(nameOf(document)),
         {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
+    const QObject* alert = m_OverwriteAlert.data();
+    m_AskedAlert = alert;
+    if (alert)
+        connect(alert, &QObject::destroyed, this, [this, alert] { overwriteAlertGone(alert); });
+}
+
+// The alert went unanswered with the screen it was shown over: the store
+// still waits for the answer, so the question comes again, once the screens
+// have settled, over the one shown then (unless its document is no longer
+// this store's).
+void CDocumentStoreAlerts::overwriteAlertGone(const QObject* alert)
+{
+    if (alert != m_AskedAlert)
+        return; // answered, or another one asked since
+    m_AskedAlert = nullptr;
+    QPointer<CCodeDocument> document = m_OverwriteDocument;
+    platform::MainThread::after(this, 0, [this, document] {
+        auto ask = [self = QPointer<CDocumentStoreAlerts>(this), document] {
+            if (self && document && self->m_Store && !self->m_AskedAlert && self->m_OverwriteDocument == document
+                && CDocumentStore::following(document) == self->m_Store)
+                self->askOverwrite(document);
+        };
+        platform::Window* window = platform::Window::keyWindow();
+        if (!window)
+            return;
+        // After the screens' transitions that run or wait now.
+        window->enqueueTransition([window = QPointer<platform::Window>(window), ask] {
+            if (window)
+                window->transitionEnded();
+            ask();
+        });
+    });
 }
 
 bool CDocumentStoreAlerts::tellStillOpening(CCodeDocument* document)
@@ -78,8 +110,7 @@ platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
     return m_OverwriteAlert;
 }
 
-bool CDocumentStoreAlerts::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document,
-                                            bool screenGoes)
+bool CDocumentStoreAlerts::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
 {
     if (!m_OverwriteAlert || m_OverwriteDocument != from || !m_Store
         || !m_Store->handOverQuestion(from, to, document))
@@ -91,27 +122,6 @@ bool CDocumentStoreAlerts::handOverQuestion(CCodeDocument* from, CDocumentStore*
     // It lives while the store it answers to does, or until its answer.
     setParent(to);
     m_HandedOver = true;
-    if (!screenGoes)
-        return true;
-    // The alert goes with its screen; once that screen's going (asked in
-    // this turn) has run, the question comes on the screen shown then.
-    m_OverwriteAlert = nullptr;
-    platform::MainThread::after(this, 0, [this] {
-        platform::Window* window = platform::Window::keyWindow();
-        QPointer<CDocumentStoreAlerts> self(this);
-        auto ask = [self] {
-            if (self && self->m_OverwriteDocument && !self->m_OverwriteAlert)
-                self->askOverwrite(self->m_OverwriteDocument);
-        };
-        if (!window)
-            return ask();
-        QPointer<platform::Window> pwindow(window);
-        window->enqueueTransition([pwindow, ask] {
-            if (pwindow)
-                pwindow->transitionEnded();
-            ask();
-        });
-    });
     return true;
 }
 
@@ -127,6 +137,7 @@ void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 
     if (alert != m_OverwriteAlert)
         return;
     m_OverwriteAlert = nullptr;
+    m_AskedAlert = nullptr;
     QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
     if (m_HandedOver)
         deleteLater(); // its last answer, and the notices after it

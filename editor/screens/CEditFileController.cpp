@@ -119,7 +119,7 @@ GIAccordionViewControllerForCreateFileDelegate* CEditFileController::createFileD
 
 CEditFileController::~CEditFileController()
 {
-    handBack(true);
+    handBack();
     stopTextLoad();
     if (m_TextView) {
         m_TextView->disconnect(this);
@@ -332,7 +332,7 @@ void CEditFileController::openDocument(const QString& fullPath)
     if (m_Document && m_Document->isLoaded())
         m_TextView->keepReadingPosition(getTitleName());
     stopTextLoad();
-    handBack(false);
+    handBack();
     if (m_Document) {
         m_Store->forget(m_Document);
         m_Document->deleteLater();
@@ -390,7 +390,7 @@ bool CEditFileController::borrow(CCodeDocument* document)
     return true;
 }
 
-void CEditFileController::handBack(bool leaving)
+void CEditFileController::handBack()
 {
     CCodeDocument* lender = std::exchange(m_Lender, nullptr);
     if (!lender)
@@ -415,9 +415,10 @@ void CEditFileController::handBack(bool leaving)
     lender->setByteOrderMark(m_Document->hasByteOrderMark());
     lender->setOutdated(m_Document->isOutdated());
     lender->setModified(m_Document->isModified());
-    // A question open about the text is the tab's now: it stays on screen,
-    // asked once, and its answer goes to the tab's store.
-    if (m_StoreAlerts->handOverQuestion(m_Document, CDocumentStore::following(lender), lender, leaving))
+    // A question open about the text is the tab's now: its answer goes to
+    // the tab's store, and should its alert go with the page, it comes
+    // again over the tab.
+    if (m_StoreAlerts->handOverQuestion(m_Document, CDocumentStore::following(lender), lender))
         m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
 }
 
@@ -560,7 +561,7 @@ void CEditFileController::gotoBackDoSomething()
     // A Run still waiting for its save does not start over the page left.
     m_RunWaitsForSaves = false;
     ++m_RunSerial;
-    handBack(true);
+    handBack();
     if (m_Document)
         m_Store->forget(m_Document);
     if (g_EditFilePage == this)

@@ -232,9 +232,8 @@ private:
     bool borrow(CCodeDocument* document);
     // Gives the text, its changed state and the file as last read or
     // written back to the tab's document, as one edit the tab can undo;
-    // a question open about it becomes the tab's (put again on the screen
-    // shown next when the page is leaving).
-    void handBack(bool leaving);
+    // a question open about it becomes the tab's.
+    void handBack();
 
     // The view may go with its parent widget before this screen.
     QPointer<CLineNumTextView> m_TextView;

@@ -421,11 +421,16 @@ TEST_F(SameFileTwoEditors, AQuestionAboutTheSharedDocumentIsAskedOnce)
         QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
         CCodeDocument::waitForBackgroundSaves();
         QCoreApplication::processEvents();
-        const QList<platform::AlertController*> open = platform::AlertController::visibleAlerts();
         if (c.answeredOnThePage) {
+            const QList<platform::AlertController*> open = platform::AlertController::visibleAlerts();
             EXPECT_TRUE(open.isEmpty()) << "asked again after the answer: " << open.first()->message().toStdString();
         } else {
             // It went with the page and is put once over the tab.
+            QList<platform::AlertController*> open;
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                open = platform::AlertController::visibleAlerts();
+                return !open.isEmpty();
+            }));
             ASSERT_EQ(open.size(), 1);
             EXPECT_EQ(open.first()->message(), testsupport::text("fileChangedElsewhere").arg(name));
             open.first()->pressAction(open.first()->indexOfAction(testsupport::text(c.button)));
@@ -441,6 +446,54 @@ TEST_F(SameFileTwoEditors, AQuestionAboutTheSharedDocumentIsAskedOnce)
         EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
         EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
     }
+}
+
+// The editor asks about another tab's file while a page is over it; the
+// page is left before the answer and the alert goes with it: the question
+// comes again over the editor, and its answer is written.
+TEST_F(SameFileTwoEditors, AnEditorQuestionGoneWithAPageComesAgain)
+{
+    const QString other = scriptFolder() + QStringLiteral("/other.py");
+    path = scriptFolder() + QStringLiteral("/shared.py");
+    ASSERT_TRUE(testsupport::writeFile(other, "b1\n"));
+    ASSERT_TRUE(testsupport::writeFile(path, "a1\n"));
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(other, true);
+    CProgramTab* otherTab = editor->selectedTab();
+    ASSERT_TRUE(otherTab && otherTab->fullPath() == other && loaded(otherTab));
+    CUITextViewHighlighting* otherView = otherTab->lineNumTextView()->getTextView();
+    otherView->setFocus();
+    otherView->moveCursor(QTextCursor::End);
+    QTest::keyClick(window(), 'b');
+    editor->chooseOneFullPath(path, true);
+    tab = editor->selectedTab();
+    ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+    page = openPageOver(path);
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_TRUE(testsupport::writeFile(other, "outside\n"));
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    const QString asked = testsupport::text("fileChangedElsewhere").arg("other.py");
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        return alert && alert->message() == asked;
+    }));
+    ASSERT_TRUE(leavePage(page));
+    platform::AlertController* again = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        again = platform::AlertController::topAlert();
+        return again && again->message() == asked;
+    })) << "the question went with the page";
+    EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
+    again->pressAction(again->indexOfAction(testsupport::text("keepMyVersion")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(other) == "b1\nb"; }));
+    EXPECT_FALSE(otherTab->document()->isModified());
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
 }
 
 // Stores of two editors, each with one document of its own file.
