@@ -34,6 +34,7 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -615,6 +616,45 @@ TEST(DocumentStores, ReplacingTheTextIsOneEditUndoTakesBack)
     document.replaceText(QStringLiteral("a\r\nd"));
     EXPECT_EQ(view.text(), QStringLiteral("a\n\nd"));
     EXPECT_TRUE(document.text() == QStringLiteral("a\r\nd"));
+}
+
+// Seeded random texts of every kind of break, pairs and wide characters,
+// edited at a few places: the text put back is exactly the new one, and one
+// undo gives exactly the old one.
+TEST(DocumentStores, PuttingTextBackIsExactForRandomEdits)
+{
+    const QString pieces[] = {QStringLiteral("a"),      QStringLiteral("b"),  QStringLiteral(" "),
+                              QStringLiteral("\n"),     QStringLiteral("\r\n"), QStringLiteral("\r"),
+                              QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator),
+                              QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u4e2d")};
+    std::mt19937 random(64);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        QStringList before;
+        for (int n = pick(30); n > 0; --n)
+            before << pieces[pick(10)];
+        QStringList after = before;
+        for (int edits = 1 + pick(3); edits > 0; --edits) {
+            const int at = pick(int(after.size()) + 1);
+            switch (pick(3)) {
+            case 0: after.insert(at, pieces[pick(10)]); break;
+            case 1: if (at < after.size()) after.removeAt(at); break;
+            default: if (at < after.size()) after[at] = pieces[pick(10)]; break;
+            }
+        }
+        CLineNumTextView view;
+        QTextDocument* text = view.getTextView()->document();
+        CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
+        document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
+        view.setFileText(before.join(QString()));
+        text->clearUndoRedoStacks();
+        ASSERT_TRUE(document.text() == before.join(QString()));
+        document.replaceText(after.join(QString()));
+        EXPECT_TRUE(document.text() == after.join(QString()));
+        text->undo();
+        EXPECT_TRUE(document.text() == before.join(QString()));
+    }
 }
 
 // The autosave's writes run on the writer thread: they land in the order
