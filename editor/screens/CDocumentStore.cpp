@@ -444,7 +444,8 @@ CDocumentStore* CDocumentStore::following(const CCodeDocument* document)
 
 bool CDocumentStore::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
 {
-    // One question at a time: one `to` has open itself asks later.
+    // One question at a time: while `to` has one of its own open, it asks
+    // about `document` after that one.
     if (!from || m_OverwriteDocument != from || !to || !document || to->m_OverwriteDocument)
         return false;
     m_OverwriteDocument = nullptr;
