@@ -44,6 +44,13 @@ platform::FileStamp stampFromList(const QVariantList& l)
     return s;
 }
 
+// Every store alive (main thread).
+QList<CDocumentStore*>& liveStores()
+{
+    static QList<CDocumentStore*> stores;
+    return stores;
+}
+
 // Each store reads under a key of its own: a job started under a key stops
 // the one running under it, and two editors load at the same time.
 QString nextReadKey()
@@ -76,10 +83,12 @@ CDocumentStore::CDocumentStore(CDocumentStoreDelegate* delegate, QObject* parent
     m_CheckSoon->setSingleShot(true);
     m_CheckSoon->setInterval(200);
     connect(m_CheckSoon, &QTimer::timeout, this, &CDocumentStore::checkFiles);
+    liveStores().append(this);
 }
 
 CDocumentStore::~CDocumentStore()
 {
+    liveStores().removeAll(this);
     stopAutoSave();
     if (m_Current.document)
         CThreadForDoThingsManager::closeOneThreadByKey(m_ReadKey);
@@ -422,6 +431,26 @@ void CDocumentStore::checkFile(CCodeDocument* document)
     }
     document->setOutdated(true);
     askOverwrite(document);
+}
+
+CDocumentStore* CDocumentStore::following(const CCodeDocument* document)
+{
+    for (CDocumentStore* store : liveStores()) {
+        if (document && store->m_Followed.contains(document))
+            return store;
+    }
+    return nullptr;
+}
+
+bool CDocumentStore::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
+{
+    // One question at a time: while `to` has one of its own open, it asks
+    // about `document` after that one.
+    if (!from || m_OverwriteDocument != from || !to || !document || to->m_OverwriteDocument)
+        return false;
+    m_OverwriteDocument = nullptr;
+    to->m_OverwriteDocument = document;
+    return true;
 }
 
 void CDocumentStore::askOverwrite(CCodeDocument* document)

@@ -5,7 +5,9 @@
 #include "foundation/engine/CAppPaths.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
+#include "platform/core/MainThread.h"
 #include "platform/widgets/AlertController.h"
+#include "platform/widgets/Window.h"
 
 #include <QFileInfo>
 
@@ -70,6 +72,38 @@ void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
     m_OverwriteAlert = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere")).arg(nameOf(document)),
         {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
+    const QObject* alert = m_OverwriteAlert.data();
+    m_AskedAlert = alert;
+    if (alert)
+        connect(alert, &QObject::destroyed, this, [this, alert] { overwriteAlertGone(alert); });
+}
+
+// The alert went unanswered with the screen it was shown over: the store
+// still waits for the answer, so the question comes again, once the screens
+// have settled, over the one shown then (unless its document is no longer
+// this store's).
+void CDocumentStoreAlerts::overwriteAlertGone(const QObject* alert)
+{
+    if (alert != m_AskedAlert)
+        return; // answered, or another one asked since
+    m_AskedAlert = nullptr;
+    QPointer<CCodeDocument> document = m_OverwriteDocument;
+    platform::MainThread::after(this, 0, [this, document] {
+        auto ask = [self = QPointer<CDocumentStoreAlerts>(this), document] {
+            if (self && document && self->m_Store && !self->m_AskedAlert && self->m_OverwriteDocument == document
+                && CDocumentStore::following(document) == self->m_Store)
+                self->askOverwrite(document);
+        };
+        platform::Window* window = platform::Window::keyWindow();
+        if (!window)
+            return;
+        // After the screens' transitions that run or wait now.
+        window->enqueueTransition([window = QPointer<platform::Window>(window), ask] {
+            if (window)
+                window->transitionEnded();
+            ask();
+        });
+    });
 }
 
 bool CDocumentStoreAlerts::tellStillOpening(CCodeDocument* document)
@@ -91,6 +125,21 @@ platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
     return m_OverwriteAlert;
 }
 
+bool CDocumentStoreAlerts::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
+{
+    if (!m_OverwriteAlert || m_OverwriteDocument != from || !m_Store
+        || !m_Store->handOverQuestion(from, to, document))
+        return false;
+    m_Store = to;
+    m_OverwriteDocument = document;
+    m_EncodingAlert = nullptr;
+    m_EncodingDocument = nullptr;
+    // It lives while the store it answers to does, or until its answer.
+    setParent(to);
+    m_HandedOver = true;
+    return true;
+}
+
 void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
 {
     if (alert && alert == m_EncodingAlert) {
@@ -103,7 +152,10 @@ void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 
     if (alert != m_OverwriteAlert)
         return;
     m_OverwriteAlert = nullptr;
+    m_AskedAlert = nullptr;
     QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
+    if (m_HandedOver)
+        deleteLater(); // its last answer, and the notices after it
     if (!m_Store || !document)
         return;
     const auto answer = clickedButtonAtIndex == 1   ? CDocumentStore::Answer::KeepMine

@@ -13,7 +13,9 @@ class AlertController;
 // The alerts of an editor screen for what its document store reports: a
 // failed load or save, and the question before writing over a save made
 // elsewhere, whose answer goes back to the store.
-// An answer that comes after the helper is gone is dropped.
+// An answer that comes after the helper is gone is dropped. A question whose
+// alert goes unanswered with the screen under it is put again over the
+// screen shown then.
 class CDocumentStoreAlerts : public QObject, public CNotifyDelegate {
 public:
     explicit CDocumentStoreAlerts(CDocumentStore* store, QObject* parent = nullptr);
@@ -30,13 +32,24 @@ public:
     void askEncodingChange(CCodeDocument* document);
     // The open question about overwriting a file saved elsewhere, if any.
     platform::AlertController* overwriteQuestion() const;
+    // The open question about `from` becomes one about `document` of the
+    // store `to` follows it in (the same file's text, handed over): the
+    // helper goes with it, and its answer goes to that store. False (and
+    // nothing changes) when no such question is open.
+    bool handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document);
 
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
 private:
+    void overwriteAlertGone(const QObject* alert);
+
     QPointer<CDocumentStore> m_Store;
     QPointer<CCodeDocument> m_OverwriteDocument;
     QPointer<platform::AlertController> m_OverwriteAlert;
     QPointer<CCodeDocument> m_EncodingDocument;
     QPointer<platform::AlertController> m_EncodingAlert;
+    // Handed over with its question: it goes after the answer.
+    bool m_HandedOver = false;
+    // The overwrite alert shown and not answered yet (compared only).
+    const QObject* m_AskedAlert = nullptr;
 };

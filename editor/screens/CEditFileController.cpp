@@ -263,7 +263,8 @@ void CEditFileController::changeIsEdit()
 {
     // Until the file's text has arrived nothing may be typed over it.
     const bool editable = isTextEditable();
-    m_TextView->setEditable(editable);
+    // Keys typed while the text goes in wait for it.
+    m_TextView->setEditable(editable, m_IsEditFlag && m_Document && !m_Document->isLoaded());
     showCodeKeys(m_TextView, editable);
     showLoadingSign();
 }
@@ -346,9 +347,8 @@ void CEditFileController::openDocument(const QString& fullPath)
     m_Document = new CCodeDocument(fullPath, m_TextView->getTextView()->document(),
                                    [view] { return view ? view->fileText() : QString(); }, this);
     connect(m_Document, &CCodeDocument::loadStateChanged, this, [this] { changeIsEdit(); });
-    changeIsEdit();
     loadDocument(m_Document);
-    showLoadingSign();
+    changeIsEdit();
 }
 
 void CEditFileController::loadDocument(CCodeDocument* document)
@@ -373,21 +373,20 @@ bool CEditFileController::borrow(CCodeDocument* document)
     }
     if (!lender)
         return false;
-    const QString text = lender->text();
-    // Positions of the two views match only then (no joined lines, one
-    // kind of line end).
-    if (text.size() > kTextAtOnceUnits || !CYRTextStorage::hasOnlyNewlines(text))
-        return false;
     document->setFileStamp(lender->fileStamp());
     document->setEncoding(lender->encoding());
     document->setByteOrderMark(lender->hasByteOrderMark());
-    m_TextLoad->start(m_TextView, document, text, [this, document] { textLoaded(document, true); });
-    if (!document->isLoaded())
-        return false;
-    document->setModified(lender->isModified());
+    // Lent from now on: the tab neither saves nor checks its text while a
+    // long one still goes in here, and keeps it if the page goes before.
     lender->lendTo(document);
     m_Lender = lender;
     m_Store->adopt(document);
+    const bool modified = lender->isModified();
+    m_TextLoad->start(m_TextView, document, lender->text(), [this, document, modified] {
+        textLoaded(document, true);
+        if (modified)
+            document->setModified(true);
+    });
     return true;
 }
 
@@ -397,15 +396,30 @@ void CEditFileController::handBack()
     if (!lender)
         return;
     lender->lendTo(nullptr);
-    // A text not (yet) whole stays here: the lender keeps its own.
-    if (!m_Document || !m_Document->isLoaded() || !m_TextView || !lender->textDocument())
+    if (!m_Document || !m_TextView || !lender->textDocument())
         return;
+    if (!m_Document->isLoaded()) {
+        // Reading the file again (its version taken, or a save elsewhere
+        // followed): the tab takes the file too. A borrowed text not yet
+        // all in stays the tab's own.
+        if (m_Document->wasLoaded()) {
+            lender->setOutdated(false);
+            lender->setModified(false);
+            emit lender->savedElsewhere();
+        }
+        return;
+    }
     lender->replaceText(m_Document->text());
     lender->setFileStamp(m_Document->fileStamp());
     lender->setEncoding(m_Document->encoding());
     lender->setByteOrderMark(m_Document->hasByteOrderMark());
     lender->setOutdated(m_Document->isOutdated());
     lender->setModified(m_Document->isModified());
+    // A question open about the text is the tab's now: its answer goes to
+    // the tab's store, and should its alert go with the page, it comes
+    // again over the tab.
+    if (m_StoreAlerts->handOverQuestion(m_Document, CDocumentStore::following(lender), lender))
+        m_StoreAlerts = new CDocumentStoreAlerts(m_Store, this);
 }
 
 void CEditFileController::setFileContent()
@@ -431,18 +445,25 @@ void CEditFileController::stopTextLoad()
 
 void CEditFileController::textLoaded(CCodeDocument* document, bool writeBack)
 {
+    // Keys typed while the text went in go in now, at the caret the view
+    // showed: it stays there.
+    const bool typed = writeBack && m_IsEditFlag && m_TextView->getTextView()->hasHeldKeys();
     document->markLoaded(writeBack);
     changeIsEdit();
-    m_TextView->showReadingPosition(getTitleName());
+    if (!typed)
+        m_TextView->showReadingPosition(getTitleName());
     doCheckAndAddTheShowTextSaveButton();
 }
 
 void CEditFileController::documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error)
 {
     m_StoreAlerts->showLoadFailure(document, error);
-    // The empty view stays read-only.
-    if (document == m_Document)
+    // The empty view stays read-only; keys typed for the text go.
+    if (document == m_Document) {
         changeIsEdit();
+        if (!document->isLoaded())
+            m_TextView->getTextView()->dropHeldKeys();
+    }
 }
 
 void CEditFileController::documentSaveFailed(CCodeDocument* document)

@@ -226,12 +226,13 @@ private:
     // Before a save or a run: while the file is still being read or going
     // in, says so and answers true.
     bool tellStillOpening();
-    // A file a tab holds, loaded, short and with "\n" line ends only, is
-    // not read: the page takes the tab's text, changed state and file
-    // stamp, and the tab's document is lent to the page's. True then.
+    // A file an editable tab holds, loaded, is not read: the page takes the
+    // tab's text (a long one by steps), changed state and file stamp, and
+    // the tab's document is lent to the page's. True then.
     bool borrow(CCodeDocument* document);
     // Gives the text, its changed state and the file as last read or
-    // written back to the tab's document, as one edit the tab can undo.
+    // written back to the tab's document, as one edit the tab can undo;
+    // a question open about it becomes the tab's.
     void handBack();
 
     // The view may go with its parent widget before this screen.

@@ -41,6 +41,10 @@ CProgramTab* CProgramTab::createOneProgramTab(const QRect& frame, const QRect& w
     tab->m_Document = new CCodeDocument(fullPath, view->getTextView()->document(),
                                         [view] { return view ? view->fileText() : QString(); }, tab);
     tab->m_IsEdit = isEdit && !tab->m_Document->isAppResource();
+    tab->m_Document->setTextReplacer([view](const QString& text) {
+        if (view)
+            view->replaceFileText(text);
+    });
     tab->m_Document->setLendable(tab->m_IsEdit);
     connect(tab->m_Document, &CCodeDocument::loadStateChanged, tab, &CProgramTab::applyEditable);
     tab->applyEditable();
@@ -121,7 +125,8 @@ void CProgramTab::applyEditable()
     if (!m_LineNumTextView)
         return;
     const bool editable = isEditable();
-    m_LineNumTextView->setEditable(editable);
+    // Keys typed while the text goes in wait for it.
+    m_LineNumTextView->setEditable(editable, m_IsEdit && m_Document && !m_Document->isLoaded());
     CCodeEditorPage::showCodeKeys(m_LineNumTextView, editable);
 }
 

@@ -508,6 +508,9 @@ void CTextEditController::documentDidLoad(CCodeDocument* document, const QString
 void CTextEditController::tabTextLoaded(CProgramTab* tab, bool writeBack)
 {
     CLineNumTextView* view = tab->lineNumTextView();
+    // Keys typed while the text went in go in now, at the caret the view
+    // showed: it stays there.
+    const bool typed = writeBack && view->getTextView()->hasHeldKeys();
     tab->document()->markLoaded(writeBack);
     if (tab == selectedTab()) {
         checkAndChangeSearchBarItem();
@@ -515,7 +518,8 @@ void CTextEditController::tabTextLoaded(CProgramTab* tab, bool writeBack)
         platform::MainThread::after(this, 100, [this] { doCheckAndAddTheShowTextSaveButton(); });
         dismissChromBar();
     }
-    view->showReadingPosition(titleForPath(tab->fullPath()));
+    if (!typed)
+        view->showReadingPosition(titleForPath(tab->fullPath()));
 }
 
 void CTextEditController::documentLoadFailed(CCodeDocument* document, CDocumentStore::ReadError error)

@@ -13,10 +13,7 @@
 #include <QList>
 #include <QMutex>
 #include <QSignalBlocker>
-#include <QTextCursor>
 #include <QTextDocument>
-
-#include <algorithm>
 
 #include <atomic>
 #include <mutex>
@@ -311,28 +308,10 @@ void CCodeDocument::writtenRevision(int revision)
     }
 }
 
-void CCodeDocument::replaceText(const QString& mine)
+void CCodeDocument::replaceText(const QString& text)
 {
-    const QString theirs = text();
-    if (!m_TextDocument || mine == theirs)
-        return;
-    qsizetype head = 0;
-    const qsizetype shorter = std::min(mine.size(), theirs.size());
-    while (head < shorter && mine.at(head) == theirs.at(head))
-        ++head;
-    if (head > 0 && mine.at(head - 1).isHighSurrogate())
-        --head; // never between the halves of a pair
-    qsizetype tail = 0;
-    while (tail < shorter - head && mine.at(mine.size() - 1 - tail) == theirs.at(theirs.size() - 1 - tail))
-        ++tail;
-    if (tail > 0 && mine.at(mine.size() - tail).isLowSurrogate())
-        --tail;
-    QTextCursor cursor(m_TextDocument);
-    cursor.beginEditBlock();
-    cursor.setPosition(int(head));
-    cursor.setPosition(int(theirs.size() - tail), QTextCursor::KeepAnchor);
-    cursor.insertText(mine.mid(head, mine.size() - head - tail));
-    cursor.endEditBlock();
+    if (m_Replace)
+        m_Replace(text);
 }
 
 QString CCodeDocument::saveCopy(const QString& folder, const QString& fileName)

@@ -57,6 +57,8 @@ public:
 
     // The file's text has arrived; until then it is never saved.
     bool isLoaded() const { return m_Loaded; }
+    // Whether a text has ever arrived (it may be loading again now).
+    bool wasLoaded() const { return m_Loaded || m_LoadedBefore; }
     // The text would survive a save (no zero bytes, not UTF-16).
     bool isWriteBackSafe() const { return m_WriteBackSafe; }
     void setWriteBackSafe(bool on);
@@ -133,10 +135,11 @@ public:
     void setLendable(bool on) { m_Lendable = on; }
     CCodeDocument* borrower() const { return m_Borrower; }
     bool isLent() const { return !m_Borrower.isNull(); }
-    // Puts text in place of the document's as one edit that undo takes
-    // back: the part between what both begin and end with. For texts whose
-    // positions are the text document's ("\n" line ends, a paragraph each).
+    // Puts text (with the file's line ends, as text() gives it) in place of
+    // the document's as one edit that undo takes back, through the replacer
+    // its view gives (nothing without one).
     void replaceText(const QString& text);
+    void setTextReplacer(std::function<void(const QString&)> replace) { m_Replace = std::move(replace); }
 
     // The last save failed and the user was told.
     bool saveErrorShown() const { return m_SaveErrorShown; }
@@ -162,6 +165,7 @@ private:
     QPointer<CCodeDocument> m_Borrower;
     bool m_Lendable = false;
     std::function<QString()> m_Text;
+    std::function<void(const QString&)> m_Replace;
     std::function<QByteArray()> m_FileBytes;
     bool m_AppResource = false;
     bool m_Loaded = false;

@@ -71,10 +71,16 @@ void CLineNumTextViewBase::resizeEvent(QResizeEvent* event)
         m_TextView->setMinimumHeight(1);
 }
 
-void CLineNumTextViewBase::setEditable(bool editable)
+void CLineNumTextViewBase::setEditable(bool editable, bool keysWait)
 {
     m_TextView->setReadOnly(!editable);
     m_TextView->refreshInputAccessoryView();
+    if (editable)
+        m_TextView->applyHeldKeys();
+    else if (keysWait)
+        m_TextView->holdKeys();
+    else
+        m_TextView->dropHeldKeys();
 }
 
 void CLineNumTextViewBase::changeTextColor()
@@ -177,6 +183,11 @@ void CLineNumTextViewBase::setFileText(const QString& text)
 QString CLineNumTextViewBase::fileText() const
 {
     return m_TextView->syntaxTextStorage()->fileText();
+}
+
+void CLineNumTextViewBase::replaceFileText(const QString& text)
+{
+    m_TextView->syntaxTextStorage()->replaceFileText(text);
 }
 
 QString CLineNumTextViewBase::getSelectText() const

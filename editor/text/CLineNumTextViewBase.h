@@ -34,7 +34,10 @@ public:
     ~CLineNumTextViewBase() override;
 
     void changeFrame();
-    void setEditable(bool editable);
+    // Read-only unless editable. keysWait: the text still goes in and the
+    // view takes edits once it is in: keys typed meanwhile wait and go in
+    // then, in order (at the caret the view shows); else they are dropped.
+    void setEditable(bool editable, bool keysWait = false);
     virtual void changeTextColor();
     void refreshAllParserUnitList();
     virtual void refreshAllTextColorAndFont();
@@ -59,6 +62,8 @@ public:
     void setFileText(const QString& text);
     // The text as its file keeps it.
     QString fileText() const;
+    // A file's text put in place of the text as one edit undo takes back.
+    void replaceFileText(const QString& text);
     QString getSelectText() const;
     void setTextFullPath(const QString& path);
     const QString& textFullPath() const { return m_TextFullPath; }

@@ -291,8 +291,58 @@ void CUITextView::deleteSelection()
         userChange(c.selectionStart(), c.selectionEnd() - c.selectionStart(), QString());
 }
 
+bool CUITextView::editsOrMoves(QKeyEvent* event)
+{
+    static const QKeySequence::StandardKey commands[] = {
+        QKeySequence::Cut, QKeySequence::Paste, QKeySequence::Undo, QKeySequence::Redo,
+        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord, QKeySequence::DeleteEndOfLine};
+    for (const QKeySequence::StandardKey command : commands) {
+        if (event->matches(command))
+            return true;
+    }
+    switch (event->key()) {
+    case Qt::Key_Backspace: case Qt::Key_Delete: case Qt::Key_Return: case Qt::Key_Enter:
+    case Qt::Key_Left: case Qt::Key_Right: case Qt::Key_Up: case Qt::Key_Down:
+    case Qt::Key_Home: case Qt::Key_End: case Qt::Key_PageUp: case Qt::Key_PageDown:
+        return true;
+    case Qt::Key_Tab:
+        return !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier));
+    default:
+        break;
+    }
+    const QString text = event->text();
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+    return !text.isEmpty() && text.at(0).unicode() >= 0x20 && text.at(0).unicode() != 0x7f
+        && (mods == Qt::NoModifier || mods == Qt::GroupSwitchModifier || mods == (Qt::ControlModifier | Qt::AltModifier));
+}
+
+int CUITextView::applyHeldKeys()
+{
+    m_HoldsKeys = false;
+    std::vector<std::unique_ptr<QEvent>> held;
+    held.swap(m_HeldKeys);
+    QPointer<CUITextView> self(this);
+    for (const std::unique_ptr<QEvent>& event : held) {
+        if (!self || isReadOnly())
+            break;
+        QCoreApplication::sendEvent(this, event.get());
+    }
+    return int(held.size());
+}
+
+void CUITextView::dropHeldKeys()
+{
+    m_HoldsKeys = false;
+    m_HeldKeys.clear();
+}
+
 void CUITextView::keyPressEvent(QKeyEvent* event)
 {
+    if (isReadOnly() && m_HoldsKeys && editsOrMoves(event)) {
+        m_HeldKeys.emplace_back(event->clone());
+        event->accept();
+        return;
+    }
     if (isReadOnly()) {
         QPlainTextEdit::keyPressEvent(event);
         return;
@@ -336,6 +386,13 @@ void CUITextView::keyPressEvent(QKeyEvent* event)
 
 void CUITextView::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (isReadOnly() && m_HoldsKeys && !event->commitString().isEmpty()) {
+        auto* commit = new QInputMethodEvent(QString(), {});
+        commit->setCommitString(event->commitString());
+        m_HeldKeys.emplace_back(commit);
+        event->accept();
+        return;
+    }
     if (isReadOnly() || event->commitString().isEmpty()) {
         QPlainTextEdit::inputMethodEvent(event);
         return;

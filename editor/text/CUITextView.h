@@ -3,7 +3,11 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
+class QEvent;
+class QKeyEvent;
 class QLabel;
 class QTextBlock;
 class QTextCursor;
@@ -88,6 +92,15 @@ public:
     bool hasKeyboard() const { return m_HasKeyboard; }
     void refreshInputAccessoryView();
 
+    // While held, the keys that would edit the text or move the caret (and
+    // what an input method commits) wait while the view is read-only (its
+    // text still going in); applyHeldKeys puts them through in order once
+    // it takes edits and answers how many there were.
+    void holdKeys() { m_HoldsKeys = true; }
+    int applyHeldKeys();
+    void dropHeldKeys();
+    bool hasHeldKeys() const { return !m_HeldKeys.empty(); }
+
     void cutToClipboard();
     void deleteSelection();
     // The caret's line from the caret on (a selection goes instead).
@@ -114,6 +127,8 @@ private:
     void doInit();
     void setupAutocompleteTextView();
     bool deleteByMove(int moveOperation, bool forward);
+    // Whether the key edits the text or moves the caret in an editable view.
+    static bool editsOrMoves(QKeyEvent* event);
 
     QPointer<QLabel> m_AutoComplateLabel;
     QString m_AutocompleteString;
@@ -126,4 +141,6 @@ private:
     QVBoxLayout* m_AccessLayout = nullptr;
     QWidget* m_AccessViewCopy = nullptr;
     bool m_HasKeyboard = false;
+    bool m_HoldsKeys = false;
+    std::vector<std::unique_ptr<QEvent>> m_HeldKeys;
 };

@@ -170,6 +170,11 @@ QString CYRTextStorage::mostCommonLineEnd(QStringView text)
 
 QString CYRTextStorage::fileText() const
 {
+    return fileText(nullptr);
+}
+
+QString CYRTextStorage::fileText(std::vector<qsizetype>* wideEnds) const
+{
     // The breaks with a line end of another kind, by position.
     std::vector<std::pair<qint64, QString>> otherEnds;
     if (m_HasMarks && m_Document) {
@@ -181,6 +186,7 @@ QString CYRTextStorage::fileText() const
     }
     if (m_LineEnd == QLatin1String("\n") && otherEnds.empty())
         return m_Text;
+    const bool ownIsWide = m_LineEnd.size() == 2;
     QString out;
     out.reserve(m_Text.size() + m_NewlineCount);
     auto other = otherEnds.begin();
@@ -189,7 +195,10 @@ QString CYRTextStorage::fileText() const
         out += QStringView(m_Text).mid(done, i - done);
         while (other != otherEnds.end() && other->first < i)
             ++other;
-        out += other != otherEnds.end() && other->first == i ? other->second : m_LineEnd;
+        const bool marked = other != otherEnds.end() && other->first == i;
+        if (wideEnds && (marked ? other->second.size() == 2 : ownIsWide))
+            wideEnds->push_back(out.size());
+        out += marked ? other->second : m_LineEnd;
         done = i + 1;
     }
     out += QStringView(m_Text).mid(done);
@@ -1089,6 +1098,96 @@ void CYRTextStorage::insertFileText(QTextCursor& cursor, const QString& text)
     }
     if (from < text.size())
         cursor.insertText(text.mid(from));
+    cursor.endEditBlock();
+}
+
+namespace {
+// Whether a cut at `at` falls between CR and LF or the halves of a pair.
+bool splitsUnit(const QString& s, qsizetype at)
+{
+    if (at <= 0 || at >= s.size())
+        return false;
+    return (s.at(at - 1) == QLatin1Char('\r') && s.at(at) == QLatin1Char('\n'))
+        || (s.at(at - 1).isHighSurrogate() && s.at(at).isLowSurrogate());
+}
+
+// The document's position of a place in the file's text: a line end of two
+// units (at wideEnds, in order) is one paragraph break there, every other
+// unit one position.
+qsizetype documentPosition(const std::vector<qsizetype>& wideEnds, qsizetype at)
+{
+    return at - (std::lower_bound(wideEnds.begin(), wideEnds.end(), at) - wideEnds.begin());
+}
+} // namespace
+
+void CYRTextStorage::replaceFileText(const QString& text)
+{
+    if (!m_Document)
+        return;
+    std::vector<qsizetype> wideEnds;
+    const QString old = fileText(&wideEnds);
+    if (old == text)
+        return;
+    const qsizetype shorter = std::min(old.size(), text.size());
+    qsizetype head = 0;
+    while (head < shorter && old.at(head) == text.at(head))
+        ++head;
+    while (head > 0 && (splitsUnit(old, head) || splitsUnit(text, head)))
+        --head;
+    qsizetype tail = 0;
+    while (tail < shorter - head && old.at(old.size() - 1 - tail) == text.at(text.size() - 1 - tail))
+        ++tail;
+    while (tail > 0 && (splitsUnit(old, old.size() - tail) || splitsUnit(text, text.size() - tail)))
+        --tail;
+    const qsizetype from = documentPosition(wideEnds, head);
+    const qsizetype to = documentPosition(wideEnds, old.size() - tail);
+    const QStringView middle = QStringView(text).mid(head, text.size() - head - tail);
+    const int ownKind = kindOfLineEnd(m_LineEnd);
+    // Breaks read back from the document need their marks looked at.
+    if (std::any_of(middle.begin(), middle.end(), [](QChar c) {
+            return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator
+                || c == QChar::ParagraphSeparator;
+        }))
+        m_HasMarks = true;
+    QTextCursor cursor(m_Document);
+    cursor.beginEditBlock();
+    cursor.setPosition(int(from));
+    cursor.setPosition(int(std::min<qsizetype>(to, m_Document->characterCount() - 1)), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    // Runs whose line ends are all of lineEnd()'s kind go in whole (the
+    // cursor breaks the paragraph at each); a break with a mark of its own
+    // goes in on its own.
+    qsizetype done = 0;
+    for (qsizetype i = 0; i < middle.size(); ++i) {
+        const QChar ch = middle.at(i);
+        qsizetype units = 1; // of the break in the file's text
+        int code = 0;
+        if (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator) {
+            // A break that stands for itself.
+            code = int(ch.unicode()) << 2;
+            m_JoinsLines = true;
+        } else if (ch == QLatin1Char('\n') || ch == QLatin1Char('\r')) {
+            int kind = ch == QLatin1Char('\n') ? 1 : 3;
+            if (kind == 3 && i + 1 < middle.size() && middle.at(i + 1) == QLatin1Char('\n')) {
+                kind = 2;
+                units = 2;
+            }
+            code = kind == ownKind ? 0 : kind;
+        }
+        if (!code) {
+            i += units - 1;
+            continue;
+        }
+        if (i > done)
+            cursor.insertText(middle.mid(done, i - done).toString());
+        QTextCharFormat format;
+        format.setObjectType(kBreakMarkType + code);
+        cursor.insertBlock(cursor.blockFormat(), format);
+        i += units - 1;
+        done = i + 1;
+    }
+    if (done < middle.size())
+        cursor.insertText(middle.mid(done).toString());
     cursor.endEditBlock();
 }
 

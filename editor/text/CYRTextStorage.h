@@ -45,6 +45,12 @@ public:
     // U+2028 or U+2029 stays that character (a break that stands for
     // itself, as one read from a file), never a line end.
     void insertFileText(QTextCursor& cursor, const QString& text);
+    // Puts a file's text (as fileText() gives it) in place of the text as
+    // one edit that undo takes back: only the part between what both begin
+    // and end with is replaced, and each line end and separator of it comes
+    // in as the break fileText() gives back (its kind marked where it is not
+    // lineEnd()'s).
+    void replaceFileText(const QString& text);
     // Recolours the paragraphs of the range.
     void applyStylesToRange(qint64 location, qint64 length);
     void performReplacementsForRange(qint64 location, qint64 length);
@@ -204,6 +210,8 @@ public:
 
 private:
     void onContentsChange(int from, int charsRemoved, int charsAdded);
+    // fileText(), with where each line end of two units begins in it.
+    QString fileText(std::vector<qsizetype>* wideEnds) const;
     QString documentText(int from, int length) const;
     void setHighlighterFollows(bool follows);
     // A cut of a long line: where its paragraph break stands in the appended

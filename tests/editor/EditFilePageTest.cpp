@@ -235,7 +235,7 @@ TEST_F(EditFilePage, ALongTextGoesInByStepsAndIsNeverSavedHalfIn)
 
 // While a long file goes in, the page shows the tab editor's sign under its
 // bar; Run and Ctrl+S say that the file is still opening and neither runs
-// nor writes a part of it.
+// nor writes a part of it; keys typed wait and go in once it is all in.
 TEST_F(EditFilePage, ALongFileShowsItIsOpeningAndRunAndSaveWaitForIt)
 {
     QByteArray bytes;
@@ -274,9 +274,16 @@ TEST_F(EditFilePage, ALongFileShowsItIsOpeningAndRunAndSaveWaitForIt)
     QCoreApplication::processEvents();
     EXPECT_FALSE(CUseTextPopView::isShowTheUseScriptPopView()) << "a part of the file was run";
     EXPECT_EQ(testsupport::readFile(path), bytes);
+    ASSERT_TRUE(page->isInsertingText());
+    page->m_EnterTextView()->getTextView()->setFocus();
+    testsupport::keyWithNoTurn(top, Qt::Key_A, QStringLiteral("a"));
+    testsupport::keyWithNoTurn(top, Qt::Key_B, QStringLiteral("b"));
 
     ASSERT_TRUE(testsupport::waitFor([&] { return !page->isInsertingText() && page->document()->isLoaded(); }));
     EXPECT_FALSE(sign->isVisible());
+    EXPECT_TRUE(page->m_EnterTextView()->text() == "ab" + QString::fromUtf8(bytes))
+        << "the keys typed while it went in were lost";
+    EXPECT_TRUE(page->document()->canSave());
 }
 
 TEST_F(EditFilePage, ALongTextJoinsItsLinesAndIsSavedLineForLine)
@@ -369,16 +376,7 @@ TEST_F(EditFilePage, ASaveKeepsTheFilesBytesWhereTheUserDidNotEdit)
         CUITextViewHighlighting* view = page->m_EnterTextView()->getTextView();
         ASSERT_FALSE(view->isReadOnly());
         typeFileBytesKey(window->window.get(), view, c, [&](FileBytesEdit edit) {
-            // The selection bar's outdent, indent, comment and uncomment.
-            CSelectTextBar* bar = page->selectTextBar();
-            ASSERT_TRUE(testsupport::waitFor([&] { return bar->isTop(); }));
-            const QList<platform::Button*> buttons =
-                bar->navigationItem()->titleView()->findChildren<platform::Button*>();
-            ASSERT_EQ(buttons.size(), 6);
-            platform::Button* button = buttons.at(int(edit) - int(FileBytesEdit::Outdent));
-            QWidget* top = window->window.get();
-            QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
-                              button->mapTo(top, button->rect().center()));
+            pressSelectTextBarCommand(window->window.get(), page->selectTextBar(), edit);
         });
         QTest::keyClick(window->window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
         EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == c.saved; }))

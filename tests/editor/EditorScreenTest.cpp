@@ -1386,11 +1386,12 @@ TEST_F(EditorScreenTest, RunWhileALongFileGoesInSaysItIsStillOpening)
     EXPECT_TRUE(handed[0][0].toString() == QString::fromUtf8(bytes));
 }
 
-// A long file goes into its tab by steps. Until the last one the tab takes
-// no key and no save of any kind writes the part shown so far; closing the
-// tab then leaves the file as it was. Once all is in, undo offers nothing,
-// the outline sees the whole file, and a key and a save work, keeping every
-// byte not edited.
+// A long file goes into its tab by steps. Until the last one no key goes
+// into the part shown so far (keys typed wait, in order, and go in at the
+// caret once all is in) and no save of any kind writes it; closing the tab
+// then leaves the file as it was. Once all is in, undo offers the keys that
+// waited and nothing more, the outline sees the whole file, and a key and a
+// save work, keeping every byte not edited.
 TEST_F(EditorScreenTest, ALongFileGoesIntoItsTabByStepsAndIsNeverSavedHalfIn)
 {
     QByteArray bytes;
@@ -1424,6 +1425,7 @@ TEST_F(EditorScreenTest, ALongFileGoesIntoItsTabByStepsAndIsNeverSavedHalfIn)
         // Keys and saves in the same turn: the rest is not in yet.
         tv->setFocus();
         testsupport::keyWithNoTurn(window, Qt::Key_Z, QStringLiteral("z"));
+        testsupport::keyWithNoTurn(window, Qt::Key_Return, QStringLiteral("\r"));
         EXPECT_TRUE(view->text() == shown) << "a key went into a text still going in";
         EXPECT_FALSE(editor->doAutoSave());
         editor->saveTextToFile();
@@ -1442,9 +1444,14 @@ TEST_F(EditorScreenTest, ALongFileGoesIntoItsTabByStepsAndIsNeverSavedHalfIn)
         }
         ASSERT_TRUE(loaded(tab));
         EXPECT_FALSE(tab->textLoad()->isRunning());
-        EXPECT_TRUE(view->text() == whole);
+        EXPECT_TRUE(view->text() == "z\n" + whole) << "the keys typed while it went in were lost";
+        EXPECT_TRUE(view->getIsChangeText());
         EXPECT_FALSE(tv->isReadOnly());
-        EXPECT_FALSE(tv->document()->isUndoAvailable()) << "the load is no edit to undo";
+        tv->setFocus();
+        for (int key = 0; key < 2; ++key)
+            testsupport::keyWithNoTurn(window, Qt::Key_Z, QStringLiteral("z"), Qt::ControlModifier);
+        EXPECT_TRUE(view->text() == whole);
+        EXPECT_FALSE(tv->document()->isUndoAvailable()) << "the load is an edit to undo";
         EXPECT_FALSE(view->getIsChangeText());
         // The view scrolls as far as its last line at the bottom, no further.
         ASSERT_TRUE(tv->isVisible());

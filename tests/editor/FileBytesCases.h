@@ -3,7 +3,11 @@
 // is opened, takes one edit at one place (a key, a typed or pasted text, or
 // a command on the selected lines), is saved, and must then hold the
 // original bytes plus that edit.
+#include "editor/screens/CSelectTextBar.h"
 #include "editor/text/CUITextViewHighlighting.h"
+#include "platform/widgets/Button.h"
+#include "platform/widgets/NavigationBar.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -12,6 +16,8 @@
 #include <QTest>
 #include <QWidget>
 #include <QWindow>
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <vector>
@@ -111,4 +117,15 @@ inline void typeFileBytesKey(QWidget* window, CUITextViewHighlighting* view, con
         command(c.edit);
         break;
     }
+}
+
+// A single-file page's command for the edit: its selection bar's outdent,
+// indent, comment or uncomment, pressed through the window.
+inline void pressSelectTextBarCommand(QWidget* top, CSelectTextBar* bar, FileBytesEdit edit)
+{
+    ASSERT_TRUE(testsupport::waitFor([&] { return bar->isTop(); }));
+    const QList<platform::Button*> buttons = bar->navigationItem()->titleView()->findChildren<platform::Button*>();
+    ASSERT_EQ(buttons.size(), 6);
+    platform::Button* button = buttons.at(int(edit) - int(FileBytesEdit::Outdent));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, button->mapTo(top, button->rect().center()));
 }

@@ -1,8 +1,8 @@
 // One file open in a tab of the code editor and in a single-file page at
-// once. A short file with "\n" line ends is one document that both show.
-// Otherwise (other line ends, a long text) each has its own: a save in one
-// reloads the other when it is unchanged, and a changed one is never saved
-// over the other's save unasked.
+// once. A page opened over an editable tab that holds the file is one
+// document with it. Otherwise each has its own: a save in one reloads the
+// other when it is unchanged, and a changed one is never saved over the
+// other's save unasked.
 #include "editor/text/CCodeDocument.h"
 #include "editor/text/CTextRecovery.h"
 #include "editor/screens/CDocumentStore.h"
@@ -16,6 +16,7 @@
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "tests/editor/EditorScreenFixture.h"
+#include "tests/editor/FileBytesCases.h"
 #include "tests/editor/HeldWrites.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/Texts.h"
@@ -24,6 +25,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QTest>
 #include <QWindow>
@@ -32,9 +34,22 @@
 #include <QTextDocument>
 
 #include <memory>
+#include <random>
+#include <string>
 #include <vector>
 
 namespace {
+
+// Where two byte strings part, and a little of each from there.
+std::string differs(const QByteArray& got, const QByteArray& wanted)
+{
+    qsizetype at = 0;
+    while (at < got.size() && at < wanted.size() && got.at(at) == wanted.at(at))
+        ++at;
+    return "sizes " + std::to_string(got.size()) + " and " + std::to_string(wanted.size()) + ", first difference at "
+        + std::to_string(at) + ": " + got.mid(at, 24).toPercentEncoding().toStdString() + " instead of "
+        + wanted.mid(at, 24).toPercentEncoding().toStdString();
+}
 
 class SameFileTwoEditors : public EditorScreenFixture {
 protected:
@@ -50,11 +65,38 @@ protected:
         tab = editor->selectedTab();
         if (!tab || tab->fullPath() != path || !loaded(tab))
             return false;
+        // Two documents of the file: the tab lends its own to no page (as
+        // while a write of it is on its way).
+        tab->document()->setLendable(false);
         CUseOpForPubFuncs::showEditFileController(true, path, editor);
         return testsupport::waitFor([&] {
             page = CEditFileController::getEditFileController();
             return page && page->isViewLoaded() && page->document() && page->document()->isLoaded();
         });
+    }
+    // The file, already in a tab of the running editor, also in a page over
+    // it; the page once its text is in.
+    CEditFileController* openPageOver(const QString& file)
+    {
+        CUseOpForPubFuncs::showEditFileController(true, file, editor);
+        CEditFileController* shown = nullptr;
+        testsupport::waitFor([&] {
+            shown = CEditFileController::getEditFileController();
+            return shown && shown->isViewLoaded() && shown->document() && shown->document()->isLoaded();
+        });
+        return shown && shown->document() && shown->document()->isLoaded() ? shown : nullptr;
+    }
+    QWindow* window() const { return m_App->m_Window()->windowHandle(); }
+    void ctrl(QWidget* focus, Qt::Key key, const char* text)
+    {
+        focus->setFocus();
+        testsupport::keyWithNoTurn(window(), key, QString::fromLatin1(text), Qt::ControlModifier);
+    }
+    // Ctrl+Escape on the page, until it has gone.
+    bool leavePage(CEditFileController* shown)
+    {
+        ctrl(shown->m_EnterTextView()->getTextView(), Qt::Key_Escape, "");
+        return testsupport::waitFor([] { return CEditFileController::getEditFileController() == nullptr; });
     }
     static void append(CLineNumTextView* view, const QString& more)
     {
@@ -243,6 +285,218 @@ TEST_F(SameFileTwoEditors, APageOverATabIsTheTabsDocument)
     EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\n"));
 }
 
+// Through the shared document every byte a page's edit did not touch stays:
+// CR LF, mixed and CR line ends, byte-order marks, GB 18030, separators, a
+// long line cut into paragraphs and a long file put in by steps. The tab
+// takes the page's text back as it was saved, and its undo gives the file
+// as it was before, byte for byte.
+TEST_F(SameFileTwoEditors, APageOverATabKeepsTheFilesBytesAndGivesThemBack)
+{
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    int n = 0;
+    for (const FileBytesCase& c : fileBytesCases()) {
+        SCOPED_TRACE(c.what);
+        path = scriptFolder() + QStringLiteral("/shared%1.py").arg(++n);
+        ASSERT_TRUE(testsupport::writeFile(path, c.bytes));
+        editor->chooseOneFullPath(path, true);
+        tab = editor->selectedTab();
+        ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+        page = openPageOver(path);
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->lender(), tab->document());
+        CUITextViewHighlighting* pageView = page->m_EnterTextView()->getTextView();
+        ASSERT_FALSE(pageView->isReadOnly());
+        typeFileBytesKey(m_App->m_Window(), pageView, c, [&](FileBytesEdit edit) {
+            pressSelectTextBarCommand(m_App->m_Window(), page->selectTextBar(), edit);
+        });
+        ctrl(pageView, Qt::Key_S, "s");
+        EXPECT_TRUE(testsupport::readFile(path) == c.saved) << differs(testsupport::readFile(path), c.saved);
+
+        ASSERT_TRUE(leavePage(page));
+        EXPECT_FALSE(tab->document()->isLent());
+        EXPECT_TRUE(tab->document()->bytesToWrite() == c.saved) << differs(tab->document()->bytesToWrite(), c.saved);
+        EXPECT_FALSE(tab->document()->isModified());
+        CUITextViewHighlighting* tabView = tab->lineNumTextView()->getTextView();
+        ctrl(tabView, Qt::Key_Z, "z");
+        EXPECT_TRUE(tab->document()->bytesToWrite() == c.bytes) << differs(tab->document()->bytesToWrite(), c.bytes);
+        ctrl(tabView, Qt::Key_S, "s");
+        EXPECT_TRUE(testsupport::readFile(path) == c.bytes) << differs(testsupport::readFile(path), c.bytes);
+        EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+    }
+}
+
+// A long text goes into the page by steps, lent from the start: the tab
+// saves nothing meanwhile, and a page left before the text is all in leaves
+// the tab its own text and edits.
+TEST_F(SameFileTwoEditors, APageLeftWhileTheBorrowedTextGoesInLeavesTheTabItsOwn)
+{
+    QByteArray bytes;
+    for (int i = 0; bytes.size() < CFileTextLoad::kTextAtOnceUnits + 8 * CFileTextLoad::kTextStepUnits; ++i)
+        bytes += "total = " + QByteArray::number(i) + "\r\n";
+    path = scriptFolder() + QStringLiteral("/long.py");
+    ASSERT_TRUE(testsupport::writeFile(path, bytes));
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    tab = editor->selectedTab();
+    ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+    CUITextViewHighlighting* tabView = tab->lineNumTextView()->getTextView();
+    tabView->setFocus();
+    tabView->moveCursor(QTextCursor::Start);
+    QTest::keyClick(window(), '#');
+
+    CUseOpForPubFuncs::showEditFileController(true, path, editor);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        page = CEditFileController::getEditFileController();
+        return page && page->isViewLoaded() && page->lender();
+    }));
+    EXPECT_EQ(page->lender(), tab->document());
+    ASSERT_FALSE(page->document()->isLoaded()) << "the text went in at once";
+    EXPECT_FALSE(tab->document()->canSave()) << "the lent text is saved while the page takes it";
+    ASSERT_TRUE(leavePage(page));
+    EXPECT_FALSE(tab->document()->isLent());
+    EXPECT_TRUE(tab->document()->isModified());
+    ctrl(tabView, Qt::Key_S, "s");
+    EXPECT_TRUE(testsupport::readFile(path) == "#" + bytes) << differs(testsupport::readFile(path), "#" + bytes);
+}
+
+// The file changed elsewhere while the page over its tab has an edit: the
+// question comes once, whether the page is left before or after the answer,
+// and the answer is the one document's: the tab shows and writes what it says.
+TEST_F(SameFileTwoEditors, AQuestionAboutTheSharedDocumentIsAskedOnce)
+{
+    struct Case {
+        const char* name;
+        bool answeredOnThePage;
+        const char* button;
+        QByteArray fileAfter;
+        QString tabAfter;
+    };
+    const Case cases[] = {
+        {"taking the file's on the page, then leaving", true, "takeFileVersion", "outside\r\n", QStringLiteral("outside\n")},
+        {"keeping mine on the page, then leaving", true, "keepMyVersion", "v1\r\nmine", QStringLiteral("v1\nmine")},
+        {"left with the question open, then taking the file's", false, "takeFileVersion", "outside\r\n",
+         QStringLiteral("outside\n")},
+        {"left with the question open, then keeping mine", false, "keepMyVersion", "v1\r\nmine",
+         QStringLiteral("v1\nmine")},
+    };
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        path = scriptFolder() + QStringLiteral("/asked%1.py").arg(++n);
+        const QString name = QFileInfo(path).fileName();
+        ASSERT_TRUE(testsupport::writeFile(path, "v1\r\n"));
+        editor->chooseOneFullPath(path, true);
+        tab = editor->selectedTab();
+        ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+        // An edit of the tab's own, then the page's over it.
+        CUITextViewHighlighting* tabView = tab->lineNumTextView()->getTextView();
+        tabView->setFocus();
+        tabView->moveCursor(QTextCursor::End);
+        QTest::keyClick(window(), 'm');
+        page = openPageOver(path);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->lender(), tab->document());
+        CUITextViewHighlighting* pageView = page->m_EnterTextView()->getTextView();
+        pageView->setFocus();
+        pageView->moveCursor(QTextCursor::End);
+        for (const char* k = "ine"; *k; ++k)
+            QTest::keyClick(window(), *k);
+
+        // Another program writes the file; the page's autosave finds it.
+        ASSERT_TRUE(testsupport::writeFile(path, "outside\r\n"));
+        QMetaObject::invokeMethod(page->m_Timer(), "timeout");
+        CCodeDocument::waitForBackgroundSaves();
+        platform::AlertController* alert = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            alert = platform::AlertController::topAlert();
+            return alert && alert->message() == testsupport::text("fileChangedElsewhere").arg(name);
+        }));
+        if (c.answeredOnThePage)
+            alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
+        ASSERT_TRUE(leavePage(page));
+        // The tab's autosave and its look at its files ask nothing more.
+        QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+        CCodeDocument::waitForBackgroundSaves();
+        QCoreApplication::processEvents();
+        if (c.answeredOnThePage) {
+            const QList<platform::AlertController*> open = platform::AlertController::visibleAlerts();
+            EXPECT_TRUE(open.isEmpty()) << "asked again after the answer: " << open.first()->message().toStdString();
+        } else {
+            // It went with the page and is put once over the tab.
+            QList<platform::AlertController*> open;
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                open = platform::AlertController::visibleAlerts();
+                return !open.isEmpty();
+            }));
+            ASSERT_EQ(open.size(), 1);
+            EXPECT_EQ(open.first()->message(), testsupport::text("fileChangedElsewhere").arg(name));
+            open.first()->pressAction(open.first()->indexOfAction(testsupport::text(c.button)));
+        }
+        EXPECT_TRUE(testsupport::waitFor([&] {
+            return tab->isLoaded() && tab->lineNumTextView()->text() == c.tabAfter
+                && !tab->document()->isModified();
+        })) << tab->lineNumTextView()->text().toStdString();
+        EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
+        QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+        CCodeDocument::waitForBackgroundSaves();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+        EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
+    }
+}
+
+// The editor asks about another tab's file while a page is over it; the
+// page is left before the answer and the alert goes with it: the question
+// comes again over the editor, and its answer is written.
+TEST_F(SameFileTwoEditors, AnEditorQuestionGoneWithAPageComesAgain)
+{
+    const QString other = scriptFolder() + QStringLiteral("/other.py");
+    path = scriptFolder() + QStringLiteral("/shared.py");
+    ASSERT_TRUE(testsupport::writeFile(other, "b1\n"));
+    ASSERT_TRUE(testsupport::writeFile(path, "a1\n"));
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(other, true);
+    CProgramTab* otherTab = editor->selectedTab();
+    ASSERT_TRUE(otherTab && otherTab->fullPath() == other && loaded(otherTab));
+    CUITextViewHighlighting* otherView = otherTab->lineNumTextView()->getTextView();
+    otherView->setFocus();
+    otherView->moveCursor(QTextCursor::End);
+    QTest::keyClick(window(), 'b');
+    editor->chooseOneFullPath(path, true);
+    tab = editor->selectedTab();
+    ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+    page = openPageOver(path);
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_TRUE(testsupport::writeFile(other, "outside\n"));
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    const QString asked = testsupport::text("fileChangedElsewhere").arg("other.py");
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        return alert && alert->message() == asked;
+    }));
+    ASSERT_TRUE(leavePage(page));
+    platform::AlertController* again = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        again = platform::AlertController::topAlert();
+        return again && again->message() == asked;
+    })) << "the question went with the page";
+    EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
+    again->pressAction(again->indexOfAction(testsupport::text("keepMyVersion")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(other) == "b1\nb"; }));
+    EXPECT_FALSE(otherTab->document()->isModified());
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+}
+
 // Stores of two editors, each with one document of its own file.
 class StoreLoads : public CDocumentStoreDelegate {
 public:
@@ -290,9 +544,16 @@ TEST(DocumentStores, LoadAtTheSameTimeAndOutliveEachOther)
 }
 
 // A borrowed text goes back as one edit over the part that differs: the
-// text is the new one, and one undo gives the old one back.
+// file's text is the new one, with each line end and separator as it came,
+// and one undo gives the old one back.
 TEST(DocumentStores, ReplacingTheTextIsOneEditUndoTakesBack)
 {
+    QString many;
+    while (many.size() < CFileTextLoad::kTextAtOnceUnits + 1024)
+        many += QStringLiteral("y = 1  # one of many lines\r\n");
+    const QString longLine = QStringLiteral("x = '") + QString(20000, QLatin1Char('a')) + QStringLiteral("'\r\n");
+    const QString ls(QChar::LineSeparator);
+    const QString ps(QChar::ParagraphSeparator);
     struct Case {
         const char* name;
         QString before;
@@ -307,17 +568,92 @@ TEST(DocumentStores, ReplacingTheTextIsOneEditUndoTakesBack)
         {"emptied", QStringLiteral("abc\n"), QString()},
         {"pairs sharing a half", QString::fromUtf8("s = '\U0001F600'\n"), QString::fromUtf8("s = '\U0001F601'\n")},
         {"before a pair", QString::fromUtf8("\U0001F600\U0001F600"), QString::fromUtf8("\U0001F600x\U0001F600")},
+        {"CR LF, a line typed", QStringLiteral("a\r\nb\r\n"), QStringLiteral("a\r\nnew\r\nb\r\n")},
+        {"CR LF becomes CR", QStringLiteral("a\r\nb"), QStringLiteral("a\rb")},
+        {"CR becomes CR LF", QStringLiteral("a\rb\r\nc"), QStringLiteral("a\r\nb\r\nc")},
+        {"LF becomes CR LF in a CR LF text", QStringLiteral("a\nb\r\nc\r\n"), QStringLiteral("a\r\nb\r\nc\r\n")},
+        {"mixed, a line of each kind put in", QStringLiteral("a\r\nb\nc\r\n"),
+         QStringLiteral("a\r\nb\nx\ry\nz\r\nc\r\n")},
+        {"separators put in and taken out", QStringLiteral("s = 'a") + ls + QStringLiteral("b'\r\n"),
+         QStringLiteral("s = 'ab") + ps + QStringLiteral("c'\r\nt = '") + ls + QStringLiteral("'\r\n")},
+        {"a long line cut into paragraphs", longLine + QStringLiteral("y = 1\r\n"),
+         longLine.left(100) + QStringLiteral("b") + longLine.mid(100) + QStringLiteral("#y = 1\r\n")},
+        {"a long CR LF text put in by steps, edits near both ends", QStringLiteral("a = 1\r\n") + many + QStringLiteral("z\r\n"),
+         QStringLiteral("a = 2\n") + many + QStringLiteral("z\r\nend")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        QTextDocument text;
-        text.setPlainText(c.before);
-        text.clearUndoRedoStacks();
-        CCodeDocument document(QStringLiteral("/nowhere/f.py"), &text, [&text] { return text.toPlainText(); });
+        CLineNumTextView view;
+        QTextDocument* text = view.getTextView()->document();
+        CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
+        document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
+        CFileTextLoad load;
+        bool in = false;
+        load.start(&view, &document, c.before, [&in] { in = true; });
+        ASSERT_TRUE(testsupport::waitFor([&in] { return in; }));
+        text->clearUndoRedoStacks();
+        ASSERT_TRUE(document.text() == c.before);
         document.replaceText(c.after);
-        EXPECT_EQ(text.toPlainText(), c.after);
-        text.undo();
-        EXPECT_EQ(text.toPlainText(), c.before);
+        EXPECT_TRUE(document.text() == c.after) << document.text().left(80).toStdString();
+        EXPECT_EQ(view.text(), QString(c.after).replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n')));
+        text->undo();
+        EXPECT_TRUE(document.text() == c.before) << document.text().left(80).toStdString();
+        EXPECT_FALSE(text->isUndoAvailable()) << "more than one edit";
+    }
+
+    // A CR break and an LF break side by side (the line between them
+    // emptied) read as one CR LF in the text, but are two paragraphs: a
+    // change after them lands where it belongs.
+    CLineNumTextView view;
+    CCodeDocument document(QStringLiteral("/nowhere/f.py"), view.getTextView()->document(),
+                           [&view] { return view.fileText(); });
+    document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
+    view.setFileText(QStringLiteral("a\rb\nc"));
+    QTextCursor cursor(view.getTextView()->document());
+    cursor.setPosition(2);
+    cursor.deleteChar();
+    ASSERT_TRUE(document.text() == QStringLiteral("a\r\nc"));
+    document.replaceText(QStringLiteral("a\r\nd"));
+    EXPECT_EQ(view.text(), QStringLiteral("a\n\nd"));
+    EXPECT_TRUE(document.text() == QStringLiteral("a\r\nd"));
+}
+
+// Seeded random texts of every kind of break, pairs and wide characters,
+// edited at a few places: the text put back is exactly the new one, and one
+// undo gives exactly the old one.
+TEST(DocumentStores, PuttingTextBackIsExactForRandomEdits)
+{
+    const QString pieces[] = {QStringLiteral("a"),      QStringLiteral("b"),  QStringLiteral(" "),
+                              QStringLiteral("\n"),     QStringLiteral("\r\n"), QStringLiteral("\r"),
+                              QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator),
+                              QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u4e2d")};
+    std::mt19937 random(64);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        QStringList before;
+        for (int n = pick(30); n > 0; --n)
+            before << pieces[pick(10)];
+        QStringList after = before;
+        for (int edits = 1 + pick(3); edits > 0; --edits) {
+            const int at = pick(int(after.size()) + 1);
+            switch (pick(3)) {
+            case 0: after.insert(at, pieces[pick(10)]); break;
+            case 1: if (at < after.size()) after.removeAt(at); break;
+            default: if (at < after.size()) after[at] = pieces[pick(10)]; break;
+            }
+        }
+        CLineNumTextView view;
+        QTextDocument* text = view.getTextView()->document();
+        CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
+        document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
+        view.setFileText(before.join(QString()));
+        text->clearUndoRedoStacks();
+        ASSERT_TRUE(document.text() == before.join(QString()));
+        document.replaceText(after.join(QString()));
+        EXPECT_TRUE(document.text() == after.join(QString()));
+        text->undo();
+        EXPECT_TRUE(document.text() == before.join(QString()));
     }
 }
 
