@@ -73,6 +73,27 @@ inline bool waitFor(const std::function<bool()>& pred, int timeoutMs)
     return true;
 }
 
+// Runs the event loop as the app's own runs, asleep until an event comes,
+// until the condition holds (checked after each event); false after the
+// timeout. For measured waits: a loop that polls keeps a core busy that the
+// work measured (a run, its host, the threads it posts from) would use.
+inline bool sleepUntil(const std::function<bool()>& pred, int timeoutMs)
+{
+    QElapsedTimer t;
+    t.start();
+    // Wakes the wait at the timeout when nothing else comes.
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeoutMs);
+    while (!pred()) {
+        if (t.elapsed() >= timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    return true;
+}
+
 // Runs the event loop for the time.
 inline void settle(int ms)
 {

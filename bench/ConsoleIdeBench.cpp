@@ -155,8 +155,7 @@ struct Bench {
         probeClock.start();
         probe.start();
         editor->showTextDo(); // Ctrl+4
-        while (total.elapsed() < timeoutMs && !watch.painted)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        sleepUntil([&] { return watch.painted; }, timeoutMs);
         if (watch.painted)
             r.ms = double(total.nsecsElapsed()) / 1e6;
         else

@@ -82,8 +82,7 @@ Result runOnce(CConsoleController* console, const char* script, const QString& l
     probeClock.start();
     probe.start();
     console->askMeToShowText(QString::fromLatin1(script), QString());
-    while (total.elapsed() < 120000 && !watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    sleepUntil([&] { return watch.painted; }, 120000);
     r.totalMs = double(total.nsecsElapsed()) / 1e6;
     tick(); // a stall that lasted to the end counts too
     probe.stop();
