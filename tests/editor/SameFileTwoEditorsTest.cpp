@@ -657,6 +657,99 @@ TEST(DocumentStores, PuttingTextBackIsExactForRandomEdits)
     }
 }
 
+// Seeded random texts of lines with every kind of line end, edited at
+// several places far apart (lines put in, taken out, changed, their ends
+// changed), some long enough to go in by steps: the text put back is exactly
+// the new one, and one undo gives exactly the old one.
+TEST(DocumentStores, PuttingTextBackIsExactForEditsAtSeveralPlaces)
+{
+    const QString ends[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+                            QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator)};
+    const QString bits[] = {QStringLiteral("x = 1"), QStringLiteral(" "), QStringLiteral("#"), QString(),
+                            QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u4e2d")};
+    std::mt19937 random(65);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    // Mostly CR LF (the text's own kind), now and then another.
+    auto end = [&] { return pick(4) ? ends[1] : ends[pick(5)]; };
+    auto line = [&] {
+        QString l;
+        for (int n = pick(4); n > 0; --n)
+            l += bits[pick(6)];
+        return l + end();
+    };
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        const bool stepped = round % 10 == 0;
+        QStringList before;
+        for (int n = stepped ? 3000 : 5 + pick(60); n > 0; --n)
+            before << line();
+        if (pick(2))
+            before.last().chop(end().size()); // no line end at the end
+        QStringList after = before;
+        for (int edits = 2 + pick(5); edits > 0; --edits) {
+            const int at = pick(int(after.size()));
+            switch (pick(5)) {
+            case 0:
+                for (int n = 1 + pick(3); n > 0; --n)
+                    after.insert(at, line());
+                break;
+            case 1: after.remove(at, std::min<qsizetype>(1 + pick(3), after.size() - at)); break;
+            case 2: after[at] = line(); break;
+            case 3: after[at] = after[at].left(after[at].size() / 2) + end() + after[at].mid(after[at].size() / 2); break;
+            default: after[at] += end(); break;
+            }
+        }
+        const QString oldText = before.join(QString());
+        const QString newText = after.join(QString());
+        CLineNumTextView view;
+        QTextDocument* text = view.getTextView()->document();
+        CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
+        document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
+        CFileTextLoad load;
+        bool in = false;
+        load.start(&view, &document, oldText, [&in] { in = true; });
+        ASSERT_TRUE(testsupport::waitFor([&in] { return in; }));
+        text->clearUndoRedoStacks();
+        ASSERT_TRUE(document.text() == oldText);
+        document.replaceText(newText);
+        EXPECT_TRUE(document.text() == newText);
+        text->undo();
+        EXPECT_TRUE(document.text() == oldText);
+        EXPECT_FALSE(text->isUndoAvailable()) << "more than one edit";
+        text->redo();
+        EXPECT_TRUE(document.text() == newText);
+    }
+}
+
+// A long text edited near both ends goes back as changes of the edited
+// lines only, not of everything between them.
+TEST(DocumentStores, PuttingTextBackChangesOnlyTheEditedLines)
+{
+    QString many;
+    for (int i = 0; i < 20000; ++i)
+        many += QStringLiteral("value_%1 = %1  # a line of its own\r\n").arg(i);
+    const QString before = QStringLiteral("a = 1\r\n") + many + QStringLiteral("z = 1\r\n");
+    const QString after = QStringLiteral("a = 2\r\nb = 2\r\n") + many + QStringLiteral("z = 2\r\n");
+    CLineNumTextView view;
+    QTextDocument* text = view.getTextView()->document();
+    CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
+    document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
+    CFileTextLoad load;
+    bool in = false;
+    load.start(&view, &document, before, [&in] { in = true; });
+    ASSERT_TRUE(testsupport::waitFor([&in] { return in; }));
+    text->clearUndoRedoStacks();
+    qsizetype changed = 0;
+    QObject::connect(text, &QTextDocument::contentsChange,
+                     [&changed](int, int removed, int added) { changed += removed + added; });
+    document.replaceText(after);
+    EXPECT_TRUE(document.text() == after);
+    EXPECT_LT(changed, 100);
+    text->undo();
+    EXPECT_TRUE(document.text() == before);
+    EXPECT_FALSE(text->isUndoAvailable());
+}
+
 // The autosave's writes run on the writer thread: they land in the order
 // they were asked, a text edited while it was written stays changed, and a
 // failed write keeps the edits and tells the store's delegate once.
