@@ -543,6 +543,24 @@ TEST(DocumentStores, LoadAtTheSameTimeAndOutliveEachOther)
     }
 }
 
+// A view whose document puts a file's text back as the tab does, its text
+// put in as a file's (by steps when long) with no undo history.
+struct ReplacingView {
+    explicit ReplacingView(const QString& fileText)
+    {
+        document.setTextReplacer([this](const QString& t) { view.replaceFileText(t); });
+        CFileTextLoad load;
+        bool in = false;
+        load.start(&view, &document, fileText, [&in] { in = true; });
+        loaded = testsupport::waitFor([&in] { return in; });
+        text->clearUndoRedoStacks();
+    }
+    CLineNumTextView view;
+    QTextDocument* text = view.getTextView()->document();
+    CCodeDocument document{QStringLiteral("/nowhere/f.py"), text, [this] { return view.fileText(); }};
+    bool loaded = false;
+};
+
 // A borrowed text goes back as one edit over the part that differs: the
 // file's text is the new one, with each line end and separator as it came,
 // and one undo gives the old one back.
@@ -583,15 +601,11 @@ TEST(DocumentStores, ReplacingTheTextIsOneEditUndoTakesBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CLineNumTextView view;
-        QTextDocument* text = view.getTextView()->document();
-        CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
-        document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
-        CFileTextLoad load;
-        bool in = false;
-        load.start(&view, &document, c.before, [&in] { in = true; });
-        ASSERT_TRUE(testsupport::waitFor([&in] { return in; }));
-        text->clearUndoRedoStacks();
+        ReplacingView v(c.before);
+        ASSERT_TRUE(v.loaded);
+        CLineNumTextView& view = v.view;
+        QTextDocument* text = v.text;
+        CCodeDocument& document = v.document;
         ASSERT_TRUE(document.text() == c.before);
         document.replaceText(c.after);
         EXPECT_TRUE(document.text() == c.after) << document.text().left(80).toStdString();
@@ -701,23 +715,16 @@ TEST(DocumentStores, PuttingTextBackIsExactForEditsAtSeveralPlaces)
         }
         const QString oldText = before.join(QString());
         const QString newText = after.join(QString());
-        CLineNumTextView view;
-        QTextDocument* text = view.getTextView()->document();
-        CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
-        document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
-        CFileTextLoad load;
-        bool in = false;
-        load.start(&view, &document, oldText, [&in] { in = true; });
-        ASSERT_TRUE(testsupport::waitFor([&in] { return in; }));
-        text->clearUndoRedoStacks();
-        ASSERT_TRUE(document.text() == oldText);
-        document.replaceText(newText);
-        EXPECT_TRUE(document.text() == newText);
-        text->undo();
-        EXPECT_TRUE(document.text() == oldText);
-        EXPECT_FALSE(text->isUndoAvailable()) << "more than one edit";
-        text->redo();
-        EXPECT_TRUE(document.text() == newText);
+        ReplacingView v(oldText);
+        ASSERT_TRUE(v.loaded);
+        ASSERT_TRUE(v.document.text() == oldText);
+        v.document.replaceText(newText);
+        EXPECT_TRUE(v.document.text() == newText);
+        v.text->undo();
+        EXPECT_TRUE(v.document.text() == oldText);
+        EXPECT_FALSE(v.text->isUndoAvailable()) << "more than one edit";
+        v.text->redo();
+        EXPECT_TRUE(v.document.text() == newText);
     }
 }
 
@@ -730,24 +737,17 @@ TEST(DocumentStores, PuttingTextBackChangesOnlyTheEditedLines)
         many += QStringLiteral("value_%1 = %1  # a line of its own\r\n").arg(i);
     const QString before = QStringLiteral("a = 1\r\n") + many + QStringLiteral("z = 1\r\n");
     const QString after = QStringLiteral("a = 2\r\nb = 2\r\n") + many + QStringLiteral("z = 2\r\n");
-    CLineNumTextView view;
-    QTextDocument* text = view.getTextView()->document();
-    CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
-    document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
-    CFileTextLoad load;
-    bool in = false;
-    load.start(&view, &document, before, [&in] { in = true; });
-    ASSERT_TRUE(testsupport::waitFor([&in] { return in; }));
-    text->clearUndoRedoStacks();
+    ReplacingView v(before);
+    ASSERT_TRUE(v.loaded);
     qsizetype changed = 0;
-    QObject::connect(text, &QTextDocument::contentsChange,
+    QObject::connect(v.text, &QTextDocument::contentsChange,
                      [&changed](int, int removed, int added) { changed += removed + added; });
-    document.replaceText(after);
-    EXPECT_TRUE(document.text() == after);
+    v.document.replaceText(after);
+    EXPECT_TRUE(v.document.text() == after);
     EXPECT_LT(changed, 100);
-    text->undo();
-    EXPECT_TRUE(document.text() == before);
-    EXPECT_FALSE(text->isUndoAvailable());
+    v.text->undo();
+    EXPECT_TRUE(v.document.text() == before);
+    EXPECT_FALSE(v.text->isUndoAvailable());
 }
 
 // The autosave's writes run on the writer thread: they land in the order
