@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -1118,7 +1119,114 @@ qsizetype documentPosition(const std::vector<qsizetype>& wideEnds, qsizetype at)
 {
     return at - (std::lower_bound(wideEnds.begin(), wideEnds.end(), at) - wideEnds.begin());
 }
+// The lines of text[from, to): each ends after its line end (CR LF is one)
+// or separator, the last wherever the range ends.
+struct LineSpan {
+    qsizetype start;
+    qsizetype length;
+    size_t hash;
+};
+
+std::vector<LineSpan> linesOf(const QString& text, qsizetype from, qsizetype to)
+{
+    std::vector<LineSpan> lines;
+    qsizetype start = from;
+    auto close = [&](qsizetype end) {
+        const QStringView line = QStringView(text).mid(start, end - start);
+        lines.push_back({start, end - start, qHash(line)});
+        start = end;
+    };
+    for (qsizetype i = from; i < to; ++i) {
+        const QChar ch = text.at(i);
+        if (ch == QLatin1Char('\r') && i + 1 < to && text.at(i + 1) == QLatin1Char('\n'))
+            ++i;
+        else if (ch != QLatin1Char('\n') && ch != QLatin1Char('\r') && ch != QChar::LineSeparator
+                 && ch != QChar::ParagraphSeparator)
+            continue;
+        close(i + 1);
+    }
+    if (start < to)
+        close(to);
+    return lines;
+}
+
+// A run of lines that differ: old lines [oldFrom, oldTo) become new lines
+// [newFrom, newTo).
+struct LineHunk {
+    qsizetype oldFrom, oldTo, newFrom, newTo;
+};
+
+// The shortest set of line changes that makes a into b (Myers' O(ND) walk),
+// or nothing when it takes more than maxChanges inserted and removed lines
+// or more than maxSteps line comparisons.
+std::optional<std::vector<LineHunk>> lineHunks(const QString& aText, const std::vector<LineSpan>& a,
+                                               const QString& bText, const std::vector<LineSpan>& b,
+                                               qsizetype maxChanges, qsizetype maxSteps)
+{
+    const qsizetype n = qsizetype(a.size());
+    const qsizetype m = qsizetype(b.size());
+    auto same = [&](qsizetype x, qsizetype y) {
+        const LineSpan& l = a[size_t(x)];
+        const LineSpan& r = b[size_t(y)];
+        return l.hash == r.hash && l.length == r.length
+            && QStringView(aText).mid(l.start, l.length) == QStringView(bText).mid(r.start, r.length);
+    };
+    const qsizetype bound = std::min(maxChanges, n + m);
+    // furthest[k + offset]: the furthest x reached on diagonal k = x - y.
+    const qsizetype offset = bound + 1;
+    std::vector<qsizetype> furthest(size_t(2 * bound + 3), 0);
+    // Before each round d, furthest on diagonals [-d - 1, d + 1].
+    std::vector<std::vector<qsizetype>> rounds;
+    qsizetype steps = 0;
+    auto takesFromAbove = [](const std::vector<qsizetype>& v, qsizetype k, qsizetype d, qsizetype o) {
+        return k == -d || (k != d && v[size_t(k - 1 + o)] < v[size_t(k + 1 + o)]);
+    };
+    for (qsizetype d = 0; d <= bound; ++d) {
+        rounds.emplace_back(furthest.begin() + (offset - d - 1), furthest.begin() + (offset + d + 2));
+        for (qsizetype k = -d; k <= d; k += 2) {
+            qsizetype x = takesFromAbove(furthest, k, d, offset) ? furthest[size_t(k + 1 + offset)]
+                                                                  : furthest[size_t(k - 1 + offset)] + 1;
+            qsizetype y = x - k;
+            for (++steps; x < n && y < m && same(x, y); ++steps) {
+                ++x;
+                ++y;
+            }
+            furthest[size_t(k + offset)] = x;
+            if (x < n || y < m)
+                continue;
+            // Walk back, collecting the runs between the common ones.
+            std::vector<LineHunk> hunks;
+            for (qsizetype e = d; e > 0; --e) {
+                const std::vector<qsizetype>& v = rounds[size_t(e)]; // diagonals from -e - 1
+                const qsizetype o = e + 1;
+                const qsizetype kk = x - y;
+                const qsizetype prevK = takesFromAbove(v, kk, e, o) ? kk + 1 : kk - 1;
+                const qsizetype prevX = v[size_t(prevK + o)];
+                const qsizetype prevY = prevX - prevK;
+                while (x > prevX && y > prevY) {
+                    --x;
+                    --y;
+                }
+                // One line in or out, joined to the run after it when they touch.
+                if (!hunks.empty() && hunks.back().oldFrom == x && hunks.back().newFrom == y) {
+                    hunks.back().oldFrom = prevX;
+                    hunks.back().newFrom = prevY;
+                } else {
+                    hunks.push_back({prevX, x, prevY, y});
+                }
+                x = prevX;
+                y = prevY;
+            }
+            std::reverse(hunks.begin(), hunks.end());
+            return hunks;
+        }
+        if (steps > maxSteps)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
 } // namespace
+
 
 void CYRTextStorage::replaceFileText(const QString& text)
 {
@@ -1139,18 +1247,55 @@ void CYRTextStorage::replaceFileText(const QString& text)
         ++tail;
     while (tail > 0 && (splitsUnit(old, old.size() - tail) || splitsUnit(text, text.size() - tail)))
         --tail;
-    const qsizetype from = documentPosition(wideEnds, head);
-    const qsizetype to = documentPosition(wideEnds, old.size() - tail);
-    const QStringView middle = QStringView(text).mid(head, text.size() - head - tail);
+    // The part between is replaced line run by line run where few lines
+    // differ (edits far apart in a long text), else whole.
+    struct Piece {
+        qsizetype oldFrom, oldTo, newFrom, newTo;
+    };
+    std::vector<Piece> pieces;
+    const std::vector<LineSpan> oldLines = linesOf(old, head, old.size() - tail);
+    const std::vector<LineSpan> newLines = linesOf(text, head, text.size() - tail);
+    if (oldLines.size() > 1 || newLines.size() > 1) {
+        const qsizetype lines = qsizetype(oldLines.size() + newLines.size());
+        if (const auto hunks = lineHunks(old, oldLines, text, newLines, kMaxLineChanges, 32 * lines + 65536)) {
+            auto oldAt = [&](qsizetype line) {
+                return line < qsizetype(oldLines.size()) ? oldLines[size_t(line)].start : old.size() - tail;
+            };
+            auto newAt = [&](qsizetype line) {
+                return line < qsizetype(newLines.size()) ? newLines[size_t(line)].start : text.size() - tail;
+            };
+            for (const LineHunk& h : *hunks)
+                pieces.push_back({oldAt(h.oldFrom), oldAt(h.oldTo), newAt(h.newFrom), newAt(h.newTo)});
+        }
+    }
+    if (pieces.empty())
+        pieces.push_back({head, old.size() - tail, head, text.size() - tail});
     const int ownKind = kindOfLineEnd(m_LineEnd);
+    // Each piece is its own change of the document (the text follows only
+    // what changed), all of them one step for undo. From the last one back,
+    // so that the old text's places stay where they were.
+    QTextCursor cursor(m_Document);
+    cursor.beginEditBlock();
+    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
+        if (p != pieces.rbegin()) {
+            cursor.endEditBlock();
+            cursor.joinPreviousEditBlock();
+        }
+        replaceFileRange(cursor, documentPosition(wideEnds, p->oldFrom), documentPosition(wideEnds, p->oldTo),
+                         QStringView(text).mid(p->newFrom, p->newTo - p->newFrom), ownKind);
+    }
+    cursor.endEditBlock();
+}
+
+void CYRTextStorage::replaceFileRange(QTextCursor& cursor, qsizetype from, qsizetype to, QStringView middle,
+                                      int ownKind)
+{
     // Breaks read back from the document need their marks looked at.
     if (std::any_of(middle.begin(), middle.end(), [](QChar c) {
             return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QChar::LineSeparator
                 || c == QChar::ParagraphSeparator;
         }))
         m_HasMarks = true;
-    QTextCursor cursor(m_Document);
-    cursor.beginEditBlock();
     cursor.setPosition(int(from));
     cursor.setPosition(int(std::min<qsizetype>(to, m_Document->characterCount() - 1)), QTextCursor::KeepAnchor);
     cursor.removeSelectedText();
@@ -1188,7 +1333,6 @@ void CYRTextStorage::replaceFileText(const QString& text)
     }
     if (done < middle.size())
         cursor.insertText(middle.mid(done).toString());
-    cursor.endEditBlock();
 }
 
 void CYRTextStorage::setCodeBlocks(const std::vector<Span>& blocks, const std::vector<Span>& hiddenMarks)

@@ -49,8 +49,11 @@ public:
     // one edit that undo takes back: only the part between what both begin
     // and end with is replaced, and each line end and separator of it comes
     // in as the break fileText() gives back (its kind marked where it is not
-    // lineEnd()'s).
+    // lineEnd()'s). Where at most kMaxLineChanges lines differ, each run of
+    // changed lines is replaced on its own, so edits far apart in a long
+    // text cost only their lines.
     void replaceFileText(const QString& text);
+    static constexpr qsizetype kMaxLineChanges = 1000;
     // Recolours the paragraphs of the range.
     void applyStylesToRange(qint64 location, qint64 length);
     void performReplacementsForRange(qint64 location, qint64 length);
@@ -209,6 +212,9 @@ public:
     };
 
 private:
+    // Replaces document positions [from, to) by a file's text (ownKind: the
+    // kind of lineEnd()), within an edit block of the cursor.
+    void replaceFileRange(QTextCursor& cursor, qsizetype from, qsizetype to, QStringView middle, int ownKind);
     void onContentsChange(int from, int charsRemoved, int charsAdded);
     // fileText(), with where each line end of two units begins in it.
     QString fileText(std::vector<qsizetype>* wideEnds) const;

@@ -543,6 +543,24 @@ TEST(DocumentStores, LoadAtTheSameTimeAndOutliveEachOther)
     }
 }
 
+// A view whose document puts a file's text back as the tab does, its text
+// put in as a file's (by steps when long) with no undo history.
+struct ReplacingView {
+    explicit ReplacingView(const QString& fileText)
+    {
+        document.setTextReplacer([this](const QString& t) { view.replaceFileText(t); });
+        CFileTextLoad load;
+        bool in = false;
+        load.start(&view, &document, fileText, [&in] { in = true; });
+        loaded = testsupport::waitFor([&in] { return in; });
+        text->clearUndoRedoStacks();
+    }
+    CLineNumTextView view;
+    QTextDocument* text = view.getTextView()->document();
+    CCodeDocument document{QStringLiteral("/nowhere/f.py"), text, [this] { return view.fileText(); }};
+    bool loaded = false;
+};
+
 // A borrowed text goes back as one edit over the part that differs: the
 // file's text is the new one, with each line end and separator as it came,
 // and one undo gives the old one back.
@@ -583,15 +601,11 @@ TEST(DocumentStores, ReplacingTheTextIsOneEditUndoTakesBack)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        CLineNumTextView view;
-        QTextDocument* text = view.getTextView()->document();
-        CCodeDocument document(QStringLiteral("/nowhere/f.py"), text, [&view] { return view.fileText(); });
-        document.setTextReplacer([&view](const QString& t) { view.replaceFileText(t); });
-        CFileTextLoad load;
-        bool in = false;
-        load.start(&view, &document, c.before, [&in] { in = true; });
-        ASSERT_TRUE(testsupport::waitFor([&in] { return in; }));
-        text->clearUndoRedoStacks();
+        ReplacingView v(c.before);
+        ASSERT_TRUE(v.loaded);
+        CLineNumTextView& view = v.view;
+        QTextDocument* text = v.text;
+        CCodeDocument& document = v.document;
         ASSERT_TRUE(document.text() == c.before);
         document.replaceText(c.after);
         EXPECT_TRUE(document.text() == c.after) << document.text().left(80).toStdString();
@@ -655,6 +669,85 @@ TEST(DocumentStores, PuttingTextBackIsExactForRandomEdits)
         text->undo();
         EXPECT_TRUE(document.text() == before.join(QString()));
     }
+}
+
+// Seeded random texts of lines with every kind of line end, edited at
+// several places far apart (lines put in, taken out, changed, their ends
+// changed), some long enough to go in by steps: the text put back is exactly
+// the new one, and one undo gives exactly the old one.
+TEST(DocumentStores, PuttingTextBackIsExactForEditsAtSeveralPlaces)
+{
+    const QString ends[] = {QStringLiteral("\n"), QStringLiteral("\r\n"), QStringLiteral("\r"),
+                            QString(QChar::LineSeparator), QString(QChar::ParagraphSeparator)};
+    const QString bits[] = {QStringLiteral("x = 1"), QStringLiteral(" "), QStringLiteral("#"), QString(),
+                            QString::fromUtf8("\U0001F600"), QString::fromUtf8("\u4e2d")};
+    std::mt19937 random(65);
+    auto pick = [&](int n) { return int(std::uniform_int_distribution<int>(0, n - 1)(random)); };
+    // Mostly CR LF (the text's own kind), now and then another.
+    auto end = [&] { return pick(4) ? ends[1] : ends[pick(5)]; };
+    auto line = [&] {
+        QString l;
+        for (int n = pick(4); n > 0; --n)
+            l += bits[pick(6)];
+        return l + end();
+    };
+    for (int round = 0; round < 120; ++round) {
+        SCOPED_TRACE(round);
+        const bool stepped = round % 10 == 0;
+        QStringList before;
+        for (int n = stepped ? 3000 : 5 + pick(60); n > 0; --n)
+            before << line();
+        if (pick(2))
+            before.last().chop(end().size()); // no line end at the end
+        QStringList after = before;
+        for (int edits = 2 + pick(5); edits > 0; --edits) {
+            const int at = pick(int(after.size()));
+            switch (pick(5)) {
+            case 0:
+                for (int n = 1 + pick(3); n > 0; --n)
+                    after.insert(at, line());
+                break;
+            case 1: after.remove(at, std::min<qsizetype>(1 + pick(3), after.size() - at)); break;
+            case 2: after[at] = line(); break;
+            case 3: after[at] = after[at].left(after[at].size() / 2) + end() + after[at].mid(after[at].size() / 2); break;
+            default: after[at] += end(); break;
+            }
+        }
+        const QString oldText = before.join(QString());
+        const QString newText = after.join(QString());
+        ReplacingView v(oldText);
+        ASSERT_TRUE(v.loaded);
+        ASSERT_TRUE(v.document.text() == oldText);
+        v.document.replaceText(newText);
+        EXPECT_TRUE(v.document.text() == newText);
+        v.text->undo();
+        EXPECT_TRUE(v.document.text() == oldText);
+        EXPECT_FALSE(v.text->isUndoAvailable()) << "more than one edit";
+        v.text->redo();
+        EXPECT_TRUE(v.document.text() == newText);
+    }
+}
+
+// A long text edited near both ends goes back as changes of the edited
+// lines only, not of everything between them.
+TEST(DocumentStores, PuttingTextBackChangesOnlyTheEditedLines)
+{
+    QString many;
+    for (int i = 0; i < 20000; ++i)
+        many += QStringLiteral("value_%1 = %1  # a line of its own\r\n").arg(i);
+    const QString before = QStringLiteral("a = 1\r\n") + many + QStringLiteral("z = 1\r\n");
+    const QString after = QStringLiteral("a = 2\r\nb = 2\r\n") + many + QStringLiteral("z = 2\r\n");
+    ReplacingView v(before);
+    ASSERT_TRUE(v.loaded);
+    qsizetype changed = 0;
+    QObject::connect(v.text, &QTextDocument::contentsChange,
+                     [&changed](int, int removed, int added) { changed += removed + added; });
+    v.document.replaceText(after);
+    EXPECT_TRUE(v.document.text() == after);
+    EXPECT_LT(changed, 100);
+    v.text->undo();
+    EXPECT_TRUE(v.document.text() == before);
+    EXPECT_FALSE(v.text->isUndoAvailable());
 }
 
 // The autosave's writes run on the writer thread: they land in the order
