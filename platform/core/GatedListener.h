@@ -28,9 +28,8 @@ public:
     // comes back no faster than the hold allows and the queue stays short.
     // The held are at most `most`, and take at most half of the descriptors
     // that network peers may use (see Descriptors); past that the oldest is
-    // told first. A hold of 0 tells at
-    // once. `clock` gives milliseconds on a steady clock (tests); empty:
-    // the system's.
+    // told first. A hold of 0 tells at once. `clock` gives milliseconds on
+    // a steady clock (tests); empty: the system's.
     struct Holding {
         int ms = kHoldMs;
         int most = kHeldMost;
