@@ -368,10 +368,11 @@ sys.stdout.write(held[0].recv(4096).decode())
 )";
 
 // Idle connections from four addresses take every stranger's place (the
-// second argument); 32 more find none. Then the owner fetches a page from
-// another address. Prints the owner's status and body and how many of the
-// 32 had been told anything by then; then, after a line on its input, how
-// many of them were told 503 with Retry-After.
+// second argument); 32 more find none; prints "connected". Then, after a
+// line on its input, the owner fetches a page from another address. Prints
+// the owner's status and body and how many of the 32 had been told anything
+// by then; then, after another line, how many of them were told 503 with
+// Retry-After.
 const char kIdleSurplusThenOwner[] = R"(
 import http.client, select, socket, sys
 port, places = int(sys.argv[1]), int(sys.argv[2])
@@ -380,6 +381,8 @@ def connect(n):
 placed = [connect(n) for n in range(places)]
 surplus = [connect(n) for n in range(32)]
 surplus[0].sendall(b'GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
+print('connected', flush=True)
+sys.stdin.readline()
 c = http.client.HTTPConnection('127.0.0.1', port, timeout=30, source_address=('127.0.0.2', 0))
 c.request('GET', '/digits.txt')
 r = c.getresponse()
@@ -409,6 +412,11 @@ TEST_F(HttpConnection, TheOwnerIsServedWhileTheSurplusOfAFloodIsHeld)
     auto said = [&] {
         return testsupport::waitFor([&] { return flood.canReadLine() && !(line = flood.readLine().trimmed()).isEmpty(); });
     };
+    ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
+    EXPECT_EQ(line, "connected");
+    // The owner comes once the places' holders can give way.
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.connections() == platform::HttpServer::kStrangersMax; }));
+    flood.write("go\n");
     ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
     EXPECT_EQ(line, "200 " + content);
     ASSERT_TRUE(said());
