@@ -5,12 +5,14 @@
 #include "platform/core/TcpListener.h"
 
 #include <QObject>
+#include <QRandomGenerator>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
 #include <chrono>
-#include <deque>
+#include <queue>
+#include <tuple>
 #include <memory>
 #include <optional>
 
@@ -32,8 +34,8 @@ struct Handover {
     }
 };
 
-// Refused connections held unserved until their time is over, oldest
-// first. Lives on the accepting thread.
+// Refused connections held unserved until their time is over, the one due
+// first first. Lives on the accepting thread.
 class HeldRefusals {
 public:
     HeldRefusals(QObject* parent, GatedListener::Holding holding)
@@ -65,8 +67,9 @@ public:
             TcpListener::refuse(descriptor, reply);
             return;
         }
-        // Timed from its taking, before the oldest may be told.
-        const qint64 until = m_holding.clock() + m_holding.ms;
+        // Timed from its taking, before another may be told.
+        const qint64 until = m_holding.clock() + m_holding.ms
+            + (m_holding.spreadMs > 0 ? qint64(QRandomGenerator::global()->bounded(m_holding.spreadMs + 1)) : 0);
         if (int(m_held.size()) >= m_room && !widen()) {
             if (m_held.empty()) {
                 TcpListener::refuse(descriptor, reply);
@@ -74,7 +77,7 @@ public:
             }
             tellOldest();
         }
-        m_held.push_back({descriptor, reply, until});
+        m_held.push({descriptor, reply, until, ++m_serial});
         if (!m_timer->isActive())
             arm();
     }
@@ -82,7 +85,7 @@ public:
     void tellDue()
     {
         const qint64 now = m_holding.clock();
-        while (!m_held.empty() && m_held.front().until <= now)
+        while (!m_held.empty() && m_held.top().until <= now)
             tellOldest();
         if (m_held.empty())
             m_room = 0; // the budget is looked at again when some come
@@ -94,6 +97,13 @@ private:
         int descriptor;
         const char* reply;
         qint64 until;
+        quint64 serial;
+        // Orders the queue with the one due first (of those due together,
+        // the one taken first) on top.
+        bool operator<(const Held& other) const
+        {
+            return std::tie(until, serial) > std::tie(other.until, other.serial);
+        }
     };
     // Room is taken from the budget in steps, each after a look at it
     // (which lists the descriptors open): the held, with everything else
@@ -113,8 +123,8 @@ private:
 
     void tellOldest()
     {
-        const Held held = m_held.front();
-        m_held.pop_front();
+        const Held held = m_held.top();
+        m_held.pop();
         // What the client sent while held is dropped first: a socket closed
         // with bytes unread ends with a reset, which may reach the client
         // before the reply does.
@@ -128,12 +138,14 @@ private:
             m_timer->stop();
             return;
         }
-        m_timer->start(int(std::clamp<qint64>(m_held.front().until - m_holding.clock(), 0, m_holding.ms)));
+        m_timer->start(int(std::clamp<qint64>(m_held.top().until - m_holding.clock(), 0,
+                                              qint64(m_holding.ms) + m_holding.spreadMs)));
     }
 
     GatedListener::Holding m_holding;
     QTimer* m_timer;
-    std::deque<Held> m_held;
+    std::priority_queue<Held> m_held;
+    quint64 m_serial = 0;
     int m_room = 0;
 };
 

@@ -26,16 +26,20 @@ public:
     // keeps the kernel's queue of waiting connections full, and every
     // newcomer, the owner's too, waits behind it. Held first, the crowd
     // comes back no faster than the hold allows and the queue stays short.
-    // The held are at most `most`, and take at most half of the descriptors
-    // that network peers may use (see Descriptors); past that the oldest is
-    // told first. A hold of 0 tells at once. `clock` gives milliseconds on
-    // a steady clock (tests); empty: the system's.
+    // Each is held `ms` and up to `spreadMs` more, drawn at random, so that
+    // a crowd held together does not come back together. The held are at
+    // most `most`, and take at most half of the descriptors that network
+    // peers may use (see Descriptors); past that the one due first is told
+    // first. A hold of 0 tells at once. `clock` gives milliseconds on a
+    // steady clock (tests); empty: the system's.
     struct Holding {
         int ms = kHoldMs;
+        int spreadMs = kHoldSpreadMs;
         int most = kHeldMost;
         std::function<qint64()> clock;
     };
     static constexpr int kHoldMs = 1000;
+    static constexpr int kHoldSpreadMs = 1000;
     static constexpr int kHeldMost = 2048;
 
     // On the accepting thread: the reply that refuses a connection from

@@ -63,7 +63,7 @@ TEST(GatedListener, HandsOverTheAdmittedAndHoldsTheRefusedBeforeTellingThemWhy)
     std::vector<std::unique_ptr<Admitted>> admitted;
     std::atomic<qint64> now{0};
     GatedListener listener(QStringLiteral("TestAccept"), ConnectionGate::Bounds{1, 1, 0}, kBusy);
-    listener.setHolding({1000, 2, [&] { return now.load(); }});
+    listener.setHolding({1000, 0, 2, [&] { return now.load(); }});
     listener.setCheck([](const QHostAddress& peer) -> const char* {
         return peer == QHostAddress(QStringLiteral("127.0.0.3")) ? kChecked : nullptr;
     });
@@ -115,7 +115,7 @@ TEST(GatedListener, TellsTheHeldWhenItStops)
     QObject receiver;
     GatedListener listener(QStringLiteral("TestAccept"), ConnectionGate::Bounds{4, 4, 0}, kBusy);
     std::atomic<bool> seen{false};
-    listener.setHolding({1000, 8, [] { return qint64(0); }});
+    listener.setHolding({1000, 0, 8, [] { return qint64(0); }});
     listener.setCheck([&](const QHostAddress&) -> const char* {
         seen = true;
         return kChecked;

@@ -1117,7 +1117,7 @@ TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
     auto now = std::make_shared<std::atomic<qint64>>(0);
     CFtpUseServer::Options options = HeldChecks::ownerOptions(checks);
     options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
-    options.refusalHolding = {1000, 1000, [now] { return now->load(); }};
+    options.refusalHolding = {1000, 1000, 1000, [now] { return now->load(); }};
     server.reset();
     startServer(options);
     struct Release {
@@ -1140,7 +1140,7 @@ TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
     EXPECT_EQ(line, "/");
     ASSERT_TRUE(said());
     EXPECT_EQ(line, "0");
-    *now = 1000;
+    *now = 2000;
     server->tellDueRefusals();
     flood.write("told\n");
     ASSERT_TRUE(said()) << flood.readAllStandardError().constData();

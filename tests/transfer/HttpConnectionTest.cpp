@@ -401,7 +401,7 @@ print(sum(t.startswith(b'HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\n'
 TEST_F(HttpConnection, TheOwnerIsServedWhileTheSurplusOfAFloodIsHeld)
 {
     auto now = std::make_shared<std::atomic<qint64>>(0);
-    TransferTestServer held(TransferTestServer::Kind::Transfer, {1000, 1000, [now] { return now->load(); }});
+    TransferTestServer held(TransferTestServer::Kind::Transfer, {1000, 1000, 1000, [now] { return now->load(); }});
     ASSERT_TRUE(testsupport::writeFile(held.file(QStringLiteral("digits.txt")), content));
     QProcess flood;
     flood.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kIdleSurplusThenOwner),
@@ -421,7 +421,7 @@ TEST_F(HttpConnection, TheOwnerIsServedWhileTheSurplusOfAFloodIsHeld)
     EXPECT_EQ(line, "200 " + content);
     ASSERT_TRUE(said());
     EXPECT_EQ(line, "0");
-    *now = 1000;
+    *now = 2000;
     held.tellDueRefusals();
     flood.write("told\n");
     ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
