@@ -5,6 +5,7 @@
 #include "platform/core/TcpState.h"
 #include "tests/support/TestSupport.h"
 
+#include <QSemaphore>
 #include <QTcpSocket>
 #include <QThread>
 
@@ -137,10 +138,12 @@ TEST(GatedListener, ClosesAConnectionItsReceiverNeverTakes)
 {
     auto receiver = std::make_unique<QObject>();
     std::atomic<bool> seen{false};
+    QSemaphore mayGoOn;
     bool handled = false;
     GatedListener listener(QStringLiteral("TestAccept"), ConnectionGate::Bounds{4, 4, 0}, kBusy);
     listener.setCheck([&](const QHostAddress&) -> const char* {
         seen = true;
+        mayGoOn.acquire();
         return nullptr;
     });
     listener.setHandler(receiver.get(), [&](int descriptor, ConnectionGate::Ticket) {
@@ -151,9 +154,11 @@ TEST(GatedListener, ClosesAConnectionItsReceiverNeverTakes)
     QTcpSocket client;
     client.connectToHost(QHostAddress::LocalHost, listener.serverPort());
     ASSERT_TRUE(client.waitForConnected(testsupport::kHangGuardMs));
-    // Accepted and admitted; once the listener has stopped, its handover
-    // waits for this thread, which runs no events before the receiver goes.
+    // Accepted, and held in the check until this thread runs no more
+    // events: the handover, posted after, waits for this thread, which runs
+    // none before the receiver goes.
     ASSERT_TRUE(testsupport::waitFor([&] { return seen.load(); }));
+    mayGoOn.release();
     listener.stop();
     receiver.reset();
     EXPECT_EQ(readUntilClosed(client), QByteArray());
