@@ -1,7 +1,6 @@
 #include "platform/core/GatedListener.h"
 
 #include "platform/core/Descriptors.h"
-#include "platform/core/NamedThread.h"
 #include "platform/core/TcpListener.h"
 
 #include <QObject>
@@ -249,8 +248,6 @@ bool GatedListener::listen(const QHostAddress& address, quint16 port, QString* e
     stop();
     m_thread = new QThread;
     m_thread->setObjectName(m_threadName);
-    QObject::connect(m_thread, &QThread::started, m_thread, &NamedThread::runAsBatchOnThisThread,
-                     Qt::DirectConnection);
     m_accepting = new Accepting(*this);
     m_accepting->moveToThread(m_thread);
     m_thread->start();

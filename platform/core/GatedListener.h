@@ -12,9 +12,10 @@ class QThread;
 namespace platform {
 
 // A listening socket whose accepting and refusing run on a thread of their
-// own, which a served thread that wakes does not wait for
-// (NamedThread::runAsBatchOnThisThread): a flood of connections that are
-// refused takes no turns from the served connections' event loop. Each
+// own: a flood of connections that are refused takes no turns from the
+// served connections' event loop, and with the refused held (see Holding)
+// the thread has little to do, so that it takes the owner's connection as
+// soon as it comes. Each
 // accepted connection passes a check of the caller's, then the gate; a
 // refused one is held there unserved for a while (see Holding), then told
 // why and closed. An admitted one goes, with its ticket, to the handler on
