@@ -3,6 +3,7 @@
 // USER:PASSWORD sets a login (anonymous without).
 #include "bench/BenchSupport.h"
 #include "foundation/engine/CLockKeyHash.h"
+#include "platform/core/Descriptors.h"
 #include "platform/core/PlatformPaths.h"
 #include "transfer/engine/CFtpUseServer.h"
 
@@ -14,6 +15,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // As the app does at start.
+    platform::Descriptors::raiseLimit();
     const QString folder = benchsupport::serverFolder(argc, argv);
     if (folder.isEmpty())
         return 2;

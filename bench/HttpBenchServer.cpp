@@ -2,6 +2,7 @@
 // benchmarks: prints the port, then runs until its input closes.
 #include "platform/core/HttpServer.h"
 #include "bench/BenchSupport.h"
+#include "platform/core/Descriptors.h"
 #include "platform/core/PlatformPaths.h"
 #include "transfer/engine/CWTZHTTPUseConnection.h"
 
@@ -13,6 +14,8 @@
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // As the app does at start.
+    platform::Descriptors::raiseLimit();
     const QString folder = benchsupport::serverFolder(argc, argv);
     if (folder.isEmpty())
         return 2;

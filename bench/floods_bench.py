@@ -9,6 +9,9 @@ servers' and the owner's (--server-cores, --owner-cores, --attacker-cores). For 
 an address of its own, or from another address of the flooder's /64) logs
 in with ftplib (connect, login, PWD, QUIT) and fetches a small file over
 HTTP, ten tries each; the times are set against the owner's quiet time.
+With --peer, each page try is paired with the same try against nginx (one
+worker on the servers' cores, never attacked): a peer that shows how much
+of a page's few milliseconds the machine's own scheduling takes.
 Then: 20 logged-in ftplib clients from one address transferring at once,
 ab with 20, 50 and 100 concurrent web connections, and 50 slow web clients
 from one address.
@@ -69,6 +72,47 @@ def start(binary, folder, *args):
     return p, int(p.stdout.readline())
 
 
+NGINX_CONF = """
+daemon off;
+master_process on;
+worker_processes 1;
+user root;
+pid %(dir)s/nginx.pid;
+error_log %(dir)s/nginx-error.log;
+events { worker_connections 1024; }
+http {
+    access_log off;
+    server {
+        listen 127.0.0.1:%(port)d;
+        listen [::]:%(port)d;
+        root %(root)s;
+    }
+}
+"""
+
+
+def start_peer(folder):
+    """nginx serving `folder`, on the servers' cores; returns it and its port."""
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        port = s.getsockname()[1]
+    work = tempfile.mkdtemp(prefix='tarnvel-floods-nginx-')
+    conf = os.path.join(work, 'nginx.conf')
+    with open(conf, 'w') as f:
+        f.write(NGINX_CONF % {'dir': work, 'port': port, 'root': folder})
+    pin = (lambda: os.sched_setaffinity(0, SERVER_CORES)) if SERVER_CORES else None
+    p = subprocess.Popen(['nginx', '-p', work, '-c', conf], preexec_fn=pin)
+    deadline = time.monotonic() + 30
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(('127.0.0.1', port), timeout=1).close()
+            return p, port
+        except OSError:
+            time.sleep(0.05)
+    p.kill()
+    raise RuntimeError('nginx did not start')
+
+
 # ---- the owner -----------------------------------------------------------------
 
 PHASES = []  # (service, flood, phase times) of the owner's tries, for --phases
@@ -114,18 +158,28 @@ def accept_queue(port):
     return int(out[1]) if len(out) > 1 else -1
 
 
-def tries(fn, port, source, n=10):
-    out = []
+def one_try(fn, port, source):
+    try:
+        return fn(port, source)
+    except Exception as e:  # a failed try counts as failed, not as a time
+        print('  owner failed:', repr(e), file=sys.stderr)
+        return None
+
+
+def tries(fn, port, source, n=10, peer=None):
+    """The owner's tries; with `peer` (a port), each followed by the same
+    try against it, whose times are returned second."""
+    out, beside = [], []
     for _ in range(n):
         if QUEUES is not None:
             QUEUES.append(accept_queue(port))
-        try:
-            out.append(fn(port, source))
-        except Exception as e:  # a failed try counts as failed, not as a time
-            out.append(None)
-            print('  owner failed:', repr(e), file=sys.stderr)
+        out.append(one_try(fn, port, source))
+        if peer:
+            phases = len(PHASES)
+            beside.append(one_try(fn, peer, source))
+            del PHASES[phases:]
         time.sleep(0.05)
-    return out
+    return (out, beside) if peer else out
 
 
 # ---- the floods ----------------------------------------------------------------
@@ -349,6 +403,7 @@ def main():
     parser.add_argument('--attacker-cores', help="cores of the attackers' processes (default: as started)")
     parser.add_argument('--phases', action='store_true', help="print where each owner's try spent its time")
     parser.add_argument('--only', help='run only the floods whose name holds this text, and no clients after')
+    parser.add_argument('--peer', action='store_true', help='pair each page try with one against nginx')
     parser.add_argument('--hold', type=float, default=0, help='seconds more that each flood runs before the tries')
     options = parser.parse_args()
     global SERVER_CORES, ATTACKER_CORES, QUEUES
@@ -375,6 +430,7 @@ def main():
     bindir = os.path.join(options.build, 'bin')
     ftp_server, ftp = start(os.path.join(bindir, 'tarnvel-ftp-bench-server'), folder, '%s:%s' % LOGIN)
     web_server, web = start(os.path.join(bindir, 'tarnvel-http-bench-server'), folder)
+    peer_server, peer = start_peer(folder) if options.peer else (None, None)
     lines = []
     say = lambda line='': (lines.append(line), print(line, flush=True))
     try:
@@ -384,11 +440,21 @@ def main():
             len(server_cores), listed(server_cores), listed(os.sched_getaffinity(0)),
             listed(ATTACKER_CORES or os.sched_getaffinity(0)), open('/proc/loadavg').read().split()[0]))
         quiet_ftp = statistics.median([t for t in tries(owner_ftp, ftp, OWNER4) if t])
-        quiet_web = statistics.median([t for t in tries(owner_http, web, OWNER4) if t])
+        def web_tries(source):
+            if not peer:
+                return tries(owner_http, web, source), None
+            return tries(owner_http, web, source, peer=peer)
+
+        median = lambda times: statistics.median([t for t in times if t])
+        quiet_web, quiet_peer = web_tries(OWNER4)
         quiet_ftp6 = statistics.median([t for t in tries(owner_ftp, ftp, OWNER6) if t])
-        quiet_web6 = statistics.median([t for t in tries(owner_http, web, OWNER6) if t])
+        quiet_web6, quiet_peer6 = web_tries(OWNER6)
+        quiet_web, quiet_web6 = median(quiet_web), median(quiet_web6)
         say('Quiet: FTP login %.1f ms (IPv6 %.1f), page %.1f ms (IPv6 %.1f)' % (
             quiet_ftp * 1000, quiet_ftp6 * 1000, quiet_web * 1000, quiet_web6 * 1000))
+        if peer:
+            quiet_peer, quiet_peer6 = median(quiet_peer), median(quiet_peer6)
+            say('Quiet, the peer (nginx): page %.1f ms (IPv6 %.1f)' % (quiet_peer * 1000, quiet_peer6 * 1000))
         say()
         say('| flood | service | within 2x quiet | median ms | worst ms | median/quiet | worst/quiet |')
         say('|---|---|---|---|---|---|---|')
@@ -407,7 +473,7 @@ def main():
             if options.phases:
                 QUEUES = []
             ftp_times = tries(owner_ftp, ftp, source)
-            web_times = tries(owner_http, web, source)
+            web_times, peer_times = web_tries(source)
             flood.end()
             if options.phases:
                 for (service, *parts), queue in zip(PHASES, QUEUES):
@@ -416,6 +482,9 @@ def main():
             six = ':' in source
             say('| %s | FTP login | %s |' % (name, summary(ftp_times, quiet_ftp6 if six else quiet_ftp)))
             say('| %s | web page | %s |' % (name, summary(web_times, quiet_web6 if six else quiet_web)))
+            if peer:
+                say('| %s | peer page (nginx, not attacked) | %s |' % (
+                    name, summary(peer_times, quiet_peer6 if six else quiet_peer)))
             time.sleep(1)
         if options.only:
             return
@@ -436,6 +505,9 @@ def main():
         for p in (ftp_server, web_server):
             p.stdin.close()
             p.wait(timeout=30)
+        if peer_server:
+            peer_server.terminate()
+            peer_server.wait(timeout=30)
     if options.out:
         with open(options.out, 'a') as f:
             f.write('\n'.join(lines) + '\n\n')

@@ -18,6 +18,13 @@ namespace {
 
 std::mutex g_claimLock;
 int g_claimed = 0;
+// Listing the open descriptors takes about half a millisecond per thousand
+// open, on the path of every connection admitted. Within half the budget,
+// the last count (by a claim or anyone else) stands for kClaimsPerCount
+// claims, each adding its own socket to it.
+constexpr int kClaimsPerCount = 64;
+int g_counted = -1;
+int g_claimsSinceCount = 0;
 // 0 until raiseLimit() has raised it.
 std::atomic<unsigned long long> g_startingLimit{0};
 
@@ -62,18 +69,21 @@ int Descriptors::limit()
     return int(limits.rlim_cur);
 }
 
-int Descriptors::openCount()
+namespace {
+
+// The descriptors open now (the limit when they cannot be counted).
+int countOpen()
 {
     const int dir = ::open("/proc/self/fd", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir < 0)
-        return limit();
+        return Descriptors::limit();
     int count = -1; // the folder's own descriptor
     alignas(LinuxDirent64) char buffer[16384];
     for (;;) {
         const long n = ::syscall(SYS_getdents64, dir, buffer, sizeof(buffer));
         if (n <= 0) {
             if (n < 0)
-                count = limit();
+                count = Descriptors::limit();
             break;
         }
         for (long at = 0; at < n;) {
@@ -87,6 +97,17 @@ int Descriptors::openCount()
     return count;
 }
 
+} // namespace
+
+int Descriptors::openCount()
+{
+    const int count = countOpen();
+    std::lock_guard<std::mutex> locker(g_claimLock);
+    g_counted = count;
+    g_claimsSinceCount = 0;
+    return count;
+}
+
 int Descriptors::reserve()
 {
     return std::clamp(limit() / 8, 16, 128);
@@ -95,8 +116,15 @@ int Descriptors::reserve()
 std::optional<Descriptors::Claim> Descriptors::claim(int count)
 {
     std::lock_guard<std::mutex> locker(g_claimLock);
-    if (openCount() + g_claimed + count > limit() - reserve())
+    const int budget = limit() - reserve();
+    int open = g_counted + g_claimsSinceCount;
+    if (g_counted < 0 || g_claimsSinceCount >= kClaimsPerCount || open + g_claimed + count > budget / 2) {
+        open = g_counted = countOpen();
+        g_claimsSinceCount = 0;
+    }
+    if (open + g_claimed + count > budget)
         return std::nullopt;
+    ++g_claimsSinceCount;
     g_claimed += count;
     return Claim(count);
 }

@@ -16,7 +16,8 @@ public:
     static unsigned long long startingLimit();
     // The soft limit.
     static int limit();
-    // The descriptors open now (the limit when they cannot be counted).
+    // The descriptors open now (the limit when they cannot be counted);
+    // claims go on from this count.
     static int openCount();
     // What network peers leave free: an eighth of the limit, from 16 to 128.
     static int reserve();
@@ -37,7 +38,8 @@ public:
         int m_count = 0;
     };
     // A claim of `count`, when what is open, what earlier claims may still
-    // take and `count` leave the reserve free; nothing otherwise.
+    // take and `count` leave the reserve free; nothing otherwise. Well
+    // within the limit, what is open is counted afresh only now and then.
     static std::optional<Claim> claim(int count);
     // What the live claims promise.
     static int claimed();

@@ -1,11 +1,17 @@
 #include "platform/core/GatedListener.h"
 
-#include "platform/core/NamedThread.h"
+#include "platform/core/Descriptors.h"
 #include "platform/core/TcpListener.h"
 
 #include <QObject>
+#include <QRandomGenerator>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
+#include <chrono>
+#include <queue>
+#include <tuple>
 #include <memory>
 #include <optional>
 
@@ -27,6 +33,121 @@ struct Handover {
     }
 };
 
+// Refused connections held unserved until their time is over, the one due
+// first first. Lives on the accepting thread.
+class HeldRefusals {
+public:
+    HeldRefusals(QObject* parent, GatedListener::Holding holding)
+        : m_holding(std::move(holding))
+        , m_timer(new QTimer(parent))
+    {
+        if (!m_holding.clock) {
+            m_holding.clock = [] {
+                return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                  std::chrono::steady_clock::now().time_since_epoch()).count());
+            };
+        }
+        m_timer->setSingleShot(true);
+        QObject::connect(m_timer, &QTimer::timeout, parent, [this] { tellDue(); });
+    }
+    ~HeldRefusals()
+    {
+        while (!m_held.empty())
+            tellOldest();
+    }
+    HeldRefusals(const HeldRefusals&) = delete;
+    HeldRefusals& operator=(const HeldRefusals&) = delete;
+
+    // Takes the descriptor: holds it, or tells it `reply` now when no
+    // hold is set or the budget leaves no room for one.
+    void hold(int descriptor, const char* reply)
+    {
+        if (m_holding.ms <= 0 || m_holding.most <= 0) {
+            TcpListener::refuse(descriptor, reply);
+            return;
+        }
+        // Timed from its taking, before another may be told.
+        const qint64 until = m_holding.clock() + m_holding.ms
+            + (m_holding.spreadMs > 0 ? qint64(QRandomGenerator::global()->bounded(m_holding.spreadMs + 1)) : 0);
+        if (int(m_held.size()) >= m_room && !widen()) {
+            if (m_held.empty()) {
+                TcpListener::refuse(descriptor, reply);
+                return;
+            }
+            tellOldest();
+        }
+        m_held.push({descriptor, reply, until, ++m_serial});
+        if (!m_timer->isActive())
+            arm();
+    }
+
+    void tellDue()
+    {
+        const qint64 now = m_holding.clock();
+        while (!m_held.empty() && m_held.top().until <= now)
+            tellOldest();
+        if (m_held.empty())
+            m_room = 0; // the budget is looked at again when some come
+        arm();
+    }
+
+private:
+    struct Held {
+        int descriptor;
+        const char* reply;
+        qint64 until;
+        quint64 serial;
+        // Orders the queue with the one due first (of those due together,
+        // the one taken first) on top.
+        bool operator<(const Held& other) const
+        {
+            return std::tie(until, serial) > std::tie(other.until, other.serial);
+        }
+    };
+    // Room is taken from the budget in steps, each after a look at it
+    // (which lists the descriptors open): the held, with everything else
+    // open or claimed, stay within half of what peers may use.
+    static constexpr int kStep = 64;
+
+    bool widen()
+    {
+        if (m_room >= m_holding.most)
+            return false;
+        const int step = std::min(kStep, m_holding.most - m_room);
+        if (Descriptors::openCount() + Descriptors::claimed() + step > (Descriptors::limit() - Descriptors::reserve()) / 2)
+            return false;
+        m_room += step;
+        return true;
+    }
+
+    void tellOldest()
+    {
+        const Held held = m_held.top();
+        m_held.pop();
+        // What the client sent while held is dropped first: a socket closed
+        // with bytes unread ends with a reset, which may reach the client
+        // before the reply does.
+        ::recv(held.descriptor, nullptr, 1 << 20, MSG_DONTWAIT | MSG_TRUNC);
+        TcpListener::refuse(held.descriptor, held.reply);
+    }
+
+    void arm()
+    {
+        if (m_held.empty()) {
+            m_timer->stop();
+            return;
+        }
+        m_timer->start(int(std::clamp<qint64>(m_held.top().until - m_holding.clock(), 0,
+                                              qint64(m_holding.ms) + m_holding.spreadMs)));
+    }
+
+    GatedListener::Holding m_holding;
+    QTimer* m_timer;
+    std::priority_queue<Held> m_held;
+    quint64 m_serial = 0;
+    int m_room = 0;
+};
+
 } // namespace
 
 // Lives on the accepting thread.
@@ -39,11 +160,13 @@ public:
         , m_check(owner.m_check)
         , m_receiver(owner.m_receiver)
         , m_handler(owner.m_handler)
+        , m_held(this, owner.m_holding)
     {
         m_tcp->setAcceptHandler([this](int descriptor) { incoming(descriptor); });
     }
 
     TcpListener* tcp() const { return m_tcp; }
+    void tellDue() { m_held.tellDue(); }
 
 private:
     void incoming(int descriptor)
@@ -57,13 +180,13 @@ private:
         const QHostAddress peer(reinterpret_cast<const sockaddr*>(&storage));
         if (m_check) {
             if (const char* reply = m_check(peer)) {
-                TcpListener::refuse(descriptor, reply);
+                m_held.hold(descriptor, reply);
                 return;
             }
         }
         std::optional<ConnectionGate::Ticket> ticket = m_gate.admit(peer);
         if (!ticket) {
-            TcpListener::refuse(descriptor, m_busyReply);
+            m_held.hold(descriptor, m_busyReply);
             return;
         }
         auto handover = std::make_shared<Handover>();
@@ -83,6 +206,7 @@ private:
     Check m_check;
     QPointer<QObject> m_receiver;
     Handler m_handler;
+    HeldRefusals m_held;
 };
 
 GatedListener::GatedListener(const QString& threadName, const ConnectionGate::Bounds& bounds, const char* busyReply)
@@ -108,13 +232,22 @@ void GatedListener::setHandler(QObject* receiver, Handler handler)
     m_handler = std::move(handler);
 }
 
+void GatedListener::setHolding(Holding holding)
+{
+    m_holding = std::move(holding);
+}
+
+void GatedListener::tellDue()
+{
+    if (m_accepting)
+        QMetaObject::invokeMethod(m_accepting, [a = m_accepting] { a->tellDue(); }, Qt::QueuedConnection);
+}
+
 bool GatedListener::listen(const QHostAddress& address, quint16 port, QString* error)
 {
     stop();
     m_thread = new QThread;
     m_thread->setObjectName(m_threadName);
-    QObject::connect(m_thread, &QThread::started, m_thread, &NamedThread::runAsBatchOnThisThread,
-                     Qt::DirectConnection);
     m_accepting = new Accepting(*this);
     m_accepting->moveToThread(m_thread);
     m_thread->start();

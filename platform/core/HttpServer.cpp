@@ -131,11 +131,12 @@ bool HttpServer::start(QString* error)
     m_worker->moveToThread(m_thread);
     m_thread->start();
 
-    // Past the bounds, or without descriptors to spare, a client is told
-    // 503 and closed at once.
+    // Past the bounds, or without descriptors to spare, a client is held a
+    // while, then told 503 and closed.
     m_listener = std::make_unique<GatedListener>(QStringLiteral("HttpAccept"),
                                                  ConnectionGate::Bounds{kStrangersMax, kConnectionsMax, 1},
                                                  HttpConnection::kBusyReply);
+    m_listener->setHolding(m_refusalHolding);
     m_listener->setHandler(m_worker, [w = m_worker](int descriptor, ConnectionGate::Ticket ticket) {
         w->adopt(descriptor, std::move(ticket));
     });
@@ -157,6 +158,12 @@ bool HttpServer::start(QString* error)
     m_listeningPort.store(bound);
     m_running.store(true);
     return true;
+}
+
+void HttpServer::tellDueRefusals()
+{
+    if (m_listener)
+        m_listener->tellDue();
 }
 
 void HttpServer::stop()

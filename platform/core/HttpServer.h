@@ -1,5 +1,6 @@
 #pragma once
 #include "platform/core/ConnectionGate.h"
+#include "platform/core/GatedListener.h"
 
 #include <QMutex>
 #include <QObject>
@@ -14,7 +15,6 @@ class QThread;
 namespace platform {
 
 class HttpServer;
-class GatedListener;
 
 // The configuration every connection of a server receives.
 struct HttpServerConfig {
@@ -64,7 +64,7 @@ public:
     // Connections that have made no request yet, and those that have, at
     // once (see ConnectionGate): a stranger beyond the bound takes the
     // place of the oldest of the most crowded address, which is told 503;
-    // one that finds no place is told 503 at accept. A connection may open
+    // one that finds no place is held at accept, then told 503. A connection may open
     // one descriptor beyond its socket (a file).
     static constexpr int kStrangersMax = 128;
     static constexpr int kConnectionsMax = 128;
@@ -88,6 +88,12 @@ public:
     void setName(const QString& name) { m_name = name; }
     QString name() const { return m_name; }
     void setConnectionFactory(ConnectionFactory factory) { m_factory = std::move(factory); }
+    // How a connection refused at accept is held before it is told 503
+    // (see GatedListener::Holding).
+    void setRefusalHolding(GatedListener::Holding holding) { m_refusalHolding = std::move(holding); }
+    // The connections held at accept whose time is over are told now (see
+    // GatedListener::tellDue).
+    void tellDueRefusals();
     // The folder that connections accepted from now on serve.
     void setServedFolder(const QString& path);
     QString servedFolder() const;
@@ -110,6 +116,7 @@ private:
     QString m_type;
     QString m_name;
     ConnectionFactory m_factory;
+    GatedListener::Holding m_refusalHolding;
     QThread* m_thread = nullptr;
     Worker* m_worker = nullptr;
     std::unique_ptr<GatedListener> m_listener;

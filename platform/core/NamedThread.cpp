@@ -5,9 +5,6 @@
 #include <algorithm>
 #include <cerrno>
 
-#include <pthread.h>
-#include <sched.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -52,12 +49,6 @@ void NamedThread::yieldToServedWorkOnThisThread()
     const int now = ::getpriority(PRIO_PROCESS, self);
     if (errno == 0)
         ::setpriority(PRIO_PROCESS, self, std::min(now + kYieldingNiceness, 19));
-}
-
-void NamedThread::runAsBatchOnThisThread()
-{
-    sched_param none {};
-    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
 }
 
 } // namespace platform

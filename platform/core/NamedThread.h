@@ -30,11 +30,6 @@ public:
     // a busy processor than the threads that serve. Threads it starts
     // share it.
     static void yieldToServedWorkOnThisThread();
-    // For a thread that a flood keeps busy but that must keep up with it
-    // (accepting and refusing connections): it keeps its share of the
-    // processor, but a served thread that wakes does not wait for its
-    // turn to end. Threads it starts share it.
-    static void runAsBatchOnThisThread();
 
 private:
     NamedThread(QString name) : m_name(std::move(name)) {}

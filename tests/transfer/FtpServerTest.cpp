@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <random>
 #include <vector>
@@ -1072,32 +1073,33 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
 
 namespace {
 
-// Idle clients from eight addresses (the third argument from each), more
-// than the strangers' places; then
+// Idle clients from eight addresses take every stranger's place (the second
+// argument), each greeted; eight more from each address find none. Then
 // the owner logs in with ftplib from another address. Prints the owner's
-// replies, then how many idle clients were refused at once or told later
-// that they gave way, once as many as the second argument were (or after a
-// while).
+// replies and how many of the eight times eight had been told anything by
+// then; then, after a line on its input, how many of them were told 421
+// for the bound, and how many placed clients gave way.
 const char kIdleFloodThenOwner[] = R"(
-import ftplib, socket, sys
-port = int(sys.argv[1])
-idle = []
-for a in range(8):
-    for i in range(int(sys.argv[3])):
-        s = socket.create_connection(('127.0.0.1', port), source_address=('127.0.1.%d' % (a + 1), 0))
-        f = s.makefile('rb')
-        idle.append((s, f, f.readline()))
-refused = sum(1 for s, f, greeting in idle if not greeting.startswith(b'220'))
-idle = [(s, f, greeting) for s, f, greeting in idle if greeting.startswith(b'220')]
+import ftplib, select, socket, sys, time
+port, places = int(sys.argv[1]), int(sys.argv[2])
+def connect(n):
+    s = socket.create_connection(('127.0.0.1', port), timeout=30, source_address=('127.0.1.%d' % (n % 8 + 1), 0))
+    return s, s.makefile('rb')
+placed = [connect(n) for n in range(places)]
+if not all(f.readline().startswith(b'220') for s, f in placed):
+    sys.exit('not greeted')
+surplus = [connect(n) for n in range(64)]
 f = ftplib.FTP()
 f.connect('127.0.0.1', port, timeout=30, source_address=('127.0.0.2', 0))
 print(f.login('me', 'right'))
 print(f.pwd())
 f.quit()
-import select, time
-waiting, gave_way = {s: f for s, f, greeting in idle}, refused
+print(len(select.select([s for s, f in surplus], [], [], 0)[0]), flush=True)
+sys.stdin.readline()
+print(sum(f.readline() == b'421 Too many connections; try again later.\r\n' for s, f in surplus))
+waiting, gave_way = dict(placed), 0
 deadline = time.monotonic() + 30
-while gave_way < int(sys.argv[2]) and time.monotonic() < deadline:
+while not gave_way and time.monotonic() < deadline:
     for s in select.select(list(waiting), [], [], 1)[0]:
         gave_way += waiting.pop(s).readline().startswith(b'421 Too many connections waiting to log in')
 print(gave_way)
@@ -1105,13 +1107,17 @@ print(gave_way)
 
 } // namespace
 
-// Idle clients that fill the strangers' places give way to newcomers, and
-// guessers from many addresses each wait their turn: the owner gets in.
+// Idle clients that fill the strangers' places give way to newcomers; those
+// that find no place are held unserved, so that the owner's connection does
+// not wait behind them, then told why; guessers from many addresses each
+// wait their turn: the owner gets in.
 TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
 {
     auto checks = std::make_shared<HeldChecks>();
+    auto now = std::make_shared<std::atomic<qint64>>(0);
     CFtpUseServer::Options options = HeldChecks::ownerOptions(checks);
     options.failedLoginWait = [](QObject*, std::function<void()> answer) { answer(); };
+    options.refusalHolding = {1000, 1000, 1000, [now] { return now->load(); }};
     server.reset();
     startServer(options);
     struct Release {
@@ -1119,17 +1125,29 @@ TEST_F(FtpServer, TheOwnerLogsInThroughIdleFloodsAndGuessers)
         ~Release() { checks->mayEnd.release(1000); }
     } release{checks};
 
-    // Those beyond the places, and one for the owner: refused, or pushed out.
-    const int perAddress = CFtpUseServer::kStrangersMax / 8 + 8;
-    const int pushedOut = 8 * perAddress - CFtpUseServer::kStrangersMax + 1;
-    const testsupport::ProcessResult flood
-        = testsupport::python(QString::fromLatin1(kIdleFloodThenOwner),
-                              {QString::number(server->listeningPort()), QString::number(pushedOut), QString::number(perAddress)});
-    const QList<QByteArray> lines = flood.out.split('\n');
-    ASSERT_GE(lines.size(), 3) << flood.err.constData();
-    EXPECT_EQ(lines[0], "230 User me logged in.") << flood.err.constData();
-    EXPECT_EQ(lines[1], "/");
-    EXPECT_EQ(lines[2].toInt(), pushedOut);
+    QProcess flood;
+    flood.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kIdleFloodThenOwner),
+                                            QString::number(server->listeningPort()),
+                                            QString::number(CFtpUseServer::kStrangersMax)});
+    ASSERT_TRUE(flood.waitForStarted(testsupport::kHangGuardMs));
+    QByteArray line;
+    auto said = [&] {
+        return testsupport::waitFor([&] { return flood.canReadLine() && !(line = flood.readLine().trimmed()).isEmpty(); });
+    };
+    ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
+    EXPECT_EQ(line, "230 User me logged in.");
+    ASSERT_TRUE(said());
+    EXPECT_EQ(line, "/");
+    ASSERT_TRUE(said());
+    EXPECT_EQ(line, "0");
+    *now = 2000;
+    server->tellDueRefusals();
+    flood.write("told\n");
+    ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
+    EXPECT_EQ(line, "64");
+    ASSERT_TRUE(said());
+    EXPECT_EQ(line, "1");
+    EXPECT_TRUE(flood.state() == QProcess::NotRunning || flood.waitForFinished(testsupport::kHangGuardMs));
     ASSERT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 0; }));
 
     // Guessers from 32 addresses, half of which have failed once and half

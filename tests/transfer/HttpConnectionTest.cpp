@@ -11,9 +11,12 @@
 #include <QFile>
 #include <QTcpSocket>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
+#include <atomic>
+#include <memory>
 #include <random>
 #include <arpa/inet.h>
 #include <csignal>
@@ -364,7 +367,67 @@ held[0].settimeout(30)
 sys.stdout.write(held[0].recv(4096).decode())
 )";
 
+// Idle connections from four addresses take every stranger's place (the
+// second argument); 32 more find none; prints "connected". Then, after a
+// line on its input, the owner fetches a page from another address. Prints
+// the owner's status and body and how many of the 32 had been told anything
+// by then; then, after another line, how many of them were told 503 with
+// Retry-After.
+const char kIdleSurplusThenOwner[] = R"(
+import http.client, select, socket, sys
+port, places = int(sys.argv[1]), int(sys.argv[2])
+def connect(n):
+    return socket.create_connection(('127.0.0.1', port), timeout=30, source_address=('127.0.3.%d' % (n % 4 + 1), 0))
+placed = [connect(n) for n in range(places)]
+surplus = [connect(n) for n in range(32)]
+surplus[0].sendall(b'GET /digits.txt HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n')
+print('connected', flush=True)
+sys.stdin.readline()
+c = http.client.HTTPConnection('127.0.0.1', port, timeout=30, source_address=('127.0.0.2', 0))
+c.request('GET', '/digits.txt')
+r = c.getresponse()
+print(r.status, r.read().decode())
+print(len(select.select(surplus, [], [], 0)[0]), flush=True)
+sys.stdin.readline()
+told = [b''.join(iter(lambda: s.recv(4096), b'')) for s in surplus]
+print(sum(t.startswith(b'HTTP/1.1 503 Service Unavailable\r\nRetry-After: 5\r\n') for t in told), flush=True)
+)";
+
 } // namespace
+
+// Connections that find no stranger's place are held unserved, so that the
+// owner's connection does not wait behind them, then told 503 with
+// Retry-After (one that sent a request meanwhile too).
+TEST_F(HttpConnection, TheOwnerIsServedWhileTheSurplusOfAFloodIsHeld)
+{
+    auto now = std::make_shared<std::atomic<qint64>>(0);
+    TransferTestServer held(TransferTestServer::Kind::Transfer, {1000, 1000, 1000, [now] { return now->load(); }});
+    ASSERT_TRUE(testsupport::writeFile(held.file(QStringLiteral("digits.txt")), content));
+    QProcess flood;
+    flood.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QString::fromLatin1(kIdleSurplusThenOwner),
+                                            QString::number(held.port()),
+                                            QString::number(platform::HttpServer::kStrangersMax)});
+    ASSERT_TRUE(flood.waitForStarted(testsupport::kHangGuardMs));
+    QByteArray line;
+    auto said = [&] {
+        return testsupport::waitFor([&] { return flood.canReadLine() && !(line = flood.readLine().trimmed()).isEmpty(); });
+    };
+    ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
+    EXPECT_EQ(line, "connected");
+    // The owner comes once the places' holders can give way.
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.connections() == platform::HttpServer::kStrangersMax; }));
+    flood.write("go\n");
+    ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
+    EXPECT_EQ(line, "200 " + content);
+    ASSERT_TRUE(said());
+    EXPECT_EQ(line, "0");
+    *now = 2000;
+    held.tellDueRefusals();
+    flood.write("told\n");
+    ASSERT_TRUE(said()) << flood.readAllStandardError().constData();
+    EXPECT_EQ(line, "32");
+    EXPECT_TRUE(flood.state() == QProcess::NotRunning || flood.waitForFinished(testsupport::kHangGuardMs));
+}
 
 // Connections that have made a request do not count against strangers, so
 // many keep-alive clients from one address are all served; a stranger that

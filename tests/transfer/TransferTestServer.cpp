@@ -10,8 +10,9 @@
 
 #include <algorithm>
 
-TransferTestServer::TransferTestServer(Kind kind)
+TransferTestServer::TransferTestServer(Kind kind, platform::GatedListener::Holding refusalHolding)
 {
+    m_server.setRefusalHolding(std::move(refusalHolding));
     QDir(m_dir.path()).mkdir(QStringLiteral("served"));
     m_server.setInterface(QStringLiteral("127.0.0.1"));
     m_server.setPort(0);

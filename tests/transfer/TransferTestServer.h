@@ -12,7 +12,7 @@
 class TransferTestServer {
 public:
     enum class Kind { Transfer, Publishing };
-    explicit TransferTestServer(Kind kind = Kind::Transfer);
+    explicit TransferTestServer(Kind kind = Kind::Transfer, platform::GatedListener::Holding refusalHolding = {});
     ~TransferTestServer();
 
     bool isRunning() const { return m_server.isRunning(); }
@@ -35,6 +35,8 @@ public:
     // Sends raw bytes and goes away before any reply, once the server has
     // taken the connection; returns when the server has seen it go.
     bool rawAndLeave(const QByteArray& request) const;
+    // The connections held at accept whose time is over are told now.
+    void tellDueRefusals() { m_server.tellDueRefusals(); }
     // Connections the server has now.
     int connections() const { return m_server.numberOfHTTPConnections(); }
 

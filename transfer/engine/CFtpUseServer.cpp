@@ -548,11 +548,13 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
     m_listener->moveToThread(m_thread);
     m_thread->start();
     // An address backing off after a 421, past the bounds, or without
-    // descriptors to spare: the client is told why and closed at once.
+    // descriptors to spare: the client is held a while, then told why and
+    // closed.
     m_accepting = std::make_unique<platform::GatedListener>(
         QStringLiteral("FtpAccept"),
         platform::ConnectionGate::Bounds{kStrangersMax, kSessionsMax, kDescriptorsPerSession},
         "421 Too many connections; try again later.\r\n");
+    m_accepting->setHolding(m_options.refusalHolding);
     m_accepting->setCheck([this](const QHostAddress& peer) -> const char* {
         return backingOff(platform::ConnectionGate::addressKey(peer))
             ? "421 Too many logins from this address; try again later.\r\n"
@@ -592,6 +594,12 @@ void CFtpUseServer::stopFtpServer()
     // With the sessions gone, the waiting checks are dropped; the one
     // running is not waited for.
     m_loginChecks->stop();
+}
+
+void CFtpUseServer::tellDueRefusals()
+{
+    if (m_accepting)
+        m_accepting->tellDue();
 }
 
 void CFtpUseServer::closeConnection(CFtpUseConnection* connection)

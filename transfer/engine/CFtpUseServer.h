@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/core/GatedListener.h"
+
 #include <QByteArray>
 #include <QHash>
 #include <QMutex>
@@ -12,9 +14,6 @@
 
 class QHostAddress;
 class QThread;
-namespace platform {
-class GatedListener;
-}
 class CFtpUseConnection;
 template <typename T>
 class QFuture;
@@ -41,8 +40,8 @@ private:
 class CFtpUseServer : public QObject {
     Q_OBJECT
 public:
-    // An address refused with 421 is closed at accept, before any greeting,
-    // for a back-off that doubles each time it is refused again, up to the
+    // An address refused with 421 is refused at accept (held, then told
+    // 421), before any greeting, for a back-off that doubles each time it is refused again, up to the
     // most; one quiet for kRefusedForgetMs after its back-off starts anew.
     static constexpr int kRefusedBackOffMs = 500;
     static constexpr int kRefusedBackOffMaxMs = 16000;
@@ -64,6 +63,9 @@ public:
         std::function<void(QObject* session, std::function<void()> answer)> failedLoginWait;
         // The first back-off of an address refused with 421.
         int refusedBackOffMs = kRefusedBackOffMs;
+        // How a connection refused at accept (past the bounds, or backing
+        // off) is held before it is told why (see GatedListener::Holding).
+        platform::GatedListener::Holding refusalHolding;
         // Tests: called on a session's thread each time it reads the
         // kernel's view of the connection that an upload's reply went to.
         std::function<void(int connection)> replyLook;
@@ -138,6 +140,9 @@ public:
     bool backingOff(const QString& addressKey) const;
     // Checks waiting or running.
     int pendingLoginChecks() const;
+    // The connections held at accept whose time is over are told now (see
+    // GatedListener::tellDue).
+    void tellDueRefusals();
     // Returns once every check started has answered.
     void waitForLoginChecks() const;
 
