@@ -1,5 +1,6 @@
 #include "appearance/CPopupPanelViewBase.h"
 
+#include "appearance/CControlPlaces.h"
 #include "appearance/CImageManager.h"
 #include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
@@ -111,6 +112,8 @@ void CPopupPanelViewBase::addImageView()
     m_BackImageView->setGeometry(box);
     m_BackImageView->setCornerRadius(5);
     m_BackImageView->setUserInteractionEnabled(true);
+    // The box takes its touches: what floats over the screen keeps off it.
+    CControlPlaces::markAsControl(m_BackImageView);
     changeBackImage();
     platform::AutoResizing::setMask(m_BackImageView, getBodyImageViewAutoMask());
     m_BackImageView->show();

@@ -6,6 +6,7 @@
 #include "appearance/CPopupPanelRightView.h"
 #include "appearance/CSkinManager.h"
 #include "appearance/FPPopoverController.h"
+#include "appearance/HSCButton.h"
 #include "console/screens/CUseTextPopView.h"
 #include "console/screens/UAExampleModalPanel.h"
 #include "console/screens/CLineNumTextViewForShowText.h"
@@ -717,6 +718,70 @@ TEST_F(EditFilePage, TheOpenMenuLiesOverThePagesBar)
     }
     QFile::remove(pictures + "/" + CFunction::changeBackImage());
     CSkinManager::resetForTesting();
+}
+
+// The open menu and the floating button: a button resting on the page
+// moves out of the menu's box while the menu is open and comes back after;
+// a button the user put where the box comes lies under the menu, which
+// takes the touches there. On both kinds of page.
+TEST_F(EditFilePage, TheOpenMenuLiesUnderNoPartOfTheFloatingButton)
+{
+    // Once placed, the button rests no more.
+    for (const bool placed : {false, true}) {
+        for (const bool editable : {true, false}) {
+            SCOPED_TRACE(std::string(editable ? "editable" : "read-only") + (placed ? ", placed by the user" : ", resting"));
+            CEditFileController* page = open(file(QStringLiteral("m.py"), "print(1)\n"), editable);
+            ASSERT_NE(page, nullptr);
+            QWidget* top = page->view()->window();
+            HSCButton* b = HSCButton::getHscButtonOnly();
+            ASSERT_TRUE(testsupport::waitFor([&] { return b && b->isVisible() && page->view()->isAncestorOf(b); }));
+            ASSERT_TRUE(testsupport::drainPosted());
+            auto boxInTop = [&](CPopupPanelRightView* menu) {
+                QScrollArea* box = menu->findChild<QScrollArea*>();
+                return box ? QRect(box->mapTo(top, QPoint(0, 0)), box->size()) : QRect();
+            };
+            if (placed) {
+                // Dragged onto the lower left corner of where the box comes.
+                CPopupPanelRightView* menu = openMenu(page);
+                ASSERT_TRUE(menu);
+                const QPoint corner = boxInTop(menu).bottomLeft();
+                page->closePopMenuRightView();
+                testsupport::dragAt(b, b->rect().center(), b->mapFrom(top, corner));
+                ASSERT_FALSE(b->isResting());
+            }
+            const QPoint before = b->pos();
+            CPopupPanelRightView* menu = openMenu(page);
+            ASSERT_TRUE(menu);
+            ASSERT_TRUE(testsupport::drainPosted());
+            window->shot(QStringLiteral("editFilePage-menu-floating-") + (editable ? "edit" : "read")
+                         + (placed ? "-placed" : ""));
+            const QRect box = boxInTop(menu);
+            ASSERT_FALSE(box.isEmpty());
+            const QRect button(b->mapTo(top, QPoint(0, 0)), b->size());
+            if (placed) {
+                EXPECT_EQ(b->pos(), before);
+                const QRect both = box & button;
+                ASSERT_FALSE(both.isEmpty());
+                int shows = 0;
+                for (int y = both.top(); y <= both.bottom(); ++y) {
+                    for (int x = both.left(); x <= both.right(); ++x) {
+                        QWidget* at = top->childAt(QPoint(x, y));
+                        shows += !(at == menu || menu->isAncestorOf(at));
+                    }
+                }
+                EXPECT_EQ(shows, 0) << "points of the menu's box where the button shows";
+            } else {
+                EXPECT_FALSE(button.intersects(box))
+                    << "button at " << button.x() << "," << button.y() << ", box to " << box.right() << ","
+                    << box.bottom();
+            }
+            QTest::keyClick(top->windowHandle(), Qt::Key_Escape);
+            ASSERT_TRUE(testsupport::waitFor([&] { return !page->m_PopupPanelRightView(); }));
+            EXPECT_TRUE(testsupport::waitFor([&] { return b->isVisible() && b->pos() == before; }));
+            page->gotoBack();
+            ASSERT_TRUE(gone());
+        }
+    }
 }
 
 // An editable page, single-file or rich-text, has the editor's code-key row
