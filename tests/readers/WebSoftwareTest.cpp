@@ -5,13 +5,17 @@
 #include "appearance/CSkinManager.h"
 #include "platform/core/ColorContrast.h"
 #include "platform/core/PlatformPaths.h"
+#include "readers/engine/CHMDocument.h"
+#include "readers/screens/CHMBrowserController.h"
 #include "readers/screens/IMTWebView.h"
 #include "readers/screens/WebGraphics.h"
+#include "tests/readers/ChmFixture.h"
 #include "tests/readers/WebEval.h"
 #include "tests/readers/WebTestServer.h"
 #include "tests/support/ScreenWindow.h"
 
 #include <QImage>
+#include <QTemporaryDir>
 #include <QOpenGLContext>
 #include <QUrl>
 #include <QWindow>
@@ -110,6 +114,61 @@ TEST(WebSoftware, ThePageGroundIsTheThemesUnlessThePageWouldNotRead)
         }
     }
     server.release();
+    skin->changeBackColor(before, false);
+}
+
+// The CHM reader's view in a dark theme, as the web tab's: the theme's
+// background behind a page of the file whose text reads on it, the page's
+// own background where it has one, white behind a page of dark text.
+TEST(WebSoftware, TheHelpReadersGroundIsTheThemesUnlessThePageWouldNotRead)
+{
+    qt_gl_set_global_share_context(nullptr);
+    WebGraphics::ready(true);
+    ASSERT_TRUE(WebGraphics::drawsInSoftware());
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    const QColor before = skin->backColor();
+    const QColor dark(24, 26, 30);
+    skin->changeBackColor(dark, false);
+    QTemporaryDir dir;
+    chmfixture::Project project;
+    project.home = QStringLiteral("light.htm");
+    project.files = {
+        {QStringLiteral("light.htm"), "<html><body style='margin:0;color:#e0e0e0'>light text</body></html>"},
+        {QStringLiteral("own.htm"), "<html><body style='margin:0;background:#204060'>own</body></html>"},
+        {QStringLiteral("plain.htm"), "<html><body style='margin:0'>dark text</body></html>"},
+    };
+    const QString path = chmfixture::build(dir.path(), QStringLiteral("ground.chm"), project);
+    ASSERT_FALSE(path.isEmpty());
+    {
+        testsupport::ScreenWindow window(platform::Device::Idiom::Pad);
+        CHMBrowserController* reader = window.present(CHMBrowserController::createHMBrowserController(path));
+        IMTWebView* view = reader->webView();
+        ASSERT_TRUE(view);
+        // Far from the text, clear of the bars and the floating button.
+        const QPoint corner = view->mapTo(window.window.get(), QPoint(20, view->height() / 2));
+        struct Case {
+            const char* page;
+            QColor ground;
+        };
+        const Case cases[] = {
+            {"light.htm", dark},
+            {"plain.htm", Qt::white},
+            {"own.htm", QColor(0x20, 0x40, 0x60)},
+            {"light.htm", dark},
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.page);
+            reader->loadPath(QString::fromLatin1(c.page));
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                return view->url().path().endsWith(QString::fromLatin1(c.page))
+                    && testsupport::evalJs(view, QStringLiteral("document.readyState")).toString() == "complete";
+            }));
+            EXPECT_TRUE(testsupport::waitFor([&] { return window.window->grab().toImage().pixelColor(corner) == c.ground; }))
+                << window.window->grab().toImage().pixelColor(corner).name().toStdString();
+        }
+        window.shot(QStringLiteral("chm-reader-dark"));
+    }
+    CHMDocument::CloseDocument();
     skin->changeBackColor(before, false);
 }
 
