@@ -833,9 +833,10 @@ void CWebBrowserView::bookMark()
     auto* nav = new CNavigationController(list);
     nav->setNavigationBarHidden(true);
     if (platform::Device::isPad()) {
-        // The button sits in the head bar: the list hangs under it.
+        // The button sits in the head bar: the list hangs under it, at the
+        // size it asks for.
         m_BookmarkPopoverController = FPPopoverController::createPopoverControlerAndShowForScreen(
-            nav, QSizeF(300, 400), FPPopoverView::ArrowVertical, m_BookButton, this);
+            nav, QSizeF(ViewBookmarkViewController::kPopoverSize), FPPopoverView::ArrowVertical, m_BookButton, this);
         return;
     }
     CEffectManager::presentViewControllerEffect(nav, m_Screen);

@@ -2,6 +2,8 @@
 #include "foundation/shell/CBaseViewControllerForTableView.h"
 #include "readers/screens/BookmarkObject.h"
 
+#include <QSize>
+
 class AddBookmarkViewController;
 class ViewBookmarkDelegate;
 
@@ -13,6 +15,9 @@ class ViewBookmarkViewController : public CBaseViewControllerForTableView {
     Q_OBJECT
 public:
     explicit ViewBookmarkViewController(QObject* parent = nullptr);
+
+    // The size the list and its add and edit pages ask for in a popover.
+    static constexpr QSize kPopoverSize{320, 416};
 
     void setDelegate(ViewBookmarkDelegate* delegate) { m_Delegate = delegate; }
     // The page the add page offers.

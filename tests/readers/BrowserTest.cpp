@@ -886,9 +886,10 @@ TEST_F(BrowserTest, BookmarkListIsAPopoverAtTheButtonOnAPadAndAFullScreenStackOn
         if (pad) {
             ASSERT_TRUE(popover);
             EXPECT_FALSE(window->root->presentedViewController());
-            // Under the bookmarks button, pointing up at it.
+            // Under the bookmarks button, pointing up at it, at the size the
+            // list asks for.
             FPPopoverView* bubble = popover->contentView();
-            EXPECT_EQ(bubble->size(), QSize(300, 400));
+            EXPECT_EQ(bubble->size(), QSize(320, 416));
             EXPECT_EQ(bubble->arrowDirection(), FPPopoverView::ArrowUp);
             const QRect button(browser->bookButton()->mapTo(window->window.get(), QPoint(0, 0)),
                                browser->bookButton()->size());

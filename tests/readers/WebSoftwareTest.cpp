@@ -8,6 +8,7 @@
 #include "readers/engine/CHMDocument.h"
 #include "readers/screens/CHMBrowserController.h"
 #include "readers/screens/IMTWebView.h"
+#include "readers/screens/MyURLSchemeHandler.h"
 #include "readers/screens/WebGraphics.h"
 #include "tests/readers/ChmFixture.h"
 #include "tests/readers/WebEval.h"
@@ -27,12 +28,19 @@ void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
+// As in the app, which makes no shared GL context for its start (the test
+// program makes one as it starts) and registers the help files' scheme
+// before the engine starts, whichever test runs first.
+void startAsTheApp()
+{
+    qt_gl_set_global_share_context(nullptr);
+    MyURLSchemeHandler::registerScheme();
+    WebGraphics::ready(true);
+}
+
 TEST(WebSoftware, PagesShowAndTheWindowStaysRaster)
 {
-    // As in the app, which makes no shared GL context for its start (the
-    // test program makes one as it starts).
-    qt_gl_set_global_share_context(nullptr);
-    WebGraphics::ready(true);
+    startAsTheApp();
     ASSERT_TRUE(WebGraphics::drawsInSoftware());
     testsupport::ScreenWindow window(platform::Device::Idiom::Pad);
     auto* view = new IMTWebView(window.view());
@@ -60,8 +68,7 @@ TEST(WebSoftware, PagesShowAndTheWindowStaysRaster)
 // whose text is dark (plain text) gets white behind it.
 TEST(WebSoftware, ThePageGroundIsTheThemesUnlessThePageWouldNotRead)
 {
-    qt_gl_set_global_share_context(nullptr);
-    WebGraphics::ready(true);
+    startAsTheApp();
     ASSERT_TRUE(WebGraphics::drawsInSoftware());
     CSkinManager* skin = CSkinManager::getSkinManager();
     const QColor before = skin->backColor();
@@ -122,8 +129,7 @@ TEST(WebSoftware, ThePageGroundIsTheThemesUnlessThePageWouldNotRead)
 // own background where it has one, white behind a page of dark text.
 TEST(WebSoftware, TheHelpReadersGroundIsTheThemesUnlessThePageWouldNotRead)
 {
-    qt_gl_set_global_share_context(nullptr);
-    WebGraphics::ready(true);
+    startAsTheApp();
     ASSERT_TRUE(WebGraphics::drawsInSoftware());
     CSkinManager* skin = CSkinManager::getSkinManager();
     const QColor before = skin->backColor();
