@@ -38,6 +38,20 @@ void startAsTheApp()
     WebGraphics::ready(true);
 }
 
+// A dark theme for the length of a test.
+struct DarkTheme {
+    DarkTheme() { CSkinManager::getSkinManager()->changeBackColor(ground, false); }
+    ~DarkTheme() { CSkinManager::getSkinManager()->changeBackColor(before, false); }
+    const QColor before = CSkinManager::getSkinManager()->backColor();
+    const QColor ground{24, 26, 30};
+};
+
+// A page and the colour the view shows beside its text.
+struct GroundCase {
+    const char* page;
+    QColor ground;
+};
+
 TEST(WebSoftware, PagesShowAndTheWindowStaysRaster)
 {
     startAsTheApp();
@@ -70,10 +84,8 @@ TEST(WebSoftware, ThePageGroundIsTheThemesUnlessThePageWouldNotRead)
 {
     startAsTheApp();
     ASSERT_TRUE(WebGraphics::drawsInSoftware());
-    CSkinManager* skin = CSkinManager::getSkinManager();
-    const QColor before = skin->backColor();
-    const QColor dark(24, 26, 30);
-    skin->changeBackColor(dark, false);
+    const DarkTheme theme;
+    const QColor dark = theme.ground;
     testsupport::WebTestServer server;
     testsupport::WebTestServer::Page held{QByteArray(), "text/html", {}, true};
     server.addPage("/held", held);
@@ -90,24 +102,20 @@ TEST(WebSoftware, ThePageGroundIsTheThemesUnlessThePageWouldNotRead)
     auto shows = [&](const QColor& colour) {
         return testsupport::waitFor([&] { return window.window->grab().toImage().pixelColor(corner) == colour; });
     };
-    struct Case {
-        const char* path;
-        QColor ground;
-    };
-    const Case cases[] = {
+    const GroundCase cases[] = {
         {"/held", dark},
         {"/plain", Qt::white},
         {"/own", QColor(0x20, 0x40, 0x60)},
         {"/light", dark},
         {"/plain", Qt::white},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
+    for (const GroundCase& c : cases) {
+        SCOPED_TRACE(c.page);
         bool finished = false;
         const QMetaObject::Connection done =
             QObject::connect(view, &QWebEngineView::loadFinished, view, [&] { finished = true; });
-        view->load(QUrl(server.url(QString::fromLatin1(c.path))));
-        if (QByteArray(c.path) == "/held") {
+        view->load(QUrl(server.url(QString::fromLatin1(c.page))));
+        if (QByteArray(c.page) == "/held") {
             // Under way: the request is answered with headers only.
             ASSERT_TRUE(testsupport::waitFor([&] { return server.hits("/held") == 1; }));
         } else {
@@ -115,13 +123,12 @@ TEST(WebSoftware, ThePageGroundIsTheThemesUnlessThePageWouldNotRead)
         }
         EXPECT_TRUE(shows(c.ground)) << window.window->grab().toImage().pixelColor(corner).name().toStdString();
         QObject::disconnect(done);
-        if (QByteArray(c.path) == "/held") {
+        if (QByteArray(c.page) == "/held") {
             EXPECT_FALSE(finished);
             view->stop();
         }
     }
     server.release();
-    skin->changeBackColor(before, false);
 }
 
 // The CHM reader's view in a dark theme, as the web tab's: the theme's
@@ -131,10 +138,8 @@ TEST(WebSoftware, TheHelpReadersGroundIsTheThemesUnlessThePageWouldNotRead)
 {
     startAsTheApp();
     ASSERT_TRUE(WebGraphics::drawsInSoftware());
-    CSkinManager* skin = CSkinManager::getSkinManager();
-    const QColor before = skin->backColor();
-    const QColor dark(24, 26, 30);
-    skin->changeBackColor(dark, false);
+    const DarkTheme theme;
+    const QColor dark = theme.ground;
     QTemporaryDir dir;
     chmfixture::Project project;
     project.home = QStringLiteral("light.htm");
@@ -152,17 +157,13 @@ TEST(WebSoftware, TheHelpReadersGroundIsTheThemesUnlessThePageWouldNotRead)
         ASSERT_TRUE(view);
         // Far from the text, clear of the bars and the floating button.
         const QPoint corner = view->mapTo(window.window.get(), QPoint(20, view->height() / 2));
-        struct Case {
-            const char* page;
-            QColor ground;
-        };
-        const Case cases[] = {
+        const GroundCase cases[] = {
             {"light.htm", dark},
             {"plain.htm", Qt::white},
             {"own.htm", QColor(0x20, 0x40, 0x60)},
             {"light.htm", dark},
         };
-        for (const Case& c : cases) {
+        for (const GroundCase& c : cases) {
             SCOPED_TRACE(c.page);
             reader->loadPath(QString::fromLatin1(c.page));
             ASSERT_TRUE(testsupport::waitFor([&] {
@@ -175,7 +176,6 @@ TEST(WebSoftware, TheHelpReadersGroundIsTheThemesUnlessThePageWouldNotRead)
         window.shot(QStringLiteral("chm-reader-dark"));
     }
     CHMDocument::CloseDocument();
-    skin->changeBackColor(before, false);
 }
 
 } // namespace
