@@ -18,6 +18,8 @@ struct ConnectionGate::Ticket::Entry {
     bool engaged = false;
     // Pushed out by a newcomer: no longer counted, though still open.
     bool gaveWay = false;
+    // Pushed out and to be told now: by giveWay once the holder sets it.
+    bool told = false;
     std::function<void()> giveWay;
 };
 
@@ -32,6 +34,8 @@ struct ConnectionGate::Ticket::Counts {
     int known = 0;
     quint64 serial = 0;
     std::vector<std::shared_ptr<Entry>> entries;
+    // Pushed out, not yet told (see tellPushedOut).
+    std::vector<std::shared_ptr<Entry>> pushedOut;
     Bounds bounds;
 
     void countStranger(const Entry& entry, int by)
@@ -69,6 +73,7 @@ ConnectionGate::Ticket::~Ticket()
         --m_counts->known;
     else if (!m_entry->gaveWay)
         m_counts->countStranger(*m_entry, -1);
+    m_entry->giveWay = nullptr;
     m_counts->forget(m_entry.get());
 }
 
@@ -95,7 +100,11 @@ bool ConnectionGate::Ticket::isKnown() const
 void ConnectionGate::Ticket::setGiveWay(std::function<void()> giveWay)
 {
     std::lock_guard<std::mutex> locker(m_counts->lock);
-    if (!m_entry->known)
+    if (m_entry->known)
+        return;
+    if (m_entry->told)
+        giveWay();
+    else
         m_entry->giveWay = std::move(giveWay);
 }
 
@@ -215,7 +224,7 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
             return std::make_tuple(c.perPrefix.value(e.prefix), c.perAddress.value(e.address), !e.engaged, ~e.serial);
         };
         for (const std::shared_ptr<Ticket::Entry>& e : c.entries) {
-            if (e->known || e->gaveWay || !e->giveWay)
+            if (e->known || e->gaveWay)
                 continue;
             if (!leaving || rank(*e) > rank(*leaving))
                 leaving = e;
@@ -234,8 +243,7 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
     if (leaving) {
         c.countStranger(*leaving, -1);
         leaving->gaveWay = true;
-        std::function<void()> giveWay = std::exchange(leaving->giveWay, nullptr);
-        giveWay();
+        c.pushedOut.push_back(std::move(leaving));
     }
     auto entry = std::make_shared<Ticket::Entry>();
     entry->address = address;
@@ -244,6 +252,16 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
     c.countStranger(*entry, 1);
     c.entries.push_back(entry);
     return Ticket(m_counts, std::move(entry), std::move(*claim));
+}
+
+void ConnectionGate::tellPushedOut()
+{
+    std::lock_guard<std::mutex> locker(m_counts->lock);
+    for (const std::shared_ptr<Ticket::Entry>& e : std::exchange(m_counts->pushedOut, {})) {
+        e->told = true;
+        if (std::function<void()> giveWay = std::exchange(e->giveWay, nullptr))
+            giveWay();
+    }
 }
 
 int ConnectionGate::count() const
