@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <mutex>
 #include <tuple>
@@ -205,14 +206,21 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
         int topPrefix = 0;
         int topAddress = 0;
         QString topAddressPrefix;
+        // Every address as crowded as the most crowded (by its prefix, then
+        // itself): one of their strangers gives way, if any does.
+        QVarLengthArray<QString, 4> topAddresses;
         for (auto it = c.perAddress.cbegin(); it != c.perAddress.cend(); ++it) {
             const QString itsPrefix = prefixOfAddressKey(it.key());
             const int crowd = c.perPrefix.value(itsPrefix);
-            if (std::make_pair(crowd, it.value()) > std::make_pair(topPrefix, topAddress)) {
+            const auto pair = std::make_pair(crowd, it.value());
+            if (pair > std::make_pair(topPrefix, topAddress)) {
                 topPrefix = crowd;
                 topAddress = it.value();
                 topAddressPrefix = itsPrefix;
+                topAddresses.clear();
             }
+            if (pair == std::make_pair(topPrefix, topAddress))
+                topAddresses.append(it.key());
         }
         const bool mayGiveWay = topAddressPrefix == prefix ? topAddress > c.perAddress.value(address) + 1
                                                            : topPrefix > c.perPrefix.value(prefix) + 1;
@@ -220,13 +228,10 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
             return std::nullopt;
         // Of the strangers that can give way: the most crowded prefix, its
         // most crowded address, one not logging in yet, the oldest.
-        auto rank = [&](const Ticket::Entry& e) {
-            return std::make_tuple(c.perPrefix.value(e.prefix), c.perAddress.value(e.address), !e.engaged, ~e.serial);
-        };
         for (const std::shared_ptr<Ticket::Entry>& e : c.entries) {
-            if (e->known || e->gaveWay)
+            if (e->known || e->gaveWay || !topAddresses.contains(e->address))
                 continue;
-            if (!leaving || rank(*e) > rank(*leaving))
+            if (!leaving || std::make_pair(!e->engaged, ~e->serial) > std::make_pair(!leaving->engaged, ~leaving->serial))
                 leaving = e;
         }
         // Only one more crowded than the newcomer's would be gives way, so
