@@ -8,7 +8,7 @@ machines: they run in processes of their own, on cores apart from the
 servers' and the owner's (--server-cores, --owner-cores, --attacker-cores). For each flood the owner (from
 an address of its own, or from another address of the flooder's /64) logs
 in with ftplib (connect, login, PWD, QUIT) and fetches a small file over
-HTTP, ten tries each; the times are set against the owner's quiet time.
+HTTP, ten tries each (--tries); the times are set against the owner's quiet time.
 With --peer, each page try is paired with the same try against nginx (one
 worker on the servers' cores, never attacked): a peer that shows how much
 of a page's few milliseconds the machine's own scheduling takes.
@@ -166,11 +166,14 @@ def one_try(fn, port, source):
         return None
 
 
-def tries(fn, port, source, n=10, peer=None):
+TRIES = 10  # set from --tries
+
+
+def tries(fn, port, source, n=None, peer=None):
     """The owner's tries; with `peer` (a port), each followed by the same
     try against it, whose times are returned second."""
     out, beside = [], []
-    for _ in range(n):
+    for _ in range(n or TRIES):
         if QUEUES is not None:
             QUEUES.append(accept_queue(port))
         out.append(one_try(fn, port, source))
@@ -404,9 +407,10 @@ def main():
     parser.add_argument('--phases', action='store_true', help="print where each owner's try spent its time")
     parser.add_argument('--only', help='run only the floods whose name holds this text, and no clients after')
     parser.add_argument('--peer', action='store_true', help='pair each page try with one against nginx')
+    parser.add_argument('--tries', type=int, default=10, help="the owner's tries per flood and service")
     parser.add_argument('--hold', type=float, default=0, help='seconds more that each flood runs before the tries')
     options = parser.parse_args()
-    global SERVER_CORES, ATTACKER_CORES, QUEUES
+    global SERVER_CORES, ATTACKER_CORES, QUEUES, TRIES
     given = sorted(os.sched_getaffinity(0))
     if not (options.server_cores or options.owner_cores or options.attacker_cores) and len(given) >= 4:
         # By default on the cores given: the servers on the last two, the
@@ -414,6 +418,7 @@ def main():
         options.server_cores = ','.join(map(str, given[-2:]))
         options.owner_cores = str(given[-3])
         options.attacker_cores = ','.join(map(str, given[:-3]))
+    TRIES = options.tries
     SERVER_CORES = cores(options.server_cores)
     ATTACKER_CORES = cores(options.attacker_cores)
     if options.owner_cores:

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QVarLengthArray>
 
 #include <mutex>
 #include <tuple>
@@ -18,6 +19,8 @@ struct ConnectionGate::Ticket::Entry {
     bool engaged = false;
     // Pushed out by a newcomer: no longer counted, though still open.
     bool gaveWay = false;
+    // Pushed out and to be told now: by giveWay once the holder sets it.
+    bool told = false;
     std::function<void()> giveWay;
 };
 
@@ -32,6 +35,8 @@ struct ConnectionGate::Ticket::Counts {
     int known = 0;
     quint64 serial = 0;
     std::vector<std::shared_ptr<Entry>> entries;
+    // Pushed out, not yet told (see tellPushedOut).
+    std::vector<std::shared_ptr<Entry>> pushedOut;
     Bounds bounds;
 
     void countStranger(const Entry& entry, int by)
@@ -69,6 +74,7 @@ ConnectionGate::Ticket::~Ticket()
         --m_counts->known;
     else if (!m_entry->gaveWay)
         m_counts->countStranger(*m_entry, -1);
+    m_entry->giveWay = nullptr;
     m_counts->forget(m_entry.get());
 }
 
@@ -95,7 +101,11 @@ bool ConnectionGate::Ticket::isKnown() const
 void ConnectionGate::Ticket::setGiveWay(std::function<void()> giveWay)
 {
     std::lock_guard<std::mutex> locker(m_counts->lock);
-    if (!m_entry->known)
+    if (m_entry->known)
+        return;
+    if (m_entry->told)
+        giveWay();
+    else
         m_entry->giveWay = std::move(giveWay);
 }
 
@@ -196,14 +206,21 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
         int topPrefix = 0;
         int topAddress = 0;
         QString topAddressPrefix;
+        // Every address as crowded as the most crowded (by its prefix, then
+        // itself): one of their strangers gives way, if any does.
+        QVarLengthArray<QString, 4> topAddresses;
         for (auto it = c.perAddress.cbegin(); it != c.perAddress.cend(); ++it) {
             const QString itsPrefix = prefixOfAddressKey(it.key());
             const int crowd = c.perPrefix.value(itsPrefix);
-            if (std::make_pair(crowd, it.value()) > std::make_pair(topPrefix, topAddress)) {
+            const auto pair = std::make_pair(crowd, it.value());
+            if (pair > std::make_pair(topPrefix, topAddress)) {
                 topPrefix = crowd;
                 topAddress = it.value();
                 topAddressPrefix = itsPrefix;
+                topAddresses.clear();
             }
+            if (pair == std::make_pair(topPrefix, topAddress))
+                topAddresses.append(it.key());
         }
         const bool mayGiveWay = topAddressPrefix == prefix ? topAddress > c.perAddress.value(address) + 1
                                                            : topPrefix > c.perPrefix.value(prefix) + 1;
@@ -211,13 +228,10 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
             return std::nullopt;
         // Of the strangers that can give way: the most crowded prefix, its
         // most crowded address, one not logging in yet, the oldest.
-        auto rank = [&](const Ticket::Entry& e) {
-            return std::make_tuple(c.perPrefix.value(e.prefix), c.perAddress.value(e.address), !e.engaged, ~e.serial);
-        };
         for (const std::shared_ptr<Ticket::Entry>& e : c.entries) {
-            if (e->known || e->gaveWay || !e->giveWay)
+            if (e->known || e->gaveWay || !topAddresses.contains(e->address))
                 continue;
-            if (!leaving || rank(*e) > rank(*leaving))
+            if (!leaving || std::make_pair(!e->engaged, ~e->serial) > std::make_pair(!leaving->engaged, ~leaving->serial))
                 leaving = e;
         }
         // Only one more crowded than the newcomer's would be gives way, so
@@ -234,8 +248,7 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
     if (leaving) {
         c.countStranger(*leaving, -1);
         leaving->gaveWay = true;
-        std::function<void()> giveWay = std::exchange(leaving->giveWay, nullptr);
-        giveWay();
+        c.pushedOut.push_back(std::move(leaving));
     }
     auto entry = std::make_shared<Ticket::Entry>();
     entry->address = address;
@@ -244,6 +257,16 @@ std::optional<ConnectionGate::Ticket> ConnectionGate::admitKnowing(const QString
     c.countStranger(*entry, 1);
     c.entries.push_back(entry);
     return Ticket(m_counts, std::move(entry), std::move(*claim));
+}
+
+void ConnectionGate::tellPushedOut()
+{
+    std::lock_guard<std::mutex> locker(m_counts->lock);
+    for (const std::shared_ptr<Ticket::Entry>& e : std::exchange(m_counts->pushedOut, {})) {
+        e->told = true;
+        if (std::function<void()> giveWay = std::exchange(e->giveWay, nullptr))
+            giveWay();
+    }
 }
 
 int ConnectionGate::count() const

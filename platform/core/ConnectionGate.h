@@ -42,8 +42,9 @@ public:
         // are as many as allowed, or when it has been pushed out already.
         bool makeKnown();
         bool isKnown() const;
-        // Called, under the gate's lock, when a newcomer takes this
-        // stranger's place: it may only post to the connection's thread.
+        // Called, under the gate's lock, when the connection is told that a
+        // newcomer took its place (see tellPushedOut; at once when it was
+        // told before this): it may only post to the connection's thread.
         void setGiveWay(std::function<void()> giveWay);
         // The connection has begun to log in (or to make a request).
         void setEngaged();
@@ -64,8 +65,12 @@ public:
 
     // A ticket for an accepted socket, or nothing.
     std::optional<Ticket> admit(int descriptor);
-    // A ticket for a connection from `peer`, or nothing.
+    // A ticket for a connection from `peer`, or nothing. A stranger whose
+    // place it takes is told by tellPushedOut(), so that the newcomer can
+    // be on its way first.
     std::optional<Ticket> admit(const QHostAddress& peer);
+    // Tells the strangers pushed out since the last call (see setGiveWay).
+    void tellPushedOut();
     // Connections that hold a place, known or not.
     int count() const;
 

@@ -1,5 +1,7 @@
 #include "platform/core/Descriptors.h"
 
+#include "platform/core/WorkQueue.h"
+
 #include <algorithm>
 #include <atomic>
 #include <climits>
@@ -19,12 +21,15 @@ namespace {
 std::mutex g_claimLock;
 int g_claimed = 0;
 // Listing the open descriptors takes about half a millisecond per thousand
-// open, on the path of every connection admitted. Within half the budget,
-// the last count (by a claim or anyone else) stands for kClaimsPerCount
-// claims, each adding its own socket to it.
+// open. Within half the budget, the last count (by a claim or anyone else)
+// stands for the claims made since, each adding its own socket to it, and
+// after kClaimsPerCount of them a count is made off the claiming thread
+// (which admits connections and waits for nothing).
 constexpr int kClaimsPerCount = 64;
 int g_counted = -1;
 int g_claimsSinceCount = 0;
+qint64 g_claimsMade = 0;
+bool g_counting = false;
 // 0 until raiseLimit() has raised it.
 std::atomic<unsigned long long> g_startingLimit{0};
 
@@ -113,18 +118,42 @@ int Descriptors::reserve()
     return std::clamp(limit() / 8, 16, 128);
 }
 
+namespace {
+
+// Under g_claimLock.
+void countLater()
+{
+    if (g_counting)
+        return;
+    g_counting = true;
+    static WorkQueue* counter = new WorkQueue(1);
+    counter->start([from = g_claimsMade] {
+        const int count = countOpen();
+        std::lock_guard<std::mutex> locker(g_claimLock);
+        g_counted = count;
+        // Those made while it counted may be in the count: counted again.
+        g_claimsSinceCount = int(g_claimsMade - from);
+        g_counting = false;
+    });
+}
+
+} // namespace
+
 std::optional<Descriptors::Claim> Descriptors::claim(int count)
 {
     std::lock_guard<std::mutex> locker(g_claimLock);
     const int budget = limit() - reserve();
     int open = g_counted + g_claimsSinceCount;
-    if (g_counted < 0 || g_claimsSinceCount >= kClaimsPerCount || open + g_claimed + count > budget / 2) {
+    if (g_counted < 0 || open + g_claimed + count > budget / 2) {
         open = g_counted = countOpen();
         g_claimsSinceCount = 0;
+    } else if (g_claimsSinceCount >= kClaimsPerCount) {
+        countLater();
     }
     if (open + g_claimed + count > budget)
         return std::nullopt;
     ++g_claimsSinceCount;
+    ++g_claimsMade;
     g_claimed += count;
     return Claim(count);
 }

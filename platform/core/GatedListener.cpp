@@ -192,12 +192,13 @@ private:
         auto handover = std::make_shared<Handover>();
         handover->descriptor = descriptor;
         handover->ticket.emplace(std::move(*ticket));
-        QObject* receiver = m_receiver.data();
-        if (!receiver)
-            return;
-        QMetaObject::invokeMethod(receiver, [handler = m_handler, handover] {
-            handler(std::exchange(handover->descriptor, -1), std::move(*handover->ticket));
-        }, Qt::QueuedConnection);
+        if (QObject* receiver = m_receiver.data()) {
+            QMetaObject::invokeMethod(receiver, [handler = m_handler, handover] {
+                handler(std::exchange(handover->descriptor, -1), std::move(*handover->ticket));
+            }, Qt::QueuedConnection);
+        }
+        // The newcomer goes first: the one whose place it took may wait.
+        m_gate.tellPushedOut();
     }
 
     TcpListener* m_tcp;

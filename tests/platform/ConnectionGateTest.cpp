@@ -29,6 +29,7 @@ bool admit(ConnectionGate& gate, std::vector<std::unique_ptr<Held>>& held, const
     if (engaged)
         h->ticket->setEngaged();
     held.push_back(std::move(h));
+    gate.tellPushedOut();
     return true;
 }
 
@@ -81,8 +82,7 @@ TEST(ConnectionGate, TheMostCrowdedAddressGivesWay)
 }
 
 // Known connections leave the strangers their places and are never pushed
-// out; beyond their own bound a connection stays a stranger. A stranger
-// that cannot give way leaves a newcomer refused.
+// out; beyond their own bound a connection stays a stranger.
 TEST(ConnectionGate, KnownConnectionsAreNotCountedAgainstStrangers)
 {
     ConnectionGate gate(ConnectionGate::Bounds{2, 3, 0});
@@ -103,11 +103,51 @@ TEST(ConnectionGate, KnownConnectionsAreNotCountedAgainstStrangers)
     held.erase(held.begin());
     EXPECT_TRUE(held[3]->ticket->makeKnown());
 
-    // Strangers that cannot give way: the newcomer is refused.
+    // A stranger no more crowded than the newcomer's would be stays.
     ConnectionGate fixed(ConnectionGate::Bounds{1, 1, 0});
     std::optional<ConnectionGate::Ticket> first = fixed.admit(QHostAddress(QStringLiteral("10.0.0.1")));
     ASSERT_TRUE(first);
     EXPECT_FALSE(fixed.admit(QHostAddress(QStringLiteral("10.0.0.2"))));
     first.reset();
     EXPECT_TRUE(fixed.admit(QHostAddress(QStringLiteral("10.0.0.2"))));
+}
+
+// The one pushed out is told after the newcomer is admitted, when the gate
+// is asked to; one still on its way to its connection (nobody has said how
+// to tell it) is pushed out as well, and told as soon as that is said.
+TEST(ConnectionGate, TheOnePushedOutIsToldAfterTheNewcomerEvenOnItsWay)
+{
+    ConnectionGate gate(ConnectionGate::Bounds{3, 1, 0});
+    std::vector<std::optional<ConnectionGate::Ticket>> first;
+    for (int i = 0; i < 3; ++i)
+        first.push_back(gate.admit(QHostAddress(QStringLiteral("10.0.0.1"))));
+    bool toldSecond = false;
+    first[1]->setGiveWay([&] { toldSecond = true; });
+
+    // The oldest, still on its way, gives way to the first newcomer.
+    std::optional<ConnectionGate::Ticket> newcomer = gate.admit(QHostAddress(QStringLiteral("10.0.0.2")));
+    ASSERT_TRUE(newcomer);
+    EXPECT_FALSE(first[0]->makeKnown());
+    gate.tellPushedOut();
+    bool toldFirst = false;
+    first[0]->setGiveWay([&] { toldFirst = true; });
+    EXPECT_TRUE(toldFirst);
+
+    // The next, whose holder said how, is told only when the gate is asked.
+    std::optional<ConnectionGate::Ticket> another = gate.admit(QHostAddress(QStringLiteral("10.0.0.3")));
+    ASSERT_TRUE(another);
+    EXPECT_FALSE(toldSecond);
+    gate.tellPushedOut();
+    EXPECT_TRUE(toldSecond);
+
+    // A ticket gone before it was told is not told.
+    ConnectionGate small(ConnectionGate::Bounds{2, 1, 0});
+    std::optional<ConnectionGate::Ticket> gone = small.admit(QHostAddress(QStringLiteral("10.0.0.1")));
+    std::optional<ConnectionGate::Ticket> stays = small.admit(QHostAddress(QStringLiteral("10.0.0.1")));
+    bool toldGone = false;
+    gone->setGiveWay([&] { toldGone = true; });
+    ASSERT_TRUE(small.admit(QHostAddress(QStringLiteral("10.0.0.2"))));
+    gone.reset();
+    small.tellPushedOut();
+    EXPECT_FALSE(toldGone);
 }
