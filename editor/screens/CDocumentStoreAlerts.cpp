@@ -52,6 +52,24 @@ void CDocumentStoreAlerts::askEncodingChange(CCodeDocument* document)
         CLanguageManager::getGlobalValueByKey(QStringLiteral("encodingCannotHold"))
             .arg(nameOf(document)),
         this);
+    const QObject* alert = m_EncodingAlert.data();
+    m_AskedEncodingAlert = alert;
+    if (alert)
+        connect(alert, &QObject::destroyed, this, [this, alert] { encodingAlertGone(alert); });
+}
+
+// As overwriteAlertGone, for the encoding question.
+void CDocumentStoreAlerts::encodingAlertGone(const QObject* alert)
+{
+    if (alert != m_AskedEncodingAlert)
+        return;
+    m_AskedEncodingAlert = nullptr;
+    QPointer<CCodeDocument> document = m_EncodingDocument;
+    askAgainOverShownScreen([self = QPointer<CDocumentStoreAlerts>(this), document] {
+        if (self && document && self->m_Store && !self->m_AskedEncodingAlert && self->m_EncodingDocument == document
+            && CDocumentStore::following(document) == self->m_Store)
+            self->askEncodingChange(document);
+    });
 }
 
 void CDocumentStoreAlerts::showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error)
@@ -88,12 +106,16 @@ void CDocumentStoreAlerts::overwriteAlertGone(const QObject* alert)
         return; // answered, or another one asked since
     m_AskedAlert = nullptr;
     QPointer<CCodeDocument> document = m_OverwriteDocument;
-    platform::MainThread::after(this, 0, [this, document] {
-        auto ask = [self = QPointer<CDocumentStoreAlerts>(this), document] {
-            if (self && document && self->m_Store && !self->m_AskedAlert && self->m_OverwriteDocument == document
-                && CDocumentStore::following(document) == self->m_Store)
-                self->askOverwrite(document);
-        };
+    askAgainOverShownScreen([self = QPointer<CDocumentStoreAlerts>(this), document] {
+        if (self && document && self->m_Store && !self->m_AskedAlert && self->m_OverwriteDocument == document
+            && CDocumentStore::following(document) == self->m_Store)
+            self->askOverwrite(document);
+    });
+}
+
+void CDocumentStoreAlerts::askAgainOverShownScreen(std::function<void()> ask)
+{
+    platform::MainThread::after(this, 0, [ask = std::move(ask)] {
         platform::Window* window = platform::Window::keyWindow();
         if (!window)
             return;
@@ -127,24 +149,49 @@ platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
 
 bool CDocumentStoreAlerts::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
 {
-    if (!m_OverwriteAlert || m_OverwriteDocument != from || !m_Store
-        || !m_Store->handOverQuestion(from, to, document))
+    if (!m_Store || !from)
+        return false;
+    const bool overwrite = m_OverwriteAlert && m_OverwriteDocument == from
+        && m_Store->handOverQuestion(CDocumentStore::Question::Overwrite, from, to, document);
+    const bool encoding = m_EncodingAlert && m_EncodingDocument == from
+        && m_Store->handOverQuestion(CDocumentStore::Question::Encoding, from, to, document);
+    if (!overwrite && !encoding)
         return false;
     m_Store = to;
-    m_OverwriteDocument = document;
-    m_EncodingAlert = nullptr;
-    m_EncodingDocument = nullptr;
-    // It lives while the store it answers to does, or until its answer.
+    // A question `to` did not take stays with the store it was asked in.
+    if (overwrite) {
+        m_OverwriteDocument = document;
+    } else {
+        m_OverwriteAlert = nullptr;
+        m_OverwriteDocument = nullptr;
+        m_AskedAlert = nullptr;
+    }
+    if (encoding) {
+        m_EncodingDocument = document;
+    } else {
+        m_EncodingAlert = nullptr;
+        m_EncodingDocument = nullptr;
+        m_AskedEncodingAlert = nullptr;
+    }
+    // It lives while the store it answers to does, or until its answers.
     setParent(to);
     m_HandedOver = true;
     return true;
+}
+
+void CDocumentStoreAlerts::goneWhenAnswered()
+{
+    if (m_HandedOver && !m_OverwriteDocument && !m_EncodingDocument)
+        deleteLater(); // its last answer, and the notices after it
 }
 
 void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
 {
     if (alert && alert == m_EncodingAlert) {
         m_EncodingAlert = nullptr;
+        m_AskedEncodingAlert = nullptr;
         QPointer<CCodeDocument> document = std::exchange(m_EncodingDocument, nullptr);
+        goneWhenAnswered();
         if (m_Store && document)
             m_Store->answerEncoding(document, clickedButtonAtIndex == 0);
         return;
@@ -154,8 +201,7 @@ void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 
     m_OverwriteAlert = nullptr;
     m_AskedAlert = nullptr;
     QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
-    if (m_HandedOver)
-        deleteLater(); // its last answer, and the notices after it
+    goneWhenAnswered();
     if (!m_Store || !document)
         return;
     const auto answer = clickedButtonAtIndex == 1   ? CDocumentStore::Answer::KeepMine
