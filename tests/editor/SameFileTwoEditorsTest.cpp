@@ -13,6 +13,7 @@
 #include "editor/screens/CProgramTab.h"
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "tests/editor/EditorScreenFixture.h"
@@ -325,6 +326,10 @@ TEST_F(SameFileTwoEditors, APageOverATabKeepsTheFilesBytesAndGivesThemBack)
         ctrl(tabView, Qt::Key_S, "s");
         EXPECT_TRUE(testsupport::readFile(path) == c.bytes) << differs(testsupport::readFile(path), c.bytes);
         EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+        // Redo gives the page's text back.
+        tabView->setFocus();
+        testsupport::keyWithNoTurn(window(), Qt::Key_Z, QStringLiteral("Z"), Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(tab->document()->bytesToWrite() == c.saved) << differs(tab->document()->bytesToWrite(), c.saved);
     }
 }
 
@@ -823,7 +828,8 @@ TEST(DocumentStores, PuttingTextBackIsExactForEditsAtSeveralPlaces)
 }
 
 // A long text edited near both ends goes back as changes of the edited
-// lines only, not of everything between them.
+// lines only, not of everything between them; its undo and redo parse
+// again only the edited lines too.
 TEST(DocumentStores, PuttingTextBackChangesOnlyTheEditedLines)
 {
     QString many;
@@ -834,13 +840,30 @@ TEST(DocumentStores, PuttingTextBackChangesOnlyTheEditedLines)
     ReplacingView v(before);
     ASSERT_TRUE(v.loaded);
     qsizetype changed = 0;
-    QObject::connect(v.text, &QTextDocument::contentsChange,
-                     [&changed](int, int removed, int added) { changed += removed + added; });
+    auto counting = QObject::connect(v.text, &QTextDocument::contentsChange,
+                                     [&changed](int, int removed, int added) { changed += removed + added; });
+    CYRTextStorage* storage = v.view.getTextView()->syntaxTextStorage();
+    storage->ensureParsed(); // the loaded text's own parse
+    qsizetype reparsed = 0;
+    QObject::connect(storage, &CYRTextStorage::unitsChanged,
+                     [&reparsed](qint64, qint64 length) { reparsed += length; });
     v.document.replaceText(after);
     EXPECT_TRUE(v.document.text() == after);
     EXPECT_LT(changed, 100);
+    EXPECT_LT(reparsed, 200);
+    // The document reports an undo's change from its first run to its last.
+    QObject::disconnect(counting);
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        reparsed = 0;
+        if (undo)
+            v.text->undo();
+        else
+            v.text->redo();
+        EXPECT_TRUE(v.document.text() == (undo ? before : after));
+        EXPECT_LT(reparsed, 200);
+    }
     v.text->undo();
-    EXPECT_TRUE(v.document.text() == before);
     EXPECT_FALSE(v.text->isUndoAvailable());
 }
 
