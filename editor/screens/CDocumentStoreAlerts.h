@@ -5,8 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <functional>
-
 class CCodeDocument;
 namespace platform {
 class AlertController;
@@ -43,21 +41,25 @@ public:
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
 private:
-    void overwriteAlertGone(const QObject* alert);
-    void encodingAlertGone(const QObject* alert);
-    // Calls ask once the screens have settled, over the one shown then.
-    void askAgainOverShownScreen(std::function<void()> ask);
+    // A question asked of the user about one document.
+    struct Question {
+        QPointer<CCodeDocument> document;
+        QPointer<platform::AlertController> alert;
+        // The alert shown and not answered yet (compared only).
+        const QObject* asked = nullptr;
+        void clear() { *this = Question(); }
+    };
+    using Ask = void (CDocumentStoreAlerts::*)(CCodeDocument*);
+    // The question's alert was just shown: should it go unanswered with the
+    // screen under it, the question is asked again (ask) over the one
+    // shown then, once the screens have settled.
+    void askAgainWhenGone(Question CDocumentStoreAlerts::*question, Ask ask);
     // Handed over: the helper goes once its questions are answered.
     void goneWhenAnswered();
 
     QPointer<CDocumentStore> m_Store;
-    QPointer<CCodeDocument> m_OverwriteDocument;
-    QPointer<platform::AlertController> m_OverwriteAlert;
-    QPointer<CCodeDocument> m_EncodingDocument;
-    QPointer<platform::AlertController> m_EncodingAlert;
+    Question m_Overwrite;
+    Question m_Encoding;
     // Handed over with its questions: it goes after their answers.
     bool m_HandedOver = false;
-    // The alerts shown and not answered yet (compared only).
-    const QObject* m_AskedAlert = nullptr;
-    const QObject* m_AskedEncodingAlert = nullptr;
 };
