@@ -559,7 +559,7 @@ TEST_F(SameFileTwoEditors, AnEncodingQuestionAboutTheSharedDocumentIsAskedOnce)
         ASSERT_TRUE(leavePage(page));
         // The tab's autosave (whose save would ask again) ticks only when
         // told to: only the question handed over can come back by itself.
-        ASSERT_NE(editor->m_Timer(), nullptr);
+        ASSERT_TRUE(testsupport::waitFor([&] { return editor->m_Timer() != nullptr; }));
         editor->m_Timer()->stop();
         if (!c.answeredOnThePage) {
             // It went with the page and is put once over the tab; the tab's
