@@ -442,14 +442,17 @@ CDocumentStore* CDocumentStore::following(const CCodeDocument* document)
     return nullptr;
 }
 
-bool CDocumentStore::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
+bool CDocumentStore::handOverQuestion(Question question, CCodeDocument* from, CDocumentStore* to,
+                                      CCodeDocument* document)
 {
-    // One question at a time: while `to` has one of its own open, it asks
-    // about `document` after that one.
-    if (!from || m_OverwriteDocument != from || !to || !document || to->m_OverwriteDocument)
+    QPointer<CCodeDocument> CDocumentStore::*open =
+        question == Question::Overwrite ? &CDocumentStore::m_OverwriteDocument : &CDocumentStore::m_EncodingDocument;
+    // One question of a kind at a time: while `to` has one of its own open,
+    // it asks about `document` after that one.
+    if (!from || this->*open != from || !to || !document || to->*open)
         return false;
-    m_OverwriteDocument = nullptr;
-    to->m_OverwriteDocument = document;
+    this->*open = nullptr;
+    to->*open = document;
     return true;
 }
 

@@ -62,11 +62,16 @@ public:
                             const QString& copyName = QString());
     // The store that follows the document's file, if any.
     static CDocumentStore* following(const CCodeDocument* document);
+    // The questions a store asks about a document, one of each at a time.
+    enum class Question {
+        Overwrite, // documentChangedElsewhere, answered by answerOverwrite
+        Encoding,  // the encoding question, answered by answerEncoding
+    };
     // The open question about `from` is now `to`'s about `document` (the
     // same file's text, handed over): `to` asks nothing more about it and
-    // takes the answer. False when no question about `from` is open, or
-    // `to` has one of its own open (it asks about `document` after it).
-    bool handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document);
+    // takes the answer. False when no such question about `from` is open,
+    // or `to` has one of its own open (it asks about `document` after it).
+    bool handOverQuestion(Question question, CCodeDocument* from, CDocumentStore* to, CCodeDocument* document);
     // Looks whether the files of the loaded documents changed elsewhere.
     void checkFiles();
     // Asked (one document at a time) when a document's text no longer fits

@@ -47,11 +47,12 @@ CDocumentStoreAlerts::CDocumentStoreAlerts(CDocumentStore* store, QObject* paren
 
 void CDocumentStoreAlerts::askEncodingChange(CCodeDocument* document)
 {
-    m_EncodingDocument = document;
-    m_EncodingAlert = CNotify::notifyWithSureOrCancel(
+    m_Encoding.document = document;
+    m_Encoding.alert = CNotify::notifyWithSureOrCancel(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("encodingCannotHold"))
             .arg(nameOf(document)),
         this);
+    askAgainWhenGone(&CDocumentStoreAlerts::m_Encoding, &CDocumentStoreAlerts::askEncodingChange);
 }
 
 void CDocumentStoreAlerts::showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error)
@@ -68,40 +69,45 @@ void CDocumentStoreAlerts::showSaveFailure(CCodeDocument* document)
 
 void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
 {
-    m_OverwriteDocument = document;
-    m_OverwriteAlert = CNotify::notifyWithChoices(
+    m_Overwrite.document = document;
+    m_Overwrite.alert = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere")).arg(nameOf(document)),
         {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
-    const QObject* alert = m_OverwriteAlert.data();
-    m_AskedAlert = alert;
-    if (alert)
-        connect(alert, &QObject::destroyed, this, [this, alert] { overwriteAlertGone(alert); });
+    askAgainWhenGone(&CDocumentStoreAlerts::m_Overwrite, &CDocumentStoreAlerts::askOverwrite);
 }
 
 // The alert went unanswered with the screen it was shown over: the store
 // still waits for the answer, so the question comes again, once the screens
 // have settled, over the one shown then (unless its document is no longer
 // this store's).
-void CDocumentStoreAlerts::overwriteAlertGone(const QObject* alert)
+void CDocumentStoreAlerts::askAgainWhenGone(Question CDocumentStoreAlerts::*question, Ask ask)
 {
-    if (alert != m_AskedAlert)
-        return; // answered, or another one asked since
-    m_AskedAlert = nullptr;
-    QPointer<CCodeDocument> document = m_OverwriteDocument;
-    platform::MainThread::after(this, 0, [this, document] {
-        auto ask = [self = QPointer<CDocumentStoreAlerts>(this), document] {
-            if (self && document && self->m_Store && !self->m_AskedAlert && self->m_OverwriteDocument == document
-                && CDocumentStore::following(document) == self->m_Store)
-                self->askOverwrite(document);
-        };
-        platform::Window* window = platform::Window::keyWindow();
-        if (!window)
-            return;
-        // After the screens' transitions that run or wait now.
-        window->enqueueTransition([window = QPointer<platform::Window>(window), ask] {
-            if (window)
-                window->transitionEnded();
-            ask();
+    const QObject* alert = (this->*question).alert.data();
+    (this->*question).asked = alert;
+    if (!alert)
+        return;
+    connect(alert, &QObject::destroyed, this, [this, question, ask, alert] {
+        Question& q = this->*question;
+        if (alert != q.asked)
+            return; // answered, or another one asked since
+        q.asked = nullptr;
+        QPointer<CCodeDocument> document = q.document;
+        platform::MainThread::after(this, 0, [this, question, ask, document] {
+            auto again = [self = QPointer<CDocumentStoreAlerts>(this), question, ask, document] {
+                if (self && document && self->m_Store && !(self.data()->*question).asked
+                    && (self.data()->*question).document == document
+                    && CDocumentStore::following(document) == self->m_Store)
+                    (self.data()->*ask)(document);
+            };
+            platform::Window* window = platform::Window::keyWindow();
+            if (!window)
+                return;
+            // After the screens' transitions that run or wait now.
+            window->enqueueTransition([window = QPointer<platform::Window>(window), again] {
+                if (window)
+                    window->transitionEnded();
+                again();
+            });
         });
     });
 }
@@ -122,40 +128,54 @@ void CDocumentStoreAlerts::showStillOpening(CCodeDocument* document)
 
 platform::AlertController* CDocumentStoreAlerts::overwriteQuestion() const
 {
-    return m_OverwriteAlert;
+    return m_Overwrite.alert;
 }
 
 bool CDocumentStoreAlerts::handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document)
 {
-    if (!m_OverwriteAlert || m_OverwriteDocument != from || !m_Store
-        || !m_Store->handOverQuestion(from, to, document))
+    if (!m_Store || !from)
+        return false;
+    const bool overwrite = m_Overwrite.alert && m_Overwrite.document == from
+        && m_Store->handOverQuestion(CDocumentStore::Question::Overwrite, from, to, document);
+    const bool encoding = m_Encoding.alert && m_Encoding.document == from
+        && m_Store->handOverQuestion(CDocumentStore::Question::Encoding, from, to, document);
+    if (!overwrite && !encoding)
         return false;
     m_Store = to;
-    m_OverwriteDocument = document;
-    m_EncodingAlert = nullptr;
-    m_EncodingDocument = nullptr;
-    // It lives while the store it answers to does, or until its answer.
+    // A question `to` did not take stays with the store it was asked in.
+    for (auto [question, taken] : {std::pair{&m_Overwrite, overwrite}, std::pair{&m_Encoding, encoding}}) {
+        if (taken)
+            question->document = document;
+        else
+            question->clear();
+    }
+    // It lives while the store it answers to does, or until its answers.
     setParent(to);
     m_HandedOver = true;
     return true;
 }
 
+void CDocumentStoreAlerts::goneWhenAnswered()
+{
+    if (m_HandedOver && !m_Overwrite.document && !m_Encoding.document)
+        deleteLater(); // its last answer, and the notices after it
+}
+
 void CDocumentStoreAlerts::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
 {
-    if (alert && alert == m_EncodingAlert) {
-        m_EncodingAlert = nullptr;
-        QPointer<CCodeDocument> document = std::exchange(m_EncodingDocument, nullptr);
+    if (alert && alert == m_Encoding.alert) {
+        QPointer<CCodeDocument> document = m_Encoding.document;
+        m_Encoding.clear();
+        goneWhenAnswered();
         if (m_Store && document)
             m_Store->answerEncoding(document, clickedButtonAtIndex == 0);
         return;
     }
-    if (alert != m_OverwriteAlert)
+    if (!alert || alert != m_Overwrite.alert)
         return;
-    m_OverwriteAlert = nullptr;
-    m_AskedAlert = nullptr;
-    QPointer<CCodeDocument> document = std::exchange(m_OverwriteDocument, nullptr);
-    if (m_HandedOver)
-        deleteLater(); // its last answer, and the notices after it
+    QPointer<CCodeDocument> document = m_Overwrite.document;
+    m_Overwrite.clear();
+    goneWhenAnswered();
     if (!m_Store || !document)
         return;
     const auto answer = clickedButtonAtIndex == 1   ? CDocumentStore::Answer::KeepMine

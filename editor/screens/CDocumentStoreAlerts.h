@@ -14,8 +14,8 @@ class AlertController;
 // failed load or save, and the question before writing over a save made
 // elsewhere, whose answer goes back to the store.
 // An answer that comes after the helper is gone is dropped. A question whose
-// alert goes unanswered with the screen under it is put again over the
-// screen shown then.
+// alert goes unanswered with the screen under it (the overwrite or the
+// encoding question) is put again over the screen shown then.
 class CDocumentStoreAlerts : public QObject, public CNotifyDelegate {
 public:
     explicit CDocumentStoreAlerts(CDocumentStore* store, QObject* parent = nullptr);
@@ -32,24 +32,34 @@ public:
     void askEncodingChange(CCodeDocument* document);
     // The open question about overwriting a file saved elsewhere, if any.
     platform::AlertController* overwriteQuestion() const;
-    // The open question about `from` becomes one about `document` of the
+    // The open questions about `from` become ones about `document` of the
     // store `to` follows it in (the same file's text, handed over): the
-    // helper goes with it, and its answer goes to that store. False (and
-    // nothing changes) when no such question is open.
+    // helper goes with them, and their answers go to that store. False (and
+    // nothing changes) when no such question is open or `to` takes none.
     bool handOverQuestion(CCodeDocument* from, CDocumentStore* to, CCodeDocument* document);
 
     void alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex) override;
 
 private:
-    void overwriteAlertGone(const QObject* alert);
+    // A question asked of the user about one document.
+    struct Question {
+        QPointer<CCodeDocument> document;
+        QPointer<platform::AlertController> alert;
+        // The alert shown and not answered yet (compared only).
+        const QObject* asked = nullptr;
+        void clear() { *this = Question(); }
+    };
+    using Ask = void (CDocumentStoreAlerts::*)(CCodeDocument*);
+    // The question's alert was just shown: should it go unanswered with the
+    // screen under it, the question is asked again (ask) over the one
+    // shown then, once the screens have settled.
+    void askAgainWhenGone(Question CDocumentStoreAlerts::*question, Ask ask);
+    // Handed over: the helper goes once its questions are answered.
+    void goneWhenAnswered();
 
     QPointer<CDocumentStore> m_Store;
-    QPointer<CCodeDocument> m_OverwriteDocument;
-    QPointer<platform::AlertController> m_OverwriteAlert;
-    QPointer<CCodeDocument> m_EncodingDocument;
-    QPointer<platform::AlertController> m_EncodingAlert;
-    // Handed over with its question: it goes after the answer.
+    Question m_Overwrite;
+    Question m_Encoding;
+    // Handed over with its questions: it goes after their answers.
     bool m_HandedOver = false;
-    // The overwrite alert shown and not answered yet (compared only).
-    const QObject* m_AskedAlert = nullptr;
 };

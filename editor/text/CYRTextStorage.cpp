@@ -6,6 +6,8 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QElapsedTimer>
+#include <QMetaMethod>
+#include <QSyntaxHighlighter>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -104,6 +106,9 @@ void CYRTextStorage::attachDocument(QTextDocument* document)
     // Parse before the highlighter hears of a change: connect first.
     connect(document, &QTextDocument::contentsChange, this, &CYRTextStorage::onContentsChange);
     m_Highlighter = new CYRSyntaxHighlighter(this, document);
+    // It hears of changes from onContentsChange, which may tell it of one
+    // report of the document as the several changes it stands for.
+    disconnect(document, SIGNAL(contentsChange(int,int,int)), m_Highlighter, SLOT(_q_reformatBlocks(int,int,int)));
     replaceText(0, m_Text.size(), documentText(0, document->characterCount() - 1));
     m_BlockCount = document->blockCount();
     reInitParserUnitList();
@@ -253,16 +258,64 @@ void CYRTextStorage::followKnownLine(qint64 from, qint64 removed, const QString&
 void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded)
 {
     // Colours applied by colourBlock change no text.
-    if (m_Colouring)
+    if (m_Colouring) {
+        recolourChange(from, charsRemoved, charsAdded);
         return;
-    followBlockCount(from);
-    m_FirstLinesValid = std::min(m_FirstLinesValid, m_Document->findBlock(from).blockNumber() + 1);
+    }
+    const std::vector<Change> expected = std::exchange(m_ExpectedChanges, {});
     const int length = m_Document->characterCount() - 1;
     // The document may count its final paragraph separator in the change.
     const int added = qBound(0, charsAdded, length - from);
     const int removed = int(m_Text.size()) - (length - added);
+    const int blocks = m_Document->blockCount() - m_BlockCount;
+    if (!expected.empty()) {
+        // The undo or redo of a text put back: the document reports one
+        // change from its first run to its last. Each run is followed on its
+        // own, so the text between them is neither read nor parsed nor
+        // coloured again.
+        const Change& first = expected.front();
+        const Change& last = expected.back();
+        int grows = 0;
+        int moreBlocks = 0;
+        for (const Change& c : expected) {
+            grows += c.added - c.removed;
+            moreBlocks += c.blocks;
+        }
+        const int spanAdded = last.from + last.added - first.from;
+        if (from == first.from && added == spanAdded && removed == spanAdded - grows && blocks == moreBlocks) {
+            for (const Change& c : expected) {
+                if (!followChange(c)) {
+                    recolourChange(from, charsRemoved, charsAdded); // read whole again
+                    return;
+                }
+                recolourChange(c.from, c.removed, c.added);
+            }
+            return;
+        }
+    }
+    followChange({from, removed, added, blocks});
+    recolourChange(from, charsRemoved, charsAdded);
+}
+
+void CYRTextStorage::recolourChange(int from, int charsRemoved, int charsAdded)
+{
+    if (!m_HighlighterFollows)
+        return;
+    static const QMetaMethod reformat = QSyntaxHighlighter::staticMetaObject.method(
+        QSyntaxHighlighter::staticMetaObject.indexOfSlot("_q_reformatBlocks(int,int,int)"));
+    reformat.invoke(m_Highlighter, Qt::DirectConnection, Q_ARG(int, from), Q_ARG(int, charsRemoved),
+                    Q_ARG(int, charsAdded));
+}
+
+bool CYRTextStorage::followChange(const Change& change)
+{
+    const auto [from, removed, added, blocks] = change;
+    followBlockCount(from, blocks);
+    m_FirstLinesValid = std::min(m_FirstLinesValid, m_Document->findBlock(from).blockNumber() + 1);
+    const int length = m_Document->characterCount() - 1;
     if (from < 0 || from > m_Text.size() || removed < 0 || from + removed > m_Text.size()) {
         replaceText(0, m_Text.size(), documentText(0, length));
+        m_BlockCount = m_Document->blockCount();
         m_FirstLinesValid = 0;
         reInitParserUnitList();
         m_ParseTimer->stop();
@@ -272,9 +325,8 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
             m_Highlighter->setRecolourUntil(length + 1);
         }
         emit unitsChanged(0, length);
-        return;
+        return false;
     }
-    Q_UNUSED(charsRemoved);
     const bool append = m_Deferring && removed == 0 && from == m_Text.size();
     // An edit finds everything before it parsed, unless it removes all that
     // waits (clearing a long output parses nothing of it).
@@ -292,7 +344,7 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
         replaceText(from, removed, documentText(from, added));
     if (beforeWaiting) {
         editBeforeWaiting(from, removed, added);
-        return;
+        return true;
     }
     if (append && (m_ParsedTo < from || added > kParseAtOnceUnits)) {
         // A long output: shown now, parsed and coloured behind.
@@ -300,7 +352,7 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
         m_AppendedSinceParse = true;
         if (!m_ParseTimer->isActive() && !m_ParseHeld)
             m_ParseTimer->start(kParseDelayMs);
-        return;
+        return true;
     }
     // The whole text went (a cleared view): its units are freed on a worker.
     if (from == 0 && removed > 0 && m_Text.size() == added)
@@ -330,7 +382,7 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
                                m_Document->findBlock(int(std::min<qint64>(end, length))).blockNumber());
             }
             emit unitsChanged(location, count);
-            return;
+            return true;
         }
         QTextBlock limit = edited;
         for (int i = 0; i < kRecolourAtOnceBlocks && limit.isValid() && limit.position() < end; ++i)
@@ -345,6 +397,7 @@ void CYRTextStorage::onContentsChange(int from, int charsRemoved, int charsAdded
             m_Highlighter->rehighlightBlock(m_Document->findBlock(int(location)));
     }
     emit unitsChanged(location, count);
+    return true;
 }
 
 // The units of [from, from + removed) of the parsed text, now `added`
@@ -614,11 +667,9 @@ void CYRTextStorage::onParseTimer()
 
 // Keeps the deferred marks on their paragraphs when paragraphs are added or
 // removed before them.
-void CYRTextStorage::followBlockCount(int from)
+void CYRTextStorage::followBlockCount(int from, int delta)
 {
-    const int count = m_Document->blockCount();
-    const int delta = count - m_BlockCount;
-    m_BlockCount = count;
+    m_BlockCount += delta;
     if (delta == 0 || m_UncolouredCount == 0)
         return;
     const size_t at = size_t(m_Document->findBlock(from).blockNumber()) + 1;
@@ -651,10 +702,7 @@ void CYRTextStorage::setHighlighterFollows(bool follows)
 {
     // The highlighter recolours every changed paragraph at once; while an
     // append defers the colours it must not hear of the change.
-    if (follows)
-        connect(m_Document, SIGNAL(contentsChange(int,int,int)), m_Highlighter, SLOT(_q_reformatBlocks(int,int,int)));
-    else
-        disconnect(m_Document, SIGNAL(contentsChange(int,int,int)), m_Highlighter, SLOT(_q_reformatBlocks(int,int,int)));
+    m_HighlighterFollows = follows;
 }
 
 void CYRTextStorage::appendText(const QString& text)
@@ -1228,6 +1276,46 @@ std::optional<std::vector<LineHunk>> lineHunks(const QString& aText, const std::
 } // namespace
 
 
+class CYRTextStorage::PutBackStep : public QAbstractUndoItem {
+public:
+    // made: the runs' changes as the text was put back, each in the places
+    // of the old text, in text order (filled once all are made).
+    PutBackStep(CYRTextStorage* storage, std::shared_ptr<const std::vector<Change>> made)
+        : m_Storage(storage), m_Made(std::move(made))
+    {
+    }
+    // Undone: each run, first to last, goes back to its old text.
+    void undo() override
+    {
+        std::vector<Change> changes;
+        for (const Change& c : *m_Made)
+            changes.push_back({c.from, c.added, c.removed, -c.blocks});
+        expect(std::move(changes));
+    }
+    // Redone: each run, first to last, takes the new text again, the runs
+    // before it already in.
+    void redo() override
+    {
+        std::vector<Change> changes;
+        int grown = 0;
+        for (const Change& c : *m_Made) {
+            changes.push_back({c.from + grown, c.removed, c.added, c.blocks});
+            grown += c.added - c.removed;
+        }
+        expect(std::move(changes));
+    }
+
+private:
+    void expect(std::vector<Change>&& changes)
+    {
+        if (m_Storage)
+            m_Storage->m_ExpectedChanges = std::move(changes);
+    }
+
+    QPointer<CYRTextStorage> m_Storage;
+    std::shared_ptr<const std::vector<Change>> m_Made;
+};
+
 void CYRTextStorage::replaceFileText(const QString& text)
 {
     if (!m_Document)
@@ -1274,15 +1362,25 @@ void CYRTextStorage::replaceFileText(const QString& text)
     // Each piece is its own change of the document (the text follows only
     // what changed), all of them one step for undo. From the last one back,
     // so that the old text's places stay where they were.
+    auto made = std::make_shared<std::vector<Change>>(pieces.size()); // in the old text's places, in text order
     QTextCursor cursor(m_Document);
     cursor.beginEditBlock();
-    for (auto p = pieces.rbegin(); p != pieces.rend(); ++p) {
-        if (p != pieces.rbegin()) {
+    for (size_t i = pieces.size(); i-- > 0;) {
+        const Piece& p = pieces[i];
+        if (i + 1 < pieces.size()) {
             cursor.endEditBlock();
             cursor.joinPreviousEditBlock();
         }
-        replaceFileRange(cursor, documentPosition(wideEnds, p->oldFrom), documentPosition(wideEnds, p->oldTo),
-                         QStringView(text).mid(p->newFrom, p->newTo - p->newFrom), ownKind);
+        // Between two runs' edits: the step's undo and redo run before the
+        // document reports its change (and neither is the last edit, which
+        // places the caret).
+        if (i + 2 == pieces.size())
+            m_Document->appendUndoItem(new PutBackStep(this, made));
+        const int from = int(documentPosition(wideEnds, p.oldFrom));
+        const int to = int(std::min<qsizetype>(documentPosition(wideEnds, p.oldTo), m_Document->characterCount() - 1));
+        const int blocks = m_Document->blockCount();
+        replaceFileRange(cursor, from, to, QStringView(text).mid(p.newFrom, p.newTo - p.newFrom), ownKind);
+        (*made)[i] = Change{from, to - from, cursor.position() - from, m_Document->blockCount() - blocks};
     }
     cursor.endEditBlock();
 }

@@ -51,7 +51,7 @@ public:
     // in as the break fileText() gives back (its kind marked where it is not
     // lineEnd()'s). Where at most kMaxLineChanges lines differ, each run of
     // changed lines is replaced on its own, so edits far apart in a long
-    // text cost only their lines.
+    // text cost only their lines, and so do the undo and redo of it.
     void replaceFileText(const QString& text);
     static constexpr qsizetype kMaxLineChanges = 1000;
     // Recolours the paragraphs of the range.
@@ -216,6 +216,23 @@ private:
     // kind of lineEnd()), within an edit block of the cursor.
     void replaceFileRange(QTextCursor& cursor, qsizetype from, qsizetype to, QStringView middle, int ownKind);
     void onContentsChange(int from, int charsRemoved, int charsAdded);
+    // One change of the document: [from, from + removed) became `added`
+    // positions, `blocks` paragraphs more (fewer when negative).
+    struct Change {
+        int from;
+        int removed;
+        int added;
+        int blocks;
+    };
+    // Follows one change of the text (positions as after the changes
+    // before it); false when it read the whole text again instead.
+    bool followChange(const Change& change);
+    // Has the highlighter recolour the paragraphs of a change, as it does
+    // when it hears of it from the document.
+    void recolourChange(int from, int charsRemoved, int charsAdded);
+    // The undo step of a text put back in runs: its undo and redo tell the
+    // storage which changes the document's one report stands for.
+    class PutBackStep;
     // fileText(), with where each line end of two units begins in it.
     QString fileText(std::vector<qsizetype>* wideEnds) const;
     QString documentText(int from, int length) const;
@@ -235,7 +252,7 @@ private:
     // cuts a line; null for a line end.
     QChar cutCharacterAt(int position) const;
     void markUncoloured(int fromBlock, int toBlock);
-    void followBlockCount(int from);
+    void followBlockCount(int from, int delta);
     void setUnlaidLineCounts(int fromBlock);
     void replaceText(qint64 from, qint64 removed, const QString& added);
     void followKnownLine(qint64 from, qint64 removed, const QString& added, bool removesNewline);
@@ -258,6 +275,12 @@ private:
     CParserUnitList m_ParserUnitList;
     QPointer<QTextDocument> m_Document;
     CYRSyntaxHighlighter* m_Highlighter = nullptr;
+    // The highlighter hears of changes through the storage, after it.
+    bool m_HighlighterFollows = true;
+    // The changes the next report of the document stands for, in order,
+    // when an undo or redo of a text put back makes it (the document reports
+    // one change from the first run to the last); empty otherwise.
+    std::vector<Change> m_ExpectedChanges;
 
     // Deferred colouring: the paragraphs (by number) whose colours wait.
     std::vector<bool> m_Uncoloured;

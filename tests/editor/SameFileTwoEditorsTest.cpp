@@ -13,6 +13,7 @@
 #include "editor/screens/CProgramTab.h"
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CUITextViewHighlighting.h"
+#include "editor/text/CYRTextStorage.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/AlertController.h"
 #include "tests/editor/EditorScreenFixture.h"
@@ -22,7 +23,9 @@
 #include "tests/support/Texts.h"
 #include "tests/support/WindowInput.h"
 
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -323,6 +326,10 @@ TEST_F(SameFileTwoEditors, APageOverATabKeepsTheFilesBytesAndGivesThemBack)
         ctrl(tabView, Qt::Key_S, "s");
         EXPECT_TRUE(testsupport::readFile(path) == c.bytes) << differs(testsupport::readFile(path), c.bytes);
         EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+        // Redo gives the page's text back.
+        tabView->setFocus();
+        testsupport::keyWithNoTurn(window(), Qt::Key_Z, QStringLiteral("Z"), Qt::ControlModifier | Qt::ShiftModifier);
+        EXPECT_TRUE(tab->document()->bytesToWrite() == c.saved) << differs(tab->document()->bytesToWrite(), c.saved);
     }
 }
 
@@ -495,6 +502,98 @@ TEST_F(SameFileTwoEditors, AnEditorQuestionGoneWithAPageComesAgain)
     CCodeDocument::waitForBackgroundSaves();
     QCoreApplication::processEvents();
     EXPECT_EQ(platform::AlertController::topAlert(), nullptr);
+}
+
+// A text that the file's GB 18030 cannot hold, saved on the page over its
+// tab: the question whether to write UTF-8 is the one document's. Answered
+// on the page, the tab keeps the answer; left open when the page goes, it
+// comes once over the tab and its answer is the tab's. Until then nothing
+// is written, and a refusal keeps the character and the encoding.
+TEST_F(SameFileTwoEditors, AnEncodingQuestionAboutTheSharedDocumentIsAskedOnce)
+{
+    struct Case {
+        const char* name;
+        bool answeredOnThePage;
+        const char* button;
+        QByteArray fileAfter;
+    };
+    const QByteArray gb = "s = '\xd6\xd0\xce\xc4'\r\n";
+    const QByteArray asUtf8 = "s = '\xe4\xb8\xad\xe6\x96\x87'\r\n?"; // UTF-8 has no form for it either
+    const Case cases[] = {
+        {"agreed on the page, then leaving", true, "sure", asUtf8},
+        {"left with the question open, then agreeing", false, "sure", asUtf8},
+        {"left with the question open, then refusing", false, "cancel", gb},
+    };
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    const QString lone(QChar(0xd800));
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        path = scriptFolder() + QStringLiteral("/gb%1.py").arg(++n);
+        const QString asked = testsupport::text("encodingCannotHold").arg(QFileInfo(path).fileName());
+        ASSERT_TRUE(testsupport::writeFile(path, gb));
+        editor->chooseOneFullPath(path, true);
+        tab = editor->selectedTab();
+        ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+        ASSERT_EQ(tab->document()->encoding(), CCodeDocument::Encoding::Gb18030);
+        page = openPageOver(path);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(page->lender(), tab->document());
+        // A lone half of a pair, pasted at the end, then saved on the page.
+        QGuiApplication::clipboard()->setText(lone);
+        CUITextViewHighlighting* pageView = page->m_EnterTextView()->getTextView();
+        pageView->setFocus();
+        pageView->moveCursor(QTextCursor::End);
+        ctrl(pageView, Qt::Key_V, "v");
+        ASSERT_TRUE(page->m_EnterTextView()->text().endsWith(lone));
+        ctrl(pageView, Qt::Key_S, "s");
+        platform::AlertController* alert = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            alert = platform::AlertController::topAlert();
+            return alert && alert->message() == asked;
+        }));
+        EXPECT_EQ(testsupport::readFile(path), gb);
+        if (c.answeredOnThePage)
+            alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
+        ASSERT_TRUE(leavePage(page));
+        // The tab's autosave (whose save would ask again) ticks only when
+        // told to: only the question handed over can come back by itself.
+        ASSERT_TRUE(testsupport::waitFor([&] { return editor->m_Timer() != nullptr; }));
+        editor->m_Timer()->stop();
+        if (!c.answeredOnThePage) {
+            // It went with the page and is put once over the tab; the tab's
+            // autosave writes nothing meanwhile and asks nothing more.
+            ASSERT_TRUE(testsupport::waitFor([&] {
+                alert = platform::AlertController::topAlert();
+                return alert && alert->message() == asked;
+            })) << "the question went with the page";
+            QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+            CCodeDocument::waitForBackgroundSaves();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
+            EXPECT_EQ(testsupport::readFile(path), gb);
+            alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
+        }
+        EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
+        const bool agreed = c.fileAfter != gb;
+        EXPECT_EQ(tab->document()->encoding(),
+                  agreed ? CCodeDocument::Encoding::Utf8 : CCodeDocument::Encoding::Gb18030);
+        EXPECT_EQ(tab->document()->isModified(), !agreed);
+        EXPECT_TRUE(tab->lineNumTextView()->text().endsWith(lone)) << "the character was dropped";
+        if (agreed) {
+            // Answered: the tab's autosave asks nothing more.
+            QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+            CCodeDocument::waitForBackgroundSaves();
+            QCoreApplication::processEvents();
+            const QList<platform::AlertController*> open = platform::AlertController::visibleAlerts();
+            EXPECT_TRUE(open.isEmpty()) << "asked again after the answer: " << open.first()->message().toStdString();
+        }
+        EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
+        // The next case starts with no question open.
+        for (platform::AlertController* open : platform::AlertController::visibleAlerts())
+            open->pressAction(open->indexOfAction(testsupport::text("cancel")));
+    }
 }
 
 // Stores of two editors, each with one document of its own file.
@@ -729,7 +828,8 @@ TEST(DocumentStores, PuttingTextBackIsExactForEditsAtSeveralPlaces)
 }
 
 // A long text edited near both ends goes back as changes of the edited
-// lines only, not of everything between them.
+// lines only, not of everything between them; its undo and redo parse
+// again only the edited lines too.
 TEST(DocumentStores, PuttingTextBackChangesOnlyTheEditedLines)
 {
     QString many;
@@ -740,13 +840,30 @@ TEST(DocumentStores, PuttingTextBackChangesOnlyTheEditedLines)
     ReplacingView v(before);
     ASSERT_TRUE(v.loaded);
     qsizetype changed = 0;
-    QObject::connect(v.text, &QTextDocument::contentsChange,
-                     [&changed](int, int removed, int added) { changed += removed + added; });
+    auto counting = QObject::connect(v.text, &QTextDocument::contentsChange,
+                                     [&changed](int, int removed, int added) { changed += removed + added; });
+    CYRTextStorage* storage = v.view.getTextView()->syntaxTextStorage();
+    storage->ensureParsed(); // the loaded text's own parse
+    qsizetype reparsed = 0;
+    QObject::connect(storage, &CYRTextStorage::unitsChanged,
+                     [&reparsed](qint64, qint64 length) { reparsed += length; });
     v.document.replaceText(after);
     EXPECT_TRUE(v.document.text() == after);
     EXPECT_LT(changed, 100);
+    EXPECT_LT(reparsed, 200);
+    // The document reports an undo's change from its first run to its last.
+    QObject::disconnect(counting);
+    for (const bool undo : {true, false}) {
+        SCOPED_TRACE(undo ? "undo" : "redo");
+        reparsed = 0;
+        if (undo)
+            v.text->undo();
+        else
+            v.text->redo();
+        EXPECT_TRUE(v.document.text() == (undo ? before : after));
+        EXPECT_LT(reparsed, 200);
+    }
     v.text->undo();
-    EXPECT_TRUE(v.document.text() == before);
     EXPECT_FALSE(v.text->isUndoAvailable());
 }
 
