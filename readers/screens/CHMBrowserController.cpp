@@ -252,9 +252,11 @@ void CHMBrowserController::placeViews()
     m_LoadIndicatorView->setGeometry(0, 0, w, 3);
 }
 
-QUrl CHMBrowserController::composeURL(const QString& path)
+QUrl CHMBrowserController::composeURL(const QString& path) const
 {
-    return MyURLSchemeHandler::composeURL(path);
+    // A host of the reader's own file: its pages are served from it while
+    // another reader shows.
+    return MyURLSchemeHandler::composeURL(path, MyURLSchemeHandler::hostFor(m_Document));
 }
 
 void CHMBrowserController::loadPath(const QString& path)

@@ -37,7 +37,7 @@ public:
     ~CHMBrowserController() override;
 
     void loadPath(const QString& path);
-    static QUrl composeURL(const QString& path);
+    QUrl composeURL(const QString& path) const;
     void loadURL(const QUrl& url);
     // The settings page changed the text encoding.
     void settingSaved();

@@ -5,6 +5,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QHash>
 #include <QMimeDatabase>
 #include <QPointer>
 #include <QWebEngineProfile>
@@ -27,7 +28,61 @@ public:
     }
 };
 
+// Documents named by a host of their own, by number; gone ones are
+// dropped as new ones come. Main thread.
+QHash<quint64, std::weak_ptr<CHMDocument>>& namedDocuments()
+{
+    static QHash<quint64, std::weak_ptr<CHMDocument>> documents;
+    return documents;
+}
+
+// The number in a host "chm-N"; 0 for any other host.
+quint64 hostNumber(const QString& host)
+{
+    const QString prefix = QLatin1String(MyURLSchemeHandler::kHost) + QLatin1Char('-');
+    if (!host.startsWith(prefix, Qt::CaseInsensitive))
+        return 0;
+    const QStringView digits = QStringView(host).mid(prefix.size());
+    if (digits.isEmpty() || digits.size() > 18)
+        return 0;
+    for (QChar c : digits) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
+            return 0;
+    }
+    return digits.toULongLong();
+}
+
+// kHost or "chm-N".
+bool isOurHost(const QString& host)
+{
+    return host.compare(QLatin1String(MyURLSchemeHandler::kHost), Qt::CaseInsensitive) == 0 || hostNumber(host) != 0;
+}
+
 } // namespace
+
+QString MyURLSchemeHandler::hostFor(const std::shared_ptr<CHMDocument>& document)
+{
+    if (!document)
+        return QString::fromLatin1(kHost);
+    auto& documents = namedDocuments();
+    for (auto it = documents.cbegin(); it != documents.cend(); ++it) {
+        if (it.value().lock() == document)
+            return QStringLiteral("%1-%2").arg(QLatin1String(kHost)).arg(it.key());
+    }
+    documents.removeIf([](const auto& entry) { return entry.value().expired(); });
+    static quint64 last = 0;
+    documents.insert(++last, document);
+    return QStringLiteral("%1-%2").arg(QLatin1String(kHost)).arg(last);
+}
+
+std::shared_ptr<CHMDocument> MyURLSchemeHandler::documentForHost(const QString& host)
+{
+    if (host.compare(QLatin1String(kHost), Qt::CaseInsensitive) == 0)
+        return CHMDocument::sharedCurrentDocument();
+    if (const quint64 number = hostNumber(host))
+        return namedDocuments().value(number).lock();
+    return nullptr;
+}
 
 void MyURLSchemeHandler::registerScheme()
 {
@@ -63,19 +118,19 @@ QWebEngineProfile* MyURLSchemeHandler::chmProfile()
     return profile;
 }
 
-QUrl MyURLSchemeHandler::composeURL(const QString& path)
+QUrl MyURLSchemeHandler::composeURL(const QString& path, const QString& host)
 {
     QString p = path;
     while (p.startsWith(QLatin1Char('/')))
         p.remove(0, 1);
-    const QString text = QStringLiteral("%1://%2/%3").arg(QLatin1String(kScheme), QLatin1String(kHost), p);
+    const QString text = QStringLiteral("%1://%2/%3").arg(QLatin1String(kScheme), host, p);
     QUrl url(text, QUrl::StrictMode);
     if (url.isValid())
         return url;
     // Spaces, letters beyond ASCII or a stray "%": encoded once more; the
     // handler decodes a second time when the first decoding names nothing.
     static const QByteArray keep = "/?#&=;:@!$'()*+,-._~";
-    return QUrl(QStringLiteral("%1://%2/").arg(QLatin1String(kScheme), QLatin1String(kHost))
+    return QUrl(QStringLiteral("%1://%2/").arg(QLatin1String(kScheme), host)
                     + QString::fromLatin1(QUrl::toPercentEncoding(p, keep)),
                 QUrl::StrictMode);
 }
@@ -110,7 +165,7 @@ bool MyURLSchemeHandler::isAllowedRequest(const QUrl& url)
 {
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String(kScheme))
-        return url.host().compare(QLatin1String(kHost), Qt::CaseInsensitive) == 0;
+        return isOurHost(url.host());
     return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("data")
            || scheme == QLatin1String("blob") || (scheme == QLatin1String("about") && url.path() == QLatin1String("blank"));
 }
@@ -119,7 +174,7 @@ MyURLSchemeHandler::Reply MyURLSchemeHandler::replyForUrl(const QUrl& url, const
 {
     Reply reply;
     if (!document || !document->isReadable() || url.scheme().compare(QLatin1String(kScheme), Qt::CaseInsensitive) != 0
-        || url.host().compare(QLatin1String(kHost), Qt::CaseInsensitive) != 0)
+        || !isOurHost(url.host()))
         return reply;
     QString path = pathFromUrl(url);
     if (!document->exist(path))
@@ -138,7 +193,8 @@ MyURLSchemeHandler::Reply MyURLSchemeHandler::replyForUrl(const QUrl& url, const
 
 void MyURLSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
 {
-    const Reply reply = replyForUrl(job->requestUrl(), CHMDocument::CurrentDocument());
+    const std::shared_ptr<CHMDocument> document = documentForHost(job->requestUrl().host());
+    const Reply reply = replyForUrl(job->requestUrl(), document.get());
     if (!reply.ok) {
         job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;

@@ -3,11 +3,15 @@
 #include <QUrl>
 #include <QWebEngineUrlSchemeHandler>
 
+#include <memory>
+
 class CHMDocument;
 class QWebEngineProfile;
 
-// Serves "itss" URLs (itss://chm/PATH) from the current CHM document: only
-// objects inside that file, each with the MIME type of its extension.
+// Serves "itss" URLs from CHM documents: itss://chm-N/PATH from the document
+// that a reader named N (see hostFor), itss://chm/PATH from the current one;
+// only objects inside that file, each with the MIME type of its extension.
+// A page's requests keep going to its own file while another reader shows.
 class MyURLSchemeHandler : public QWebEngineUrlSchemeHandler {
     Q_OBJECT
 public:
@@ -22,9 +26,15 @@ public:
     // local file.
     static QWebEngineProfile* chmProfile();
 
-    // itss://chm/ + the path (encoded once more when the text is not a
-    // valid URL as it stands).
-    static QUrl composeURL(const QString& path);
+    // The host whose URLs the document serves, for as long as it lives.
+    static QString hostFor(const std::shared_ptr<CHMDocument>& document);
+    // The document a host names: the current one for kHost; none when
+    // the host is not one of ours or its document has gone.
+    static std::shared_ptr<CHMDocument> documentForHost(const QString& host);
+
+    // itss:// + the host (kHost by default) + "/" + the path (encoded once
+    // more when the text is not a valid URL as it stands).
+    static QUrl composeURL(const QString& path, const QString& host = QString::fromLatin1(kHost));
     // The path inside the file that a URL names (decoded).
     static QString pathFromUrl(const QUrl& url);
     static QByteArray mimeTypeForPath(const QString& path);

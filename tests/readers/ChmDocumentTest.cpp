@@ -115,6 +115,10 @@ TEST_F(ChmDocumentTest, SchemeConfinementAndTypes)
         {"itss://chm/%2e%2e/%2e%2e/etc/passwd", false, ""},
         {"itss://chm/::DataSpace/NameList", false, ""},
         {"itss://other/html/index.htm", false, ""},
+        {"itss://chm-1/html/index.htm", true, "text/html"},
+        {"itss://chm-/html/index.htm", false, ""},
+        {"itss://chm-1x/html/index.htm", false, ""},
+        {"itss://chm-99999999999999999999/html/index.htm", false, ""},
         {"file:///etc/passwd", false, ""},
         {"http://127.0.0.1/html/index.htm", false, ""},
     };
@@ -131,6 +135,7 @@ TEST_F(ChmDocumentTest, SchemeConfinementAndTypes)
 
     const std::pair<const char*, bool> requests[] = {
         {"itss://chm/html/index.htm", true}, {"itss://evil/x.htm", false},    {"file:///etc/passwd", false},
+        {"itss://chm-7/x.htm", true},         {"itss://chm-/x.htm", false},     {"itss://chmx/x.htm", false},
         {"FILE:///home", false},              {"qrc:/x.html", false},           {"ftp://127.0.0.1/x", false},
         {"http://127.0.0.1/x", true},         {"https://127.0.0.1/x", true},    {"about:blank", true},
     };
@@ -150,6 +155,32 @@ TEST_F(ChmDocumentTest, SchemeConfinementAndTypes)
                  {"p.HTML", "text/html"},    {"noext", "application/octet-stream"}, {"f.svg", "image/svg+xml"}};
     for (const auto& t : types)
         EXPECT_EQ(MyURLSchemeHandler::mimeTypeForPath(QString::fromLatin1(t.path)), QByteArray(t.mime)) << t.path;
+}
+
+// Each reader's pages name its own file in their host: they are served from
+// it while another file is the current one, and from nothing once it is gone.
+TEST_F(ChmDocumentTest, APagesHostNamesItsOwnFile)
+{
+    open(sample(QStringLiteral("first.chm")));
+    std::shared_ptr<CHMDocument> first = CHMDocument::sharedCurrentDocument();
+    const QString host = MyURLSchemeHandler::hostFor(first);
+    EXPECT_EQ(MyURLSchemeHandler::hostFor(first), host);
+
+    chmfixture::Project other = chmfixture::sample();
+    other.files[0].bytes = "<html><body><p id=\"other\">other file</p></body></html>";
+    open(chmfixture::build(dir.path(), QStringLiteral("second.chm"), other));
+    std::shared_ptr<CHMDocument> second = CHMDocument::sharedCurrentDocument();
+    ASSERT_NE(first, second);
+    EXPECT_NE(MyURLSchemeHandler::hostFor(second), host);
+
+    const QUrl page = MyURLSchemeHandler::composeURL(QStringLiteral("html/index.htm"), host);
+    EXPECT_EQ(MyURLSchemeHandler::documentForHost(page.host()), first);
+    EXPECT_TRUE(MyURLSchemeHandler::replyForUrl(page, MyURLSchemeHandler::documentForHost(page.host()).get()).data.contains("Home page"));
+    EXPECT_EQ(MyURLSchemeHandler::documentForHost(QStringLiteral("chm")), second);
+    EXPECT_EQ(MyURLSchemeHandler::documentForHost(QStringLiteral("chm-424242")), nullptr);
+    EXPECT_EQ(MyURLSchemeHandler::documentForHost(QStringLiteral("other")), nullptr);
+    first.reset();
+    EXPECT_EQ(MyURLSchemeHandler::documentForHost(host), nullptr);
 }
 
 TEST_F(ChmDocumentTest, SitemapEncodings)

@@ -27,6 +27,8 @@
 #include "tests/support/Texts.h"
 
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QWebEngineView>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QProgressBar>
@@ -99,7 +101,8 @@ protected:
                || testsupport::evalJs(reader->webView(), QStringLiteral("document.readyState")).toString() != QLatin1String("complete");
     }
     // The path after the host of the page shown.
-    QString shownPath() { return reader->webView()->url().toString().mid(11); }
+    // The page's address past its host, without the leading "/".
+    QString shownPath() { return reader->webView()->url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1); }
     bool waitForPath(const QString& path)
     {
         const bool shown =
@@ -363,9 +366,14 @@ TEST_F(ChmReaderTest, EachReaderKeepsItsOwnFile)
     window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
     reader = window->present(first);
     EXPECT_FALSE(reader->unreadableLabel());
-    ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
+    // The second comes over the first while the first's page still loads:
+    // the page goes on loading from its own file.
+    QSignalSpy loaded(reader->webView(), &QWebEngineView::loadFinished);
     reader->presentViewController(second, false);
     ASSERT_TRUE(waitFor([&] { return second->isOnScreen(); }));
+    ASSERT_TRUE(waitFor([&] { return !loaded.isEmpty(); }));
+    EXPECT_TRUE(loaded.last().at(0).toBool());
+    EXPECT_EQ(pageText("document.getElementById('next') ? 'next' : ''"), QStringLiteral("next"));
     ASSERT_TRUE(second->unreadableLabel());
     EXPECT_TRUE(second->unreadableLabel()->isVisible());
     EXPECT_FALSE(first->unreadableLabel());
