@@ -3,6 +3,7 @@
 #include <QThread>
 
 #include <algorithm>
+#include <functional>
 #include <cerrno>
 
 #include <sys/resource.h>
@@ -12,6 +13,20 @@ namespace platform {
 
 namespace {
 thread_local NamedThread* t_current = nullptr;
+
+// Runs its body straight from run(). QThread::create runs it inside a
+// deferred std::future's call_once, where the address sanitizer's
+// stack-use-after-return check once reported the future's own frame.
+class BodyThread : public QThread {
+public:
+    explicit BodyThread(std::function<void()> body) : m_body(std::move(body)) {}
+
+protected:
+    void run() override { m_body(); }
+
+private:
+    std::function<void()> m_body;
+};
 // The niceness a thread that yields to served work adds to its own.
 constexpr int kYieldingNiceness = 5;
 }
@@ -20,7 +35,7 @@ std::shared_ptr<NamedThread> NamedThread::start(const QString& name, size_t stac
 {
     std::shared_ptr<NamedThread> self(new NamedThread(name));
     // The body keeps its thread object alive until it returns.
-    QThread* t = QThread::create([self, body = std::move(body)] {
+    QThread* t = new BodyThread([self, body = std::move(body)] {
         t_current = self.get();
         body(*self);
         t_current = nullptr;
