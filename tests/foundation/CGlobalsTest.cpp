@@ -4,6 +4,7 @@
 #include "foundation/engine/CNoSaveGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "platform/core/Device.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,6 +56,7 @@ TEST_F(CGlobalsTest, FreshRecordWritesEveryKeyWithExactTypesAndDefaults)
     platform::Device::setIdiom(platform::Device::Idiom::Pad);
     CGlobals* g = CGlobals::getGlobals();
     // The first launch's version check saves the record.
+    platform::FileWriteQueue::waitForWrites();
     ASSERT_TRUE(QFile::exists(globalPath()));
     const auto m = pythonView();
 
