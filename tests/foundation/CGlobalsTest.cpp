@@ -175,9 +175,11 @@ TEST_F(CGlobalsTest, StoredValuesReloadAndUnchangedSettersWriteNothing)
     g->setPasswordPost(3, false, true);
     g->setNewVersionUpdateData(12);
 
+    platform::FileWriteQueue::waitForWrites();
     QFile::remove(globalPath());
     g->setConsoleType(3);
     g->setPointX(10, 20);
+    platform::FileWriteQueue::waitForWrites();
     EXPECT_FALSE(QFile::exists(globalPath())) << "unchanged values must not rewrite the file";
     g->save();
 

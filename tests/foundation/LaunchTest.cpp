@@ -640,6 +640,7 @@ TEST(FirstLaunch, SettingsFilesAreWrittenOffTheMainThread)
             writtenOnMain.insert(name);
     });
     startClean(platform::Device::Idiom::Phone);
+    platform::FileWriteQueue::waitForWrites();
     ASSERT_TRUE(QDir(documents()).removeRecursively());
     CGlobals::resetForTesting();
     {

@@ -258,8 +258,9 @@ TEST_F(FtpServer, MkdCleansAndResolvesThePathItMakes)
     };
     for (const Case& c : cases) {
         EXPECT_EQ(client->command(QString::fromUtf8(c.command)).toStdString(), c.reply) << c.command;
-        if (c.made)
+        if (c.made) {
             EXPECT_TRUE(QFileInfo(file(QString::fromUtf8(c.made))).isDir()) << c.command;
+        }
     }
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), outsideBefore);
     EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("plain.txt/x"))));
