@@ -458,7 +458,12 @@ QVariantMap CSkinManager::toPropertyList() const
 
 bool CSkinManager::save() const
 {
-    return CPropertyFile::writePropertyToFile_andPath(toPropertyList(), QString::fromLatin1(kSkinFile));
+    return CPropertyFile::writeSettingsToFile(toPropertyList(), QString::fromLatin1(kSkinFile));
+}
+
+bool CSkinManager::lastSaveFailed() const
+{
+    return CPropertyFile::settingsWriteFailed(CPropertyFile::documentsFile(QString::fromLatin1(kSkinFile)));
 }
 
 void CSkinManager::changeToBeginTheme(bool andIsSave)

@@ -116,7 +116,10 @@ public:
     void setLineSpace(int lineSpace);
     void setLineSpace(int lineSpace, bool andIsSave);
 
+    // Writes skin.plist off this thread; lastSaveFailed() tells the outcome
+    // once the writes asked have run.
     bool save() const;
+    bool lastSaveFailed() const;
     void load();
     // Whether a font of this name can be made; the system font's name.
     static bool fontExists(const QString& name);

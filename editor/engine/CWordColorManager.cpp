@@ -133,7 +133,12 @@ bool CWordColorManager::save() const
         if (fields[i]->isValid())
             root.insert(QLatin1String(kKeys[i]), CColorValues::getRGBFromUIColor(*fields[i]));
     root.insert(QStringLiteral("isUseWordColor"), m_IsUseWordColor);
-    return CPropertyFile::writePropertyToFile_andFullPath(root, filePath());
+    return CPropertyFile::writeSettingsToFullFile(root, filePath());
+}
+
+bool CWordColorManager::lastSaveFailed() const
+{
+    return CPropertyFile::settingsWriteFailed(filePath());
 }
 
 void CWordColorManager::load()

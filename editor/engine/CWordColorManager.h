@@ -31,7 +31,10 @@ public:
     QColor getCommentsColor() const;
     bool getIsUseWordColor() const { return m_IsUseWordColor; }
 
+    // Writes the file off this thread; lastSaveFailed() tells the outcome
+    // once the writes asked have run.
     bool save() const;
+    bool lastSaveFailed() const;
     void load();
 
     static QString filePath();

@@ -1,53 +1,13 @@
 #include "editor/text/CReadBookMarkData.h"
 
 #include "foundation/engine/CPropertyFile.h"
-#include "platform/core/WorkQueue.h"
+#include "platform/core/FileWriteQueue.h"
 
-#include <QCoreApplication>
-#include <QMutex>
 #include <QVariantMap>
-
-#include <atomic>
-#include <utility>
 
 namespace {
 const char* const kBookmarkFile = "bookmarkdata.plist";
 CReadBookMarkData* g_instance = nullptr;
-
-// Set once the app quits: later saves write at once.
-std::atomic<bool> g_BookmarkQuitting{false};
-
-QMutex g_BookmarkHookLock;
-std::function<void()> g_BookmarkBeforeWrite;
-
-// Saves run one after another, in the order asked, off the thread that asks
-// (a write flushed to a busy disk held the main thread for most of a
-// second); the app waits for them before it quits.
-platform::WorkQueue& bookmarkWriter()
-{
-    static platform::WorkQueue* queue = [] {
-        auto* q = new platform::WorkQueue(1);
-        if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QCoreApplication::aboutToQuit, app, [q] {
-                g_BookmarkQuitting = true;
-                q->waitForDone();
-            });
-        return q;
-    }();
-    return *queue;
-}
-
-void writeBookmarks(const QVariantMap& root, const QString& path)
-{
-    std::function<void()> hook;
-    {
-        QMutexLocker locker(&g_BookmarkHookLock);
-        hook = g_BookmarkBeforeWrite;
-    }
-    if (hook)
-        hook();
-    CPropertyFile::writePropertyToFile_andFullPath(root, path);
-}
 } // namespace
 
 CReadBookMarkData* CReadBookMarkData::getReadBookMarkData()
@@ -110,26 +70,14 @@ void CReadBookMarkData::save()
         {QStringLiteral("keys"), QVariant(m_BookMarkDataKeys)},
         {QStringLiteral("openfiles"), QVariant(m_NeedAutoOpenFiles)},
     };
-    // The path now: a test may move the home before the write runs.
-    const QString path = CPropertyFile::documentsFile(QString::fromLatin1(kBookmarkFile));
-    if (!QCoreApplication::instance() || QCoreApplication::closingDown() || g_BookmarkQuitting) {
-        // After any still on its way, so that this one lands last.
-        bookmarkWriter().waitForDone();
-        writeBookmarks(root, path);
-        return;
-    }
-    bookmarkWriter().start([root, path] { writeBookmarks(root, path); });
+    // Written off this thread (a write flushed to a busy disk held the main
+    // thread for most of a second), in the order asked.
+    CPropertyFile::writeSettingsToFile(root, QString::fromLatin1(kBookmarkFile));
 }
 
 void CReadBookMarkData::waitForSaves()
 {
-    bookmarkWriter().waitForDone();
-}
-
-void CReadBookMarkData::setBeforeWriteForTesting(std::function<void()> hook)
-{
-    QMutexLocker locker(&g_BookmarkHookLock);
-    g_BookmarkBeforeWrite = std::move(hook);
+    platform::FileWriteQueue::waitForWrites();
 }
 
 void CReadBookMarkData::load()

@@ -5,8 +5,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 // The editor's memory across launches, in bookmarkdata.plist: the reading
 // position of the last 15 titles and the files to reopen in tabs.
 class CReadBookMarkData {
@@ -23,11 +21,9 @@ public:
     static void resetForTesting();
     // Until every save asked has been written (tests; the app waits as it quits).
     static void waitForSaves();
-    // Runs on the writing thread before each write (tests).
-    static void setBeforeWriteForTesting(std::function<void()> hook);
 
-    // Writes the file off the calling thread, in the order asked; at once
-    // when the app is quitting.
+    // Writes the file off the calling thread, in the order asked
+    // (platform::FileWriteQueue).
     void save();
     void load();
 

@@ -1,17 +1,46 @@
 #include "files/engine/CFileKinds.h"
 
 #include "foundation/engine/CPropertyFile.h"
+#include "platform/core/FileStamp.h"
 #include "platform/core/PlatformPaths.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <QMutex>
+
+#include <functional>
 #include <optional>
+#include <utility>
 
 namespace {
 
 QMutex g_lock;
 std::optional<QStringList> g_textSuffixes;
 std::optional<QStringList> g_hiddenSuffixes;
+
+// The list icons as decoded, by the document folder's path of the icon: a
+// row is made at every paint, and decoding the file each time cost ~80 µs a
+// row. An entry holds while that path stays as it was (a theme or the user
+// may put a picture there); the bundled icons never change.
+struct CachedIcon {
+    platform::FileStamp own;
+    QImage image;
+};
+QMutex g_iconLock;
+QHash<QString, CachedIcon> g_icons;
+std::function<void(const QString&)> g_iconRead;
+
+QImage readIcon(const QString& path)
+{
+    std::function<void(const QString&)> hook;
+    {
+        QMutexLocker locker(&g_iconLock);
+        hook = g_iconRead;
+    }
+    if (hook)
+        hook(path);
+    return QImage(path);
+}
 
 const QStringList& defaultTextSuffixes()
 {
@@ -152,9 +181,24 @@ QImage CFileKinds::getImageFromfileExtension(const QString& extension, bool isFo
     const QString name = getImageNameFromfileExtension(extension, isFolder);
     // The document folder's copy of a shared image comes before the bundled one.
     const QString own = platform::PlatformPaths::documents() + QStringLiteral("/PathResources/images/") + name;
-    if (QFileInfo::exists(own))
-        return QImage(own);
-    return QImage(platform::PlatformPaths::resources() + QStringLiteral("/PubPathResources/images/") + name);
+    const platform::FileStamp stamp = platform::FileStamp::of(own);
+    {
+        QMutexLocker locker(&g_iconLock);
+        const auto it = g_icons.constFind(own);
+        if (it != g_icons.constEnd() && it->own == stamp)
+            return it->image;
+    }
+    QImage image = readIcon(stamp.exists ? own
+                                         : platform::PlatformPaths::resources() + QStringLiteral("/PubPathResources/images/") + name);
+    QMutexLocker locker(&g_iconLock);
+    g_icons.insert(own, CachedIcon{stamp, image});
+    return image;
+}
+
+void CFileKinds::setIconReadHookForTesting(std::function<void(const QString& path)> hook)
+{
+    QMutexLocker locker(&g_iconLock);
+    g_iconRead = std::move(hook);
 }
 
 QString CFileKinds::getFileSize(quint64 bytes)

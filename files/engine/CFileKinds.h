@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // File kinds by lower-case extension, the user's text and hidden suffix
 // lists, the list icon of each kind and size texts. Safe to call from any
 // thread.
@@ -39,8 +41,11 @@ public:
 
     // The shared image name of an entry's list icon ("file/folder.png").
     static QString getImageNameFromfileExtension(const QString& extension, bool isFolder);
-    // That icon (a null image when it is missing).
+    // That icon (a null image when it is missing), read once and kept while
+    // the document folder's copy of it stays as it was.
     static QImage getImageFromfileExtension(const QString& extension, bool isFolder);
+    // Runs before each icon file is read (tests).
+    static void setIconReadHookForTesting(std::function<void(const QString& path)> hook);
 
     // "999 B", "1.00 KB", "1.50 MB", "1.00 GB" (decimal units).
     static QString getFileSize(quint64 bytes);

@@ -7,6 +7,7 @@
 #include "foundation/engine/CMd5UseFuncs.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "platform/core/Bundle.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/Device.h"
 
 #include <QFileInfo>
@@ -129,8 +130,13 @@ bool CBaseGlobals::setTabbarNames(const QStringList& names, bool andIsSave)
     QMutexLocker l(&m_Lock);
     m_TabBarItemNames = names;
     if (andIsSave && !m_TabBarItemNames.isEmpty())
-        return CPropertyFile::writePropertyToFile_andPath(QVariant(m_TabBarItemNames), QString::fromLatin1(kTabbarFile));
+        return CPropertyFile::writeSettingsToFile(QVariant(m_TabBarItemNames), QString::fromLatin1(kTabbarFile));
     return true;
+}
+
+bool CBaseGlobals::lastTabbarSaveFailed() const
+{
+    return CPropertyFile::settingsWriteFailed(CPropertyFile::documentsFile(QString::fromLatin1(kTabbarFile)));
 }
 
 void CBaseGlobals::setIsNeedHelp(bool on, bool andIsSave) { QMutexLocker l(&m_Lock); m_IsHelp = on ? 1 : 0; SAVE_IF(andIsSave); }
@@ -506,20 +512,27 @@ bool CBaseGlobals::save()
     return saveLocked();
 }
 
+bool CBaseGlobals::lastSaveFailed() const
+{
+    return CPropertyFile::settingsWriteFailed(CPropertyFile::documentsFile(QString::fromLatin1(kGlobalFile)));
+}
+
 bool CBaseGlobals::saveLocked()
 {
     if (m_Password.isNull())
         m_Password = QStringLiteral("");
     if (m_TextFontName.isNull())
         m_TextFontName = QStringLiteral("");
-    // A failed write keeps the values in memory; the file is replaced atomically.
-    return CPropertyFile::writePropertyToFile_andPath(QVariant(toPropertyList()), QString::fromLatin1(kGlobalFile));
+    // A failed write keeps the values in memory; the file is replaced
+    // atomically, off this thread.
+    return CPropertyFile::writeSettingsToFile(QVariant(toPropertyList()), QString::fromLatin1(kGlobalFile));
 }
 
 void CBaseGlobals::load()
 {
     QMutexLocker l(&m_Lock);
     const QString path = CPropertyFile::documentsFile(QString::fromLatin1(kGlobalFile));
+    platform::FileWriteQueue::waitForFile(path);
     const QFileInfo info(path);
     if (!info.exists() && !info.isSymLink())
         return;

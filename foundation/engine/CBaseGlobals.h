@@ -19,9 +19,11 @@ public:
     void setLanguageType(int type, bool andIsSave);
     void setIsPlayVoice(bool on, bool andIsSave);
     void setUseVoice(const QString& name, bool andIsSave);
-    // False when the order was to be saved and globaltabbars.plist could not
-    // be written (the order stays in memory).
+    // False when the order was to be saved and could not be; the write of
+    // globaltabbars.plist runs off this thread and tells its outcome in
+    // lastTabbarSaveFailed() (the order stays in memory either way).
     bool setTabbarNames(const QStringList& names, bool andIsSave);
+    bool lastTabbarSaveFailed() const;
     void setIsNeedHelp(bool on, bool andIsSave);
     void setBackEffectIcon(const QString& path, bool andIsSave);
     bool addOpenNum(bool save);
@@ -136,8 +138,11 @@ public:
     QRect getScreenFrame() const;
     QRect getIOs7FullScreen() const;
 
-    // False when global.plist could not be written (the values stay in memory).
+    // Writes global.plist off this thread; false when it could not be
+    // asked. Once the writes asked have run, lastSaveFailed() tells whether
+    // the last failed (the values stay in memory).
     bool save();
+    bool lastSaveFailed() const;
     void load();
     void loadTarBarNames();
 

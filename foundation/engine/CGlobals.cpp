@@ -1,5 +1,6 @@
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CNoSaveGlobals.h"
+#include "platform/core/FileWriteQueue.h"
 
 #include <QMutex>
 
@@ -23,6 +24,8 @@ CGlobals* CGlobals::getGlobals()
 
 void CGlobals::resetForTesting()
 {
+    // Its writes land before a test looks at or removes the files.
+    platform::FileWriteQueue::waitForWrites();
     QMutexLocker l(&g_lock);
     // The old record may still be read by a finished test's threads: keep it alive.
     g_globals = nullptr;

@@ -1,6 +1,7 @@
 #include "foundation/engine/CPropertyFile.h"
 
 #include "foundation/engine/CSetAsideFiles.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/core/PropertyList.h"
 
@@ -17,6 +18,8 @@ bool CPropertyFile::writePropertyToFile_andFullPath(const QVariant& object, cons
 {
     if (!object.isValid() || fullPath.isEmpty())
         return false;
+    // After a queued write of the file, not under it.
+    platform::FileWriteQueue::waitForFile(fullPath);
     return PropertyList::writeFile(object, fullPath, PropertyList::Format::Binary);
 }
 
@@ -25,14 +28,36 @@ bool CPropertyFile::writePropertyToFile_andPath(const QVariant& object, const QS
     return writePropertyToFile_andFullPath(object, documentsFile(name));
 }
 
+bool CPropertyFile::writeSettingsToFullFile(const QVariant& object, const QString& fullPath)
+{
+    if (!object.isValid() || fullPath.isEmpty())
+        return false;
+    return platform::FileWriteQueue::write(fullPath, [object](const QString& path) {
+        return PropertyList::writeFile(object, path, PropertyList::Format::Binary);
+    });
+}
+
+bool CPropertyFile::writeSettingsToFile(const QVariant& object, const QString& name)
+{
+    return writeSettingsToFullFile(object, documentsFile(name));
+}
+
+bool CPropertyFile::settingsWriteFailed(const QString& fullPath)
+{
+    platform::FileWriteQueue::waitForFile(fullPath);
+    return platform::FileWriteQueue::lastWriteFailed(fullPath);
+}
+
 QVariant CPropertyFile::readPropertyFromFullFile(const QString& fullPath)
 {
+    platform::FileWriteQueue::waitForFile(fullPath);
     return PropertyList::readFile(fullPath).value_or(QVariant());
 }
 
 QVariant CPropertyFile::readPropertyFromFile(const QString& name)
 {
     const QString path = documentsFile(name);
+    platform::FileWriteQueue::waitForFile(path);
     if (!QFileInfo::exists(path))
         return {};
     return readPropertyFromFullFile(path);
@@ -42,6 +67,7 @@ QVariant CPropertyFile::readSettingsFromFullFile(const QString& fullPath, QMetaT
 {
     if (setAside)
         *setAside = false;
+    platform::FileWriteQueue::waitForFile(fullPath);
     // A folder in the file's place is left alone (writing there fails).
     const QFileInfo info(fullPath);
     if (fullPath.isEmpty() || (!info.isFile() && !info.isSymLink()))

@@ -62,7 +62,19 @@ QByteArray linkText(int dir, const QByteArray& name)
 
 } // namespace
 
+QString PathResolver::Parts::path() const
+{
+    if (found.isEmpty() || rest.isEmpty())
+        return found;
+    return (found == QLatin1String("/") ? found : found + QLatin1Char('/')) + rest.join(QLatin1Char('/'));
+}
+
 QString PathResolver::resolveLoose(const QString& path)
+{
+    return resolveParts(path).path();
+}
+
+PathResolver::Parts PathResolver::resolveParts(const QString& path)
 {
     if (path.isEmpty())
         return {};
@@ -118,7 +130,11 @@ QString PathResolver::resolveLoose(const QString& path)
         }
         pending.append(name);
     }
-    return QFile::decodeName('/' + (done + pending).join('/'));
+    Parts parts;
+    parts.found = QFile::decodeName('/' + done.join('/'));
+    for (const QByteArray& name : std::as_const(pending))
+        parts.rest.append(QFile::decodeName(name));
+    return parts;
 }
 
 } // namespace platform

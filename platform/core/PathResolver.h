@@ -1,5 +1,6 @@
 #pragma once
 #include <QString>
+#include <QStringList>
 
 namespace platform {
 
@@ -17,6 +18,16 @@ public:
     // current folder; an empty path, or a relative one when the current
     // folder is unknown, gives an empty string. No length limit applies.
     static QString resolveLoose(const QString& path);
+
+    // The same split where the lookup stopped: the deepest folder reached,
+    // links resolved, and the names past it as written (cleaned). An empty
+    // `found` stands for a path that gives an empty string.
+    struct Parts {
+        QString found;
+        QStringList rest;
+        QString path() const;
+    };
+    static Parts resolveParts(const QString& path);
 };
 
 } // namespace platform

@@ -1,5 +1,6 @@
 #include "editor/text/CReadBookMarkData.h"
 #include "foundation/engine/CPropertyFile.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,7 +56,7 @@ TEST_F(CReadBookMarkDataTest, SavesAreWrittenOffTheCallingThreadInOrder)
     QSemaphore go;
     std::atomic<int> writes{0};
     std::atomic<QThread*> writer{nullptr};
-    CReadBookMarkData::setBeforeWriteForTesting([&] {
+    platform::FileWriteQueue::setBeforeWriteForTesting([&](const QString&) {
         writer = QThread::currentThread();
         if (writes++ == 0) {
             writing.release();
@@ -67,7 +68,7 @@ TEST_F(CReadBookMarkDataTest, SavesAreWrittenOffTheCallingThreadInOrder)
     CReadBookMarkData::addOneBookMarkData("b.py", {3, 4});
     go.release();
     CReadBookMarkData::waitForSaves();
-    CReadBookMarkData::setBeforeWriteForTesting(nullptr);
+    platform::FileWriteQueue::setBeforeWriteForTesting(nullptr);
     EXPECT_NE(writer.load(), QThread::currentThread());
 
     CReadBookMarkData::resetForTesting();

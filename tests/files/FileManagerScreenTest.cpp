@@ -24,6 +24,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/ScrollIndicators.h"
 #include "platform/widgets/SearchBar.h"
+#include "platform/core/PlatformPaths.h"
 #include "platform/core/UserDefaults.h"
 #include "platform/core/WorkQueue.h"
 #include "tests/files/FileScreenHome.h"
@@ -36,6 +37,10 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QImage>
+#include <QMutex>
 #include <QRegularExpression>
 #include <QFile>
 #include <QLineEdit>
@@ -222,6 +227,49 @@ INSTANTIATE_TEST_SUITE_P(Idioms, FileManagerScreenOnDevices,
                              return info.param == platform::Device::Idiom::Pad ? std::string("Pad")
                                                                                : std::string("Phone");
                          });
+
+// Rows are made at every paint: a folder of thousands of entries reads each
+// list icon once, and a picture put in the document folder in place of one
+// (as a theme may) is read once and shown from then on.
+TEST_F(FileManagerScreenTest, ManyRowsReadEachListIconOnce)
+{
+    const QString many = root + "/many";
+    const char* const suffixes[] = {".py", ".txt", ".pdf", ".zip", ".csv"};
+    for (int i = 0; i < 3000; ++i)
+        ASSERT_TRUE(testsupport::writeFile(many + QStringLiteral("/f%1").arg(i) + suffixes[i % 5], "x"));
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(QDir().mkpath(many + QStringLiteral("/d%1").arg(i)));
+    QMutex lock;
+    QHash<QString, int> reads;
+    CFileKinds::setIconReadHookForTesting([&](const QString& path) {
+        QMutexLocker locker(&lock);
+        ++reads[QFileInfo(path).fileName()];
+    });
+    show(many);
+    ASSERT_TRUE(testsupport::waitFor([this] { return screen->m_TableView()->numberOfRowsInSection(0) == 3020; }));
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_EQ(rows().size(), 3020);
+    const QHash<QString, int> once{{"folder.png", 1}, {"text.png", 1}, {"pdf.png", 1}, {"zip.png", 1},
+                                   {"iconUnknown.png", 1}};
+    {
+        QMutexLocker locker(&lock);
+        EXPECT_EQ(reads, once);
+        reads.clear();
+    }
+
+    QImage red(8, 8, QImage::Format_ARGB32);
+    red.fill(Qt::red);
+    const QString own = platform::PlatformPaths::documents() + "/PathResources/images/file/text.png";
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(own).path()));
+    ASSERT_TRUE(red.save(own));
+    const int txt = screen->m_Accordion()->getOneFileNameIndex("f1.txt");
+    ASSERT_GE(txt, 0);
+    for (int pass = 0; pass < 2; ++pass)
+        ASSERT_EQ(rows().size(), 3020);
+    EXPECT_EQ(screen->makeCell({0, txt}).image.pixelColor(4, 4), QColor(Qt::red));
+    CFileKinds::setIconReadHookForTesting(nullptr);
+    EXPECT_EQ(reads, (QHash<QString, int>{{"text.png", 1}}));
+}
 
 TEST_F(FileManagerScreenTest, RowTapsOpenByKindOrDropVanishedEntries)
 {

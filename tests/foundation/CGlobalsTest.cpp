@@ -4,6 +4,7 @@
 #include "foundation/engine/CNoSaveGlobals.h"
 #include "foundation/engine/CPropertyFile.h"
 #include "platform/core/Device.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -55,6 +56,7 @@ TEST_F(CGlobalsTest, FreshRecordWritesEveryKeyWithExactTypesAndDefaults)
     platform::Device::setIdiom(platform::Device::Idiom::Pad);
     CGlobals* g = CGlobals::getGlobals();
     // The first launch's version check saves the record.
+    platform::FileWriteQueue::waitForWrites();
     ASSERT_TRUE(QFile::exists(globalPath()));
     const auto m = pythonView();
 
@@ -173,9 +175,11 @@ TEST_F(CGlobalsTest, StoredValuesReloadAndUnchangedSettersWriteNothing)
     g->setPasswordPost(3, false, true);
     g->setNewVersionUpdateData(12);
 
+    platform::FileWriteQueue::waitForWrites();
     QFile::remove(globalPath());
     g->setConsoleType(3);
     g->setPointX(10, 20);
+    platform::FileWriteQueue::waitForWrites();
     EXPECT_FALSE(QFile::exists(globalPath())) << "unchanged values must not rewrite the file";
     g->save();
 

@@ -29,6 +29,7 @@
 #include "platform/core/MainThread.h"
 #include "platform/widgets/Button.h"
 #include "platform/core/Device.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/ModuleLoader.h"
 #include "platform/core/NamedThread.h"
 #include "platform/widgets/NavigationBar.h"
@@ -44,6 +45,9 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QMutex>
+#include <QSet>
 #include <QDateTime>
 #include <QFile>
 #include <QPointer>
@@ -616,6 +620,51 @@ TEST(FirstLaunch, WritesTheTemplateScriptOnce)
     app.checkAndDoFirstOpen();
     EXPECT_EQ(testsupport::readFile(path), QByteArray("mine"));
     EXPECT_FALSE(CGlobals::getGlobals()->getIsFirstOpen());
+}
+
+// A start in an empty home writes its settings files on the writing thread:
+// every property list it leaves was written there, none on the main thread
+// (whose flushes held it for most of a second on a busy disk).
+TEST(FirstLaunch, SettingsFilesAreWrittenOffTheMainThread)
+{
+    platform::Animation::setEnabled(false);
+    QMutex lock;
+    QSet<QString> written;
+    QSet<QString> writtenOnMain;
+    QThread* const mainThread = QThread::currentThread();
+    platform::FileWriteQueue::setBeforeWriteForTesting([&](const QString& path) {
+        const QString name = QDir(documents()).relativeFilePath(path);
+        QMutexLocker locker(&lock);
+        written.insert(name);
+        if (QThread::currentThread() == mainThread)
+            writtenOnMain.insert(name);
+    });
+    startClean(platform::Device::Idiom::Phone);
+    platform::FileWriteQueue::waitForWrites();
+    ASSERT_TRUE(QDir(documents()).removeRecursively());
+    CGlobals::resetForTesting();
+    {
+        TarnvelAppDelegate app;
+        ASSERT_NE(launchApp(app), nullptr);
+        platform::FileWriteQueue::waitForWrites();
+    }
+    platform::FileWriteQueue::setBeforeWriteForTesting(nullptr);
+    platform::Animation::setEnabled(true);
+
+    QSet<QString> onDisk;
+    QDirIterator it(documents(), {"*.plist"}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        onDisk.insert(QDir(documents()).relativeFilePath(it.next()));
+    for (const char* name : {"global.plist", "globaltabbars.plist", "skin.plist", "color/wordcolor.plist"})
+        EXPECT_TRUE(onDisk.contains(QString::fromLatin1(name))) << name;
+    auto names = [](const QSet<QString>& set) {
+        QStringList list(set.cbegin(), set.cend());
+        list.sort();
+        return list.join(QLatin1Char(' ')).toStdString();
+    };
+    QMutexLocker locker(&lock);
+    EXPECT_EQ(names(onDisk - written), "") << "written on the calling thread";
+    EXPECT_EQ(names(writtenOnMain), "");
 }
 
 // The rating prompt comes after the seventh activation of a version in a

@@ -165,6 +165,30 @@ TEST_F(PathResolverTest, ResolvesWhereTheKernelWouldGo)
             << c.written.toStdString();
 }
 
+// The split tells the deepest folder reached from the names past it, which
+// a caller about to make them checks.
+TEST_F(PathResolverTest, PartsSplitWhereTheLookupStopped)
+{
+    const struct {
+        QString written;
+        QString found;
+        QStringList rest;
+    } cases[] = {
+        {"@/docs/reslink/new/x", "@/res", {"new", "x"}},
+        {"@/docs/dang/b", "@/res", {"new", "b"}},
+        {"@/docs/a.txt/b", "@/docs", {"a.txt", "b"}},
+        {"@/docs/missing/../reslink/x", "@/res", {"x"}},
+        {"@/docs/libl", "@/res/lib", {}},
+        {"/..", "/", {}},
+        {"", "", {}},
+    };
+    for (const auto& c : cases) {
+        const PathResolver::Parts parts = PathResolver::resolveParts(expand(c.written));
+        EXPECT_EQ(parts.found.toStdString(), expand(c.found).toStdString()) << c.written.toStdString();
+        EXPECT_EQ(parts.rest.join('|').toStdString(), c.rest.join('|').toStdString()) << c.written.toStdString();
+    }
+}
+
 // A process that may not search a folder reaches nothing through it, and
 // neither does the answer.
 TEST_F(PathResolverTest, AFolderWithoutSearchPermissionIsNotLookedInto)

@@ -1,5 +1,6 @@
 #include "tests/support/HomePerTest.h"
 
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 
@@ -25,6 +26,7 @@ void HomePerTest::OnTestStart(const ::testing::TestInfo&)
 
 void HomePerTest::OnTestEnd(const ::testing::TestInfo&)
 {
+    platform::FileWriteQueue::waitForWrites();
     platform::PlatformPaths::setHome(m_ProcessHome);
     m_Home.reset();
 }

@@ -1,5 +1,6 @@
 #include "tests/support/TestSupport.h"
 
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PlatformPaths.h"
@@ -51,6 +52,8 @@ void seedHome()
 
 void resetHome()
 {
+    // Writes still on their way land before the home goes, not in the next.
+    platform::FileWriteQueue::waitForWrites();
     const QString h = home();
     QDir(h).removeRecursively();
     platform::PlatformPaths::setHome(h);
@@ -93,6 +96,8 @@ ProcessResult run(const QString& program, const QStringList& args, const QByteAr
 
 ProcessResult python(const QString& code, const QStringList& args, const QByteArray& input)
 {
+    // It reads files as the app left them: after the writes it asked.
+    platform::FileWriteQueue::waitForWrites();
     return run(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), code} + args, input);
 }
 
@@ -169,6 +174,7 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 
 QByteArray readFile(const QString& path)
 {
+    platform::FileWriteQueue::waitForFile(path);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return {};

@@ -26,7 +26,8 @@ struct ProcessResult {
     QByteArray out;
     QByteArray err;
 };
-// Runs /usr/bin/python3 -c code with the arguments; stdin optional.
+// Runs /usr/bin/python3 -c code with the arguments; stdin optional. Both it
+// and readFile() see files after the writes the app has queued.
 ProcessResult python(const QString& code, const QStringList& args = {}, const QByteArray& input = {});
 ProcessResult run(const QString& program, const QStringList& args, const QByteArray& input = {});
 

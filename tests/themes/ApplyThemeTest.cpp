@@ -4,6 +4,7 @@
 #include "editor/engine/CWordColorManager.h"
 #include "foundation/engine/CGlobals.h"
 #include "platform/core/Device.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
 #include "themes/screens/CDoChangeTheme.h"
@@ -93,6 +94,7 @@ TEST_F(ApplyThemeTest, RefusedThemesChangeNothing)
         EXPECT_FALSE(CDoChangeTheme::changeThemeWithString(r)) << r.toStdString();
     EXPECT_FALSE(CDoChangeTheme::changeThemeWithCOneThemeData(nullptr));
     EXPECT_EQ(CThemeDataOp::generalThemeColor(), before);
+    platform::FileWriteQueue::waitForWrites();
     EXPECT_FALSE(QFile::exists(docs("color/wordcolor.plist")));
 }
 

@@ -16,6 +16,7 @@
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PlatformPaths.h"
 #include "platform/widgets/Switch.h"
 #include "platform/widgets/TabBar.h"
@@ -360,6 +361,7 @@ TEST_F(TabBarPages, TransitionChoicesAreStoredAtOnceAndSwapTheEffect)
     const QString file = platform::PlatformPaths::documents() + "/global.plist";
     ASSERT_TRUE(QFile::remove(file));
     table->tapRow({0, 3});
+    platform::FileWriteQueue::waitForWrites();
     EXPECT_FALSE(QFile::exists(file));
     EXPECT_FALSE(table->indexPathForSelectedRow().isValid());
 
@@ -393,8 +395,8 @@ TEST_F(TabBarPages, Pictures)
 {
     for (const int language : {2, 1}) {
         for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
-            QFile::remove(platform::PlatformPaths::documents() + "/global.plist");
             CGlobals::resetForTesting();
+            QFile::remove(platform::PlatformPaths::documents() + "/global.plist");
             CGlobals::getGlobals()->setLanguageType(language, true);
             CSetController* settings = launch(idiom);
             ASSERT_TRUE(settings);

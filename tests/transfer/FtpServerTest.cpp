@@ -224,6 +224,48 @@ TEST_F(FtpServer, NothingLeavesTheServedFolder)
     EXPECT_EQ(client->fetch(QStringLiteral("LIST ../")), QByteArray("total 0\r\n"));
 }
 
+// A folder path is taken as cleaned and as its links resolve: ".", ".." and
+// doubled slashes are names of nothing, and a folder made through a link
+// must land inside the served folder.
+TEST_F(FtpServer, MkdCleansAndResolvesThePathItMakes)
+{
+    ASSERT_TRUE(QFile::link(dir.path(), file(QStringLiteral("dir-out"))));
+    ASSERT_TRUE(QFile::link(file(QStringLiteral("sub")), file(QStringLiteral("link-in"))));
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/nowhere"), file(QStringLiteral("dangling-out"))));
+    ASSERT_TRUE(testsupport::writeFile(file(QStringLiteral("plain.txt")), "p"));
+    const QStringList outsideBefore = QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    auto client = login();
+    struct Case {
+        const char* command;
+        const char* reply;
+        const char* made; // the folder there afterwards, inside the served one
+    };
+    const Case cases[] = {
+        {"MKD a/./b//c", "250 MKD command successful.", "a/b/c"},
+        {"MKD a/b/../d", "250 MKD command successful.", "a/d"},
+        {"MKD //double//x/", "250 MKD command successful.", "double/x"},
+        {"MKD sub/../top", "250 MKD command successful.", "top"},
+        {"MKD link-in/made", "250 MKD command successful.", "sub/made"},
+        {"MKD dir-out/served/sub/back", "250 MKD command successful.", "sub/back"},
+        {"MKD sub/.", "550 Error sub/. exists", "sub"},
+        {"MKD dangling-out", "550 Error dangling-out exists", nullptr},
+        {"MKD plain.txt/x", "550 MKD command failed.", nullptr},
+        {"MKD .", "553 .: Permission denied.", nullptr},
+        {"MKD sub/../../escape", "553 sub/../../escape: Permission denied.", nullptr},
+        {"MKD /../../escape", "553 /../../escape: Permission denied.", nullptr},
+        {"MKD dir-out/new/deeper", "553 dir-out/new/deeper: Permission denied.", nullptr},
+        {"MKD dangling-out/x", "553 dangling-out/x: Permission denied.", nullptr},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(client->command(QString::fromUtf8(c.command)).toStdString(), c.reply) << c.command;
+        if (c.made) {
+            EXPECT_TRUE(QFileInfo(file(QString::fromUtf8(c.made))).isDir()) << c.command;
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), outsideBefore);
+    EXPECT_FALSE(QFileInfo::exists(file(QStringLiteral("plain.txt/x"))));
+}
+
 // A link that leads out of the served folder is listed as the link itself:
 // nothing of what it points at (size, date, owner, kind) is told.
 TEST_F(FtpServer, ALinkOutOfTheFolderIsListedAsItself)

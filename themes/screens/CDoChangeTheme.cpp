@@ -34,15 +34,18 @@ bool CDoChangeTheme::changeThemeWithCOneThemeData(const COneThemeData* theme, QS
     words->setCommentsColor(theme->txtCommentsColor, false);
     words->setIsUseWordcolor(theme->txtIsUseWordColor, false);
 
-    QStringList failed;
-    if (!g->save())
-        failed << QStringLiteral("global.plist");
-    if (!skin->save())
-        failed << QStringLiteral("skin.plist");
-    if (!words->save())
-        failed << QStringLiteral("wordcolor.plist");
-    if (failedFiles)
-        *failedFiles = failed;
+    // The files are written off this thread; only a caller that tells the
+    // user waits for the outcome.
+    const bool asked[] = {g->save(), skin->save(), words->save()};
+    if (!failedFiles)
+        return true;
+    const bool failed[] = {!asked[0] || g->lastSaveFailed(), !asked[1] || skin->lastSaveFailed(),
+                           !asked[2] || words->lastSaveFailed()};
+    const char* const names[] = {"global.plist", "skin.plist", "wordcolor.plist"};
+    failedFiles->clear();
+    for (int i = 0; i < 3; ++i)
+        if (failed[i])
+            *failedFiles << QString::fromLatin1(names[i]);
     return true;
 }
 

@@ -263,7 +263,8 @@ void CInterfaceSetController::saveOrder()
     if (order.isEmpty())
         return;
     // The tab bar takes the order either way; a failed write is told.
-    if (!CGlobals::getGlobals()->setTabbarNames(order, true))
+    CGlobals* g = CGlobals::getGlobals();
+    if (!g->setTabbarNames(order, true) || g->lastTabbarSaveFailed())
         CMBProgressHUD::showHudAutoHideWithText(interfaceText("tabOrderSaveFailed"));
     if (CMainController* main = CControllerManager::getMainController())
         main->changeControllers();

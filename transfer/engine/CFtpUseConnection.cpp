@@ -3,6 +3,7 @@
 #include "foundation/engine/CChangeType.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/PartialFile.h"
+#include "platform/core/PathResolver.h"
 #include "platform/core/PosixIo.h"
 #include "platform/core/TcpListener.h"
 #include "platform/core/TcpState.h"
@@ -1054,23 +1055,21 @@ void CFtpUseConnection::doMkdir(const QStringList& args)
         sendMessage(QStringLiteral("550 Error %1 exists").arg(name));
         return;
     }
-    // The deepest folder that exists must lie inside, links resolved.
-    QString existing = target.path();
-    while (!QFileInfo::exists(existing) && isInside(existing) && existing != m_base)
-        existing = QFileInfo(existing).path();
-    const QString resolved = QFileInfo(existing).canonicalFilePath();
-    if (resolved.isEmpty() || !isInside(resolved)) {
+    // Made where the kernel makes it: below the deepest folder there, links
+    // resolved; that folder and the new one must lie inside.
+    const platform::PathResolver::Parts parts = platform::PathResolver::resolveParts(logical);
+    const QString resolved = parts.path();
+    if (!isInside(parts.found) || !isInside(resolved)) {
         sendMessage(QStringLiteral("553 %1: Permission denied.").arg(name));
         return;
     }
-    const QString rest = logical.mid(existing.size());
-    for (const QString& made : rest.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    for (const QString& made : parts.rest) {
         if (const QString refusal = ftpReservedReply(made, name); !refusal.isEmpty()) {
             sendMessage(refusal);
             return;
         }
     }
-    if (!QDir().mkpath(resolved + rest)) {
+    if (!QDir().mkpath(resolved)) {
         sendMessage(QStringLiteral("550 MKD command failed."));
         return;
     }
