@@ -827,7 +827,12 @@ void CWebBrowserView::bookMark()
     IMTWebView* view = selectedWebView();
     auto* list = new ViewBookmarkViewController;
     list->setDelegate(this);
-    list->setBookmark(m_SelectedTab ? m_SelectedTab->getTitle() : QString(), view ? view->url() : QUrl());
+    QString name = m_SelectedTab ? m_SelectedTab->getTitle() : QString();
+    // A page that could not be opened is named by its address, not by the
+    // notice shown in its place.
+    if (auto* page = view ? qobject_cast<CWebPage*>(view->page()) : nullptr; page && page->showsLoadFailure())
+        name = view->url().toDisplayString(QUrl::RemoveUserInfo);
+    list->setBookmark(name, view ? view->url() : QUrl());
     m_BookmarkList = list;
     // The pages of the stack carry their own bars.
     auto* nav = new CNavigationController(list);

@@ -126,6 +126,7 @@ CWebPage::CWebPage(QWebEngineProfile* profile, QObject* parent) : QWebEnginePage
         if (info.status() != QWebEngineLoadingInfo::LoadFailedStatus || !showsLoadFailedPage(info))
             return;
         showHtml(loadFailedHtml(info.url(), info.errorString()), info.url());
+        m_ShowsLoadFailure = true;
     });
 }
 
@@ -176,6 +177,8 @@ bool CWebPage::acceptNavigationRequest(const QUrl& url, NavigationType type, boo
 {
     if (url.scheme() == QLatin1String("data") && std::exchange(m_HtmlPending, false) && isMainFrame)
         return true;
+    if (isMainFrame)
+        m_ShowsLoadFailure = false;
     if (isAllowedUrl(url))
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     if (isMainFrame)

@@ -53,6 +53,9 @@ public:
     void setNewWindowHandler(std::function<CWebPage*()> handler) { m_NewWindow = std::move(handler); }
     // Shows HTML text with a base address.
     void showHtml(const QString& html, const QUrl& baseUrl);
+    // Whether the page shown is the one of loadFailedHtml (its address is
+    // the one that failed), until the next navigation.
+    bool showsLoadFailure() const { return m_ShowsLoadFailure; }
 
     // The page's dialogs answer at once from now on (a left screen, a
     // closed tab); an open one is closed as if cancelled.
@@ -98,4 +101,5 @@ private:
     int m_DialogsInRow = 0;
     bool m_DialogsStopped = false;
     bool m_HtmlPending = false;
+    bool m_ShowsLoadFailure = false;
 };

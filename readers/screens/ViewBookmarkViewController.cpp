@@ -193,6 +193,11 @@ void ViewBookmarkViewController::cellForRowAtIndexPath(platform::TableView*, con
     cell.textColor = CSkinManager::getSkinManager()->textColor();
     cell.detailText = b.url().toString(QUrl::FullyEncoded);
     cell.style = platform::TableViewCell::Style::Subtitle;
+    cell.image = CImageManager::getOrCreatePubColorImage(QStringLiteral("Bookmark.png"), true);
+    QColor& tint = m_RowTints[b.name() + QLatin1Char('\n') + cell.detailText];
+    if (!tint.isValid())
+        tint = CSkinManager::getSkinManager()->randomColor();
+    cell.imageTint = tint;
 }
 
 void ViewBookmarkViewController::commitEditingStyle(platform::TableView*, int editingStyle,

@@ -2,6 +2,8 @@
 #include "foundation/shell/CBaseViewControllerForTableView.h"
 #include "readers/screens/BookmarkObject.h"
 
+#include <QColor>
+#include <QHash>
 #include <QSize>
 
 class AddBookmarkViewController;
@@ -60,4 +62,7 @@ private:
     ViewBookmarkDelegate* m_Delegate = nullptr;
     BookmarkObject m_Bookmark;
     QList<BookmarkObject> m_Bookmarks;
+    // Each bookmark's picture colour, drawn at random once while the list
+    // shows (by its name and address), so that a repaint keeps it.
+    QHash<QString, QColor> m_RowTints;
 };

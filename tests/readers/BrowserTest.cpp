@@ -329,6 +329,12 @@ TEST_F(BrowserTest, APageThatCannotBeReachedSaysSoInTheInterfacesLanguage)
         const QString href = evalJs(view(), QStringLiteral("document.querySelector('a').href")).toString();
         EXPECT_EQ(href, address);
     }
+    // Bookmarked, it is named by its address, not by the notice.
+    browser->bookMark();
+    ViewBookmarkViewController* list = shownBookmarkList();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->bookmark().name(), address);
+    EXPECT_EQ(list->bookmark().url().toString(), address);
     CLanguageManager::setGlobalLanguageType(2);
 }
 
@@ -900,6 +906,22 @@ TEST_F(BrowserTest, BookmarkListIsAPopoverAtTheButtonOnAPadAndAFullScreenStackOn
         } else {
             EXPECT_FALSE(popover);
             EXPECT_EQ(window->root->presentedViewController(), shownBookmarkStack());
+        }
+        // Each row shows the bookmark picture in a colour of its own, the
+        // same at every paint.
+        for (int row = 0; row < 2; ++row) {
+            platform::TableViewCell cell;
+            list->cellForRowAtIndexPath(list->m_TableView(), {0, row}, cell);
+            ASSERT_TRUE(cell.imageTint.isValid());
+            const QRect image = list->m_TableView()->imageRectForRowAtIndexPath({0, row});
+            ASSERT_FALSE(image.isEmpty());
+            const QRect inWindow(list->m_TableView()->viewport()->mapTo(window->window.get(), image.topLeft()), image.size());
+            const QImage shot = window->shot(QStringLiteral("bookmark-row-picture")).convertToFormat(QImage::Format_RGB32);
+            int inked = 0;
+            for (int y = inWindow.top(); y <= inWindow.bottom(); ++y)
+                for (int x = inWindow.left(); x <= inWindow.right(); ++x)
+                    inked += shot.pixelColor(x, y) == cell.imageTint;
+            EXPECT_GE(inked, 10) << row;
         }
 
         // A deletion is kept only by "close" (phone); a touch outside the
