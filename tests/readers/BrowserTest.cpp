@@ -330,9 +330,9 @@ TEST_F(BrowserTest, APageThatCannotBeReachedSaysSoInTheInterfacesLanguage)
         EXPECT_EQ(href, address);
     }
     // Bookmarked, it is named by its address, not by the notice.
-    browser->bookMark();
-    ViewBookmarkViewController* list = shownBookmarkList();
-    ASSERT_TRUE(list);
+    testsupport::tapAt(browser->bookButton());
+    ViewBookmarkViewController* list = nullptr;
+    ASSERT_TRUE(waitFor([&] { return (list = shownBookmarkList()) != nullptr; }));
     EXPECT_EQ(list->bookmark().name(), address);
     EXPECT_EQ(list->bookmark().url().toString(), address);
     CLanguageManager::setGlobalLanguageType(2);
@@ -883,9 +883,9 @@ TEST_F(BrowserTest, BookmarkListIsAPopoverAtTheButtonOnAPadAndAFullScreenStackOn
         BookmarkObject::saveStored({BookmarkObject(QStringLiteral("a"), QUrl(QStringLiteral("http://a.example/"))),
                                     BookmarkObject(QStringLiteral("b"), QUrl(QStringLiteral("http://b.example/")))});
         openBrowser(idiom);
-        browser->bookMark();
-        ViewBookmarkViewController* list = shownBookmarkList();
-        ASSERT_TRUE(list);
+        testsupport::tapAt(browser->bookButton());
+        ViewBookmarkViewController* list = nullptr;
+        ASSERT_TRUE(waitFor([&] { return (list = shownBookmarkList()) != nullptr; }));
         EXPECT_TRUE(list->isOnScreen());
         EXPECT_EQ(list->numberOfRowsInSection(list->m_TableView(), 0), 2);
         QPointer<FPPopoverController> popover = browser->bookmarkPopover();
