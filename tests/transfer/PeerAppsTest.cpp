@@ -133,7 +133,9 @@ TEST(PeerApps, TwoAppsInTheirOwnHomesExchangeAFolder)
     // Connected: the receiver is listed on the sender's tab.
     ASSERT_TRUE(sender.shown("pad-b"));
 
-    // Send, the folder, edit, select all, send, to the preselected device.
+    // The left menu's Send, the folder, edit, select all, send, to the
+    // preselected device.
+    ASSERT_TRUE(sender.tap("m_LeftPopMenuButtonItem"));
     ASSERT_TRUE(sender.tap(text("sendFiles")));
     ASSERT_TRUE(sender.tap("项目 😀"));
     ASSERT_TRUE(sender.tap(text("edit")));

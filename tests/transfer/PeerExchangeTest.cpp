@@ -2,6 +2,7 @@
 // one (the app's) and a second one that sends.
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CSelfSettingData.h"
 #include "foundation/shell/CScreenRegistry.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/IdleTimer.h"
@@ -12,6 +13,9 @@
 #include "tests/support/Texts.h"
 #include "tests/support/WindowInput.h"
 #include "appearance/CEffectManager.h"
+#include "appearance/CPopupPanelViewBase.h"
+#include "appearance/CSkinManager.h"
+#include "files/screens/COnePathAllFolderController.h"
 #include "files/screens/GIAccordionViewController.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/NavigationBar.h"
@@ -19,6 +23,7 @@
 #include "transfer/screens/CBluetoothFriend.h"
 #include "platform/widgets/Switch.h"
 #include "platform/widgets/Button.h"
+#include "platform/widgets/Label.h"
 #include "transfer/screens/CNetFileTran.h"
 #include "transfer/screens/CPeerBrowserController.h"
 #include "transfer/engine/CPeerConConstants.h"
@@ -198,43 +203,199 @@ TEST_F(PeerExchange, AFolderArrivesWholeUnderTheSendingFolder)
     EXPECT_EQ(hashesBelow(CFunction::getSaveOtherFilesPath(folderName)).size(), 201);
 }
 
-// The chooser the file manager opens for its files: Send with the device
-// ticked sends and then opens the sender's transfer page over the file
-// manager; with none ticked it only closes.
-TEST_F(PeerExchange, SendingToTheChosenDevicesOpensTheTransferPageOrOnlyClosesTheChooser)
+// The chooser the file manager opens for its files: with no device ticked
+// Send does nothing and the chooser stays; with the device ticked it sends
+// and then opens the sender's transfer page over the file manager.
+TEST_F(PeerExchange, SendWithNoDeviceTickedKeepsTheChooserAndWithOneSendsAndOpensTheTransferPage)
 {
     connectPeers();
     const QString folder = CFunction::getSaveGroupPath("script") + "/out";
     ASSERT_TRUE(testsupport::writeFile(folder + "/one.txt", "one"));
     auto* files = window.present(GIAccordionViewController::createAccordionViewController(folder, true, true));
-    for (const bool ticked : {false, true}) {
-        SCOPED_TRACE(ticked ? "a device ticked" : "none ticked");
-        QPointer<CSelectNearFriend> picker =
-            CSelectNearFriend::createSelectNearFriendForFiles({folder + "/one.txt"}, folder, "S");
-        CEffectManager::presentViewControllerEffect(picker, files);
-        ASSERT_TRUE(waitFor([&] { return picker && picker->isOnScreen(); }));
-        ASSERT_EQ(picker->selectedPeers().size(), 1) << "the connected device comes ticked";
-        if (!ticked) {
-            platform::TableView* table = picker->m_TableView();
-            testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath({0, 0}).center());
-            ASSERT_TRUE(picker->selectedPeers().isEmpty());
-        }
-        QWidget* send = picker->m_NavigationItem()->rightBarButtonItem()->widget();
-        ASSERT_TRUE(send && send->isVisible());
-        testsupport::tapAt(send);
-        ASSERT_TRUE(waitFor([&] { return !picker || (!picker->isBeingRemoved() && !picker->isOnScreen()); }));
-        if (ticked) {
-            ASSERT_TRUE(waitFor([&] { return stateScreen && stateScreen->isOnScreen(); }));
-            EXPECT_EQ(stateScreens, QStringList{"send"});
-            EXPECT_EQ(files->presentedViewController(), stateScreen.data()) << "over the file manager";
-            const platform::PeerID phone = receiver->connectedPeers().at(0);
-            EXPECT_TRUE(waitFor([&] { return receiver->getOnePeerSendData(phone).getFileCompleteNum() == 1; }));
-        } else {
-            ASSERT_TRUE(waitFor([&] { return !files->presentedViewController() && files->isOnScreen(); }));
-            EXPECT_TRUE(stateScreens.isEmpty());
-            EXPECT_EQ(receiver->getOnePeerSendData(receiver->connectedPeers().at(0)).getFileCompleteNum(), 0);
-        }
+    QPointer<CSelectNearFriend> picker =
+        CSelectNearFriend::createSelectNearFriendForFiles({folder + "/one.txt"}, folder, "S");
+    CEffectManager::presentViewControllerEffect(picker, files);
+    ASSERT_TRUE(waitFor([&] { return picker && picker->isOnScreen(); }));
+    ASSERT_EQ(picker->selectedPeers().size(), 1) << "the connected device comes ticked";
+    platform::TableView* table = picker->m_TableView();
+    const QPoint row = table->rectForRowAtIndexPath({0, 0}).center();
+    QWidget* send = picker->m_NavigationItem()->rightBarButtonItem()->widget();
+    ASSERT_TRUE(send && send->isVisible());
+    const platform::PeerID phone = receiver->connectedPeers().at(0);
+
+    testsupport::tapAt(table->viewport(), row);
+    ASSERT_TRUE(picker->selectedPeers().isEmpty());
+    testsupport::tapAt(send);
+    ASSERT_TRUE(testsupport::drainPosted());
+    ASSERT_TRUE(picker && picker->isOnScreen() && !picker->isBeingRemoved()) << "none ticked: the chooser stays";
+    EXPECT_EQ(files->presentedViewController(), picker.data());
+    EXPECT_TRUE(stateScreens.isEmpty());
+    EXPECT_TRUE(receiver->getOnePeerSendData(phone).fileObjs.isEmpty()) << "nothing was sent";
+
+    testsupport::tapAt(table->viewport(), row);
+    ASSERT_EQ(picker->selectedPeers().size(), 1);
+    testsupport::tapAt(send);
+    ASSERT_TRUE(waitFor([&] { return !picker || (!picker->isBeingRemoved() && !picker->isOnScreen()); }));
+    ASSERT_TRUE(waitFor([&] { return stateScreen && stateScreen->isOnScreen(); }));
+    EXPECT_EQ(stateScreens, QStringList{"send"});
+    EXPECT_EQ(files->presentedViewController(), stateScreen.data()) << "over the file manager";
+    EXPECT_TRUE(waitFor([&] { return receiver->getOnePeerSendData(phone).getFileCompleteNum() == 1; }));
+}
+
+// The chooser's own connection controls, pressed in the window: the switch
+// starts and stops advertising, Disconnect can be pressed only while it is
+// off, the state button opens the transfer page and Invite the list of
+// nearby devices; the notes and the bordered buttons are shown.
+TEST_F(PeerExchange, TheChoosersSwitchAndButtonsDriveTheConnection)
+{
+    const QString folder = CFunction::getSaveGroupPath("script") + "/out";
+    ASSERT_TRUE(testsupport::writeFile(folder + "/one.txt", "one"));
+    auto* files = window.present(GIAccordionViewController::createAccordionViewController(folder, true, true));
+    QPointer<CSelectNearFriend> picker =
+        CSelectNearFriend::createSelectNearFriendForFiles({folder + "/one.txt"}, folder, "S");
+    CEffectManager::presentViewControllerEffect(picker, files);
+    ASSERT_TRUE(waitFor([&] { return picker && picker->isOnScreen(); }));
+    window.shot("peer-picker");
+
+    // Each note and control is shown where the window hands it input.
+    const QString appName = CSelfSettingData().getName();
+    ASSERT_FALSE(appName.isEmpty());
+    const QList<QPair<platform::Label*, QString>> notes = {
+        {picker->m_OpenNoteLabel(), text("opennode")},
+        {picker->m_ServerNoteLabel(), text("asAServer").arg(appName)},
+        {picker->m_ClientNoteLabel(), text("connectToOther")}};
+    for (const auto& [label, expected] : notes) {
+        ASSERT_TRUE(label);
+        EXPECT_EQ(label->text(), expected);
+        EXPECT_EQ(testsupport::widgetAt(label, label->rect().center()), label) << expected.toStdString();
     }
+    platform::Switch* serverSwitch = picker->m_ServerSwitch();
+    platform::Button* disconnect = picker->m_StopClientToServerButton();
+    const QColor border = CSkinManager::getSkinManager()->borderColor();
+    for (platform::Button* button : {picker->m_ClientToServerButton(), disconnect, picker->m_FileTransStateButton()}) {
+        SCOPED_TRACE(button->objectName().toStdString());
+        EXPECT_EQ(testsupport::widgetAt(button, button->rect().center()), button);
+        EXPECT_FALSE(button->image().isNull());
+        EXPECT_EQ(button->borderWidth(), 1);
+        EXPECT_EQ(button->borderColor(), border);
+    }
+    ASSERT_EQ(testsupport::widgetAt(serverSwitch, serverSwitch->rect().center()), serverSwitch);
+
+    EXPECT_FALSE(serverSwitch->isChecked()) << "nothing advertises yet";
+    EXPECT_TRUE(disconnect->isEnabled());
+    for (const bool on : {true, false}) {
+        SCOPED_TRACE(on ? "switched on" : "switched off");
+        testsupport::tapAt(serverSwitch);
+        EXPECT_EQ(serverSwitch->isChecked(), on);
+        EXPECT_EQ(receiver->isOpenServer(), on);
+        EXPECT_EQ(disconnect->isEnabled(), !on);
+    }
+
+    // Send with no device connected at all does nothing either.
+    testsupport::tapAt(picker->m_NavigationItem()->rightBarButtonItem()->widget());
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(files->presentedViewController(), picker.data());
+
+    testsupport::tapAt(picker->m_FileTransStateButton());
+    ASSERT_TRUE(waitFor([&] { return stateScreen && stateScreen->isOnScreen(); }));
+    EXPECT_EQ(stateScreens, QStringList{"send"});
+    EXPECT_EQ(picker->presentedViewController(), stateScreen.data());
+    stateScreen->gotoBack();
+    ASSERT_TRUE(waitFor([&] { return picker->isOnScreen() && !picker->presentedViewController(); }));
+
+    testsupport::tapAt(picker->m_ClientToServerButton());
+    ASSERT_TRUE(waitFor([&] {
+        auto* list = qobject_cast<CPeerBrowserController*>(picker->presentedViewController());
+        return list && list->isOnScreen();
+    }));
+}
+
+// The nearby tab, pressed in the window: each "▼" opens its panel, whose
+// one button acts (the folder to send from, the transfer page); a
+// connected device's row shows the person picture in one colour, cut
+// round; Disconnect can be pressed only while the switch is off.
+TEST_F(PeerExchange, TheNearbyTabsMenusActAndDisconnectWaitsForTheSwitch)
+{
+    connectPeers();
+    auto* tab = window.present(new CBluetoothFriend);
+    platform::Switch* serverSwitch = tab->serverSwitch();
+    platform::Button* disconnect = tab->disconnectButton();
+    ASSERT_TRUE(waitFor([&] { return tab->numberOfRowsInSection(tab->m_TableView(), 1) == 1; }));
+    EXPECT_TRUE(serverSwitch->isChecked()) << "the switch shows the advertising";
+    EXPECT_FALSE(disconnect->isEnabled());
+
+    // The device's picture: one colour that reads on the background, round.
+    platform::TableView* table = tab->m_TableView();
+    platform::TableViewCell cell = table->cellForRowAtIndexPath({1, 0});
+    EXPECT_EQ(cell.text, "phone");
+    const QImage picture = cell.image.convertToFormat(QImage::Format_ARGB32);
+    ASSERT_FALSE(picture.isNull());
+    const QColor tint = picture.pixelColor(picture.width() / 2, 2);
+    EXPECT_EQ(tint.alpha(), 255);
+    EXPECT_GE(CSkinManager::contrastRatio(tint, CSkinManager::getSkinManager()->specialBackColor2()), 3.0);
+    EXPECT_EQ(picture.pixelColor(1, 1).alpha(), 0) << "the corners are cut";
+    EXPECT_EQ(picture.pixelColor(picture.width() - 2, picture.height() - 2).alpha(), 0);
+    EXPECT_EQ(table->cellForRowAtIndexPath({1, 0}).image, cell.image) << "the row keeps its colour";
+    // On screen: the middle top of the picture in its colour, its corner the
+    // row's background.
+    const QImage shown = window.shot("peer-tab").convertToFormat(QImage::Format_ARGB32);
+    const QRect icon = table->imageRectForRowAtIndexPath({1, 0}).translated(testsupport::windowPoint(table->viewport(), {}));
+    ASSERT_FALSE(icon.isEmpty());
+    const qreal dpr = shown.devicePixelRatio();
+    auto at = [&](int x, int y) { return shown.pixelColor(int(x * dpr), int(y * dpr)); };
+    const QColor top = at(icon.center().x(), icon.top() + 2);
+    EXPECT_LE(qAbs(top.red() - tint.red()) + qAbs(top.green() - tint.green()) + qAbs(top.blue() - tint.blue()), 12);
+    const QColor corner = at(icon.left() + 1, icon.top() + 1);
+    const QColor beside = at(icon.left() - 3, icon.top() + 1);
+    EXPECT_LE(qAbs(corner.red() - beside.red()) + qAbs(corner.green() - beside.green())
+                  + qAbs(corner.blue() - beside.blue()),
+              12);
+
+    // Switched off: advertising and the link end, and Disconnect serves.
+    testsupport::tapAt(serverSwitch);
+    EXPECT_FALSE(receiver->isOpenServer());
+    EXPECT_TRUE(disconnect->isEnabled());
+    ASSERT_TRUE(waitFor([&] { return tab->numberOfRowsInSection(table, 1) == 0; }));
+    testsupport::tapAt(serverSwitch);
+    EXPECT_TRUE(receiver->isOpenServer());
+    EXPECT_FALSE(disconnect->isEnabled());
+
+    // The left menu: Send, which asks for the folder to send from.
+    auto barButton = [&](const char* name) -> QWidget* {
+        for (QWidget* button : window.window->findChildren<QWidget*>(QString::fromLatin1(name)))
+            if (button->isVisible())
+                return button;
+        ADD_FAILURE() << name << " is not shown";
+        return window.window.get();
+    };
+    auto panelButton = [](CPopupPanelViewBase* panel, const QString& title) -> platform::Button* {
+        if (!panel || !panel->isVisible() || panel->buttons().size() != 1)
+            return nullptr;
+        platform::Button* button = panel->buttons().at(0);
+        return button->title() == title ? button : nullptr;
+    };
+    testsupport::tapAt(barButton("m_LeftPopMenuButtonItem"));
+    platform::Button* sendFiles = panelButton(tab->m_PopMenuView(), text("sendFiles"));
+    ASSERT_TRUE(sendFiles);
+    testsupport::tapAt(sendFiles);
+    ASSERT_TRUE(waitFor([&] {
+        auto* chooser = qobject_cast<COnePathAllFolderController*>(tab->presentedViewController());
+        return chooser && chooser->isOnScreen();
+    }));
+    EXPECT_FALSE(tab->m_PopMenuView()) << "the menu closed";
+    static_cast<CBaseViewController*>(tab->presentedViewController())->gotoBack();
+    ASSERT_TRUE(waitFor([&] { return tab->isOnScreen() && !tab->presentedViewController(); }));
+
+    // The right menu: the transfer page.
+    testsupport::tapAt(barButton("m_RightPopMenuButtonItem"));
+    platform::Button* states = panelButton(tab->m_RightPopMenuView(), text("sendFilesState"));
+    ASSERT_TRUE(states);
+    EXPECT_FALSE(tab->m_PopMenuView());
+    testsupport::tapAt(states);
+    ASSERT_TRUE(waitFor([&] { return stateScreen && stateScreen->isOnScreen(); }));
+    EXPECT_EQ(stateScreens, QStringList{"send"});
+    EXPECT_EQ(tab->presentedViewController(), stateScreen.data());
+    EXPECT_FALSE(tab->m_RightPopMenuView());
 }
 
 TEST_F(PeerExchange, HostileNamesAreRefusedAndNothingLandsOutside)
@@ -324,23 +485,6 @@ TEST_F(PeerExchange, ADroppedSessionLeavesNoFileAndFailsOnBothSides)
     EXPECT_EQ(sent.getOneFileObj("/big.bin")->getStateName(), text("transFailed"));
     EXPECT_TRUE(QDir(CFunction::getSaveOtherFilesPath("S")).entryList(QDir::Files | QDir::Hidden).isEmpty());
     EXPECT_FALSE(idleTimer->isIdleTimerDisabled());
-}
-
-TEST_F(PeerExchange, DisconnectServesWhileALinkIsUp)
-{
-    auto tab = std::make_unique<CBluetoothFriend>();
-    tab->view();
-    tab->viewWillAppear(false);
-    EXPECT_FALSE(tab->disconnectButton()->isEnabled()) << "no server and no link: nothing to end";
-    tab->serverSwitch()->setChecked(true);
-    tab->viewWillAppear(false);
-    ASSERT_TRUE(receiver->isOpenServer());
-    EXPECT_FALSE(tab->disconnectButton()->isEnabled()) << "a server without a link has nothing to end";
-    connectPeers();
-    ASSERT_TRUE(waitFor([&] { return tab->disconnectButton()->isEnabled(); }));
-    tab->disconnectButton()->click();
-    ASSERT_TRUE(waitFor([&] { return receiver->connectedPeers().isEmpty() && sender->connectedPeers().isEmpty(); }));
-    EXPECT_TRUE(waitFor([&] { return !tab->disconnectButton()->isEnabled(); }));
 }
 
 TEST(PeerNames, TwoAppsOnOneMachineListUnderNamesOfTheirOwn)

@@ -1,30 +1,47 @@
 #include "transfer/screens/CBluetoothFriend.h"
 
 #include "appearance/CEffectManager.h"
+#include "appearance/CImageManager.h"
 #include "appearance/CMyUseCell.h"
+#include "appearance/CPopupPanelRightView.h"
+#include "appearance/CPopupPanelView.h"
 #include "appearance/CReInterface.h"
 #include "appearance/CSkinManager.h"
-#include "foundation/shell/CControllerManager.h"
-#include "foundation/ui/CFunction.h"
+#include "appearance/FMTImageSet.h"
+#include "appearance/ImageOps.h"
+#include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CSelfSettingData.h"
+#include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
+#include "foundation/ui/CFunction.h"
+#include "platform/core/Device.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
-#include "platform/core/Device.h"
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/Switch.h"
+#include "transfer/screens/CNearConnectionControls.h"
 #include "transfer/screens/CPeerConnectivityWithOpInsUse.h"
 
-#include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QPainter>
-#include <QSignalBlocker>
 
 namespace {
 
 QString friendText(const char* key)
 {
     return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+// A device's picture: the person in the colour given, cut round.
+QImage personImage(const QColor& tint)
+{
+    const QImage person = CImageManager::getOrCreateImage(QStringLiteral("heads/person.png"), true);
+    if (person.isNull())
+        return person;
+    const QImage tinted = FMTImageSet::colorizeImage_withColor(person, tint);
+    const int side = int(tinted.height() / tinted.devicePixelRatio());
+    return ImageOps::roundedCornerImage(tinted, side / 2, 0);
 }
 
 } // namespace
@@ -43,6 +60,7 @@ CBluetoothFriend::CBluetoothFriend(QObject* parent)
 
 CBluetoothFriend::~CBluetoothFriend()
 {
+    closeMenus();
     CPeerConnectivityWithOpIns::clearPeerConnectivityOpInsDelegate(this);
 }
 
@@ -50,24 +68,23 @@ void CBluetoothFriend::loadView()
 {
     CBaseMainControllerForGroupTableView::loadView();
     QWidget* viewport = m_TableView()->viewport();
-    m_ServerSwitch = new platform::Switch(viewport);
-    m_ServerSwitch->setObjectName(QStringLiteral("m_ServerSwitch"));
-    connect(m_ServerSwitch, &QAbstractButton::toggled, this, [this] { serverSwitchChange(); });
     m_ClientControllerView = new QWidget(viewport);
     m_ClientControllerView->setObjectName(QStringLiteral("m_ClientControllerView"));
+    m_Controls = new CNearConnectionControls(
+        this,
+        [this](bool make) -> CPeerConnectivityBase* {
+            return make ? CPeerConnectivityWithOpInsUse::createPeerConnectivityWithOpIns(this)
+                        : CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
+        },
+        viewport, m_ClientControllerView);
     auto* layout = new QHBoxLayout(m_ClientControllerView);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    auto makeButton = [this, layout](const char* name, std::function<void()> action) {
-        auto* button = new platform::Button(m_ClientControllerView);
-        button->setObjectName(QString::fromLatin1(name));
-        connect(button, &QAbstractButton::clicked, this, std::move(action));
-        layout->addWidget(button);
-        return button;
-    };
-    m_ClientToServerButton = makeButton("m_ClientToServerButton", [this] { startButtonClick(); });
-    m_StopClientToServerButton = makeButton("m_StopClientToServerButton", [this] { stopButtonClick(); });
-    m_FileTransStateButton = makeButton("m_FileTransStateButton", [this] { fileTransState(); });
+    layout->addWidget(m_Controls->m_ClientToServerButton());
+    layout->addWidget(m_Controls->m_StopClientToServerButton());
+    layout->addWidget(m_Controls->m_FileTransStateButton());
+    m_LeftPopMenuButtonItem = new platform::BarButtonItem(this);
+    m_RightPopMenuButtonItem = new platform::BarButtonItem(this);
     connect(m_TableView(), &platform::TableView::didScroll, this, [this] { placeControls(); });
 }
 
@@ -78,32 +95,47 @@ void CBluetoothFriend::viewDidLoad()
     changeTextColor();
 }
 
+platform::Switch* CBluetoothFriend::serverSwitch() const
+{
+    return m_Controls ? m_Controls->m_ServerSwitch() : nullptr;
+}
+
+platform::Button* CBluetoothFriend::disconnectButton() const
+{
+    return m_Controls ? m_Controls->m_StopClientToServerButton() : nullptr;
+}
+
+void CBluetoothFriend::setBarButtons()
+{
+    CReInterface::changeInterfaceBarBorderButtonItemNormal(m_LeftPopMenuButtonItem, QStringLiteral("▼"),
+                                                           [this] { leftPopMenuDown(); });
+    CReInterface::changeInterfaceBarBorderButtonItemNormal(m_RightPopMenuButtonItem, QStringLiteral("▼"),
+                                                           [this] { rightPopMenuDown(); });
+    const QList<QPair<platform::BarButtonItem*, const char*>> items = {
+        {m_LeftPopMenuButtonItem, "sendFiles"}, {m_RightPopMenuButtonItem, "sendFilesState"}};
+    for (const auto& [item, key] : items) {
+        if (QWidget* button = item->customView()) {
+            button->setObjectName(item == m_LeftPopMenuButtonItem ? QStringLiteral("m_LeftPopMenuButtonItem")
+                                                                  : QStringLiteral("m_RightPopMenuButtonItem"));
+            button->setToolTip(friendText(key));
+        }
+    }
+    m_NavigationItem()->setLeftBarButtonItem(m_LeftPopMenuButtonItem);
+    m_NavigationItem()->setRightBarButtonItem(m_RightPopMenuButtonItem);
+}
+
 void CBluetoothFriend::makeTexts()
 {
-    m_ControllerCellValues = {friendText("asAServer").arg(QCoreApplication::applicationName()), friendText("connectToOther")};
+    m_ControllerCellValues = {friendText("asAServer").arg(CSelfSettingData().getName()), friendText("connectToOther")};
     CReInterface::changeNavigationBarTitleNormal(friendText("shenbinyou"), m_NavigationItem());
-    m_NavigationItem()->setLeftBarButtonItem(
-        CReInterface::createBarBorderButtonItemNormalSize(friendText("sendFiles"), [this] { sendFiles(); }));
-    m_NavigationItem()->setRightBarButtonItem(
-        CReInterface::createBarBorderButtonItemNormalSize(friendText("sendFilesState"), [this] { fileTransState(); }));
-    if (m_ClientToServerButton) {
-        CSkinManager::changeButtonToNormalBorderAndText(m_ClientToServerButton, friendText("nearInvite"));
-        CSkinManager::changeButtonToNormalBorderAndText(m_StopClientToServerButton, friendText("nearDisconnect"));
-        CSkinManager::changeButtonToNormalBorderAndText(m_FileTransStateButton, friendText("sendFilesState"));
-    }
 }
 
 void CBluetoothFriend::viewWillAppear(bool animated)
 {
     CBaseMainControllerForGroupTableView::viewWillAppear(animated);
-    CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
-    {
-        const QSignalBlocker block(m_ServerSwitch);
-        m_ServerSwitch->setChecked(connection && connection->isOpenServer());
-    }
-    if (connection)
+    m_Controls->showServerState();
+    if (CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns())
         connection->setTheDelegate(this);
-    updateDisconnectButton();
     reloadTable();
 }
 
@@ -121,21 +153,35 @@ void CBluetoothFriend::viewWillLayoutSubviews()
 {
     CBaseMainControllerForGroupTableView::viewWillLayoutSubviews();
     placeControls();
+    for (QWidget* menu : {static_cast<QWidget*>(m_LeftMenu.data()), static_cast<QWidget*>(m_RightMenu.data())})
+        if (menu)
+            menu->setGeometry(view()->rect());
+}
+
+void CBluetoothFriend::willAnimateRotationToInterfaceOrientation(platform::InterfaceOrientation orientation,
+                                                                 double duration)
+{
+    CBaseMainControllerForGroupTableView::willAnimateRotationToInterfaceOrientation(orientation, duration);
+    if (m_LeftMenu)
+        m_LeftMenu->changeBackImage();
+    if (m_RightMenu)
+        m_RightMenu->changeBackImage();
 }
 
 void CBluetoothFriend::placeControls()
 {
-    if (!m_ServerSwitch)
+    if (!m_Controls)
         return;
+    platform::Switch* serverSwitch = m_Controls->m_ServerSwitch();
     const QRect first = m_TableView()->rectForRowAtIndexPath({0, 0});
     const QRect second = m_TableView()->rectForRowAtIndexPath({0, 1});
-    m_ServerSwitch->setVisible(first.isValid());
+    serverSwitch->setVisible(first.isValid());
     m_ClientControllerView->setVisible(second.isValid());
     if (first.isValid()) {
-        const QSize s = m_ServerSwitch->sizeHint();
-        m_ServerSwitch->setGeometry(first.right() - 15 - s.width(), first.center().y() - s.height() / 2, s.width(),
-                                    s.height());
-        m_ServerSwitch->raise();
+        const QSize s = serverSwitch->sizeHint();
+        serverSwitch->setGeometry(first.right() - 15 - s.width(), first.center().y() - s.height() / 2, s.width(),
+                                  s.height());
+        serverSwitch->raise();
     }
     if (second.isValid()) {
         const QSize s = m_ClientControllerView->sizeHint();
@@ -149,8 +195,12 @@ void CBluetoothFriend::placeControls()
 void CBluetoothFriend::changeTextColor()
 {
     CBaseMainControllerForGroupTableView::changeTextColor();
-    if (m_ServerSwitch)
-        m_ServerSwitch->setOnTintColor(CSkinManager::getSkinManager()->textEdgeColor());
+    closeMenus();
+    if (!m_Controls)
+        return;
+    m_Controls->changeTextColor(false);
+    m_PeerImages.clear();
+    setBarButtons();
     makeTexts();
     reloadTable();
 }
@@ -158,6 +208,11 @@ void CBluetoothFriend::changeTextColor()
 void CBluetoothFriend::changeLanguage()
 {
     CBaseMainControllerForGroupTableView::changeLanguage();
+    closeMenus();
+    if (!m_Controls)
+        return;
+    m_Controls->changeLanguage();
+    setBarButtons();
     makeTexts();
     reloadTable();
 }
@@ -182,7 +237,9 @@ void CBluetoothFriend::cellForRowAtIndexPath(platform::TableView*, const platfor
         row.text = m_ControllerCellValues.value(indexPath.row);
         row.selectable = false;
         // The text wraps beside the row's controls instead of running under them.
-        QWidget* controls = indexPath.row == 0 ? static_cast<QWidget*>(m_ServerSwitch) : m_ClientControllerView;
+        QWidget* controls = !m_Controls          ? nullptr
+                            : indexPath.row == 0 ? static_cast<QWidget*>(m_Controls->m_ServerSwitch())
+                                                 : m_ClientControllerView;
         const int reserve = controls ? controls->sizeHint().width() + 15 + 8 : 0;
         row.replaceContent = true;
         row.paint = [text = row.text, font = row.font, color = row.textColor, reserve](QPainter& p, const QRect& r, bool) {
@@ -192,7 +249,7 @@ void CBluetoothFriend::cellForRowAtIndexPath(platform::TableView*, const platfor
         };
     } else if (CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns()) {
         row.text = connection->connectedPeers().value(indexPath.row).displayName;
-        row.setMarker(CSkinManager::getSkinManager()->cellPointcolor(indexPath.row));
+        row.image = peerImage(connection->connectedPeers().value(indexPath.row).uid);
     }
     cell = row;
 }
@@ -216,35 +273,75 @@ void CBluetoothFriend::didSelectRowAtIndexPath(platform::TableView* tableView, c
 
 void CBluetoothFriend::serverSwitchChange()
 {
-    const bool on = m_ServerSwitch->isChecked();
-    CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpInsUse::createPeerConnectivityWithOpIns(this);
-    if (on)
-        connection->serverStart();
-    else
-        connection->serverStop();
-    updateDisconnectButton();
+    m_Controls->serverSwitchChange();
 }
 
 void CBluetoothFriend::startButtonClick()
 {
-    CPeerConnectivityWithOpInsUse::createPeerConnectivityWithOpIns(this)->clientStart(this);
+    m_Controls->startButtonClick();
 }
 
 void CBluetoothFriend::stopButtonClick()
 {
-    if (CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns())
-        connection->clientStop();
+    m_Controls->stopButtonClick();
 }
 
 void CBluetoothFriend::fileTransState()
 {
-    CUseOpForPubFuncs::openPeerFileStateController(this);
+    m_Controls->fileTransState();
 }
 
-void CBluetoothFriend::sendFiles()
+// ---- the two menus ---------------------------------------------------------------
+
+void CBluetoothFriend::showMenu(QWidget* menu)
 {
-    CEffectManager::presentViewControllerEffect(COnePathAllFolderController::createOnePathAllFolderController(this),
-                                                this);
+    menu->setParent(view());
+    menu->setGeometry(view()->rect());
+    menu->show();
+    menu->raise();
+}
+
+void CBluetoothFriend::leftPopMenuDown()
+{
+    closeMenus();
+    m_PopMenuViewType = 1;
+    m_LeftMenu = CPopupPanelView::createPopupPanelView({friendText("sendFiles")}, this);
+    showMenu(m_LeftMenu);
+}
+
+void CBluetoothFriend::rightPopMenuDown()
+{
+    closeMenus();
+    m_PopMenuViewType = 2;
+    m_RightMenu = CPopupPanelRightView::createPopupPanelRightView({friendText("sendFilesState")}, this);
+    showMenu(m_RightMenu);
+}
+
+void CBluetoothFriend::buttonClickIndex(int index, platform::Button*)
+{
+    if (index != 0)
+        return;
+    if (m_PopMenuViewType == 1) {
+        CEffectManager::presentViewControllerEffect(COnePathAllFolderController::createOnePathAllFolderController(this),
+                                                    this);
+    } else if (m_PopMenuViewType == 2) {
+        fileTransState();
+    }
+    closePopupPanelView();
+}
+
+void CBluetoothFriend::closePopupPanelView()
+{
+    if (m_PopMenuViewType == 1)
+        CPopupPanelViewBase::closeHeld(m_LeftMenu);
+    else if (m_PopMenuViewType == 2)
+        CPopupPanelViewBase::closeHeld(m_RightMenu);
+}
+
+void CBluetoothFriend::closeMenus()
+{
+    CPopupPanelViewBase::closeHeld(m_LeftMenu);
+    CPopupPanelViewBase::closeHeld(m_RightMenu);
 }
 
 void CBluetoothFriend::chooseOnePath(const QString& fullPath)
@@ -252,20 +349,25 @@ void CBluetoothFriend::chooseOnePath(const QString& fullPath)
     m_SaveFullPath = fullPath;
 }
 
+QImage CBluetoothFriend::peerImage(const QString& uid)
+{
+    // Each device keeps its colour while the skin stays: the text colour,
+    // or with random colours on a random one that reads on the background.
+    auto found = m_PeerImages.constFind(uid);
+    if (found != m_PeerImages.constEnd())
+        return *found;
+    CSkinManager* skin = CSkinManager::getSkinManager();
+    const QColor tint = CGlobals::getGlobals()->getIsNeedRandomColor()
+                            ? skin->readableRandomColor(skin->specialBackColor2())
+                            : skin->textColor();
+    const QImage image = personImage(tint);
+    m_PeerImages.insert(uid, image);
+    return image;
+}
+
 void CBluetoothFriend::peerIdChangesDo()
 {
     reloadTable();
-    updateDisconnectButton();
-}
-
-void CBluetoothFriend::updateDisconnectButton()
-{
-    if (!m_StopClientToServerButton || !m_ServerSwitch)
-        return;
-    CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
-    // Only a link that is up can be ended; on either side.
-    const bool linked = connection && !connection->connectedPeers().isEmpty();
-    m_StopClientToServerButton->setEnabled(linked);
 }
 
 void CBluetoothFriend::reloadTable()

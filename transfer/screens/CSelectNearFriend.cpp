@@ -6,14 +6,18 @@
 #include "appearance/CSkinManager.h"
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "foundation/engine/CSelfSettingData.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
 #include "platform/widgets/Label.h"
 #include "platform/widgets/NavigationBar.h"
+#include "platform/widgets/Switch.h"
+#include "transfer/screens/CNearConnectionControls.h"
 #include "transfer/screens/CNetFileTran.h"
 #include "transfer/screens/CPeerConnectivityWithOpInsUse.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 
 namespace {
@@ -24,8 +28,7 @@ QString pickText(const char* key)
 }
 
 // Sends a fixed list of files to the chosen devices and closes the picker;
-// once it is gone, the page it was shown over shows the transfers. With no
-// device chosen it only closes.
+// once it is gone, the page it was shown over shows the transfers.
 class NearFriendFileSender : public CSelectNearFriendDelegate {
 public:
     NearFriendFileSender(QStringList files, QString basePath, QString folder)
@@ -34,14 +37,13 @@ public:
     }
     void sendToPeers(const QList<platform::PeerID>& peers, CSelectNearFriend* theSelf) override
     {
-        CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
-        if (connection && !peers.isEmpty())
+        if (CPeerConnectivityWithOpIns* connection = CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns())
             for (const QString& file : m_Files)
                 connection->sendOneFile(file, m_BasePath, m_Folder, peers);
         const QPointer<platform::ViewController> below = CFunction::getPresentingViewController(theSelf);
         theSelf->gotoBack();
         // Presentations wait for the dismissal before them.
-        if (!peers.isEmpty() && below)
+        if (below)
             CUseOpForPubFuncs::openPeerFileStateController(below);
     }
 
@@ -90,10 +92,49 @@ CSelectNearFriend::~CSelectNearFriend()
 void CSelectNearFriend::viewDidLoad()
 {
     CBaseViewControllerForTableView::viewDidLoad();
+    QWidget* content = m_ContentViewForAllInterface();
     CReInterface::changeNavigationBarTitleNormal(pickText("chooseNearFriend"), m_NavigationItem());
     m_NavigationItem()->setRightBarButtonItem(
         CReInterface::createBarBorderButtonItemNormalSize(pickText("send"), [this] { send(); }));
-    m_BottomBar = new QWidget(m_ContentViewForAllInterface());
+
+    // The connection: advertising, then inviting and the transfer page.
+    m_ControlsView = new QWidget(content);
+    m_ControlsView->setObjectName(QStringLiteral("m_NearControlsView"));
+    auto* buttons = new QWidget(m_ControlsView);
+    m_Controls = new CNearConnectionControls(
+        this, [this](bool) -> CPeerConnectivityBase* { return m_PeerConnnectivity; }, m_ControlsView, buttons);
+    auto* buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    buttonRow->addWidget(m_Controls->m_ClientToServerButton());
+    buttonRow->addWidget(m_Controls->m_StopClientToServerButton());
+    buttonRow->addWidget(m_Controls->m_FileTransStateButton());
+    auto makeLabel = [this](const char* name, const QString& text) {
+        auto* label = new platform::Label(m_ControlsView);
+        label->setObjectName(QString::fromLatin1(name));
+        label->setNumberOfLines(0);
+        CSkinManager::changeNormalLabelNormalColorText(label);
+        label->setText(text);
+        return label;
+    };
+    m_OpenNote = makeLabel("m_OpenNoteLabel", pickText("opennode"));
+    CSkinManager::changeLabelTextNoImportColor(m_OpenNote, 1);
+    m_ServerNote = makeLabel("m_ServerNoteLabel", pickText("asAServer").arg(CSelfSettingData().getName()));
+    m_ClientNote = makeLabel("m_ClientNoteLabel", pickText("connectToOther"));
+    auto* grid = new QGridLayout(m_ControlsView);
+    grid->setContentsMargins(15, 10, 15, 10);
+    grid->setHorizontalSpacing(12);
+    grid->setVerticalSpacing(10);
+    grid->addWidget(m_OpenNote, 0, 0, 1, 2);
+    grid->addWidget(m_ServerNote, 1, 0);
+    grid->addWidget(m_Controls->m_ServerSwitch(), 1, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(m_ClientNote, 2, 0);
+    grid->addWidget(buttons, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->setColumnStretch(0, 1);
+    m_Controls->changeTextColor(true);
+    m_Controls->showServerState();
+
+    m_BottomBar = new QWidget(content);
     m_BottomBar->setObjectName(QStringLiteral("m_SelectNearFriendBar"));
     auto* layout = new QHBoxLayout(m_BottomBar);
     layout->setContentsMargins(8, 4, 8, 4);
@@ -105,13 +146,13 @@ void CSelectNearFriend::viewDidLoad()
     };
     makeButton("selectOrCancel", [this] { selectOrCancelAll(); });
     makeButton("invertSelect", [this] { invertSelect(); });
-    makeButton("connectToOther", [this] { startButtonClick(); });
-    m_OpenNoteLabel = new platform::Label(m_ContentViewForAllInterface());
-    m_OpenNoteLabel->setObjectName(QStringLiteral("noNearFriendNote"));
-    m_OpenNoteLabel->setNumberOfLines(0);
-    m_OpenNoteLabel->setAlignment(Qt::AlignCenter);
-    CSkinManager::changeNormalLabelNormalColorText(m_OpenNoteLabel);
-    m_OpenNoteLabel->setText(pickText("noNearFriend"));
+    m_NoPeerNote = new platform::Label(content);
+    m_NoPeerNote->setObjectName(QStringLiteral("noNearFriendNote"));
+    m_NoPeerNote->setNumberOfLines(0);
+    m_NoPeerNote->setAlignment(Qt::AlignCenter);
+    CSkinManager::changeNormalLabelNormalColorText(m_NoPeerNote);
+    m_NoPeerNote->setText(pickText("noNearFriend"));
+    m_NoPeerNote->setAttribute(Qt::WA_TransparentForMouseEvents);
     reloadTable();
 }
 
@@ -121,9 +162,33 @@ void CSelectNearFriend::viewWillLayoutSubviews()
     if (!m_BottomBar || !m_TableView())
         return;
     const QRect area = m_ContentViewForAllInterface()->rect();
-    m_TableView()->setGeometry(area.adjusted(0, 0, 0, -50));
-    m_BottomBar->setGeometry(0, area.height() - 50, area.width(), 50);
-    m_OpenNoteLabel->setGeometry(area.adjusted(20, 0, -20, -50));
+    const int top = m_ControlsView->heightForWidth(area.width());
+    const int bar = 50;
+    m_ControlsView->setGeometry(0, 0, area.width(), top);
+    const QRect list(0, top, area.width(), qMax(0, area.height() - top - bar));
+    m_TableView()->setGeometry(list);
+    m_BottomBar->setGeometry(0, area.height() - bar, area.width(), bar);
+    m_NoPeerNote->setGeometry(list.adjusted(20, 0, -20, 0));
+}
+
+platform::Switch* CSelectNearFriend::m_ServerSwitch() const
+{
+    return m_Controls ? m_Controls->m_ServerSwitch() : nullptr;
+}
+
+platform::Button* CSelectNearFriend::m_ClientToServerButton() const
+{
+    return m_Controls ? m_Controls->m_ClientToServerButton() : nullptr;
+}
+
+platform::Button* CSelectNearFriend::m_StopClientToServerButton() const
+{
+    return m_Controls ? m_Controls->m_StopClientToServerButton() : nullptr;
+}
+
+platform::Button* CSelectNearFriend::m_FileTransStateButton() const
+{
+    return m_Controls ? m_Controls->m_FileTransStateButton() : nullptr;
 }
 
 QList<platform::PeerID> CSelectNearFriend::selectedPeers() const
@@ -168,12 +233,10 @@ void CSelectNearFriend::didSelectRowAtIndexPath(platform::TableView* tableView, 
 void CSelectNearFriend::send()
 {
     const QList<platform::PeerID> peers = selectedPeers();
-    if (!m_SelectNearFriendDelegate)
+    if (!m_SelectNearFriendDelegate || peers.isEmpty())
         return;
-    // No device ticked: the delegate only closes the picker.
     m_SelectNearFriendDelegate->sendToPeers(peers, this);
-    if (!peers.isEmpty())
-        CNetFileTran::sendFileTransFinish();
+    CNetFileTran::sendFileTransFinish();
 }
 
 void CSelectNearFriend::selectOrCancelAll()
@@ -195,10 +258,24 @@ void CSelectNearFriend::invertSelect()
     reloadTable();
 }
 
+void CSelectNearFriend::serverSwitchChange()
+{
+    m_Controls->serverSwitchChange();
+}
+
 void CSelectNearFriend::startButtonClick()
 {
-    if (m_PeerConnnectivity)
-        m_PeerConnnectivity->clientStart(this);
+    m_Controls->startButtonClick();
+}
+
+void CSelectNearFriend::stopButtonClick()
+{
+    m_Controls->stopButtonClick();
+}
+
+void CSelectNearFriend::fileTransState()
+{
+    m_Controls->fileTransState();
 }
 
 void CSelectNearFriend::peerIdChangesDo()
@@ -211,6 +288,6 @@ void CSelectNearFriend::reloadTable()
 {
     if (m_TableView())
         m_TableView()->reloadData();
-    if (m_OpenNoteLabel)
-        m_OpenNoteLabel->setVisible(!m_PeerConnnectivity || m_PeerConnnectivity->connectedPeers().isEmpty());
+    if (m_NoPeerNote)
+        m_NoPeerNote->setVisible(!m_PeerConnnectivity || m_PeerConnnectivity->connectedPeers().isEmpty());
 }

@@ -8,15 +8,18 @@
 #include <QStringList>
 #include <memory>
 
+class CNearConnectionControls;
 class CPeerConnectivityBase;
 namespace platform {
 class Button;
 class Label;
+class Switch;
 }
 
-// The connected nearby devices with check marks; "Send" hands the chosen
-// ones (perhaps none) to the delegate and then, when there were any, tells
-// every peer that files come.
+// The connected nearby devices with check marks, above them the controls
+// of the connection (advertising, Invite, Disconnect, the transfer-state
+// page). "Send" hands the chosen devices to the delegate and then tells
+// every peer that files come; with none chosen it does nothing.
 class CSelectNearFriend : public CBaseViewControllerForTableView, public CPeerConnectivityBaseDelegate {
     Q_OBJECT
 public:
@@ -41,10 +44,21 @@ public:
     void send();
     void selectOrCancelAll();
     void invertSelect();
+    void serverSwitchChange();
     void startButtonClick();
+    void stopButtonClick();
+    void fileTransState();
     void peerIdChangesDo() override;
     QList<platform::PeerID> selectedPeers() const;
     bool isOnePeerSelect(const platform::PeerID& peer) const { return m_SelectState.value(peer.uid); }
+
+    platform::Switch* m_ServerSwitch() const;
+    platform::Button* m_ClientToServerButton() const;
+    platform::Button* m_StopClientToServerButton() const;
+    platform::Button* m_FileTransStateButton() const;
+    platform::Label* m_OpenNoteLabel() const { return m_OpenNote; }
+    platform::Label* m_ServerNoteLabel() const { return m_ServerNote; }
+    platform::Label* m_ClientNoteLabel() const { return m_ClientNote; }
 
 private:
     void reloadTable();
@@ -53,6 +67,12 @@ private:
     std::unique_ptr<CSelectNearFriendDelegate> m_OwnedDelegate;
     QPointer<CPeerConnectivityBase> m_PeerConnnectivity;
     QHash<QString, bool> m_SelectState;
+    CNearConnectionControls* m_Controls = nullptr;
+    QWidget* m_ControlsView = nullptr;
+    platform::Label* m_OpenNote = nullptr;
+    platform::Label* m_ServerNote = nullptr;
+    platform::Label* m_ClientNote = nullptr;
     QWidget* m_BottomBar = nullptr;
-    platform::Label* m_OpenNoteLabel = nullptr;
+    // Shown over the list while no device is connected.
+    platform::Label* m_NoPeerNote = nullptr;
 };
