@@ -303,11 +303,30 @@ TEST_F(PeerExchange, TheChoosersSwitchAndButtonsDriveTheConnection)
     stateScreen->gotoBack();
     ASSERT_TRUE(waitFor([&] { return picker->isOnScreen() && !picker->presentedViewController(); }));
 
+    // Invite opens the list of nearby devices. A device that joins comes
+    // ticked, also when it joins again after it left.
+    sender->serverStart();
     testsupport::tapAt(picker->m_ClientToServerButton());
+    CPeerBrowserController* list = nullptr;
     ASSERT_TRUE(waitFor([&] {
-        auto* list = qobject_cast<CPeerBrowserController*>(picker->presentedViewController());
+        list = qobject_cast<CPeerBrowserController*>(picker->presentedViewController());
         return list && list->isOnScreen();
     }));
+    for (const char* round : {"joins", "joins again"}) {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(waitFor([&] { return list->foundPeers().size() == 1 && list->invitePeerAtRow(0); }));
+        ASSERT_TRUE(waitFor([] {
+            platform::AlertController* alert = platform::AlertController::topAlert();
+            return alert && alert->isOnScreen();
+        }));
+        platform::AlertController* alert = platform::AlertController::topAlert();
+        alert->pressAction(alert->indexOfAction(text("nearAccept")));
+        ASSERT_TRUE(waitFor([&] { return receiver->connectedPeers().size() == 1; }));
+        EXPECT_EQ(picker->selectedPeers().size(), 1);
+        sender->session()->disconnect();
+        ASSERT_TRUE(waitFor([&] { return receiver->connectedPeers().isEmpty() && sender->connectedPeers().isEmpty(); }));
+        EXPECT_TRUE(picker->selectedPeers().isEmpty());
+    }
 }
 
 // The nearby tab, pressed in the window: each "▼" opens its panel, whose

@@ -280,7 +280,15 @@ void CSelectNearFriend::fileTransState()
 
 void CSelectNearFriend::peerIdChangesDo()
 {
-    // A change of the connected devices flips the selection between all and none.
+    // A device that left forgets its tick, so that it comes back like a
+    // newcomer; then a change of the connected devices flips the selection
+    // between all and none.
+    if (m_PeerConnnectivity) {
+        QHash<QString, bool> kept;
+        for (const platform::PeerID& peer : m_PeerConnnectivity->connectedPeers())
+            kept.insert(peer.uid, m_SelectState.value(peer.uid));
+        m_SelectState = kept;
+    }
     selectOrCancelAll();
 }
 
