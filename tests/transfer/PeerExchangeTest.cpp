@@ -109,6 +109,18 @@ protected:
         list->gotoBack();
     }
 
+    // The file manager on a folder with one file, and over it the chooser
+    // of devices for that file.
+    void presentChooser(GIAccordionViewController*& files, QPointer<CSelectNearFriend>& picker)
+    {
+        const QString folder = CFunction::getSaveGroupPath("script") + "/out";
+        ASSERT_TRUE(testsupport::writeFile(folder + "/one.txt", "one"));
+        files = window.present(GIAccordionViewController::createAccordionViewController(folder, true, true));
+        picker = CSelectNearFriend::createSelectNearFriendForFiles({folder + "/one.txt"}, folder, "S");
+        CEffectManager::presentViewControllerEffect(picker, files);
+        ASSERT_TRUE(waitFor([&] { return picker && picker->isOnScreen(); }));
+    }
+
     // TARNVEL_SHOT_DEVICE=pad and TARNVEL_SHOT_LANGUAGE=zh change the
     // screenshots taken with TARNVEL_SCREENSHOT_DIR.
     testsupport::ScreenWindow window{qEnvironmentVariable("TARNVEL_SHOT_DEVICE") == "pad" ? platform::Device::Idiom::Pad
@@ -209,13 +221,9 @@ TEST_F(PeerExchange, AFolderArrivesWholeUnderTheSendingFolder)
 TEST_F(PeerExchange, SendWithNoDeviceTickedKeepsTheChooserAndWithOneSendsAndOpensTheTransferPage)
 {
     connectPeers();
-    const QString folder = CFunction::getSaveGroupPath("script") + "/out";
-    ASSERT_TRUE(testsupport::writeFile(folder + "/one.txt", "one"));
-    auto* files = window.present(GIAccordionViewController::createAccordionViewController(folder, true, true));
-    QPointer<CSelectNearFriend> picker =
-        CSelectNearFriend::createSelectNearFriendForFiles({folder + "/one.txt"}, folder, "S");
-    CEffectManager::presentViewControllerEffect(picker, files);
-    ASSERT_TRUE(waitFor([&] { return picker && picker->isOnScreen(); }));
+    GIAccordionViewController* files = nullptr;
+    QPointer<CSelectNearFriend> picker;
+    ASSERT_NO_FATAL_FAILURE(presentChooser(files, picker));
     ASSERT_EQ(picker->selectedPeers().size(), 1) << "the connected device comes ticked";
     platform::TableView* table = picker->m_TableView();
     const QPoint row = table->rectForRowAtIndexPath({0, 0}).center();
@@ -248,13 +256,9 @@ TEST_F(PeerExchange, SendWithNoDeviceTickedKeepsTheChooserAndWithOneSendsAndOpen
 // nearby devices; the notes and the bordered buttons are shown.
 TEST_F(PeerExchange, TheChoosersSwitchAndButtonsDriveTheConnection)
 {
-    const QString folder = CFunction::getSaveGroupPath("script") + "/out";
-    ASSERT_TRUE(testsupport::writeFile(folder + "/one.txt", "one"));
-    auto* files = window.present(GIAccordionViewController::createAccordionViewController(folder, true, true));
-    QPointer<CSelectNearFriend> picker =
-        CSelectNearFriend::createSelectNearFriendForFiles({folder + "/one.txt"}, folder, "S");
-    CEffectManager::presentViewControllerEffect(picker, files);
-    ASSERT_TRUE(waitFor([&] { return picker && picker->isOnScreen(); }));
+    GIAccordionViewController* files = nullptr;
+    QPointer<CSelectNearFriend> picker;
+    ASSERT_NO_FATAL_FAILURE(presentChooser(files, picker));
     window.shot("peer-picker");
 
     // Each note and control is shown where the window hands it input.

@@ -23,7 +23,6 @@
 #include "transfer/screens/CNearConnectionControls.h"
 #include "transfer/screens/CPeerConnectivityWithOpInsUse.h"
 
-#include <QHBoxLayout>
 #include <QPainter>
 
 namespace {
@@ -68,21 +67,14 @@ void CBluetoothFriend::loadView()
 {
     CBaseMainControllerForGroupTableView::loadView();
     QWidget* viewport = m_TableView()->viewport();
-    m_ClientControllerView = new QWidget(viewport);
-    m_ClientControllerView->setObjectName(QStringLiteral("m_ClientControllerView"));
     m_Controls = new CNearConnectionControls(
         this,
         [this](bool make) -> CPeerConnectivityBase* {
             return make ? CPeerConnectivityWithOpInsUse::createPeerConnectivityWithOpIns(this)
                         : CPeerConnectivityWithOpIns::getPeerConnectivityWithOpIns();
         },
-        viewport, m_ClientControllerView);
-    auto* layout = new QHBoxLayout(m_ClientControllerView);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
-    layout->addWidget(m_Controls->m_ClientToServerButton());
-    layout->addWidget(m_Controls->m_StopClientToServerButton());
-    layout->addWidget(m_Controls->m_FileTransStateButton());
+        viewport, viewport);
+    m_ClientControllerView = m_Controls->m_ClientControllerView();
     m_LeftPopMenuButtonItem = new platform::BarButtonItem(this);
     m_RightPopMenuButtonItem = new platform::BarButtonItem(this);
     connect(m_TableView(), &platform::TableView::didScroll, this, [this] { placeControls(); });

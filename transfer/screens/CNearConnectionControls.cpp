@@ -9,6 +9,8 @@
 #include "platform/widgets/Switch.h"
 #include "transfer/screens/CPeerConnectivityBase.h"
 
+#include <QHBoxLayout>
+
 namespace {
 
 QImage templateImage(const char* name)
@@ -28,11 +30,17 @@ CNearConnectionControls::CNearConnectionControls(platform::ViewController* owner
     m_Switch = new platform::Switch(switchParent);
     m_Switch->setObjectName(QStringLiteral("m_ServerSwitch"));
     connect(m_Switch, &QAbstractButton::toggled, this, [this] { serverSwitchChange(); });
-    auto makeButton = [this, buttonsParent](const char* name, void (CNearConnectionControls::*action)()) {
-        auto* button = new platform::Button(buttonsParent);
+    m_Buttons = new QWidget(buttonsParent);
+    m_Buttons->setObjectName(QStringLiteral("m_ClientControllerView"));
+    auto* row = new QHBoxLayout(m_Buttons);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    auto makeButton = [this, row](const char* name, void (CNearConnectionControls::*action)()) {
+        auto* button = new platform::Button(m_Buttons);
         button->setObjectName(QString::fromLatin1(name));
         button->setFixedSize(kButtonSize);
         connect(button, &QAbstractButton::clicked, this, action);
+        row->addWidget(button);
         return button;
     };
     m_Invite = makeButton("m_ClientToServerButton", &CNearConnectionControls::startButtonClick);

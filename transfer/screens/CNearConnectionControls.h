@@ -23,13 +23,15 @@ public:
     // (null when there is none to make).
     using Connection = std::function<CPeerConnectivityBase*(bool make)>;
 
-    // The switch goes into switchParent, the three buttons into
-    // buttonsParent; the owner presents the invitation list and the
+    // The switch goes into switchParent, the row of the three buttons
+    // into buttonsParent; the owner presents the invitation list and the
     // transfer-state page.
     CNearConnectionControls(platform::ViewController* owner, Connection connection, QWidget* switchParent,
                             QWidget* buttonsParent);
 
     platform::Switch* m_ServerSwitch() const { return m_Switch; }
+    // The row holding Invite, Disconnect and the state button.
+    QWidget* m_ClientControllerView() const { return m_Buttons; }
     platform::Button* m_ClientToServerButton() const { return m_Invite; }
     platform::Button* m_StopClientToServerButton() const { return m_Disconnect; }
     platform::Button* m_FileTransStateButton() const { return m_State; }
@@ -53,6 +55,7 @@ private:
     QPointer<platform::ViewController> m_Owner;
     Connection m_Connection;
     platform::Switch* m_Switch = nullptr;
+    QWidget* m_Buttons = nullptr;
     platform::Button* m_Invite = nullptr;
     platform::Button* m_Disconnect = nullptr;
     platform::Button* m_State = nullptr;

@@ -100,15 +100,8 @@ void CSelectNearFriend::viewDidLoad()
     // The connection: advertising, then inviting and the transfer page.
     m_ControlsView = new QWidget(content);
     m_ControlsView->setObjectName(QStringLiteral("m_NearControlsView"));
-    auto* buttons = new QWidget(m_ControlsView);
     m_Controls = new CNearConnectionControls(
-        this, [this](bool) -> CPeerConnectivityBase* { return m_PeerConnnectivity; }, m_ControlsView, buttons);
-    auto* buttonRow = new QHBoxLayout(buttons);
-    buttonRow->setContentsMargins(0, 0, 0, 0);
-    buttonRow->setSpacing(8);
-    buttonRow->addWidget(m_Controls->m_ClientToServerButton());
-    buttonRow->addWidget(m_Controls->m_StopClientToServerButton());
-    buttonRow->addWidget(m_Controls->m_FileTransStateButton());
+        this, [this](bool) -> CPeerConnectivityBase* { return m_PeerConnnectivity; }, m_ControlsView, m_ControlsView);
     auto makeLabel = [this](const char* name, const QString& text) {
         auto* label = new platform::Label(m_ControlsView);
         label->setObjectName(QString::fromLatin1(name));
@@ -129,7 +122,7 @@ void CSelectNearFriend::viewDidLoad()
     grid->addWidget(m_ServerNote, 1, 0);
     grid->addWidget(m_Controls->m_ServerSwitch(), 1, 1, Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(m_ClientNote, 2, 0);
-    grid->addWidget(buttons, 2, 1, Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(m_Controls->m_ClientControllerView(), 2, 1, Qt::AlignRight | Qt::AlignVCenter);
     grid->setColumnStretch(0, 1);
     m_Controls->changeTextColor(true);
     m_Controls->showServerState();
