@@ -6,7 +6,8 @@ Runs in a network namespace of its own (unshare -n) with IPv4 addresses
 bench servers listening on every interface. The attackers stand for other
 machines: they run in processes of their own, on cores apart from the
 servers' and the owner's (--server-cores, --owner-cores, --attacker-cores). For each flood the owner (from
-an address of its own, or from another address of the flooder's /64) logs
+an address of its own, from another address of the flooder's /64, or, for a
+first login, from a new address of another /64 each try) logs
 in with ftplib (connect, login, PWD, QUIT) and fetches a small file over
 HTTP, ten tries each (--tries); the times are set against the owner's quiet time.
 With --peer, each page try is paired with the same try against nginx (one
@@ -41,6 +42,11 @@ OWNER4 = '127.0.0.2'
 PREFIX6 = 'fd64:64:64:64::'
 OWNER6 = PREFIX6 + '2'
 ATTACKER6 = PREFIX6 + 'bad'
+# Two more /64s, every address of which is the namespace's own: guessers
+# that take a new address of one for each guess, and the owner's first
+# logins, each from a new address of the other.
+GUESSERS6 = 'fd64:64:64:66:'
+FIRST6 = 'fd64:64:64:65:'
 LOGIN = ('me', 'owner-pw')
 
 
@@ -48,6 +54,20 @@ def setup_namespace():
     subprocess.run(['ip', 'link', 'set', 'lo', 'up'], check=True)
     for address in (PREFIX6 + '1', OWNER6, ATTACKER6):
         subprocess.run(['ip', '-6', 'addr', 'add', address + '/64', 'dev', 'lo', 'nodad'], check=True)
+    for prefix in (GUESSERS6, FIRST6):
+        subprocess.run(['ip', '-6', 'route', 'add', 'local', prefix + ':/64', 'dev', 'lo'], check=True)
+    subprocess.run(['sysctl', '-qw', 'net.ipv6.ip_nonlocal_bind=1'], check=True)
+
+
+def new_address(prefix):
+    """A random address of the /64 `prefix` (four groups and a colon)."""
+    import random
+    return prefix + ':'.join('%x' % random.randrange(1, 0x10000) for _ in range(4))
+
+
+def first_login6():
+    """The owner's source for a first login: a new address each try."""
+    return new_address(FIRST6)
 
 
 def cores(text):
@@ -119,6 +139,7 @@ PHASES = []  # (service, flood, phase times) of the owner's tries, for --phases
 
 
 def owner_ftp(port, source):
+    source = source() if callable(source) else source
     host = PREFIX6 + '1' if ':' in source else '127.0.0.1'
     t = time.perf_counter()
     f = ftplib.FTP()
@@ -134,6 +155,7 @@ def owner_ftp(port, source):
 
 
 def owner_http(port, source):
+    source = source() if callable(source) else source
     host = PREFIX6 + '1' if ':' in source else '127.0.0.1'
     t = time.perf_counter()
     c = http.client.HTTPConnection(host, port, timeout=60, source_address=(source, 0))
@@ -284,6 +306,38 @@ def guesser(stop, host, port, source):
             s.close()
         except OSError:
             time.sleep(0.01)
+
+
+def new_address_guesser(stop, host, port, prefix):
+    """Guesses one password per connection, each from a new address of `prefix`."""
+    while not stop.is_set():
+        try:
+            s = socket.create_connection((host, port), timeout=30, source_address=(new_address(prefix), 0))
+            f = s.makefile('rb')
+            if f.readline().startswith(b'220'):
+                s.sendall(b'USER me\r\n')
+                f.readline()
+                s.sendall(b'PASS wrong\r\n')
+                f.readline()
+            s.close()
+        except OSError:
+            time.sleep(0.01)
+
+
+def new_address_guessers_from(stop, host, port, prefix, count):
+    threads = [threading.Thread(target=new_address_guesser, args=(stop, host, port, prefix), daemon=True)
+               for _ in range(count)]
+    for t in threads:
+        t.start()
+    for t in threads:
+        t.join()
+
+
+def new_address_guessers(count, ftp, processes=4):
+    flood = Flood()
+    for _ in range(processes):
+        flood.run(new_address_guessers_from, PREFIX6 + '1', ftp, GUESSERS6, count // processes)
+    return flood
 
 
 def idle_flood(addresses, ftp, web, per_address=32):
@@ -469,6 +523,8 @@ def main():
             ('32 guessers, 32 addresses', lambda: guessers(32, ftp), OWNER4),
             ('64 guessers, 64 addresses', lambda: guessers(64, ftp), OWNER4),
             ("one address of the owner's /64 (idle + 2 guessers)", lambda: ipv6_neighbour(ftp, web), OWNER6),
+            ("100 guessers, a new address of one /64 each guess; the owner's first login from another /64",
+             lambda: new_address_guessers(100, ftp), first_login6),
         ]
         floods = [f for f in floods if not options.only or options.only in f[0]]
         for name, make, source in floods:
@@ -484,7 +540,7 @@ def main():
                 for (service, *parts), queue in zip(PHASES, QUEUES):
                     print('  %s %s: %s ms (accept queue %d)' % (
                         name, service, ' / '.join('%.1f' % (x * 1000) for x in parts), queue), file=sys.stderr)
-            six = ':' in source
+            six = callable(source) or ':' in source
             say('| %s | FTP login | %s |' % (name, summary(ftp_times, quiet_ftp6 if six else quiet_ftp)))
             say('| %s | web page | %s |' % (name, summary(web_times, quiet_web6 if six else quiet_web)))
             if peer:

@@ -24,6 +24,7 @@
 #include "platform/widgets/NavigationBar.h"
 #include "platform/widgets/Switch.h"
 
+#include <QEvent>
 #include <QFile>
 #include <QPointer>
 #include <QUrl>
@@ -119,6 +120,10 @@ void CSetControllerBase::loadView()
     m_TopButton = makeSwitch("m_IsNeedTopButton", &CSetControllerBase::changeIsNeedTopButtonSwitch);
     m_RandomColor = makeSwitch("m_RandomColorSwitch", &CSetControllerBase::changeIsNeedRandomColorSwitch);
     connect(m_TableView(), &platform::TableView::didScroll, this, [this] { placeSwitches(); });
+    // The list is sized after the screen's own layout pass, the first time
+    // when it is first shown.
+    m_SwitchRows = m_TableView()->viewport();
+    m_SwitchRows->installEventFilter(this);
     m_ResetItem = new platform::BarButtonItem(this);
     m_LockItem = new platform::BarButtonItem(this);
 }
@@ -170,10 +175,28 @@ platform::Switch* CSetControllerBase::switchForKey(const QString& key) const
     return nullptr;
 }
 
+bool CSetControllerBase::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_SwitchRows && (event->type() == QEvent::Resize || event->type() == QEvent::Show))
+        placeSwitchesSoon();
+    return CBaseMainControllerForGroupTableView::eventFilter(watched, event);
+}
+
+void CSetControllerBase::placeSwitchesSoon()
+{
+    if (m_PlacingSoon)
+        return;
+    m_PlacingSoon = true;
+    QMetaObject::invokeMethod(this, [this] {
+        m_PlacingSoon = false;
+        placeSwitches();
+    }, Qt::QueuedConnection);
+}
+
 // Each switch sits at the right end of its row, over the painted cell.
 void CSetControllerBase::placeSwitches()
 {
-    if (!m_TableView())
+    if (!m_TableView() || !m_SwitchRows)
         return;
     const QRect visible = m_TableView()->viewport()->rect();
     const QList<QStringList>& keys = rowKeys();

@@ -3,6 +3,7 @@
 #include "foundation/ui/CNotifyDelegate.h"
 
 #include <QList>
+#include <QPointer>
 #include <QStringList>
 #include <QUrl>
 
@@ -47,6 +48,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewWillLayoutSubviews() override;
     void changeSetLockButtonImage() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     int numberOfSectionsInTableView(platform::TableView* tableView) override;
     int numberOfRowsInSection(platform::TableView* tableView, int section) override;
@@ -101,6 +103,9 @@ public:
 private:
     platform::Switch* makeSwitch(const char* name, void (CSetControllerBase::*action)(platform::Switch*));
     void placeSwitches();
+    // Places them once the list has taken in its new size (the list lays
+    // its rows out after its watchers hear of the size).
+    void placeSwitchesSoon();
     void changeResetItem();
     void openRow(const QString& key);
 
@@ -114,4 +119,7 @@ private:
     platform::Switch* m_Gesture = nullptr;
     platform::Switch* m_TopButton = nullptr;
     platform::Switch* m_RandomColor = nullptr;
+    // The list's rows, which the switches lie over; gone with the list.
+    QPointer<QWidget> m_SwitchRows;
+    bool m_PlacingSoon = false;
 };

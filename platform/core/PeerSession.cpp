@@ -402,8 +402,24 @@ public:
     const PeerID& peer() const { return m_Peer; }
     Phase phase() const { return m_Phase; }
     bool isJoined() const { return m_Phase == Phase::Joined; }
-    // The link's place among the listener's, freed when it goes.
-    void holdTicket(ConnectionGate::Ticket ticket) { m_Ticket.emplace(std::move(ticket)); }
+    // The link's place among the listener's, freed when it goes. Until its
+    // invitation has come it holds the place for `holdMs` at most, and
+    // until it is joined a newcomer may push it out (see ConnectionGate).
+    void holdTicket(ConnectionGate::Ticket ticket, int holdMs)
+    {
+        m_Ticket.emplace(std::move(ticket));
+        // Called under the gate's lock: only posts.
+        m_Ticket->setGiveWay([this] {
+            QMetaObject::invokeMethod(this, [this] {
+                if (m_Phase != Phase::Joined)
+                    close(QStringLiteral("another peer took the place"));
+            }, Qt::QueuedConnection);
+        });
+        QTimer::singleShot(holdMs, this, [this] {
+            if (m_Phase == Phase::AwaitingInvite)
+                close(QStringLiteral("the peer sent no invitation in time"));
+        });
+    }
 
     void sendMessage(const QByteArray& data) { writeFrame(kFrameData, data); }
 
@@ -465,6 +481,10 @@ public:
     {
         if (m_Phase != Phase::AwaitingAnswer)
             return;
+        // A joined link keeps its place; with as many joined as allowed,
+        // the invitation is declined.
+        if (accept && m_Ticket && !m_Ticket->makeKnown())
+            accept = false;
         if (!accept) {
             writeFrame(kFrameDecline, {});
             // The link goes once the answer is out or the peer has gone.
@@ -595,6 +615,8 @@ private:
             if (!r.atEnd() || m_Peer.uid.isEmpty())
                 return protocolError();
             m_Phase = Phase::AwaitingAnswer;
+            if (m_Ticket)
+                m_Ticket->setEngaged();
             emit m_Session->peerChangedState(m_Peer, PeerSession::State::Connecting);
             QPointer<PeerLink> self(this);
             auto answer = [self](bool accept) {
@@ -865,11 +887,16 @@ bool PeerSession::startAdvertisingPeer(const QString& serviceType)
         m_Server = nullptr;
         return false;
     }
-    m_Gate = std::make_unique<ConnectionGate>(kLinksPerAddress, kLinksMax, kLinkDescriptors);
+    m_Gate = std::make_unique<ConnectionGate>(ConnectionGate::Bounds{kStrangersMax, kLinksMax, kLinkDescriptors});
     m_Server->setAcceptHandler([this](int descriptor) {
         // Past the bounds, or without descriptors to spare, a peer is closed
-        // at once.
+        // at once. One that takes the place of a link not joined yet is
+        // taken first; then that link is told to go.
         std::optional<ConnectionGate::Ticket> ticket = m_Gate->admit(descriptor);
+        struct TellPushedOut {
+            ConnectionGate& gate;
+            ~TellPushedOut() { gate.tellPushedOut(); }
+        } tell{*m_Gate};
         if (!ticket) {
             ::close(descriptor);
             return;
@@ -886,7 +913,7 @@ bool PeerSession::startAdvertisingPeer(const QString& serviceType)
             return;
         }
         auto* link = new PeerLink(this, socket, PeerLink::Phase::AwaitingInvite);
-        link->holdTicket(std::move(*ticket));
+        link->holdTicket(std::move(*ticket), m_GreetingHoldMs);
         adoptLink(link);
     });
     m_Announcer = new PeerAnnouncer(m_Me, serviceType, m_Network, m_Server->serverPort(), this);

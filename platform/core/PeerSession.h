@@ -78,12 +78,19 @@ class PeerSession : public QObject {
 public:
     enum class State { NotConnected, Connecting, Connected };
     static constexpr qint64 kMaxMessageBytes = 1 << 20;
-    // Links that come in at once from one address (an IPv6 peer's /64) and
-    // in all; one beyond either is closed at once. A link may open a few
+    // Links that came in and are not joined yet, and joined ones, at once
+    // (see ConnectionGate): a newcomer beyond the first bound takes the
+    // place of the oldest unjoined link of the most crowded address (an
+    // IPv6 peer counts by its /64), those that have not sent their
+    // invitation first; when none is more crowded than the newcomer's
+    // would be, the newcomer is closed at once. A link that has sent no
+    // invitation within kGreetingHoldMs is closed. An invitation accepted
+    // beyond the second bound is declined. A link may open a few
     // descriptors beyond its socket (files it sends or receives).
-    static constexpr int kLinksPerAddress = 8;
+    static constexpr int kStrangersMax = 32;
     static constexpr int kLinksMax = 32;
     static constexpr int kLinkDescriptors = 4;
+    static constexpr int kGreetingHoldMs = 10 * 1000;
 
     explicit PeerSession(const QString& displayName, const PeerNetwork& network = PeerNetwork::fromEnvironment(),
                          QObject* parent = nullptr);
@@ -98,6 +105,9 @@ public:
     void stopAdvertisingPeer();
     bool isAdvertising() const;
     quint16 listeningPort() const;
+    // How long a link that comes in may take to send its invitation; for
+    // the links that come after the call.
+    void setGreetingHold(int ms) { m_GreetingHoldMs = ms; }
 
     // The advertiser's answer to an invitation: run `answer` once with the
     // choice. Without a handler every invitation is declined.
@@ -148,6 +158,7 @@ private:
     QString m_ServiceType;
     TcpListener* m_Server = nullptr;
     std::unique_ptr<ConnectionGate> m_Gate;
+    int m_GreetingHoldMs = kGreetingHoldMs;
     class PeerAnnouncer* m_Announcer = nullptr;
     class PeerDnsSd* m_DnsSd = nullptr;
     QList<QPointer<PeerLink>> m_Links;

@@ -1,6 +1,7 @@
 // The settings tab in the launched app: what each entry opens, what each
 // switch stores and tells, the reset, the rotation-lock item and the
 // language; pictures of it on both devices in both languages.
+#include "appearance/CEffectManagerNew.h"
 #include "appearance/CNotifyController.h"
 #include "editor/screens/CIDEViewController.h"
 #include "editor/screens/CKOKeyEditController.h"
@@ -49,11 +50,13 @@
 #include "tests/support/WindowInput.h"
 #include "tools/CAboutController.h"
 #include "tools/CalculatorViewController.h"
+#include "themes/screens/CEffectEditController.h"
 #include "themes/screens/CThemeController.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QPointer>
@@ -571,6 +574,76 @@ TEST_F(SettingsScreen, LanguageChangeRetitlesRowsHeadersAndTheResetItem)
     auto* reset = qobject_cast<platform::Button*>(settings->m_AllSetChangeToNormal()->customView());
     ASSERT_TRUE(reset);
     EXPECT_EQ(reset->title(), CLanguageManager::getGlobalValueByKey("reSet"));
+}
+
+// The standard page transition chosen through the window, then a restart:
+// the settings tab, opened by a tap on its tab, shows every switch of the
+// rows on screen at the right end of its row, clear of the row's title.
+TEST_F(SettingsScreen, SwitchesSitBesideTheirTitlesAfterARestartWithTheStandardTransition)
+{
+    for (const auto idiom : {platform::Device::Idiom::Phone, platform::Device::Idiom::Pad}) {
+        SCOPED_TRACE(idiom == platform::Device::Idiom::Pad ? "pad" : "phone");
+        CSetController* settings = launch(idiom);
+        ASSERT_TRUE(settings);
+        platform::TableView* table = settings->m_TableView();
+        const platform::IndexPath effectRow = CSetControllerBase::indexPathForKey(QStringLiteral("interfaceChangeEffect"));
+        table->scrollToRowAtIndexPath(effectRow);
+        testsupport::tapAt(table->viewport(), table->rectForRowAtIndexPath(effectRow).center());
+        auto* effects = shownPage<CEffectEditController>();
+        ASSERT_TRUE(effects);
+        platform::TableView* effectTable = effects->m_TableView();
+        effectTable->scrollToRowAtIndexPath({1, 0});
+        testsupport::tapAt(effectTable->viewport(), effectTable->rectForRowAtIndexPath({1, 0}).center());
+        ASSERT_EQ(CGlobals::getGlobals()->getEffectSection(), 1);
+
+        // A restart: nothing of the last run is left but the home's files.
+        closeApp();
+        CEffectManagerNew::clearEffectManagerNew();
+        CGlobals::resetForTesting();
+        platform::Device::setIdiom(idiom);
+        m_App = std::make_unique<TarnvelAppDelegate>();
+        m_App->didFinishLaunching({});
+        CMainController* main = nullptr;
+        ASSERT_TRUE(testsupport::waitFor([&] {
+            main = CControllerManager::getMainController();
+            return main && main->isOnScreen() && !m_App->m_Window()->isInTransition();
+        }));
+        ASSERT_EQ(CGlobals::getGlobals()->getEffectSection(), 1);
+        settings = CControllerManager::getSetController();
+        platform::TabBar* bar = main->tabBar();
+        testsupport::tapAt(bar, bar->itemRect(int(main->viewControllers().indexOf(settings))).center());
+        ASSERT_TRUE(testsupport::waitFor([&] { return settings->isOnScreen() && !m_App->m_Window()->isInTransition(); }));
+        QApplication::processEvents();
+
+        table = settings->m_TableView();
+        const QRect visible = table->viewport()->rect();
+        int seen = 0;
+        for (const QStringList& section : CSetControllerBase::rowKeys()) {
+            for (const QString& key : section) {
+                platform::Switch* onOff = settings->switchForKey(key);
+                const platform::IndexPath at = CSetControllerBase::indexPathForKey(key);
+                const QRect row = table->rectForRowAtIndexPath(at);
+                if (!onOff || !visible.contains(row))
+                    continue;
+                SCOPED_TRACE(key.toStdString());
+                ++seen;
+                ASSERT_TRUE(onOff->isVisible());
+                const QRect place(onOff->mapTo(table->viewport(), QPoint(0, 0)), onOff->size());
+                EXPECT_TRUE(row.contains(place)) << "inside its row";
+                EXPECT_GT(place.left(), row.center().x()) << "at the right end";
+                const platform::TableViewCell cell = table->cellForRowAtIndexPath(at);
+                const int titleEnd = table->imageRectForRowAtIndexPath(at).right() + 12
+                    + QFontMetrics(cell.font).horizontalAdvance(cell.text);
+                EXPECT_GT(place.left(), titleEnd) << "clear of the title";
+                // The window hands a tap on it to the switch.
+                EXPECT_EQ(testsupport::widgetAt(table->viewport(), place.center()), onOff);
+            }
+        }
+        EXPECT_GE(seen, 4) << "the first rows are on screen";
+        closeApp();
+        CEffectManagerNew::clearEffectManagerNew();
+        testsupport::prepareLaunch(idiom);
+    }
 }
 
 // For the eye: the top and the end of the table, phone and pad, English and

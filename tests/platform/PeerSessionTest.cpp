@@ -13,6 +13,7 @@
 #include <QtEndian>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <csignal>
 #include <netinet/in.h>
@@ -171,6 +172,43 @@ TEST(PeerSession, AFloodIsClosedAtOnceAndAPeerJoinsAfterwards)
     ASSERT_TRUE(flood.refused(12)) << flood.problem().toStdString();
     ASSERT_TRUE(p.phone.invitePeer(found));
     EXPECT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
+}
+
+// Idle connections that fill every place of the listener without sending
+// an invitation give way: a newcomer from one of the crowded addresses
+// finds no place and is closed at once, a peer from another address takes
+// the place of one of them and joins; an idle connection is closed once
+// its hold is over.
+TEST(PeerSession, IdleConnectionsGiveWayToAPeer)
+{
+    PeerPair p;
+    const PeerID found = p.findPad();
+    const auto connectFrom = [&](const QString& source) {
+        auto socket = std::make_unique<QTcpSocket>();
+        EXPECT_TRUE(socket->bind(QHostAddress(source), 0)) << source.toStdString();
+        socket->connectToHost(found.host, found.port);
+        return socket;
+    };
+    const auto closed = [](const std::unique_ptr<QTcpSocket>& s) {
+        return s->state() == QAbstractSocket::UnconnectedState;
+    };
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < PeerSession::kStrangersMax; ++i)
+        idle.push_back(connectFrom(QStringLiteral("127.0.3.%1").arg(i % 4 + 1)));
+    ASSERT_TRUE(waitFor([&] { return p.pad.findChildren<QTcpSocket*>().size() == PeerSession::kStrangersMax; }));
+    EXPECT_TRUE(std::none_of(idle.begin(), idle.end(), closed));
+
+    const auto crowded = connectFrom(QStringLiteral("127.0.3.1"));
+    EXPECT_TRUE(waitFor([&] { return closed(crowded); }));
+
+    ASSERT_TRUE(p.phone.invitePeer(found));
+    ASSERT_TRUE(waitFor([&] { return p.phone.connectedPeers().size() == 1 && p.pad.connectedPeers().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return std::count_if(idle.begin(), idle.end(), closed) == 1; }));
+
+    p.pad.setGreetingHold(50);
+    const auto late = connectFrom(QStringLiteral("127.0.4.1"));
+    EXPECT_TRUE(waitFor([&] { return closed(late); }));
+    EXPECT_EQ(p.pad.connectedPeers().size(), 1);
 }
 
 TEST(PeerSession, DeclinedInvitationJoinsNobody)

@@ -14,6 +14,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 #include <QDir>
+#include <QFuture>
+#include <QHostAddress>
 #include <QDirIterator>
 #include <QFile>
 #include <QMutex>
@@ -1089,7 +1091,7 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
     // guess is refused and its address backs off.
     ASSERT_TRUE(said()) << guessers.readAllStandardError().constData();
     EXPECT_EQ(line, QByteArray("backing off"));
-    ASSERT_TRUE(testsupport::waitFor([&] { return server->backingOff(QStringLiteral("127.0.0.1")); }));
+    ASSERT_TRUE(testsupport::waitFor([&] { return server->backingOff(QHostAddress(QStringLiteral("127.0.0.1"))); }));
     EXPECT_EQ(server->pendingLoginChecks(), CFtpUseServer::kLoginChecksPerAddress);
 
     FtpTestClient owner(server->listeningPort(), QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2"));
@@ -1111,6 +1113,79 @@ TEST_F(FtpServer, GuessersThatReconnectAtOnceAreClosedAtAccept)
     // may already have seen them go (waitForFinished then answers false).
     EXPECT_TRUE(guessers.state() == QProcess::NotRunning || guessers.waitForFinished(testsupport::kHangGuardMs));
     EXPECT_TRUE(testsupport::waitFor([&] { return server->connectionCount() == 1; }));
+}
+
+// A guesser that takes a new address of its IPv6 /64 for each guess counts
+// as one address, as the gate counts it: once a guess has failed, its /64
+// has as many checks pending as one address may, its further guesses are
+// refused and the whole /64 backs off. The owner's first login from
+// another /64 is checked as soon as the running guess ends, before the
+// guesses waiting; an address of the guessers' /64 whose last login
+// succeeded is neither bounded nor backing off, and is checked at once.
+TEST_F(FtpServer, GuessesFromNewAddressesOfOneSlash64CountAsOneAddress)
+{
+    auto checks = std::make_shared<HeldChecks>();
+    CFtpUseServer::Options options = HeldChecks::ownerOptions(checks);
+    options.refusedBackOffMs = 10 * 60 * 1000;
+    server.reset();
+    startServer(options);
+    struct Stop {
+        QSemaphore& checks;
+        std::unique_ptr<CFtpUseServer>& server;
+        ~Stop()
+        {
+            checks.release(1000);
+            server.reset();
+        }
+    } stop{checks->mayEnd, server};
+    const auto guesser = [](int n) { return QHostAddress(QStringLiteral("2001:db8:0:1::%1").arg(n, 0, 16)); };
+    const QHostAddress neighbour(QStringLiteral("2001:db8:0:1::aa"));
+    const QHostAddress owner(QStringLiteral("2001:db8:0:2::1"));
+    const auto check = [&](const QHostAddress& from, const QString& password) {
+        return server->checkLogin(from, QStringLiteral("me"), password);
+    };
+    const auto answered = [](const std::optional<QFuture<bool>>& future) {
+        return future && testsupport::waitFor([&] { return future->isFinished(); });
+    };
+
+    // The neighbour has logged in before.
+    const auto before = check(neighbour, QStringLiteral("right"));
+    ASSERT_TRUE(answered(before));
+    EXPECT_TRUE(before->result());
+
+    // The first guess holds the worker; more from new addresses of the
+    // /64 wait, none failed yet.
+    std::vector<QFuture<bool>> guesses;
+    for (int n = 1; n <= 5; ++n) {
+        const auto guess = check(guesser(n), QStringLiteral("guess-%1").arg(n));
+        ASSERT_TRUE(guess) << n;
+        guesses.push_back(*guess);
+        if (n == 1)
+            ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
+    }
+    const auto first = check(owner, QStringLiteral("right"));
+    ASSERT_TRUE(first);
+    checks->mayEnd.release(1);
+    ASSERT_TRUE(answered(first));
+    EXPECT_TRUE(first->result());
+    EXPECT_EQ(checks->checked().mid(0, 3), (QStringList{"right", "guess-1", "right"}));
+
+    // The /64 has failed and has its checks pending: a guess from yet
+    // another of its addresses is refused, and the /64 backs off.
+    ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
+    EXPECT_FALSE(check(guesser(6), QStringLiteral("guess-6")).has_value());
+    server->backOff(guesser(6));
+    EXPECT_TRUE(server->backingOff(guesser(7)));
+    EXPECT_FALSE(server->backingOff(owner));
+    EXPECT_FALSE(server->backingOff(neighbour));
+
+    // The neighbour is checked while a guess holds the worker.
+    const int guessed = checks->guessesChecked;
+    const auto again = check(neighbour, QStringLiteral("right"));
+    ASSERT_TRUE(answered(again));
+    EXPECT_TRUE(again->result());
+    EXPECT_TRUE(checks->inCheck.load());
+    EXPECT_EQ(checks->guessesChecked, guessed);
 }
 
 namespace {

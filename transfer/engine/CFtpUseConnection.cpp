@@ -886,7 +886,7 @@ void CFtpUseConnection::doPass(const QStringList& args)
     const std::optional<QFuture<bool>> future = m_server->checkLogin(connectionAddress(), m_currentUser, fileNameFromArgs(args));
     if (!future) {
         // Too many logins wait: this client's, or everybody's. Its address
-        // backs off.
+        // (an IPv6 one with its /64) backs off.
         sendMessage(QStringLiteral("421 Too many logins waiting; try again later."));
         m_server->backOff(connectionAddress());
         endSession();

@@ -210,13 +210,18 @@ public:
     // `check` runs on a worker; `answer` gets its result once the check
     // no longer counts as pending, so a client told its answer can log in
     // again at once.
-    bool add(const QString& address, std::function<bool()> check, std::function<void(bool)> answer)
+    bool add(const QString& address, const QString& prefix, std::function<bool()> check,
+             std::function<void(bool)> answer)
     {
         std::lock_guard<std::mutex> locker(m_lock);
-        // The bound of one address holds once a login from it has failed:
-        // the owner's clients that log in at once all wait their turn.
+        // The bound of one prefix holds once a login from it has failed:
+        // the owner's clients that log in at once all wait their turn, and
+        // a guesser that takes a new address of its /64 for each guess
+        // counts as one. An address whose last login succeeded is not held
+        // to it.
         if (m_stopped || m_total >= kLoginChecksMax
-            || (m_pending.value(address) >= kLoginChecksPerAddress && m_failed.contains(address)))
+            || (m_pending.value(prefix) >= kLoginChecksPerAddress && m_failed.contains(prefix)
+                && !m_good.contains(address)))
             return false;
         if (!m_workersStarted) {
             try {
@@ -229,11 +234,18 @@ public:
             }
             m_workersStarted = true;
         }
-        m_waiting.push_back({address, std::move(check), std::move(answer)});
-        ++m_pending[address];
+        m_waiting.push_back({address, prefix, std::move(check), std::move(answer)});
+        ++m_pending[prefix];
         ++m_total;
         m_wake.notify_all();
         return true;
+    }
+
+    // Whether the last login from an address succeeded.
+    bool isGood(const QString& address) const
+    {
+        std::lock_guard<std::mutex> locker(m_lock);
+        return m_good.contains(address);
     }
 
     void stop()
@@ -245,8 +257,8 @@ public:
             dropped.swap(m_waiting);
             m_total -= int(dropped.size());
             for (const Waiting& w : dropped) {
-                if (--m_pending[w.address] <= 0)
-                    m_pending.remove(w.address);
+                if (--m_pending[w.prefix] <= 0)
+                    m_pending.remove(w.prefix);
             }
             m_wake.notify_all();
             m_idle.notify_all();
@@ -276,24 +288,28 @@ public:
 private:
     struct Waiting {
         QString address;
+        QString prefix; // the address's /64 for IPv6, as the gate counts it
         std::function<bool()> check;
         std::function<void(bool)> answer;
     };
 
-    // 0: the address's last check succeeded; 1: none failed; 2: it failed.
-    int standing(const QString& address) const
+    // 0: the address's last check succeeded; 1: its prefix's last check
+    // did not fail; 2: it failed.
+    int standing(const Waiting& w) const
     {
-        return m_good.contains(address) ? 0 : m_failed.contains(address) ? 2 : 1;
+        return m_good.contains(w.address) ? 0 : m_failed.contains(w.prefix) ? 2 : 1;
     }
 
     // The next check a worker takes (only from good standing when
-    // `goodOnly`), or end.
+    // `goodOnly`), or end. Prefixes take turns within a standing, so a
+    // first login from a prefix not served lately goes before the guesses
+    // of a crowded one.
     std::deque<Waiting>::iterator next(bool goodOnly)
     {
-        auto rank = [this](const Waiting& w) { return std::make_pair(standing(w.address), m_lastServed.value(w.address)); };
+        auto rank = [this](const Waiting& w) { return std::make_pair(standing(w), m_lastServed.value(w.prefix)); };
         auto best = m_waiting.end();
         for (auto it = m_waiting.begin(); it != m_waiting.end(); ++it) {
-            if (goodOnly && standing(it->address) != 0)
+            if (goodOnly && standing(*it) != 0)
                 continue;
             if (best == m_waiting.end() || rank(*it) < rank(*best))
                 best = it;
@@ -318,7 +334,7 @@ private:
             q.m_waiting.erase(found);
             if (q.m_lastServed.size() > 4096)
                 q.m_lastServed.clear();
-            q.m_lastServed.insert(job.address, ++q.m_serial);
+            q.m_lastServed.insert(job.prefix, ++q.m_serial);
             ++q.m_running;
             locker.unlock();
             const bool ok = job.check();
@@ -331,15 +347,15 @@ private:
             if (q.m_good.size() > 4096)
                 q.m_good.clear();
             if (ok) {
-                q.m_failed.remove(job.address);
+                q.m_failed.remove(job.prefix);
                 q.m_good.insert(job.address);
             } else {
                 q.m_good.remove(job.address);
-                q.m_failed.insert(job.address);
+                q.m_failed.insert(job.prefix);
             }
             --q.m_total;
-            if (--q.m_pending[job.address] <= 0)
-                q.m_pending.remove(job.address);
+            if (--q.m_pending[job.prefix] <= 0)
+                q.m_pending.remove(job.prefix);
             // A check of good standing may wait for the reserved worker.
             q.m_wake.notify_all();
             locker.unlock();
@@ -357,9 +373,11 @@ private:
     mutable std::condition_variable m_idle;
     std::weak_ptr<LoginQueue> m_self;
     std::deque<Waiting> m_waiting;
+    // By prefix: checks pending, and when one was last taken.
     QHash<QString, int> m_pending;
     QHash<QString, quint64> m_lastServed;
-    // Addresses whose last check failed, and whose last check succeeded.
+    // Prefixes whose last check failed, and addresses whose last check
+    // succeeded (a guesser that takes new addresses never has one).
     QSet<QString> m_failed;
     QSet<QString> m_good;
     quint64 m_serial = 0;
@@ -498,7 +516,7 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
 
 void CFtpUseServer::backOff(const QHostAddress& from)
 {
-    const QString key = platform::ConnectionGate::addressKey(from);
+    const QString key = platform::ConnectionGate::prefixKey(from);
     const qint64 now = QDeadlineTimer::current().deadline();
     QMutexLocker locker(&m_backOffLock);
     // Addresses long quiet go, so that the table stays small.
@@ -511,11 +529,15 @@ void CFtpUseServer::backOff(const QHostAddress& from)
     entry.until = now + entry.ms;
 }
 
-bool CFtpUseServer::backingOff(const QString& addressKey) const
+bool CFtpUseServer::backingOff(const QHostAddress& from) const
 {
-    QMutexLocker locker(&m_backOffLock);
-    const auto found = m_backOffs.constFind(addressKey);
-    return found != m_backOffs.cend() && QDeadlineTimer::current().deadline() < found->until;
+    {
+        QMutexLocker locker(&m_backOffLock);
+        const auto found = m_backOffs.constFind(platform::ConnectionGate::prefixKey(from));
+        if (found == m_backOffs.cend() || QDeadlineTimer::current().deadline() >= found->until)
+            return false;
+    }
+    return !m_loginChecks->isGood(platform::ConnectionGate::addressKey(from));
 }
 
 CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* notifyObject, const Options& options)
@@ -556,7 +578,7 @@ CFtpUseServer::CFtpUseServer(quint16 port, const QString& withDir, QObject* noti
         "421 Too many connections; try again later.\r\n");
     m_accepting->setHolding(m_options.refusalHolding);
     m_accepting->setCheck([this](const QHostAddress& peer) -> const char* {
-        return backingOff(platform::ConnectionGate::addressKey(peer))
+        return backingOff(peer)
             ? "421 Too many logins from this address; try again later.\r\n"
             : nullptr;
     });
@@ -642,7 +664,8 @@ std::optional<QFuture<bool>> CFtpUseServer::checkLogin(const QHostAddress& from,
         promise->addResult(ok);
         promise->finish();
     };
-    const bool queued = m_loginChecks->add(platform::ConnectionGate::addressKey(from), std::move(check), std::move(answer));
+    const bool queued = m_loginChecks->add(platform::ConnectionGate::addressKey(from),
+                                           platform::ConnectionGate::prefixKey(from), std::move(check), std::move(answer));
     if (!queued)
         return std::nullopt;
     return future;

@@ -43,6 +43,7 @@ public:
     // An address refused with 421 is refused at accept (held, then told
     // 421), before any greeting, for a back-off that doubles each time it is refused again, up to the
     // most; one quiet for kRefusedForgetMs after its back-off starts anew.
+    // An IPv6 address backs off with its /64, as the gate counts it.
     static constexpr int kRefusedBackOffMs = 500;
     static constexpr int kRefusedBackOffMaxMs = 16000;
     static constexpr int kRefusedForgetMs = 60000;
@@ -95,7 +96,10 @@ public:
     static constexpr int kGoodLoginWorkers = 1;
     // Login checks waiting or running, from one address whose last check
     // failed and in all (as many as sessions may wait); a login beyond
-    // either is refused with 421. Addresses take turns, so clients guessing from other addresses
+    // either is refused with 421. An IPv6 address counts by its /64, as the
+    // gate counts it, so a guesser that takes a new address for each guess
+    // is one; an address whose last login succeeded is not bounded.
+    // Addresses take turns, so clients guessing from other addresses
     // delay a login by the check running at most.
     static constexpr int kLoginChecksPerAddress = 2;
     static constexpr int kLoginChecksMax = kStrangersMax + kSessionsMax;
@@ -135,9 +139,10 @@ public:
     // Any thread: a client from `from` was refused with 421; see
     // kRefusedBackOffMs.
     void backOff(const QHostAddress& from);
-    // Whether connections from an address (ConnectionGate::addressKey) are
-    // closed at accept now.
-    bool backingOff(const QString& addressKey) const;
+    // Whether connections from an address are closed at accept now: its
+    // prefix (ConnectionGate::prefixKey) backs off, and its own last login
+    // did not succeed.
+    bool backingOff(const QHostAddress& from) const;
     // Checks waiting or running.
     int pendingLoginChecks() const;
     // The connections held at accept whose time is over are told now (see
