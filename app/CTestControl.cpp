@@ -22,6 +22,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QClipboard>
+#include <QMimeData>
 #include <QEvent>
 #include <QFontMetricsF>
 #include <QLabel>
@@ -413,8 +414,12 @@ QByteArray CTestControl::answer(const QByteArray& line)
             .replace('\n', ' ');
     if (command == "clipboard") {
         // Owning the clipboard lets a benchmark time the event loop from
-        // outside: the owner answers each request for it there.
-        QApplication::clipboard()->setText(QStringLiteral("tarnvel"));
+        // outside: the owner answers each request for it there. It offers
+        // no format: the list of a format's names takes a round trip to the
+        // X server for each request (Qt asks the server for the format's
+        // atom every time), and the main thread then waits for the server
+        // instead of answering from its own event loop.
+        QApplication::clipboard()->setMimeData(new QMimeData);
         return "ok";
     }
     if (command == "open") {

@@ -29,13 +29,12 @@ constexpr int kShowLaterMs = 16;
 // on the next turn, so that painting and input go on between.
 constexpr qsizetype kSliceUnits = 128 * 1024;
 // A line costs the text view far more than a character: a slice of short
-// lines also ends at this many, so that it fits in the time budget.
-constexpr qint64 kSliceLines = 2048;
+// lines also ends at this many, so that it fits in the time budget. Each
+// slice is one change of the document, which lays out the paragraphs at the
+// end again and moves the scroll range: fewer, larger slices cost the main
+// thread less for the same lines, whether the run goes on or has ended.
+constexpr qint64 kSliceLines = 8192;
 constexpr int kSliceBudgetMs = 12;
-// Once the run has ended, what waits is all the output there is: slices
-// of more short lines show it in fewer changes of the document (each lays
-// out the paragraphs at the end again), within the same time budget.
-constexpr qint64 kEndedSliceLines = 8192;
 constexpr size_t kThreadStack = 0x300000;
 // Output handed to the main thread that a run may have in flight.
 constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
@@ -422,7 +421,6 @@ void CUseTextPopBase::showPendingOutput(bool all)
         m_PassedOver = false;
         dropShownOutput(lines);
     }
-    const qint64 sliceLines = outputAtRest() ? kEndedSliceLines : kSliceLines;
     int slices = 0;
     while (!m_CopyShowStr.isEmpty()) {
         // Each turn shows a slice at least, however long passing over took.
@@ -435,7 +433,7 @@ void CUseTextPopBase::showPendingOutput(bool all)
         }
         ++slices;
         // The slice is taken before it is shown: showing may add output.
-        const QString slice = takePendingSlice(sliceLines);
+        const QString slice = takePendingSlice(kSliceLines);
         printStrOnDefInterface(slice);
     }
     setOutputWaiting(false);

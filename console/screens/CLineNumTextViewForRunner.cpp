@@ -7,6 +7,7 @@
 #include "editor/text/CYRTextStorage.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/MemoryPages.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -19,6 +20,7 @@
 #include <malloc.h>
 
 using platform::MainThread;
+using platform::MemoryPages;
 
 namespace {
 // The heap is trimmed after this long without output.
@@ -63,6 +65,20 @@ CLineNumTextViewForRunner::CLineNumTextViewForRunner(QWidget* parent, RunnerQuer
 CLineNumTextViewForRunner::~CLineNumTextViewForRunner()
 {
     m_TextView->verticalScrollBar()->disconnect(this);
+    holdFreedPages(false);
+}
+
+void CLineNumTextViewForRunner::holdFreedPages(bool hold)
+{
+    if (hold == m_HoldsFreedPages)
+        return;
+    m_HoldsFreedPages = hold;
+    if (hold) {
+        MemoryPages::holdFreedPages();
+    } else {
+        MemoryPages::releaseFreedPages();
+        m_HeapRoomKept = false;
+    }
 }
 
 qint64 CLineNumTextViewForRunner::runnerBoundary() const
@@ -87,6 +103,14 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
     if (text.isEmpty())
         return;
     CYRTextStorage* storage = m_TextView->syntaxTextStorage();
+    // The document keeps its text in a buffer that it compacts into a new
+    // block whenever the old one is nearly full, then grows again: under a
+    // flood of output that happens every few hundred thousand lines, and
+    // each new block would fault in fresh pages, one by one, on this thread.
+    // The blocks come from the heap instead, reusing the pages of the ones
+    // freed before them, which the view keeps while it has output.
+    holdFreedPages(true);
+    const MemoryPages::ReuseScope reuse;
     storage->appendText(text);
     m_SinceOutput.start();
     // A new gutter width lays out and counts the whole text again: a long
@@ -94,6 +118,12 @@ void CLineNumTextViewForRunner::appendOutput(const QString& text)
     if (!m_GutterAhead && textLength() > kGutterAheadUnits) {
         m_GutterAhead = true;
         m_TextView->reserveGutterForLines(kMaxLines);
+    }
+    // A long output: the document's buffer will be made anew again and
+    // again, in pages the heap has mapped once.
+    if (!m_HeapRoomKept && textLength() > kGutterAheadUnits) {
+        m_HeapRoomKept = true;
+        MemoryPages::keepHeapRoom();
     }
     if (storage->lineCount() - 1 > kMaxLines || textLength() > kMaxUnits
         || storage->unitsParsedSoFar().count() > kMaxTokens)
@@ -211,6 +241,7 @@ void CLineNumTextViewForRunner::dropAllOutput(qint64 passedOverLines)
         = storage->lineCount() - 1 - std::count(plain.begin() + end, plain.end(), QLatin1Char('\n'));
     // The marker of an earlier drop is not counted.
     const qint64 dropped = std::max<qint64>(0, newlines - (m_DroppedLines > 0 ? 1 : 0)) + passedOverLines;
+    const MemoryPages::ReuseScope reuse;
     if (dropped > 0 || end > 0)
         replaceStartByMarker(end, dropped, m_TextView->verticalScrollBar()->value() + 1);
     // Output passed over fills the view up to its bound: the gutter takes
@@ -236,9 +267,7 @@ void CLineNumTextViewForRunner::replaceStartByMarker(qint64 end, qint64 droppedL
     const int top = bar->value();
     m_TextView->clearSearch();
     forgetPicturesBefore(doc->findBlock(int(end)));
-    QTextCursor c(doc);
-    c.setPosition(int(end), QTextCursor::KeepAnchor);
-    c.insertText(marker);
+    m_TextView->syntaxTextStorage()->replaceLeadingParagraphs(end, marker);
     bar->setValue(std::max(0, top - shownLines + 1));
 }
 
@@ -271,6 +300,7 @@ void CLineNumTextViewForRunner::giveMemoryBackWhenQuiet(int ms)
                 giveMemoryBackWhenQuiet(int(kGiveBackMs - quiet));
             else if (textLength() < kGiveBackBelowUnits) {
                 m_TextView->syntaxTextStorage()->squeezeText();
+                holdFreedPages(false);
                 malloc_trim(0);
             }
         },

@@ -82,6 +82,9 @@ private:
     void forgetPicturesBefore(const QTextBlock& end);
     void fitPicturesToView();
     void giveMemoryBackWhenQuiet(int ms);
+    // Keeps freed pages in the heap for the next large blocks of the text
+    // (or lets them go).
+    void holdFreedPages(bool hold);
 
     const RunnerQuery m_Runner;
     qint64 m_DroppedLines = 0;
@@ -92,6 +95,8 @@ private:
     QElapsedTimer m_SinceOutput;
     bool m_ScrollToEndPending = false;
     bool m_GutterAhead = false;
+    bool m_HoldsFreedPages = false;
+    bool m_HeapRoomKept = false;
     // Set by a scroll to the end; a reader's scroll or key decides it anew.
     bool m_FollowEnd = false;
     bool m_FollowEndPending = false;

@@ -1015,6 +1015,38 @@ qint64 CYRTextStorage::firstLineOfParagraph(const QTextBlock& block)
     return m_FirstLines[size_t(n)];
 }
 
+void CYRTextStorage::replaceLeadingParagraphs(qint64 end, const QString& text)
+{
+    if (!m_Document)
+        return;
+    const QTextBlock kept = m_Document->findBlock(int(end));
+    const bool atParagraph = kept.isValid() && kept.position() == end && text.endsWith(QLatin1Char('\n'));
+    // The counts known for the paragraphs from the first one kept on.
+    std::vector<qint64> after;
+    qint64 linesGone = 0;
+    if (atParagraph && m_JoinsLines && kept.blockNumber() < m_FirstLinesValid) {
+        linesGone = m_FirstLines[size_t(kept.blockNumber())];
+        after.assign(m_FirstLines.begin() + kept.blockNumber(), m_FirstLines.begin() + m_FirstLinesValid);
+    }
+    QTextCursor c(m_Document);
+    c.setPosition(int(end), QTextCursor::KeepAnchor);
+    c.insertText(text);
+    if (after.empty())
+        return;
+    // The text's own paragraphs are counted; the ones after it move.
+    const QTextBlock first = m_Document->findBlock(int(text.size()));
+    if (!first.isValid() || first.position() != text.size())
+        return;
+    (void)firstLineOfParagraph(first);
+    const qint64 shift = m_FirstLines[size_t(first.blockNumber())] - linesGone;
+    const size_t from = size_t(first.blockNumber());
+    if (m_FirstLines.size() < from + after.size())
+        m_FirstLines.resize(from + after.size());
+    for (size_t i = 0; i < after.size(); ++i)
+        m_FirstLines[from + i] = after[i] + shift;
+    m_FirstLinesValid = int(from + after.size());
+}
+
 std::pair<qint64, qint64> CYRTextStorage::lineRangeAt(qint64 position) const
 {
     position = qBound<qint64>(0, position, m_Text.size());

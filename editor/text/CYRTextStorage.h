@@ -160,6 +160,12 @@ public:
     qint64 lineCount() const { return m_NewlineCount + 1; }
     // The number of lines before the paragraph (0 for the first).
     qint64 firstLineOfParagraph(const QTextBlock& block);
+    // Replaces the text before the paragraph that starts at `end` (a
+    // paragraph start) by `text`, which ends with a line end (a line telling
+    // what went, in place of the oldest output). The lines before each
+    // paragraph after it move by the difference as they are, instead of
+    // being counted again over the whole text.
+    void replaceLeadingParagraphs(qint64 end, const QString& text);
     // The range of the line holding the position, its newline included (the
     // last line found is kept, so the caret's line costs no search per key).
     std::pair<qint64, qint64> lineRangeAt(qint64 position) const;

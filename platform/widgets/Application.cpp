@@ -1,5 +1,7 @@
 #include "platform/widgets/Application.h"
 
+#include "platform/core/MemoryPages.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QProxyStyle>
@@ -100,11 +102,11 @@ void Application::endBackgroundTask(BackgroundTaskId id)
 void Application::mapLargeAllocations()
 {
 #ifdef __GLIBC__
-    mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, int(MemoryPages::kMapApartBytes));
     // Up to 2 MiB free at the top of a heap stays there: a worker that makes
     // and frees the same few hundred KiB again and again (a compressor per
     // zip entry) reuses its pages instead of faulting in zeroed ones each time.
-    mallopt(M_TRIM_THRESHOLD, 2 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, int(MemoryPages::kKeptAtTopBytes));
     // Small freed blocks are merged as they are freed, not kept apart until
     // a later free or large allocation merges every one of them at once: the
     // rows of a search, freed a few thousand a turn, would otherwise come

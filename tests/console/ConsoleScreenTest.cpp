@@ -148,7 +148,16 @@ TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
         if (chunk.size() > 64 * 1024 || i == total - 1) {
             view.appendOutput(chunk);
             chunk.clear();
+            // As the gutter asks while it shows the end.
+            storage->firstLineOfParagraph(storage->document()->lastBlock());
         }
+    }
+    // Each paragraph's first line number, kept across the drops, is the
+    // count of the lines before it.
+    qint64 linesBefore = 0;
+    for (QTextBlock b = storage->document()->firstBlock(); b.isValid(); b = b.next()) {
+        ASSERT_EQ(storage->firstLineOfParagraph(b), linesBefore) << "paragraph " << b.blockNumber();
+        linesBefore += storage->string().mid(b.position(), b.length()).count(QLatin1Char('\n'));
     }
     const qint64 dropped = view.droppedLines();
     EXPECT_GE(dropped, 60000);
@@ -159,6 +168,13 @@ TEST(ConsoleScrollback, KeepsTheNewestOutputBehindALineCountingTheRest)
     for (qint64 i = dropped; i < total; ++i)
         expected += QStringLiteral("line %1\n").arg(i);
     EXPECT_EQ(view.text(), expected);
+    // The document's own text, which is drawn, selected and copied, is the
+    // same, line for line, after its buffer was compacted and grown again.
+    QTextCursor all(view.getTextView()->document());
+    all.select(QTextCursor::Document);
+    QString drawn = all.selectedText();
+    drawn.replace(QChar::LineSeparator, QLatin1Char('\n')).replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+    EXPECT_EQ(drawn, expected);
     view.clearText();
     EXPECT_TRUE(view.text().isEmpty());
     EXPECT_EQ(view.droppedLines(), 0);

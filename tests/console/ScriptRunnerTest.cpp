@@ -352,10 +352,10 @@ TEST_F(ScriptRunnerTest, LongOutputIsShownInSlicesInOrder)
     EXPECT_GE(std::count_if(screen.shows.begin(), screen.shows.end(),
                             [&](const QString& s) { return s.contains(QLatin1Char('x')) || s.contains(QLatin1Char('y')); }),
               5);
-    // A slice holds at most 128 Ki units, and at most 2048 lines.
+    // A slice holds at most 128 Ki units, and at most 8192 lines.
     for (const QString& s : screen.shows) {
         EXPECT_LE(s.size(), 128 * 1024);
-        EXPECT_LE(s.count(QLatin1Char('\n')), 2048);
+        EXPECT_LE(s.count(QLatin1Char('\n')), 8192);
     }
     EXPECT_TRUE(screen.getCopyShowStr().isEmpty());
 }
@@ -433,8 +433,11 @@ TEST_F(ScriptRunnerTest, OutputLeftWhenTheRunAsksForALineIsCutToWhatTheViewKeeps
     for (; total < 30000; total += 1000)
         screen.printStrOnMainThread(lines(total, total + 1000));
     ASSERT_EQ(testsupport::runDelayedNow(&screen, QStringLiteral("doForPrintChat")), 1);
-    screen.printStrOnMainThread(lines(total, total + 3000));
-    total += 3000;
+    // Whatever the first turn showed, 1000 lines more than the view keeps wait.
+    const int more = 18500 - int(screen.getCopyShowStr().count(QLatin1Char('\n')));
+    ASSERT_GT(more, 0);
+    screen.printStrOnMainThread(lines(total, total + more));
+    total += more;
     ASSERT_GT(screen.getCopyShowStr().count(QLatin1Char('\n')), 17500);
     ASSERT_LT(screen.getCopyShowStr().count(QLatin1Char('\n')), 20000);
     screen.doInitForEnter(false);
