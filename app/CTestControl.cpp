@@ -487,6 +487,10 @@ QByteArray CTestControl::answer(const QByteArray& line)
         return moving ? "ok" : "no";
     if (command == "coloured")
         return !moving && testControlPageColoured() ? "ok" : "no";
+    // Asked while a transition runs too: the key is drawn when the frame on
+    // screen holds it.
+    if (command == "typed")
+        return typedAndDrawn(label) && CEReversibleAnimationController::newScreenShown() ? "ok" : "no";
     if (moving)
         return "no";
     if (command == "tap" || command == "shown") {
@@ -523,9 +527,6 @@ QByteArray CTestControl::answer(const QByteArray& line)
     }
     if (command == "whererow")
         return rowClickPoint(label, true);
-    if (command == "typed")
-        // In a transition the key is drawn when the frame on screen holds it.
-        return typedAndDrawn(label) && CEReversibleAnimationController::newScreenShown() ? "ok" : "no";
     if (command == "webdrawn")
         return !moving && webPageDrawn(label) ? "ok" : "no";
     if (command == "pagedrawn")
