@@ -85,6 +85,8 @@ def start_page(home, page):
     with open(path, "rb") as f:
         settings = plistlib.load(f)
     settings["enurl"] = "file://" + page
+    # The address is taken from a newer version of it only.
+    settings["webUrlVersion"] = settings.get("webUrlVersion", 0) + 1
     with open(path + ".new", "wb") as f:
         plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
     os.replace(path + ".new", path)
