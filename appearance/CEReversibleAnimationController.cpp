@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 #include <cstring>
@@ -134,7 +135,7 @@ QImage snapshot(QWidget* view, const QSize& size, int slot, SlotLease& lease)
 // shows in its motion.
 class KeysInto : public QObject {
 public:
-    KeysInto(QWidget* view, std::function<void()> typed, QObject* parent)
+    KeysInto(QWidget* view, std::function<void(const QRect&)> typed, QObject* parent)
         : QObject(parent), m_View(view), m_Typed(std::move(typed))
     {
         QCoreApplication::instance()->installEventFilter(this);
@@ -146,15 +147,16 @@ protected:
         const QEvent::Type type = event->type();
         if ((type == QEvent::KeyPress || type == QEvent::InputMethod) && m_View && watched->isWidgetType()) {
             auto* widget = static_cast<QWidget*>(watched);
+            // What the key changes lies in the widget that takes it.
             if (widget == m_View || m_View->isAncestorOf(widget))
-                m_Typed();
+                m_Typed(QRect(widget->mapTo(m_View.data(), QPoint(0, 0)), widget->size()));
         }
         return false;
     }
 
 private:
     QPointer<QWidget> m_View;
-    std::function<void()> m_Typed;
+    std::function<void(const QRect&)> m_Typed;
 };
 
 // Touches the free slots' memory `rows` rows a turn of the event loop, from
@@ -230,20 +232,30 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
         SlotLease fromLease, toLease;
         QPointer<QWidget> toView;
         bool toTaken = false;
-        // Keys went into the new screen since its picture was taken.
+        // Keys went into the new screen since its picture was taken, into
+        // the widgets in `typedIn`.
         bool toTyped = false;
+        QRegion typedIn;
         void takeTo(const QSize& size)
         {
             if (toTaken && !toTyped)
                 return;
             if (toTaken && toView && !to.isNull()) {
-                layOut(toView, size);
-                renderInto(toView, to, size);
+                // Only the widgets that took the keys are drawn again.
+                const QRegion part = typedIn & QRect(QPoint(0, 0), size);
+                QPainter clear(&to);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const QRect& r : part)
+                    clear.fillRect(r, Qt::transparent);
+                clear.end();
+                toView->render(&to, part.boundingRect().topLeft(), part,
+                               QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
             } else if (!toTaken) {
                 to = snapshot(toView, size, 1, toLease);
             }
             toTaken = true;
             toTyped = false;
+            typedIn = QRegion();
         }
         // Drops the pictures before their slots are given back.
         void clear()
@@ -276,8 +288,9 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
             && overlay->progress > toNeededAt;
     };
     if (toView) {
-        new KeysInto(toView, [overlay, pictures] {
+        new KeysInto(toView, [overlay, pictures](const QRect& where) {
             pictures->toTyped = true;
+            pictures->typedIn += where;
             if (overlay) {
                 overlay->newScreenShown = false;
                 overlay->update();
