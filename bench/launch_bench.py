@@ -249,8 +249,9 @@ def main():
         " IDLE (python3 -m idlelib) take turns, %d runs each, median and worst. First window: from the start of the"
         " process until a top-level window of it is viewable and painted (more than one colour), seen from the X"
         " server. Usable editor: from the start of the process until a key typed with xdotool once the window is"
-        " there (again every %.2f s until shown) is drawn in the Scratch tab's editor after the start transition,"
-        " or on IDLE's shell input line beside its >>> prompt. Memory: %.0f s later, from /proc/PID/smaps_rollup,"
+        " there (again every %.2f s until shown) is drawn in the Scratch tab's editor (in the start screen's opening"
+        " transition, a frame showing the editor's picture taken after the key), or on IDLE's shell input line"
+        " beside its >>> prompt; the app's editor at rest: the transition ended. Memory: %.0f s later, from /proc/PID/smaps_rollup,"
         " the process and its children."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
            " ".join("%.1f" % v for v in load_at_start), args.device, args.runs, args.retype, args.rest),
