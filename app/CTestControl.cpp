@@ -1,5 +1,7 @@
 #include "app/CTestControl.h"
 
+#include "appearance/CEReversibleAnimationController.h"
+
 #include "editor/screens/CEditFileController.h"
 #include "editor/text/CCodeDocument.h"
 #include "console/screens/CConsoleController.h"
@@ -29,6 +31,7 @@
 #include <QLocalSocket>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QScreen>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextLayout>
@@ -258,6 +261,35 @@ bool listDrawn(platform::TableView* table)
 
 // Whether a reader's page is shown with its picture and was drawn so. The
 // first question about a page starts watching it (and has it drawn again).
+// Whether a web page titled `title` is on the screen: a web view showing it
+// lies on the top screen, no busy sign over it, and the screen's pixels
+// there (read back from the window system) are not of one colour.
+bool webPageDrawn(const QString& title)
+{
+    for (QWidget* view : shownWidgetsOf<QWidget>()) {
+        if (!view->inherits("QWebEngineView") || view->property("title").toString() != title)
+            continue;
+        for (CMBProgressHUD* busy : shownWidgetsOf<CMBProgressHUD>())
+            if (busy->isVisible())
+                return false;
+        QScreen* screen = view->screen();
+        if (!screen)
+            return false;
+        const QPoint at = view->mapTo(view->window(), QPoint(0, 0));
+        const QImage shown = screen->grabWindow(view->window()->winId(), at.x(), at.y(), view->width(),
+                                                qMin(view->height(), 240)).toImage();
+        if (shown.isNull())
+            return false;
+        const QRgb first = shown.pixel(0, 0);
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                if (shown.pixel(x, y) != first)
+                    return true;
+        return false;
+    }
+    return false;
+}
+
 bool readerPageDrawn()
 {
     struct Watch : QObject {
@@ -460,6 +492,10 @@ QByteArray CTestControl::answer(const QByteArray& line)
         return moving ? "ok" : "no";
     if (command == "coloured")
         return !moving && testControlPageColoured() ? "ok" : "no";
+    // Asked while a transition runs too: the key is drawn when the frame on
+    // screen holds it.
+    if (command == "typed")
+        return typedAndDrawn(label) && CEReversibleAnimationController::newScreenShown() ? "ok" : "no";
     if (moving)
         return "no";
     if (command == "tap" || command == "shown") {
@@ -496,8 +532,8 @@ QByteArray CTestControl::answer(const QByteArray& line)
     }
     if (command == "whererow")
         return rowClickPoint(label, true);
-    if (command == "typed")
-        return typedAndDrawn(label) ? "ok" : "no";
+    if (command == "webdrawn")
+        return !moving && webPageDrawn(label) ? "ok" : "no";
     if (command == "pagedrawn")
         return readerPageDrawn() ? "ok" : "no";
     if (command == "scratch") {

@@ -40,11 +40,19 @@ bool isWebAddress(const QString& text)
 
 void CUseOpForCheckControlDatas::checkAndGetTheControlDatas()
 {
-    if (g_fetching || !baseNetJudge())
+    if (g_fetching)
         return;
-    g_hosts = CGlobals::getGlobals()->getControlHosts();
-    g_hostIndex = 0;
-    startHttp();
+    // Fetching from the question on: the answer comes in a later turn.
+    g_fetching = true;
+    baseNetJudgeSoon(QCoreApplication::instance(), [](bool reachable) {
+        if (!reachable) {
+            g_fetching = false;
+            return;
+        }
+        g_hosts = CGlobals::getGlobals()->getControlHosts();
+        g_hostIndex = 0;
+        startHttp();
+    });
 }
 
 void CUseOpForCheckControlDatas::startHttp()

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QLayout>
 #include <QPainter>
+#include <QRegion>
 #include <QTimer>
 
 #include <cstring>
@@ -26,6 +27,9 @@ public:
     std::function<void(QPainter&, const QRectF&, qreal)> draw;
     qreal progress = 0;
     bool painted = false;
+    // Whether the frame on screen holds the new screen as it is now.
+    std::function<bool()> showsNewScreen;
+    bool newScreenShown = false;
 
 protected:
     void paintEvent(QPaintEvent*) override
@@ -39,6 +43,7 @@ protected:
         if (draw)
             draw(p, QRectF(rect()), progress);
         painted = true;
+        newScreenShown = showsNewScreen && showsNewScreen();
     }
     // Swallows touches while the effect runs.
     void mousePressEvent(QMouseEvent*) override {}
@@ -80,17 +85,33 @@ private:
     int m_Slot = -1;
 };
 
+// The running effect's layer, for newScreenShown().
+QPointer<EffectOverlay> g_Running;
+
+// Draws `view` as it is now over `picture`, which has its size.
+void renderInto(QWidget* view, QImage& picture, const QSize& size)
+{
+    picture.fill(Qt::transparent);
+    view->render(&picture, QPoint(), QRegion(QRect(QPoint(0, 0), size)),
+                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+}
+
+void layOut(QWidget* view, const QSize& size)
+{
+    if (view->size() != size)
+        view->resize(size);
+    if (view->layout())
+        view->layout()->activate();
+    QCoreApplication::sendPostedEvents(view, QEvent::LayoutRequest);
+}
+
 // A picture of `view` at `size`, in `slot`'s memory when the slot is free
 // (then `lease` holds it until the picture is dropped).
 QImage snapshot(QWidget* view, const QSize& size, int slot, SlotLease& lease)
 {
     if (!view || size.isEmpty())
         return {};
-    if (view->size() != size)
-        view->resize(size);
-    if (view->layout())
-        view->layout()->activate();
-    QCoreApplication::sendPostedEvents(view, QEvent::LayoutRequest);
+    layOut(view, size);
     const qreal dpr = view->devicePixelRatioF();
     const QSize pixels = (QSizeF(size) * dpr).toSize();
     QImage picture;
@@ -105,11 +126,38 @@ QImage snapshot(QWidget* view, const QSize& size, int slot, SlotLease& lease)
         lease.take(slot);
     }
     picture.setDevicePixelRatio(dpr);
-    picture.fill(Qt::transparent);
-    view->render(&picture, QPoint(), QRegion(QRect(QPoint(0, 0), size)),
-                 QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+    renderInto(view, picture, size);
     return picture;
 }
+
+// Notes keys that reach `view` while the effect shows a picture of it: the
+// picture is taken again, so that what is typed into the screen coming in
+// shows in its motion.
+class KeysInto : public QObject {
+public:
+    KeysInto(QWidget* view, std::function<void(const QRect&)> typed, QObject* parent)
+        : QObject(parent), m_View(view), m_Typed(std::move(typed))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::KeyPress || type == QEvent::InputMethod) && m_View && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            // What the key changes lies in the widget that takes it.
+            if (widget == m_View || m_View->isAncestorOf(widget))
+                m_Typed(QRect(widget->mapTo(m_View.data(), QPoint(0, 0)), widget->size()));
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_View;
+    std::function<void(const QRect&)> m_Typed;
+};
 
 // Touches the free slots' memory `rows` rows a turn of the event loop, from
 // `row` on.
@@ -146,6 +194,11 @@ void CEReversibleAnimationController::warmSnapshots(QWidget* window)
     warmRows(window, 0);
 }
 
+bool CEReversibleAnimationController::newScreenShown()
+{
+    return !g_Running || !g_Running->isVisible() || g_Running->newScreenShown;
+}
+
 void CEReversibleAnimationController::animateTransition(platform::TransitionContext* context)
 {
     platform::ViewController* fromVC = context->viewControllerForKey(platform::TransitionContext::From);
@@ -179,12 +232,30 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
         SlotLease fromLease, toLease;
         QPointer<QWidget> toView;
         bool toTaken = false;
+        // Keys went into the new screen since its picture was taken, into
+        // the widgets in `typedIn`.
+        bool toTyped = false;
+        QRegion typedIn;
         void takeTo(const QSize& size)
         {
-            if (toTaken)
+            if (toTaken && !toTyped)
                 return;
+            if (toTaken && toView && !to.isNull()) {
+                // Only the widgets that took the keys are drawn again.
+                const QRegion part = typedIn & QRect(QPoint(0, 0), size);
+                QPainter clear(&to);
+                clear.setCompositionMode(QPainter::CompositionMode_Source);
+                for (const QRect& r : part)
+                    clear.fillRect(r, Qt::transparent);
+                clear.end();
+                toView->render(&to, part.boundingRect().topLeft(), part,
+                               QWidget::DrawWindowBackground | QWidget::DrawChildren | QWidget::IgnoreMask);
+            } else if (!toTaken) {
+                to = snapshot(toView, size, 1, toLease);
+            }
             toTaken = true;
-            to = snapshot(toView, size, 1, toLease);
+            toTyped = false;
+            typedIn = QRegion();
         }
         // Drops the pictures before their slots are given back.
         void clear()
@@ -211,6 +282,22 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
     overlay->draw = [frame, pictures](QPainter& p, const QRectF& r, qreal t) {
         frame(p, r, t, pictures->from, pictures->to);
     };
+    // The new screen is in the frame once the motion draws its picture.
+    overlay->showsNewScreen = [overlay, pictures, toNeededAt] {
+        return overlay && pictures->toTaken && !pictures->toTyped && !pictures->to.isNull()
+            && overlay->progress > toNeededAt;
+    };
+    if (toView) {
+        new KeysInto(toView, [overlay, pictures](const QRect& where) {
+            pictures->toTyped = true;
+            pictures->typedIn += where;
+            if (overlay) {
+                overlay->newScreenShown = false;
+                overlay->update();
+            }
+        }, overlay);
+    }
+    g_Running = overlay;
     overlay->show();
     overlay->raise();
     QPointer<QWidget> pfrom(fromView), pto(toView);
@@ -222,7 +309,8 @@ void CEReversibleAnimationController::runSnapshotEffect(platform::TransitionCont
         [overlay, pictures, size, toNeededAt](qreal t) {
             if (!overlay)
                 return;
-            if (overlay->painted || t >= toNeededAt)
+            // Taken again, with what was typed, once the motion shows it.
+            if (!pictures->toTaken ? overlay->painted || t >= toNeededAt : pictures->toTyped && t >= toNeededAt)
                 pictures->takeTo(size);
             overlay->progress = t;
             overlay->update();

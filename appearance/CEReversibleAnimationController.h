@@ -40,6 +40,9 @@ public:
     // Readies the effects' two full-size pictures for `window` a few rows a
     // turn, so that the first effect does not pay for fresh memory.
     static void warmSnapshots(QWidget* window);
+    // Whether the running effect's last frame drew the screen coming in as
+    // it is now (keys typed into it included); true when none runs.
+    static bool newScreenShown();
 
     // The effect type of this controller (0..5), -1 for the base.
     virtual int effectType() const { return -1; }

@@ -7,14 +7,15 @@ timed), which shows the file in the single-file page over the file manager
 and the editor, types a key at the text's end, then drags the page to the
 right with the mouse through the X server (XTest from this process) until
 it closes: at the press the page draws the screen below it, and on leaving
-it hands its text back to the tab (a short file, whose document the page
-borrows from the tab) or forgets its own (a long one). Timed: from the
+it hands its text back to the tab (whose document the page borrows when the
+tab can lend it) or forgets its own. Timed: from the
 press until the page is gone and the window rests, and the main thread's
 longest freeze over it (the clipboard probe: TARGETS every 5 ms from
 outside); the drag takes 12 steps 16 ms apart.
 
 Cases: the screen below small (10 entries) or heavy (10,000 entries), the
-file of 100 KB or 250 KB (borrowed) or 1 MB or 5 MB (the page's own). The
+file of 100 KB, 250 KB, 1 MB or 5 MB (the results say whether the page
+borrowed the tab's document or read its own). The
 small screen with the 100 KB file is the peer of the others: the same drag
 and close over the least there is to draw and hand back.
 
@@ -83,6 +84,15 @@ def as_returning_user(app, pointer):
     settle(app)
 
 
+def wait_loaded(app):
+    """Until the page shows its whole text, borrowed or its own."""
+    deadline = time.monotonic() + TIMEOUT
+    while not app.ask("page").endswith(" loaded"):
+        if time.monotonic() > deadline:
+            raise RuntimeError("the page did not load its text: " + app.ask("page"))
+        time.sleep(0.005)
+
+
 def one_case(args, display, x, probe, pointer, entries, size):
     """Rounds of one case in a fresh app: (ms to closed and at rest, longest
     freeze ms, whether the page borrowed the tab's document) each."""
@@ -113,7 +123,7 @@ def one_case(args, display, x, probe, pointer, entries, size):
                 set_phase("the page opened, not timed")
                 if app.ask("editpage " + path) != "ok":
                     raise RuntimeError("no single-file page")
-                wait_answer(app, "page", "lent loaded" if size <= SIZES["250k"] else "own loaded", TIMEOUT)
+                wait_loaded(app)
                 wait_answer(app, "coloured", "ok", TIMEOUT)
                 settle(app, still=0.5)
                 lent = app.ask("page").startswith("lent")
@@ -180,7 +190,7 @@ def main():
         "Run: %s, %s, %d cores, load %s at the start. Xvfb 1280x900; the real app on a pad; \"Other Files\" holding"
         " the entries below (%s first), the file open in an editor tab too. Each round shows the file in the"
         " single-file page over the file manager and the editor (not timed), types a key when the page borrowed the"
-        " tab's document (files up to 250 KB; a longer one gets its own), then drags"
+        " tab's document (an own one would ask whether to save it), then drags"
         " the page right with the mouse (XTest, %d steps 16 ms apart, 720 px) until it closes. Closed: from the"
         " press until the page is gone and nothing moves. Freeze: the main thread's longest wait for an answer to"
         " the clipboard's TARGETS, asked every 5 ms from outside, over the same span. %d rounds a case, one app a"

@@ -8,9 +8,12 @@ one colour): the first window. From then on it types "z" with xdotool
 (again every --retype seconds while it is not shown) until the key is drawn
 where the user types: for the app, in the Scratch tab's editor (the test
 remote's `typed` query: the editor with the keys holds it and has painted
-since, with no transition running); for IDLE, on the shell's input line
+since, and while the start screen's opening transition runs, the frame on
+screen holds the editor's picture taken after the key: the key shows in the
+screen turning in); for IDLE, on the shell's input line
 after the ">>>" prompt (asked over Tk's send, after its pending redraws).
-That moment is the launch to a usable editor. The program then rests for
+That moment is the launch to a usable editor; for the app the end of the
+opening transition is noted too (the editor at rest). The program then rests for
 --rest seconds and its memory is read from /proc/PID/smaps_rollup (RSS and
 PSS of the program and of every child it started, e.g. IDLE's execution
 server). The processor time (user + system) the processes used until the
@@ -37,7 +40,7 @@ from xwindow import App, ClipboardProbe, descendants, report, set_phase, start_x
 
 GOAL_SECONDS = 0.25
 GOAL_RATIO = 0.6
-GOAL_USABLE_RATIO = 1.0
+GOAL_USABLE_RATIO = 0.8
 GOAL_RSS_MB = 80
 KEY = "z"
 IDLE_TEXT = ".!listedtoplevel.!frame.text"
@@ -89,7 +92,8 @@ def type_until(display, shown, retype, timeout=30.0):
 
 
 def launch_app(x, display, build, home, device, rest, retype):
-    """(first window s, usable editor s, RSS MB, PSS MB, processor s to the window, to the usable editor)."""
+    """(first window s, usable editor s, RSS MB, PSS MB, processor s to the window, to the usable editor,
+    editor at rest s)."""
     # A first start: the home stays as a new user has it.
     app = App(build, display, x, home, device=device, language="en-GB", rating_answered=False)
     try:
@@ -98,12 +102,15 @@ def launch_app(x, display, build, home, device, rest, retype):
         set_phase("the app's window there, a key typed until it is drawn")
         usable = type_until(display, lambda: app.ask("typed " + KEY) == "ok", retype) - app.started
         cpu_usable = cpu_seconds(descendants(app.proc.pid))
+        while app.ask("moving") != "no":
+            time.sleep(0.002)
+        at_rest = time.perf_counter() - app.started
         set_phase("the app resting before its memory is read")
         time.sleep(rest)
         rss, pss = memory_kb(app.proc.pid)
     finally:
         app.close()
-    return window, usable, rss / 1024.0, pss / 1024.0, cpu, cpu_usable
+    return window, usable, rss / 1024.0, pss / 1024.0, cpu, cpu_usable, at_rest
 
 
 class TkSend:
@@ -242,8 +249,9 @@ def main():
         " IDLE (python3 -m idlelib) take turns, %d runs each, median and worst. First window: from the start of the"
         " process until a top-level window of it is viewable and painted (more than one colour), seen from the X"
         " server. Usable editor: from the start of the process until a key typed with xdotool once the window is"
-        " there (again every %.2f s until shown) is drawn in the Scratch tab's editor after the start transition,"
-        " or on IDLE's shell input line beside its >>> prompt. Memory: %.0f s later, from /proc/PID/smaps_rollup,"
+        " there (again every %.2f s until shown) is drawn in the Scratch tab's editor (in the start screen's opening"
+        " transition, a frame showing the editor's picture taken after the key), or on IDLE's shell input line"
+        " beside its >>> prompt; the app's editor at rest: the transition ended. Memory: %.0f s later, from /proc/PID/smaps_rollup,"
         " the process and its children."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),
            " ".join("%.1f" % v for v in load_at_start), args.device, args.runs, args.retype, args.rest),
@@ -253,6 +261,8 @@ def main():
         row("tarnvel (Scratch tab)", app_u, "%.3f"),
         row("IDLE (>>> prompt)", idle_u, "%.3f"),
         row("tarnvel / IDLE, run by run", usable_ratios, "%.2f"),
+        row("tarnvel, the opening transition ended (editor at rest)", col("app", 6), "%.3f"),
+        row("at rest / IDLE's usable editor, run by run", ratio(col("app", 6), idle_u), "%.2f"),
         *extra_u,
         "",
         "| launch to first painted window (s) | median | worst | all runs |",
@@ -283,9 +293,9 @@ def main():
         "- usable editor: median %.3f s, worst %.3f s; tarnvel / IDLE median %.2fx, worst %.2fx (goal: <= %.1fx)"
         % (statistics.median(app_u), max(app_u), statistics.median(usable_ratios), max(usable_ratios),
            GOAL_USABLE_RATIO),
-        "- the usable editor waits for the start screen's opening transition, which the start screen asks for and"
-        " which is kept: to the typed key drawn the app takes %.2fx IDLE's wall time (median; worst %.2fx) for %.2fx"
-        " its processor time (median; worst %.2fx); the rest of the wall time is the transition"
+        "- the start screen's opening transition is kept; keys typed while it runs go to the editor and show in the"
+        " screen turning in: to the typed key drawn the app takes %.2fx IDLE's wall time (median; worst %.2fx) for"
+        " %.2fx its processor time (median; worst %.2fx)"
         % (statistics.median(usable_ratios), max(usable_ratios), statistics.median(cpu_u_ratios), max(cpu_u_ratios)),
         "- first window: median %.3f s, worst %.3f s (goal: <= %.2f s); tarnvel / IDLE median %.2fx, worst %.2fx"
         " (goal: <= %.1fx)"

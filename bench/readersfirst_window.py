@@ -5,9 +5,14 @@ home for every round (the readers' module loads once a process), as a returning 
 (the first run's help turned off with its switch). Each round clicks one
 first way into the readers through the X server (XTest, as xdotool clicks):
 
-- the Web tab of the tab bar, until the browser's screen is there;
-- an HTML file's row in the file manager (My Code), until its page is there;
+- the Web tab of the tab bar (its start page set to an HTML file of the
+  home), until that page is drawn on the screen;
+- an HTML file's row in the file manager (My Code), until its page is drawn;
 - a PDF file's row there, until the reader's page is drawn with its picture.
+
+A web page counts as drawn when a web view titled as the page lies on the top
+screen with no busy sign over it and no transition running, and the pixels
+the X server shows there are not all of one colour (the remote's `webdrawn`).
 
 The main thread's longest freeze is timed from outside (the clipboard probe:
 TARGETS asked every 5 ms) from the click until the page is there and one
@@ -23,6 +28,7 @@ usage: bench/readersfirst_window.py [--build build] [--before BUILD] [--rounds 7
 import argparse
 import os
 import platform
+import plistlib
 import sys
 import tempfile
 import time
@@ -44,21 +50,10 @@ def wait(app, command, want="ok", every=0.005):
     return wait_answer(app, command, want, TIMEOUT, every)
 
 
-def wait_shown(app, names):
-    """Until one of the buttons (by object name) is where a click reaches it
-    and no transition runs: the time."""
-    deadline = time.perf_counter() + TIMEOUT
-    while time.perf_counter() < deadline:
-        if app.ask("moving") == "no" and any(app.ask("where " + n) != "no" for n in names):
-            return time.perf_counter()
-        time.sleep(0.005)
-    raise RuntimeError("no page of %s within %.0f s; on screen: %s" % (names, TIMEOUT, app.ask("labels")))
-
-
 # way: (what is clicked: a `where` or `whererow` command; how its page shows)
 WAYS = {
-    "browser tab": ("where Web", lambda app: wait_shown(app, ["toPdfButton"])),
-    "HTML file": ("whererow first.html", lambda app: wait_shown(app, ["toPdfButton"])),
+    "browser tab": ("where Web", lambda app: wait(app, "webdrawn first", every=0.01)),
+    "HTML file": ("whererow first.html", lambda app: wait(app, "webdrawn first", every=0.01)),
     "PDF file": ("whererow first.pdf", lambda app: wait(app, "pagedrawn", every=0.002)),
 }
 
@@ -77,13 +72,42 @@ def one_round(build, display, x, probe, way, name="this build"):
         return clicked_round(build, display, x, home, probe, click, shown, way, name)
 
 
+def help_off(app, pointer):
+    if app.ask("where helpSwitch") != "no":
+        click_when_there(app, pointer, "where helpSwitch", TIMEOUT)
+        wait(app, "shown helpSwitch", "no")
+
+
+def start_page(home, page):
+    """The browser's start page set in the settings of a home the app has
+    started in once."""
+    path = os.path.join(home, "Documents", "global.plist")
+    with open(path, "rb") as f:
+        settings = plistlib.load(f)
+    settings["enurl"] = "file://" + page
+    # The address is taken from a newer version of it only.
+    settings["webUrlVersion"] = settings.get("webUrlVersion", 0) + 1
+    with open(path + ".new", "wb") as f:
+        plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+    os.replace(path + ".new", path)
+
+
 def clicked_round(build, display, x, home, probe, click, shown, way, name):
+    if way == "browser tab":
+        # A first start writes the settings (the help turned off in them);
+        # the round's app starts on them.
+        app = App(build, display, x, home, device="pad")
+        pointer = Pointer(display)
+        try:
+            help_off(app, pointer)
+        finally:
+            pointer.close()
+            app.close()
+        start_page(home, os.path.join(home, "Documents", "KeepData", "script", "first.html"))
     app = App(build, display, x, home, device="pad")
     pointer = Pointer(display)
     try:
-        if app.ask("where helpSwitch") != "no":
-            click_when_there(app, pointer, "where helpSwitch", TIMEOUT)
-            wait(app, "shown helpSwitch", "no")
+        help_off(app, pointer)
         if way != "browser tab":
             click_when_there(app, pointer, "whererow My Code", TIMEOUT)
             while resting(app, click) is None:
@@ -143,9 +167,10 @@ def main():
         "Run: %s, %s, %d cores, load %s at the start. Xvfb 1280x900; the real app (build/bin/tarnvel) on a pad,"
         " started afresh in a fresh home for every round (the readers' module loads once a process), the first run's help turned"
         " off; each round clicks one first way into the readers through the X server (XTest): the Web tab, the row"
-        " of first.html (a page of text) or of first.pdf (one page) in the file manager's My Code. There: from the"
-        " button going down until the page's screen is there (the browser's or the pop-up's buttons where a click"
-        " reaches them, no transition running; for the PDF, its page drawn with its picture). Freeze: the longest"
+        " of first.html (a page of text, also the browser's start page) or of first.pdf (one page) in the file"
+        " manager's My Code. There: from the button going down until the page is drawn (for a web page: a web view"
+        " titled as it on the top screen, no busy sign, no transition running, and the X server's pixels there"
+        " not of one colour; for the PDF, its page drawn with its picture). Freeze: the longest"
         " wait for an answer to the clipboard's TARGETS, asked every 5 ms from outside, from the click until %.0f s"
         " after the page is there. %d rounds%s, median and worst."
         % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(),

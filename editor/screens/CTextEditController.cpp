@@ -278,16 +278,26 @@ void CTextEditController::viewWillAppear(bool animated)
     });
     layoutCodeArea();
     checkAndDoResearch();
+    // Keys typed while the screen comes in (the start's opening transition,
+    // a page closing over it) go where they will be once it is in: the
+    // moving picture of the screen shows them.
+    if (animated && view()->isVisible())
+        takeKeys();
 }
 
 void CTextEditController::viewDidAppear(bool animated)
 {
     CBaseMainController::viewDidAppear(animated);
     refreshChangedTexts();
+    takeKeys();
+    m_FocusBeforeHidden = nullptr;
+}
+
+void CTextEditController::takeKeys()
+{
     // The widget that had the keyboard before a page covered the screen takes
     // it back; the editor takes it when it had it, or when nothing else can.
     QWidget* had = m_FocusBeforeHidden;
-    m_FocusBeforeHidden = nullptr;
     if (had && !view()->isAncestorOf(had) && had->window() == view()->window() && had->isVisible()
         && had->isEnabled() && had->focusPolicy() != Qt::NoFocus) {
         had->setFocus(Qt::OtherFocusReason);

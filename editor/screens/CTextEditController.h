@@ -342,6 +342,8 @@ private:
     int m_KeyBoardHeight = 0;
     // Where the keyboard was when the editor was last covered or hidden.
     QPointer<QWidget> m_FocusBeforeHidden;
+    // Gives the keys back to where they were, else to the code view.
+    void takeKeys();
     NotifyType m_NotifyType = NotifyType::None;
     QString m_CopySaveText;
     // The pending new file is the scratch tab saved as a script: "Saved" follows.

@@ -13,6 +13,7 @@
 #include <QTextDocument>
 #include <QTextOption>
 #include <algorithm>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -1184,6 +1185,28 @@ void CYRTextStorage::insertFileText(QTextCursor& cursor, const QString& text)
 
 namespace {
 // Whether a cut at `at` falls between CR and LF or the halves of a pair.
+// The length of the text `a` and `b` begin with (or, with `fromEnd`, end
+// with): block by block first, a long text being mostly the same.
+qsizetype sameRun(const QString& a, const QString& b, bool fromEnd)
+{
+    constexpr qsizetype kBlock = 2048;
+    const qsizetype shorter = std::min(a.size(), b.size());
+    const QChar* pa = a.constData();
+    const QChar* pb = b.constData();
+    qsizetype n = 0;
+    auto at = [&](const QChar* p, qsizetype size, qsizetype i) { return fromEnd ? p + size - i - 1 : p + i; };
+    while (shorter - n >= kBlock) {
+        const QChar* x = fromEnd ? at(pa, a.size(), n + kBlock - 1) : at(pa, a.size(), n);
+        const QChar* y = fromEnd ? at(pb, b.size(), n + kBlock - 1) : at(pb, b.size(), n);
+        if (std::memcmp(x, y, size_t(kBlock) * sizeof(QChar)) != 0)
+            break;
+        n += kBlock;
+    }
+    while (n < shorter && *at(pa, a.size(), n) == *at(pb, b.size(), n))
+        ++n;
+    return n;
+}
+
 bool splitsUnit(const QString& s, qsizetype at)
 {
     if (at <= 0 || at >= s.size())
@@ -1353,18 +1376,16 @@ void CYRTextStorage::replaceFileText(const QString& text)
     if (!m_Document)
         return;
     std::vector<qsizetype> wideEnds;
-    const QString old = fileText(&wideEnds);
+    // Often the storage's own text: let go of before the document changes,
+    // or the change would copy the whole text.
+    QString old = fileText(&wideEnds);
     if (old == text)
         return;
     const qsizetype shorter = std::min(old.size(), text.size());
-    qsizetype head = 0;
-    while (head < shorter && old.at(head) == text.at(head))
-        ++head;
+    qsizetype head = sameRun(old, text, false);
     while (head > 0 && (splitsUnit(old, head) || splitsUnit(text, head)))
         --head;
-    qsizetype tail = 0;
-    while (tail < shorter - head && old.at(old.size() - 1 - tail) == text.at(text.size() - 1 - tail))
-        ++tail;
+    qsizetype tail = std::min(sameRun(old, text, true), shorter - head);
     while (tail > 0 && (splitsUnit(old, old.size() - tail) || splitsUnit(text, text.size() - tail)))
         --tail;
     // The part between is replaced line run by line run where few lines
@@ -1390,6 +1411,7 @@ void CYRTextStorage::replaceFileText(const QString& text)
     }
     if (pieces.empty())
         pieces.push_back({head, old.size() - tail, head, text.size() - tail});
+    old = QString();
     const int ownKind = kindOfLineEnd(m_LineEnd);
     // Each piece is its own change of the document (the text follows only
     // what changed), all of them one step for undo. From the last one back,

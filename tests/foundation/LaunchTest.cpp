@@ -3,6 +3,7 @@
 #include "editor/text/CCodeDocument.h"
 #include "editor/screens/CEditFileController.h"
 #include "editor/screens/CIDEViewController.h"
+#include "editor/screens/CProgramTab.h"
 #include "editor/screens/CTextEditController.h"
 #include "editor/text/CLineNumTextView.h"
 #include "editor/text/CUITextViewHighlighting.h"
@@ -441,6 +442,33 @@ TEST_P(LaunchTest, TheStartLoadsNoneOfTheModulesLibraries)
     for (const char* library : {"libavcodec", "libavformat", "libswscale", "libpoppler", "libQt6Multimedia",
                                 "libpulse", "libsndfile", "libZXing", "libqrencode"})
         EXPECT_FALSE(isMapped(library)) << library;
+}
+
+// The start screen's opening transition runs with its motion; keys typed
+// while it runs belong to the editor coming in, at its caret.
+TEST_P(LaunchTest, KeysTypedDuringTheOpeningTransitionGoToTheEditor)
+{
+    // A fresh editor screen, as a start makes it.
+    CIDEViewController::resetForTesting();
+    platform::Animation::setEnabled(true);
+    TarnvelAppDelegate app;
+    app.didFinishLaunching({});
+    platform::Window* win = app.m_Window();
+    ASSERT_TRUE(win->isInTransition());
+    testsupport::keyWithNoTurn(win->windowHandle(), Qt::Key_Z, QStringLiteral("z"));
+    testsupport::keyWithNoTurn(win->windowHandle(), Qt::Key_Q, QStringLiteral("q"));
+    EXPECT_TRUE(win->isInTransition());
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        CMainController* main = CControllerManager::getMainController();
+        return main && main->isOnScreen() && !win->isInTransition();
+    }));
+    CTextEditController* editor = CControllerManager::getTextEditController();
+    ASSERT_TRUE(editor && editor->selectedTab());
+    CUITextViewHighlighting* text = editor->selectedTab()->lineNumTextView()->getTextView();
+    EXPECT_EQ(win->focusWidget(), text);
+    QTextCursor before = text->textCursor();
+    before.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 2);
+    EXPECT_EQ(before.selectedText(), QStringLiteral("zq"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, LaunchTest,

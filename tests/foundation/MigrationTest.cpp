@@ -339,7 +339,8 @@ TEST_F(ControlValues, NoNetworkNoRequest)
     CGlobals::getGlobals()->setControlHosts({server.host()}, false);
     platform::Reachability::setForTesting(false);
     CUseOpForCheckControlDatas::checkAndGetTheControlDatas();
-    EXPECT_FALSE(CUseOpForCheckControlDatas::isFetching());
+    // The answer comes in a later turn of the main thread; the fetch ends there.
+    EXPECT_TRUE(fetchEnds());
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_TRUE(server.requests.isEmpty());
     EXPECT_EQ(CGlobals::getGlobals()->getIsUseWebApp(), 0);
