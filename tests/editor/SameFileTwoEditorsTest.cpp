@@ -368,6 +368,54 @@ TEST_F(SameFileTwoEditors, APageLeftWhileTheBorrowedTextGoesInLeavesTheTabItsOwn
     EXPECT_TRUE(testsupport::readFile(path) == "#" + bytes) << differs(testsupport::readFile(path), "#" + bytes);
 }
 
+// The page over the tab is left while its autosave's write waits on the
+// writer: the tab takes the file as that write leaves it, so it takes the
+// app's own write for no change made elsewhere, asks nothing, and goes on
+// saving.
+TEST_F(SameFileTwoEditors, APageLeftWhileItsWriteWaitsLeavesTheTabSaving)
+{
+    path = scriptFolder() + QStringLiteral("/queued.py");
+    ASSERT_TRUE(testsupport::writeFile(path, "v1\n"));
+    editor = launch();
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    tab = editor->selectedTab();
+    ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+    page = openPageOver(path);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->lender(), tab->document());
+    CUITextViewHighlighting* pageView = page->m_EnterTextView()->getTextView();
+    pageView->setFocus();
+    pageView->moveCursor(QTextCursor::End);
+    QTest::keyClick(window(), 'a');
+
+    {
+        HeldWrites held;
+        QMetaObject::invokeMethod(page->m_Timer(), "timeout");
+        ASSERT_TRUE(testsupport::waitFor([&] { return held.started.load() == 1; }));
+        ASSERT_TRUE(leavePage(page));
+        EXPECT_FALSE(tab->document()->isLent());
+        held.mayWrite.release();
+        CCodeDocument::waitForBackgroundSaves();
+    }
+    ASSERT_TRUE(testsupport::drainPosted());
+    ASSERT_EQ(testsupport::readFile(path), "v1\na");
+    EXPECT_FALSE(tab->document()->fileChangedElsewhere());
+
+    // The tab's next edits are saved by its autosave, unasked.
+    CUITextViewHighlighting* tabView = tab->lineNumTextView()->getTextView();
+    tabView->setFocus();
+    tabView->moveCursor(QTextCursor::End);
+    QTest::keyClick(window(), 'b');
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\nab"));
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr) << "the tab asked about the page's own write";
+    EXPECT_EQ(testsupport::readFile(path), "v1\nab");
+    EXPECT_FALSE(tab->document()->isModified());
+}
+
 // The file changed elsewhere while the page over its tab has an edit: the
 // question comes once, whether the page is left before or after the answer,
 // and the answer is the one document's: the tab shows and writes what it says.
