@@ -602,6 +602,8 @@ TEST_F(SameFileTwoEditors, AnEncodingQuestionAboutTheSharedDocumentIsAskedOnce)
             return alert && alert->message() == asked;
         }));
         EXPECT_EQ(testsupport::readFile(path), gb);
+        // Return leaves the text unsaved: "sure" would rewrite the file.
+        EXPECT_EQ(alert->defaultAction(), alert->indexOfAction(testsupport::text("cancel")));
         if (c.answeredOnThePage)
             alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
         ASSERT_TRUE(leavePage(page));
@@ -621,6 +623,8 @@ TEST_F(SameFileTwoEditors, AnEncodingQuestionAboutTheSharedDocumentIsAskedOnce)
             QCoreApplication::processEvents();
             EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
             EXPECT_EQ(testsupport::readFile(path), gb);
+            EXPECT_TRUE(alert->isShownUnasked());
+            EXPECT_EQ(alert->defaultAction(), alert->indexOfAction(testsupport::text("cancel")));
             alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
         }
         EXPECT_EQ(testsupport::readFile(path), c.fileAfter);
