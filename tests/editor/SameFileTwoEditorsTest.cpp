@@ -77,6 +77,17 @@ protected:
             return page && page->isViewLoaded() && page->document() && page->document()->isLoaded();
         });
     }
+    // The app started with the script folder's file `name` in the selected
+    // tab, its text in.
+    bool openInTab(const QString& name, const QByteArray& bytes)
+    {
+        path = scriptFolder() + QLatin1Char('/') + name;
+        if (!testsupport::writeFile(path, bytes) || !(editor = launch()))
+            return false;
+        editor->chooseOneFullPath(path, true);
+        tab = editor->selectedTab();
+        return tab && tab->fullPath() == path && loaded(tab);
+    }
     // The file, already in a tab of the running editor, also in a page over
     // it; the page once its text is in.
     CEditFileController* openPageOver(const QString& file)
@@ -207,13 +218,7 @@ TEST_F(SameFileTwoEditors, ATabStillPuttingItsTextInLoadsTheOthersSave)
 // edits after its own undo history.
 TEST_F(SameFileTwoEditors, APageOverATabIsTheTabsDocument)
 {
-    path = scriptFolder() + QStringLiteral("/shared.py");
-    ASSERT_TRUE(testsupport::writeFile(path, "v1\n"));
-    editor = launch();
-    ASSERT_NE(editor, nullptr);
-    editor->chooseOneFullPath(path, true);
-    tab = editor->selectedTab();
-    ASSERT_TRUE(tab && loaded(tab));
+    ASSERT_TRUE(openInTab(QStringLiteral("shared.py"), "v1\n"));
     QWindow* window = m_App->m_Window()->windowHandle();
     auto keys = [window](QWidget* focus, const char* text) {
         focus->setFocus();
@@ -374,13 +379,7 @@ TEST_F(SameFileTwoEditors, APageLeftWhileTheBorrowedTextGoesInLeavesTheTabItsOwn
 // saving.
 TEST_F(SameFileTwoEditors, APageLeftWhileItsWriteWaitsLeavesTheTabSaving)
 {
-    path = scriptFolder() + QStringLiteral("/queued.py");
-    ASSERT_TRUE(testsupport::writeFile(path, "v1\n"));
-    editor = launch();
-    ASSERT_NE(editor, nullptr);
-    editor->chooseOneFullPath(path, true);
-    tab = editor->selectedTab();
-    ASSERT_TRUE(tab && tab->fullPath() == path && loaded(tab));
+    ASSERT_TRUE(openInTab(QStringLiteral("queued.py"), "v1\n"));
     page = openPageOver(path);
     ASSERT_NE(page, nullptr);
     ASSERT_EQ(page->lender(), tab->document());
