@@ -104,7 +104,10 @@ TEST(UnsavedAtQuitApp, TextWhoseSaveFailedIsKeptAtSigtermAndOfferedAtTheNextStar
     ASSERT_EQ(again.ask(QStringLiteral("tap ") + testsupport::text("open")), QStringLiteral("ok"));
     const QString restored = home.path() + QStringLiteral("/Documents/KeepData/otherfiles/kept (recovered).py");
     EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(restored) == "x = 1\ny = 2\n"; }));
-    EXPECT_EQ(QDir(recovery).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The kept copy goes once the restored file is written, a step after it
+    // appears: the app is another process.
+    EXPECT_TRUE(testsupport::waitFor([&] { return QDir(recovery).entryList(QDir::Files | QDir::Hidden).isEmpty(); }))
+        << QDir(recovery).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
     EXPECT_TRUE(again.quit());
 }
 
