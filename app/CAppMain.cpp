@@ -6,6 +6,7 @@
 #include "foundation/shell/UncaughtExceptionHandler.h"
 #include "platform/widgets/Window.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/GuiApplication.h"
 #include "platform/core/Descriptors.h"
 #include "platform/core/Device.h"
 #include "platform/core/PlatformPaths.h"
@@ -70,7 +71,7 @@ int CAppMain::run(int argc, char** argv)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     platform::Application::mapLargeAllocations();
     platform::Application::chooseMediaBackend();
-    QApplication app(argc, argv);
+    platform::GuiApplication app(argc, argv);
     platform::Application::useTouchStyle();
     QApplication::setApplicationName(QStringLiteral("Tarnvel"));
     QApplication::setOrganizationName(QStringLiteral("Tarnvel"));

@@ -35,7 +35,7 @@ bool CQuitGuard::mayClose()
         return true;
     m_Question = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("quitWithUnsaved")).arg(names.join(QStringLiteral(", "))),
-        {QStringLiteral("cancel"), QStringLiteral("quitAnyway")}, this);
+        {QStringLiteral("cancel"), QStringLiteral("quitAnyway")}, this, 0);
     return false;
 }
 

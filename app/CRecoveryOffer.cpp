@@ -24,7 +24,7 @@ void CRecoveryOffer::offerNext()
     m_Question = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("recoveredText"))
             .arg(QFileInfo(entry.path).fileName(), QFileInfo(CTextRecovery::restoreName(entry, m_Fallback)).fileName()),
-        {QStringLiteral("open"), QStringLiteral("quit"), QStringLiteral("later")}, this);
+        {QStringLiteral("open"), QStringLiteral("quit"), QStringLiteral("later")}, this, 2);
 }
 
 void CRecoveryOffer::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)

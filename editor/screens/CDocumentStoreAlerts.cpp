@@ -52,6 +52,10 @@ void CDocumentStoreAlerts::askEncodingChange(CCodeDocument* document)
         CLanguageManager::getGlobalValueByKey(QStringLiteral("encodingCannotHold"))
             .arg(nameOf(document)),
         this);
+    // Return keeps the text unsaved, as it is: "sure" rewrites the file.
+    if (m_Encoding.alert)
+        m_Encoding.alert->setPreferredAction(m_Encoding.alert->indexOfAction(
+            CLanguageManager::getGlobalValueByKey(QStringLiteral("cancel"))));
     askAgainWhenGone(&CDocumentStoreAlerts::m_Encoding, &CDocumentStoreAlerts::askEncodingChange);
 }
 
@@ -70,9 +74,11 @@ void CDocumentStoreAlerts::showSaveFailure(CCodeDocument* document)
 void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)
 {
     m_Overwrite.document = document;
+    // Each answer writes or replaces the shown text: Return gives none.
     m_Overwrite.alert = CNotify::notifyWithChoices(
         CLanguageManager::getGlobalValueByKey(QStringLiteral("fileChangedElsewhere")).arg(nameOf(document)),
-        {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this);
+        {QStringLiteral("takeFileVersion"), QStringLiteral("keepMyVersion"), QStringLiteral("saveMineAsCopy")}, this,
+        -1);
     askAgainWhenGone(&CDocumentStoreAlerts::m_Overwrite, &CDocumentStoreAlerts::askOverwrite);
 }
 

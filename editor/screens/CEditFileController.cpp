@@ -410,7 +410,10 @@ void CEditFileController::handBack()
         return;
     }
     lender->replaceText(m_Document->text());
-    lender->setFileStamp(m_Document->fileStamp());
+    // A write of the page's still on its way leaves its stamp where the tab
+    // reads it: the tab never takes the app's own write for a change made
+    // elsewhere.
+    lender->shareFileStamp(m_Document);
     lender->setEncoding(m_Document->encoding());
     lender->setByteOrderMark(m_Document->hasByteOrderMark());
     lender->setOutdated(m_Document->isOutdated());

@@ -786,10 +786,13 @@ void CIDEViewController::showRightViewController(bool animated, bool isShowText)
             rootViewDrawLineAndCheckAndAddShowTextSaveButton();
         }
     } else {
-        const bool editorHadKeyboard = m_RootHasKeyboard && m_RootHasKeyboard();
+        // The pane slides over the editor: the keyboard goes along, from the
+        // code or from anywhere else in the covered editor (its search field).
+        QWidget* focus = QApplication::focusWidget();
+        const bool editorHadKeyboard =
+            (m_RootHasKeyboard && m_RootHasKeyboard()) || (focus && rootView() && rootView()->isAncestorOf(focus));
         m_IsAnimation = true;
         willShowRightViewController();
-        // The pane slides over the editor: the keyboard goes along.
         if (editorHadKeyboard)
             invokeIfPresent(m_Right, "letConsoleShowKeyBoard");
         const double rw = getRightViewShowWidth();

@@ -1082,6 +1082,10 @@ QList<platform::KeyCommand> CTextEditController::keyCommands()
 {
     QPointer<CIDEViewController> ide = m_IDE;
     auto run = [this] { showTextDo(); };
+    // The pane and Run keys work from every pane of the IDE screen; the
+    // keys that act on the selected tab's text only while the editor is
+    // shown and has the keyboard.
+    constexpr auto onText = platform::KeyCommand::Scope::Text;
     return {
         {QKeySequence(QStringLiteral("Ctrl+1")), [this] { showLeftView(); }, {}},
         {QKeySequence(QStringLiteral("Ctrl+2")), [ide] {
@@ -1093,14 +1097,14 @@ QList<platform::KeyCommand> CTextEditController::keyCommands()
         {QKeySequence(QStringLiteral("Ctrl+5")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+6")), run, {}},
         {QKeySequence(QStringLiteral("Ctrl+.")), [this] { stopRun(); }, text("stop")},
-        {QKeySequence(QStringLiteral("Ctrl+7")), [this] { gotoPrivate(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+8")), [this] { gotoNext(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+9")), [this] { AddCommandStrAction(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+0")), [this] { DelCommandStrAction(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+J")), [this] { shiftLeftAction(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+L")), [this] { shiftRightAction(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+F")), [this] { startSearch(); }, {}},
-        {QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveTextToFile(); }, {}},
+        {QKeySequence(QStringLiteral("Ctrl+7")), [this] { gotoPrivate(); }, {}, onText},
+        {QKeySequence(QStringLiteral("Ctrl+8")), [this] { gotoNext(); }, {}, onText},
+        {QKeySequence(QStringLiteral("Ctrl+9")), [this] { AddCommandStrAction(); }, {}, onText},
+        {QKeySequence(QStringLiteral("Ctrl+0")), [this] { DelCommandStrAction(); }, {}, onText},
+        {QKeySequence(QStringLiteral("Ctrl+J")), [this] { shiftLeftAction(); }, {}, onText},
+        {QKeySequence(QStringLiteral("Ctrl+L")), [this] { shiftRightAction(); }, {}, onText},
+        {QKeySequence(QStringLiteral("Ctrl+F")), [this] { startSearch(); }, {}, onText},
+        {QKeySequence(QStringLiteral("Ctrl+S")), [this] { saveTextToFile(); }, {}, onText},
     };
 }
 

@@ -147,8 +147,8 @@ public:
     void doSaveTextToNewFile(const QString& text) override;
     bool canBecomeFirstResponder() override { return true; }
     QList<platform::KeyCommand> keyCommands() override;
-    // The editor's key commands act wherever the focus is in the IDE screen
-    // (the lessons pane, the console).
+    // The editor's pane and Run keys act wherever the focus is in the IDE
+    // screen (the lessons pane, the console); its text keys in the editor.
     QWidget* keyCommandsView() override;
 
     // Menu, popovers and appearance.

@@ -67,6 +67,9 @@ QString codeDocumentFileKey(const QString& path)
 struct CCodeDocument::Disk {
     mutable std::mutex lock;
     platform::FileStamp stamp;
+    // Background writes through this record not finished yet (they may
+    // belong to another document that shares it).
+    std::atomic<int> pending{0};
 
     platform::FileStamp get() const
     {
@@ -253,6 +256,7 @@ CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(Sav
     const quint64 serial = ++m_SaveSerial;
     m_BackgroundRevision = revision;
     ++m_WritesInFlight;
+    ++m_Disk->pending;
     ++g_BackgroundWrites;
     documentWriter().run(
         this,
@@ -264,6 +268,7 @@ CCodeDocument::SaveResult CCodeDocument::saveInBackground(std::function<void(Sav
                 text = QString();
             }
             const SaveResult result = encode && bytes.isNull() ? SaveResult::EncodingLoss : disk->write(path, bytes);
+            --disk->pending;
             --g_BackgroundWrites;
             return result;
         },
@@ -334,9 +339,15 @@ void CCodeDocument::setFileStamp(const platform::FileStamp& stamp)
     m_Disk->set(stamp);
 }
 
+void CCodeDocument::shareFileStamp(const CCodeDocument* other)
+{
+    if (other && other != this)
+        m_Disk = other->m_Disk;
+}
+
 bool CCodeDocument::fileChangedElsewhere() const
 {
-    if (!m_Loaded || m_WritesInFlight > 0)
+    if (!m_Loaded || m_WritesInFlight > 0 || m_Disk->pending.load() > 0)
         return false;
     std::lock_guard<std::mutex> locker(m_Disk->lock);
     return m_Disk->changed(m_FullPath);

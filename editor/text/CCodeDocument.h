@@ -116,6 +116,11 @@ public:
     platform::FileStamp fileStamp() const;
     // The file as a load read it (taken before reading).
     void setFileStamp(const platform::FileStamp& stamp);
+    // Another document of the same file hands its text over: from now on
+    // this one knows the file as that one last read or wrote it, also
+    // through that one's writes still on their way (they land in the
+    // record both share).
+    void shareFileStamp(const CCodeDocument* other);
     // Whether the file is no longer the one last read or written (a file
     // deleted since counts as none); false until the text has arrived and
     // while a write of it is on its way.

@@ -12,6 +12,8 @@
 
 namespace {
 CNotify* g_notify = nullptr;
+// show()'s default: Return follows the alert's own rule.
+constexpr int kNoHarmless = -2;
 
 QString text(const QString& key)
 {
@@ -57,11 +59,13 @@ void CNotify::clearAllNotifyView()
 platform::AlertController* CNotify::show(const QString& title, const QString& message, bool sheet,
                                          const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                          int textField, const QString& placeholder, const QStringList& literalTitles,
-                                         QWidget* anchor, bool unasked)
+                                         QWidget* anchor, bool unasked, int harmless)
 {
     auto* alert = new platform::AlertController(
         title, message, sheet ? platform::AlertController::Style::ActionSheet : platform::AlertController::Style::Alert);
-    alert->setShownUnasked(unasked);
+    // Else it is unasked unless it comes in answer to the user's input.
+    if (unasked)
+        alert->setShownUnasked(true);
     if (textField) {
         alert->addTextField([textField, placeholder](QLineEdit* field) {
             field->setPlaceholderText(placeholder);
@@ -103,6 +107,8 @@ platform::AlertController* CNotify::show(const QString& title, const QString& me
     for (int i = 0; i < buttons.size(); ++i)
         if (buttons[i].key == QLatin1String("cancel"))
             alert->setEscapeAction(i);
+    if (harmless != kNoHarmless)
+        alert->setPreferredAction(harmless);
     CNotify* n = getNotify();
     switch (kept) {
     case Kept::Ok: n->m_Ok = alert; break;
@@ -144,12 +150,13 @@ platform::AlertController* CNotify::notifyWithSaveDontSaveOrCancel(const QString
 }
 
 platform::AlertController* CNotify::notifyWithChoices(const QString& message, const QStringList& keys,
-                                                      CNotifyDelegate* d)
+                                                      CNotifyDelegate* d, int harmless)
 {
     QList<Button> buttons;
     for (int i = 0; i < keys.size(); ++i)
         buttons << Button{keys[i], 0, i};
-    return show(text(QStringLiteral("notifyTitle")), message, false, buttons, d, Kept::SureOrCancel);
+    return show(text(QStringLiteral("notifyTitle")), message, false, buttons, d, Kept::SureOrCancel, 0, QString(),
+                QStringList(), nullptr, false, harmless);
 }
 
 platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,

@@ -26,9 +26,11 @@ public:
     static platform::AlertController* notifyWithSaveDontSaveOrCancel(const QString& message,
                                                                      CNotifyDelegate* andDelegate);
     // A question answered by one of the buttons named by keys (text table
-    // keys); button i reports i.
+    // keys); button i reports i. Return gives the answer `harmless` (the one
+    // that writes, quits and replaces nothing), or none when it is -1 (each
+    // answer would).
     static platform::AlertController* notifyWithChoices(const QString& message, const QStringList& keys,
-                                                        CNotifyDelegate* andDelegate);
+                                                        CNotifyDelegate* andDelegate, int harmless);
     static platform::AlertController* notifyActionSheet(const QString& title, CNotifyDelegate* andDelegate,
                                                         QWidget* andView, QWidget* clickView,
                                                         const QStringList& andOtherButtonTitles);
@@ -67,7 +69,7 @@ private:
                                            const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                            int textField = 0, const QString& placeholder = QString(),
                                            const QStringList& literalTitles = QStringList(),
-                                           QWidget* anchor = nullptr, bool unasked = false);
+                                           QWidget* anchor = nullptr, bool unasked = false, int harmless = -2);
     QPointer<platform::AlertController> m_Ok;
     QPointer<platform::AlertController> m_SureOrCancel;
     QPointer<platform::AlertController> m_SureOrCancelText;

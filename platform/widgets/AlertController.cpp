@@ -6,6 +6,7 @@
 #include "platform/core/Device.h"
 #include "platform/widgets/DimmingView.h"
 #include "platform/widgets/FieldColours.h"
+#include "platform/widgets/GuiApplication.h"
 #include "platform/widgets/Label.h"
 
 #include <QApplication>
@@ -86,7 +87,8 @@ AlertController::Look AlertController::look()
 }
 
 AlertController::AlertController(const QString& title, const QString& message, Style style, QObject* parent)
-    : ViewController(QStringLiteral("AlertController"), parent), m_AlertTitle(title), m_Message(message), m_Style(style)
+    : ViewController(QStringLiteral("AlertController"), parent), m_AlertTitle(title), m_Message(message), m_Style(style),
+      m_Unasked(!GuiApplication::isAnsweringInput())
 {
     setModalPresentationStyle(PresentationStyle::OverFullScreen);
     liveAlerts() << QPointer<AlertController>(this);
@@ -240,8 +242,9 @@ void AlertController::buildCard()
         if (field) {
             field->setParent(head);
             headBox->addWidget(field);
+            // Return in a field the user typed in answers what was typed.
             connect(field, &QLineEdit::returnPressed, this, [this] {
-                if (const int i = defaultAction(); i >= 0)
+                if (const int i = returnAction(false); i >= 0)
                     pressAction(i);
             });
             // Escape in a field cancels the card as well.
@@ -321,7 +324,7 @@ void AlertController::viewDidAppear(bool)
 {
     if (m_Unasked) {
         QWidget* typing = QApplication::focusWidget();
-        if (typing && typing->testAttribute(Qt::WA_InputMethodEnabled) && !view()->isAncestorOf(typing))
+        if (typing && GuiApplication::takesTyping(typing) && !view()->isAncestorOf(typing))
             return;
     }
     const auto fields = textFields();
@@ -333,6 +336,22 @@ void AlertController::viewDidAppear(bool)
 
 int AlertController::defaultAction() const
 {
+    return returnAction(m_Unasked);
+}
+
+int AlertController::returnAction(bool unasked) const
+{
+    if (m_HasPreferredAction)
+        return m_PreferredAction >= 0 && m_PreferredAction < m_Actions.size() ? m_PreferredAction : -1;
+    if (unasked) {
+        if (m_EscapeAction >= 0 && m_EscapeAction < m_Actions.size())
+            return m_EscapeAction;
+        for (int i = 0; i < m_Actions.size(); ++i)
+            if (m_Actions[i].style == ActionStyle::Cancel)
+                return i;
+        // A lone button only says that the alert was read.
+        return m_Actions.size() == 1 && m_Actions[0].style == ActionStyle::Default ? 0 : -1;
+    }
     // The last button that neither cancels nor destroys, else the last that
     // does not cancel.
     int fallback = -1;

@@ -65,8 +65,19 @@ public:
     // What a tap on button `index` does (also the test hook).
     void pressAction(int index);
     int indexOfAction(const QString& title) const;
-    // The button Return presses: -1 when every button cancels.
+    // The button Return presses: the preferred one when set; on an alert
+    // shown unasked only a harmless one (the button Escape presses, else
+    // the cancelling one, else a lone button); else the last that neither
+    // cancels nor destroys. -1 when there is none.
     int defaultAction() const;
+    // The answer Return gives, -1 for none: the harmless one (cancel, later)
+    // where another would write, quit or replace what is shown, or none
+    // where every answer would.
+    void setPreferredAction(int index)
+    {
+        m_PreferredAction = index;
+        m_HasPreferredAction = true;
+    }
 
     // The alerts on screen, oldest first (test hook).
     static QList<AlertController*> visibleAlerts();
@@ -81,15 +92,20 @@ public:
     bool goBackByKey() override;
     void setEscapeAction(int index) { m_EscapeAction = index; }
     // An alert that comes on its own, not in answer to the user, leaves the
-    // keyboard with a text input being typed in: a Return meant for it does
-    // not press the alert's button. Set before the alert is presented.
+    // keyboard with a text input being typed in: the keys typed meanwhile,
+    // Return among them, go on into it. Return on the alert itself gives
+    // only a harmless answer. An alert made while the user's input is being
+    // answered is asked for; any other comes unasked. Set before the alert
+    // is presented to say otherwise.
     void setShownUnasked(bool unasked) { m_Unasked = unasked; }
+    bool isShownUnasked() const { return m_Unasked; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildCard();
+    int returnAction(bool unasked) const;
 
     QString m_AlertTitle;
     QString m_Message;
@@ -103,6 +119,8 @@ private:
     QWidget* m_CancelCard = nullptr;
     bool m_Pressed = false;
     int m_EscapeAction = -1;
+    int m_PreferredAction = -1;
+    bool m_HasPreferredAction = false;
     bool m_Unasked = false;
 };
 

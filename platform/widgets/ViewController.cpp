@@ -433,9 +433,12 @@ void ViewController::installKeyCommands()
     for (auto& sc : m_Shortcuts)
         delete sc.data();
     m_Shortcuts.clear();
-    QWidget* v = keyCommandsView();
+    QWidget* screenView = keyCommandsView();
+    QWidget* textView = keyCommandsTextView();
     for (const KeyCommand& cmd : keyCommands()) {
-        auto* sc = new QShortcut(cmd.keys, v);
+        // Qt matches a shortcut of this context only while its widget is
+        // visible and holds the focus.
+        auto* sc = new QShortcut(cmd.keys, cmd.scope == KeyCommand::Scope::Text ? textView : screenView);
         sc->setContext(Qt::WidgetWithChildrenShortcut);
         auto action = cmd.action;
         connect(sc, &QShortcut::activated, this, [action] {

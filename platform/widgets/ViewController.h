@@ -23,9 +23,17 @@ enum class InterfaceOrientation { Portrait = 1, PortraitUpsideDown = 2, Landscap
 
 // A key command of a screen (Command is Ctrl here).
 struct KeyCommand {
+    // Whose the key is. A screen's key (one that moves between panes or
+    // runs) acts wherever the focus is in the screen's key view. A key that
+    // acts on the screen's text belongs to its text view: it acts only while
+    // that view is shown and has the keyboard; elsewhere the key goes to
+    // the widget that has the focus.
+    enum class Scope { Screen, Text };
+
     QKeySequence keys;
     std::function<void()> action;
     QString title;
+    Scope scope = Scope::Screen;
 };
 
 // A screen: owns a view (a QWidget made on first use by loadView), hears the
@@ -121,6 +129,8 @@ public:
     // it: the screen's own, or a container's that holds it (no screen in
     // there may have commands of the same keys).
     virtual QWidget* keyCommandsView() { return view(); }
+    // The view that holds the text the Text keys act on (the screen's own).
+    virtual QWidget* keyCommandsTextView() { return view(); }
     // Edit-menu actions by name: whether the screen offers one now, and doing it.
     virtual bool canPerformAction(const QString& action, QObject* sender) { return false; }
     virtual void performAction(const QString& action, QObject* sender) {}

@@ -2,19 +2,15 @@
 
 #include "platform/widgets/Animation.h"
 #include "platform/widgets/Application.h"
+#include "platform/widgets/GuiApplication.h"
 #include "platform/core/Device.h"
 
 #include "platform/widgets/NavigationController.h"
 
-#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QHideEvent>
 #include <QKeyEvent>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QTextEdit>
 #include <QResizeEvent>
 #include <QShowEvent>
 
@@ -105,20 +101,6 @@ ViewController* Window::topViewController() const
 
 namespace {
 
-// Where Escape belongs to the typing: a field or text area that takes text.
-bool takesTyping(const QWidget* w)
-{
-    if (auto* e = qobject_cast<const QLineEdit*>(w))
-        return !e->isReadOnly();
-    if (auto* e = qobject_cast<const QPlainTextEdit*>(w))
-        return !e->isReadOnly();
-    if (auto* e = qobject_cast<const QTextEdit*>(w))
-        return !e->isReadOnly();
-    if (auto* c = qobject_cast<const QComboBox*>(w))
-        return c->isEditable();
-    return qobject_cast<const QAbstractSpinBox*>(w) != nullptr;
-}
-
 // The close action of a part that Escape closes, a child of the part.
 class EscapeCloser : public QObject {
 public:
@@ -167,7 +149,8 @@ bool Window::goBackByEscape()
     if (m_InTransition)
         return false;
     QWidget* focus = QApplication::focusWidget();
-    const bool typing = focus && takesTyping(focus);
+    // Escape in a field or text area that takes text belongs to the typing.
+    const bool typing = focus && GuiApplication::takesTyping(focus);
     ViewController* top = topViewController();
     ViewController* start = focus && isAncestorOf(focus) ? ViewController::fromView(focus) : nullptr;
     // A focus left on a screen below the top one does not count.

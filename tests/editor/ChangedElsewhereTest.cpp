@@ -12,9 +12,12 @@
 #include "transfer/screens/CUseHttpServer.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 namespace {
@@ -253,6 +256,71 @@ TEST_F(ChangedElsewhere, TheScratchTabsCopyGoesAmongTheUsersScriptsAndTheNoticeS
               QStringList{QFileInfo(scratch->fullPath()).fileName()});
     EXPECT_TRUE(testsupport::waitFor([&] { return scratch->lineNumTextView()->text() == QStringLiteral("outside\n"); }));
     told->pressAction(0);
+}
+
+// The question comes on its own while the user types in the tab with edits:
+// every key typed on, Return among them, goes into the code; Return gives
+// no answer, not even once the question has the keyboard (each answer
+// writes or replaces the text); nothing is written until a tap answers.
+TEST_F(ChangedElsewhere, AQuestionThatComesWhileTheUserTypesTakesNoKeys)
+{
+    const QString path = scriptFolder() + QStringLiteral("/typed.py");
+    ASSERT_TRUE(testsupport::writeFile(path, "v1\n"));
+    CTextEditController* editor = launch(true);
+    ASSERT_NE(editor, nullptr);
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_EQ(tab->fullPath(), path);
+    ASSERT_TRUE(loaded(tab));
+    QWindow* window = m_App->m_Window()->windowHandle();
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, tv->viewport()->height() - 10));
+    ASSERT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+    QTest::keyClick(window, Qt::Key_End, Qt::ControlModifier);
+    auto type = [&](const char* keys) {
+        for (const char* k = keys; *k; ++k) {
+            if (*k == '\n')
+                QTest::keyClick(window, Qt::Key_Return);
+            else
+                QTest::keyClick(window, *k);
+        }
+    };
+    type("ab");
+    ASSERT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\nab"));
+    const QStringList files = QDir(scriptFolder()).entryList(QDir::Files);
+
+    ASSERT_TRUE(change(Outside::Program, path, "outside\n"));
+    save(editor, Save::AutoSave);
+    QPointer<platform::AlertController> alert = question(QStringLiteral("typed.py"));
+    ASSERT_TRUE(alert);
+    ASSERT_TRUE(testsupport::waitFor([&] { return alert->isOnScreen() && !m_App->m_Window()->isInTransition(); }));
+    EXPECT_TRUE(alert->isShownUnasked());
+    EXPECT_EQ(alert->defaultAction(), -1);
+    type("cd\nef\n");
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\nabcd\nef\n")) << "typed keys were lost";
+    EXPECT_TRUE(editor->IsShowKeyBoard());
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(platform::AlertController::topAlert(), alert.data()) << "Return answered the question";
+
+    // A tap on the card gives it the keyboard; Return still answers nothing.
+    auto* message = alert->view()->findChild<QWidget*>(QStringLiteral("AlertMessage"));
+    ASSERT_TRUE(message);
+    testsupport::tapAt(message);
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        QWidget* focus = QApplication::focusWidget();
+        return alert && focus && (focus == alert->view() || alert->view()->isAncestorOf(focus));
+    }));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(platform::AlertController::topAlert(), alert.data());
+    EXPECT_EQ(testsupport::readFile(path), "outside\n");
+    EXPECT_EQ(QDir(scriptFolder()).entryList(QDir::Files), files) << "a copy was written";
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\nabcd\nef\n"));
+
+    // The user's choice, by a tap.
+    testsupport::tapAt(alert->view()->findChild<QAbstractButton*>(
+        QStringLiteral("AlertButton%1").arg(alert->indexOfAction(testsupport::text("keepMyVersion")))));
+    EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(path) == "v1\nabcd\nef\n"; }));
 }
 
 } // namespace

@@ -1048,15 +1048,20 @@ TEST_P(EditorAndLeftBrowser, ALessonComesBackReadOnlyAfterARestartAndTheResource
     EXPECT_EQ(treeState(resources), untouched);
 }
 
-// The IDE screen's key commands, sent to the window, act wherever the focus
-// is in the screen: in the lessons pane, in the console beside the editor
-// or slid in over it. Ctrl+2 slides a slid-in pane back.
-TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
+// The IDE screen's key commands, sent to the window. The pane and Run keys
+// act wherever the focus is in the screen: in the lessons pane, in the
+// console beside the editor or slid in over it (Ctrl+2 slides a slid-in pane
+// back). The keys that act on the code act only while the editor is shown
+// and has the keyboard: typed in another pane they change nothing in the
+// tab, open no search bar under the pane, write nothing and leave the
+// keyboard where it is.
+TEST_P(EditorAndLeftBrowser, PaneKeysActFromEveryPaneAndCodeKeysOnlyInTheEditor)
 {
     CTextEditController* editor = launch(true);
     ASSERT_NE(editor, nullptr);
     QWindow* window = m_App->m_Window()->windowHandle();
-    CLineNumTextView* code = editor->selectedTab()->lineNumTextView();
+    CProgramTab* tab = editor->selectedTab();
+    CLineNumTextView* code = tab->lineNumTextView();
     code->setText("x = 1\n");
     code->setSelectedRange(0, 0);
     CConsoleController* console = CControllerManager::getConsoleController();
@@ -1069,14 +1074,21 @@ TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
         QTest::keyClick(window, key, Qt::ControlModifier);
         ASSERT_TRUE(settled());
     };
+    auto searchShown = [&] {
+        platform::NavigationBar* bar = editor->m_NavigationBar();
+        return bar && bar->items().contains(editor->getSearchNavigationItem());
+    };
     QWidget* root = editor->view();
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
 
-    // From the editor the lessons pane comes and goes by keys alone.
+    // From the editor the lessons pane comes and goes by keys alone; Ctrl+S
+    // writes the tab.
     CUITextViewHighlighting* tv = code->getTextView();
     testsupport::tapAt(tv->viewport(), QPoint(tv->viewport()->width() / 2, tv->viewport()->height() - 10));
     ASSERT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
     code->setSelectedRange(0, 0);
+    press(Qt::Key_S);
+    ASSERT_EQ(testsupport::readFile(tab->fullPath()), "x = 1\n");
     press(Qt::Key_1);
     if (isPad()) {
         EXPECT_FALSE(ide()->isLeftShown());
@@ -1089,14 +1101,37 @@ TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
         EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
     }
 
+    // The code keys typed where another pane has the keyboard.
+    struct CodeKey {
+        Qt::Key key;
+        const char* name;
+    };
+    const CodeKey codeKeys[] = {{Qt::Key_L, "Ctrl+L"}, {Qt::Key_J, "Ctrl+J"}, {Qt::Key_9, "Ctrl+9"},
+                                {Qt::Key_0, "Ctrl+0"}, {Qt::Key_F, "Ctrl+F"}, {Qt::Key_7, "Ctrl+7"},
+                                {Qt::Key_8, "Ctrl+8"}, {Qt::Key_S, "Ctrl+S"}};
+    auto codeKeysLeaveTheEditor = [&](const char* where) {
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus && !root->isAncestorOf(focus)) << where;
+        const QString text = code->text();
+        const QByteArray file = testsupport::readFile(tab->fullPath());
+        for (const CodeKey& k : codeKeys) {
+            press(k.key);
+            EXPECT_EQ(code->text(), text) << where << ", " << k.name;
+            EXPECT_FALSE(searchShown()) << where << ", " << k.name;
+            EXPECT_EQ(QApplication::focusWidget(), focus) << where << ", " << k.name;
+        }
+        EXPECT_FALSE(tab->document()->isModified()) << where;
+        QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+        CCodeDocument::waitForBackgroundSaves();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(testsupport::readFile(tab->fullPath()), file) << where;
+    };
+
     // In the lessons pane: a tap on a row takes the keyboard there.
     tapLearnRow("englishTutorial");
     platform::ViewController* lessons = ide()->leftViewController();
     ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(lessons); }));
-    press(Qt::Key_9);
-    EXPECT_EQ(code->text(), "#x = 1\n");
-    press(Qt::Key_0);
-    EXPECT_EQ(code->text(), "x = 1\n");
+    codeKeysLeaveTheEditor("lessons pane");
     if (!isPad()) {
         press(Qt::Key_2);
         EXPECT_EQ(root->x(), 0);
@@ -1118,11 +1153,10 @@ TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
     ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(console); }));
 
     // In the console.
-    press(Qt::Key_9);
-    EXPECT_EQ(code->text(), "#x = 1\n");
+    codeKeysLeaveTheEditor(isPad() ? "console beside the editor" : "console over the editor");
     press(Qt::Key_5);
     ASSERT_TRUE(testsupport::waitFor([&] { return handed.size() == 2; }));
-    EXPECT_EQ(handed[1][0].toString(), "#x = 1\n");
+    EXPECT_EQ(handed[1][0].toString(), "x = 1\n");
     testsupport::tapAt(input, QPoint(input->width() / 2, 10));
     ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(console); }));
     if (isPad()) {
@@ -1132,13 +1166,35 @@ TEST_P(EditorAndLeftBrowser, KeyCommandsActWhereverTheFocusIsInTheIDEScreen)
         EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
         press(Qt::Key_3);
         EXPECT_TRUE(ide()->isRightShown());
-    } else {
+        // The pad's sliding layout: the console slides in over the editor.
+        ide()->checkAndDoShowAllViews(false);
+        ASSERT_TRUE(settled());
+        ASSERT_FALSE(CIDEViewController::isIDEShowAllView());
+        press(Qt::Key_3);
         EXPECT_LT(root->x(), 0);
-        press(Qt::Key_2);
-        EXPECT_EQ(root->x(), 0);
-        EXPECT_FALSE(console->view()->isVisible());
-        EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+        ASSERT_TRUE(testsupport::waitFor([&] { return console->view()->isVisible(); }));
+        testsupport::tapAt(input, QPoint(input->width() / 2, 10));
+        ASSERT_TRUE(testsupport::waitFor([&] { return hasFocus(console); }));
+        codeKeysLeaveTheEditor("console over the pad's editor");
     }
+    EXPECT_LT(root->x(), 0);
+    press(Qt::Key_2);
+    EXPECT_EQ(root->x(), 0);
+    EXPECT_FALSE(console->view()->isVisible());
+    EXPECT_TRUE(testsupport::waitFor([&] { return editor->IsShowKeyBoard(); }));
+
+    // Back in the editor the code keys act.
+    code->setSelectedRange(0, 0);
+    press(Qt::Key_9);
+    EXPECT_EQ(code->text(), "#x = 1\n");
+    press(Qt::Key_L);
+    EXPECT_EQ(code->text(), "    #x = 1\n");
+    press(Qt::Key_J);
+    press(Qt::Key_0);
+    EXPECT_EQ(code->text(), "x = 1\n");
+    press(Qt::Key_F);
+    EXPECT_TRUE(searchShown());
+    EXPECT_EQ(QApplication::focusWidget(), editor->getSearchTextField());
 }
 
 // A page opened over the IDE from the browser of the left pane (its folder

@@ -77,6 +77,17 @@ protected:
             return page && page->isViewLoaded() && page->document() && page->document()->isLoaded();
         });
     }
+    // The app started with the script folder's file `name` in the selected
+    // tab, its text in.
+    bool openInTab(const QString& name, const QByteArray& bytes)
+    {
+        path = scriptFolder() + QLatin1Char('/') + name;
+        if (!testsupport::writeFile(path, bytes) || !(editor = launch()))
+            return false;
+        editor->chooseOneFullPath(path, true);
+        tab = editor->selectedTab();
+        return tab && tab->fullPath() == path && loaded(tab);
+    }
     // The file, already in a tab of the running editor, also in a page over
     // it; the page once its text is in.
     CEditFileController* openPageOver(const QString& file)
@@ -207,13 +218,7 @@ TEST_F(SameFileTwoEditors, ATabStillPuttingItsTextInLoadsTheOthersSave)
 // edits after its own undo history.
 TEST_F(SameFileTwoEditors, APageOverATabIsTheTabsDocument)
 {
-    path = scriptFolder() + QStringLiteral("/shared.py");
-    ASSERT_TRUE(testsupport::writeFile(path, "v1\n"));
-    editor = launch();
-    ASSERT_NE(editor, nullptr);
-    editor->chooseOneFullPath(path, true);
-    tab = editor->selectedTab();
-    ASSERT_TRUE(tab && loaded(tab));
+    ASSERT_TRUE(openInTab(QStringLiteral("shared.py"), "v1\n"));
     QWindow* window = m_App->m_Window()->windowHandle();
     auto keys = [window](QWidget* focus, const char* text) {
         focus->setFocus();
@@ -366,6 +371,48 @@ TEST_F(SameFileTwoEditors, APageLeftWhileTheBorrowedTextGoesInLeavesTheTabItsOwn
     EXPECT_TRUE(tab->document()->isModified());
     ctrl(tabView, Qt::Key_S, "s");
     EXPECT_TRUE(testsupport::readFile(path) == "#" + bytes) << differs(testsupport::readFile(path), "#" + bytes);
+}
+
+// The page over the tab is left while its autosave's write waits on the
+// writer: the tab takes the file as that write leaves it, so it takes the
+// app's own write for no change made elsewhere, asks nothing, and goes on
+// saving.
+TEST_F(SameFileTwoEditors, APageLeftWhileItsWriteWaitsLeavesTheTabSaving)
+{
+    ASSERT_TRUE(openInTab(QStringLiteral("queued.py"), "v1\n"));
+    page = openPageOver(path);
+    ASSERT_NE(page, nullptr);
+    ASSERT_EQ(page->lender(), tab->document());
+    CUITextViewHighlighting* pageView = page->m_EnterTextView()->getTextView();
+    pageView->setFocus();
+    pageView->moveCursor(QTextCursor::End);
+    QTest::keyClick(window(), 'a');
+
+    {
+        HeldWrites held;
+        QMetaObject::invokeMethod(page->m_Timer(), "timeout");
+        ASSERT_TRUE(testsupport::waitFor([&] { return held.started.load() == 1; }));
+        ASSERT_TRUE(leavePage(page));
+        EXPECT_FALSE(tab->document()->isLent());
+        held.mayWrite.release();
+        CCodeDocument::waitForBackgroundSaves();
+    }
+    ASSERT_TRUE(testsupport::drainPosted());
+    ASSERT_EQ(testsupport::readFile(path), "v1\na");
+    EXPECT_FALSE(tab->document()->fileChangedElsewhere());
+
+    // The tab's next edits are saved by its autosave, unasked.
+    CUITextViewHighlighting* tabView = tab->lineNumTextView()->getTextView();
+    tabView->setFocus();
+    tabView->moveCursor(QTextCursor::End);
+    QTest::keyClick(window(), 'b');
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("v1\nab"));
+    QMetaObject::invokeMethod(editor->m_Timer(), "timeout");
+    CCodeDocument::waitForBackgroundSaves();
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(platform::AlertController::topAlert(), nullptr) << "the tab asked about the page's own write";
+    EXPECT_EQ(testsupport::readFile(path), "v1\nab");
+    EXPECT_FALSE(tab->document()->isModified());
 }
 
 // The file changed elsewhere while the page over its tab has an edit: the
@@ -554,6 +601,8 @@ TEST_F(SameFileTwoEditors, AnEncodingQuestionAboutTheSharedDocumentIsAskedOnce)
             return alert && alert->message() == asked;
         }));
         EXPECT_EQ(testsupport::readFile(path), gb);
+        // Return leaves the text unsaved: "sure" would rewrite the file.
+        EXPECT_EQ(alert->defaultAction(), alert->indexOfAction(testsupport::text("cancel")));
         if (c.answeredOnThePage)
             alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
         ASSERT_TRUE(leavePage(page));
@@ -573,6 +622,8 @@ TEST_F(SameFileTwoEditors, AnEncodingQuestionAboutTheSharedDocumentIsAskedOnce)
             QCoreApplication::processEvents();
             EXPECT_EQ(platform::AlertController::visibleAlerts().size(), 1);
             EXPECT_EQ(testsupport::readFile(path), gb);
+            EXPECT_TRUE(alert->isShownUnasked());
+            EXPECT_EQ(alert->defaultAction(), alert->indexOfAction(testsupport::text("cancel")));
             alert->pressAction(alert->indexOfAction(testsupport::text(c.button)));
         }
         EXPECT_EQ(testsupport::readFile(path), c.fileAfter);

@@ -2,11 +2,15 @@
 // first; an end the app cannot question (SIGTERM) keeps the text in the
 // home, and the next start offers it back.
 #include "platform/widgets/AlertController.h"
+#include "platform/widgets/Application.h"
 #include "tests/editor/EditorScreenFixture.h"
 #include "tests/support/ControlledApp.h"
 #include "tests/support/Texts.h"
 
 #include <QDir>
+#include <QPointer>
+#include <QTest>
+#include <QTextCursor>
 
 namespace {
 
@@ -27,6 +31,7 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowAsksFirst)
     CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
     tv->setFocus();
     tv->userChange(tv->document()->characterCount() - 1, 0, QStringLiteral("y = 2\n"));
+    tv->moveCursor(QTextCursor::End);
     ASSERT_TRUE(QDir(folder).removeRecursively());
 
     const QString question = testsupport::text("quitWithUnsaved").arg(QStringLiteral("\"kept.py\""));
@@ -42,12 +47,23 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowAsksFirst)
         });
         return alert;
     };
-    platform::AlertController* alert = askedOnClose();
+    QPointer<platform::AlertController> alert = askedOnClose();
     ASSERT_NE(alert, nullptr);
     EXPECT_TRUE(window->isVisible());
-    alert->pressAction(alert->indexOfAction(testsupport::text("cancel")));
+    // Return never quits: while the code has the keyboard it goes there,
+    // and on the question it cancels.
+    ASSERT_TRUE(testsupport::waitFor([&] { return alert->isOnScreen() && !window->isInTransition(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_TRUE(window->isVisible());
-    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("x = 1\ny = 2\n"));
+    EXPECT_EQ(platform::AlertController::topAlert(), alert.data());
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("x = 1\ny = 2\n\n"));
+    testsupport::tapAt(alert->view()->findChild<QWidget*>(QStringLiteral("AlertMessage")));
+    ASSERT_TRUE(testsupport::waitFor([&] { return alert->view()->hasFocus(); }));
+    QTest::keyClick(window->windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(testsupport::waitFor([&] { return !alert; }));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(platform::Application::shared().isTerminating());
 
     alert = askedOnClose();
     ASSERT_NE(alert, nullptr);
@@ -88,7 +104,10 @@ TEST(UnsavedAtQuitApp, TextWhoseSaveFailedIsKeptAtSigtermAndOfferedAtTheNextStar
     ASSERT_EQ(again.ask(QStringLiteral("tap ") + testsupport::text("open")), QStringLiteral("ok"));
     const QString restored = home.path() + QStringLiteral("/Documents/KeepData/otherfiles/kept (recovered).py");
     EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(restored) == "x = 1\ny = 2\n"; }));
-    EXPECT_EQ(QDir(recovery).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The kept copy goes once the restored file is written, a step after it
+    // appears: the app is another process.
+    EXPECT_TRUE(testsupport::waitFor([&] { return QDir(recovery).entryList(QDir::Files | QDir::Hidden).isEmpty(); }))
+        << QDir(recovery).entryList(QDir::Files | QDir::Hidden).join(' ').toStdString();
     EXPECT_TRUE(again.quit());
 }
 

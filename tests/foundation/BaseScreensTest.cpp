@@ -30,10 +30,12 @@
 #include "platform/widgets/Window.h"
 #include "tests/support/TransitionScreenTest.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WindowInput.h"
 
 #include <QApplication>
 #include <QImage>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 #include <QWindow>
 
@@ -406,14 +408,35 @@ TEST_F(BaseScreensTest, AlertButtonsReportTheirFixedIndexes)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
     }
-    // On the question about changes, Return saves and Escape cancels.
-    for (const auto& [key, report] : {std::pair{Qt::Key_Return, 0}, std::pair{Qt::Key_Escape, 2}}) {
+    // On the question about changes, Return saves when the user asked for
+    // it (a tap), and cancels when it came on its own; Escape cancels.
+    auto* ask = new QPushButton(QStringLiteral("Close"), root->view());
+    ask->setGeometry(20, 100, 200, 40);
+    ask->show();
+    struct Case {
+        bool asked;
+        Qt::Key key;
+        int report;
+    };
+    for (const Case& c : {Case{true, Qt::Key_Return, 0}, Case{false, Qt::Key_Return, 2}, Case{true, Qt::Key_Escape, 2},
+                          Case{false, Qt::Key_Escape, 2}}) {
         Recorder rec;
-        platform::AlertController* alert = CNotify::notifyWithSaveDontSaveOrCancel("m", &rec);
-        QTest::keyClick(alert->view(), key);
-        EXPECT_EQ(rec.reported, QList<int>{report}) << key;
+        platform::AlertController* alert = nullptr;
+        if (c.asked) {
+            const QMetaObject::Connection tapped = QObject::connect(
+                ask, &QPushButton::clicked, [&] { alert = CNotify::notifyWithSaveDontSaveOrCancel("m", &rec); });
+            testsupport::tapAt(ask);
+            QObject::disconnect(tapped);
+        } else {
+            alert = CNotify::notifyWithSaveDontSaveOrCancel("m", &rec);
+        }
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->isShownUnasked(), !c.asked);
+        QTest::keyClick(alert->view(), c.key);
+        EXPECT_EQ(rec.reported, QList<int>{c.report}) << c.key << (c.asked ? " asked" : " unasked");
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    delete ask;
     // Escape answers as the cancel button, also where the card's field has
     // the keys; keys go in through the window.
     const struct {

@@ -22,6 +22,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
@@ -29,6 +30,8 @@
 #include <QScroller>
 #include <QSet>
 #include <QTest>
+#include <QTimer>
+#include <QEventLoop>
 
 #include <gtest/gtest.h>
 
@@ -277,6 +280,75 @@ TEST_F(ScreensTest, AnAlertShownUnaskedLeavesTheKeyboardWithTheTypedField)
         } else {
             EXPECT_EQ(pressed, 1);
             EXPECT_EQ(returns, 1);
+        }
+    }
+}
+
+// An alert made while the user's input is being answered (a click, a key)
+// is asked for; one made at any other time (a timer, also one that fires in
+// an event loop a click opened) comes unasked. Return on an unasked alert
+// gives only its harmless answer, and none where it has none; a preferred
+// answer holds either way.
+TEST_F(ScreensTest, AnAlertIsUnaskedUnlessMadeForTheUsersInputAndReturnThenGivesOnlyTheHarmlessAnswer)
+{
+    auto* button = new QPushButton(QStringLiteral("Ask"), root->view());
+    button->setGeometry(20, 100, 200, 40);
+    button->show();
+    QList<QPointer<AlertController>> made;
+    bool inLoop = false;
+    QObject::connect(button, &QPushButton::clicked, [&] {
+        made << new AlertController(QStringLiteral("Asked"), QString());
+        if (!inLoop)
+            return;
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            made << new AlertController(QStringLiteral("Timer"), QString());
+            loop.quit();
+        });
+        loop.exec();
+    });
+    testsupport::tapAt(button);
+    inLoop = true;
+    testsupport::tapAt(button);
+    ASSERT_EQ(made.size(), 3);
+    EXPECT_FALSE(made[0]->isShownUnasked());
+    EXPECT_FALSE(made[1]->isShownUnasked());
+    EXPECT_TRUE(made[2]->isShownUnasked()) << "a timer in the click's event loop counted as the click";
+    auto* later = new AlertController(QStringLiteral("Later"), QString());
+    EXPECT_TRUE(later->isShownUnasked());
+    made << later;
+    for (const auto& a : made)
+        delete a.data();
+
+    using Style = AlertController::ActionStyle;
+    struct Case {
+        const char* name;
+        QList<Style> styles;
+        int escape;
+        int preferred; // -2: not set
+        int asked;
+        int unasked;
+    };
+    const Case cases[] = {
+        {"cancel and go", {Style::Cancel, Style::Default}, -1, -2, 1, 0},
+        {"escape button", {Style::Default, Style::Default}, 0, -2, 1, 0},
+        {"no harmless one", {Style::Default, Style::Default, Style::Default}, -1, -2, 2, -1},
+        {"destructive", {Style::Cancel, Style::Destructive}, -1, -2, 1, 0},
+        {"preferred", {Style::Default, Style::Default, Style::Default}, -1, 1, 1, 1},
+        {"preferred none", {Style::Cancel, Style::Default}, -1, -1, -1, -1},
+        {"lone button", {Style::Default}, -1, -2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        for (const bool unasked : {false, true}) {
+            AlertController alert(QStringLiteral("Q"), QString());
+            alert.setShownUnasked(unasked);
+            for (Style style : c.styles)
+                alert.addAction(QStringLiteral("b"), style);
+            if (c.escape >= 0)
+                alert.setEscapeAction(c.escape);
+            if (c.preferred != -2)
+                alert.setPreferredAction(c.preferred);
+            EXPECT_EQ(alert.defaultAction(), unasked ? c.unasked : c.asked) << c.name << (unasked ? ", unasked" : "");
         }
     }
 }
@@ -537,6 +609,61 @@ TEST_F(ScreensTest, KeyCommandsFollowTheFocusedScreen)
     EXPECT_EQ(page->hits, 1);
     QTest::keyClick(page->view(), Qt::Key_Escape);
     EXPECT_EQ(page->hits, 1);
+}
+
+// A screen's keys act wherever the focus is in the screen; the keys of its
+// text only while the text view has the keyboard. Typed in another pane of
+// the screen, such a key goes to that pane's widget.
+TEST_F(ScreensTest, TextKeysActOnlyInTheirTextAndScreenKeysInTheWholeScreen)
+{
+    class TwoPanes : public LoggingController {
+    public:
+        using LoggingController::LoggingController;
+        void viewDidLoad() override
+        {
+            text = new QPlainTextEdit(view());
+            text->setGeometry(0, 0, 390, 300);
+            pane = new QPlainTextEdit(view());
+            pane->setGeometry(0, 400, 390, 300);
+        }
+        bool canBecomeFirstResponder() override { return true; }
+        QWidget* keyCommandsTextView() override { return text; }
+        QList<KeyCommand> keyCommands() override
+        {
+            return {KeyCommand{QKeySequence(Qt::CTRL | Qt::Key_1), [this] { ++screenHits; }, QString()},
+                    KeyCommand{QKeySequence(Qt::CTRL | Qt::Key_L), [this] { ++textHits; }, QString(),
+                               KeyCommand::Scope::Text}};
+        }
+        QPlainTextEdit* text = nullptr;
+        QPlainTextEdit* pane = nullptr;
+        int screenHits = 0;
+        int textHits = 0;
+    };
+    auto* page = new TwoPanes(QStringLiteral("two"));
+    root->presentViewController(page, false);
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    ASSERT_TRUE(testsupport::waitFor([] { return QApplication::activeWindow() != nullptr; }));
+    ASSERT_TRUE(page->becomeFirstResponder());
+    QWindow* w = window->windowHandle();
+
+    testsupport::tapAt(page->pane);
+    ASSERT_TRUE(page->pane->hasFocus());
+    QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(page->textHits, 0);
+    EXPECT_EQ(page->screenHits, 1);
+    EXPECT_TRUE(page->pane->hasFocus());
+    QTest::keyClick(w, Qt::Key_A);
+    EXPECT_EQ(page->pane->toPlainText(), "a") << "the pane lost the keyboard";
+
+    testsupport::tapAt(page->text);
+    ASSERT_TRUE(page->text->hasFocus());
+    QTest::keyClick(w, Qt::Key_L, Qt::ControlModifier);
+    QTest::keyClick(w, Qt::Key_1, Qt::ControlModifier);
+    EXPECT_EQ(page->textHits, 1);
+    EXPECT_EQ(page->screenHits, 2);
+    EXPECT_TRUE(page->text->toPlainText().isEmpty());
 }
 
 TEST_F(ScreensTest, TableRowsSectionsAndTaps)

@@ -1,6 +1,7 @@
 // Entry point of every test executable: an offscreen application and a
 // temporary home folder for each test.
 #include "platform/widgets/Application.h"
+#include "platform/widgets/GuiApplication.h"
 #include "platform/core/Reachability.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/HomePerTest.h"
@@ -38,7 +39,7 @@ int main(int argc, char** argv)
     platform::Reachability::setForTesting(false);
     int result = 2;
     {
-        QApplication app(argc, argv);
+        platform::GuiApplication app(argc, argv);
         platform::Application::useTouchStyle();
         // A home for what runs outside a test (a suite's set-up), then one
         // for each test.
