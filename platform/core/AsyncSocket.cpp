@@ -347,6 +347,13 @@ void AsyncSocket::onWritable()
         ssize_t n = 0;
         if (remaining > 0) {
             if (op.fileFd >= 0) {
+                // A file's bytes go out in full segments (as with nginx's
+                // tcp_nopush); the cork comes off when nothing more is queued.
+                if (!m_corked) {
+                    int one = 1;
+                    ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
+                    m_corked = true;
+                }
                 off_t off = off_t(op.offset + op.done);
                 n = ::sendfile(m_fd, op.fileFd, &off, size_t(std::min(remaining, kSendfileChunk)));
                 if (n == 0) {
@@ -385,6 +392,11 @@ void AsyncSocket::onWritable()
     if (m_fd < 0)
         return;
     if (m_writes.empty()) {
+        if (m_corked) {
+            int zero = 0;
+            ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &zero, sizeof zero);
+            m_corked = false;
+        }
         m_writeNotifier->setEnabled(false);
         m_writeTimer->stop();
         if (m_closeAfterWrites)

@@ -109,6 +109,7 @@ private:
     bool m_closeAfterWrites = false;
     bool m_serving = false;
     bool m_writeScheduled = false;
+    bool m_corked = false;
 };
 
 } // namespace platform
