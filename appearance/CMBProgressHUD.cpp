@@ -25,8 +25,12 @@ CMBProgressHUD::CMBProgressHUD(QWidget* view) : QWidget(view)
     m_Spinner->setDuration(1000);
     m_Spinner->setLoopCount(-1);
     connect(m_Spinner, &QVariantAnimation::valueChanged, this, [this](const QVariant& v) {
+        // The spinner moves in steps of 30 degrees: a frame that would draw
+        // the same step paints nothing.
+        const int step = int(m_Spin / 30);
         m_Spin = v.toReal();
-        update();
+        if (int(m_Spin / 30) != step)
+            updateBox();
     });
 }
 
@@ -57,8 +61,18 @@ void CMBProgressHUD::setLabelText(const QString& text)
 
 void CMBProgressHUD::setProgress(float p)
 {
+    // The ring is drawn in 1/16 degrees: a report that would draw the same
+    // ring paints nothing, and another repaints the box alone (the dimmed
+    // window behind it stays as it is).
+    const int before = int(360 * 16 * qBound(0.0f, m_Progress, 1.0f));
     m_Progress = p;
-    update();
+    if (int(360 * 16 * qBound(0.0f, m_Progress, 1.0f)) != before)
+        updateBox();
+}
+
+void CMBProgressHUD::updateBox()
+{
+    update(boxRect().toAlignedRect().adjusted(-1, -1, 1, 1));
 }
 
 void CMBProgressHUD::setCustomView(QWidget* view)

@@ -62,6 +62,8 @@ protected:
 
 private:
     void finishHide();
+    // Repaints the box alone.
+    void updateBox();
 
     int m_Mode = Indeterminate;
     QString m_LabelText;

@@ -10,7 +10,8 @@ gone and the file list has been drawn without it (the remote's `drawnrows`),
 against `cp -r tree DEST` on the same file system, from its start to its
 end. Each is preceded by a sync; they take turns round by round (who goes
 first alternates); each copy is checked (every file, its size) and removed
-before the next step. The main thread's longest freeze is timed from
+before the next step. One untimed `cp -r` goes first (the file system's first
+allocations after the tree was made). The main thread's longest freeze is timed from
 outside: the app owns the clipboard and a probe asks for its TARGETS every
 5 ms; the slowest answer within the copy is its longest freeze.
 
@@ -166,6 +167,13 @@ def main():
                         raise RuntimeError("Other Files did not show its one folder: " + app.ask("rows"))
                     time.sleep(0.01)
                 probe.start()
+                # One untimed `cp -r` first: the first copy after the tree was
+                # made meets the file system's first allocations (whoever goes
+                # first in round 1 paid for them); the app's own first copy
+                # is still round 1's.
+                os.makedirs(peer)
+                cp_ms(source, peer)
+                shutil.rmtree(peer)
                 for rnd in range(args.rounds):
                     def ours():
                         secs, freeze = copy_in_app(app, pointer, probe, args.timeout)
@@ -202,8 +210,9 @@ def main():
         " (made in %.1f s; the mix of the 1 GB in-process benchmark, fewer of each). The bar's \"copy all to\" button"
         " clicked, then \"My Code\" in the folder chooser, through the X server (XTest); timed from the click on"
         " \"My Code\" until the progress indicator has gone and the list has been drawn without it. Peer: `cp -r`"
-        " of the same folder on the same file system (/tmp), start to end. A sync before each; they take turns"
-        " (who goes first alternates); every copy checked file by file and removed. %d rounds; median / worst."
+        " of the same folder on the same file system (/tmp), start to end. One untimed `cp -r` of the tree first; a"
+        " sync before each step; they take turns (who goes first alternates); every copy checked file by file and"
+        " removed. %d rounds; median / worst."
         " Freeze: the main thread's longest wait for an answer to the clipboard's TARGETS, asked every 5 ms from"
         " outside during the copy."
         % (args.device, total / 1e6, files, made_s, args.rounds),

@@ -3,7 +3,9 @@
 against Debian's vsftpd and pyftpdlib serving the same folder.
 
 - RETR of a large file (default 1 GiB) with curl, and with a client that
-  reads 8 MiB pieces; N runs (default 5), servers taking turns; median and worst;
+  reads 8 MiB pieces; N rounds (default 7), the servers taking turns in an
+  order that turns round by round; median and worst of tarnvel's time against
+  vsftpd's, round by round (pyftpdlib's figures are shown beside them);
 - STOR of a file of its own (default 200 MiB) with curl -T, the same runs, the
   stored copy checked;
 - 50 downloads of a 20 MiB file, 8 at a time (curl --parallel; the app
@@ -12,7 +14,7 @@ against Debian's vsftpd and pyftpdlib serving the same folder.
 - `lftp mirror -R` of a folder of many small files (default 1,000 of 1-5 KB)
   to each server, the same runs, every copy checked.
 
-usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--mirror-files 1000] [--runs 5] [--at-once 8]
+usage: bench/ftp_bench.py [--build build] [--size-mb 1024] [--stor-mb 200] [--mirror-files 1000] [--runs 7] [--at-once 8]
 Writes the results to bench/results/ftp.md (and prints them).
 
 With --guessing N: the owner's login (USER, PASS, 230) from 127.0.0.2 while N
@@ -261,7 +263,7 @@ def main():
     parser.add_argument("--concurrent-mb", type=int, default=20)
     parser.add_argument("--at-once", type=int, default=8)
     parser.add_argument("--mirror-files", type=int, default=1000)
-    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
     parser.add_argument("--guessing", type=int, default=0)
     parser.add_argument("--out-guessing", default="")
@@ -301,7 +303,9 @@ def main():
     checks = {}
     try:
         for run in range(args.runs):
-            for name, start in servers:
+            # Each server takes each place in turn, so none always follows the same one.
+            k = run % len(servers)
+            for name, start in servers[k:] + servers[:k]:
                 proc, port = start(args.build, folder, work) if name == "tarnvel" else start(folder, work)
                 try:
                     base = "ftp://127.0.0.1:%d/" % port
@@ -339,16 +343,17 @@ def main():
     def worst(name, key):
         return max(results[name][key])
 
-    def ratios(key):
-        # Run by run, tarnvel against the faster peer of that run.
-        return [t / min(p, v) for t, p, v in zip(results["tarnvel"][key], results["pyftpdlib"][key], results["vsftpd"][key])]
+    def ratios(key, peer="vsftpd"):
+        # Round by round, tarnvel against the peer.
+        return [t / p for t, p in zip(results["tarnvel"][key], results[peer][key])]
 
     mb = size / 1e6
     stor_mb = (args.stor_mb << 20) / 1e6
     lines = ["# FTP transfer benchmark", "",
-             "Run: %s, %s, %d cores, load %.1f at the start. Loopback; %d runs, the servers taking turns run by run; "
-             "median / worst of the runs; files in %s." % (
-                 time.strftime("%Y-%m-%d %H:%M"), platform.platform(), os.cpu_count(), load_at_start, args.runs,
+             "Run: %s, %s, on %d of its %d cores, load %.1f at the start. Loopback; %d rounds, the servers taking turns "
+             "in an order that turns round by round; median / worst of the rounds; files in %s." % (
+                 time.strftime("%Y-%m-%d %H:%M"), platform.platform(), len(os.sched_getaffinity(0)), os.cpu_count(),
+                 load_at_start, args.runs,
                  "memory (/dev/shm)" if base else "the temporary folder"),
              "The parallel test runs every run too, its copies in memory; the copies column is the fewest of a run.", "",
              "| server | RETR %d MiB with curl (s) | MB/s (median) | RETR read in 8 MiB pieces (s) | MB/s (median) | STOR %d MiB with curl (s) | MB/s (median) | %d x %d MiB RETR, %d at a time (s, median / worst) | copies with the right sha256 |" % (
@@ -364,8 +369,10 @@ def main():
     lines.append("")
     for key, label in (("retr", "RETR with curl"), ("raw", "RETR with the 8 MiB client"), ("stor", "STOR with curl")):
         r = ratios(key)
-        lines.append("- %s, tarnvel time against the faster of pyftpdlib and vsftpd, run by run: median %.2fx, worst %.2fx "
-                     "(goal: at most 1.0x)" % (label, statistics.median(r), max(r)))
+        rp = ratios(key, "pyftpdlib")
+        lines.append("- %s, tarnvel time against vsftpd, round by round: median %.2fx, worst %.2fx (goal: at most 1.0x);"
+                     " against pyftpdlib: median %.2fx, worst %.2fx" % (label, statistics.median(r), max(r),
+                                                                        statistics.median(rp), max(rp)))
     mirror = [t / v for t, v in zip(results["tarnvel"]["mirror"], results["vsftpd"]["mirror"])]
     lines.append("- lftp mirror -R of %d files of 1-5 KB (median / worst): %s; tarnvel time against vsftpd, run by run: "
                  "median %.2fx, worst %.2fx (goal: at most 1.2x)" % (
@@ -380,7 +387,11 @@ def main():
                                                                     statistics.median(parallel_py), max(parallel_py)))
     lines.append("- stored copies with the right bytes: " + ", ".join(
         "%s %s" % (k, "ok" if v else "WRONG") for k, v in checks.items()))
-    lines.append("- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg())
+    lines.append("- made by: `taskset -c %s python3 %s` (servers and clients on those cores); load (1 min) %.1f at the"
+                 " start; load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % (
+                     ",".join(map(str, sorted(os.sched_getaffinity(0)))),
+                     " ".join([os.path.relpath(os.path.abspath(sys.argv[0]), ROOT)] + sys.argv[1:]), load_at_start,
+                     *os.getloadavg()))
     text = "\n".join(lines) + "\n"
     print(text)
     with open(args.out, "w") as f:

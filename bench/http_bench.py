@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Wi-Fi transfer HTTP benchmark, in one run on 127.0.0.1:
-our server (tarnvel-http-bench-server) against `python3 -m http.server` and
-nginx serving the same folder.
+"""Wi-Fi transfer HTTP benchmark, in one run on this machine:
+our server (tarnvel-http-bench-server, the transfer library in a process of
+its own) against `python3 -m http.server` and nginx serving the same folder,
+then the app itself against nginx.
 
 - download of a large file (default 1 GiB) with curl, N runs (default 9), median and worst;
 - upload of a 200 MB file with `curl -F name=... -F file=@...` to ours, and
@@ -10,9 +11,18 @@ nginx serving the same folder.
   with sha256, taking turns with `dd` writing the same bytes to the same disk;
 - 100 downloads of a 10 MB file, 16 at a time (curl --parallel; the app
   admits 16 connections from one address at once and closes the rest), every
-  copy checked with sha256.
+  copy checked with sha256;
+- the app (build/bin/tarnvel) in its window under a private Xvfb, its
+  Wi-Fi transfer turned on as a user does (the file manager's "Other Files",
+  then its Wi-Fi button), reached on port 8080 at the machine's own address
+  (the one its screen shows): a 200 MiB upload with `curl -F` (the form the
+  transfer page sends) and a 200 MiB download with curl, taking turns round
+  by round with the same upload (`curl -T`, a WebDAV PUT) and download from
+  nginx at the same address; each upload checked with sha256 and removed,
+  a sync before each step.
 
-usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 9] [--at-once 16]
+usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 9] [--at-once 16] [--app-rounds 7]
+                           [--only-app]
 Writes the results to bench/results/http.md (and prints them).
 """
 import argparse
@@ -29,6 +39,8 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
+sys.path.insert(0, HERE)
+APP_PORT = 8080
 
 
 def free_port():
@@ -162,7 +174,8 @@ def start_python(folder):
     return proc, port
 
 
-def start_nginx(folder, work):
+def start_nginx(folder, work, also=None):
+    """nginx on 127.0.0.1 (and on the address `also` when given)."""
     port = free_port()
     prefix = os.path.join(work, "nginx")
     os.makedirs(os.path.join(prefix, "logs"), exist_ok=True)
@@ -186,6 +199,7 @@ http {{
     default_type application/octet-stream;
     server {{
         listen 127.0.0.1:{port};
+        {also}
         root {root};
         location / {{ }}
         location /put/ {{
@@ -196,12 +210,171 @@ http {{
         }}
     }}
 }}
-""".format(p=prefix, port=port, root=folder))
+""".format(p=prefix, port=port, root=folder, also="listen %s:%d;" % (also, port) if also else ""))
     os.makedirs(os.path.join(prefix, "put"), exist_ok=True)
     os.chmod(os.path.join(prefix, "put"), 0o777)  # nginx's workers write as another user
     proc = subprocess.Popen(["nginx", "-c", conf, "-p", prefix], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     wait_port(port)
     return proc, port
+
+
+def machine_address():
+    """The IPv4 address of the interface of the default route: the one the
+    app's transfer screen shows and a user's client reaches."""
+    route = subprocess.run(["ip", "-4", "route", "show", "default"], capture_output=True, text=True).stdout.split()
+    if "dev" not in route:
+        raise RuntimeError("no default route: the app's transfer server would not start")
+    dev = route[route.index("dev") + 1]
+    text = subprocess.run(["ip", "-4", "-o", "addr", "show", "dev", dev], capture_output=True, text=True).stdout.split()
+    return text[text.index("inet") + 1].split("/")[0]
+
+
+def port_taken(address, port):
+    try:
+        socket.create_connection((address, port), 0.5).close()
+        return True
+    except OSError:
+        return False
+
+
+def start_app_transfer(args, display, x, home, address):
+    """The app in its window with its Wi-Fi transfer turned on as a user
+    does: "Other Files" opened, then the file manager's Wi-Fi button; the
+    app (and its pieces) once its server answers at the address."""
+    from xwindow import app_in_window, resting_place, settle, wait_place
+    ctx = app_in_window(args.build, display, x, home, "pad")
+    app, probe, pointer = ctx.__enter__()
+    try:
+        settle(app)
+        pointer.move(*wait_place(app, "Other Files"))
+        pointer.click()
+        deadline = time.monotonic() + 30
+        where = None
+        while where is None:
+            if time.monotonic() > deadline:
+                raise RuntimeError("the file manager shows no Wi-Fi button: " + app.ask("labels")[:400])
+            time.sleep(0.05)
+            where = resting_place(app, "wifi.png")
+        pointer.move(*where)
+        pointer.click()
+        link = "http://%s:%d" % (address, APP_PORT)
+        deadline = time.monotonic() + 30
+        while not port_taken(address, APP_PORT):
+            if time.monotonic() > deadline:
+                raise RuntimeError("nothing answers at %s after the Wi-Fi button: %s" % (link, app.ask("labels")[:400]))
+            time.sleep(0.05)
+        settle(app)
+    except BaseException:
+        ctx.__exit__(*sys.exc_info())
+        raise
+    return ctx, app, probe
+
+
+def app_rounds(args, work, nginx_base, nginx_root, nginx_put, address):
+    """Upload and download of the same 200 MiB file through the app's own
+    server and through nginx, taking turns round by round; the times, the
+    app's processor time and the longest main-thread freeze of each step."""
+    from xwindow import start_xvfb
+    size = args.app_mb << 20
+    upload = os.path.join(work, "app-upload.bin")
+    write_file(upload, size, "app-upload")
+    upload_sha = sha256_file(upload)
+    out = {k: [] for k in ("app_up", "nginx_up", "app_down", "nginx_down", "app_up_cpu", "app_down_cpu",
+                           "app_up_freeze", "app_down_freeze")}
+    good = {"app": True, "nginx": True}
+    xvfb, display, x = start_xvfb()
+    ctx = None
+    try:
+        home = tempfile.mkdtemp(dir=work, prefix="home-")
+        served = os.path.join(home, "Documents", "KeepData", "otherfiles")
+        os.makedirs(served)
+        down_name = "down%d.bin" % args.app_mb
+        shutil.copyfile(upload, os.path.join(served, down_name))
+        shutil.copyfile(upload, os.path.join(nginx_root, down_name))
+        ctx, app, probe = start_app_transfer(args, display, x, home, address)
+        pid = app.proc.pid
+        probe.start()
+        app_base = "http://%s:%d" % (address, APP_PORT)
+        # Both copies in the page cache before the first round.
+        download_seconds(app_base + "/" + down_name)
+        download_seconds(nginx_base + "/" + down_name)
+        if download_sha(app_base + "/" + down_name) != upload_sha:
+            good["app"] = False
+        for i in range(args.app_rounds):
+            steps = ["app up", "nginx up", "app down", "nginx down"]
+            for step in in_turns(steps, i):
+                os.sync()
+                who, what = step.split()
+                cpu = cpu_seconds(pid)
+                began = time.monotonic()
+                if step == "app up":
+                    seconds, ok = upload_once(["-F", "name=app%d.bin" % i, "-F", "file=@" + upload, app_base + "/"],
+                                              ("200",), os.path.join(served, "app%d.bin" % i), upload_sha)
+                    good["app"] = good["app"] and ok
+                elif step == "nginx up":
+                    seconds, ok = upload_once(["-T", upload, nginx_base + "/put/app%d.bin" % i], ("201", "204"),
+                                              os.path.join(nginx_put, "app%d.bin" % i), upload_sha)
+                    good["nginx"] = good["nginx"] and ok
+                else:
+                    seconds = download_seconds((app_base if who == "app" else nginx_base) + "/" + down_name)
+                ended = time.monotonic()
+                key = "%s_%s" % (who, what)
+                out[key].append(seconds)
+                if who == "app":
+                    out[key + "_cpu"].append(cpu_seconds(pid) - cpu)
+                    out[key + "_freeze"].append(probe.longest_ms(began, ended))
+            print("  round %d: upload app %.3f s / nginx %.3f s, download app %.3f s / nginx %.3f s, load %.1f" % (
+                i + 1, out["app_up"][-1], out["nginx_up"][-1], out["app_down"][-1], out["nginx_down"][-1],
+                os.getloadavg()[0]), file=sys.stderr, flush=True)
+    finally:
+        if ctx is not None:
+            ctx.__exit__(None, None, None)
+        xvfb.terminate()
+        xvfb.wait()
+    return out, good
+
+
+def app_lines(args, out, good, address, cores):
+    med = statistics.median
+    up = [a / n for a, n in zip(out["app_up"], out["nginx_up"])]
+    down = [a / n for a, n in zip(out["app_down"], out["nginx_down"])]
+    mib = args.app_mb
+
+    def mw(values, fmt="%.3f"):
+        return (fmt + " / " + fmt) % (med(values), max(values))
+    return [
+        "",
+        "## The app itself against nginx, %d MiB, on %d cores" % (mib, cores),
+        "",
+        "The app (build/bin/tarnvel) on a pad in its window under a private Xvfb, its Wi-Fi transfer turned on as a"
+        " user does (\"Other Files\", then the file manager's Wi-Fi button, through the X server); curl reaches its"
+        " server at http://%s:%d, the address its screen shows, and nginx at the same address. Upload: `curl -F"
+        " name=... -F file=@...` (the transfer page's form) to the app, `curl -T` (WebDAV PUT, the raw body) to"
+        " nginx; download: `curl -o /dev/null`. %d rounds, the four steps in an order that turns round by round, a"
+        " sync before each; every upload checked with sha256 and removed; median / worst." % (
+            address, APP_PORT, args.app_rounds),
+        "",
+        "| step | app (s) | nginx (s) | app / nginx, round by round | app's processor time (ms) | longest freeze of the app's main thread (ms) |",
+        "|---|---|---|---|---|---|",
+        "| upload %d MiB | %s | %s | %s | %s | %s |" % (mib, mw(out["app_up"]), mw(out["nginx_up"]), mw(up, "%.2f"),
+                                                     mw([1000 * c for c in out["app_up_cpu"]], "%.0f"),
+                                                     mw(out["app_up_freeze"], "%.0f")),
+        "| download %d MiB | %s | %s | %s | %s | %s |" % (mib, mw(out["app_down"]), mw(out["nginx_down"]),
+                                                       mw(down, "%.2f"),
+                                                       mw([1000 * c for c in out["app_down_cpu"]], "%.0f"),
+                                                       mw(out["app_down_freeze"], "%.0f")),
+        "",
+        "Every round, app / nginx (s): upload " + ", ".join("%.3f/%.3f" % v for v in zip(out["app_up"], out["nginx_up"]))
+        + "; download " + ", ".join("%.3f/%.3f" % v for v in zip(out["app_down"], out["nginx_down"])),
+        "",
+        "- goal: app / nginx at most 1.0 for upload and download: upload %s (median %.2fx, worst %.2fx), download %s"
+        " (median %.2fx, worst %.2fx)" % ("met" if max(up) <= 1.0 else ("met in the median" if med(up) <= 1.0 else "missed"),
+                                         med(up), max(up),
+                                         "met" if max(down) <= 1.0 else ("met in the median" if med(down) <= 1.0 else "missed"),
+                                         med(down), max(down)),
+        "- copies with the right bytes: app %s, nginx %s" % ("ok" if good["app"] else "WRONG",
+                                                             "ok" if good["nginx"] else "WRONG"),
+    ]
 
 
 def cpu_seconds(pid):
@@ -252,9 +425,17 @@ def main():
     parser.add_argument("--concurrent-mb", type=int, default=10)
     parser.add_argument("--at-once", type=int, default=16)
     parser.add_argument("--runs", type=int, default=9)
+    parser.add_argument("--app-mb", type=int, default=200)
+    parser.add_argument("--app-rounds", type=int, default=7)
+    parser.add_argument("--only-app", action="store_true", help="the app against nginx alone")
     parser.add_argument("--out", default=os.path.join(HERE, "results", "http.md"))
     args = parser.parse_args()
     load_at_start = os.getloadavg()[0]
+    cores = len(os.sched_getaffinity(0))
+    address = machine_address()
+    if port_taken(address, APP_PORT):
+        raise RuntimeError("something already listens on %s:%d, where the app's transfer server goes"
+                           % (address, APP_PORT))
 
     work = tempfile.mkdtemp(prefix="tarnvel-http-bench-")
     served = os.path.join(work, "served")
@@ -263,22 +444,29 @@ def main():
     big = os.path.join(served, "big.bin")
     small = os.path.join(served, "ten.bin")
     upload = os.path.join(work, "upload.bin")
-    write_file(big, args.size_mb << 20, "big")
-    write_file(small, args.concurrent_mb << 20, "small")
-    write_file(upload, args.upload_mb * 1000 * 1000, "upload")
-    big_sha, small_sha, upload_sha = sha256_file(big), sha256_file(small), sha256_file(upload)
+    if not args.only_app:
+        write_file(big, args.size_mb << 20, "big")
+        write_file(small, args.concurrent_mb << 20, "small")
+        write_file(upload, args.upload_mb * 1000 * 1000, "upload")
+        big_sha, small_sha, upload_sha = sha256_file(big), sha256_file(small), sha256_file(upload)
 
     servers = {}
     pids = {}
     procs = []
     try:
-        for name, starter in (("tarnvel", lambda: start_ours(args.build, served)),
-                              ("python http.server", lambda: start_python(served)),
-                              ("nginx", lambda: start_nginx(served, work))):
+        starters = [("tarnvel", lambda: start_ours(args.build, served)),
+                    ("python http.server", lambda: start_python(served)),
+                    ("nginx", lambda: start_nginx(served, work, also=address))]
+        for name, starter in starters[2:] if args.only_app else starters:
             proc, port = starter()
             procs.append(proc)
             pids[name] = proc.pid
             servers[name] = "http://127.0.0.1:%d" % port
+        nginx_port = int(servers["nginx"].rsplit(":", 1)[1])
+        if args.only_app:
+            app_out, app_good = app_rounds(args, work, "http://%s:%d" % (address, nginx_port), served,
+                                           os.path.join(work, "nginx", "put"), address)
+            return app_report(args, app_out, app_good, address, cores, load_at_start)
 
         rows = {name: {"download": [], "raw": [], "cpu": [], "concurrent": [], "good": args.concurrent} for name in servers}
         os.sync()  # nothing dirty waits for the disk while the servers are measured
@@ -332,6 +520,10 @@ def main():
                                                 ("201", "204"), os.path.join(nginx_put, "up%d.bin" % i), upload_sha)
                     nginx_up_times.append(seconds)
                     nginx_up_ok = nginx_up_ok and good
+        # The other servers stop: the app meets nginx alone.
+        for proc in procs[:2]:
+            stop(proc)
+        app_out, app_good = app_rounds(args, work, "http://%s:%d" % (address, nginx_port), served, nginx_put, address)
     finally:
         for proc in procs:
             stop(proc)
@@ -353,7 +545,7 @@ def main():
         "",
         "Run: %s, %s, %d cores, load %.1f at the start. Loopback, curl as the client; %d runs, the servers taking "
         "turns run by run in an order that turns; median / worst of the runs." % (time.strftime("%Y-%m-%d %H:%M"), platform.platform(),
-                                                           os.cpu_count(), load_at_start, args.runs),
+                                                           cores, load_at_start, args.runs),
         "The concurrent test runs 5 times for tarnvel and nginx, once for python http.server (which takes minutes for"
         " it), its copies in memory.",
         "",
@@ -399,12 +591,32 @@ def main():
                     max(u / d for u, d in zip(up_times, disk_times))),
         "- machine load (1, 5, 15 min) at the end: %.1f %.1f %.1f" % os.getloadavg(),
     ]
+    lines += app_lines(args, app_out, app_good, address, cores)
+    lines += made_by_lines(load_at_start, cores)
     text = "\n".join(lines) + "\n"
     with open(args.out, "w") as f:
         f.write(text)
     print(text)
-    ok = big_ok and up_ok and nginx_up_ok and rows["tarnvel"]["good"] == args.concurrent
+    ok = big_ok and up_ok and nginx_up_ok and rows["tarnvel"]["good"] == args.concurrent and all(app_good.values())
     return 0 if ok else 1
+
+
+def made_by_lines(load_at_start, cores):
+    return ["- made by: `%s` on %d of the machine's %d cores (the servers, the app, its X server and curl all on"
+            " them); load (1 min) %.1f at the start; load (1, 5, 15 min) at the end: %s"
+            % (" ".join(["taskset -c %s" % ",".join(map(str, sorted(os.sched_getaffinity(0)))), "python3",
+                         os.path.relpath(os.path.abspath(sys.argv[0]), ROOT)] + sys.argv[1:]),
+               cores, os.cpu_count(), load_at_start, " ".join("%.1f" % v for v in os.getloadavg()))]
+
+
+def app_report(args, out, good, address, cores, load_at_start):
+    lines = ["# HTTP transfer through the app", ""] + app_lines(args, out, good, address, cores)[1:] \
+        + made_by_lines(load_at_start, cores)
+    text = "\n".join(lines) + "\n"
+    with open(args.out, "w") as f:
+        f.write(text)
+    print(text)
+    return 0 if all(good.values()) else 1
 
 
 if __name__ == "__main__":

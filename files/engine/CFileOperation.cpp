@@ -164,8 +164,10 @@ struct CopyJob {
     {
         done += bytes;
         if (*progress && total > 0 && sinceReport.elapsed() >= CFileOperation::progressInterval) {
-            sinceReport.restart();
+            // A report waits for the screen that shows it: the interval runs
+            // from its return, so a busy screen does not hold the copy more.
             (*progress)(std::min(1.0, double(done) / double(total)));
+            sinceReport.restart();
         }
     }
     bool fail(int e)

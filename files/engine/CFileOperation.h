@@ -102,11 +102,13 @@ public:
     // Moves or copies each source into the target folder under its own
     // name, in order. Every folder written to must lie inside area (the
     // document area for the jobs); a move takes no source from outside it.
-    // progress gets 0 first, then at most every progressInterval ms,
-    // then 1.
+    // progress gets 0 first, then after at least progressInterval ms of
+    // work since the last report returned, then 1. A job's report waits for
+    // the screen, so a few a second keep its ring moving without holding
+    // the copy back.
     static Report moveOrCopy(const QStringList& sources, const QString& target, bool copy, const QString& area,
                              const StopTest& stop = {}, const Progress& progress = {});
-    static inline int progressInterval = 100;
+    static inline int progressInterval = 250;
 
     // Copies of every entry of a shown folder go into a folder named like
     // it inside the chosen one: that folder, made when missing.

@@ -1404,7 +1404,8 @@ void GIAccordionViewController::showJobHud(bool withCancel)
 {
     if (m_Hud)
         return;
-    m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), true, QString());
+    // Up at once, without a fade in: the job has begun.
+    m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), false, QString());
     if (!withCancel)
         return;
     platform::Button* cancel = CCreateButton::createOneMenuButton(
@@ -1421,8 +1422,10 @@ CMBProgressHUD* GIAccordionViewController::progressHud() const
 
 void GIAccordionViewController::hideJobHud()
 {
+    // Gone as the job ends, without a fade out: the list is the user's again
+    // at once, not after an animation.
     if (m_Hud)
-        m_Hud->hide(true);
+        m_Hud->hide(false);
     m_Hud = nullptr;
 }
 

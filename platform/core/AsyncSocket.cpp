@@ -101,6 +101,18 @@ void AsyncSocket::readDataToLength(qint64 length, int timeoutMs, long tag)
     queueRead(std::move(op));
 }
 
+void AsyncSocket::readDataToLengthInPlace(qint64 length, int timeoutMs, long tag)
+{
+    if (m_fd < 0 || length <= 0)
+        return;
+    ReadOp op;
+    op.length = length;
+    op.timeoutMs = timeoutMs;
+    op.tag = tag;
+    op.inPlace = true;
+    queueRead(std::move(op));
+}
+
 void AsyncSocket::writeData(const QByteArray& data, int timeoutMs, long tag)
 {
     if (m_fd < 0)
@@ -175,7 +187,9 @@ void AsyncSocket::closeWithError(const QString& error)
     m_reads.clear();
     m_writes.clear();
     m_pendingBytes = 0;
-    m_in = std::vector<char>();
+    // Bytes handed over in place stay valid until the delegate's call ends.
+    if (!m_serving)
+        m_in = std::vector<char>();
     m_inStart = m_inEnd = m_scanFrom = 0;
     // Told on a later turn, never from inside a call of the delegate's own.
     QMetaObject::invokeMethod(this, [this, error] {
@@ -294,7 +308,8 @@ void AsyncSocket::serveReads()
         }
         if (take < 0)
             break;
-        const QByteArray data(m_in.data() + m_inStart, qsizetype(take));
+        const QByteArray data = op.inPlace ? QByteArray::fromRawData(m_in.data() + m_inStart, qsizetype(take))
+                                           : QByteArray(m_in.data() + m_inStart, qsizetype(take));
         m_inStart += size_t(take);
         m_scanFrom = m_inStart;
         if (m_inStart == m_inEnd)
@@ -306,8 +321,10 @@ void AsyncSocket::serveReads()
             m_delegate->socketDidReadData(this, data, tag);
     }
     m_serving = false;
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        m_in = std::vector<char>();
         return;
+    }
     if (m_eof && !m_reads.empty()) {
         // The peer has stopped sending: a read that waits can never end.
         if (m_writes.empty())
@@ -330,6 +347,13 @@ void AsyncSocket::onWritable()
         ssize_t n = 0;
         if (remaining > 0) {
             if (op.fileFd >= 0) {
+                // A file's bytes go out in full segments (as with nginx's
+                // tcp_nopush); the cork comes off when nothing more is queued.
+                if (!m_corked) {
+                    int one = 1;
+                    ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &one, sizeof one);
+                    m_corked = true;
+                }
                 off_t off = off_t(op.offset + op.done);
                 n = ::sendfile(m_fd, op.fileFd, &off, size_t(std::min(remaining, kSendfileChunk)));
                 if (n == 0) {
@@ -368,6 +392,11 @@ void AsyncSocket::onWritable()
     if (m_fd < 0)
         return;
     if (m_writes.empty()) {
+        if (m_corked) {
+            int zero = 0;
+            ::setsockopt(m_fd, IPPROTO_TCP, TCP_CORK, &zero, sizeof zero);
+            m_corked = false;
+        }
         m_writeNotifier->setEnabled(false);
         m_writeTimer->stop();
         if (m_closeAfterWrites)

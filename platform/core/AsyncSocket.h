@@ -44,6 +44,10 @@ public:
     // Reads exactly `length` bytes. The time-out runs from the start and is
     // restarted by every arriving byte (an idle time-out).
     void readDataToLength(qint64 length, int timeoutMs, long tag);
+    // The same, but the bytes are handed over where they lie in the
+    // socket's buffer (QByteArray::fromRawData): valid only during the
+    // delegate's call, so a copy that outlives it must be a deep one.
+    void readDataToLengthInPlace(qint64 length, int timeoutMs, long tag);
 
     // The time-out closes the socket when no byte of this write could be sent
     // for that long.
@@ -65,6 +69,7 @@ private:
         qint64 maxLength = 0;
         int timeoutMs = 0;
         long tag = 0;
+        bool inPlace = false;
     };
     struct WriteOp {
         QByteArray data;
@@ -104,6 +109,7 @@ private:
     bool m_closeAfterWrites = false;
     bool m_serving = false;
     bool m_writeScheduled = false;
+    bool m_corked = false;
 };
 
 } // namespace platform

@@ -591,7 +591,9 @@ void CHttpUseConnection::onHeaderLine(const QByteArray& line)
 void CHttpUseConnection::readNextBodyPiece()
 {
     const qint64 remaining = m_requestContentLength - m_requestContentLengthReceived;
-    m_asyncSocket->readDataToLength(std::min(remaining, limits().bodyPieceMax), limits().bodyIdleTimeoutMs, TagRequestBody);
+    // Handed over where it lies in the socket's buffer: no copy of the body.
+    m_asyncSocket->readDataToLengthInPlace(std::min(remaining, limits().bodyPieceMax), limits().bodyIdleTimeoutMs,
+                                           TagRequestBody);
 }
 
 void CHttpUseConnection::onBodyPiece(const QByteArray& piece)

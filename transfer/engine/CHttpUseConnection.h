@@ -59,6 +59,9 @@ public:
     virtual void setHttpContentType(platform::HttpMessage& response, const QString& path) const;
     virtual void startPostClearData() {}
     virtual void prepareForBodyWithSize(qint64 size) {}
+    // A piece of the body, which lies in the socket's buffer: valid only
+    // during the call (QByteArray::fromRawData), so bytes kept beyond it
+    // must be copied (QByteArray(data, size), not a QByteArray copy).
     virtual void processDataChunk(const QByteArray& postDataChunk) {}
     // The whole body has arrived (before the reply); false makes the reply
     // an error with failedBodyStatus() and failedBodyText() (a sentence

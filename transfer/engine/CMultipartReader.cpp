@@ -59,9 +59,68 @@ CMultipartReader::CMultipartReader(const QByteArray& boundary)
 
 void CMultipartReader::feed(const QByteArray& piece)
 {
+    feed(piece.constData(), piece.size());
+}
+
+void CMultipartReader::feed(const char* data, qsizetype size)
+{
+    // In the preamble and in a part's body the bytes are searched where they
+    // lie: a large file part is not copied on its way through.
+    const qsizetype d = m_delimiter.size();
+    while (size > 0 && (m_state == State::Preamble || m_state == State::Body)) {
+        const bool inBody = m_state == State::Body;
+        if (!m_buffer.isEmpty()) {
+            // A delimiter that begins in the kept bytes ends within the
+            // first d - 1 bytes of these.
+            if (size < d - 1)
+                break;
+            QByteArray seam = m_buffer;
+            seam.append(data, d - 1);
+            const qsizetype found = m_matcher.indexIn(seam, 0);
+            if (found >= 0 && found < m_buffer.size()) {
+                const qsizetype used = found + d - m_buffer.size();
+                if (inBody) {
+                    partData(m_buffer.constData(), found);
+                    m_buffer.clear();
+                    endPart();
+                } else {
+                    m_buffer.clear();
+                }
+                data += used;
+                size -= used;
+                m_state = State::AfterBoundary;
+                break;
+            }
+            if (inBody)
+                partData(m_buffer.constData(), m_buffer.size());
+            m_buffer.clear();
+        }
+        const qsizetype found = m_matcher.indexIn(data, size, 0);
+        if (found < 0) {
+            // Keep what could be the start of a delimiter.
+            const qsizetype safe = std::max<qsizetype>(0, size - (d - 1));
+            if (inBody)
+                partData(data, safe);
+            m_buffer.append(data + safe, size - safe);
+            return;
+        }
+        if (inBody) {
+            partData(data, found);
+            endPart();
+        }
+        data += found + d;
+        size -= found + d;
+        m_state = State::AfterBoundary;
+    }
+    if (size > 0)
+        feedBuffered(data, size);
+}
+
+void CMultipartReader::feedBuffered(const char* data, qsizetype size)
+{
     if (m_state == State::Done || m_state == State::Error)
         return;
-    m_buffer.append(piece);
+    m_buffer.append(data, size);
     qsizetype pos = 0;
     for (;;) {
         if (m_state == State::Preamble || m_state == State::Body) {

@@ -21,6 +21,9 @@ public:
     explicit CMultipartReader(const QByteArray& boundary);
 
     void feed(const QByteArray& piece);
+    // The same for bytes the caller keeps: file bytes are handed on from
+    // where they lie, only a possible start of the next boundary is kept.
+    void feed(const char* data, qsizetype size);
     // The closing boundary was read.
     bool isFinished() const { return m_state == State::Done; }
     // The body does not follow the multipart form (nothing more is read).
@@ -34,12 +37,16 @@ private:
     enum class State { Preamble, AfterBoundary, Headers, Body, Done, Error };
     enum class Part { Field, File, Skip };
 
+    // The buffered reading, for headers and pieces shorter than a boundary.
+    void feedBuffered(const char* data, qsizetype size);
     void beginPart();
     void partData(const char* data, qsizetype size);
     void endPart();
 
     QByteArray m_delimiter; // CR LF "--" boundary
     QByteArrayMatcher m_matcher;
+    // Bytes not read yet: in the preamble and in a part's body, at most a
+    // boundary's length that could begin one.
     QByteArray m_buffer;
     State m_state = State::Preamble;
     Part m_part = Part::Skip;

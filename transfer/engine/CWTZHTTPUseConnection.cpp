@@ -9,9 +9,9 @@
 #include "platform/core/HttpTemplateResponse.h"
 #include "platform/core/NotificationCenter.h"
 #include "platform/core/PartialFile.h"
+#include "platform/core/PosixIo.h"
 #include "platform/core/PropertyList.h"
 #include "transfer/engine/CMultipartReader.h"
-#include "transfer/engine/CUploadFileWriter.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -402,29 +402,23 @@ void CWTZHTTPUseConnection::fileBegan(const QString& fileName)
     ::fchmod(fd, 0644);
     m_tempFd = fd;
     m_tempPath = tempPath;
-    m_writer = std::make_unique<CUploadFileWriter>(fd);
 }
 
 void CWTZHTTPUseConnection::fileData(const char* data, qsizetype size)
 {
-    if (!m_writer)
+    // Written at once, from where the bytes lie in the socket's buffer: the
+    // page cache takes them as fast as a hand-over to another thread would,
+    // without the copy and the waking that it costs.
+    if (m_tempFd < 0)
         return;
-    if (const int error = m_writer->error()) {
+    if (const int error = platform::PosixIo::writeAll(m_tempFd, data, size_t(size)))
         failUpload(writeFailureStatus(error));
-        return;
-    }
-    m_writer->write(data, size);
 }
 
 void CWTZHTTPUseConnection::fileEnded()
 {
-    if (!m_writer)
+    if (m_tempFd < 0)
         return;
-    if (const int error = m_writer->finish()) {
-        failUpload(writeFailureStatus(error));
-        return;
-    }
-    m_writer.reset();
     const int fd = m_tempFd;
     m_tempFd = -1;
     if (::close(fd) != 0) {
@@ -503,7 +497,6 @@ void CWTZHTTPUseConnection::failUpload(int status, const QString& text)
 
 void CWTZHTTPUseConnection::dropTempFile()
 {
-    m_writer.reset();
     if (m_tempFd >= 0) {
         ::close(m_tempFd);
         m_tempFd = -1;

@@ -6,7 +6,6 @@
 #include <memory>
 
 class CMultipartReader;
-class CUploadFileWriter;
 
 // The Wi-Fi transfer's connection: a folder is answered with the folder page
 // (built into the page template), a file with its bytes, a property list
@@ -85,7 +84,6 @@ private:
     void postProgress();
 
     std::unique_ptr<CMultipartReader> m_reader;
-    std::unique_ptr<CUploadFileWriter> m_writer;
     QMap<QString, QString> m_QueryDictValue;
     QString m_TransFileNameValue;
     QString m_partFileName;
