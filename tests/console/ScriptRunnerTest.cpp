@@ -34,8 +34,10 @@ public:
         shown += text;
         shownSinceRun += text;
         ++shows;
+        // A text view's cost grows with the lines it takes, not with the
+        // number of pieces: slowMs for each 1024 lines begun.
         if (slowMs)
-            QThread::msleep(slowMs);
+            QThread::msleep(slowMs * ((text.count(QLatin1Char('\n')) + 1024) / 1024));
     }
     QString getShowString() const override { return shown; }
     void letConsoleShowKeyBoard() override { ++keyboards; }
@@ -55,7 +57,7 @@ public:
     QString shownSinceRun; // shown since the run ended, or since a drop
     int shows = 0;
     int keyboards = 0;
-    int slowMs = 0; // a text view taking this long for each piece
+    int slowMs = 0; // a text view taking this long for each 1024 lines of a piece
 };
 
 class ScriptRunnerTest : public ::testing::Test {
