@@ -86,7 +86,14 @@ QString CQuitGuard::questionFor(const QList<CTextRecovery::Kept>& kept)
             sentences << text("unsavedKeptElsewhere").arg(names, QDir::toNativeSeparators(place));
     }
     sentences << text("quitAnywayQuestion");
-    return sentences.join(QLatin1Char(' '));
+    // Sentences of a script that spaces its words are spaced.
+    QString out;
+    for (const QString& sentence : std::as_const(sentences)) {
+        if (!out.isEmpty() && out.back().unicode() < 0x80)
+            out += QLatin1Char(' ');
+        out += sentence;
+    }
+    return out;
 }
 
 void CQuitGuard::ask(const QList<CTextRecovery::Kept>& kept, bool unasked)
