@@ -106,9 +106,12 @@ TEST_F(CopiesKilledHalfWay, ATextSavedAsACopy)
     left.removeAll(QStringLiteral("big copy.py"));
     expectOnlyPartials(left);
 
+    // A copy has its file's mode, as a copy the user made would.
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const QString copy = document.saveCopy();
     EXPECT_EQ(copy, folder + QStringLiteral("/big copy 2.py"));
     EXPECT_TRUE(testsupport::readFile(copy) == mine.toUtf8());
+    EXPECT_EQ(QFile::permissions(copy), QFile::permissions(path));
 }
 
 } // namespace
