@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QPointer>
 #include <QTest>
 
 #include <cerrno>
@@ -188,8 +189,9 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowKeepsTheTextFirstThenSaysWhere)
         }
         // Return answers Cancel: back to the text, whose copy goes again.
         EXPECT_EQ(alert->defaultAction(), alert->indexOfAction(testsupport::text("cancel")));
+        QPointer<platform::AlertController> asked(alert);
         QTest::keyClick(window->windowHandle(), Qt::Key_Return);
-        EXPECT_TRUE(testsupport::waitFor([&] { return !alert->isOnScreen(); }));
+        EXPECT_TRUE(testsupport::waitFor([&] { return !asked || !asked->isOnScreen(); }));
         EXPECT_TRUE(window->isVisible());
         EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("x = 1\ny = 2\n"));
         EXPECT_EQ(copiesIn(home) + copiesIn(runtime) + copiesIn(temp), QStringList());
@@ -292,7 +294,8 @@ TEST(UnsavedAtQuitApp, TextWhoseSaveFailedIsKeptAtSigtermAndOfferedAtTheNextStar
     ASSERT_EQ(again.ask(QStringLiteral("tap ") + testsupport::text("open")), QStringLiteral("ok"));
     const QString restored = home.path() + QStringLiteral("/Documents/KeepData/otherfiles/kept (recovered).py");
     EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(restored) == "x = 1\ny = 2\n"; }));
-    EXPECT_EQ(QDir(recovery).entryList(QDir::Files | QDir::Hidden), QStringList());
+    // The copy goes once the text is written.
+    EXPECT_TRUE(testsupport::waitFor([&] { return QDir(recovery).entryList(QDir::Files | QDir::Hidden).isEmpty(); }));
     EXPECT_TRUE(again.quit());
 }
 
@@ -354,7 +357,9 @@ TEST(UnsavedAtQuitApp, AFullDiskKeepsTheTextInTheRuntimeFolderAndSaysSo)
     const QString restored = folder + QStringLiteral("/kept (recovered).py");
     EXPECT_TRUE(testsupport::waitFor([&] { return testsupport::readFile(restored) == "x = 1\ny = 2\n"; }));
     EXPECT_EQ(modeOf(restored), mode_t(0640)) << "a restored text has its file's mode";
-    EXPECT_EQ(fallbacksIn(runtime.path()), QStringList()) << "the folder goes with its last copy";
+    // The copy goes once the text is written, and the folder with its last copy.
+    EXPECT_TRUE(testsupport::waitFor([&] { return fallbacksIn(runtime.path()).isEmpty(); }))
+        << fallbacksIn(runtime.path()).join(' ').toStdString();
     EXPECT_TRUE(again.quit());
 }
 
