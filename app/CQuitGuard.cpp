@@ -37,7 +37,8 @@ QList<CTextRecovery::Kept> CQuitGuard::keepTexts()
 
 bool CQuitGuard::mayClose()
 {
-    // The end the app cannot question (SIGTERM, logout) keeps the texts itself.
+    // An end under way (agreed to, or asked from outside and let go on)
+    // keeps the texts itself.
     if (m_Agreed || platform::Application::shared().isTerminating())
         return true;
     if (m_Question)
