@@ -96,22 +96,30 @@ private:
     bool m_WasSet;
 };
 
-class UnsavedAtQuit : public EditorScreenFixture {};
+// The runtime and temporary folders point into a folder of the test's
+// until after the app's end (TearDown), so that no copy lands outside it.
+class UnsavedAtQuit : public EditorScreenFixture {
+protected:
+    QTemporaryDir m_Places;
+    const QString m_Runtime = m_Places.path() + QStringLiteral("/runtime");
+    const QString m_Temp = m_Places.path() + QStringLiteral("/temp");
+    ScopedEnvironment m_RuntimeVar{"XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime)};
+    ScopedEnvironment m_TempVar{"TMPDIR", QFile::encodeName(m_Temp)};
+};
 
 // Closing the window: each place in turn cannot take the copy; the
 // question names where it went, Return answers Cancel (which lets the copy
 // go again), and Quit closes the window with the copy left.
 TEST_F(UnsavedAtQuit, ClosingTheWindowKeepsTheTextFirstThenSaysWhere)
 {
-    QTemporaryDir places;
     // A path under a plain file: no folder can be made there.
-    const QString blocker = places.path() + QStringLiteral("/plain-file");
+    const QString blocker = m_Places.path() + QStringLiteral("/plain-file");
     ASSERT_TRUE(testsupport::writeFile(blocker, "not a folder\n"));
-    const QString runtime = places.path() + QStringLiteral("/runtime");
-    const QString temp = places.path() + QStringLiteral("/temp");
+    const QString& runtime = m_Runtime;
+    const QString& temp = m_Temp;
     ASSERT_TRUE(QDir().mkpath(runtime) && QDir().mkpath(temp));
-    ScopedEnvironment runtimeVar("XDG_RUNTIME_DIR", QFile::encodeName(runtime));
-    ScopedEnvironment tempVar("TMPDIR", QFile::encodeName(temp));
+    ScopedEnvironment& runtimeVar = m_RuntimeVar;
+    ScopedEnvironment& tempVar = m_TempVar;
 
     const QString folder = scriptFolder() + QStringLiteral("/gone");
     const QString path = folder + QStringLiteral("/kept.py");
