@@ -31,7 +31,8 @@ void onSignal(int)
     [[maybe_unused]] ssize_t n = ::write(g_signalFds[0], &c, 1);
 }
 
-// Turns SIGTERM and SIGINT into an orderly quit of the event loop.
+// Turns SIGTERM and SIGINT into an orderly quit of the event loop, which
+// the app may hold back once to ask the user (a text it could not keep).
 void installQuitSignals(QObject* owner)
 {
     if (::socketpair(AF_UNIX, SOCK_STREAM, 0, g_signalFds) != 0)
@@ -40,7 +41,7 @@ void installQuitSignals(QObject* owner)
     QObject::connect(notifier, &QSocketNotifier::activated, owner, [] {
         char c;
         [[maybe_unused]] ssize_t n = ::read(g_signalFds[1], &c, 1);
-        platform::Application::shared().terminate();
+        platform::Application::shared().requestTermination();
     });
     struct sigaction sa {};
     sa.sa_handler = onSignal;

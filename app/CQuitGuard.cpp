@@ -1,14 +1,26 @@
 #include "app/CQuitGuard.h"
 
-#include "editor/text/CCodeDocument.h"
-#include "editor/text/CTextRecovery.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
+#include "platform/widgets/AlertController.h"
 #include "platform/widgets/Application.h"
 #include "platform/widgets/Window.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QMap>
 #include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+QString text(const char* key)
+{
+    return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key));
+}
+
+} // namespace
 
 CQuitGuard::CQuitGuard(platform::Window* window, std::function<void()> beforeSave)
     : QObject(window), m_Window(window), m_BeforeSave(std::move(beforeSave))
@@ -16,27 +28,86 @@ CQuitGuard::CQuitGuard(platform::Window* window, std::function<void()> beforeSav
     window->setCloseGuard([this] { return mayClose(); });
 }
 
+QList<CTextRecovery::Kept> CQuitGuard::keepTexts()
+{
+    if (m_BeforeSave)
+        m_BeforeSave();
+    return CTextRecovery::keepUnsavedDocuments();
+}
+
 bool CQuitGuard::mayClose()
 {
-    // The end the app cannot question (SIGTERM, logout) keeps the texts itself.
+    // An end under way (agreed to, or asked from outside and let go on)
+    // keeps the texts itself.
     if (m_Agreed || platform::Application::shared().isTerminating())
         return true;
     if (m_Question)
         return false;
-    if (m_BeforeSave)
-        m_BeforeSave();
-    QStringList names;
-    for (CCodeDocument* document : CTextRecovery::unsavedDocuments()) {
-        const QString name = QStringLiteral("\"%1\"").arg(QFileInfo(document->fullPath()).fileName());
-        if (!names.contains(name))
-            names << name;
-    }
-    if (names.isEmpty())
+    const QList<CTextRecovery::Kept> kept = keepTexts();
+    if (kept.isEmpty())
         return true;
-    m_Question = CNotify::notifyWithChoices(
-        CLanguageManager::getGlobalValueByKey(QStringLiteral("quitWithUnsaved")).arg(names.join(QStringLiteral(", "))),
-        {QStringLiteral("cancel"), QStringLiteral("quitAnyway")}, this, 0);
+    ask(kept, false);
     return false;
+}
+
+bool CQuitGuard::mayEnd()
+{
+    if (m_Agreed || m_EndHeld)
+        return true;
+    const QList<CTextRecovery::Kept> kept = keepTexts();
+    const bool lost = std::any_of(kept.begin(), kept.end(), [](const CTextRecovery::Kept& k) { return k.copy.isEmpty(); });
+    if (!lost)
+        return true;
+    m_EndHeld = true;
+    ask(kept, true);
+    return false;
+}
+
+QString CQuitGuard::questionFor(const QList<CTextRecovery::Kept>& kept)
+{
+    // One sentence for each place, naming the texts kept there.
+    QMap<QString, QStringList> byPlace;
+    QStringList places;
+    for (const CTextRecovery::Kept& k : kept) {
+        const QString place = k.copy.isEmpty() ? QString() : k.inHome() ? QStringLiteral("home") : k.folder();
+        const QString name = QStringLiteral("\"%1\"").arg(QFileInfo(k.path).fileName());
+        if (!places.contains(place))
+            places << place;
+        if (!byPlace[place].contains(name))
+            byPlace[place] << name;
+    }
+    QStringList sentences;
+    for (const QString& place : std::as_const(places)) {
+        const QString names = byPlace[place].join(QStringLiteral(", "));
+        if (place.isEmpty())
+            sentences << text("unsavedNotKept").arg(names);
+        else if (place == QLatin1String("home"))
+            sentences << text("unsavedKept").arg(names);
+        else
+            sentences << text("unsavedKeptElsewhere").arg(names, QDir::toNativeSeparators(place));
+    }
+    sentences << text("quitAnywayQuestion");
+    // Sentences of a script that spaces its words are spaced.
+    QString out;
+    for (const QString& sentence : std::as_const(sentences)) {
+        if (!out.isEmpty() && out.back().unicode() < 0x80)
+            out += QLatin1Char(' ');
+        out += sentence;
+    }
+    return out;
+}
+
+void CQuitGuard::ask(const QList<CTextRecovery::Kept>& kept, bool unasked)
+{
+    const QString message = questionFor(kept);
+    if (m_Question) {
+        if (m_Question->message() == message)
+            return;
+        platform::AlertController* old = m_Question;
+        m_Question = nullptr;
+        old->dismissViewControllerAnimated(false);
+    }
+    m_Question = CNotify::notifyWithCancelOr(message, QStringLiteral("quitAnyway"), this, unasked);
 }
 
 void CQuitGuard::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)
@@ -44,9 +115,14 @@ void CQuitGuard::alertAction(platform::AlertController* alert, qint64 clickedBut
     if (alert != m_Question)
         return;
     m_Question = nullptr;
-    if (clickedButtonAtIndex != 1 || !m_Window)
+    if (clickedButtonAtIndex != 1 || !m_Window) {
+        // Back to the texts: their copies go, and the next end keeps them again.
+        m_EndHeld = false;
+        CTextRecovery::withdrawKept();
         return;
-    // The quit keeps the texts (the app's end writes their recovery copies).
+    }
+    // The copies stay for the next start (the app's end keeps a text
+    // changed since once more).
     m_Agreed = true;
     m_Window->close();
 }

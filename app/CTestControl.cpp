@@ -16,6 +16,7 @@
 #include "foundation/shell/CControllerManager.h"
 #include "foundation/shell/CMainController.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/core/Device.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/TabBar.h"
 #include "platform/widgets/TableView.h"
@@ -487,6 +488,14 @@ QByteArray CTestControl::answer(const QByteArray& line)
     if (command == "message") {
         const platform::AlertController* alert = platform::AlertController::topAlert();
         return alert && alert->isOnScreen() ? alert->message().toUtf8().replace('\n', ' ') : QByteArray();
+    }
+    if (command == "close") {
+        // The window's close button.
+        QWidget* window = platform::Device::mainWindow();
+        if (!window)
+            return "no";
+        window->close();
+        return "ok";
     }
     if (command == "moving")
         return moving ? "ok" : "no";

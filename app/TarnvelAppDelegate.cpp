@@ -55,6 +55,7 @@
 #include <QTimer>
 #include <QWindow>
 
+#include <cstdio>
 #include <functional>
 #include <utility>
 
@@ -213,7 +214,7 @@ bool TarnvelAppDelegate::didFinishLaunching(const QStringList&)
     m_WindowPtr->resize(platform::Device::defaultScreenSize(platform::Device::idiom()));
     platform::Device::setMainWindow(m_WindowPtr);
     m_WindowPtr->setRootViewController(m_Start);
-    new CQuitGuard(m_WindowPtr, [] {
+    m_QuitGuard = new CQuitGuard(m_WindowPtr, [] {
         if (CTextEditController* editor = CControllerManager::getTextEditController())
             editor->doAutoSave();
     });
@@ -407,13 +408,22 @@ void TarnvelAppDelegate::willTerminate()
     if (THCapture* capture = THCapture::getCapture())
         capture->waitForFinished();
     rememberEditorTabs();
-    // What could not be saved waits in the home for the next start.
-    CTextRecovery::keepUnsavedDocuments();
+    // What could not be saved waits for the next start, where a place
+    // could take it.
+    for (const CTextRecovery::Kept& kept : CTextRecovery::keepUnsavedDocuments())
+        if (kept.copy.isEmpty())
+            std::fprintf(stderr, "tarnvel: the changes to %s could not be saved or kept anywhere\n",
+                         qPrintable(kept.path));
     // The transfer servers end their sessions: an upload's kept-aside
     // original goes now, not at the next start's sweep.
     CUseFtpServer::stopFtpServer();
     CUseHttpServer::stopHttpServer();
     CUseHttpServer::stopHttpServerForDis();
+}
+
+bool TarnvelAppDelegate::mayTerminate()
+{
+    return !m_QuitGuard || m_QuitGuard->mayEnd();
 }
 
 void TarnvelAppDelegate::rememberEditorTabs()

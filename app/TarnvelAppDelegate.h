@@ -6,6 +6,7 @@
 #include <QStringList>
 #include <memory>
 
+class CQuitGuard;
 class CStartController;
 namespace platform {
 class NamedThread;
@@ -29,6 +30,9 @@ public:
     void didEnterBackground() override;
     void willEnterForeground() override;
     void willTerminate() override;
+    // SIGTERM: goes on when every text that could not be saved is kept,
+    // else waits on the quit question.
+    bool mayTerminate() override;
     // A document another program hands over: copied into the other-files
     // folder under a name that does not replace an existing file; a name of
     // the app's partial files is refused with a notice.
@@ -74,6 +78,7 @@ private:
     std::shared_ptr<platform::NamedThread> m_Sweep;
     platform::Window* m_WindowPtr = nullptr;
     QPointer<CStartController> m_Start;
+    QPointer<CQuitGuard> m_QuitGuard;
     bool m_IsEnterFromBackGround = false;
     bool m_IsShowOnce = false;
     QStringList m_OpenUrlPaths;

@@ -326,7 +326,7 @@ QString CCodeDocument::saveCopy(const QString& folder, const QString& fileName)
                                                fileName.isEmpty() ? info.fileName() : fileName,
                                                [](const QString& base, int n) {
         return n == 1 ? base + QStringLiteral(" copy") : QStringLiteral("%1 copy %2").arg(base).arg(n);
-    }, bytesToWrite());
+    }, bytesToWrite(), platform::AtomicFile::modeLike(m_FullPath));
 }
 
 platform::FileStamp CCodeDocument::fileStamp() const

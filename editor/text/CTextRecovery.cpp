@@ -4,16 +4,22 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/PlatformPaths.h"
 
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <algorithm>
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 const QString kPathKey = QStringLiteral("path");
@@ -30,6 +36,61 @@ QString randomPart()
     return out;
 }
 
+const QString kFallbackPrefix = QStringLiteral("tarnvel-recovery-");
+constexpr int kFallbackDigits = 16;
+
+struct KeptCopy {
+    QString copy;
+    QByteArray digest; // of the bytes kept
+};
+
+// The copies this run made, by the path of the file (main thread only).
+QHash<QString, KeptCopy>& keptThisRun()
+{
+    static QHash<QString, KeptCopy> kept;
+    return kept;
+}
+
+// A fallback folder is read and written only while it is the app's own:
+// a folder (not a link) of this user that nobody else may enter.
+bool isPrivateFolder(const QString& path)
+{
+    struct stat st;
+    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
+        return false;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+}
+
+// A copy this run made is still there, in a place of this home.
+bool isKeptHere(const QString& copy)
+{
+    const QFileInfo info(copy);
+    if (!info.exists())
+        return false;
+    const QString place = info.absolutePath();
+    if (place == QFileInfo(CTextRecovery::folder()).absoluteFilePath())
+        return true;
+    const QStringList fallbacks = CTextRecovery::fallbackFolders();
+    return std::any_of(fallbacks.begin(), fallbacks.end(),
+                       [&place](const QString& f) { return place == QFileInfo(f).absoluteFilePath(); });
+}
+
+QString writeCopy(const QString& place, const QByteArray& json)
+{
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        const QString copy = place + QStringLiteral("/unsaved-") + randomPart() + QStringLiteral(".recovery");
+        switch (platform::AtomicFile::writeNew(copy, json, platform::AtomicFile::kPrivateMode)) {
+        case platform::AtomicFile::NewResult::Written:
+            return copy;
+        case platform::AtomicFile::NewResult::Exists:
+            continue;
+        case platform::AtomicFile::NewResult::Failed:
+            return {};
+        }
+    }
+    return {};
+}
+
 // A restored text's names beside its file: "a (recovered).py", "a (recovered 2).py", ...
 QString recoveredName(const QString& base, int n)
 {
@@ -42,10 +103,50 @@ QString CTextRecovery::folder()
     return platform::PlatformPaths::library() + QStringLiteral("/Recovery");
 }
 
+QStringList CTextRecovery::fallbackFolders()
+{
+    // Named after the home, so that the next start of this home finds its
+    // copies and no other home's.
+    const QFileInfo home(platform::PlatformPaths::home());
+    const QString homePath = home.canonicalFilePath().isEmpty() ? home.absoluteFilePath() : home.canonicalFilePath();
+    const QString name =
+        kFallbackPrefix
+        + QString::fromLatin1(QCryptographicHash::hash(QFile::encodeName(homePath), QCryptographicHash::Sha256)
+                                  .toHex()
+                                  .left(kFallbackDigits));
+    // Folders that are there: the copies go into them, never beside them.
+    QStringList out;
+    for (const QString& base : {qEnvironmentVariable("XDG_RUNTIME_DIR"), QDir::tempPath()}) {
+        if (!QDir::isAbsolutePath(base) || !QFileInfo(base).isDir())
+            continue;
+        const QString place = QDir::cleanPath(base) + QLatin1Char('/') + name;
+        if (!out.contains(place))
+            out << place;
+    }
+    return out;
+}
+
 bool CTextRecovery::isCopyName(const QString& name)
 {
     static const QRegularExpression form(QStringLiteral("^unsaved-[a-z0-9]{%1}\\.recovery$").arg(kRandomLength));
     return form.match(name).hasMatch();
+}
+
+bool CTextRecovery::isFallbackFolderName(const QString& name)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^%1[0-9a-f]{%2}$").arg(QRegularExpression::escape(kFallbackPrefix)).arg(kFallbackDigits));
+    return form.match(name).hasMatch();
+}
+
+bool CTextRecovery::Kept::inHome() const
+{
+    return !copy.isEmpty() && folder() == QFileInfo(CTextRecovery::folder()).absoluteFilePath();
+}
+
+QString CTextRecovery::Kept::folder() const
+{
+    return copy.isEmpty() ? QString() : QFileInfo(copy).absolutePath();
 }
 
 QList<CCodeDocument*> CTextRecovery::unsavedDocuments()
@@ -66,54 +167,111 @@ QList<CCodeDocument*> CTextRecovery::unsavedDocuments()
     return out;
 }
 
-int CTextRecovery::keepUnsavedDocuments()
+QList<CTextRecovery::Kept> CTextRecovery::keepUnsavedDocuments()
 {
-    int kept = 0;
+    QHash<QString, KeptCopy>& kept = keptThisRun();
+    QList<Kept> out;
+    QSet<QString> unsaved;
     for (CCodeDocument* document : unsavedDocuments()) {
-        if (keep(document->fullPath(), document->bytesToWrite()))
-            ++kept;
+        const QString path = QFileInfo(document->fullPath()).absoluteFilePath();
+        if (unsaved.contains(path))
+            continue;
+        unsaved.insert(path);
+        const QByteArray bytes = document->bytesToWrite();
+        const QByteArray digest = QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+        const auto it = kept.constFind(path);
+        if (it != kept.constEnd() && it->digest == digest && isKeptHere(it->copy)) {
+            out << Kept{document->fullPath(), it->copy};
+            continue;
+        }
+        const QString copy = keep(path, bytes);
+        if (!copy.isEmpty()) {
+            // The older text of that file goes once the newer one is kept.
+            if (it != kept.constEnd())
+                discard(Entry{it->copy, path, {}});
+            kept.insert(path, KeptCopy{copy, digest});
+        }
+        out << Kept{document->fullPath(), copy};
     }
-    return kept;
+    // A text saved since it was kept is in its file.
+    for (auto it = kept.begin(); it != kept.end();) {
+        if (unsaved.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        discard(Entry{it->copy, it.key(), {}});
+        it = kept.erase(it);
+    }
+    return out;
 }
 
-bool CTextRecovery::keep(const QString& path, const QByteArray& bytes)
+void CTextRecovery::withdrawKept()
 {
-    if (!QDir().mkpath(folder()))
-        return false;
+    QHash<QString, KeptCopy>& kept = keptThisRun();
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it)
+        discard(Entry{it->copy, it.key(), {}});
+    kept.clear();
+}
+
+QString CTextRecovery::keep(const QString& path, const QByteArray& bytes)
+{
     const QByteArray json = QJsonDocument(QJsonObject{{kPathKey, QFileInfo(path).absoluteFilePath()},
                                                       {kBytesKey, QString::fromLatin1(bytes.toBase64())}})
                                 .toJson(QJsonDocument::Compact);
-    for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString copy = folder() + QStringLiteral("/unsaved-") + randomPart() + QStringLiteral(".recovery");
-        switch (platform::AtomicFile::writeNew(copy, json)) {
-        case platform::AtomicFile::NewResult::Written:
-            return true;
-        case platform::AtomicFile::NewResult::Exists:
-            continue;
-        case platform::AtomicFile::NewResult::Failed:
-            return false;
-        }
+    if (QDir().mkpath(folder())) {
+        const QString copy = writeCopy(folder(), json);
+        if (!copy.isEmpty())
+            return copy;
     }
-    return false;
+    for (const QString& place : fallbackFolders()) {
+        const QByteArray name = QFile::encodeName(place);
+        const bool made = ::mkdir(name.constData(), 0700) == 0;
+        if (!made && errno != EEXIST)
+            continue;
+        if (!isPrivateFolder(place))
+            continue;
+        const QString copy = writeCopy(place, json);
+        if (!copy.isEmpty())
+            return copy;
+        // A folder made for nothing goes again.
+        if (made)
+            ::rmdir(name.constData());
+    }
+    return {};
 }
 
 QList<CTextRecovery::Entry> CTextRecovery::entries()
 {
-    QList<Entry> out;
-    QFileInfoList files = QDir(folder()).entryInfoList(QDir::Files | QDir::Hidden, QDir::Time | QDir::Reversed);
-    for (const QFileInfo& info : std::as_const(files)) {
-        if (!isCopyName(info.fileName()) || info.isSymLink() || info.size() > kMostBytes)
-            continue;
-        QFile file(info.filePath());
-        if (!file.open(QIODevice::ReadOnly))
-            continue;
-        const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-        const QString path = o.value(kPathKey).toString();
-        const QJsonValue bytes = o.value(kBytesKey);
-        if (path.isEmpty() || !bytes.isString())
-            continue;
-        out << Entry{info.filePath(), path, QByteArray::fromBase64(bytes.toString().toLatin1())};
+    QStringList places{folder()};
+    for (const QString& place : fallbackFolders())
+        if (isPrivateFolder(place))
+            places << place;
+    // A copy this run made belongs to a text still open here.
+    QSet<QString> ownCopies;
+    for (const KeptCopy& kept : std::as_const(keptThisRun()))
+        ownCopies.insert(QFileInfo(kept.copy).absoluteFilePath());
+    QList<QPair<QDateTime, Entry>> found;
+    for (const QString& place : std::as_const(places)) {
+        const QFileInfoList files = QDir(place).entryInfoList(QDir::Files | QDir::Hidden);
+        for (const QFileInfo& info : files) {
+            if (!isCopyName(info.fileName()) || info.isSymLink() || info.size() > kMostBytes
+                || ownCopies.contains(info.absoluteFilePath()))
+                continue;
+            QFile file(info.filePath());
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
+            const QString path = o.value(kPathKey).toString();
+            const QJsonValue bytes = o.value(kBytesKey);
+            if (path.isEmpty() || !bytes.isString())
+                continue;
+            found.append({info.lastModified(), Entry{info.filePath(), path, QByteArray::fromBase64(bytes.toString().toLatin1())}});
+        }
     }
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<Entry> out;
+    for (const auto& f : std::as_const(found))
+        out << f.second;
     return out;
 }
 
@@ -130,7 +288,8 @@ QString CTextRecovery::restore(const Entry& entry, const QString& fallbackFolder
         if (!QDir(folder).exists())
             continue;
         const QString target =
-            platform::AtomicFile::writeNewNamed(folder, QFileInfo(entry.path).fileName(), recoveredName, entry.bytes);
+            platform::AtomicFile::writeNewNamed(folder, QFileInfo(entry.path).fileName(), recoveredName, entry.bytes,
+                                                platform::AtomicFile::modeLike(entry.path));
         if (!target.isEmpty()) {
             discard(entry);
             return target;
@@ -142,7 +301,18 @@ QString CTextRecovery::restore(const Entry& entry, const QString& fallbackFolder
 bool CTextRecovery::discard(const Entry& entry)
 {
     const QFileInfo info(entry.copy);
-    if (!isCopyName(info.fileName()) || info.absolutePath() != QFileInfo(folder()).absoluteFilePath())
+    if (!isCopyName(info.fileName()))
         return false;
-    return QFile::remove(entry.copy);
+    const QString place = info.absolutePath();
+    if (place == QFileInfo(folder()).absoluteFilePath())
+        return QFile::remove(entry.copy);
+    for (const QString& fallback : fallbackFolders()) {
+        if (place != QFileInfo(fallback).absoluteFilePath() || !isPrivateFolder(fallback))
+            continue;
+        const bool removed = QFile::remove(entry.copy);
+        // The folder goes with its last copy (rmdir leaves one that is not empty).
+        ::rmdir(QFile::encodeName(fallback).constData());
+        return removed;
+    }
+    return false;
 }

@@ -6,6 +6,7 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CThreadForDoThings.h"
 #include "platform/media/AudioExport.h"
+#include "platform/core/AtomicFile.h"
 #include "platform/core/PartialFile.h"
 
 #include <QDir>
@@ -23,32 +24,11 @@
 
 namespace {
 
-// The mode open(2) gives a new file: 0666 less the process's umask, read
-// from the kernel rather than through umask(2), which would change it for
-// every thread while it is read.
-mode_t usualFileMode()
-{
-    mode_t mask = 022;
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
-            if (line.startsWith("Umask:")) {
-                bool ok = false;
-                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
-                if (ok)
-                    mask = mode_t(value & 0777);
-                break;
-            }
-        }
-    }
-    return 0666 & ~mask;
-}
-
 // A temporary file is made owner-only; what it becomes is a file like any
 // other the app makes.
 bool giveUsualMode(QTemporaryFile& temp)
 {
-    return ::fchmod(temp.handle(), usualFileMode()) == 0;
+    return ::fchmod(temp.handle(), platform::AtomicFile::usualMode()) == 0;
 }
 
 // Temporary files of an import: hidden, in the target folder, so that the

@@ -159,6 +159,14 @@ platform::AlertController* CNotify::notifyWithChoices(const QString& message, co
                 QStringList(), nullptr, false, harmless);
 }
 
+platform::AlertController* CNotify::notifyWithCancelOr(const QString& message, const QString& key,
+                                                      CNotifyDelegate* d, bool unasked)
+{
+    return show(text(QStringLiteral("notifyTitle")), message, false,
+                {{QStringLiteral("cancel"), 0, 0}, {key, 2, 1}}, d, Kept::SureOrCancel, 0, QString(), QStringList(),
+                nullptr, unasked, 0);
+}
+
 platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,
                                                       QWidget* clickView, const QStringList& titles)
 {

@@ -31,6 +31,12 @@ public:
     // answer would).
     static platform::AlertController* notifyWithChoices(const QString& message, const QStringList& keys,
                                                         CNotifyDelegate* andDelegate, int harmless);
+    // A question whose other answer cannot be taken back (a quit that may
+    // lose text): Cancel reports 0 and is what Return and Escape answer; the
+    // button named by key reports 1. unasked: the question comes on its own
+    // and leaves the keyboard with a text input being typed in.
+    static platform::AlertController* notifyWithCancelOr(const QString& message, const QString& key,
+                                                         CNotifyDelegate* andDelegate, bool unasked);
     static platform::AlertController* notifyActionSheet(const QString& title, CNotifyDelegate* andDelegate,
                                                         QWidget* andView, QWidget* clickView,
                                                         const QStringList& andOtherButtonTitles);

@@ -221,6 +221,7 @@ bool THCapture::startRecording(const QString& path)
     m_StartedAt = m_Clock();
     m_Taken = 0;
     m_Skipped = 0;
+    m_LastFrameTime = -1;
     m_DrawNs = 0;
     m_Recording = true;
     createTimer();
@@ -289,12 +290,20 @@ void THCapture::drawFrame()
     QWidget* layer = m_CaptureLayer;
     if (!layer)
         return;
+    // A tick in the millisecond of the last frame (late ticks catching up)
+    // would give the movie two frames of one time: the encoder keeps the
+    // first only, so it is skipped here, where it is counted.
+    const qint64 time = m_Clock() - m_StartedAt;
+    if (time <= m_LastFrameTime) {
+        ++m_Skipped;
+        return;
+    }
     const int picture = s->takePicture();
     if (picture < 0) {
         ++m_Skipped;
         return;
     }
-    const qint64 time = m_Clock() - m_StartedAt;
+    m_LastFrameTime = time;
     QElapsedTimer drawing;
     drawing.start();
     layer->render(&s->pictures[picture]);

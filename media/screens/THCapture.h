@@ -99,6 +99,7 @@ private:
     QString m_RecordFullPath;
     int m_Taken = 0;
     int m_Skipped = 0;
+    qint64 m_LastFrameTime = -1; // since the start, of the last frame taken
     qint64 m_DrawNs = 0;
     std::unique_ptr<Session> m_Session;
     std::list<std::unique_ptr<Session>> m_Finishing;

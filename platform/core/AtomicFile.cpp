@@ -51,13 +51,45 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes, FileStamp* 
     return ok;
 }
 
+mode_t AtomicFile::usualMode()
+{
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (QByteArray line = status.readLine(); !line.isEmpty(); line = status.readLine()) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value & 0777);
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
+mode_t AtomicFile::modeLike(const QString& path)
+{
+    struct stat st;
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode))
+        return st.st_mode & 0777;
+    return usualMode();
+}
+
 AtomicFile::NewResult AtomicFile::writeNew(const QString& path, const QByteArray& bytes)
+{
+    return writeNew(path, bytes, usualMode());
+}
+
+AtomicFile::NewResult AtomicFile::writeNew(const QString& path, const QByteArray& bytes, mode_t mode)
 {
     const QFileInfo target(path);
     if (target.exists() || target.isSymLink())
         return NewResult::Exists;
     QTemporaryFile temp(PartialFile::templateIn(target.absolutePath(), PartialFile::Kind::New));
-    if (!temp.open())
+    // The temporary file is owner-only; the file it becomes has the mode asked for.
+    if (!temp.open() || ::fchmod(temp.handle(), mode & 0777) != 0)
         return NewResult::Failed;
     const bool written = temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;
     temp.close();
@@ -106,9 +138,15 @@ QString AtomicFile::freeName(const QString& folder, const QString& fileName, con
 QString AtomicFile::writeNewNamed(const QString& folder, const QString& fileName, const NameFor& nameFor,
                                   const QByteArray& bytes)
 {
+    return writeNewNamed(folder, fileName, nameFor, bytes, usualMode());
+}
+
+QString AtomicFile::writeNewNamed(const QString& folder, const QString& fileName, const NameFor& nameFor,
+                                  const QByteArray& bytes, mode_t mode)
+{
     for (int n = 1; n < kMostNames; ++n) {
         const QString path = folder + QLatin1Char('/') + nameBeside(fileName, n, nameFor);
-        switch (writeNew(path, bytes)) {
+        switch (writeNew(path, bytes, mode)) {
         case NewResult::Written:
             return path;
         case NewResult::Exists:

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <functional>
+#include <sys/types.h>
 
 namespace platform {
 
@@ -19,9 +20,21 @@ public:
     static bool write(const QString& path, const QByteArray& bytes, FileStamp* written);
 
     // Writes a new file the same way, but never replaces one: Exists when
-    // the name is taken (nothing written).
+    // the name is taken (nothing written). The file gets `mode` (the usual
+    // mode when none is given), whatever the temporary file had.
     enum class NewResult { Written, Exists, Failed };
     static NewResult writeNew(const QString& path, const QByteArray& bytes);
+    static NewResult writeNew(const QString& path, const QByteArray& bytes, mode_t mode);
+
+    // The mode a new file of the user's gets: 0666 less the process's umask
+    // (read from the kernel: umask(2) would change it for every thread while
+    // it is read).
+    static mode_t usualMode();
+    // The permissions of the file at path (a copy of it gets them), else
+    // the usual mode.
+    static mode_t modeLike(const QString& path);
+    // Files of the app's own that hold the user's text (recovery copies).
+    static constexpr mode_t kPrivateMode = 0600;
 
     // Names for a new file beside fileName: nameFor(base, n) for n = 1, 2,
     // ..., with fileName's suffix kept ("a.py": base "a", then ".py").
@@ -32,6 +45,8 @@ public:
     // free when written: its path, or empty when the write failed.
     static QString writeNewNamed(const QString& folder, const QString& fileName, const NameFor& nameFor,
                                  const QByteArray& bytes);
+    static QString writeNewNamed(const QString& folder, const QString& fileName, const NameFor& nameFor,
+                                 const QByteArray& bytes, mode_t mode);
 };
 
 } // namespace platform

@@ -1,5 +1,7 @@
 #include "platform/core/PeerSession.h"
 
+#include "platform/core/AtomicFile.h"
+
 #include "platform/core/ConnectionGate.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PeerDnsSd.h"
@@ -20,6 +22,7 @@
 
 #include <map>
 #include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -772,7 +775,10 @@ private:
         in->size = size;
         in->target = target;
         in->file = std::make_unique<QTemporaryFile>(PartialFile::templateIn(QFileInfo(target).absolutePath(), PartialFile::Kind::Peer));
-        const int fd = in->file->open() ? ::dup(in->file->handle()) : -1;
+        // The temporary file is owner-only; a received file is like the user's others.
+        const int fd = in->file->open() && ::fchmod(in->file->handle(), AtomicFile::usualMode()) == 0
+                           ? ::dup(in->file->handle())
+                           : -1;
         if (fd >= 0)
             in->sink = m_Wire ? m_Wire->receiveResource(id, size, fd) : nullptr;
         if (!in->sink) {

@@ -148,6 +148,15 @@ void Application::exitProcess(int code)
     std::_Exit(code);
 }
 
+void Application::requestTermination()
+{
+    if (m_terminated)
+        return;
+    if (m_delegate && !m_delegate->mayTerminate())
+        return;
+    terminate();
+}
+
 void Application::terminate()
 {
     if (m_terminated)

@@ -15,6 +15,9 @@ public:
     virtual void didEnterBackground() {}
     virtual void willEnterForeground() {}
     virtual void willTerminate() {}
+    // An end asked from outside (SIGTERM): false keeps the app running (it
+    // puts a question to the user instead).
+    virtual bool mayTerminate() { return true; }
     // A document handed to the app by another program (open-in).
     virtual bool openUrl(const QString& path) { return false; }
 };
@@ -42,6 +45,8 @@ public:
     void setMainWindowHidden(bool hidden);
     // Ends the run: willTerminate, then quits the event loop.
     void terminate();
+    // An end asked from outside: terminate() unless the delegate holds it back.
+    void requestTermination();
     // terminate() has begun: what could not be kept has been kept, and the
     // windows close without asking.
     bool isTerminating() const { return m_terminated; }

@@ -52,12 +52,12 @@ TEST_F(CopiesKilledHalfWay, ARecoveryCopyAndItsRestore)
 {
     const QByteArray big(kSize, 'r');
     // A copy kept at an earlier end.
-    ASSERT_TRUE(CTextRecovery::keep(path, "y = 2\n"));
+    ASSERT_FALSE(CTextRecovery::keep(path, "y = 2\n").isEmpty());
     ASSERT_EQ(CTextRecovery::entries().size(), 1);
     const CTextRecovery::Entry earlier = CTextRecovery::entries().first();
 
     // The end of a later run, killed while it keeps a long text.
-    ASSERT_TRUE(testsupport::killedAtFileSize(kSize / 2, [&] { return CTextRecovery::keep(path, big); }));
+    ASSERT_TRUE(testsupport::killedAtFileSize(kSize / 2, [&] { return !CTextRecovery::keep(path, big).isEmpty(); }));
     QList<CTextRecovery::Entry> offered = CTextRecovery::entries();
     ASSERT_EQ(offered.size(), 1) << "a copy cut short is offered back";
     EXPECT_EQ(offered.first().copy, earlier.copy);
@@ -69,7 +69,7 @@ TEST_F(CopiesKilledHalfWay, ARecoveryCopyAndItsRestore)
     // The long text kept whole, then its restore killed half-way: the file
     // and the copy stay, and no restored file appears.
     ASSERT_TRUE(CTextRecovery::discard(earlier));
-    ASSERT_TRUE(CTextRecovery::keep(path, big));
+    ASSERT_FALSE(CTextRecovery::keep(path, big).isEmpty());
     offered = CTextRecovery::entries();
     ASSERT_EQ(offered.size(), 1);
     const CTextRecovery::Entry kept = offered.first();
@@ -106,9 +106,12 @@ TEST_F(CopiesKilledHalfWay, ATextSavedAsACopy)
     left.removeAll(QStringLiteral("big copy.py"));
     expectOnlyPartials(left);
 
+    // A copy has its file's mode, as a copy the user made would.
+    ASSERT_TRUE(QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup));
     const QString copy = document.saveCopy();
     EXPECT_EQ(copy, folder + QStringLiteral("/big copy 2.py"));
     EXPECT_TRUE(testsupport::readFile(copy) == mine.toUtf8());
+    EXPECT_EQ(QFile::permissions(copy), QFile::permissions(path));
 }
 
 } // namespace

@@ -142,6 +142,15 @@ TEST_F(ScreenRecording, FramesCarryTheirCaptureTimeSoSkippedTicksLeaveGaps)
             return capture->framesTaken() > taken;
         }));
     }
+    // Late ticks in the millisecond of the last frame take none, also once
+    // the writer has room for one.
+    const int taken = capture->framesTaken();
+    const int skipped = capture->framesSkipped();
+    testsupport::waitFor([&] {
+        capture->drawFrame();
+        return capture->framesTaken() > taken || capture->framesSkipped() >= skipped + 200;
+    });
+    EXPECT_EQ(capture->framesTaken(), taken);
     capture->stopRecording();
     ASSERT_TRUE(waitDone(1));
     ASSERT_EQ(listener.finished.size(), 1);

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -61,4 +62,53 @@ TEST(AtomicFile, AWriterKilledHalfWayLeavesTheOldFile)
             EXPECT_EQ(QFileInfo(dir.path() + QLatin1Char('/') + n).size(), kSize / 2);
         }
     }
+}
+
+// A new file beside the user's is like theirs: 0666 less the umask, or the
+// mode of the file it copies; the app's own private files stay owner-only.
+TEST(AtomicFile, ANewFileGetsTheUsualModeOrItsOriginals)
+{
+    QTemporaryDir dir;
+    const QString original = dir.path() + QStringLiteral("/original.py");
+    ASSERT_TRUE(testsupport::writeFile(original, "x = 1\n"));
+    ASSERT_EQ(::chmod(QFile::encodeName(original).constData(), 0640), 0);
+    const mode_t before = ::umask(022);
+    for (const mode_t mask : {mode_t(022), mode_t(002)}) {
+        ::umask(mask);
+        const struct {
+            const char* what;
+            std::function<mode_t()> mode; // empty: the overload without one
+            mode_t expected;
+        } cases[] = {
+            {"a new file", {}, mode_t(0666 & ~mask)},
+            {"a copy of a 0640 file", [&] { return platform::AtomicFile::modeLike(original); }, mode_t(0640)},
+            {"a copy of a file that is gone", [&] { return platform::AtomicFile::modeLike(original + "-gone"); },
+             mode_t(0666 & ~mask)},
+            {"a private file", [] { return platform::AtomicFile::kPrivateMode; }, mode_t(0600)},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (mask == 022 ? ", umask 022" : ", umask 002"));
+            const QString path = dir.path() + QStringLiteral("/new");
+            QFile::remove(path);
+            const auto result = c.mode ? platform::AtomicFile::writeNew(path, "bytes", c.mode())
+                                       : platform::AtomicFile::writeNew(path, "bytes");
+            ASSERT_EQ(result, platform::AtomicFile::NewResult::Written);
+            struct stat st;
+            ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.expected) << std::oct << (st.st_mode & 07777);
+            // Named new files take the same mode.
+            const QString named = platform::AtomicFile::writeNewNamed(
+                dir.path(), QStringLiteral("named.txt"),
+                [](const QString& base, int n) { return base + QString::number(n); }, "bytes",
+                c.mode ? c.mode() : platform::AtomicFile::usualMode());
+            ASSERT_FALSE(named.isEmpty());
+            ASSERT_EQ(::stat(QFile::encodeName(named).constData(), &st), 0);
+            EXPECT_EQ(st.st_mode & 07777, c.expected);
+            QFile::remove(named);
+        }
+    }
+    ::umask(before);
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(original).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0640)) << "the original keeps its mode";
 }

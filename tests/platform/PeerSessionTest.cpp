@@ -1,3 +1,4 @@
+#include "platform/core/AtomicFile.h"
 #include "platform/core/PeerSession.h"
 #include "platform/core/PeerWire.h"
 #include "tests/support/DescriptorFlood.h"
@@ -11,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QtEndian>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +21,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -267,6 +270,10 @@ TEST(PeerSession, ResourcesArriveWholeUnderFreeNames)
     EXPECT_EQ(testsupport::readFile(p.inbox.filePath("big (2).bin")), big);
     EXPECT_TRUE(QFileInfo(p.inbox.filePath("empty.txt")).isFile());
     EXPECT_EQ(QDir(p.inbox.path()).entryList(QDir::Files | QDir::Hidden).size(), 4) << "no temporary file is left";
+    // A received file is like the user's others, not owner-only.
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(p.inbox.filePath("big (1).bin")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, platform::AtomicFile::usualMode());
 
     // A missing file fails at once; a refused one is reported to the sender.
     QString missing;

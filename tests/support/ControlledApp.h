@@ -3,6 +3,7 @@
 
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QMap>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -37,9 +38,18 @@ public:
         }
     }
 
+    // An environment variable the app starts with (empty value: unset).
+    void setEnvironment(const QString& name, const QString& value) { m_Environment.insert(name, value); }
+
     bool start()
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (auto it = m_Environment.cbegin(); it != m_Environment.cend(); ++it) {
+            if (it.value().isEmpty())
+                env.remove(it.key());
+            else
+                env.insert(it.key(), it.value());
+        }
         env.insert("QT_QPA_PLATFORM", "offscreen");
         env.insert("TARNVEL_LANGUAGES", "en-GB");
         env.insert("TARNVEL_TEST_CONTROL", m_Server.fullServerName());
@@ -60,12 +70,20 @@ public:
     bool quit()
     {
         m_Process.terminate();
+        return ended();
+    }
+    // Sends SIGTERM, and nothing else.
+    void terminate() { m_Process.terminate(); }
+    // The app ended by itself, in order.
+    bool ended()
+    {
         return m_Process.waitForFinished(testsupport::kHangGuardMs) && m_Process.exitStatus() == QProcess::NormalExit
             && m_Process.exitCode() == 0;
     }
 
 private:
     QString m_Home;
+    QMap<QString, QString> m_Environment;
     QTemporaryDir m_Control;
     QLocalServer m_Server;
     std::unique_ptr<QLocalSocket> m_Link;
