@@ -40,6 +40,7 @@
 #include "transfer/screens/CUseHttpServer.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/Device.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/NamedThread.h"
 #include "platform/core/PartialFile.h"
@@ -237,9 +238,15 @@ void TarnvelAppDelegate::checkAndDoFirstOpen()
     if (!g->getIsFirstOpen())
         return;
     // Written whole under its name, and never over a script that is there
-    // (settings set aside make a later start a first one again).
-    platform::AtomicFile::writeNew(CFunction::getSaveTextOutPath(getAutoSaveScriptFileName()),
-                                   templateScriptText().toUtf8());
+    // (settings set aside make a later start a first one again). Its flush
+    // held the first start for most of a second on a busy disk: it is
+    // written on the writing thread, and a read of it waits for it (the
+    // scratch tab's load takes its stamp after it).
+    platform::FileWriteQueue::write(CFunction::getSaveTextOutPath(getAutoSaveScriptFileName()),
+                                    [bytes = templateScriptText().toUtf8()](const QString& path) {
+                                        return platform::AtomicFile::writeNew(path, bytes)
+                                            != platform::AtomicFile::NewResult::Failed;
+                                    });
     g->setIsFirstOpen(false);
 }
 

@@ -6,6 +6,7 @@
 #include "files/engine/CFileFunc.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CThreadForDoThingsManager.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/MainThread.h"
 
 #include <QFile>
@@ -97,6 +98,9 @@ CDocumentStore::~CDocumentStore()
 CDocumentStore::ReadResult CDocumentStore::readTextFile(const QString& path, bool allowMissing)
 {
     ReadResult r;
+    // A write of the app's still on its way lands first (the template
+    // script of a first start): the text and the stamp are the ones it left.
+    platform::FileWriteQueue::waitForFile(path);
     // Taken before the read: a change made while it reads shows later.
     r.stamp = platform::FileStamp::of(path);
     const QFileInfo info(path);

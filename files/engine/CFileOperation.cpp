@@ -4,6 +4,7 @@
 #include "foundation/engine/CAppPaths.h"
 #include "foundation/engine/CGlobals.h"
 #include "foundation/engine/CLanguageManager.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PathResolver.h"
 #include "platform/core/PosixIo.h"
@@ -365,7 +366,10 @@ QString CFileOperation::getAutoSaveScriptFileName()
 
 QString CFileOperation::readModelContext()
 {
-    const QString t = CFileFunc::readOneFileContent(CAppPaths::getSaveTextOutPath(getAutoSaveScriptFileName()));
+    const QString path = CAppPaths::getSaveTextOutPath(getAutoSaveScriptFileName());
+    // The template of a first start may still be on its way.
+    platform::FileWriteQueue::waitForFile(path);
+    const QString t = CFileFunc::readOneFileContent(path);
     return t.isNull() ? QStringLiteral("") : t;
 }
 

@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 namespace platform {
@@ -203,6 +204,9 @@ public:
     void rebuild(std::vector<qreal> shape)
     {
         m_Shape = std::move(shape);
+        // The entries placed before are gone: until the next layout the
+        // list view's (empty) layout holds.
+        m_Table->m_Placed = false;
         beginResetModel();
         m_Spans.clear();
         m_Count = 0;
@@ -260,7 +264,6 @@ public:
     int footerRow(int section) const { return m_Spans[size_t(section)].footer; }
     int sectionHeaderRow(int section) const { return m_Spans[size_t(section)].header; }
 
-private:
     // A section's entries: its header (-1: none), its rows from base on,
     // its footer (-1: none); start is its first entry.
     struct Span {
@@ -270,6 +273,17 @@ private:
         int rows = 0;
         int footer = -1;
     };
+    const std::vector<Span>& spans() const { return m_Spans; }
+    bool hasTableHeader() const { return m_HasTableHeader; }
+    // The section holding entry i (not the table header).
+    int sectionOf(int i) const
+    {
+        const auto after = std::upper_bound(m_Spans.begin(), m_Spans.end(), i,
+                                            [](int at, const Span& span) { return at < span.start; });
+        return int(after - m_Spans.begin()) - 1;
+    }
+
+private:
     TableView* m_Table;
     std::vector<Span> m_Spans;
     int m_Count = 0;
@@ -629,8 +643,251 @@ qreal TableView::heightFor(int i) const
     return 0;
 }
 
+bool TableView::placeEntries()
+{
+    m_Placed = false;
+    if (!m_Delegate || !m_Delegate->rowsHaveOneHeight(this) || !m_Model->holdsShape())
+        return false;
+    // The heights as the list view would take them from the delegate's
+    // size hints (whole pixels), one after another with no spacing.
+    const auto whole = [](qreal h) { return qMax(0, int(std::lround(h))); };
+    m_PlacedTableHeader = m_Model->hasTableHeader() ? whole(heightFor(0)) : 0;
+    const auto& spans = m_Model->spans();
+    m_PlacedSections.clear();
+    m_PlacedSections.reserve(spans.size());
+    qint64 y = m_PlacedTableHeader;
+    for (size_t s = 0; s < spans.size(); ++s) {
+        const auto& span = spans[s];
+        Placed p;
+        p.top = int(y);
+        p.header = span.header >= 0 ? whole(heightFor(span.header)) : 0;
+        p.row = span.rows > 0 ? whole(heightFor(span.base)) : 0;
+        p.footer = span.footer >= 0 ? whole(heightFor(span.footer)) : 0;
+        y += p.header + qint64(p.row) * span.rows + p.footer;
+        if (y > std::numeric_limits<int>::max() / 2)
+            return false;
+        m_PlacedSections.push_back(p);
+    }
+    m_PlacedHeight = int(y);
+    m_Placed = true;
+    return true;
+}
+
+QRect TableView::placedRect(int entry) const
+{
+    const int width = qMax(viewport()->width(), contentsSize().width());
+    if (entry < 0 || entry >= m_Model->rowCount({}))
+        return {};
+    if (m_Model->hasTableHeader() && entry == 0)
+        return QRect(0, 0, width, m_PlacedTableHeader);
+    const int s = m_Model->sectionOf(entry);
+    if (s < 0 || s >= int(m_PlacedSections.size()))
+        return {};
+    const auto& span = m_Model->spans()[size_t(s)];
+    const Placed& p = m_PlacedSections[size_t(s)];
+    if (entry == span.header)
+        return QRect(0, p.top, width, p.header);
+    const int rowsTop = p.top + p.header;
+    if (entry < span.base + span.rows)
+        return QRect(0, rowsTop + (entry - span.base) * p.row, width, p.row);
+    return QRect(0, rowsTop + span.rows * p.row, width, p.footer);
+}
+
+int TableView::placedEntryAt(int y) const
+{
+    if (y < 0 || y >= m_PlacedHeight)
+        return -1;
+    if (y < m_PlacedTableHeader)
+        return m_Model->hasTableHeader() ? 0 : -1;
+    // The last section starting at or before y.
+    const auto after = std::upper_bound(m_PlacedSections.begin(), m_PlacedSections.end(), y,
+                                        [](int at, const Placed& p) { return at < p.top; });
+    // Sections without entries share their top with the next: walk back to
+    // the one that holds y.
+    for (int s = int(after - m_PlacedSections.begin()) - 1; s >= 0; --s) {
+        const Placed& p = m_PlacedSections[size_t(s)];
+        const auto& span = m_Model->spans()[size_t(s)];
+        int at = y - p.top;
+        if (at < p.header)
+            return span.header;
+        at -= p.header;
+        if (at < span.rows * p.row)
+            return span.base + at / p.row;
+        at -= span.rows * p.row;
+        if (at < p.footer)
+            return span.footer;
+    }
+    return -1;
+}
+
+QRect TableView::visualRect(const QModelIndex& index) const
+{
+    // As the list view's own: a layout asked for runs first.
+    const_cast<TableView*>(this)->executeDelayedItemsLayout();
+    if (!m_Placed)
+        return QListView::visualRect(index);
+    if (!index.isValid() || index.model() != m_Model)
+        return {};
+    const QRect r = placedRect(index.row());
+    return r.isValid() ? r.translated(-horizontalOffset(), -verticalOffset()) : QRect();
+}
+
+QModelIndex TableView::indexAt(const QPoint& point) const
+{
+    const_cast<TableView*>(this)->executeDelayedItemsLayout();
+    if (!m_Placed)
+        return QListView::indexAt(point);
+    const QModelIndex index = m_Model->index(placedEntryAt(point.y() + verticalOffset()));
+    return index.isValid() && visualRect(index).contains(point) ? index : QModelIndex();
+}
+
+void TableView::scrollTo(const QModelIndex& index, ScrollHint hint)
+{
+    executeDelayedItemsLayout();
+    if (!m_Placed) {
+        QListView::scrollTo(index, hint);
+        return;
+    }
+    const QRect rect = visualRect(index);
+    if (!rect.isValid())
+        return;
+    // As the list view scrolls by pixels.
+    const QRect area = viewport()->rect();
+    const bool above = hint == EnsureVisible && rect.top() < area.top();
+    const bool below = hint == EnsureVisible && rect.bottom() > area.bottom();
+    int value = verticalScrollBar()->value();
+    if (hint == PositionAtTop || above)
+        value += rect.top();
+    else if (hint == PositionAtBottom || below)
+        value += qMin(rect.top(), rect.bottom() - area.height() + 1);
+    else if (hint == PositionAtCenter)
+        value += rect.top() - (area.height() - rect.height()) / 2;
+    verticalScrollBar()->setValue(value);
+}
+
+void TableView::scrollContentsBy(int dx, int dy)
+{
+    QListView::scrollContentsBy(dx, dy);
+    // The list view moves the views of headers and footers only over a
+    // layout of its own.
+    if (m_Placed)
+        updateEditorGeometries();
+}
+
+QModelIndex TableView::moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers)
+{
+    executeDelayedItemsLayout();
+    if (!m_Placed)
+        return QListView::moveCursor(cursorAction, modifiers);
+    const int count = m_Model->rowCount({});
+    const auto selectable = [this](int i) {
+        return (m_Model->flags(m_Model->index(i)) & (Qt::ItemIsEnabled | Qt::ItemIsSelectable))
+            == (Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+    };
+    // The nearest row from i on in the direction step (else the other way).
+    const auto nearest = [&](int i, int step) {
+        for (int j = qBound(0, i, count - 1); j >= 0 && j < count; j += step)
+            if (selectable(j))
+                return m_Model->index(j);
+        for (int j = qBound(0, i, count - 1); j >= 0 && j < count; j -= step)
+            if (selectable(j))
+                return m_Model->index(j);
+        return QModelIndex();
+    };
+    if (count == 0)
+        return {};
+    const QModelIndex current = currentIndex();
+    if (!current.isValid())
+        return nearest(0, 1);
+    const int row = current.row();
+    const int page = viewport()->height();
+    const QRect rect = placedRect(row);
+    switch (cursorAction) {
+    case MoveUp:
+    case MovePrevious:
+    case MoveLeft:
+        for (int j = row - 1; j >= 0; --j)
+            if (selectable(j))
+                return m_Model->index(j);
+        return current;
+    case MoveDown:
+    case MoveNext:
+    case MoveRight:
+        for (int j = row + 1; j < count; ++j)
+            if (selectable(j))
+                return m_Model->index(j);
+        return current;
+    case MovePageUp: {
+        // As the list view: the row nearest a page less two rows away.
+        const int at = placedEntryAt(qMax(0, rect.center().y() - (page - 2 * rect.height())));
+        return nearest(at < 0 ? 0 : at, 1);
+    }
+    case MovePageDown: {
+        const int at = placedEntryAt(qMin(m_PlacedHeight - 1, rect.center().y() + (page - 2 * rect.height())));
+        return nearest(at < 0 ? count - 1 : at, -1);
+    }
+    case MoveHome:
+        // As the list view: the first entry and the last (the keys go
+        // nowhere when that is a header or a footer).
+        return m_Model->index(0);
+    case MoveEnd:
+        return m_Model->index(count - 1);
+    }
+    return current;
+}
+
+void TableView::setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command)
+{
+    executeDelayedItemsLayout();
+    if (!m_Placed) {
+        QListView::setSelection(rect, command);
+        return;
+    }
+    if (!selectionModel())
+        return;
+    // The rows the rectangle touches, section by section.
+    const QRect r = rect.normalized().translated(horizontalOffset(), verticalOffset());
+    QItemSelection selection;
+    const int width = qMax(viewport()->width(), contentsSize().width());
+    if (r.right() >= 0 && r.left() < width && r.bottom() >= 0 && r.top() < m_PlacedHeight) {
+        const int first = placedEntryAt(qMax(0, r.top()));
+        const int last = placedEntryAt(qMin(m_PlacedHeight - 1, r.bottom()));
+        for (const auto& span : m_Model->spans()) {
+            const int a = qMax(first, span.base);
+            const int b = qMin(last, span.base + span.rows - 1);
+            if (first >= 0 && last >= 0 && a <= b)
+                selection.select(m_Model->index(a), m_Model->index(b));
+        }
+    }
+    selectionModel()->select(selection, command);
+}
+
+QRegion TableView::visualRegionForSelection(const QItemSelection& selection) const
+{
+    const_cast<TableView*>(this)->executeDelayedItemsLayout();
+    if (!m_Placed)
+        return QListView::visualRegionForSelection(selection);
+    QRegion region;
+    const QRect area = viewport()->rect();
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.model() != m_Model)
+            continue;
+        const QRect top = visualRect(m_Model->index(range.top()));
+        const QRect bottom = visualRect(m_Model->index(range.bottom()));
+        if (top.isValid() && bottom.isValid())
+            region += top.united(bottom).intersected(area);
+    }
+    return region;
+}
+
 void TableView::doItemsLayout()
 {
+    if (placeEntries()) {
+        // The rows need no layout: the content's size is known.
+        resizeContents(viewport()->width(), m_PlacedHeight);
+        QAbstractItemView::doItemsLayout();
+        return;
+    }
     // Heights are asked afresh by each layout.
     m_OneRowHeight = -1;
     m_OneRowSize = QSize();
@@ -1208,6 +1465,7 @@ void TableView::setEndRoom(int points)
 
 void TableView::paintEvent(QPaintEvent* event)
 {
+    executeDelayedItemsLayout();
     {
         QPainter p(viewport());
         if (!m_BackgroundImage.isNull())
@@ -1215,7 +1473,47 @@ void TableView::paintEvent(QPaintEvent* event)
         else if (m_Background.isValid())
             p.fillRect(viewport()->rect(), m_Background);
     }
-    QListView::paintEvent(event);
+    if (!m_Placed) {
+        QListView::paintEvent(event);
+        return;
+    }
+    // The entries in the damaged area, painted as the list view paints them.
+    QStyleOptionViewItem option;
+    initViewItemOption(&option);
+    QPainter painter(viewport());
+    const QRect damaged = event->rect().translated(horizontalOffset(), verticalOffset());
+    const int first = placedEntryAt(qMax(0, damaged.top()));
+    if (first < 0)
+        return;
+    const QModelIndex current = currentIndex();
+    const bool focus = (hasFocus() || viewport()->hasFocus()) && current.isValid();
+    const QStyle::State state = option.state;
+    const bool enabled = state & QStyle::State_Enabled;
+    const bool editing = this->state() == EditingState;
+    const int count = m_Model->rowCount({});
+    for (int i = first; i < count; ++i) {
+        const QRect content = placedRect(i);
+        if (content.top() > damaged.bottom())
+            break;
+        if (content.height() <= 0)
+            continue;
+        const QModelIndex index = m_Model->index(i);
+        option.rect = content.translated(-horizontalOffset(), -verticalOffset());
+        option.state = state;
+        if (selectionModel() && selectionModel()->isSelected(index))
+            option.state |= QStyle::State_Selected;
+        if (enabled) {
+            const bool itemEnabled = m_Model->flags(index) & Qt::ItemIsEnabled;
+            option.state.setFlag(QStyle::State_Enabled, itemEnabled);
+            option.palette.setCurrentColorGroup(itemEnabled ? QPalette::Normal : QPalette::Disabled);
+        }
+        if (focus && current == index) {
+            option.state |= QStyle::State_HasFocus;
+            if (editing)
+                option.state |= QStyle::State_Editing;
+        }
+        itemDelegateForIndex(index)->paint(&painter, option, index);
+    }
 }
 
 } // namespace platform

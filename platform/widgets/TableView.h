@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <QPointF>
 #include <functional>
+#include <vector>
 
 class QTimer;
 
@@ -112,6 +113,9 @@ public:
     TableViewDelegate* tableDelegate() const { return m_Delegate; }
 
     void doItemsLayout() override;
+    QRect visualRect(const QModelIndex& index) const override;
+    QModelIndex indexAt(const QPoint& point) const override;
+    void scrollTo(const QModelIndex& index, ScrollHint hint = EnsureVisible) override;
     void reloadData();
     // How many times reloadData ran (a paint after it shows the new rows).
     quint64 reloadCount() const { return m_ReloadCount; }
@@ -217,6 +221,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void updateGeometries() override;
+    void scrollContentsBy(int dx, int dy) override;
+    QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
+    void setSelection(const QRect& rect, QItemSelectionModel::SelectionFlags command) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
 
 private:
     class Model;
@@ -253,6 +261,25 @@ private:
     mutable QSize m_OneRowSize; // and its size hint
 
     bool m_LayingOut = false;
+    // Where the entries lie when every section's rows are of one height:
+    // found by arithmetic from the sections, so a reload of a million rows
+    // does not lay them out one by one. Per section: the y of its first
+    // entry, its header's and footer's heights and its rows' height.
+    struct Placed {
+        int top = 0;
+        int header = 0;
+        int row = 0;
+        int footer = 0;
+    };
+    bool placeEntries();
+    // Content coordinates (the view's width) of an entry; the entry at y (-1: none).
+    QRect placedRect(int entry) const;
+    int placedEntryAt(int y) const;
+    // Whether the entries are placed that way (else the list view lays them out).
+    bool m_Placed = false;
+    int m_PlacedTableHeader = 0;
+    int m_PlacedHeight = 0;
+    std::vector<Placed> m_PlacedSections;
     qreal m_HeaderHeight = -1;
     SeparatorStyle m_SeparatorStyle = SeparatorStyle::SingleLine;
     quint64 m_ReloadCount = 0;

@@ -690,6 +690,10 @@ TEST(FirstLaunch, SettingsFilesAreWrittenOffTheMainThread)
         list.sort();
         return list.join(QLatin1Char(' ')).toStdString();
     };
+    // So is the template script a first start leaves for the scratch tab.
+    const QString script = QStringLiteral("PathResources/pythonout/copyScript.txt");
+    EXPECT_TRUE(QFileInfo(documents() + "/" + script).isFile());
+    onDisk.insert(script);
     QMutexLocker locker(&lock);
     EXPECT_EQ(names(onDisk - written), "") << "written on the calling thread";
     EXPECT_EQ(names(writtenOnMain), "");

@@ -813,6 +813,72 @@ TEST_F(ScreensTest, RowsOfOneHeightAreLaidOutAskingOnce)
     }
 }
 
+// Rows of one height are placed without the list view laying them out one
+// by one: the same table laid out by the list view (rows not said to be of
+// one height) puts every entry in the same place, and both answer points,
+// scrolling, clicks and the arrow keys alike (over a table header, titled
+// headers, footers and an empty section).
+TEST_F(ScreensTest, RowsOfOneHeightLieWhereTheListViewLaysThemOut)
+{
+    class Source : public TableViewDataSource, public TableViewDelegate {
+    public:
+        int numberOfSectionsInTableView(TableView*) override { return 4; }
+        int numberOfRowsInSection(TableView*, int s) override { return s == 2 ? 0 : 40 + 7 * s; }
+        void cellForRowAtIndexPath(TableView*, const IndexPath&, TableViewCell&) override {}
+        QString titleForHeaderInSection(TableView*, int s) override { return s == 1 ? QString() : QStringLiteral("H"); }
+        qreal heightForFooterInSection(TableView*, int s) override { return s == 0 ? 17.5 : -1; }
+        QString titleForFooterInSection(TableView*, int s) override { return s == 0 ? QStringLiteral("F") : QString(); }
+        qreal heightForRowAtIndexPath(TableView*, const IndexPath&) override { return 43.6; }
+        bool rowsHaveOneHeight(TableView*) override { return oneHeight; }
+        bool oneHeight = true;
+    };
+    Source placedSource;
+    Source laidSource;
+    laidSource.oneHeight = false;
+    TableView placed(TableView::Style::Grouped);
+    TableView laid(TableView::Style::Grouped);
+    for (auto [table, src] : {std::pair<TableView*, Source*>{&placed, &placedSource}, {&laid, &laidSource}}) {
+        auto* header = new QWidget;
+        header->resize(10, 55);
+        table->setTableHeaderView(header);
+        table->resize(390, 600);
+        table->setDataSource(src);
+        table->setTableDelegate(src);
+        table->show();
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(placed.contentHeight(), laid.contentHeight());
+    const int entries = laid.model()->rowCount();
+    ASSERT_EQ(placed.model()->rowCount(), entries);
+    for (int e = 0; e < entries; ++e)
+        ASSERT_EQ(placed.visualRect(placed.model()->index(e, 0)), laid.visualRect(laid.model()->index(e, 0))) << e;
+    for (const IndexPath path : {IndexPath{3, 60}, IndexPath{0, 39}, IndexPath{1, 20}, IndexPath{0, 0}}) {
+        for (TableView* table : {&placed, &laid}) {
+            table->scrollToRowAtIndexPath(path);
+            const QRect r = table->rectForRowAtIndexPath(path);
+            ASSERT_TRUE(table->viewport()->rect().contains(r.center())) << path.section << "." << path.row;
+            EXPECT_EQ(table->indexPathForRowAtPoint(r.center()), path);
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, r.center());
+            EXPECT_EQ(table->indexPathForSelectedRow(), path);
+        }
+        EXPECT_EQ(placed.contentOffset(), laid.contentOffset());
+    }
+    // The arrow and paging keys go to the same rows: Down from a
+    // section's last row passes its footer and the next section's header.
+    for (TableView* table : {&placed, &laid}) {
+        table->setFocus();
+        table->setCurrentIndex(table->modelIndexForIndexPath({0, 39}));
+    }
+    for (const Qt::Key key : {Qt::Key_Down, Qt::Key_Up, Qt::Key_End, Qt::Key_Home, Qt::Key_Up, Qt::Key_PageUp,
+                              Qt::Key_PageDown, Qt::Key_PageDown, Qt::Key_Down}) {
+        for (TableView* table : {&placed, &laid})
+            QTest::keyClick(table, key);
+        EXPECT_EQ(placed.indexPathForModelIndex(placed.currentIndex()), laid.indexPathForModelIndex(laid.currentIndex()))
+            << key;
+        EXPECT_EQ(placed.contentOffset(), laid.contentOffset()) << key;
+    }
+}
+
 // Rows of one height keep their layout through a reload that leaves every
 // entry and height as it was, and through a change of width (a million rows
 // take the list view tens of milliseconds to lay out): the rows show what
