@@ -29,8 +29,9 @@ TEST(Reachability, TheSystemIsAskedOffTheMainThreadAndAnsweredOnIt)
     EXPECT_EQ(*answer, Reachability::isReachable());
     // Where the system has the information, it was loaded elsewhere and
     // follows the system there.
-    if (QNetworkInformation* info = QNetworkInformation::instance())
+    if (QNetworkInformation* info = QNetworkInformation::instance()) {
         EXPECT_NE(info->thread(), main);
+    }
 
     // A context gone before the answer gets none; a later question is
     // answered as the first.

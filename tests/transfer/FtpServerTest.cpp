@@ -1160,8 +1160,9 @@ TEST_F(FtpServer, GuessesFromNewAddressesOfOneSlash64CountAsOneAddress)
         const auto guess = check(guesser(n), QStringLiteral("guess-%1").arg(n));
         ASSERT_TRUE(guess) << n;
         guesses.push_back(*guess);
-        if (n == 1)
+        if (n == 1) {
             ASSERT_TRUE(testsupport::waitFor([&] { return checks->inCheck.load(); }));
+        }
     }
     const auto first = check(owner, QStringLiteral("right"));
     ASSERT_TRUE(first);
