@@ -31,9 +31,12 @@
 #include <QWebEngineView>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QPointer>
 #include <QProgressBar>
 #include <QTest>
 #include <QWebEngineHistory>
+#include <QWebEngineProfile>
+#include <QWebEngineUrlRequestJob>
 
 #include <gtest/gtest.h>
 
@@ -56,6 +59,48 @@ void chmClick(IMTWebView* view, const char* id)
     QWidget* target = view->focusProxy() ? view->focusProxy() : view;
     QTest::mouseClick(target, Qt::LeftButton, {}, at);
 }
+
+// Serves the reader's pages only when released, as a loaded machine does
+// late: the reader's own handler is back when this goes.
+class HeldPages : public MyURLSchemeHandler {
+public:
+    HeldPages() : m_Profile(MyURLSchemeHandler::chmProfile())
+    {
+        // The profile's own handler, which it hands out as const only.
+        m_Served = const_cast<QWebEngineUrlSchemeHandler*>(m_Profile->urlSchemeHandler(MyURLSchemeHandler::kScheme));
+        m_Profile->removeUrlScheme(MyURLSchemeHandler::kScheme);
+        m_Profile->installUrlSchemeHandler(MyURLSchemeHandler::kScheme, this);
+    }
+    ~HeldPages() override
+    {
+        for (const QPointer<QWebEngineUrlRequestJob>& job : std::exchange(m_Held, {}))
+            if (job)
+                job->fail(QWebEngineUrlRequestJob::RequestAborted);
+        m_Profile->removeUrlScheme(MyURLSchemeHandler::kScheme);
+        m_Profile->installUrlSchemeHandler(MyURLSchemeHandler::kScheme, m_Served);
+    }
+    void requestStarted(QWebEngineUrlRequestJob* job) override
+    {
+        if (m_Holding)
+            m_Held.append(job);
+        else
+            MyURLSchemeHandler::requestStarted(job);
+    }
+    qsizetype held() const { return m_Held.size(); }
+    void release()
+    {
+        m_Holding = false;
+        for (const QPointer<QWebEngineUrlRequestJob>& job : std::exchange(m_Held, {}))
+            if (job)
+                MyURLSchemeHandler::requestStarted(job);
+    }
+
+private:
+    QWebEngineProfile* m_Profile;
+    QWebEngineUrlSchemeHandler* m_Served = nullptr;
+    bool m_Holding = true;
+    QList<QPointer<QWebEngineUrlRequestJob>> m_Held;
+};
 
 // The page on top of the window's stack.
 platform::ViewController* topScreen(platform::ViewController* root)
@@ -95,12 +140,7 @@ protected:
             ASSERT_TRUE(waitFor([this] { return reader->document()->isTocIdxReady() && !m_Loading(); }));
         }
     }
-    bool m_Loading()
-    {
-        return !reader->webView()->url().isValid()
-               || testsupport::evalJs(reader->webView(), QStringLiteral("document.readyState")).toString() != QLatin1String("complete");
-    }
-    // The path after the host of the page shown.
+    bool m_Loading() { return !testsupport::showsLoadedPage(reader->webView()); }
     // The page's address past its host, without the leading "/".
     QString shownPath() { return reader->webView()->url().toString(QUrl::RemoveScheme | QUrl::RemoveAuthority).mid(1); }
     bool waitForPath(const QString& path)
@@ -414,12 +454,22 @@ TEST_F(ChmReaderTest, OpenedFromFilesAndSelectedText)
     };
     pages.runCodeOnce = [&](const QString& code, CAnimationViewController*, const QString&, bool) { ran = code; };
     pages.editFile = [&](platform::ViewController*, const QString& fullPath, bool) { edited = fullPath; };
+    // The first page comes late, as on a loaded machine: until it is there
+    // the view shows the empty page it starts with.
+    HeldPages slowPages;
     window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
     COpenFile::openFile(path, window->root);
     ASSERT_TRUE(waitFor([&] { return dynamic_cast<CHMBrowserController*>(topScreen(window->root)); }));
     reader = static_cast<CHMBrowserController*>(topScreen(window->root));
     ASSERT_TRUE(waitFor([&] { return reader->isOnScreen(); }));
+    ASSERT_TRUE(waitFor([&] { return slowPages.held() > 0 && pageText("location.href") == "about:blank"; }));
+    auto* bar = reader->view()->findChild<QProgressBar*>(QStringLiteral("loadIndicatorView"));
+    ASSERT_TRUE(bar);
+    EXPECT_TRUE(bar->isVisible());
+    EXPECT_TRUE(m_Loading());
+    slowPages.release();
     ASSERT_TRUE(waitForPath(QStringLiteral("html/index.htm")));
+    EXPECT_TRUE(waitFor([&] { return !bar->isVisible(); }));
 
     testsupport::evalJs(reader->webView(), QStringLiteral("document.getElementById('head').innerHTML = 'print(1)&nbsp;# x';"
                                               "getSelection().selectAllChildren(document.getElementById('head'))"));

@@ -167,8 +167,7 @@ TEST(WebSoftware, TheHelpReadersGroundIsTheThemesUnlessThePageWouldNotRead)
             SCOPED_TRACE(c.page);
             reader->loadPath(QString::fromLatin1(c.page));
             ASSERT_TRUE(testsupport::waitFor([&] {
-                return view->url().path().endsWith(QString::fromLatin1(c.page))
-                    && testsupport::evalJs(view, QStringLiteral("document.readyState")).toString() == "complete";
+                return view->url().path().endsWith(QString::fromLatin1(c.page)) && testsupport::showsLoadedPage(view);
             }));
             EXPECT_TRUE(testsupport::waitFor([&] { return window.window->grab().toImage().pixelColor(corner) == c.ground; }))
                 << window.window->grab().toImage().pixelColor(corner).name().toStdString();
