@@ -324,8 +324,15 @@ bool HSCButton::eventFilter(QObject* watched, QEvent* event)
     const QEvent::Type t = event->type();
     // A view that changed size keeps the button inside; after the turn of
     // the screen (handled first, in the same resize) has had its say.
-    if (watched == m_View && t == QEvent::Resize)
-        QTimer::singleShot(0, this, [this] { checkPoint(false); });
+    if (watched == m_View && t == QEvent::Resize) {
+        if (!m_FitPending) {
+            m_FitPending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_FitPending = false;
+                checkPoint(false);
+            });
+        }
+    }
     // Resting, it keeps clear of the controls as they come, go and move.
     // The type first: other events may come from objects not yet or no longer whole.
     else if (m_FollowsLayout && (t == QEvent::Move || t == QEvent::Resize || t == QEvent::Show || t == QEvent::Hide)

@@ -71,6 +71,10 @@ public:
     // its own under it: the list is made that much shorter.
     static void leaveBandUnder(QWidget* list, bool shownOnPage);
     bool isResting() const { return m_Resting; }
+    // A change of its view's size or of the layout under it was seen and
+    // the button has yet to find its place again: it does so once for all
+    // the changes of a turn of the event loop, on the next turn.
+    bool isPlacePending() const { return m_PlacePending || m_FitPending; }
 
     QPointF beginPoint() const { return m_BeginPoint; }
     QList<platform::GestureRecognizer*> m_SuperViewGestures() const { return m_Gestures.list(); }
@@ -104,6 +108,7 @@ private:
     bool m_RestPlaced = false;
     bool m_FollowsLayout = false;
     bool m_PlacePending = false;
+    bool m_FitPending = false;
     QPoint m_RestPos;
     QPointer<QWidget> m_View;
     QPointer<QObject> m_Controller;

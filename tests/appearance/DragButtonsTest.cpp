@@ -159,7 +159,10 @@ TEST_F(HSCButtonTest, ItsRestingPlaceCoversNoControlAsControlsComeAndGo)
     CControlPlaces::markAsControl(keys);
     keys->setGeometry(0, b->y() - 10, size.width(), 80);
     keys->show();
-    EXPECT_TRUE(testsupport::waitFor([&] { return coversNothing(); })) << b->x() << "," << b->y();
+    // It knows at once that it must find its place again, and does so.
+    EXPECT_TRUE(b->isPlacePending());
+    ASSERT_TRUE(testsupport::waitFor([&] { return !b->isPlacePending(); }));
+    EXPECT_TRUE(coversNothing()) << b->x() << "," << b->y();
 
     // Once the user has put it somewhere, it stays there.
     b->move(20, 20);

@@ -306,6 +306,11 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
         return b && b->isVisible() && b->window() == window()
             && window()->childAt(testsupport::windowPoint(b, b->rect().center())) == b;
     };
+    // ... and at the place it found for the page as it is laid out now: it
+    // answers controls that come late (the filter page's thumbnails, the key
+    // row) on the next turn of the event loop, which a test under load may
+    // not have given it yet.
+    auto placed = [&] { return shown() && !HSCButton::getHscButtonOnly()->isPlacePending(); };
     auto settle = [&] { return testsupport::waitFor([&] { return !window()->isInTransition(); }); };
     // What lies over the page's controls, and what the button keeps from
     // scrolling clear of it.
@@ -327,7 +332,7 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
             EXPECT_FALSE(shown());
             continue;
         }
-        EXPECT_TRUE(testsupport::waitFor(shown));
+        EXPECT_TRUE(testsupport::waitFor(placed));
         EXPECT_EQ(floatingFaults(), "");
     }
 
@@ -396,7 +401,8 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
         QWidget* keys = nullptr;
         ASSERT_TRUE(testsupport::waitFor([&] {
             keys = window()->findChild<QWidget*>(QStringLiteral("DLIDEKeyboardView"));
-            return field->hasFocus() && keys && keys->isVisible() && field->selectedText() == field->text();
+            return field->hasFocus() && keys && keys->isVisible() && field->selectedText() == field->text()
+                && !HSCButton::getHscButtonOnly()->isPlacePending();
         }));
         // (The suggestions' dimmed backdrop lies over the page by design.)
         EXPECT_EQ(testsupport::controlsUnderFloatingButton(window()).join('\n').toStdString(), "");
@@ -446,12 +452,13 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
         ASSERT_TRUE(testsupport::waitFor([&] {
             return platform::ViewController::presentationChain(window()).last() != main && !window()->isInTransition();
         }));
-        EXPECT_TRUE(testsupport::waitFor(shown));
-        // The filter page's thumbnails are its controls.
+        EXPECT_TRUE(testsupport::waitFor(placed));
+        // The filter page's thumbnails are its controls. They come from a
+        // worker, maybe after the page is on show: the button answers them.
         auto* filters = qobject_cast<ImageFilterProcessViewController*>(
             platform::ViewController::presentationChain(window()).last());
         if (filters) {
-            ASSERT_TRUE(testsupport::waitFor([&] { return filters->isThumbnailsReady(); }));
+            ASSERT_TRUE(testsupport::waitFor([&] { return filters->isThumbnailsReady() && placed(); }));
             const QRect floating(testsupport::windowPoint(HSCButton::getHscButtonOnly(), QPoint(0, 0)),
                                  HSCButton::getHscButtonOnly()->size());
             for (platform::ImageView* thumb : filters->thumbnailViews()) {
@@ -506,7 +513,7 @@ TEST_P(MenuWalk, TheFloatingButtonIsOnEveryMainTabButTheEditorAndCoversNoControl
         for (int i = 1; i <= 60; ++i)
             lines += QStringLiteral("output line %1 that runs on past the width of a phone's screen\n").arg(i);
         console->addTheShowString(lines);
-        EXPECT_TRUE(testsupport::waitFor(shown));
+        EXPECT_TRUE(testsupport::waitFor(placed));
         EXPECT_EQ(floatingFaults(), "");
     }
 }
