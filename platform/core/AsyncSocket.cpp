@@ -90,7 +90,7 @@ void AsyncSocket::queueRead(ReadOp op)
     serveReads();
 }
 
-void AsyncSocket::readDataToLength(qint64 length, int timeoutMs, long tag)
+void AsyncSocket::queueLengthRead(qint64 length, int timeoutMs, long tag, bool inPlace)
 {
     if (m_fd < 0 || length <= 0)
         return;
@@ -98,19 +98,18 @@ void AsyncSocket::readDataToLength(qint64 length, int timeoutMs, long tag)
     op.length = length;
     op.timeoutMs = timeoutMs;
     op.tag = tag;
+    op.inPlace = inPlace;
     queueRead(std::move(op));
+}
+
+void AsyncSocket::readDataToLength(qint64 length, int timeoutMs, long tag)
+{
+    queueLengthRead(length, timeoutMs, tag, false);
 }
 
 void AsyncSocket::readDataToLengthInPlace(qint64 length, int timeoutMs, long tag)
 {
-    if (m_fd < 0 || length <= 0)
-        return;
-    ReadOp op;
-    op.length = length;
-    op.timeoutMs = timeoutMs;
-    op.tag = tag;
-    op.inPlace = true;
-    queueRead(std::move(op));
+    queueLengthRead(length, timeoutMs, tag, true);
 }
 
 void AsyncSocket::writeData(const QByteArray& data, int timeoutMs, long tag)

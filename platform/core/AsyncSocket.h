@@ -81,6 +81,7 @@ private:
         long tag = 0;
     };
 
+    void queueLengthRead(qint64 length, int timeoutMs, long tag, bool inPlace);
     void queueRead(ReadOp op);
     void onReadable();
     void onWritable();
