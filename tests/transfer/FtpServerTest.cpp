@@ -567,24 +567,24 @@ struct StalledLooks {
     std::function<void(int)> hook()
     {
         return [this](int connection) {
-            if (phase == 0) {
-                int unacknowledged = -1;
-                const auto reading = platform::TcpState::read(connection);
-                if (::ioctl(connection, SIOCOUTQ, &unacknowledged) == 0 && unacknowledged == 0 && reading
-                    && reading->state == platform::TcpState::Established)
-                    phase = 1;
+            if (phase != 0)
                 return;
+            int unacknowledged = -1;
+            const auto reading = platform::TcpState::read(connection);
+            if (::ioctl(connection, SIOCOUTQ, &unacknowledged) != 0 || unacknowledged != 0 || !reading
+                || reading->state != platform::TcpState::Established)
+                return;
+            // The reply is acknowledged: from here the session's thread is
+            // held, in the same look, so no reading of its own comes between
+            // the acknowledgement and the reset, however slow the machine.
+            phase = 1;
+            QDeadlineTimer guard(testsupport::kHangGuardMs);
+            while (!guard.hasExpired() && !stalled) {
+                const auto now = platform::TcpState::read(connection);
+                stalled = now && now->state == platform::TcpState::Close && now->sinceLastAckMs >= 400;
+                QThread::msleep(1);
             }
-            if (phase == 1) {
-                // The session's thread is held here: nothing of its own runs.
-                QDeadlineTimer guard(testsupport::kHangGuardMs);
-                while (!guard.hasExpired() && !stalled) {
-                    const auto reading = platform::TcpState::read(connection);
-                    stalled = reading && reading->state == platform::TcpState::Close && reading->sinceLastAckMs >= 400;
-                    QThread::msleep(1);
-                }
-                phase = 2;
-            }
+            phase = 2;
         };
     }
     std::atomic<int> phase{0};
