@@ -59,7 +59,7 @@ void CNotify::clearAllNotifyView()
 platform::AlertController* CNotify::show(const QString& title, const QString& message, bool sheet,
                                          const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                          int textField, const QString& placeholder, const QStringList& literalTitles,
-                                         QWidget* anchor, bool unasked, int harmless)
+                                         QWidget* anchor, bool unasked, int harmless, platform::ViewController* host)
 {
     auto* alert = new platform::AlertController(
         title, message, sheet ? platform::AlertController::Style::ActionSheet : platform::AlertController::Style::Alert);
@@ -117,7 +117,8 @@ platform::AlertController* CNotify::show(const QString& title, const QString& me
     case Kept::Sheet: n->m_Sheet = alert; break;
     case Kept::None: break;
     }
-    platform::ViewController* host = dynamic_cast<platform::ViewController*>(delegate);
+    if (!host)
+        host = dynamic_cast<platform::ViewController*>(delegate);
     if (!host)
         host = CFunction::getNeedUseViewController();
     if (sheet && platform::Device::isPad()) {
@@ -160,11 +161,11 @@ platform::AlertController* CNotify::notifyWithChoices(const QString& message, co
 }
 
 platform::AlertController* CNotify::notifyWithCancelOr(const QString& message, const QString& key,
-                                                      CNotifyDelegate* d, bool unasked)
+                                                      CNotifyDelegate* d, bool unasked, platform::ViewController* host)
 {
     return show(text(QStringLiteral("notifyTitle")), message, false,
                 {{QStringLiteral("cancel"), 0, 0}, {key, 2, 1}}, d, Kept::SureOrCancel, 0, QString(), QStringList(),
-                nullptr, unasked, 0);
+                nullptr, unasked, 0, host);
 }
 
 platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,

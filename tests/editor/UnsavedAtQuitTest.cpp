@@ -237,6 +237,47 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowKeepsTheTextFirstThenSaysWhere)
     EXPECT_EQ(copiesIn(home).size(), 1);
 }
 
+// A save that failed leaves its notice; closing the window then asks the
+// quit question, which tells the same and more: the notice goes, so the
+// question is the one card on screen.
+TEST_F(UnsavedAtQuit, TheQuitQuestionTakesThePlaceOfTheSaveFailureNotice)
+{
+    const QString folder = scriptFolder() + QStringLiteral("/gone");
+    const QString path = folder + QStringLiteral("/kept.py");
+    ASSERT_TRUE(testsupport::writeFile(path, "x = 1\n"));
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    platform::Window* window = m_App->m_Window();
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    tv->setFocus();
+    tv->userChange(tv->document()->characterCount() - 1, 0, QStringLiteral("y = 2\n"));
+    ASSERT_TRUE(QDir(folder).removeRecursively());
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QPointer<platform::AlertController> notice;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        notice = platform::AlertController::topAlert();
+        return notice && notice->isOnScreen() && !window->isInTransition();
+    }));
+    ASSERT_EQ(notice->message(), testsupport::text("saveFailed") + "\nkept.py");
+
+    window->close();
+    const QString question = questionFor(QStringLiteral("kept.py"), QStringLiteral("home"));
+    platform::AlertController* asked = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        asked = platform::AlertController::topAlert();
+        return asked && asked->message() == question && asked->isOnScreen() && !window->isInTransition();
+    }));
+    EXPECT_TRUE(!notice || !notice->isOnScreen()) << "the notice is still shown under the question";
+    // The question answers for itself: Cancel goes back to the text, with no notice left.
+    asked->pressAction(asked->indexOfAction(testsupport::text("cancel")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return platform::AlertController::topAlert() == nullptr; }));
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("x = 1\ny = 2\n"));
+}
+
 // A fallback folder takes and gives copies only while it is the app's own
 // (a folder of this user, owner-only, not a link): else the next place is
 // tried, and copies found in it are neither offered nor removed. The copy
