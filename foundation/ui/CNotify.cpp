@@ -7,6 +7,7 @@
 #include "foundation/engine/CSetAsideFiles.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/core/Device.h"
+#include "platform/widgets/Window.h"
 
 #include <QLineEdit>
 
@@ -119,16 +120,23 @@ platform::AlertController* CNotify::show(const QString& title, const QString& me
     }
     if (!host)
         host = dynamic_cast<platform::ViewController*>(delegate);
-    if (!host)
+    platform::ViewController* presenter = host;
+    if (!host) {
         host = CFunction::getNeedUseViewController();
+        // Over the screen on top when its turn comes: asked through the
+        // window's first screen. The one on top now may be going (an alert
+        // just answered), and what it was asked to show would go with it.
+        platform::Window* window = host ? host->window() : nullptr;
+        presenter = window && window->rootViewController() ? window->rootViewController() : host;
+    }
     if (sheet && platform::Device::isPad()) {
         if (anchor)
             alert->setSourceRect(anchor, anchor->rect());
         else if (host)
             alert->setSourceRect(host->view(), QRect(0, 0, 1, 1));
     }
-    if (host)
-        host->presentViewController(alert, true);
+    if (presenter)
+        presenter->presentViewController(alert, true);
     return alert;
 }
 
