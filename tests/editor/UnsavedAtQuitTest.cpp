@@ -108,6 +108,30 @@ protected:
     const QString m_Temp = m_Places.path() + QStringLiteral("/temp");
     ScopedEnvironment m_RuntimeVar{"XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime)};
     ScopedEnvironment m_TempVar{"TMPDIR", QFile::encodeName(m_Temp)};
+
+    // Starts the app with "kept.py" open and changed to "x = 1\ny = 2\n",
+    // the cursor at its end, and its folder deleted: a save of it fails.
+    CProgramTab* launchWithAChangeThatCannotBeSaved()
+    {
+        const QString folder = scriptFolder() + QStringLiteral("/gone");
+        const QString path = folder + QStringLiteral("/kept.py");
+        CTextEditController* editor = testsupport::writeFile(path, "x = 1\n") ? launch() : nullptr;
+        if (!editor) {
+            ADD_FAILURE() << "the app did not start with " << path.toStdString();
+            return nullptr;
+        }
+        editor->chooseOneFullPath(path, true);
+        CProgramTab* tab = editor->selectedTab();
+        if (!loaded(tab) || !QDir(folder).removeRecursively()) {
+            ADD_FAILURE() << "the text did not load, or its folder stayed";
+            return nullptr;
+        }
+        CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+        tv->setFocus();
+        tv->userChange(tv->document()->characterCount() - 1, 0, QStringLiteral("y = 2\n"));
+        tv->moveCursor(QTextCursor::End);
+        return tab;
+    }
 };
 
 // Closing the window: each place in turn cannot take the copy; the
@@ -124,20 +148,9 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowKeepsTheTextFirstThenSaysWhere)
     ScopedEnvironment& runtimeVar = m_RuntimeVar;
     ScopedEnvironment& tempVar = m_TempVar;
 
-    const QString folder = scriptFolder() + QStringLiteral("/gone");
-    const QString path = folder + QStringLiteral("/kept.py");
-    ASSERT_TRUE(testsupport::writeFile(path, "x = 1\n"));
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = launchWithAChangeThatCannotBeSaved();
+    ASSERT_NE(tab, nullptr);
     platform::Window* window = m_App->m_Window();
-    editor->chooseOneFullPath(path, true);
-    CProgramTab* tab = editor->selectedTab();
-    ASSERT_TRUE(loaded(tab));
-    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
-    tv->setFocus();
-    tv->userChange(tv->document()->characterCount() - 1, 0, QStringLiteral("y = 2\n"));
-    tv->moveCursor(QTextCursor::End);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
 
     const QString home = CTextRecovery::folder();
     auto blockHome = [&](bool blocked) {
@@ -242,19 +255,9 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowKeepsTheTextFirstThenSaysWhere)
 // question is the one card on screen.
 TEST_F(UnsavedAtQuit, TheQuitQuestionTakesThePlaceOfTheSaveFailureNotice)
 {
-    const QString folder = scriptFolder() + QStringLiteral("/gone");
-    const QString path = folder + QStringLiteral("/kept.py");
-    ASSERT_TRUE(testsupport::writeFile(path, "x = 1\n"));
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = launchWithAChangeThatCannotBeSaved();
+    ASSERT_NE(tab, nullptr);
     platform::Window* window = m_App->m_Window();
-    editor->chooseOneFullPath(path, true);
-    CProgramTab* tab = editor->selectedTab();
-    ASSERT_TRUE(loaded(tab));
-    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
-    tv->setFocus();
-    tv->userChange(tv->document()->characterCount() - 1, 0, QStringLiteral("y = 2\n"));
-    ASSERT_TRUE(QDir(folder).removeRecursively());
 
     QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
     QPointer<platform::AlertController> notice;
