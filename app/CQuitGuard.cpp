@@ -1,5 +1,6 @@
 #include "app/CQuitGuard.h"
 
+#include "editor/screens/CDocumentStoreAlerts.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
 #include "platform/widgets/AlertController.h"
@@ -100,14 +101,36 @@ QString CQuitGuard::questionFor(const QList<CTextRecovery::Kept>& kept)
 void CQuitGuard::ask(const QList<CTextRecovery::Kept>& kept, bool unasked)
 {
     const QString message = questionFor(kept);
-    if (m_Question) {
-        if (m_Question->message() == message)
-            return;
-        platform::AlertController* old = m_Question;
-        m_Question = nullptr;
-        old->dismissViewControllerAnimated(false);
+    if (m_Question && m_Question->message() == message)
+        return;
+    // The question takes the place of an older one, and of the notices of
+    // failed saves: it tells what they told, and where the texts are kept.
+    platform::AlertController* old = m_Question;
+    m_Question = nullptr;
+    auto goes = [old](platform::ViewController* vc) {
+        auto* alert = dynamic_cast<platform::AlertController*>(vc);
+        return alert && (alert->isBeingDismissed() || alert == old || CDocumentStoreAlerts::isSaveFailureNotice(alert));
+    };
+    // Those at the top of the screens go from the top down, and the question
+    // comes over the screen below them: asked through one of them, it would
+    // go with it. Notices not shown yet go once they are; one under another
+    // screen stays (it would take that screen with it).
+    platform::ViewController* host = nullptr;
+    const QList<platform::ViewController*> chain =
+        m_Window ? platform::ViewController::presentationChain(m_Window) : QList<platform::ViewController*>();
+    qsizetype i = chain.size() - 1;
+    for (; i > 0 && goes(chain[i]); --i) {
+        host = chain[i - 1];
+        if (!chain[i]->isBeingDismissed())
+            chain[i]->dismissViewControllerAnimated(false);
     }
-    m_Question = CNotify::notifyWithCancelOr(message, QStringLiteral("quitAnyway"), this, unasked);
+    const QList<platform::ViewController*> gone = chain.mid(i + 1);
+    for (platform::AlertController* notice : CDocumentStoreAlerts::saveFailureNotices())
+        if (!chain.contains(notice))
+            notice->dismissViewControllerAnimated(false);
+    if (old && !gone.contains(old))
+        old->dismissViewControllerAnimated(false);
+    m_Question = CNotify::notifyWithCancelOr(message, QStringLiteral("quitAnyway"), this, unasked, host);
 }
 
 void CQuitGuard::alertAction(platform::AlertController* alert, qint64 clickedButtonAtIndex)

@@ -11,6 +11,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <utility>
 
 namespace {
@@ -33,6 +35,14 @@ CopyPlace copyPlaceOf(const CCodeDocument* document)
     if (document->fullPath() != CTextEditController::getAutoSaveScriptFullPath())
         return {};
     return {CAppPaths::getSaveGroupPath(QStringLiteral("script")), nameOf(document) + QStringLiteral(".py")};
+}
+
+// The notices of failed saves shown (main thread only).
+QList<QPointer<platform::AlertController>>& saveFailures()
+{
+    static QList<QPointer<platform::AlertController>> notices;
+    notices.removeAll(nullptr);
+    return notices;
 }
 } // namespace
 
@@ -66,9 +76,26 @@ void CDocumentStoreAlerts::showLoadFailure(CCodeDocument* document, CDocumentSto
 
 void CDocumentStoreAlerts::showSaveFailure(CCodeDocument* document)
 {
-    CNotify::notifyWithOk(CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")) + QStringLiteral("\n")
-                              + nameOf(document),
-                          nullptr);
+    platform::AlertController* notice = CNotify::notifyWithOk(
+        CLanguageManager::getGlobalValueByKey(QStringLiteral("saveFailed")) + QStringLiteral("\n") + nameOf(document),
+        nullptr);
+    if (notice)
+        saveFailures().append(notice);
+}
+
+bool CDocumentStoreAlerts::isSaveFailureNotice(const platform::AlertController* alert)
+{
+    const QList<QPointer<platform::AlertController>>& notices = saveFailures();
+    return alert && std::any_of(notices.begin(), notices.end(), [alert](const auto& n) { return n == alert; });
+}
+
+QList<platform::AlertController*> CDocumentStoreAlerts::saveFailureNotices()
+{
+    QList<platform::AlertController*> out;
+    for (const QPointer<platform::AlertController>& notice : std::as_const(saveFailures()))
+        if (!notice->isBeingDismissed())
+            out << notice;
+    return out;
 }
 
 void CDocumentStoreAlerts::askOverwrite(CCodeDocument* document)

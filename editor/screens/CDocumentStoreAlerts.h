@@ -22,6 +22,11 @@ public:
 
     void showLoadFailure(CCodeDocument* document, CDocumentStore::ReadError error);
     void showSaveFailure(CCodeDocument* document);
+    // Whether an alert is the notice of a failed save (a question that tells
+    // the same, as the quit question does, takes its place).
+    static bool isSaveFailureNotice(const platform::AlertController* alert);
+    // The notices of failed saves not yet gone.
+    static QList<platform::AlertController*> saveFailureNotices();
     void askOverwrite(CCodeDocument* document);
     // Before a run: a document whose text is still going in is not run
     // (only part of it is there); the user is told so. True then.

@@ -3,9 +3,10 @@
 #include "editor/text/CCodeDocument.h"
 #include "platform/core/AtomicFile.h"
 #include "platform/core/PlatformPaths.h"
+#include "platform/core/PosixIo.h"
+#include "platform/core/UniqueFd.h"
 
 #include <QCryptographicHash>
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,6 +19,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,13 +55,26 @@ QHash<QString, KeptCopy>& keptThisRun()
 }
 
 // A fallback folder is read and written only while it is the app's own:
-// a folder (not a link) of this user that nobody else may enter.
-bool isPrivateFolder(const QString& path)
+// a folder (not a link) of this user that nobody else may enter. It is
+// used through the descriptor that was checked, never again by its path:
+// in a temporary folder that anyone may write, the path could be made to
+// lead elsewhere between the check and the use.
+platform::UniqueFd openPrivateFolder(const QString& path)
 {
+    platform::UniqueFd fd(
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     struct stat st;
-    if (::lstat(QFile::encodeName(path).constData(), &st) != 0)
-        return false;
-    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() && (st.st_mode & 077) == 0;
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()
+        || (st.st_mode & 077) != 0)
+        return platform::UniqueFd();
+    return fd;
+}
+
+// The home's folder of copies (a folder of the home: no such check).
+platform::UniqueFd openHomeFolder()
+{
+    return platform::UniqueFd(
+        ::open(QFile::encodeName(CTextRecovery::folder()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
 
 // A copy this run made is still there, in a place of this home.
@@ -75,13 +91,15 @@ bool isKeptHere(const QString& copy)
                        [&place](const QString& f) { return place == QFileInfo(f).absoluteFilePath(); });
 }
 
-QString writeCopy(const QString& place, const QByteArray& json)
+// A new copy in the folder open as dirFd, known as place: its path, or empty.
+QString writeCopy(int dirFd, const QString& place, const QByteArray& json)
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
-        const QString copy = place + QStringLiteral("/unsaved-") + randomPart() + QStringLiteral(".recovery");
-        switch (platform::AtomicFile::writeNew(copy, json, platform::AtomicFile::kPrivateMode)) {
+        const QString name = QStringLiteral("unsaved-") + randomPart() + QStringLiteral(".recovery");
+        switch (platform::AtomicFile::writeNewAt(dirFd, QFile::encodeName(name), json,
+                                                 platform::AtomicFile::kPrivateMode)) {
         case platform::AtomicFile::NewResult::Written:
-            return copy;
+            return place + QLatin1Char('/') + name;
         case platform::AtomicFile::NewResult::Exists:
             continue;
         case platform::AtomicFile::NewResult::Failed:
@@ -89,6 +107,44 @@ QString writeCopy(const QString& place, const QByteArray& json)
         }
     }
     return {};
+}
+
+struct FoundCopy {
+    struct timespec changed;
+    CTextRecovery::Entry entry;
+};
+
+// The copies in the folder open as dirFd, known as place, but those in `skip`.
+void readCopies(int dirFd, const QString& place, const QSet<QString>& skip, QList<FoundCopy>* found)
+{
+    DIR* dir = ::fdopendir(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
+    if (!dir)
+        return;
+    // The listing starts at the first entry, whoever read the folder before.
+    ::rewinddir(dir);
+    while (const struct dirent* e = ::readdir(dir)) {
+        const QString name = QFile::decodeName(e->d_name);
+        const QString copy = place + QLatin1Char('/') + name;
+        if (!CTextRecovery::isCopyName(name) || skip.contains(copy))
+            continue;
+        // Never through a link, and never waiting on a pipe of that name.
+        const platform::UniqueFd fd(::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+        struct stat st;
+        if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > kMostBytes)
+            continue;
+        QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+        const ssize_t got = platform::PosixIo::readFull(fd.get(), bytes.data(), size_t(bytes.size()));
+        if (got < 0)
+            continue;
+        bytes.truncate(qsizetype(got));
+        const QJsonObject o = QJsonDocument::fromJson(bytes).object();
+        const QString path = o.value(kPathKey).toString();
+        const QJsonValue text = o.value(kBytesKey);
+        if (path.isEmpty() || !text.isString())
+            continue;
+        found->append({st.st_mtim, CTextRecovery::Entry{copy, path, QByteArray::fromBase64(text.toString().toLatin1())}});
+    }
+    ::closedir(dir);
 }
 
 // A restored text's names beside its file: "a (recovered).py", "a (recovered 2).py", ...
@@ -219,7 +275,8 @@ QString CTextRecovery::keep(const QString& path, const QByteArray& bytes)
                                                       {kBytesKey, QString::fromLatin1(bytes.toBase64())}})
                                 .toJson(QJsonDocument::Compact);
     if (QDir().mkpath(folder())) {
-        const QString copy = writeCopy(folder(), json);
+        const platform::UniqueFd home = openHomeFolder();
+        const QString copy = home ? writeCopy(home.get(), folder(), json) : QString();
         if (!copy.isEmpty())
             return copy;
     }
@@ -228,12 +285,13 @@ QString CTextRecovery::keep(const QString& path, const QByteArray& bytes)
         const bool made = ::mkdir(name.constData(), 0700) == 0;
         if (!made && errno != EEXIST)
             continue;
-        if (!isPrivateFolder(place))
+        const platform::UniqueFd fd = openPrivateFolder(place);
+        if (!fd)
             continue;
-        const QString copy = writeCopy(place, json);
+        const QString copy = writeCopy(fd.get(), place, json);
         if (!copy.isEmpty())
             return copy;
-        // A folder made for nothing goes again.
+        // A folder made for nothing goes again (rmdir leaves one that is not empty).
         if (made)
             ::rmdir(name.constData());
     }
@@ -242,36 +300,23 @@ QString CTextRecovery::keep(const QString& path, const QByteArray& bytes)
 
 QList<CTextRecovery::Entry> CTextRecovery::entries()
 {
-    QStringList places{folder()};
-    for (const QString& place : fallbackFolders())
-        if (isPrivateFolder(place))
-            places << place;
     // A copy this run made belongs to a text still open here.
     QSet<QString> ownCopies;
     for (const KeptCopy& kept : std::as_const(keptThisRun()))
         ownCopies.insert(QFileInfo(kept.copy).absoluteFilePath());
-    QList<QPair<QDateTime, Entry>> found;
-    for (const QString& place : std::as_const(places)) {
-        const QFileInfoList files = QDir(place).entryInfoList(QDir::Files | QDir::Hidden);
-        for (const QFileInfo& info : files) {
-            if (!isCopyName(info.fileName()) || info.isSymLink() || info.size() > kMostBytes
-                || ownCopies.contains(info.absoluteFilePath()))
-                continue;
-            QFile file(info.filePath());
-            if (!file.open(QIODevice::ReadOnly))
-                continue;
-            const QJsonObject o = QJsonDocument::fromJson(file.readAll()).object();
-            const QString path = o.value(kPathKey).toString();
-            const QJsonValue bytes = o.value(kBytesKey);
-            if (path.isEmpty() || !bytes.isString())
-                continue;
-            found.append({info.lastModified(), Entry{info.filePath(), path, QByteArray::fromBase64(bytes.toString().toLatin1())}});
-        }
-    }
-    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    QList<FoundCopy> found;
+    if (const platform::UniqueFd home = openHomeFolder())
+        readCopies(home.get(), QFileInfo(folder()).absoluteFilePath(), ownCopies, &found);
+    for (const QString& place : fallbackFolders())
+        if (const platform::UniqueFd fd = openPrivateFolder(place))
+            readCopies(fd.get(), QFileInfo(place).absoluteFilePath(), ownCopies, &found);
+    std::stable_sort(found.begin(), found.end(), [](const FoundCopy& a, const FoundCopy& b) {
+        return a.changed.tv_sec != b.changed.tv_sec ? a.changed.tv_sec < b.changed.tv_sec
+                                                    : a.changed.tv_nsec < b.changed.tv_nsec;
+    });
     QList<Entry> out;
-    for (const auto& f : std::as_const(found))
-        out << f.second;
+    for (const FoundCopy& f : std::as_const(found))
+        out << f.entry;
     return out;
 }
 
@@ -307,9 +352,12 @@ bool CTextRecovery::discard(const Entry& entry)
     if (place == QFileInfo(folder()).absoluteFilePath())
         return QFile::remove(entry.copy);
     for (const QString& fallback : fallbackFolders()) {
-        if (place != QFileInfo(fallback).absoluteFilePath() || !isPrivateFolder(fallback))
+        if (place != QFileInfo(fallback).absoluteFilePath())
             continue;
-        const bool removed = QFile::remove(entry.copy);
+        const platform::UniqueFd fd = openPrivateFolder(fallback);
+        if (!fd)
+            return false;
+        const bool removed = ::unlinkat(fd.get(), QFile::encodeName(info.fileName()).constData(), 0) == 0;
         // The folder goes with its last copy (rmdir leaves one that is not empty).
         ::rmdir(QFile::encodeName(fallback).constData());
         return removed;

@@ -7,6 +7,7 @@
 #include "foundation/engine/CSetAsideFiles.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/core/Device.h"
+#include "platform/widgets/Window.h"
 
 #include <QLineEdit>
 
@@ -59,7 +60,7 @@ void CNotify::clearAllNotifyView()
 platform::AlertController* CNotify::show(const QString& title, const QString& message, bool sheet,
                                          const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                          int textField, const QString& placeholder, const QStringList& literalTitles,
-                                         QWidget* anchor, bool unasked, int harmless)
+                                         QWidget* anchor, bool unasked, int harmless, platform::ViewController* host)
 {
     auto* alert = new platform::AlertController(
         title, message, sheet ? platform::AlertController::Style::ActionSheet : platform::AlertController::Style::Alert);
@@ -117,17 +118,25 @@ platform::AlertController* CNotify::show(const QString& title, const QString& me
     case Kept::Sheet: n->m_Sheet = alert; break;
     case Kept::None: break;
     }
-    platform::ViewController* host = dynamic_cast<platform::ViewController*>(delegate);
     if (!host)
+        host = dynamic_cast<platform::ViewController*>(delegate);
+    platform::ViewController* presenter = host;
+    if (!host) {
         host = CFunction::getNeedUseViewController();
+        // Over the screen on top when its turn comes: asked through the
+        // window's first screen. The one on top now may be going (an alert
+        // just answered), and what it was asked to show would go with it.
+        platform::Window* window = host ? host->window() : nullptr;
+        presenter = window && window->rootViewController() ? window->rootViewController() : host;
+    }
     if (sheet && platform::Device::isPad()) {
         if (anchor)
             alert->setSourceRect(anchor, anchor->rect());
         else if (host)
             alert->setSourceRect(host->view(), QRect(0, 0, 1, 1));
     }
-    if (host)
-        host->presentViewController(alert, true);
+    if (presenter)
+        presenter->presentViewController(alert, true);
     return alert;
 }
 
@@ -160,11 +169,11 @@ platform::AlertController* CNotify::notifyWithChoices(const QString& message, co
 }
 
 platform::AlertController* CNotify::notifyWithCancelOr(const QString& message, const QString& key,
-                                                      CNotifyDelegate* d, bool unasked)
+                                                      CNotifyDelegate* d, bool unasked, platform::ViewController* host)
 {
     return show(text(QStringLiteral("notifyTitle")), message, false,
                 {{QStringLiteral("cancel"), 0, 0}, {key, 2, 1}}, d, Kept::SureOrCancel, 0, QString(), QStringList(),
-                nullptr, unasked, 0);
+                nullptr, unasked, 0, host);
 }
 
 platform::AlertController* CNotify::notifyActionSheet(const QString& title, CNotifyDelegate* d, QWidget* andView,

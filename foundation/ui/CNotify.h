@@ -34,9 +34,12 @@ public:
     // A question whose other answer cannot be taken back (a quit that may
     // lose text): Cancel reports 0 and is what Return and Escape answer; the
     // button named by key reports 1. unasked: the question comes on its own
-    // and leaves the keyboard with a text input being typed in.
+    // and leaves the keyboard with a text input being typed in. host: the
+    // screen it is shown over (null: the top one), for a question that takes
+    // the place of alerts going away as it comes.
     static platform::AlertController* notifyWithCancelOr(const QString& message, const QString& key,
-                                                         CNotifyDelegate* andDelegate, bool unasked);
+                                                         CNotifyDelegate* andDelegate, bool unasked,
+                                                         platform::ViewController* host = nullptr);
     static platform::AlertController* notifyActionSheet(const QString& title, CNotifyDelegate* andDelegate,
                                                         QWidget* andView, QWidget* clickView,
                                                         const QStringList& andOtherButtonTitles);
@@ -75,7 +78,8 @@ private:
                                            const QList<Button>& buttons, CNotifyDelegate* delegate, Kept kept,
                                            int textField = 0, const QString& placeholder = QString(),
                                            const QStringList& literalTitles = QStringList(),
-                                           QWidget* anchor = nullptr, bool unasked = false, int harmless = -2);
+                                           QWidget* anchor = nullptr, bool unasked = false, int harmless = -2,
+                                           platform::ViewController* host = nullptr);
     QPointer<platform::AlertController> m_Ok;
     QPointer<platform::AlertController> m_SureOrCancel;
     QPointer<platform::AlertController> m_SureOrCancelText;

@@ -3,10 +3,10 @@
 #include "platform/core/FileStamp.h"
 #include "platform/core/PartialFile.h"
 #include "platform/core/PosixIo.h"
+#include "platform/core/UniqueFd.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -85,32 +85,60 @@ AtomicFile::NewResult AtomicFile::writeNew(const QString& path, const QByteArray
 AtomicFile::NewResult AtomicFile::writeNew(const QString& path, const QByteArray& bytes, mode_t mode)
 {
     const QFileInfo target(path);
-    if (target.exists() || target.isSymLink())
+    // O_PATH: a folder that may be written but not listed takes the file too.
+    const UniqueFd folder(::open(QFile::encodeName(target.absolutePath()).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+    if (!folder)
+        return NewResult::Failed;
+    return writeNewAt(folder.get(), QFile::encodeName(target.fileName()), bytes, mode);
+}
+
+namespace {
+// All of bytes into fd, with the mode asked for, on the disk.
+bool fill(int fd, const QByteArray& bytes, mode_t mode)
+{
+    return ::fchmod(fd, mode & 0777) == 0 && PosixIo::writeAll(fd, bytes.constData(), size_t(bytes.size())) == 0
+        && ::fsync(fd) == 0;
+}
+} // namespace
+
+AtomicFile::NewResult AtomicFile::writeNewAt(int dirFd, const QByteArray& name, const QByteArray& bytes, mode_t mode)
+{
+    if (name.isEmpty() || name.contains('/'))
+        return NewResult::Failed;
+    struct stat st;
+    if (::fstatat(dirFd, name.constData(), &st, AT_SYMLINK_NOFOLLOW) == 0)
         return NewResult::Exists;
-    QTemporaryFile temp(PartialFile::templateIn(target.absolutePath(), PartialFile::Kind::New));
-    // The temporary file is owner-only; the file it becomes has the mode asked for.
-    if (!temp.open() || ::fchmod(temp.handle(), mode & 0777) != 0)
+    // A file without a name until it is complete, where the file system
+    // has them: a writer killed half-way leaves nothing. Linking it under
+    // the name fails when the name is taken.
+    UniqueFd unnamed(::openat(dirFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600));
+    if (unnamed) {
+        if (!fill(unnamed.get(), bytes, mode))
+            return NewResult::Failed;
+        const QByteArray self = "/proc/self/fd/" + QByteArray::number(unnamed.get());
+        if (::linkat(AT_FDCWD, self.constData(), dirFd, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+            return NewResult::Written;
+        if (errno == EEXIST)
+            return NewResult::Exists;
+        if (errno != ENOENT) // no /proc: a named temporary file below
+            return NewResult::Failed;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
         return NewResult::Failed;
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;
-    temp.close();
-    if (!written)
+    }
+    // A hidden temporary file, renamed into place; renameat2 where the file
+    // system has it, else a hard link; both fail on a taken name.
+    QByteArray part;
+    UniqueFd fd(PartialFile::createAt(dirFd, PartialFile::Kind::New, &part));
+    if (!fd)
         return NewResult::Failed;
-    const QByteArray from = QFile::encodeName(temp.fileName());
-    const QByteArray to = QFile::encodeName(path);
-    // renameat2 where the file system has it, else a hard link; both fail
-    // on a taken name.
-    int error = 0;
-    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0) {
-        temp.setAutoRemove(false);
+    const bool written = fill(fd.get(), bytes, mode) && fd.close() == 0;
+    if (written && ::renameat2(dirFd, part.constData(), dirFd, name.constData(), RENAME_NOREPLACE) == 0)
         return NewResult::Written;
-    }
-    error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        if (::link(from.constData(), to.constData()) == 0)
-            return NewResult::Written; // the temporary name goes with `temp`
-        error = errno;
-    }
-    return error == EEXIST ? NewResult::Exists : NewResult::Failed;
+    int error = written ? errno : EIO;
+    if (error == EINVAL || error == ENOSYS)
+        error = ::linkat(dirFd, part.constData(), dirFd, name.constData(), 0) == 0 ? 0 : errno;
+    ::unlinkat(dirFd, part.constData(), 0); // the temporary name, linked or not
+    return error == 0 ? NewResult::Written : error == EEXIST ? NewResult::Exists : NewResult::Failed;
 }
 
 namespace {

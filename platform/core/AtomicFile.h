@@ -25,6 +25,9 @@ public:
     enum class NewResult { Written, Exists, Failed };
     static NewResult writeNew(const QString& path, const QByteArray& bytes);
     static NewResult writeNew(const QString& path, const QByteArray& bytes, mode_t mode);
+    // The same for the entry `name` of the folder open as dirFd: the file
+    // lands in that folder whatever its path has become meanwhile.
+    static NewResult writeNewAt(int dirFd, const QByteArray& name, const QByteArray& bytes, mode_t mode);
 
     // The mode a new file of the user's gets: 0666 less the process's umask
     // (read from the kernel: umask(2) would change it for every thread while

@@ -185,22 +185,40 @@ QString PartialFile::templateIn(const QString& folder, Kind kind)
         + QString(kRandomLength, QLatin1Char('X')) + QLatin1String(kPart);
 }
 
-int PartialFile::create(const QString& folder, Kind kind, QString* path, mode_t mode)
+namespace {
+// A fresh name(kind) made at dirFd + prefix: its descriptor, or -1 with errno set.
+int createNamed(int dirFd, const QByteArray& prefix, PartialFile::Kind kind, QByteArray* name, mode_t mode)
 {
     // A taken name is drawn again; 52^12 names make a second clash all but
     // impossible, so a few tries stand for "the folder is flooded".
     for (int i = 0; i < 16; ++i) {
-        const QString candidate = pathIn(folder, kind);
-        const int fd = ::open(QFile::encodeName(candidate).constData(),
-                              O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        const QByteArray candidate = QFile::encodeName(PartialFile::name(kind));
+        const int fd = ::openat(dirFd, (prefix + candidate).constData(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
         if (fd >= 0) {
-            *path = candidate;
+            *name = candidate;
             return fd;
         }
         if (errno != EEXIST)
             return -1;
     }
     return -1;
+}
+} // namespace
+
+int PartialFile::create(const QString& folder, Kind kind, QString* path, mode_t mode)
+{
+    const QByteArray prefix = QFile::encodeName(folder) + '/';
+    QByteArray name;
+    const int fd = createNamed(AT_FDCWD, prefix, kind, &name, mode);
+    if (fd >= 0)
+        *path = QFile::decodeName(prefix + name);
+    return fd;
+}
+
+int PartialFile::createAt(int dirFd, Kind kind, QByteArray* name, mode_t mode)
+{
+    return createNamed(dirFd, QByteArray(), kind, name, mode);
 }
 
 bool PartialFile::isPartialName(const QByteArray& name)

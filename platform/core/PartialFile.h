@@ -31,6 +31,9 @@ public:
     // write, close-on-exec, never through a link) and sets `path` to it:
     // its descriptor, or -1 with errno set.
     static int create(const QString& folder, Kind kind, QString* path, mode_t mode = 0600);
+    // The same in the folder open as dirFd (AT_FDCWD: the working folder),
+    // setting `name` to the entry's name in it.
+    static int createAt(int dirFd, Kind kind, QByteArray* name, mode_t mode = 0600);
 
     // Whether an entry name has the exact form of a partial file.
     static bool isPartialName(const QByteArray& name);

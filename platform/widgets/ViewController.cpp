@@ -462,28 +462,29 @@ public:
     void animateTransition(TransitionContext* ctx) override
     {
         QWidget* moving = ctx->viewForKey(m_Presenting ? TransitionContext::To : TransitionContext::From);
-        const QRect full = ctx->containerView() ? ctx->containerView()->rect() : QRect();
-        const QRect off = full.translated(0, full.height());
+        // The window as it is at each step: it may be resized meanwhile.
+        QPointer<QWidget> container(ctx->containerView());
+        auto full = [container] { return container ? container->rect() : QRect(); };
         QPointer<QWidget> w(moving);
         const bool presenting = m_Presenting;
         const bool fade = m_Fade;
         ctx->animate(
             transitionDuration(ctx),
-            [w, full, off, presenting, fade](qreal t) {
+            [w, full, presenting, fade](qreal t) {
                 if (!w)
                     return;
                 const qreal p = presenting ? t : 1 - t;
+                const QRect r = full();
                 if (fade) {
                     setViewAlpha(w, p);
-                    w->setGeometry(full);
+                    w->setGeometry(r);
                 } else {
-                    w->setGeometry(QRect(full.x(), int(off.y() + (full.y() - off.y()) * p), full.width(),
-                                         full.height()));
+                    w->setGeometry(r.translated(0, int(r.height() * (1 - p))));
                 }
             },
             [ctx, w, full](bool finished) {
                 if (w) {
-                    w->setGeometry(full);
+                    w->setGeometry(full());
                     setViewAlpha(w, 1.0);
                 }
                 ctx->completeTransition(!ctx->transitionWasCancelled());

@@ -258,6 +258,10 @@ void Window::transitionStarted()
 void Window::transitionEnded()
 {
     m_InTransition = false;
+    // A resize while a screen came or went left it to the transition, which
+    // moved it within the window as it was: every screen covers the window
+    // as it is now.
+    layoutScreens();
     runNextTransition();
 }
 

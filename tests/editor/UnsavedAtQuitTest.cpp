@@ -21,6 +21,7 @@
 #include <QTextCursor>
 
 #include <cerrno>
+#include <functional>
 #include <sys/mount.h>
 #include <sys/stat.h>
 
@@ -107,6 +108,30 @@ protected:
     const QString m_Temp = m_Places.path() + QStringLiteral("/temp");
     ScopedEnvironment m_RuntimeVar{"XDG_RUNTIME_DIR", QFile::encodeName(m_Runtime)};
     ScopedEnvironment m_TempVar{"TMPDIR", QFile::encodeName(m_Temp)};
+
+    // Starts the app with "kept.py" open and changed to "x = 1\ny = 2\n",
+    // the cursor at its end, and its folder deleted: a save of it fails.
+    CProgramTab* launchWithAChangeThatCannotBeSaved()
+    {
+        const QString folder = scriptFolder() + QStringLiteral("/gone");
+        const QString path = folder + QStringLiteral("/kept.py");
+        CTextEditController* editor = testsupport::writeFile(path, "x = 1\n") ? launch() : nullptr;
+        if (!editor) {
+            ADD_FAILURE() << "the app did not start with " << path.toStdString();
+            return nullptr;
+        }
+        editor->chooseOneFullPath(path, true);
+        CProgramTab* tab = editor->selectedTab();
+        if (!loaded(tab) || !QDir(folder).removeRecursively()) {
+            ADD_FAILURE() << "the text did not load, or its folder stayed";
+            return nullptr;
+        }
+        CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+        tv->setFocus();
+        tv->userChange(tv->document()->characterCount() - 1, 0, QStringLiteral("y = 2\n"));
+        tv->moveCursor(QTextCursor::End);
+        return tab;
+    }
 };
 
 // Closing the window: each place in turn cannot take the copy; the
@@ -123,20 +148,9 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowKeepsTheTextFirstThenSaysWhere)
     ScopedEnvironment& runtimeVar = m_RuntimeVar;
     ScopedEnvironment& tempVar = m_TempVar;
 
-    const QString folder = scriptFolder() + QStringLiteral("/gone");
-    const QString path = folder + QStringLiteral("/kept.py");
-    ASSERT_TRUE(testsupport::writeFile(path, "x = 1\n"));
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
+    CProgramTab* tab = launchWithAChangeThatCannotBeSaved();
+    ASSERT_NE(tab, nullptr);
     platform::Window* window = m_App->m_Window();
-    editor->chooseOneFullPath(path, true);
-    CProgramTab* tab = editor->selectedTab();
-    ASSERT_TRUE(loaded(tab));
-    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
-    tv->setFocus();
-    tv->userChange(tv->document()->characterCount() - 1, 0, QStringLiteral("y = 2\n"));
-    tv->moveCursor(QTextCursor::End);
-    ASSERT_TRUE(QDir(folder).removeRecursively());
 
     const QString home = CTextRecovery::folder();
     auto blockHome = [&](bool blocked) {
@@ -234,6 +248,95 @@ TEST_F(UnsavedAtQuit, ClosingTheWindowKeepsTheTextFirstThenSaysWhere)
     alert->pressAction(alert->indexOfAction(testsupport::text("quitAnyway")));
     EXPECT_TRUE(testsupport::waitFor([&] { return !window->isVisible(); }));
     EXPECT_EQ(copiesIn(home).size(), 1);
+}
+
+// A save that failed leaves its notice; closing the window then asks the
+// quit question, which tells the same and more: the notice goes, so the
+// question is the one card on screen.
+TEST_F(UnsavedAtQuit, TheQuitQuestionTakesThePlaceOfTheSaveFailureNotice)
+{
+    CProgramTab* tab = launchWithAChangeThatCannotBeSaved();
+    ASSERT_NE(tab, nullptr);
+    platform::Window* window = m_App->m_Window();
+
+    QTest::keyClick(window->windowHandle(), Qt::Key_S, Qt::ControlModifier);
+    QPointer<platform::AlertController> notice;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        notice = platform::AlertController::topAlert();
+        return notice && notice->isOnScreen() && !window->isInTransition();
+    }));
+    ASSERT_EQ(notice->message(), testsupport::text("saveFailed") + "\nkept.py");
+
+    window->close();
+    const QString question = questionFor(QStringLiteral("kept.py"), QStringLiteral("home"));
+    platform::AlertController* asked = nullptr;
+    ASSERT_TRUE(testsupport::waitFor([&] {
+        asked = platform::AlertController::topAlert();
+        return asked && asked->message() == question && asked->isOnScreen() && !window->isInTransition();
+    }));
+    EXPECT_TRUE(!notice || !notice->isOnScreen()) << "the notice is still shown under the question";
+    // The question answers for itself: Cancel goes back to the text, with no notice left.
+    asked->pressAction(asked->indexOfAction(testsupport::text("cancel")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return platform::AlertController::topAlert() == nullptr; }));
+    EXPECT_EQ(tab->lineNumTextView()->text(), QStringLiteral("x = 1\ny = 2\n"));
+}
+
+// A fallback folder takes and gives copies only while it is the app's own
+// (a folder of this user, owner-only, not a link): else the next place is
+// tried, and copies found in it are neither offered nor removed. The copy
+// goes into the folder it checked, owner-only.
+TEST_F(UnsavedAtQuit, AFallbackFolderServesOnlyWhileItIsTheAppsOwn)
+{
+    ASSERT_TRUE(QDir().mkpath(m_Runtime) && QDir().mkpath(m_Temp));
+    ASSERT_TRUE(testsupport::writeFile(CTextRecovery::folder(), "not a folder\n"));
+    const QStringList places = CTextRecovery::fallbackFolders();
+    ASSERT_EQ(places.size(), 2);
+    const QString inRuntime = places.first();
+    const QString inTemp = places.last();
+    ASSERT_EQ(QFileInfo(inRuntime).absolutePath(), m_Runtime);
+    // Another folder of the user's, owner-only, with a copy of the app's form in it.
+    const QString elsewhere = m_Places.path() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0700), 0);
+    const QString planted = elsewhere + QStringLiteral("/unsaved-aaaaaaaaaaaa.recovery");
+    ASSERT_TRUE(testsupport::writeFile(planted, R"({"path":"/tmp/x.py","bytes":"eCA9IDEK"})"));
+
+    const struct {
+        const char* what;
+        std::function<bool()> make; // the runtime folder's fallback as found
+        bool taken;
+    } cases[] = {
+        {"a link to an owner-only folder", [&] { return QFile::link(elsewhere, inRuntime); }, false},
+        {"a folder others may enter",
+         [&] { return QDir().mkdir(inRuntime) && ::chmod(QFile::encodeName(inRuntime).constData(), 0755) == 0; }, false},
+        {"a plain file", [&] { return testsupport::writeFile(inRuntime, "x"); }, false},
+        {"no folder yet", [] { return true; }, true},
+        {"an owner-only folder", [&] { return QDir().mkdir(inRuntime) && ::chmod(QFile::encodeName(inRuntime).constData(), 0700) == 0; },
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.make());
+        EXPECT_EQ(CTextRecovery::entries().size(), 0) << "nothing is read through it";
+        EXPECT_FALSE(CTextRecovery::discard(CTextRecovery::Entry{inRuntime + QStringLiteral("/unsaved-aaaaaaaaaaaa.recovery"), {}, {}}));
+        EXPECT_TRUE(QFileInfo::exists(planted)) << "nothing is removed through it";
+
+        const QString copy = CTextRecovery::keep(QStringLiteral("/tmp/kept.py"), "y = 2\n");
+        ASSERT_FALSE(copy.isEmpty());
+        EXPECT_EQ(QFileInfo(copy).absolutePath(), c.taken ? inRuntime : inTemp);
+        EXPECT_EQ(copiesIn(elsewhere), QStringList{planted});
+        EXPECT_EQ(modeOf(copy), mode_t(0600));
+        EXPECT_EQ(modeOf(QFileInfo(copy).absolutePath()), mode_t(0700));
+        const QList<CTextRecovery::Entry> found = CTextRecovery::entries();
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first().copy, copy);
+        EXPECT_EQ(found.first().bytes, "y = 2\n");
+        EXPECT_TRUE(CTextRecovery::discard(found.first()));
+        EXPECT_FALSE(QFileInfo::exists(inTemp)) << "an emptied folder of the app's goes";
+
+        QFile::remove(inRuntime);
+        QDir(inRuntime).removeRecursively();
+    }
 }
 
 // A file system of its own, small enough to fill (a tmpfs); empty when

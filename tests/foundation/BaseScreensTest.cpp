@@ -40,6 +40,7 @@
 #include <QWindow>
 
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace {
 
@@ -502,6 +503,26 @@ TEST_F(BaseScreensTest, KeptAlertsAreClearedAndDelegateObjectsLiveWithTheirAlert
     alert->pressAction(1);
     ASSERT_FALSE(weak.expired());
     EXPECT_EQ(weak.lock()->calls, before + 1);
+}
+
+// A notice or question the app raises while another alert is going away
+// (just answered, its card still fading) comes over the screen below it,
+// and does not go with it.
+TEST_F(BaseScreensTest, AnAlertRaisedWhileAnotherGoesComesOverTheScreenBelow)
+{
+    platform::Animation::setEnabled(true);
+    const std::shared_ptr<void> animationsOff(nullptr, [](void*) { platform::Animation::setEnabled(false); });
+    QPointer<platform::AlertController> first = CNotify::notifyWithOk("first", nullptr);
+    ASSERT_TRUE(testsupport::waitFor([&] { return first && first->isOnScreen() && !window->isInTransition(); }));
+    first->pressAction(0);
+    ASSERT_TRUE(window->isInTransition());
+    QPointer<platform::AlertController> second = CNotify::notifyWithScoreOrCancel("second", nullptr);
+    EXPECT_TRUE(testsupport::waitFor([&] { return !first && second && second->isOnScreen() && !window->isInTransition(); }));
+    EXPECT_EQ(platform::AlertController::topAlert(), second.data());
+    EXPECT_EQ(platform::ViewController::presentationChain(window),
+              (QList<platform::ViewController*>{root, second.data()}));
+    if (second)
+        second->pressAction(0);
 }
 
 TEST_F(BaseScreensTest, PadSheetPointsAtTheTappedView)

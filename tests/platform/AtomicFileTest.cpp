@@ -11,7 +11,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -111,4 +113,41 @@ TEST(AtomicFile, ANewFileGetsTheUsualModeOrItsOriginals)
     struct stat st;
     ASSERT_EQ(::stat(QFile::encodeName(original).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, mode_t(0640)) << "the original keeps its mode";
+}
+
+// A new file written through a folder's descriptor lands in that folder,
+// even when its path has been made to lead elsewhere since it was opened;
+// a taken name (a link included) is never written through.
+TEST(AtomicFile, ANewFileThroughADescriptorLandsInTheFolderOpened)
+{
+    QTemporaryDir dir;
+    const QString opened = dir.path() + QStringLiteral("/opened");
+    const QString moved = dir.path() + QStringLiteral("/moved");
+    const QString other = dir.path() + QStringLiteral("/other");
+    ASSERT_TRUE(QDir().mkpath(opened) && QDir().mkpath(other));
+    const int fd = ::open(QFile::encodeName(opened).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(QDir().rename(opened, moved));
+    ASSERT_TRUE(QFile::link(other, opened));
+
+    EXPECT_EQ(platform::AtomicFile::writeNewAt(fd, "copy", "bytes", 0600), platform::AtomicFile::NewResult::Written);
+    EXPECT_EQ(testsupport::readFile(moved + QStringLiteral("/copy")), "bytes");
+    EXPECT_EQ(entriesOf(other), QStringList());
+    EXPECT_EQ(entriesOf(moved), QStringList{QStringLiteral("copy")}) << "no temporary file is left";
+    struct stat st;
+    ASSERT_EQ(::stat(QFile::encodeName(moved + QStringLiteral("/copy")).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, mode_t(0600));
+
+    ASSERT_TRUE(QFile::link(other + QStringLiteral("/target"), moved + QStringLiteral("/link")));
+    for (const char* taken : {"copy", "link"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_EQ(platform::AtomicFile::writeNewAt(fd, taken, "new", 0600), platform::AtomicFile::NewResult::Exists);
+    }
+    EXPECT_EQ(testsupport::readFile(moved + QStringLiteral("/copy")), "bytes");
+    EXPECT_EQ(entriesOf(other), QStringList());
+    for (const char* bad : {"", "a/b"}) {
+        SCOPED_TRACE(bad);
+        EXPECT_EQ(platform::AtomicFile::writeNewAt(fd, bad, "new", 0600), platform::AtomicFile::NewResult::Failed);
+    }
+    ::close(fd);
 }

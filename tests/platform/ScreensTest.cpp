@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <numeric>
 #include <vector>
 
@@ -206,6 +207,50 @@ TEST_F(ScreensTest, RequestsDuringATransitionWaitTheirTurn)
     a->dismissViewControllerAnimated(true);
     EXPECT_TRUE(testsupport::waitFor([&] { return root->presentedViewController() == nullptr && !window->isInTransition(); }));
     EXPECT_TRUE(g_log.indexOf("a:didAppear") < g_log.indexOf("a:willDisappear"));
+}
+
+// A window resized while a screen comes or goes: once it has come, it
+// covers the window as it is now (an alert's dim included, whose card sits
+// in the middle of it), so no part of the screen below takes clicks unseen.
+TEST_F(ScreensTest, AScreenComingWhileTheWindowIsResizedCoversTheWindowAfterwards)
+{
+    Animation::setEnabled(true);
+    const struct {
+        const char* what;
+        std::function<ViewController*()> make;
+    } cases[] = {
+        {"an alert over its dim",
+         [] {
+             auto* alert = new AlertController(QStringLiteral("T"), QStringLiteral("M"));
+             alert->addAction(QStringLiteral("OK"), AlertController::ActionStyle::Default);
+             return alert;
+         }},
+        {"a page sliding up", [] { return new LoggingController(QStringLiteral("page")); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        window->resize(390, 844);
+        QPointer<ViewController> shown = c.make();
+        root->presentViewController(shown, true);
+        ASSERT_TRUE(window->isInTransition());
+        window->resize(700, 900);
+        ASSERT_TRUE(testsupport::waitFor([&] { return shown && shown->isOnScreen() && !window->isInTransition(); }));
+        EXPECT_EQ(shown->view()->geometry(), window->rect());
+        // Where the window grew, a click lands on the screen that came.
+        QWidget* hit = window->childAt(QPoint(650, 870));
+        EXPECT_TRUE(hit && (hit == shown->view() || shown->view()->isAncestorOf(hit)));
+        if (auto* alert = qobject_cast<AlertController*>(shown.data())) {
+            // The card: the dim's child that holds the message.
+            const QWidget* card = alert->view()->findChild<QWidget*>(QStringLiteral("AlertMessage"));
+            while (card && card->parentWidget() != alert->view())
+                card = card->parentWidget();
+            ASSERT_TRUE(card);
+            EXPECT_LE(std::abs(card->geometry().center().x() - window->width() / 2), 1);
+            EXPECT_LE(std::abs(card->geometry().center().y() - window->height() / 2), 1);
+        }
+        shown->dismissViewControllerAnimated(false);
+        ASSERT_TRUE(testsupport::waitFor([&] { return root->presentedViewController() == nullptr && !window->isInTransition(); }));
+    }
 }
 
 TEST_F(ScreensTest, OverFullScreenKeepsThePresenterOnScreen)
