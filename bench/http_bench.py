@@ -19,7 +19,11 @@ then the app itself against nginx.
   transfer page sends) and a 200 MiB download with curl, taking turns round
   by round with the same upload (`curl -T`, a WebDAV PUT) and download from
   nginx at the same address; each upload checked with sha256 and removed,
-  a sync before each step.
+  a sync before each step, the processor time of the app and of nginx
+  (its workers included) taken for each.
+
+Before the timed uploads each server takes one untimed upload of the same
+file, so what it does once (its first temporary file) stays out of them.
 
 usage: bench/http_bench.py [--build build] [--size-mb 1024] [--runs 9] [--at-once 16] [--app-rounds 7]
                            [--only-app]
@@ -270,17 +274,18 @@ def start_app_transfer(args, display, x, home, address):
     return ctx, app, probe
 
 
-def app_rounds(args, work, nginx_base, nginx_root, nginx_put, address):
+def app_rounds(args, work, nginx_base, nginx_root, nginx_put, address, nginx_pid):
     """Upload and download of the same 200 MiB file through the app's own
     server and through nginx, taking turns round by round; the times, the
-    app's processor time and the longest main-thread freeze of each step."""
+    processor time of the app and of nginx (its workers included) and the
+    longest main-thread freeze of each step."""
     from xwindow import start_xvfb
     size = args.app_mb << 20
     upload = os.path.join(work, "app-upload.bin")
     write_file(upload, size, "app-upload")
     upload_sha = sha256_file(upload)
     out = {k: [] for k in ("app_up", "nginx_up", "app_down", "nginx_down", "app_up_cpu", "app_down_cpu",
-                           "app_up_freeze", "app_down_freeze")}
+                           "nginx_up_cpu", "nginx_down_cpu", "app_up_freeze", "app_down_freeze")}
     good = {"app": True, "nginx": True}
     xvfb, display, x = start_xvfb()
     ctx = None
@@ -300,12 +305,21 @@ def app_rounds(args, work, nginx_base, nginx_root, nginx_put, address):
         download_seconds(nginx_base + "/" + down_name)
         if download_sha(app_base + "/" + down_name) != upload_sha:
             good["app"] = False
+        # One upload to each, untimed: what a server does once (its first
+        # temporary file, a first write to the folder) stays out of the rounds.
+        os.sync()
+        good["app"] = upload_once(["-F", "name=warm.bin", "-F", "file=@" + upload, app_base + "/"], ("200",),
+                                  os.path.join(served, "warm.bin"), upload_sha)[1] and good["app"]
+        os.sync()
+        good["nginx"] = upload_once(["-T", upload, nginx_base + "/put/warm.bin"], ("201", "204"),
+                                    os.path.join(nginx_put, "warm.bin"), upload_sha)[1] and good["nginx"]
         for i in range(args.app_rounds):
             steps = ["app up", "nginx up", "app down", "nginx down"]
             for step in in_turns(steps, i):
                 os.sync()
                 who, what = step.split()
-                cpu = cpu_seconds(pid)
+                server_pid = pid if who == "app" else nginx_pid
+                cpu = cpu_seconds(server_pid)
                 began = time.monotonic()
                 if step == "app up":
                     seconds, ok = upload_once(["-F", "name=app%d.bin" % i, "-F", "file=@" + upload, app_base + "/"],
@@ -320,8 +334,8 @@ def app_rounds(args, work, nginx_base, nginx_root, nginx_put, address):
                 ended = time.monotonic()
                 key = "%s_%s" % (who, what)
                 out[key].append(seconds)
+                out[key + "_cpu"].append(cpu_seconds(server_pid) - cpu)
                 if who == "app":
-                    out[key + "_cpu"].append(cpu_seconds(pid) - cpu)
                     out[key + "_freeze"].append(probe.longest_ms(began, ended))
             print("  round %d: upload app %.3f s / nginx %.3f s, download app %.3f s / nginx %.3f s, load %.1f" % (
                 i + 1, out["app_up"][-1], out["nginx_up"][-1], out["app_down"][-1], out["nginx_down"][-1],
@@ -354,18 +368,22 @@ def app_lines(args, out, good, address, cores):
         " sync before each; every upload checked with sha256 and removed; median / worst." % (
             address, APP_PORT, args.app_rounds),
         "",
-        "| step | app (s) | nginx (s) | app / nginx, round by round | app's processor time (ms) | longest freeze of the app's main thread (ms) |",
-        "|---|---|---|---|---|---|",
-        "| upload %d MiB | %s | %s | %s | %s | %s |" % (mib, mw(out["app_up"]), mw(out["nginx_up"]), mw(up, "%.2f"),
-                                                     mw([1000 * c for c in out["app_up_cpu"]], "%.0f"),
-                                                     mw(out["app_up_freeze"], "%.0f")),
-        "| download %d MiB | %s | %s | %s | %s | %s |" % (mib, mw(out["app_down"]), mw(out["nginx_down"]),
-                                                       mw(down, "%.2f"),
-                                                       mw([1000 * c for c in out["app_down_cpu"]], "%.0f"),
-                                                       mw(out["app_down_freeze"], "%.0f")),
+        "| step | app (s) | nginx (s) | app / nginx, round by round | app's processor time (ms) | nginx's processor time (ms) | longest freeze of the app's main thread (ms) |",
+        "|---|---|---|---|---|---|---|",
+        "| upload %d MiB | %s | %s | %s | %s | %s | %s |" % (mib, mw(out["app_up"]), mw(out["nginx_up"]), mw(up, "%.2f"),
+                                                          mw([1000 * c for c in out["app_up_cpu"]], "%.0f"),
+                                                          mw([1000 * c for c in out["nginx_up_cpu"]], "%.0f"),
+                                                          mw(out["app_up_freeze"], "%.0f")),
+        "| download %d MiB | %s | %s | %s | %s | %s | %s |" % (mib, mw(out["app_down"]), mw(out["nginx_down"]),
+                                                            mw(down, "%.2f"),
+                                                            mw([1000 * c for c in out["app_down_cpu"]], "%.0f"),
+                                                            mw([1000 * c for c in out["nginx_down_cpu"]], "%.0f"),
+                                                            mw(out["app_down_freeze"], "%.0f")),
         "",
         "Every round, app / nginx (s): upload " + ", ".join("%.3f/%.3f" % v for v in zip(out["app_up"], out["nginx_up"]))
-        + "; download " + ", ".join("%.3f/%.3f" % v for v in zip(out["app_down"], out["nginx_down"])),
+        + "; download " + ", ".join("%.3f/%.3f" % v for v in zip(out["app_down"], out["nginx_down"]))
+        + ". nginx's processor time in its upload rounds (ms): "
+        + ", ".join("%.0f" % (1000 * c) for c in out["nginx_up_cpu"]),
         "",
         "- goal: app / nginx at most 1.0 for upload and download: upload %s (median %.2fx, worst %.2fx), download %s"
         " (median %.2fx, worst %.2fx)" % ("met" if max(up) <= 1.0 else ("met in the median" if med(up) <= 1.0 else "missed"),
@@ -465,7 +483,7 @@ def main():
         nginx_port = int(servers["nginx"].rsplit(":", 1)[1])
         if args.only_app:
             app_out, app_good = app_rounds(args, work, "http://%s:%d" % (address, nginx_port), served,
-                                           os.path.join(work, "nginx", "put"), address)
+                                           os.path.join(work, "nginx", "put"), address, pids["nginx"])
             return app_report(args, app_out, app_good, address, cores, load_at_start)
 
         rows = {name: {"download": [], "raw": [], "cpu": [], "concurrent": [], "good": args.concurrent} for name in servers}
@@ -498,6 +516,13 @@ def main():
         disk_times = []
         nginx_put = os.path.join(work, "nginx", "put")
         up_ok = nginx_up_ok = True
+        # One upload to each, untimed, as in the app's rounds.
+        os.sync()
+        up_ok = upload_once(["-F", "name=warm.bin", "-F", "file=@" + upload, ours + "/"], ("200",),
+                            os.path.join(served, "warm.bin"), upload_sha)[1]
+        os.sync()
+        nginx_up_ok = upload_once(["-T", upload, servers["nginx"] + "/put/warm.bin"], ("201", "204"),
+                                  os.path.join(nginx_put, "warm.bin"), upload_sha)[1]
         for i in range(args.runs):
             # The disk bounds an upload: the same bytes written by dd, to ours
             # and to nginx, in an order that turns, each starting with nothing
@@ -523,7 +548,8 @@ def main():
         # The other servers stop: the app meets nginx alone.
         for proc in procs[:2]:
             stop(proc)
-        app_out, app_good = app_rounds(args, work, "http://%s:%d" % (address, nginx_port), served, nginx_put, address)
+        app_out, app_good = app_rounds(args, work, "http://%s:%d" % (address, nginx_port), served, nginx_put, address,
+                                       pids["nginx"])
     finally:
         for proc in procs:
             stop(proc)

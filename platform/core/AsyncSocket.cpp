@@ -90,7 +90,7 @@ void AsyncSocket::queueRead(ReadOp op)
     serveReads();
 }
 
-void AsyncSocket::queueLengthRead(qint64 length, int timeoutMs, long tag, bool inPlace)
+void AsyncSocket::queueLengthRead(qint64 length, int timeoutMs, long tag, bool inPlace, bool upTo)
 {
     if (m_fd < 0 || length <= 0)
         return;
@@ -99,6 +99,7 @@ void AsyncSocket::queueLengthRead(qint64 length, int timeoutMs, long tag, bool i
     op.timeoutMs = timeoutMs;
     op.tag = tag;
     op.inPlace = inPlace;
+    op.upTo = upTo;
     queueRead(std::move(op));
 }
 
@@ -110,6 +111,11 @@ void AsyncSocket::readDataToLength(qint64 length, int timeoutMs, long tag)
 void AsyncSocket::readDataToLengthInPlace(qint64 length, int timeoutMs, long tag)
 {
     queueLengthRead(length, timeoutMs, tag, true);
+}
+
+void AsyncSocket::readAvailableInPlace(qint64 maxLength, int timeoutMs, long tag)
+{
+    queueLengthRead(maxLength, timeoutMs, tag, true, true);
 }
 
 void AsyncSocket::writeData(const QByteArray& data, int timeoutMs, long tag)
@@ -285,6 +291,8 @@ void AsyncSocket::serveReads()
         if (op.length > 0) {
             if (available >= size_t(op.length))
                 take = op.length;
+            else if (op.upTo && available > 0)
+                take = qint64(available);
         } else {
             const std::string_view data(m_in.data(), m_inEnd);
             const std::string_view terminator(op.terminator.constData(), size_t(op.terminator.size()));

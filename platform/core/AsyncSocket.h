@@ -48,6 +48,11 @@ public:
     // socket's buffer (QByteArray::fromRawData): valid only during the
     // delegate's call, so a copy that outlives it must be a deep one.
     void readDataToLengthInPlace(qint64 length, int timeoutMs, long tag);
+    // Hands over, in place as above, the bytes that have arrived by the time
+    // the read is served: at least one, at most maxLength. A fast peer's
+    // bytes come in large pieces, a slow one's as they come. The time-out
+    // is an idle one, as for a length read.
+    void readAvailableInPlace(qint64 maxLength, int timeoutMs, long tag);
 
     // The time-out closes the socket when no byte of this write could be sent
     // for that long.
@@ -70,6 +75,7 @@ private:
         int timeoutMs = 0;
         long tag = 0;
         bool inPlace = false;
+        bool upTo = false; // `length` is the most handed over, not the exact amount
     };
     struct WriteOp {
         QByteArray data;
@@ -81,7 +87,7 @@ private:
         long tag = 0;
     };
 
-    void queueLengthRead(qint64 length, int timeoutMs, long tag, bool inPlace);
+    void queueLengthRead(qint64 length, int timeoutMs, long tag, bool inPlace, bool upTo = false);
     void queueRead(ReadOp op);
     void onReadable();
     void onWritable();

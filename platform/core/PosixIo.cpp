@@ -1,11 +1,14 @@
 #include "platform/core/PosixIo.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <ctime>
 #include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -82,6 +85,38 @@ int PosixIo::writeAll(int fd, const void* data, size_t size)
         size -= size_t(n);
     }
     return 0;
+}
+
+int PosixIo::writeAllv(int fd, const iovec* pieces, int count)
+{
+    std::vector<iovec> left(pieces, pieces + count);
+    size_t first = 0;
+    SigpipeHold hold;
+    for (;;) {
+        while (first < left.size() && left[first].iov_len == 0)
+            ++first;
+        if (first == left.size())
+            return 0;
+        const ssize_t n = ::writev(fd, left.data() + first, int(std::min<size_t>(left.size() - first, size_t(IOV_MAX))));
+        if (n < 0) {
+            const int error = errno;
+            if (error == EINTR)
+                continue;
+            if (error == EPIPE)
+                hold.sawPipe();
+            return error;
+        }
+        if (n == 0)
+            return ENOSPC;
+        for (size_t done = size_t(n); done > 0;) {
+            const size_t step = std::min(done, left[first].iov_len);
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + step;
+            left[first].iov_len -= step;
+            done -= step;
+            if (left[first].iov_len == 0)
+                ++first;
+        }
+    }
 }
 
 int PosixIo::sendAll(int fd, const void* data, size_t size, size_t* sent)

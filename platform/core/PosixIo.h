@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <sys/types.h>
+#include <sys/uio.h>
 
 namespace platform {
 
@@ -12,6 +13,9 @@ class PosixIo {
 public:
     // All of `data` to a file or a pipe (ENOSPC when the system writes nothing).
     static int writeAll(int fd, const void* data, size_t size);
+    // The same for pieces that lie apart, in order, in as few calls as the
+    // system takes (writev).
+    static int writeAllv(int fd, const iovec* pieces, int count);
     // All of `data` to a connected socket, with MSG_NOSIGNAL. On a
     // non-blocking socket it stops with EAGAIN; `sent` tells how far it got.
     static int sendAll(int fd, const void* data, size_t size, size_t* sent = nullptr);

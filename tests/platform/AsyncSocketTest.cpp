@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <sys/socket.h>
 #include <thread>
@@ -77,4 +80,47 @@ TEST(AsyncSocketInPlace, APieceStaysReadableWhenTheDelegateClosesDuringItsCall)
     EXPECT_TRUE(afterClose == sent);
     EXPECT_FALSE(socket.isConnected());
     ::close(fds[1]);
+}
+
+// A read of what has arrived takes the bytes there are, at least one and at
+// most its bound: a peer that sends a little and waits for the reader is
+// read at once, and a large send comes in pieces no larger than the bound.
+TEST(AsyncSocketInPlace, AvailableReadsTakeWhatHasArrivedUpToTheirBound)
+{
+    int fds[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    const QByteArray sent = varied((qsizetype(3) << 20) + 77);
+    // The writer sends a few bytes and waits until they have been read,
+    // then sends the rest at once.
+    const qsizetype few = 10;
+    std::atomic<qsizetype> readSoFar{0};
+    std::thread writer([&] {
+        EXPECT_EQ(platform::PosixIo::writeAll(fds[1], sent.constData(), size_t(few)), 0);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(testsupport::kHangGuardMs);
+        while (readSoFar.load() < few && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+        EXPECT_EQ(platform::PosixIo::writeAll(fds[1], sent.constData() + few, size_t(sent.size() - few)), 0);
+        ::close(fds[1]);
+    });
+    platform::AsyncSocket socket(fds[0]);
+    Delegate delegate;
+    QByteArray received;
+    QList<qsizetype> pieces;
+    const qint64 bound = 256 * 1024;
+    delegate.onRead = [&](platform::AsyncSocket* s, const QByteArray& data) {
+        received.append(data.constData(), data.size());
+        pieces.append(data.size());
+        readSoFar = received.size();
+        const qint64 left = sent.size() - received.size();
+        if (left > 0)
+            s->readAvailableInPlace(std::min(left, bound), 10000, 1);
+    };
+    socket.setDelegate(&delegate);
+    socket.readAvailableInPlace(bound, 10000, 1);
+    EXPECT_TRUE(testsupport::waitFor([&] { return received.size() == sent.size(); }));
+    writer.join();
+    EXPECT_TRUE(received == sent);
+    ASSERT_FALSE(pieces.isEmpty());
+    EXPECT_EQ(pieces.first(), few);
+    EXPECT_LE(*std::max_element(pieces.begin(), pieces.end()), bound);
 }

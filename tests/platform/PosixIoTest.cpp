@@ -154,7 +154,18 @@ TEST(PosixIo, InterruptedAndShortCallsStillMoveEveryByteInOrder)
     int writeError = -1;
     {
         Interrupter interrupt(::pthread_self());
-        writeError = PosixIo::writeAll(writeEnd.get(), sent.data(), sent.size());
+        // A third at once, the rest in pieces that lie apart (an empty one among them).
+        const size_t third = sent.size() / 3;
+        writeError = PosixIo::writeAll(writeEnd.get(), sent.data(), third);
+        if (writeError == 0) {
+            std::string apart = sent.substr(third + 7, 300000);
+            const iovec pieces[] = {{const_cast<char*>(sent.data() + third), 7},
+                                    {apart.data(), apart.size()},
+                                    {nullptr, 0},
+                                    {const_cast<char*>(sent.data() + third + 7 + apart.size()),
+                                     sent.size() - third - 7 - apart.size()}};
+            writeError = PosixIo::writeAllv(writeEnd.get(), pieces, 4);
+        }
         EXPECT_GT(interrupt.sent(), 0);
     }
     EXPECT_EQ(writeEnd.close(), 0);

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -436,6 +437,74 @@ TEST_F(TransferPage, UploadProgressIsToldOncePerInterval)
     // One clock reading per piece, each a whole interval after the last.
     EXPECT_GT(progress.notices.size(), 2);
     EXPECT_EQ(progress.notices.size(), clockCalls.load());
+}
+
+// An upload whose body comes in pieces cut anywhere around the file's bytes
+// (where they begin, where they end, at the reader's kept tail and around
+// the few bytes the server holds back for its next write) keeps every byte.
+TEST_F(TransferPage, AnUploadCutAnywhereKeepsEveryByte)
+{
+    // Every piece the server reads is told, so the test knows when to send the next.
+    static std::atomic<qint64> clock;
+    clock = 0;
+    CWTZHTTPUseConnection::setProgressClockForTesting([] { return clock += CWTZHTTPUseConnection::kProgressIntervalMs; });
+    ProgressLog progress;
+    // More than a form post, so the body is read as it arrives; near-delimiters inside.
+    QByteArray file;
+    for (int i = 0; file.size() < 9000; ++i)
+        file += i % 5 == 0 ? QByteArray("\r\n--zzBound") : QByteArray::number(i * 7919, 36) + char(i & 0xff);
+    const QByteArray body = multipartBody("zzBoundary", {{"name", "cut.bin"}, {"@file", file}});
+    const qsizetype fileAt = body.indexOf(file);
+    const qsizetype fileEnd = fileAt + file.size();
+    ASSERT_GT(fileAt, 0);
+    const QByteArray head = "POST / HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n"
+                            "Content-Type: multipart/form-data; boundary=zzBoundary\r\nContent-Length: "
+        + QByteArray::number(body.size()) + "\r\n\r\n";
+    const auto upload = [&](const QList<qsizetype>& cuts) {
+        progress.notices.clear();
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), server.port());
+        if (!socket.waitForConnected(testsupport::kHangGuardMs))
+            return QByteArray("no connection");
+        socket.write(head);
+        qsizetype at = 0;
+        for (qsizetype cut : cuts + QList<qsizetype>{body.size()}) {
+            socket.write(body.mid(at, cut - at));
+            at = cut;
+            // The server has read this piece before the next one is sent.
+            const bool read = testsupport::waitFor([&] {
+                return !progress.notices.isEmpty() && progress.notices.last().at(0).toLongLong() == at;
+            });
+            if (!read)
+                return QByteArray("the server did not read up to ") + QByteArray::number(at);
+        }
+        QByteArray reply;
+        testsupport::waitFor([&] {
+            reply += socket.readAll();
+            return socket.state() == QAbstractSocket::UnconnectedState;
+        });
+        return reply + socket.readAll();
+    };
+    QList<QList<qsizetype>> runs;
+    for (qsizetype a = fileAt - 60; a <= fileAt + 60; ++a)
+        runs.append(QList<qsizetype>{a});
+    for (qsizetype a = fileEnd - 90; a < body.size(); ++a)
+        runs.append(QList<qsizetype>{a});
+    for (qsizetype a = fileAt + 4090; a <= fileAt + 4100; ++a)
+        runs.append(QList<qsizetype>{fileAt + 5, a});
+    // Pieces of sizes either side of the bytes held back for the next write.
+    QList<qsizetype> cycling;
+    const qsizetype sizes[] = {1, 43, 4095, 7, 4096, 4097, 2};
+    for (qsizetype a = sizes[0], i = 1; a < body.size(); a += sizes[i++ % 7])
+        cycling.append(a);
+    runs.append(cycling);
+    for (const QList<qsizetype>& cuts : runs) {
+        SCOPED_TRACE(testing::Message() << "cuts from " << cuts.first() << ", " << cuts.size() << " cuts");
+        const QByteArray reply = upload(cuts);
+        ASSERT_TRUE(reply.startsWith("HTTP/1.1 200")) << reply.left(100).constData();
+        ASSERT_TRUE(testsupport::readFile(server.file(QStringLiteral("cut.bin"))) == file);
+        ASSERT_EQ(entries(server.folder()), QStringList{QStringLiteral("cut.bin")});
+    }
 }
 
 TEST_F(TransferPage, UploadsThatFailLeaveNothingBehind)

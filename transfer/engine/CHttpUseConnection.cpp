@@ -592,8 +592,14 @@ void CHttpUseConnection::readNextBodyPiece()
 {
     const qint64 remaining = m_requestContentLength - m_requestContentLengthReceived;
     // Handed over where it lies in the socket's buffer: no copy of the body.
-    m_asyncSocket->readDataToLengthInPlace(std::min(remaining, limits().bodyPieceMax), limits().bodyIdleTimeoutMs,
-                                           TagRequestBody);
+    // A body small enough to be a form post is read whole; a larger one in
+    // the pieces that have arrived, so a fast client's lands in large writes
+    // and a slow one's progress is still told as it comes.
+    if (m_requestContentLength <= limits().formPostMax)
+        m_asyncSocket->readDataToLengthInPlace(remaining, limits().bodyIdleTimeoutMs, TagRequestBody);
+    else
+        m_asyncSocket->readAvailableInPlace(std::min(remaining, limits().bodyPieceMax), limits().bodyIdleTimeoutMs,
+                                            TagRequestBody);
 }
 
 void CHttpUseConnection::onBodyPiece(const QByteArray& piece)

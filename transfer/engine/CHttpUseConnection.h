@@ -26,7 +26,9 @@ public:
         int writeTimeoutMs = 30000;
         // A body read or a body write that makes no progress for this long ends the connection.
         int bodyIdleTimeoutMs = 60000;
-        qint64 bodyPieceMax = 32768;
+        // The most of a body handed over at once: a fast client's body
+        // goes to the file in writes of about this size.
+        qint64 bodyPieceMax = 1024 * 1024;
         qint64 responsePieceMax = 131072;
         int formPostMax = 8192;
     };

@@ -3,6 +3,8 @@
 #include <QList>
 #include <QStringDecoder>
 
+#include <cstring>
+
 namespace {
 
 QString decodeUtf8(const QByteArray& bytes)
@@ -51,7 +53,6 @@ QByteArray dispositionParameter(const QByteArray& header, const QByteArray& para
 
 CMultipartReader::CMultipartReader(const QByteArray& boundary)
     : m_delimiter("\r\n--" + boundary)
-    , m_matcher(m_delimiter)
     // The first delimiter may open the body without a CR LF before it.
     , m_buffer("\r\n")
 {
@@ -76,7 +77,7 @@ void CMultipartReader::feed(const char* data, qsizetype size)
                 break;
             QByteArray seam = m_buffer;
             seam.append(data, d - 1);
-            const qsizetype found = m_matcher.indexIn(seam, 0);
+            const qsizetype found = findDelimiter(seam.constData(), seam.size());
             if (found >= 0 && found < m_buffer.size()) {
                 const qsizetype used = found + d - m_buffer.size();
                 if (inBody) {
@@ -95,7 +96,7 @@ void CMultipartReader::feed(const char* data, qsizetype size)
                 partData(m_buffer.constData(), m_buffer.size());
             m_buffer.clear();
         }
-        const qsizetype found = m_matcher.indexIn(data, size, 0);
+        const qsizetype found = findDelimiter(data, size);
         if (found < 0) {
             // Keep what could be the start of a delimiter.
             const qsizetype safe = std::max<qsizetype>(0, size - (d - 1));
@@ -116,6 +117,14 @@ void CMultipartReader::feed(const char* data, qsizetype size)
         feedBuffered(data, size);
 }
 
+qsizetype CMultipartReader::findDelimiter(const char* data, qsizetype size) const
+{
+    // The C library's search goes through a file part about half again as
+    // fast as a Boyer-Moore table.
+    const void* at = ::memmem(data, size_t(size), m_delimiter.constData(), size_t(m_delimiter.size()));
+    return at ? static_cast<const char*>(at) - data : -1;
+}
+
 void CMultipartReader::feedBuffered(const char* data, qsizetype size)
 {
     if (m_state == State::Done || m_state == State::Error)
@@ -124,7 +133,9 @@ void CMultipartReader::feedBuffered(const char* data, qsizetype size)
     qsizetype pos = 0;
     for (;;) {
         if (m_state == State::Preamble || m_state == State::Body) {
-            const qsizetype found = m_matcher.indexIn(m_buffer, pos);
+            qsizetype found = findDelimiter(m_buffer.constData() + pos, m_buffer.size() - pos);
+            if (found >= 0)
+                found += pos;
             if (found < 0) {
                 // Keep what could be the start of a delimiter.
                 const qsizetype safe = std::max(pos, m_buffer.size() - m_delimiter.size() + 1);

@@ -1,6 +1,5 @@
 #pragma once
 #include <QByteArray>
-#include <QByteArrayMatcher>
 #include <QString>
 #include <functional>
 
@@ -42,9 +41,10 @@ private:
     void beginPart();
     void partData(const char* data, qsizetype size);
     void endPart();
+    // Where the delimiter begins in these bytes; -1 when it is not in them.
+    qsizetype findDelimiter(const char* data, qsizetype size) const;
 
     QByteArray m_delimiter; // CR LF "--" boundary
-    QByteArrayMatcher m_matcher;
     // Bytes not read yet: in the preamble and in a part's body, at most a
     // boundary's length that could begin one.
     QByteArray m_buffer;

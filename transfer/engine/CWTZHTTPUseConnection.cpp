@@ -25,6 +25,9 @@
 #include <unistd.h>
 
 namespace {
+// File bytes fewer than this wait for the next piece rather than take a write of their own.
+constexpr qsizetype kFileHeadMax = 4096;
+
 // The reply to a failed write: the disk is full, or something else broke.
 int writeFailureStatus(int error)
 {
@@ -408,16 +411,34 @@ void CWTZHTTPUseConnection::fileData(const char* data, qsizetype size)
 {
     // Written at once, from where the bytes lie in the socket's buffer: the
     // page cache takes them as fast as a hand-over to another thread would,
-    // without the copy and the waking that it costs.
+    // without the copy and the waking that it costs. A few bytes wait and
+    // go out with the next piece, in the same call.
     if (m_tempFd < 0)
         return;
-    if (const int error = platform::PosixIo::writeAll(m_tempFd, data, size_t(size)))
+    if (size < kFileHeadMax && m_fileHead.size() + size <= kFileHeadMax) {
+        m_fileHead.append(data, size);
+        return;
+    }
+    const iovec pieces[] = {{const_cast<char*>(m_fileHead.constData()), size_t(m_fileHead.size())},
+                            {const_cast<char*>(data), size_t(size)}};
+    const int error = platform::PosixIo::writeAllv(m_tempFd, pieces, 2);
+    m_fileHead.truncate(0);
+    if (error)
         failUpload(writeFailureStatus(error));
+}
+
+bool CWTZHTTPUseConnection::writeFileHead()
+{
+    const int error = platform::PosixIo::writeAll(m_tempFd, m_fileHead.constData(), size_t(m_fileHead.size()));
+    m_fileHead.truncate(0);
+    if (error)
+        failUpload(writeFailureStatus(error));
+    return error == 0;
 }
 
 void CWTZHTTPUseConnection::fileEnded()
 {
-    if (m_tempFd < 0)
+    if (m_tempFd < 0 || !writeFileHead())
         return;
     const int fd = m_tempFd;
     m_tempFd = -1;
@@ -497,6 +518,7 @@ void CWTZHTTPUseConnection::failUpload(int status, const QString& text)
 
 void CWTZHTTPUseConnection::dropTempFile()
 {
+    m_fileHead.clear();
     if (m_tempFd >= 0) {
         ::close(m_tempFd);
         m_tempFd = -1;

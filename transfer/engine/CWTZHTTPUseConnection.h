@@ -75,6 +75,8 @@ protected:
 private:
     void fileBegan(const QString& fileName);
     void fileData(const char* data, qsizetype size);
+    // Writes what waits in m_fileHead; false when the write failed.
+    bool writeFileHead();
     void fileEnded();
     void storeUpload();
     // The "name" field, else the file part's own name without its folders.
@@ -90,6 +92,9 @@ private:
     QString m_uploadFolder;
     QString m_tempPath;
     int m_tempFd = -1;
+    // File bytes too few for a write of their own (the reader's kept tail
+    // of the last piece): they go out with the next piece.
+    QByteArray m_fileHead;
     bool m_fileComplete = false;
     bool m_stored = false;
     int m_uploadStatus = 0;
