@@ -160,8 +160,9 @@ private:
     void updateHistoryButtons();
     void updateShareAndPdf();
     void watchPage(CWebTab* tab);
-    // The steps after the construction, each in a turn of its own: the load
-    // of openSoon's address, then the web views shown.
+    // The steps after the construction, each in a turn of its own: the
+    // first page's contents made, the load of openSoon's address, then the
+    // web views shown.
     void nextStartStep();
 
     QPointer<CAnimationViewController> m_Screen;
@@ -190,6 +191,7 @@ private:
     QPointer<CWebTab> m_SelectedTab;
     QPointer<CWebTab> m_StartTab;
     QUrl m_StartUrl;
+    bool m_StartContentsMade = false;
     QPointer<ViewBookmarkViewController> m_BookmarkList;
     QPointer<FPPopoverController> m_BookmarkPopoverController;
     bool m_IsLoading = false;
