@@ -58,9 +58,10 @@ public:
     void showAddress(const QString& text);
     void loadURL(const QUrl& url);
     void checkAndDoConnectToWhat(const QString& text);
-    // Shows the address now and opens it in the selected tab a turn of the
-    // event loop later, before the web views show: the bars and the tab are
-    // drawn first. An address opened in that tab meanwhile wins.
+    // Shows the address now; the selected tab's page contents are made and
+    // the address opened there in later turns of the event loop, each of its
+    // own, before the web views show: the bars and the tab are drawn first.
+    // An address opened in that tab meanwhile wins.
     void openSoon(const QString& address);
     // nullopt opens nothing; the empty string opens the product page.
     CWebTab* addTabWithAddress(const std::optional<QString>& address);
