@@ -9,9 +9,8 @@ the button going down on "My Code" until the copy's progress indicator has
 gone and the file list has been drawn without it (the remote's `drawnrows`),
 against `cp -r tree DEST` from its start to its end, where DEST is the folder
 the app copies into (My Code/otherfiles): both write into the same place on
-the disk (ext4 puts a new folder's blocks near its parent's, and the cost of
-a gigabyte's allocations differed by up to 60% between two folders of one
-home). The tree is written back (sync) before the app starts; each step is
+the disk (on this machine's shared ext4 the same `cp -r` took up to 60% longer
+into one folder of a home than into another, every time). The tree is written back (sync) before the app starts; each step is
 preceded by a sync; they take turns round by round (who goes first
 alternates, an even number of rounds by default, so each side goes first
 as often); each copy is checked (every file, its size) and removed before
