@@ -7,15 +7,20 @@ in, the row "My Code" clicked (the copy lands in My Code/otherfiles/tree);
 every click goes through the X server (XTest from this process). Timed from
 the button going down on "My Code" until the copy's progress indicator has
 gone and the file list has been drawn without it (the remote's `drawnrows`),
-against `cp -r tree DEST` on the same file system, from its start to its
-end. Each is preceded by a sync; they take turns round by round (who goes
-first alternates); each copy is checked (every file, its size) and removed
-before the next step. One untimed `cp -r` goes first (the file system's first
-allocations after the tree was made). The main thread's longest freeze is timed from
+against `cp -r tree DEST` from its start to its end, where DEST is the folder
+the app copies into (My Code/otherfiles): both write into the same place on
+the disk (on this machine's shared ext4 the same `cp -r` took up to 60% longer
+into one folder of a home than into another, every time). The tree is written back (sync) before the app starts; each step is
+preceded by a sync; they take turns round by round (who goes first
+alternates, an even number of rounds by default, so each side goes first
+as often); each copy is checked (every file, its size) and removed before
+the next step. One untimed `cp -r` into the same folder goes first (the file
+system's first allocations there after the tree was made); the app's own
+first copy is round 1's. The main thread's longest freeze is timed from
 outside: the app owns the clipboard and a probe asks for its TARGETS every
 5 ms; the slowest answer within the copy is its longest freeze.
 
-usage: bench/files_window.py [--build build] [--rounds 7] [--megabytes 1000] [--device pad] [--out FILE]
+usage: bench/files_window.py [--build build] [--rounds 8] [--megabytes 1000] [--device pad] [--out FILE]
 """
 import argparse
 import os
@@ -139,7 +144,7 @@ def cp_ms(source, target):
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", default="build")
-    parser.add_argument("--rounds", type=int, default=7)
+    parser.add_argument("--rounds", type=int, default=8)
     parser.add_argument("--megabytes", type=int, default=1000)
     parser.add_argument("--device", default="pad")
     parser.add_argument("--timeout", type=float, default=300)
@@ -152,10 +157,14 @@ def main():
         with tempfile.TemporaryDirectory() as home:
             source = os.path.join(home, "Documents", "KeepData", "otherfiles", "tree")
             copied = os.path.join(home, "Documents", "KeepData", "script", "otherfiles")
-            peer = os.path.join(home, "peer")
             began = time.monotonic()
             files, total = make_tree(source, args.megabytes)
             made_s = time.monotonic() - began
+            # Written back before anything is timed: the fresh tree's dirty
+            # pages would land on whichever copy comes first.
+            began = time.monotonic()
+            sync()
+            synced_s = time.monotonic() - began
             want = sizes_of(source)
             with app_in_window(args.build, display, x, home, args.device) as (app, probe, pointer):
                 settle(app)
@@ -168,12 +177,12 @@ def main():
                     time.sleep(0.01)
                 probe.start()
                 # One untimed `cp -r` first: the first copy after the tree was
-                # made meets the file system's first allocations (whoever goes
-                # first in round 1 paid for them); the app's own first copy
-                # is still round 1's.
-                os.makedirs(peer)
-                cp_ms(source, peer)
-                shutil.rmtree(peer)
+                # made meets the file system's first allocations there
+                # (whoever went first in round 1 paid for them); the app's own
+                # first copy is still round 1's.
+                os.makedirs(copied)
+                cp_ms(source, copied)
+                shutil.rmtree(copied)
                 for rnd in range(args.rounds):
                     def ours():
                         secs, freeze = copy_in_app(app, pointer, probe, args.timeout)
@@ -186,17 +195,18 @@ def main():
                         out["freeze"].append(freeze)
 
                     def theirs():
-                        os.makedirs(peer)
-                        out["cp"].append(cp_ms(source, peer))
-                        if sizes_of(os.path.join(peer, "tree")) != want:
+                        os.makedirs(copied)
+                        out["cp"].append(cp_ms(source, copied))
+                        if sizes_of(os.path.join(copied, "tree")) != want:
                             raise RuntimeError("cp's copy differs from the tree")
-                        shutil.rmtree(peer)
+                        shutil.rmtree(copied)
                     for step in ((ours, theirs) if rnd % 2 == 0 else (theirs, ours)):
                         step()
                     out["ratio"].append(out["app"][-1] / out["cp"][-1])
                     out["load"].append(os.getloadavg()[0])
-                    print("  round %d: app %.0f ms, cp -r %.0f ms, freeze %.0f ms, load %.1f" % (
-                        rnd + 1, out["app"][-1], out["cp"][-1], out["freeze"][-1], out["load"][-1]),
+                    print("  round %d (%s first): app %.0f ms, cp -r %.0f ms, freeze %.0f ms, load %.1f" % (
+                        rnd + 1, "app" if rnd % 2 == 0 else "cp", out["app"][-1], out["cp"][-1], out["freeze"][-1],
+                        out["load"][-1]),
                         file=sys.stderr, flush=True)
     finally:
         xvfb.terminate()
@@ -207,15 +217,17 @@ def main():
         "# Copy of a tree from the file manager, in the real window",
         "",
         "The app on a %s under a private Xvfb 1280x900, its \"Other Files\" holding one folder of %.0f MB in %d files"
-        " (made in %.1f s; the mix of the 1 GB in-process benchmark, fewer of each). The bar's \"copy all to\" button"
-        " clicked, then \"My Code\" in the folder chooser, through the X server (XTest); timed from the click on"
-        " \"My Code\" until the progress indicator has gone and the list has been drawn without it. Peer: `cp -r`"
-        " of the same folder on the same file system (/tmp), start to end. One untimed `cp -r` of the tree first; a"
-        " sync before each step; they take turns (who goes first alternates); every copy checked file by file and"
-        " removed. %d rounds; median / worst."
+        " (made in %.1f s and written back by a sync in %.1f s before the app starts; the mix of the 1 GB"
+        " in-process benchmark, fewer of each). The bar's \"copy all to\" button clicked, then \"My Code\" in the"
+        " folder chooser, through the X server (XTest); timed from the click on \"My Code\" until the progress"
+        " indicator has gone and the list has been drawn without it. Peer: `cp -r` of the same folder into the"
+        " folder the app copies into (My Code/otherfiles, same file system: /tmp), start to end. One untimed"
+        " `cp -r` of the tree there first; a sync before each step; they take turns (who goes first alternates: the"
+        " app in odd rounds, cp -r in even ones); every copy checked file by file and removed. %d rounds; median /"
+        " worst."
         " Freeze: the main thread's longest wait for an answer to the clipboard's TARGETS, asked every 5 ms from"
         " outside during the copy."
-        % (args.device, total / 1e6, files, made_s, args.rounds),
+        % (args.device, total / 1e6, files, made_s, synced_s, args.rounds),
         "",
         "| copy job, ms | cp -r, ms | job / cp, round by round | longest freeze, ms | load (1 min) |",
         "|---|---|---|---|---|",
@@ -224,8 +236,8 @@ def main():
         "",
         "Every round, job / cp -r (ms): " + ", ".join("%.0f/%.0f" % (a, c) for a, c in zip(out["app"], out["cp"])),
         "",
-        "- goals: job / cp -r at most %.1f (median), no freeze over %.0f ms: %s" % (
-            GOAL_RATIO, GOAL_FREEZE_MS, "met" if statistics.median(out["ratio"]) <= GOAL_RATIO
+        "- goals: job / cp -r at most %.1f in the median and in the worst round, no freeze over %.0f ms: %s" % (
+            GOAL_RATIO, GOAL_FREEZE_MS, "met" if max(out["ratio"]) <= GOAL_RATIO
             and max(out["freeze"]) <= GOAL_FREEZE_MS else "missed"),
         "- " + machine_line(load_at_start),
     ]

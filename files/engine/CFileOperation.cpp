@@ -576,7 +576,9 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
     CopyJob job;
     job.stop = &stop;
     job.progress = &progress;
-    if (!targetError)
+    // The total is only for progress: without it the tree is not walked
+    // twice.
+    if (!targetError && progress)
         for (const QString& s : sources)
             job.total += treeBytes(bytesOf(withoutTrailingSlashes(s)));
     job.sinceReport.start();
@@ -626,7 +628,7 @@ CFileOperation::Report CFileOperation::moveOrCopy(const QStringList& sources, co
             continue;
         }
         if (!copy) {
-            const qint64 bytes = treeBytes(src);
+            const qint64 bytes = progress ? treeBytes(src) : 0;
             const int e = CFileOperation::renameNoReplace(src, dst);
             if (e == 0) {
                 job.advance(bytes);

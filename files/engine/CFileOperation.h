@@ -102,10 +102,9 @@ public:
     // Moves or copies each source into the target folder under its own
     // name, in order. Every folder written to must lie inside area (the
     // document area for the jobs); a move takes no source from outside it.
-    // progress gets 0 first, then after at least progressInterval ms of
-    // work since the last report returned, then 1. A job's report waits for
-    // the screen, so a few a second keep its ring moving without holding
-    // the copy back.
+    // progress, when given, gets 0 first, then after at least
+    // progressInterval ms of work since the last report returned, then 1
+    // (the sources are walked once more first, for their total).
     static Report moveOrCopy(const QStringList& sources, const QString& target, bool copy, const QString& area,
                              const StopTest& stop = {}, const Progress& progress = {});
     static inline int progressInterval = 250;

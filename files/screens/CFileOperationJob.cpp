@@ -15,9 +15,10 @@ QVariant CFileOperationJob::moveOrCopySelectFiles(
     const QStringList sources = p.value(0).toStringList();
     const QString target = p.value(1).toString();
     const bool copy = key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles);
+    // No progress reports: the screen shows an activity indicator, and a
+    // report would hold the job until the screen's thread took it.
     const CFileOperation::Report report = CFileOperation::moveOrCopy(
-        sources, target, copy, CFileOperation::documentArea(), [&job] { return !job.checkFunc(); },
-        [&job](double f) { job.threadInDoFlushTheDataCall(f); });
+        sources, target, copy, CFileOperation::documentArea(), [&job] { return !job.checkFunc(); });
     return QVariant::fromValue(report);
 }
 

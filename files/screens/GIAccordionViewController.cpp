@@ -1396,7 +1396,9 @@ void GIAccordionViewController::chooseOnePath(const QString& fullPath)
         sources << node->absolutePath();
     const bool copy = m_CopyOrMoveFileType == kCopy;
     const QString target = copy ? CFileOperation::copyAllTargetFolder(m_State.folder(), fullPath) : fullPath;
-    showJobHud(true);
+    // An activity indicator without a cancel button covers the screen
+    // while the job runs; going back stops it.
+    showJobHud(false);
     CFileOperationJob::startMoveOrCopy(copy, sources, target, this);
 }
 
@@ -1405,7 +1407,7 @@ void GIAccordionViewController::showJobHud(bool withCancel)
     if (m_Hud)
         return;
     // Up at once, without a fade in: the job has begun.
-    m_Hud = CMBProgressHUD::showProcessHUDAddedTo(m_ContentViewForAllInterface(), false, QString());
+    m_Hud = CMBProgressHUD::showHUDAddedTo(m_ContentViewForAllInterface(), false);
     if (!withCancel)
         return;
     platform::Button* cancel = CCreateButton::createOneMenuButton(
@@ -1448,11 +1450,9 @@ void GIAccordionViewController::threadInDoFlushTheData(const DoThingsResult& res
 {
     if (result.obj && !result.obj->checkFunc())
         return;
-    if (m_Imports->importJobProgress(result) || m_ZipFlow->showZipProgress(result))
+    if (m_Imports->importJobProgress(result))
         return;
-    if (m_Hud && (result.key == QLatin1String(CThreadForDoThingsManager::kMoveSelectFiles) ||
-                  result.key == QLatin1String(CThreadForDoThingsManager::kCopySelectFiles)))
-        m_Hud->setProgress(float(result.data.toDouble()));
+    m_ZipFlow->showZipProgress(result);
 }
 
 void GIAccordionViewController::finishDoThings(const DoThingsResult& result)

@@ -254,9 +254,9 @@ public:
     void finishDoThings(const DoThingsResult& result) override;
     void threadInDoFlushTheData(const DoThingsResult& result) override;
     void cancelDoThings(const DoThingsResult& result) override;
-    // The progress cover of a running move or copy (null when none).
+    // The activity cover of a running job (null when none).
     CMBProgressHUD* progressHud() const;
-    // The progress cover of a job, with a cancel button when it can stop.
+    // The activity cover of a job, with a cancel button when asked for.
     void showJobHud(bool withCancel);
     // Hides the progress cover of a job (it is never reused).
     void hideJobHud();

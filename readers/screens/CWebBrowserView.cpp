@@ -227,8 +227,16 @@ void CWebBrowserView::openSoon(const QString& address)
 
 void CWebBrowserView::nextStartStep()
 {
-    // The first page's load (the engine makes the page's contents, tens of
-    // ms) has a turn of its own before the views show.
+    // The first page's contents (the engine's own start of a page, about a
+    // tenth of a second), then its load, each have a turn of their own
+    // before the views show.
+    if (m_StartTab && m_StartTab->webView() && !m_StartContentsMade) {
+        m_StartContentsMade = true;
+        // Asking a page's history makes the engine's contents for it.
+        m_StartTab->webView()->history()->count();
+        QTimer::singleShot(0, this, &CWebBrowserView::nextStartStep);
+        return;
+    }
     if (const QPointer<CWebTab> tab = std::exchange(m_StartTab, nullptr); tab && tab->webView()) {
         tab->webView()->load(std::exchange(m_StartUrl, {}));
         QTimer::singleShot(0, this, &CWebBrowserView::nextStartStep);
@@ -494,8 +502,11 @@ void CWebBrowserView::watchPage(CWebTab* tab)
 void CWebBrowserView::updateHistoryButtons()
 {
     IMTWebView* view = selectedWebView();
-    m_BackButton->setEnabled(view && view->history()->canGoBack());
-    m_NextButton->setEnabled(view && view->history()->canGoForward());
+    // A page never asked to show anything has no history, and asking would
+    // make the engine's contents for it in this turn.
+    const bool started = view && !view->url().isEmpty();
+    m_BackButton->setEnabled(started && view->history()->canGoBack());
+    m_NextButton->setEnabled(started && view->history()->canGoForward());
 }
 
 void CWebBrowserView::updateShareAndPdf()

@@ -58,9 +58,10 @@ public:
     void showAddress(const QString& text);
     void loadURL(const QUrl& url);
     void checkAndDoConnectToWhat(const QString& text);
-    // Shows the address now and opens it in the selected tab a turn of the
-    // event loop later, before the web views show: the bars and the tab are
-    // drawn first. An address opened in that tab meanwhile wins.
+    // Shows the address now; the selected tab's page contents are made and
+    // the address opened there in later turns of the event loop, each of its
+    // own, before the web views show: the bars and the tab are drawn first.
+    // An address opened in that tab meanwhile wins.
     void openSoon(const QString& address);
     // nullopt opens nothing; the empty string opens the product page.
     CWebTab* addTabWithAddress(const std::optional<QString>& address);
@@ -160,8 +161,9 @@ private:
     void updateHistoryButtons();
     void updateShareAndPdf();
     void watchPage(CWebTab* tab);
-    // The steps after the construction, each in a turn of its own: the load
-    // of openSoon's address, then the web views shown.
+    // The steps after the construction, each in a turn of its own: the
+    // first page's contents made, the load of openSoon's address, then the
+    // web views shown.
     void nextStartStep();
 
     QPointer<CAnimationViewController> m_Screen;
@@ -190,6 +192,7 @@ private:
     QPointer<CWebTab> m_SelectedTab;
     QPointer<CWebTab> m_StartTab;
     QUrl m_StartUrl;
+    bool m_StartContentsMade = false;
     QPointer<ViewBookmarkViewController> m_BookmarkList;
     QPointer<FPPopoverController> m_BookmarkPopoverController;
     bool m_IsLoading = false;

@@ -27,8 +27,9 @@ void CWebViewControllerPop::viewDidLoad()
     m_Browser->addTabButton()->setTitle(QStringLiteral("＋"));
     m_Browser->show();
     if (!m_UrlString.isEmpty()) {
-        m_Browser->showAddress(m_UrlString);
-        m_Browser->checkAndDoConnectToWhat(m_UrlString);
+        // As the browser tab's first page: its contents and its load each
+        // in a turn of their own after the browser's widgets.
+        m_Browser->openSoon(m_UrlString);
     } else if (!m_HtmlText.isEmpty()) {
         m_Browser->showAddress(m_UrlForHtmlText);
         const QUrl base = m_UrlForHtmlText.startsWith(QLatin1String("http"))

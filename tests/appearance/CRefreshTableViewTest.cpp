@@ -6,6 +6,7 @@
 #include "platform/widgets/Label.h"
 #include "platform/widgets/TableView.h"
 #include "platform/core/PlatformPaths.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/UserDefaults.h"
 #include "tests/appearance/WidgetScreen.h"
 #include "tests/support/Finger.h"
@@ -259,10 +260,11 @@ TEST_F(RefreshTest, LastUpdateLineComesOnlyFromTheDelegate)
 TEST_F(RefreshTest, AnUnchangedLastUpdateLineIsNotWrittenAgain)
 {
     const QString key = QString::fromLatin1(CRefreshTableView::kLastRefreshKey);
-    const QString path = platform::PlatformPaths::library() + QStringLiteral("/Preferences/defaults.ini");
+    const QString path = platform::UserDefaults::filePath();
     owner.lastUpdated = QDateTime(QDate(2026, 1, 2), QTime(3, 4));
     addHeader(&owner);
     // A comment, which a rewrite of the file drops, tells whether it was written.
+    platform::FileWriteQueue::waitForFile(path);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::Append));
     file.write("; untouched\n");
@@ -272,11 +274,13 @@ TEST_F(RefreshTest, AnUnchangedLastUpdateLineIsNotWrittenAgain)
     CRefreshTableHeadView* again = addHeader(&owner);
     again->refreshLastUpdatedDate();
     EXPECT_EQ(again->lastUpdatedLabel()->text(), QStringLiteral("Last updated: 2026/01/02 03:04"));
+    platform::FileWriteQueue::waitForFile(path);
     EXPECT_EQ(testsupport::readFile(path), written) << "the settings file was written again";
 
     owner.lastUpdated = QDateTime(QDate(2026, 1, 2), QTime(3, 5));
     again->refreshLastUpdatedDate();
     EXPECT_EQ(platform::UserDefaults::standard().value(key).toString(), QStringLiteral("Last updated: 2026/01/02 03:05"));
+    platform::FileWriteQueue::waitForFile(path);
     EXPECT_TRUE(testsupport::readFile(path).contains("03:05"));
 }
 

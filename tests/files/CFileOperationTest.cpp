@@ -625,8 +625,8 @@ TEST_F(FileOperationTest, AStoppedCopyRemovesTheEntryItWasWriting)
     EXPECT_EQ(Notice::noticeText(r), QString());
 }
 
-// The jobs run on their own thread; progress and the report come back on
-// the main thread.
+// The jobs run on their own thread; their report comes back on the main
+// thread.
 class RecordingDelegate : public CThreadForDoThingsDelegate {
 public:
     QList<double> progress;
@@ -635,14 +635,12 @@ public:
     void threadInDoFlushTheData(const DoThingsResult& r) override { progress.append(r.data.toDouble()); }
 };
 
-TEST_F(FileOperationTest, JobsReportProgressAndTheirOutcome)
+TEST_F(FileOperationTest, JobsReportTheirOutcomeWithoutProgress)
 {
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE(write(at(QStringLiteral("src/f%1.bin").arg(i)), QByteArray(256 << 10, char('a' + i))));
     ASSERT_TRUE(write(at("taken/f0.bin"), "mine"));
     ASSERT_TRUE(QDir().mkpath(at("dst")));
-    const int interval = Op::progressInterval;
-    Op::progressInterval = 0;
     QStringList sources;
     for (int i = 0; i < 20; ++i)
         sources << at(QStringLiteral("src/f%1.bin").arg(i));
@@ -652,10 +650,8 @@ TEST_F(FileOperationTest, JobsReportProgressAndTheirOutcome)
     ASSERT_TRUE(testsupport::waitFor([&] { return copying.finished.has_value(); }));
     EXPECT_EQ(copying.finished->key, QString(CThreadForDoThingsManager::kCopySelectFiles));
     EXPECT_EQ(Job::reportFromResult(*copying.finished).done.size(), 20);
-    ASSERT_GE(copying.progress.size(), 3);
-    EXPECT_EQ(copying.progress.first(), 0.0);
-    EXPECT_EQ(copying.progress.last(), 1.0);
-    EXPECT_TRUE(std::is_sorted(copying.progress.begin(), copying.progress.end()));
+    // The screen shows an activity indicator: the job never waits on it.
+    EXPECT_TRUE(copying.progress.isEmpty());
     EXPECT_EQ(testsupport::readFile(at("dst/f7.bin")), QByteArray(256 << 10, 'h'));
 
     RecordingDelegate moving;
@@ -667,7 +663,6 @@ TEST_F(FileOperationTest, JobsReportProgressAndTheirOutcome)
     EXPECT_EQ(Notice::noticeText(r), "A file with this name exists: f0.bin");
     EXPECT_EQ(testsupport::readFile(at("taken/f0.bin")), QByteArray("mine"));
     EXPECT_TRUE(QFileInfo::exists(at("dst/f0.bin")));
-    Op::progressInterval = interval;
 }
 
 TEST_F(FileOperationTest, NoticesNameTheReasonInTheLanguage)

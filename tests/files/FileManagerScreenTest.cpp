@@ -1209,11 +1209,9 @@ TEST_F(FileManagerScreenTest, ALargeFolderIsListedOffTheScreensThreadThenExpands
     QCoreApplication::sendPostedEvents();
 }
 
-TEST_F(FileManagerScreenTest, ClosingTheScreenDuringACopyEndsTheJobCleanly)
+TEST_F(FileManagerScreenTest, ACopyShowsAnActivityCoverAndGoingBackEndsItCleanly)
 {
-    const int interval = CFileOperation::progressInterval;
-    CFileOperation::progressInterval = 0; // each file reports, and waits for the screen's thread
-    for (int i = 0; i < 40; ++i)
+    for (int i = 0; i < 300; ++i)
         file(QStringLiteral("lib/bulk/f%1.bin").arg(i), QByteArray(64 << 10, char('a' + i % 26)), 1000);
     const QString dest = CFunction::getSaveOtherFilesPath();
     window = std::make_unique<testsupport::ScreenWindow>(platform::Device::Idiom::Pad);
@@ -1224,18 +1222,27 @@ TEST_F(FileManagerScreenTest, ClosingTheScreenDuringACopyEndsTheJobCleanly)
     manager->doCopyAllToFolder();
     auto* chooser = qobject_cast<COnePathAllFolderController*>(manager->presentedViewController());
     ASSERT_TRUE(chooser);
-    chooser->m_Delegate()->chooseOnePath(dest);
     chooser->gotoBack();
     ASSERT_TRUE(testsupport::waitFor([&] { return !manager->presentedViewController(); }));
-    // Mid-copy: the cover shows progress when the screen goes.
-    ASSERT_TRUE(testsupport::waitFor([&] {
-        CMBProgressHUD* hud = manager->progressHud();
-        return hud && hud->progress() > 0.1f && hud->progress() < 0.9f;
-    }));
+    // The chooser's answer: the cover is up at once, the job starts with
+    // the calls posted after it.
+    manager->chooseOnePath(dest);
+    // It runs under an activity indicator: no ring, no cancel button.
+    CMBProgressHUD* hud = manager->progressHud();
+    ASSERT_TRUE(hud);
+    EXPECT_EQ(hud->mode(), CMBProgressHUD::Indeterminate);
+    EXPECT_FALSE(hud->findChild<QWidget*>(QStringLiteral("hudCancel")));
+    // Going back is the stop: the back button is not under the cover.
+    platform::BarButtonItem* back = manager->m_NavigationItem()->leftBarButtonItem();
+    ASSERT_TRUE(back && back->widget());
+    QWidget* under = testsupport::widgetAt(back->widget(), back->widget()->rect().center());
+    ASSERT_TRUE(under == back->widget() || back->widget()->isAncestorOf(under));
+    QCoreApplication::sendPostedEvents();
+    // Held until its thread returns (gone already if the copy was over and
+    // answered).
     const std::weak_ptr<CThreadForDoThings> job =
         CThreadForDoThingsManager::getThreadForDoThingsManager()->jobForKey(CThreadForDoThingsManager::kCopySelectFiles);
-    ASSERT_FALSE(job.expired());
-    manager->gotoBack();
+    testsupport::tapAt(back->widget());
     ASSERT_TRUE(testsupport::waitFor([&] {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return !manager && job.expired();
@@ -1243,10 +1250,10 @@ TEST_F(FileManagerScreenTest, ClosingTheScreenDuringACopyEndsTheJobCleanly)
     // The job stopped and took its half-made folder away, or it had
     // finished: never a part copy.
     const QString copy = dest + "/lib";
+    EXPECT_EQ(listing(copy).filter(QStringLiteral(".part")), QStringList());
     if (QFileInfo::exists(copy + "/bulk")) {
-        EXPECT_EQ(listing(copy + "/bulk").size(), 40);
-        EXPECT_EQ(testsupport::readFile(copy + "/bulk/f39.bin"), QByteArray(64 << 10, char('a' + 39 % 26)));
+        EXPECT_EQ(listing(copy + "/bulk").size(), 300);
+        EXPECT_EQ(testsupport::readFile(copy + "/bulk/f299.bin"), QByteArray(64 << 10, char('a' + 299 % 26)));
     }
-    EXPECT_EQ(listing(root + "/lib/bulk").size(), 40);
-    CFileOperation::progressInterval = interval;
+    EXPECT_EQ(listing(root + "/lib/bulk").size(), 300);
 }

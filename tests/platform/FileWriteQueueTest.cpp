@@ -1,13 +1,17 @@
 #include "platform/core/AtomicFile.h"
 #include "platform/core/FileWriteQueue.h"
+#include "platform/core/UserDefaults.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QMutex>
 #include <QSemaphore>
+#include <QSettings>
 #include <QStringList>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -68,4 +72,43 @@ TEST(FileWriteQueue, WritesRunInOrderOffTheCallerAndTheLastOfAFileWins)
     FileWriteQueue::waitForFile(lost);
     EXPECT_FALSE(FileWriteQueue::lastWriteFailed(lost));
     EXPECT_EQ(testsupport::readFile(lost), QByteArray("c"));
+}
+
+// The user defaults are kept in memory and written by the queue, never on
+// the thread that changes them; the file reads back as QSettings wrote it.
+TEST(UserDefaults, ChangesAreWrittenOffTheCallerAndReadBack)
+{
+    platform::UserDefaults& defaults = platform::UserDefaults::standard();
+    const QString path = platform::UserDefaults::filePath();
+    QThread* const caller = QThread::currentThread();
+    std::atomic<int> writes{0};
+    std::atomic<bool> onCaller{false};
+    FileWriteQueue::setBeforeWriteForTesting([&](const QString& written) {
+        if (written == path) {
+            ++writes;
+            onCaller = onCaller || QThread::currentThread() == caller;
+        }
+    });
+    defaults.setValue("a", 1);
+    defaults.setValue("group/x", "x");
+    defaults.setValue("group/y", QByteArray("\0b", 2));
+    defaults.setValue("/c//d/", true);
+    EXPECT_EQ(defaults.value("a"), QVariant(1));
+    EXPECT_TRUE(defaults.contains("c/d"));
+    defaults.remove("group");
+    EXPECT_FALSE(defaults.contains("group/x"));
+    EXPECT_FALSE(defaults.contains("group/y"));
+    defaults.remove("nothing");
+    FileWriteQueue::waitForFile(path);
+    FileWriteQueue::setBeforeWriteForTesting(nullptr);
+    EXPECT_GE(writes.load(), 1);
+    EXPECT_FALSE(onCaller.load());
+    EXPECT_FALSE(FileWriteQueue::lastWriteFailed(path));
+
+    const QSettings file(path, QSettings::IniFormat);
+    EXPECT_EQ(file.allKeys(), QStringList({"a", "c/d"}));
+    defaults.reset();
+    EXPECT_EQ(defaults.value("a").toInt(), 1);
+    EXPECT_TRUE(defaults.value("c/d").toBool());
+    EXPECT_FALSE(defaults.value("group/x").isValid());
 }
