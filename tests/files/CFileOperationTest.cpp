@@ -57,6 +57,8 @@ protected:
     {
         testsupport::resetHome();
         CGlobals::resetForTesting();
+        // The notices are read in English whatever ran before.
+        CLanguageManager::setGlobalLanguageType(2);
         root = CFunction::getSaveGroupPath(QStringLiteral("otherfiles"));
         ASSERT_TRUE(QFileInfo(root).isDir());
     }
