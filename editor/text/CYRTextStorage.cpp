@@ -2,6 +2,7 @@
 
 #include "editor/engine/CLanguageAnalysis.h"
 #include "editor/text/CYRSyntaxHighlighter.h"
+#include "platform/core/TextScan.h"
 #include "platform/core/WorkQueue.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,6 +15,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -69,7 +71,7 @@ CYRTextStorage::BreakMark markBefore(const QTextBlock& block)
 
 qint64 countNewlines(QStringView text)
 {
-    return std::count(text.begin(), text.end(), QLatin1Char('\n'));
+    return platform::TextScan::countNewlines(text);
 }
 
 // Whether the text holds the document's own frame marks (its lines are
@@ -83,12 +85,8 @@ bool hasFrameCharacters(QStringView text)
 // back from the document instead of copied.
 bool documentKeepsText(QStringView text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
-            return false;
-    }
-    return true;
+    static constexpr char16_t kBreaks[] = {u'\r', 0x2028, 0x2029, 0xFDD0, 0xFDD1};
+    return !platform::TextScan::containsAny(text, kBreaks, int(std::size(kBreaks)));
 }
 
 } // namespace
@@ -771,7 +769,28 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
     QChar* data = shown.data(); // detaches once
     // The line ends of another kind, in text order: each stays a break.
     auto nextEnd = lineEnds.cbegin();
-    for (qsizetype i = 0; i < shown.size(); ++i) {
+    // Text without CR or separators: a line (or the rest of one) that no cut
+    // can reach is passed over from its start to its newline, found many
+    // units at a time; only newlines and lines to cut are looked at unit by
+    // unit. The spaces passed over are never where a cut goes: a line that
+    // another joins ends in the first half of its paragraph, and the last
+    // space before a cut counts only in the second half.
+    const qsizetype size = shown.size();
+    qsizetype lineEnd = -1; // the newline (or the end) after lineFrom
+    qsizetype lineFrom = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (plain && (i == 0 || text.at(i - 1) == QLatin1Char('\n'))) {
+            if (lineFrom != i) {
+                const qsizetype newline = text.indexOf(QLatin1Char('\n'), i);
+                lineEnd = newline < 0 ? size : newline;
+                lineFrom = i;
+            }
+            if (!cutLongLines || lineEnd - paragraphStart <= kUnitsPerLongLineParagraph) {
+                i = lineEnd;
+                if (i == size)
+                    break;
+            }
+        }
         const QChar ch = data[i];
         if (fileText && (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)) {
             // A file's own separator: a break that stands for itself.
@@ -802,7 +821,9 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
                 && i - paragraphStart < kUnitsPerOutputParagraph;
             if (join && cutLongLines) {
                 const qsizetype next = text.indexOf(QLatin1Char('\n'), i + 1);
-                join = (next < 0 ? text.size() : next) - (i + 1) < kUnitsPerLongLineParagraph;
+                lineFrom = i + 1;
+                lineEnd = next < 0 ? size : next;
+                join = lineEnd - lineFrom < kUnitsPerLongLineParagraph;
             }
             inCutLine = false;
             if (join) {
