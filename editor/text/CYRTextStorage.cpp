@@ -655,6 +655,14 @@ void CYRTextStorage::onParseTimer()
         if (m_WorkerParsing)
             return;
     }
+    if (outputGoesOn && m_Text.size() - m_ParsedTo >= kParseOnWorkerUnits) {
+        // Output comes faster than steps take it: what they parsed now
+        // would mostly make way for more output before anyone looked at
+        // it. What waits goes to the worker once output is quiet.
+        m_WorkerWhenQuiet = true;
+        m_ParseTimer->start(kParseDelayMs);
+        return;
+    }
     QElapsedTimer budget;
     budget.start();
     do {
