@@ -353,9 +353,13 @@ bool CYRTextStorage::followChange(const Change& change)
             m_ParseTimer->start(kParseDelayMs);
         return true;
     }
-    // The whole text went (a cleared view): its units are freed on a worker.
-    if (from == 0 && removed > 0 && m_Text.size() == added)
+    // The whole text went (a cleared view): its units are freed on a
+    // worker, and a worker that parses it gives up.
+    if (from == 0 && removed > 0 && m_Text.size() == added) {
         freeUnitsBehind();
+        if (m_WorkerParsing && m_WorkerCancel)
+            m_WorkerCancel->store(true, std::memory_order_relaxed);
+    }
     const auto [location, count] = startParserInRange(from, removed, added, removedIsPlain);
     m_ParsedTo = m_Text.size();
     m_ParseRestsAt = -1;
@@ -551,6 +555,7 @@ struct CYRTextStorage::WorkerParse {
     CParserUnitList units;
     QString text;
     bool ownText = true; // false: the storage kept its own text
+    bool whole = true;   // false: given up, the units are only a part
 };
 
 void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
@@ -569,10 +574,11 @@ void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
     // and the copy is freed on the worker. A file's text gets its plain
     // form there (each CR LF and CR a newline).
     const bool keepOwn = m_KeepsCapacity && !fileText;
+    m_WorkerCancel = std::make_shared<std::atomic<bool>>(false);
     platform::WorkQueue::shared().run(
         this,
         [shared = text, fileText, keepOwn, keys = CLanguageAnalysis::keyWordSet(),
-         objects = CLanguageAnalysis::objectWordSet()]() mutable {
+         objects = CLanguageAnalysis::objectWordSet(), cancel = m_WorkerCancel]() mutable {
             auto parsed = std::make_shared<WorkerParse>();
             parsed->text.reserve(shared.size() + (keepOwn ? 0 : std::max<qsizetype>(shared.size() / 8, 64 * 1024)));
             if (fileText) {
@@ -590,7 +596,7 @@ void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
                 parsed->text.append(shared);
             }
             shared = QString();
-            CLanguageAnalysis::parseWhole(parsed->units, parsed->text, keys, objects);
+            parsed->whole = CLanguageAnalysis::parseWhole(parsed->units, parsed->text, keys, objects, *cancel);
             if (keepOwn) {
                 parsed->text = QString();
                 parsed->ownText = false;
@@ -599,6 +605,14 @@ void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
         },
         [this](const std::shared_ptr<WorkerParse>& parsed) {
             m_WorkerParsing = false;
+            if (!parsed->whole) {
+                // Given up: the text it had went; what is there now waits.
+                m_WorkerOnFileText = false;
+                m_WorkerResult.reset();
+                if (m_ParsedTo < m_Text.size() && !m_ParseHeld && !m_ParseTimer->isActive())
+                    m_ParseTimer->start(0);
+                return;
+            }
             if (m_WorkerOnFileText && m_ParseHeld) {
                 m_WorkerResult = parsed; // the text is still going in
                 return;
