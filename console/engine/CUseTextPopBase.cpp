@@ -4,6 +4,7 @@
 #include "console/engine/CRunSignal.h"
 #include "console/engine/PythonBridge.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/TextScan.h"
 
 #include <QDateTime>
 #include <QElapsedTimer>
@@ -41,7 +42,7 @@ constexpr qint64 kPrintAheadUnits = 4 * 1024 * 1024;
 
 qint64 countNewlines(QStringView text)
 {
-    return std::count(text.begin(), text.end(), QLatin1Char('\n'));
+    return platform::TextScan::countNewlines(text);
 }
 } // namespace
 
@@ -317,13 +318,15 @@ QString CUseTextPopBase::takePendingSlice(qint64 maxLines)
                     --n;
             }
         }
-        // The line that fills the slice's lines ends it.
+        // The line that fills the slice's lines ends it (the rest of a
+        // chunk holds the newlines it is known to hold).
         const qint64 linesBefore = sliceLines;
-        for (qsizetype i = 0; i < n; ++i) {
-            if (rest.at(i) == QLatin1Char('\n') && ++sliceLines == maxLines) {
-                n = i + 1;
-                break;
-            }
+        if (n == rest.size() && sliceLines + m_CopyShowStrChunkLines.first() < maxLines) {
+            sliceLines += m_CopyShowStrChunkLines.first();
+        } else {
+            const auto [end, lines] = platform::TextScan::afterNewlines(rest.left(n), maxLines - sliceLines);
+            sliceLines += lines;
+            n = end;
         }
         const bool wholeRest = n == rest.size();
         if (slice.isEmpty() && m_CopyShowStrOffset == 0 && wholeRest)

@@ -8,6 +8,7 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "platform/core/MainThread.h"
 #include "platform/core/MemoryPages.h"
+#include "platform/core/TextScan.h"
 
 #include <QEvent>
 #include <QLocale>
@@ -21,6 +22,7 @@
 
 using platform::MainThread;
 using platform::MemoryPages;
+namespace TextScan = platform::TextScan;
 
 namespace {
 // The heap is trimmed after this long without output.
@@ -218,8 +220,7 @@ void CLineNumTextViewForRunner::dropOldestOutput()
     QTextBlock last = doc->lastBlock();
     QTextBlock b = doc->firstBlock();
     while (b.isValid() && b != last && (lines > keepLines || units > keepUnits)) {
-        const qint64 newlines = qint64(std::count(plain.begin() + b.position(),
-                                                  plain.begin() + b.position() + b.length(), QLatin1Char('\n')));
+        const qint64 newlines = TextScan::countNewlines(QStringView(plain).mid(b.position(), b.length()));
         lines -= newlines;
         units -= b.length();
         dropped += newlines;
@@ -238,7 +239,7 @@ void CLineNumTextViewForRunner::dropAllOutput(qint64 passedOverLines)
     const qint64 end = std::clamp<qint64>(runnerBoundary(), 0, plain.size());
     // The lines before the boundary: all but those of the typed line after it.
     const qint64 newlines
-        = storage->lineCount() - 1 - std::count(plain.begin() + end, plain.end(), QLatin1Char('\n'));
+        = storage->lineCount() - 1 - TextScan::countNewlines(QStringView(plain).mid(end));
     // The marker of an earlier drop is not counted.
     const qint64 dropped = std::max<qint64>(0, newlines - (m_DroppedLines > 0 ? 1 : 0)) + passedOverLines;
     const MemoryPages::ReuseScope reuse;

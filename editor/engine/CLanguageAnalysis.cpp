@@ -776,7 +776,12 @@ void CLanguageAnalysis::parser(CParserUnitList& list, qint64 rangeLocation, qint
     list.insertUnits(std::move(units));
 }
 
-void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
+namespace {
+
+// Empties the list and parses the whole text, unless stopAt stops it first
+// (at a point where a unit ends); false then.
+template <class Stop>
+bool parseWholeUntil(CParserUnitList& list, const QString& text, Stop&& stopAt)
 {
     list.clear();
     ParseRoom room;
@@ -787,11 +792,31 @@ void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
         CParserUnitList& list;
         void push_back(CParserUnit&& unit) { list.append(std::move(unit)); }
     } units{list};
-    parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, &room.rests,
-              [](int, bool) { return false; });
+    const int stop = parseLoop(text.constData(), int(text.size()), 0, 0, 0, units, continued, &room.rests,
+                               std::forward<Stop>(stopAt));
     for (qint64 p : continued)
         list.appendContinued(p);
     list.insertRestPoints(room.rests);
+    return stop >= text.size();
+}
+
+} // namespace
+
+void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text)
+{
+    parseWholeUntil(list, text, [](int, bool) { return false; });
+}
+
+bool CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text, const WordSet& keyWords,
+                                   const WordSet& objectWords, const std::atomic<bool>& cancel)
+{
+    t_keys = &keyWords;
+    t_objs = &objectWords;
+    const bool whole
+        = parseWholeUntil(list, text, [&cancel](int, bool) { return cancel.load(std::memory_order_relaxed); });
+    t_keys = nullptr;
+    t_objs = nullptr;
+    return whole;
 }
 
 void CLanguageAnalysis::parseWhole(CParserUnitList& list, const QString& text, const WordSet& keyWords,

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QStringView>
+#include <atomic>
 #include <vector>
 
 // Turns Python source into parser units. The scanner returns one token per
@@ -71,6 +72,10 @@ public:
     // objectWordSet() taken on the main thread): safe on a worker thread.
     static void parseWhole(CParserUnitList& list, const QString& text, const WordSet& keyWords,
                            const WordSet& objectWords);
+    // The same, given up once `cancel` is set (false then, the list holding
+    // only the units parsed so far).
+    static bool parseWhole(CParserUnitList& list, const QString& text, const WordSet& keyWords,
+                           const WordSet& objectWords, const std::atomic<bool>& cancel);
 
     // Brings the list of the text before an edit up to date with the text
     // after it (`text`): the range (location, oldLength) was replaced by

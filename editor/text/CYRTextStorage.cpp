@@ -2,6 +2,7 @@
 
 #include "editor/engine/CLanguageAnalysis.h"
 #include "editor/text/CYRSyntaxHighlighter.h"
+#include "platform/core/TextScan.h"
 #include "platform/core/WorkQueue.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -14,6 +15,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -69,7 +71,7 @@ CYRTextStorage::BreakMark markBefore(const QTextBlock& block)
 
 qint64 countNewlines(QStringView text)
 {
-    return std::count(text.begin(), text.end(), QLatin1Char('\n'));
+    return platform::TextScan::countNewlines(text);
 }
 
 // Whether the text holds the document's own frame marks (its lines are
@@ -83,12 +85,8 @@ bool hasFrameCharacters(QStringView text)
 // back from the document instead of copied.
 bool documentKeepsText(QStringView text)
 {
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        if (u == u'\r' || u == 0x2028 || u == 0x2029 || u == 0xFDD0 || u == 0xFDD1)
-            return false;
-    }
-    return true;
+    static constexpr char16_t kBreaks[] = {u'\r', 0x2028, 0x2029, 0xFDD0, 0xFDD1};
+    return !platform::TextScan::containsAny(text, kBreaks, int(std::size(kBreaks)));
 }
 
 } // namespace
@@ -355,9 +353,13 @@ bool CYRTextStorage::followChange(const Change& change)
             m_ParseTimer->start(kParseDelayMs);
         return true;
     }
-    // The whole text went (a cleared view): its units are freed on a worker.
-    if (from == 0 && removed > 0 && m_Text.size() == added)
+    // The whole text went (a cleared view): its units are freed on a
+    // worker, and a worker that parses it gives up.
+    if (from == 0 && removed > 0 && m_Text.size() == added) {
         freeUnitsBehind();
+        if (m_WorkerParsing && m_WorkerCancel)
+            m_WorkerCancel->store(true, std::memory_order_relaxed);
+    }
     const auto [location, count] = startParserInRange(from, removed, added, removedIsPlain);
     m_ParsedTo = m_Text.size();
     m_ParseRestsAt = -1;
@@ -553,6 +555,7 @@ struct CYRTextStorage::WorkerParse {
     CParserUnitList units;
     QString text;
     bool ownText = true; // false: the storage kept its own text
+    bool whole = true;   // false: given up, the units are only a part
 };
 
 void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
@@ -571,10 +574,11 @@ void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
     // and the copy is freed on the worker. A file's text gets its plain
     // form there (each CR LF and CR a newline).
     const bool keepOwn = m_KeepsCapacity && !fileText;
+    m_WorkerCancel = std::make_shared<std::atomic<bool>>(false);
     platform::WorkQueue::shared().run(
         this,
         [shared = text, fileText, keepOwn, keys = CLanguageAnalysis::keyWordSet(),
-         objects = CLanguageAnalysis::objectWordSet()]() mutable {
+         objects = CLanguageAnalysis::objectWordSet(), cancel = m_WorkerCancel]() mutable {
             auto parsed = std::make_shared<WorkerParse>();
             parsed->text.reserve(shared.size() + (keepOwn ? 0 : std::max<qsizetype>(shared.size() / 8, 64 * 1024)));
             if (fileText) {
@@ -592,7 +596,7 @@ void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
                 parsed->text.append(shared);
             }
             shared = QString();
-            CLanguageAnalysis::parseWhole(parsed->units, parsed->text, keys, objects);
+            parsed->whole = CLanguageAnalysis::parseWhole(parsed->units, parsed->text, keys, objects, *cancel);
             if (keepOwn) {
                 parsed->text = QString();
                 parsed->ownText = false;
@@ -601,6 +605,14 @@ void CYRTextStorage::parseOnWorker(const QString& text, bool fileText)
         },
         [this](const std::shared_ptr<WorkerParse>& parsed) {
             m_WorkerParsing = false;
+            if (!parsed->whole) {
+                // Given up: the text it had went; what is there now waits.
+                m_WorkerOnFileText = false;
+                m_WorkerResult.reset();
+                if (m_ParsedTo < m_Text.size() && !m_ParseHeld && !m_ParseTimer->isActive())
+                    m_ParseTimer->start(0);
+                return;
+            }
             if (m_WorkerOnFileText && m_ParseHeld) {
                 m_WorkerResult = parsed; // the text is still going in
                 return;
@@ -656,6 +668,14 @@ void CYRTextStorage::onParseTimer()
         parseWaitingOnWorker();
         if (m_WorkerParsing)
             return;
+    }
+    if (outputGoesOn && m_Text.size() - m_ParsedTo >= kParseOnWorkerUnits) {
+        // Output comes faster than steps take it: what they parsed now
+        // would mostly make way for more output before anyone looked at
+        // it. What waits goes to the worker once output is quiet.
+        m_WorkerWhenQuiet = true;
+        m_ParseTimer->start(kParseDelayMs);
+        return;
     }
     QElapsedTimer budget;
     budget.start();
@@ -771,7 +791,28 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
     QChar* data = shown.data(); // detaches once
     // The line ends of another kind, in text order: each stays a break.
     auto nextEnd = lineEnds.cbegin();
-    for (qsizetype i = 0; i < shown.size(); ++i) {
+    // Text without CR or separators: a line (or the rest of one) that no cut
+    // can reach is passed over from its start to its newline, found many
+    // units at a time; only newlines and lines to cut are looked at unit by
+    // unit. The spaces passed over are never where a cut goes: a line that
+    // another joins ends in the first half of its paragraph, and the last
+    // space before a cut counts only in the second half.
+    const qsizetype size = shown.size();
+    qsizetype lineEnd = -1; // the newline (or the end) after lineFrom
+    qsizetype lineFrom = -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (plain && (i == 0 || text.at(i - 1) == QLatin1Char('\n'))) {
+            if (lineFrom != i) {
+                const qsizetype newline = text.indexOf(QLatin1Char('\n'), i);
+                lineEnd = newline < 0 ? size : newline;
+                lineFrom = i;
+            }
+            if (!cutLongLines || lineEnd - paragraphStart <= kUnitsPerLongLineParagraph) {
+                i = lineEnd;
+                if (i == size)
+                    break;
+            }
+        }
         const QChar ch = data[i];
         if (fileText && (ch == QChar::LineSeparator || ch == QChar::ParagraphSeparator)) {
             // A file's own separator: a break that stands for itself.
@@ -802,7 +843,9 @@ void CYRTextStorage::appendJoined(const QString& text, bool joinLines, bool cutL
                 && i - paragraphStart < kUnitsPerOutputParagraph;
             if (join && cutLongLines) {
                 const qsizetype next = text.indexOf(QLatin1Char('\n'), i + 1);
-                join = (next < 0 ? text.size() : next) - (i + 1) < kUnitsPerLongLineParagraph;
+                lineFrom = i + 1;
+                lineEnd = next < 0 ? size : next;
+                join = lineEnd - lineFrom < kUnitsPerLongLineParagraph;
             }
             inCutLine = false;
             if (join) {

@@ -9,6 +9,7 @@
 #include <QTextFormat>
 #include <QTimer>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -316,6 +317,8 @@ private:
     // when it came before the last piece, waits here.
     bool m_WorkerOnFileText = false;
     std::shared_ptr<WorkerParse> m_WorkerResult;
+    // Set when the text the worker parses went whole: it gives up.
+    std::shared_ptr<std::atomic<bool>> m_WorkerCancel;
     bool m_JoinsLines = false;
     bool m_DrawsCutCharacters = false;
     QString m_LineEnd = QStringLiteral("\n");

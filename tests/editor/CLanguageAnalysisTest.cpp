@@ -2,6 +2,7 @@
 #include "editor/engine/CLanguageAnalysis.h"
 
 #include <QRandomGenerator>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -163,6 +164,27 @@ TEST(CLanguageAnalysis, WindowParserKeepsOneUnitPerToken)
     CParserUnitList whole;
     CLanguageAnalysis::parseWhole(whole, text);
     EXPECT_EQ(list.toList(), whole.toList());
+}
+
+// A worker's whole parse gives the units of the plain one while it is not
+// cancelled, and gives up (false) once it is.
+TEST(CLanguageAnalysis, WholeParseOnAWorkerGivesUpWhenCancelled)
+{
+    QString text;
+    for (int i = 0; i < 2000; ++i)
+        text += QStringLiteral("line %1 = 'x' # note\n").arg(i);
+    const auto keys = CLanguageAnalysis::keyWordSet();
+    const auto objects = CLanguageAnalysis::objectWordSet();
+    CParserUnitList plain;
+    CLanguageAnalysis::parseWhole(plain, text);
+    std::atomic<bool> cancel{false};
+    CParserUnitList list;
+    EXPECT_TRUE(CLanguageAnalysis::parseWhole(list, text, keys, objects, cancel));
+    EXPECT_EQ(list.toList(), plain.toList());
+    cancel = true;
+    CParserUnitList cancelled;
+    EXPECT_FALSE(CLanguageAnalysis::parseWhole(cancelled, text, keys, objects, cancel));
+    EXPECT_LT(cancelled.count(), plain.count());
 }
 
 TEST(CLanguageAnalysis, WordListsDecideKeywordsAndObjects)
