@@ -30,6 +30,7 @@
 #include "transfer/engine/CPeerConPacketBase.h"
 #include "transfer/screens/CPeerConnectivityWithOpInsUse.h"
 #include "transfer/screens/CPeerFileStateController.h"
+#include "appearance/CMBProgressHUD.h"
 #include "transfer/screens/CProtocolDistribution.h"
 #include "transfer/screens/CSelectNearFriend.h"
 
@@ -572,6 +573,19 @@ TEST_F(PeerExchange, RowsShowTheirOwnAccessoryAndARecordsIconOffersItsOpenInMenu
     window.shot("peer-open-in");
     sheet->cancel();
     EXPECT_FALSE(table->indexPathForSelectedRow().isValid());
+
+    // The stored file deleted since: a tap on its row says the file is gone.
+    ASSERT_TRUE(QFile::remove(CFunction::getSaveOtherFilesPath("S") + "/说明.txt"));
+    const QRect row = table->rectForRowAtIndexPath({0, 0});
+    ASSERT_FALSE(row.isEmpty());
+    testsupport::Finger tap(table->viewport(), QPoint((icon.right() + row.right()) / 2, row.center().y()));
+    tap.lift();
+    CMBProgressHUD* notice = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        notice = state->view()->findChild<CMBProgressHUD*>();
+        return notice != nullptr;
+    }));
+    EXPECT_EQ(notice->labelText(), text("fileMissing").arg("说明.txt"));
 }
 
 // The right bar button reads "Done" while the list is edited and "Edit"

@@ -249,7 +249,8 @@ QString CPeerFileStateController::openableFile(const COneFileObj* obj)
         return {};
     }
     if (!QFileInfo(obj->sFullPath).isFile()) {
-        CMBProgressHUD::showHudAutoHideWithText(stateText("noFile"));
+        // The record stays; the file it names was deleted or moved since.
+        CMBProgressHUD::showHudAutoHideWithText(stateText("fileMissing").arg(QFileInfo(obj->sFullPath).fileName()));
         return {};
     }
     return obj->sFullPath;
