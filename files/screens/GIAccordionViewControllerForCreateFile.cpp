@@ -128,6 +128,12 @@ void GIAccordionViewControllerForCreateFile::startOperation()
         CNotifyController::notify(dialogText(typed.contains(QLatin1Char('/')) ? "nameHasSlash" : "fileNameError"));
         return;
     }
+    // A folder deleted or moved since it was chosen: the dialog and the
+    // typed name stay for another choice.
+    if (!QFileInfo(m_ChoosePathData).isDir()) {
+        CNotifyController::notify(dialogText("fileMissing").arg(QFileInfo(m_ChoosePathData).fileName()));
+        return;
+    }
     const QString fullPath = m_ChoosePathData + QLatin1Char('/') + CFileOperation::newFileName(typed, m_FileExternTextData);
     m_Created = true;
     GIAccordionViewControllerForCreateFileDelegate* delegate = m_Delegate;

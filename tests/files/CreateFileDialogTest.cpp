@@ -292,6 +292,22 @@ TEST_P(CreateFileDialogTest, CreateClosesTheDialogAndNamesTheFile)
         ASSERT_TRUE(closed(d));
     }
     EXPECT_TRUE(recorder.paths.isEmpty());
+
+    // The chosen folder gone before Create: the dialog and the name stay,
+    // and the notice names the folder.
+    ASSERT_TRUE(QDir().mkpath(script + "/goes"));
+    QPointer<Dialog> d = open(script + "/goes");
+    ASSERT_TRUE(d);
+    d->m_TextField()->setText(QStringLiteral("kept"));
+    ASSERT_TRUE(QDir(script + "/goes").removeRecursively());
+    QTest::keyClick(d->m_TextField(), Qt::Key_Return);
+    EXPECT_EQ(CNotifyController::getNotifyController()->m_NotifyLabel()->text(),
+              CLanguageManager::getGlobalValueByKey("fileMissing").arg("goes"));
+    EXPECT_TRUE(recorder.paths.isEmpty());
+    EXPECT_TRUE(d->isOnScreen());
+    EXPECT_EQ(d->m_TextField()->text(), QStringLiteral("kept"));
+    d->gotoBack();
+    ASSERT_TRUE(closed(d));
 }
 
 INSTANTIATE_TEST_SUITE_P(Idioms, CreateFileDialogTest, ::testing::Values(Idiom::Phone, Idiom::Pad),
