@@ -212,6 +212,7 @@ void CLineNumTextViewBase::setAutoCompleteViewToInputView()
 void CLineNumTextViewBase::changeLanguange()
 {
     m_AutoCompleteInputView->changeLanguage();
+    m_TextView->retitleBlockButtons();
 }
 
 bool CLineNumTextViewBase::textView_shouldChangeTextInRange_replacementText(CUITextView*, qint64, qint64,

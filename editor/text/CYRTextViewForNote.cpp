@@ -272,6 +272,22 @@ void CYRTextViewForNote::clearShowTextViews()
     viewport()->update();
 }
 
+namespace {
+QString blockWord(const char* key) { return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)); }
+const char* const kBlockTitles[] = {"copy", "save", "demoRun", "demoConsole"};
+const char* const kBlockTips[] = {"demoCopyTip", "demoSaveTip", "demoRunTip", "demoConsoleTip"};
+} // namespace
+
+void CYRTextViewForNote::retitleBlockButtons()
+{
+    for (const Anchored& a : m_ShowTextViews) {
+        if (!a.button || a.column < 0 || a.column >= 4)
+            continue;
+        a.button->setText(blockWord(kBlockTitles[a.column]));
+        a.button->setToolTip(blockWord(kBlockTips[a.column]));
+    }
+}
+
 void CYRTextViewForNote::showShowTextAndSaveButtonOnLearn(const std::function<void(int)>& action,
                                                           QMap<int, QString>* dict, int buttonNum)
 {
@@ -282,9 +298,12 @@ void CYRTextViewForNote::showShowTextAndSaveButtonOnLearn(const std::function<vo
     const CLessonDemoBlocks found = CLessonDemoBlocks::find(text);
     if (found.marks().empty())
         return;
-    auto word = [](const char* key) { return CLanguageManager::getGlobalValueByKey(QString::fromLatin1(key)); };
-    const QStringList titles = {word("copy"), word("save"), word("demoRun"), word("demoConsole")};
-    const QStringList tips = {word("demoCopyTip"), word("demoSaveTip"), word("demoRunTip"), word("demoConsoleTip")};
+    QStringList titles;
+    QStringList tips;
+    for (int k = 0; k < 4; ++k) {
+        titles << blockWord(kBlockTitles[k]);
+        tips << blockWord(kBlockTips[k]);
+    }
     buttonNum = qBound(0, buttonNum, 4);
     int tag = buttonNum * 100;
     for (const CLessonDemoBlocks::Block& block : found.blocks()) {

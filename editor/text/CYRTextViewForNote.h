@@ -26,6 +26,8 @@ public:
 
     // Code-block buttons: N buttons (copy, save, then "p►", "c►") beside each
     // block; tags start at N x 100; the dictionary maps every tag to its block.
+    // The block buttons' titles and tips again, in the interface's language.
+    void retitleBlockButtons();
     void showShowTextAndSaveButtonOnLearn(const std::function<void(int tag)>& action, QMap<int, QString>* dict,
                                           int buttonNum);
     void clearShowTextViews();

@@ -901,6 +901,16 @@ TEST_P(EditorAndLeftBrowser, CodeBlockButtonsOfALessonCopySaveAndRun)
     const CLessonDemoBlocks blocks = CLessonDemoBlocks::find(tab->lineNumTextView()->text());
     ASSERT_FALSE(blocks.blocks().empty());
     EXPECT_EQ(code, blocks.blocks().front().code);
+    // The interface's language switched: the open lesson's buttons follow.
+    const QString englishCopy = buttons[0]->text();
+    CGlobals::getGlobals()->setLanguageType(1, true);
+    editor->changeLanguage(); // as the app's language broadcast does
+    EXPECT_EQ(buttons[0]->text(), CLanguageManager::getGlobalValueByKey("copy"));
+    EXPECT_NE(buttons[0]->text(), englishCopy);
+    EXPECT_EQ(buttons[2]->toolTip(), CLanguageManager::getGlobalValueByKey("demoRunTip"));
+    CGlobals::getGlobals()->setLanguageType(2, true);
+    editor->changeLanguage();
+    EXPECT_EQ(buttons[0]->text(), englishCopy);
 
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
     testsupport::tapAt(buttons[3]);
