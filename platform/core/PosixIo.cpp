@@ -65,26 +65,8 @@ private:
 
 int PosixIo::writeAll(int fd, const void* data, size_t size)
 {
-    const char* p = static_cast<const char*>(data);
-    if (size == 0)
-        return 0;
-    SigpipeHold hold;
-    while (size > 0) {
-        const ssize_t n = ::write(fd, p, size);
-        if (n < 0) {
-            const int error = errno;
-            if (error == EINTR)
-                continue;
-            if (error == EPIPE)
-                hold.sawPipe();
-            return error;
-        }
-        if (n == 0)
-            return ENOSPC;
-        p += n;
-        size -= size_t(n);
-    }
-    return 0;
+    const iovec whole{const_cast<void*>(data), size};
+    return writeAllv(fd, &whole, 1);
 }
 
 int PosixIo::writeAllv(int fd, const iovec* pieces, int count)
