@@ -872,6 +872,18 @@ namespace {
 // A password check as slow as the test wants: a guess holds the worker
 // until the test lets it end. Shared with the login worker, which may
 // finish a check after the server has gone.
+// However a test ends, held checks end and the server stops before what
+// they use goes.
+struct ChecksEndThenServerStops {
+    QSemaphore& checks;
+    std::unique_ptr<CFtpUseServer>& server;
+    ~ChecksEndThenServerStops()
+    {
+        checks.release(1000);
+        server.reset();
+    }
+};
+
 struct HeldChecks {
     std::function<bool(const QString&, const QString&)> hook(const std::shared_ptr<HeldChecks>& self)
     {
@@ -930,17 +942,7 @@ TEST_F(FtpServer, PasswordsCannotBeGuessedAtSpeed)
     options.refusedBackOffMs = 10 * 60 * 1000;
     server.reset();
     startServer(options);
-    // However the test ends, the checks end and the server stops before
-    // what they use goes.
-    struct Stop {
-        QSemaphore& checks;
-        std::unique_ptr<CFtpUseServer>& server;
-        ~Stop()
-        {
-            checks.release(1000);
-            server.reset();
-        }
-    } stop{checks->mayEnd, server};
+    const ChecksEndThenServerStops stop{checks->mayEnd, server};
 
     FtpTestClient user(server->listeningPort());
     EXPECT_EQ(user.command(QStringLiteral("USER me")), QStringLiteral("331 Password required for me"));
@@ -1129,15 +1131,7 @@ TEST_F(FtpServer, GuessesFromNewAddressesOfOneSlash64CountAsOneAddress)
     options.refusedBackOffMs = 10 * 60 * 1000;
     server.reset();
     startServer(options);
-    struct Stop {
-        QSemaphore& checks;
-        std::unique_ptr<CFtpUseServer>& server;
-        ~Stop()
-        {
-            checks.release(1000);
-            server.reset();
-        }
-    } stop{checks->mayEnd, server};
+    const ChecksEndThenServerStops stop{checks->mayEnd, server};
     const auto guesser = [](int n) { return QHostAddress(QStringLiteral("2001:db8:0:1::%1").arg(n, 0, 16)); };
     const QHostAddress neighbour(QStringLiteral("2001:db8:0:1::aa"));
     const QHostAddress owner(QStringLiteral("2001:db8:0:2::1"));
