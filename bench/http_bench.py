@@ -20,7 +20,8 @@ then the app itself against nginx.
   by round with the same upload (`curl -T`, a WebDAV PUT) and download from
   nginx at the same address; each upload checked with sha256 and removed,
   a sync before each step, the processor time of the app and of nginx
-  (its workers included) taken for each.
+  (its workers included) taken for each. Both download one file (a hard
+  link in nginx's folder), so both read the same page cache.
 
 Before the timed uploads each server takes one untimed upload of the same
 file, so what it does once (its first temporary file) stays out of them.
@@ -294,8 +295,12 @@ def app_rounds(args, work, nginx_base, nginx_root, nginx_put, address, nginx_pid
         served = os.path.join(home, "Documents", "KeepData", "otherfiles")
         os.makedirs(served)
         down_name = "down%d.bin" % args.app_mb
+        # One file for both, linked into nginx's folder: the same bytes in
+        # the same page cache. Two copies can lie in the cache in pieces of
+        # different sizes (as each was written, as memory was then), and
+        # that alone moves a server's download time by up to half again.
         shutil.copyfile(upload, os.path.join(served, down_name))
-        shutil.copyfile(upload, os.path.join(nginx_root, down_name))
+        os.link(os.path.join(served, down_name), os.path.join(nginx_root, down_name))
         ctx, app, probe = start_app_transfer(args, display, x, home, address)
         pid = app.proc.pid
         probe.start()
@@ -364,7 +369,7 @@ def app_lines(args, out, good, address, cores):
         " user does (\"Other Files\", then the file manager's Wi-Fi button, through the X server); curl reaches its"
         " server at http://%s:%d, the address its screen shows, and nginx at the same address. Upload: `curl -F"
         " name=... -F file=@...` (the transfer page's form) to the app, `curl -T` (WebDAV PUT, the raw body) to"
-        " nginx; download: `curl -o /dev/null`. %d rounds, the four steps in an order that turns round by round, a"
+        " nginx; download: `curl -o /dev/null` of one file that both serve (a hard link). %d rounds, the four steps in an order that turns round by round, a"
         " sync before each; every upload checked with sha256 and removed; median / worst." % (
             address, APP_PORT, args.app_rounds),
         "",

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string_view>
+#include <utility>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -24,7 +25,46 @@ constexpr qsizetype kReadChunk = 256 * 1024;
 // Bytes sent per wake-up before other sockets of the thread get their turn.
 constexpr qint64 kWriteSlice = 8 * 1024 * 1024;
 constexpr qint64 kSendfileChunk = 2 * 1024 * 1024;
+// A first buffer holds a whole read-ahead and a read beyond it: a body read
+// in pieces never makes it grow.
+constexpr size_t kFirstBuffer = size_t(kReadAhead + kReadChunk);
+// The memory a closed socket leaves to the thread's next one; no larger
+// than a body reader's.
+constexpr size_t kSpareMax = 2 * kFirstBuffer;
+
+struct SpareBuffer {
+    std::unique_ptr<char[]> data;
+    size_t size = 0;
+};
+thread_local SpareBuffer t_spare;
 } // namespace
+
+void AsyncSocket::ReadBuffer::reserve(size_t size, size_t keep)
+{
+    if (size <= m_size)
+        return;
+    if (!m_data && t_spare.data && t_spare.size >= size) {
+        m_data = std::move(t_spare.data);
+        m_size = std::exchange(t_spare.size, 0);
+        return;
+    }
+    const size_t grown = std::max({size, 2 * m_size, kFirstBuffer});
+    std::unique_ptr<char[]> next(new char[grown]);
+    if (keep > 0)
+        std::memcpy(next.get(), m_data.get(), keep);
+    m_data = std::move(next);
+    m_size = grown;
+}
+
+void AsyncSocket::ReadBuffer::release()
+{
+    if (m_data && m_size <= kSpareMax && m_size > t_spare.size) {
+        t_spare.data = std::move(m_data);
+        t_spare.size = m_size;
+    }
+    m_data.reset();
+    m_size = 0;
+}
 
 AsyncSocket::AsyncSocket(qintptr descriptor, QObject* parent)
     : QObject(parent)
@@ -194,7 +234,7 @@ void AsyncSocket::closeWithError(const QString& error)
     m_pendingBytes = 0;
     // Bytes handed over in place stay valid until the delegate's call ends.
     if (!m_serving)
-        m_in = std::vector<char>();
+        m_in.release();
     m_inStart = m_inEnd = m_scanFrom = 0;
     // Told on a later turn, never from inside a call of the delegate's own.
     QMetaObject::invokeMethod(this, [this, error] {
@@ -252,7 +292,7 @@ void AsyncSocket::onReadable()
                 m_inStart = 0;
             }
             if (m_in.size() - m_inEnd < want)
-                m_in.resize(m_inEnd + want);
+                m_in.reserve(m_inEnd + want, m_inEnd);
         }
         const ssize_t n = ::recv(m_fd, m_in.data() + m_inEnd, want, 0);
         if (n > 0) {
@@ -329,7 +369,7 @@ void AsyncSocket::serveReads()
     }
     m_serving = false;
     if (m_fd < 0) {
-        m_in = std::vector<char>();
+        m_in.release();
         return;
     }
     if (m_eof && !m_reads.empty()) {

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 #include <deque>
-#include <vector>
+#include <memory>
 
 class QSocketNotifier;
 class QTimer;
@@ -87,6 +87,24 @@ private:
         long tag = 0;
     };
 
+    // Memory for received bytes. It grows without being cleared, and a
+    // socket done with it leaves it to the next socket made on its thread:
+    // a new connection's bytes land in pages already in use rather than in
+    // fresh ones, which the system clears and maps in on their first touch.
+    class ReadBuffer {
+    public:
+        ~ReadBuffer() { release(); }
+        char* data() { return m_data.get(); }
+        size_t size() const { return m_size; }
+        // Room for at least `size` bytes; the first `keep` stay.
+        void reserve(size_t size, size_t keep);
+        void release();
+
+    private:
+        std::unique_ptr<char[]> m_data;
+        size_t m_size = 0;
+    };
+
     void queueLengthRead(qint64 length, int timeoutMs, long tag, bool inPlace, bool upTo = false);
     void queueRead(ReadOp op);
     void onReadable();
@@ -105,7 +123,7 @@ private:
     QTimer* m_readTimer = nullptr;
     QTimer* m_writeTimer = nullptr;
     // Received bytes not yet handed out: m_in[m_inStart, m_inEnd).
-    std::vector<char> m_in;
+    ReadBuffer m_in;
     size_t m_inStart = 0;
     size_t m_inEnd = 0;
     std::deque<ReadOp> m_reads;

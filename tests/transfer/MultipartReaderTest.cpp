@@ -124,3 +124,23 @@ TEST(MultipartReader, DamagedBodiesReadTheSameInAnyPieces)
         EXPECT_LE(whole.fileEnds, whole.fileBegins);
     }
 }
+
+// A file part long enough to be searched many bytes at a time ends exactly
+// at its delimiter wherever that lies, with look-alikes (the delimiter's
+// first and last bytes around other ones) before it.
+TEST(MultipartReader, ALongFilePartEndsAtItsDelimiterWhereverItLies)
+{
+    const QByteArray lookAlikes = QByteArray("\r\n--bounXary\ryyyyyyyyyyy\r\n--boundarY\r\n--boundar") + '\0' + "y";
+    const QByteArray head = "--boundary\r\nContent-Disposition: form-data; name=\"file\"; filename=\"f\"\r\n\r\n";
+    for (int shift = 0; shift < 70; ++shift) {
+        const QByteArray file = QByteArray(shift, 'a') + lookAlikes.repeated(3) + QByteArray(100 + shift, 'y');
+        const QByteArray body = head + file + "\r\n--boundary--\r\n";
+        SCOPED_TRACE(testing::Message() << "shift " << shift);
+        for (const QList<qsizetype>& cuts : {QList<qsizetype>{}, QList<qsizetype>{head.size() + 1}, QList<qsizetype>{body.size() - 20}}) {
+            const Outcome out = readInPieces("boundary", body, cuts);
+            ASSERT_EQ(out.file, file);
+            ASSERT_TRUE(out.finished);
+            ASSERT_EQ(out.fileEnds, 1);
+        }
+    }
+}

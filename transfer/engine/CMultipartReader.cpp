@@ -5,7 +5,50 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define TARNVEL_WIDE_SEARCH 1
+#endif
+
 namespace {
+
+#ifdef TARNVEL_WIDE_SEARCH
+// The places where the needle's first and last bytes both match, 32 at a
+// time; each such place is then compared whole. Goes through any bytes at
+// the same speed: the C library's search skips by a table of byte pairs and
+// slows to a third of its speed on data whose pairs fall into the
+// delimiter's (a file of a repeating pattern, for one).
+__attribute__((target("avx2"))) const char* findWide(const char* data, size_t size, const char* needle, size_t length)
+{
+    if (length < 2 || size < length)
+        return nullptr;
+    const __m256i first = _mm256_set1_epi8(needle[0]);
+    const __m256i last = _mm256_set1_epi8(needle[length - 1]);
+    size_t i = 0;
+    for (; i + length - 1 + 32 <= size; i += 32) {
+        const __m256i head = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i));
+        const __m256i tail = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + length - 1));
+        auto candidates = unsigned(
+            _mm256_movemask_epi8(_mm256_and_si256(_mm256_cmpeq_epi8(head, first), _mm256_cmpeq_epi8(tail, last))));
+        while (candidates != 0) {
+            const size_t at = i + size_t(__builtin_ctz(candidates));
+            if (std::memcmp(data + at + 1, needle + 1, length - 2) == 0)
+                return data + at;
+            candidates &= candidates - 1;
+        }
+    }
+    for (; i + length <= size; ++i)
+        if (data[i] == needle[0] && std::memcmp(data + i, needle, length) == 0)
+            return data + i;
+    return nullptr;
+}
+
+bool hasWideSearch()
+{
+    static const bool yes = __builtin_cpu_supports("avx2");
+    return yes;
+}
+#endif
 
 QString decodeUtf8(const QByteArray& bytes)
 {
@@ -119,6 +162,12 @@ void CMultipartReader::feed(const char* data, qsizetype size)
 
 qsizetype CMultipartReader::findDelimiter(const char* data, qsizetype size) const
 {
+#ifdef TARNVEL_WIDE_SEARCH
+    if (hasWideSearch()) {
+        const char* at = findWide(data, size_t(size), m_delimiter.constData(), size_t(m_delimiter.size()));
+        return at ? at - data : -1;
+    }
+#endif
     // The C library's search goes through a file part about half again as
     // fast as a Boyer-Moore table.
     const void* at = ::memmem(data, size_t(size), m_delimiter.constData(), size_t(m_delimiter.size()));
