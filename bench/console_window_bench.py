@@ -13,7 +13,8 @@ program:
          against xterm in the same X server at the console's width in
          columns, running the same program.
 
-The app and its peer take turns round by round. Meanwhile the app's main
+The app and its peer take turns round by round, each timed step once the
+app's processes are quiet (settle). Meanwhile the app's main
 thread is timed from outside: it owns the clipboard, and a probe asks for its
 TARGETS every 5 ms; the slowest answer within a run is its longest freeze.
 
@@ -175,6 +176,38 @@ def children_of_app_ms(pid, alive_too):
     return total
 
 
+def tree_busy_ns(pid):
+    """Processor ns of every thread of pid and of the processes below it so far."""
+    total = 0
+    for proc in descendants(pid):
+        try:
+            tasks = os.listdir("/proc/%d/task" % proc)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (proc, task)) as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total
+
+
+def settle(pid, timeout=3.0):
+    """Waits until the app and its processes use under a tenth of a processor
+    over 100 ms (the work a run leaves behind, such as the next run's
+    interpreter starting): each timed step, the app's or its peer's, starts
+    on two cores the app leaves alone, as a user's next step would."""
+    deadline = time.perf_counter() + timeout
+    before = tree_busy_ns(pid)
+    while time.perf_counter() < deadline:
+        time.sleep(0.1)
+        now = tree_busy_ns(pid)
+        if now - before < 10 * 1000 * 1000:
+            return
+        before = now
+
+
 def xterm_ms(display, columns, rows, folder):
     """xterm at columns x rows runs the wide program; ms from the go to its
     exit, or None when it did not answer."""
@@ -242,6 +275,7 @@ def bench_device(args, device, cases, results, folder):
                                                         if case == "flood" else (WIDE, WIDE_LAST, wide_number, WIDE_LINES))
                         if run_in_app(app, pointer, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
                             raise RuntimeError("the %d lines to hold were not shown" % HOLD_LINES)
+                        settle(app.proc.pid)
                         began = time.monotonic()
                         # The interpreter the run takes was started ahead, and
                         # the one before it may still be ending: what they used
@@ -254,6 +288,7 @@ def bench_device(args, device, cases, results, folder):
                         in_order = secs is None or lines_in_order(app, number_of, count - 1)
                         series = results.setdefault((device, case), Series())
                         extra = ""
+                        settle(app.proc.pid)
                         if case == "flood":
                             peer_ms, peer_cpu = python_ms(FLOOD)
                             again_ms, _ = python_ms(FLOOD)
