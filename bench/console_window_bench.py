@@ -13,9 +13,18 @@ program:
          against xterm in the same X server at the console's width in
          columns, running the same program.
 
-The app and its peer take turns round by round. Meanwhile the app's main
+The app and its peer take turns round by round, each timed step once the
+app's processes are quiet (settle). Meanwhile the app's main
 thread is timed from outside: it owns the clipboard, and a probe asks for its
 TARGETS every 5 ms; the slowest answer within a run is its longest freeze.
+
+The flood's work is the same Python loop in the app's interpreter as in the
+peer, and this loop's processor time is not steady on every machine (on a
+virtual one it has been seen to take 1.6x as long in some runs as in others
+a second apart, python3 alone included). So each flood round also gives the
+processor time of the app's interpreter for the run (from the click on, the
+next run's interpreter left out) and of the peer, and runs the peer a second time: the ratio of its
+two runs is what the machine alone makes of a ratio, beside the app's.
 
 xterm: the program waits on a pipe before it prints (the clock starts when
 the pipe opens, so xterm's start is not counted), and after its last line
@@ -30,6 +39,7 @@ usage: bench/console_window_bench.py [--build build] [--rounds 7] [--devices pad
 import argparse
 import os
 import re
+import resource
 import statistics
 import subprocess
 import sys
@@ -39,7 +49,7 @@ import time
 # A user's python3 buffers its output into a file; so do the peers here.
 os.environ.pop("PYTHONUNBUFFERED", None)
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from xwindow import app_in_window, report, resting_place, start_xvfb  # noqa: E402
+from xwindow import app_in_window, descendants, report, resting_place, start_xvfb  # noqa: E402
 
 PYTHON = "/usr/bin/python3"
 HOLD_LINES = 150000
@@ -128,9 +138,74 @@ def wide_number(row):
 
 
 def python_ms(code):
+    """(ms from its start to its end, its processor ms) of python3 running code."""
+    used = children_cpu_ms()
     began = time.perf_counter()
     subprocess.run([PYTHON, "-c", code], stdout=subprocess.DEVNULL, check=True)
-    return (time.perf_counter() - began) * 1000
+    return (time.perf_counter() - began) * 1000, children_cpu_ms() - used
+
+
+def children_cpu_ms():
+    """Processor ms of this process's ended children."""
+    r = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return (r.ru_utime + r.ru_stime) * 1000
+
+
+def process_cpu_ms(pid):
+    """(its own, its ended children's) processor ms of a process; None when gone."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        tick = 1000.0 / os.sysconf("SC_CLK_TCK")
+        return (int(fields[11]) + int(fields[12])) * tick, (int(fields[13]) + int(fields[14])) * tick
+    except (OSError, ValueError, IndexError):
+        return None
+
+
+def children_of_app_ms(pid, alive_too):
+    """Processor ms of the app's child processes that have ended, and with
+    alive_too of those alive (with all below them) as well; None when gone."""
+    own = process_cpu_ms(pid)
+    if own is None:
+        return None
+    total = own[1]
+    if alive_too:
+        for below in descendants(pid)[1:]:
+            times = process_cpu_ms(below)
+            total += sum(times) if times else 0
+    return total
+
+
+def tree_busy_ns(pid):
+    """Processor ns of every thread of pid and of the processes below it so far."""
+    total = 0
+    for proc in descendants(pid):
+        try:
+            tasks = os.listdir("/proc/%d/task" % proc)
+        except OSError:
+            continue
+        for task in tasks:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (proc, task)) as f:
+                    total += int(f.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    return total
+
+
+def settle(pid, timeout=3.0):
+    """Waits until the app and its processes use under a tenth of a processor
+    over 100 ms (the work a run leaves behind, such as the next run's
+    interpreter starting): each timed step, the app's or its peer's, starts
+    on two cores the app leaves alone, as a user's next step would."""
+    deadline = time.perf_counter() + timeout
+    before = tree_busy_ns(pid)
+    while time.perf_counter() < deadline:
+        time.sleep(0.1)
+        now = tree_busy_ns(pid)
+        if now - before < 10 * 1000 * 1000:
+            return
+        before = now
 
 
 def xterm_ms(display, columns, rows, folder):
@@ -166,6 +241,9 @@ def xterm_ms(display, columns, rows, folder):
 class Series:
     def __init__(self):
         self.app, self.peer, self.ratio, self.freeze, self.load = [], [], [], [], []
+        # Flood only: processor ms of the app's interpreter and of the peer,
+        # and the peer's first run over its second.
+        self.app_cpu, self.peer_cpu, self.peer_self = [], [], []
 
     def add(self, app_ms, peer_ms, freeze_ms):
         self.app.append(app_ms)
@@ -197,25 +275,42 @@ def bench_device(args, device, cases, results, folder):
                                                         if case == "flood" else (WIDE, WIDE_LAST, wide_number, WIDE_LINES))
                         if run_in_app(app, pointer, HOLD, "held %d\n" % (HOLD_LINES - 1), args.timeout) is None:
                             raise RuntimeError("the %d lines to hold were not shown" % HOLD_LINES)
+                        settle(app.proc.pid)
                         began = time.monotonic()
+                        # The interpreter the run takes was started ahead, and
+                        # the one before it may still be ending: what they used
+                        # so far is not the run's.
+                        reaped = children_of_app_ms(app.proc.pid, True)
                         secs = run_in_app(app, pointer, code, last, args.timeout)
                         freeze = probe.longest_ms(began, time.monotonic())
                         app_ms = secs * 1000 if secs is not None else None
                         # A run whose end was not shown counts in the times as failed.
                         in_order = secs is None or lines_in_order(app, number_of, count - 1)
+                        series = results.setdefault((device, case), Series())
+                        extra = ""
+                        settle(app.proc.pid)
                         if case == "flood":
-                            peer_ms = python_ms(FLOOD)
+                            peer_ms, peer_cpu = python_ms(FLOOD)
+                            again_ms, _ = python_ms(FLOOD)
+                            # The interpreter that ran has ended by now; the next
+                            # one, started meanwhile, is not counted.
+                            reaped_after = children_of_app_ms(app.proc.pid, False)
+                            app_cpu = reaped_after - reaped if None not in (reaped, reaped_after) else None
+                            series.app_cpu.append(app_cpu)
+                            series.peer_cpu.append(peer_cpu)
+                            series.peer_self.append(peer_ms / again_ms)
+                            extra = "; processor: app's interpreter %s ms, peer %.0f ms; peer again %.0f ms" % (
+                                "%.0f" % app_cpu if app_cpu is not None else "-", peer_cpu, again_ms)
                         else:
                             if columns is None:
                                 columns, rows = (int(v) for v in app.ask("consolesize").split())
                             peer_ms = xterm_ms(display, columns, rows, folder)
-                        series = results.setdefault((device, case), Series())
                         series.add(app_ms, peer_ms, freeze)
                         series.in_order = getattr(series, "in_order", True) and in_order
                         series.columns = columns
-                        print("  %s %s round %d: app %s ms, peer %s ms, freeze %.0f ms, load %.1f%s" % (
+                        print("  %s %s round %d: app %s ms, peer %s ms, freeze %.0f ms, load %.1f%s%s" % (
                             device, case, rnd + 1, "%.0f" % app_ms if app_ms else "-",
-                            "%.0f" % peer_ms if peer_ms else "-", freeze, os.getloadavg()[0],
+                            "%.0f" % peer_ms if peer_ms else "-", freeze, os.getloadavg()[0], extra,
                             "" if in_order else ", LINES LOST OR OUT OF ORDER"), file=sys.stderr, flush=True)
     finally:
         xvfb.terminate()
@@ -257,6 +352,13 @@ def main():
             "yes" if s.in_order else "NO", min(s.load), max(s.load)))
         if statistics.median(s.ratio) > GOAL_RATIO[case] or max(s.freeze) > GOAL_FREEZE_MS or not s.in_order:
             missed.append("%s %s" % (device, what))
+    floods = [(device, s) for (device, case), s in results.items() if case == "flood"]
+    if floods:
+        lines += ["", "The flood's processor time for the same loop, median (worst), ms, and python3 against itself (its"
+                  " first run over its second in each round):", "",
+                  "| device | app's interpreter | python3 | python3 against itself |", "|---|---|---|---|"]
+        for device, s in floods:
+            lines.append("| %s | %s | %s | %s |" % (device, fmt(s.app_cpu), fmt(s.peer_cpu), fmt(s.peer_self, 2)))
     lines += ["", "- goals: ratio <= %.1f (python3) and %.1f (xterm), longest freeze <= %.0f ms, no line lost or out"
               " of order: %s" % (GOAL_RATIO["flood"], GOAL_RATIO["wide"], GOAL_FREEZE_MS,
                                     "met" if not missed else "missed: " + ", ".join(missed))]

@@ -479,6 +479,13 @@ pid_t CPyHostProcess::sparePid()
     return s.host && !s.starting ? s.host->pid() : 0;
 }
 
+bool CPyHostProcess::spareWanted()
+{
+    Spare& s = spare();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.starting || (s.host && !s.host->hasExited());
+}
+
 void CPyHostProcess::failIsolatedStarts(int count)
 {
     s_failIsolatedStarts.store(count);

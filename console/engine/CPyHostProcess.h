@@ -46,6 +46,8 @@ public:
     static void dropSpare();
     // The process of the spare; 0 while there is none (or it is starting).
     static pid_t sparePid();
+    // Whether a spare is alive or being started.
+    static bool spareWanted();
     // Keeps the system's package folders a host named in its ready frame
     // (the first time): later hosts are given them and start faster.
     static void learnPackageFolders(std::string_view readyBody);

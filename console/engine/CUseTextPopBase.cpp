@@ -113,6 +113,8 @@ void CUseTextPopBase::startThread(ThreadBody body)
                                               self->m_OutputEnded = true;
                                               if (self->m_CopyShowStrScheduled)
                                                   self->doForPrintChat();
+                                              else
+                                                  self->prepareNextRunWhenShown();
                                           }
                                       });
                                   });
@@ -442,6 +444,15 @@ void CUseTextPopBase::showPendingOutput(bool all)
     setOutputWaiting(false);
     if (m_ArmAfterOutput)
         armInput();
+    prepareNextRunWhenShown();
+}
+
+// The next run's interpreter starts once a run has ended and its output is
+// shown, not beside the run or the showing of its output.
+void CUseTextPopBase::prepareNextRunWhenShown()
+{
+    if (m_OutputEnded && m_CopyShowStr.isEmpty() && !isRunGoing())
+        prepareInterpreter();
 }
 
 // A run that has ended, or that waits for a line (the interactive prompt

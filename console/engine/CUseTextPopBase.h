@@ -141,6 +141,7 @@ protected:
     // Passes over the oldest pending lines that the view would drop anyway.
     void passOverDroppedOutput();
     bool outputAtRest() const;
+    void prepareNextRunWhenShown();
     // Sets the prompt boundary at the end of the text and arms input.
     void armInput();
     void endInputLine();

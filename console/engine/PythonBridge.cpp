@@ -342,7 +342,10 @@ void HostRun::startSpare()
 // process of the run; what is left after the wait is killed.
 void HostRun::stop()
 {
-    startSpare();
+    // A run is stopped for another, mostly: the next interpreter starts
+    // while this one unwinds.
+    m_startSpareWhenReady = false;
+    CPyHostProcess::prepareSpare();
     m_host.send(FrameWriter(kStop).bytes());
     m_host.hangUp();
     const auto deadline = Clock::now() + std::chrono::milliseconds(kStopWaitMs);
@@ -511,12 +514,17 @@ void runInHost(RunMode mode, const QByteArray& code, const QString& path)
                        .str(view(codePath))
                        .str(view(mainFile->path()))
                        .bytes());
-        // The next run's interpreter starts at once when this run took one
-        // ready to run; else when this one is ready.
-        if (ready)
+        // The next run's interpreter. The interactive one mostly waits for
+        // lines: the next starts at once when this one was ready, else once
+        // it is. A program run once may take both processors a phone has
+        // (a flood of output: its interpreter and the console showing it),
+        // so the next one's start would slow it: the console starts it once
+        // the run has ended and its output is shown (prepareInterpreter).
+        const bool interactive = mode == kInteractive;
+        if (interactive && ready)
             CPyHostProcess::prepareSpare();
         setShowTextFinishInit(1);
-        HostRun run(*host, !ready);
+        HostRun run(*host, interactive && !ready);
         t_run = &run;
         run.serve();
         t_run = nullptr;

@@ -520,6 +520,26 @@ TEST_F(ScriptRunnerTest, ARunTakesTheSpareAndTheNextSpareStarts)
     EXPECT_EQ(runHost(), secondHost);
 }
 
+// A program run once may take every processor (its interpreter and the
+// console showing its output): the next run's interpreter starts after it.
+TEST_F(ScriptRunnerTest, TheNextInterpreterStartsOnceARunHasEndedAndItsOutputIsShown)
+{
+    CPyHostProcess::dropSpare();
+    CUseScriptForConsole::startConsole(QStringLiteral("print('asking')\nn = input()\nprint('done', n)"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("asking\n")));
+    ASSERT_TRUE(waitArmed());
+    EXPECT_FALSE(CPyHostProcess::spareWanted());
+    type(QStringLiteral("x\n"));
+    ASSERT_TRUE(waitShown(QStringLiteral("done x\n"))) << m_screen.shown.toStdString();
+    EXPECT_TRUE(testsupport::waitFor([] { return CPyHostProcess::sparePid() != 0; }));
+    // The next run takes it.
+    const pid_t spare = CPyHostProcess::sparePid();
+    m_screen.shown.clear();
+    CUseScriptForConsole::startConsole(QStringLiteral("print('next')"), QString());
+    ASSERT_TRUE(waitShown(QStringLiteral("next\n")));
+    EXPECT_TRUE(testsupport::waitFor([&] { return CPyHostProcess::sparePid() != 0 && CPyHostProcess::sparePid() != spare; }));
+}
+
 TEST_F(ScriptRunnerTest, ThreadNamesCountUp)
 {
     CUseScriptForConsole::startConsole(QStringLiteral("import time; time.sleep(5)"), QString());
