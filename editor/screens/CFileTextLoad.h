@@ -36,7 +36,8 @@ public:
     bool isRunning() const { return m_Running; }
 
 private:
-    void step(int serial);
+    // One step; the first (in start) puts in one piece only.
+    void step(int serial, bool first = false);
     void release();
 
     QPointer<CLineNumTextView> m_View;
