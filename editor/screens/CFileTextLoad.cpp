@@ -73,11 +73,14 @@ void CFileTextLoad::start(CLineNumTextView* view, CCodeDocument* document, const
     textView->setCenterOnScroll(true);
     // The first piece goes in at once, so that the view shows the text's
     // start as soon as it shows at all; a whole step here would come on top
-    // of the work of showing a new page in one turn of the event loop.
-    step(m_Serial, true);
+    // of the work of showing a new page in one turn of the event loop. The
+    // next step comes with that page's first paint, before the loop reads
+    // input again: one piece too.
+    m_OnePieceSteps = 2;
+    step(m_Serial);
 }
 
-void CFileTextLoad::step(int serial, bool first)
+void CFileTextLoad::step(int serial)
 {
     if (!m_Running || serial != m_Serial)
         return;
@@ -94,12 +97,15 @@ void CFileTextLoad::step(int serial, bool first)
     // CR breaks keep a paragraph per line). The next piece goes in only
     // when one more as long as the last still fits in the step's time.
     qint64 pieceNs = 0;
+    const bool onePiece = m_OnePieceSteps > 0;
+    if (onePiece)
+        --m_OnePieceSteps;
     do {
         const qint64 before = clock.nsecsElapsed();
         m_Offset = storage->appendFileTextPiece(m_Text, m_Offset, std::min(kTextPieceUnits, stepEnd - m_Offset),
                                                 nullptr, true);
         pieceNs = clock.nsecsElapsed() - before;
-    } while (!first && m_Offset < m_Text.size() && m_Offset < stepEnd
+    } while (!onePiece && m_Offset < m_Text.size() && m_Offset < stepEnd
              && clock.nsecsElapsed() + pieceNs < kTextStepMs * 1000000);
     if (m_Offset < m_Text.size()) {
         view->verticalScrollBar()->setValue(0);

@@ -36,8 +36,7 @@ public:
     bool isRunning() const { return m_Running; }
 
 private:
-    // One step; the first (in start) puts in one piece only.
-    void step(int serial, bool first = false);
+    void step(int serial);
     void release();
 
     QPointer<CLineNumTextView> m_View;
@@ -48,4 +47,5 @@ private:
     bool m_Running = false;
     bool m_CenterOnScroll = false; // the view's own, while the load counts its range in lines
     int m_Serial = 0;
+    int m_OnePieceSteps = 0; // the next steps that put in one piece each
 };
