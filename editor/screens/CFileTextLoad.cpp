@@ -5,6 +5,7 @@
 #include "editor/text/CUITextViewHighlighting.h"
 #include "editor/text/CYRTextStorage.h"
 #include "platform/core/MainThread.h"
+#include "platform/core/TextScan.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
@@ -58,7 +59,7 @@ void CFileTextLoad::start(CLineNumTextView* view, CCodeDocument* document, const
     // The gutter is as wide as the whole text needs before the first line,
     // the plain copy grows once, and the parse steps wait until all is in:
     // a worker parses the whole text meanwhile.
-    textView->reserveGutterForLines(text.count(QLatin1Char('\n')) + 1);
+    textView->reserveGutterForLines(platform::TextScan::countNewlines(text) + 1);
     storage->reserveText(text.size());
     storage->holdParse(true);
     storage->parseFileTextOnWorker(text);
@@ -70,6 +71,12 @@ void CFileTextLoad::start(CLineNumTextView* view, CCodeDocument* document, const
     // is counted in lines instead.
     m_CenterOnScroll = textView->centerOnScroll();
     textView->setCenterOnScroll(true);
+    // The first piece goes in at once, so that the view shows the text's
+    // start as soon as it shows at all; a whole step here would come on top
+    // of the work of showing a new page in one turn of the event loop. The
+    // next step comes with that page's first paint, before the loop reads
+    // input again: one piece too.
+    m_OnePieceSteps = 2;
     step(m_Serial);
 }
 
@@ -90,12 +97,16 @@ void CFileTextLoad::step(int serial)
     // CR breaks keep a paragraph per line). The next piece goes in only
     // when one more as long as the last still fits in the step's time.
     qint64 pieceNs = 0;
+    const bool onePiece = m_OnePieceSteps > 0;
+    if (onePiece)
+        --m_OnePieceSteps;
     do {
         const qint64 before = clock.nsecsElapsed();
         m_Offset = storage->appendFileTextPiece(m_Text, m_Offset, std::min(kTextPieceUnits, stepEnd - m_Offset),
                                                 nullptr, true);
         pieceNs = clock.nsecsElapsed() - before;
-    } while (m_Offset < m_Text.size() && m_Offset < stepEnd && clock.nsecsElapsed() + pieceNs < kTextStepMs * 1000000);
+    } while (!onePiece && m_Offset < m_Text.size() && m_Offset < stepEnd
+             && clock.nsecsElapsed() + pieceNs < kTextStepMs * 1000000);
     if (m_Offset < m_Text.size()) {
         view->verticalScrollBar()->setValue(0);
         platform::MainThread::after(this, 0, [this, serial] { step(serial); });

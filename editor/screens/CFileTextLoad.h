@@ -47,4 +47,5 @@ private:
     bool m_Running = false;
     bool m_CenterOnScroll = false; // the view's own, while the load counts its range in lines
     int m_Serial = 0;
+    int m_OnePieceSteps = 0; // the next steps that put in one piece each
 };

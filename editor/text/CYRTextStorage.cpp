@@ -151,6 +151,9 @@ bool CYRTextStorage::hasOnlyNewlines(QStringView text)
 
 QString CYRTextStorage::mostCommonLineEnd(QStringView text)
 {
+    // Most texts hold no CR: one scan many units at a time tells.
+    if (platform::TextScan::count(text, u'\r') == 0)
+        return QStringLiteral("\n");
     qsizetype lf = 0;
     qsizetype crlf = 0;
     qsizetype cr = 0;

@@ -16,11 +16,9 @@ QString CPropertyFile::documentsFile(const QString& name)
 
 bool CPropertyFile::writePropertyToFile_andFullPath(const QVariant& object, const QString& fullPath)
 {
-    if (!object.isValid() || fullPath.isEmpty())
-        return false;
-    // After a queued write of the file, not under it.
-    platform::FileWriteQueue::waitForFile(fullPath);
-    return PropertyList::writeFile(object, fullPath, PropertyList::Format::Binary);
+    // The settings pages save on the main thread: a write flushed to a busy
+    // disk would hold it.
+    return writeSettingsToFullFile(object, fullPath);
 }
 
 bool CPropertyFile::writePropertyToFile_andPath(const QVariant& object, const QString& name)

@@ -6,13 +6,14 @@
 // any format. A nil result is an invalid QVariant.
 class CPropertyFile {
 public:
+    // Written as writeSettingsToFullFile writes: off the calling thread.
     static bool writePropertyToFile_andFullPath(const QVariant& object, const QString& fullPath);
     // The file of that name in the Documents folder (links not resolved).
     static bool writePropertyToFile_andPath(const QVariant& object, const QString& name);
     // A settings or data file of the app, written off the calling thread in
     // the order asked (platform::FileWriteQueue); reads through this class
-    // wait for it. False when the object cannot be written; a failed write
-    // shows in settingsWriteFailed() once it has run.
+    // wait for it. False when the object cannot be written, else true once
+    // queued; a failed write shows in settingsWriteFailed() once it has run.
     static bool writeSettingsToFullFile(const QVariant& object, const QString& fullPath);
     static bool writeSettingsToFile(const QVariant& object, const QString& name);
     // Until the settings writes asked have run, whether the last of that file failed.

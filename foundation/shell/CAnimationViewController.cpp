@@ -21,6 +21,8 @@
 #include "platform/core/MainThread.h"
 #include "platform/widgets/Window.h"
 
+#include <QImage>
+
 CAnimationViewController::CAnimationViewController(const QString& nibName, QObject* parent)
     : platform::ViewController(nibName, parent)
 {
@@ -392,7 +394,20 @@ QImage CAnimationViewController::capture()
     platform::Window* win = CFunction::getTheKeyWindow();
     if (!win)
         return {};
-    return win->grab().toImage();
+    // The picture is drawn into the memory of the last one once that is let
+    // go: a new window-sized image faulted every page of it in, a third of
+    // the time a capture took as a page opened.
+    static QImage kept;
+    const qreal ratio = win->devicePixelRatioF();
+    const QSize size = (QSizeF(win->size()) * ratio).toSize();
+    if (kept.size() != size || !kept.isDetached())
+        kept = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    if (kept.isNull())
+        return win->grab().toImage();
+    kept.setDevicePixelRatio(ratio);
+    kept.fill(Qt::transparent);
+    win->render(&kept);
+    return kept;
 }
 
 void CAnimationViewController::presentViewController(platform::ViewController* controller, bool animated,

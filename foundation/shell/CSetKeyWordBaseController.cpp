@@ -8,6 +8,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/ui/CNotify.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/NavigationBar.h"
@@ -189,6 +190,8 @@ void CSetKeyWordBaseController::moveSelectedRow(int step)
 void CSetKeyWordBaseController::deleteFileAndFlush(const QString& name)
 {
     const QString path = CFunction::getDocumentsFullPath(name);
+    // A save still on its way would bring the file back.
+    platform::FileWriteQueue::waitForFile(path);
     if (QFile::exists(path))
         QFile::remove(path);
     reloadDataAndTable();

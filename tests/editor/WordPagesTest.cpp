@@ -20,6 +20,7 @@
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/shell/CLineSpaceController.h"
 #include "foundation/shell/CUseOpForPubFuncs.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/widgets/AlertController.h"
 #include "platform/widgets/BarButtonItem.h"
 #include "platform/widgets/Button.h"
@@ -36,6 +37,9 @@
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextLayout>
+#include <QThread>
+
+#include <atomic>
 
 namespace {
 
@@ -88,8 +92,10 @@ protected:
         testsupport::chooseMenu(page, "edit");
         return page->isEditing() && testsupport::drainPosted() ? page : nullptr;
     }
+    // What the page wrote, once the write queue has written it.
     static QString plist(const QString& name, const char* expression)
     {
+        platform::FileWriteQueue::waitForFile(CFunction::getDocumentsFullPath(name));
         const auto r = testsupport::python(
             QStringLiteral("import plistlib,sys; v=plistlib.load(open(sys.argv[1],'rb')); print(%1)").arg(expression),
             {CFunction::getDocumentsFullPath(name)});
@@ -171,6 +177,41 @@ TEST_F(WordPages, WordListsSaveAndTheOpenEditorRecolours)
         EXPECT_NE(colourAt(editor, c.at), c.colour);
     }
     EXPECT_EQ(CKeyWorkManager::defaultColorKeyWords().size(), 37);
+}
+
+// A list page's save is written by the file write queue, never on the
+// thread that saves (the main thread); the word set reads back from the file.
+TEST_F(WordPages, AListPageSavesOffTheMainThreadAndTheFileReadsBack)
+{
+    CTextEditController* editor = launch();
+    ASSERT_TRUE(editor);
+    const QString file = QStringLiteral("editKeyWordObjectFile.plist");
+    const QString path = CFunction::getDocumentsFullPath(file);
+    QThread* const caller = QThread::currentThread();
+    std::atomic<int> writes{0};
+    std::atomic<bool> onCaller{false};
+    platform::FileWriteQueue::setBeforeWriteForTesting([&](const QString& written) {
+        if (written == path) {
+            ++writes;
+            onCaller = onCaller || QThread::currentThread() == caller;
+        }
+    });
+    CSetColorWordListController* page = CSetObjectColorController::createSetObjectColorController();
+    CEffectManager::presentViewControllerEffect(page, editor);
+    ASSERT_EQ(shown<CSetColorWordListController>(editor), page);
+    chooseMenu(page, "add");
+    answerAlert("eggs", "sure");
+    platform::FileWriteQueue::waitForFile(path);
+    platform::FileWriteQueue::setBeforeWriteForTesting(nullptr);
+    EXPECT_GE(writes.load(), 1);
+    EXPECT_FALSE(onCaller.load());
+    EXPECT_EQ(plist(file, "v[-1]"), "eggs");
+    // Read again from the file, as on the next start.
+    CKeyWorkManager::clearColorObjectKeyWords();
+    EXPECT_EQ(CKeyWorkManager::getColorObjectKeyWords().value(CKeyWorkManager::defaultColorObjectKeyWords().size()),
+              "eggs");
+    page->gotoBack();
+    EXPECT_TRUE(closed(editor, page));
 }
 
 // In the editing mode each word carries a red delete mark before the grip

@@ -6,6 +6,7 @@
 #include "appearance/CEffectManagerNew.h"
 #include "appearance/HSCButton.h"
 #include "appearance/UAModalPanel.h"
+#include "foundation/shell/CAnimationViewController.h"
 #include "foundation/shell/CBaseMainController.h"
 #include "foundation/shell/CBaseTheMainController.h"
 #include "foundation/shell/CBaseViewController.h"
@@ -198,6 +199,34 @@ TEST_F(BaseScreensTest, DragToCloseUncoversTheScreenBelowAsItIsNow)
     EXPECT_EQ(shot.pixelColor(40, window->height() - 20), now);
     QTest::mouseRelease(handle, Qt::LeftButton, Qt::NoModifier, start + QPoint(160, 0));
     EXPECT_TRUE(closed(page));
+}
+
+// The picture of the screen below a page is taken again for each page: one
+// still held keeps what it showed when the next is taken.
+TEST_F(BaseScreensTest, EachPictureOfTheScreenBelowIsItsOwn)
+{
+    QWidget* below = root->view();
+    below->setAutoFillBackground(true);
+    auto paint = [below](const QColor& c) {
+        QPalette pal = below->palette();
+        pal.setColor(QPalette::Window, c);
+        below->setPalette(pal);
+    };
+    const QColor before(200, 40, 40);
+    const QColor after(30, 160, 60);
+    CAnimationViewController page;
+    paint(before);
+    QImage first = page.capture();
+    paint(after);
+    const QImage second = page.capture();
+    ASSERT_EQ(first.size(), window->size() * window->devicePixelRatioF());
+    EXPECT_EQ(first.pixelColor(40, 300), before);
+    EXPECT_EQ(second.pixelColor(40, 300), after);
+    // Let go, its memory may serve the next picture, which shows the window as it is then.
+    first = QImage();
+    paint(before);
+    EXPECT_EQ(page.capture().pixelColor(40, 300), before);
+    EXPECT_EQ(second.pixelColor(40, 300), after);
 }
 
 TEST_F(BaseScreensTest, TwoSwipesCloseOnce)

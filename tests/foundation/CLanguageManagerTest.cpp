@@ -1,6 +1,7 @@
 #include "foundation/ui/CFunction.h"
 #include "foundation/engine/CLanguageManager.h"
 #include "foundation/engine/CPropertyFile.h"
+#include "platform/core/FileWriteQueue.h"
 #include "platform/core/Device.h"
 #include "platform/core/PlatformPaths.h"
 #include "tests/support/TestSupport.h"
@@ -78,6 +79,8 @@ TEST(CLanguageManager, DocumentsCopyOfTheTableWins)
     ASSERT_TRUE(QDir().mkpath(QFileInfo(copy).path()));
     ASSERT_TRUE(CPropertyFile::writePropertyToFile_andFullPath(
         QVariantMap{{"sure", "Fine"}, {"onlyInCopy", "here"}}, copy));
+    // Written off this thread: the copy is there once the write has run.
+    platform::FileWriteQueue::waitForFile(copy);
     CLanguageManager::setGlobalLanguageType(2);
     EXPECT_EQ(CLanguageManager::getGlobalValueByKey(QStringLiteral("sure")), QStringLiteral("Fine"));
     EXPECT_EQ(CLanguageManager::getGlobalValueByKey(QStringLiteral("onlyInCopy")), QStringLiteral("here"));
