@@ -453,6 +453,43 @@ TEST_F(EditorScreenTest, RunShowsTheOutputInTheConsolePaneAndTakesInput)
     EXPECT_EQ(editor->selectedTab(), tab);
 }
 
+// A program that reads its own file reads the text the Run was clicked on:
+// the run starts only once the tab's write has landed.
+TEST_F(EditorScreenTest, ARunProgramReadsItsOwnFileAsSavedByTheRun)
+{
+    const QString path = scriptFolder() + "/self.py";
+    testsupport::writeFile(path, "print('the text before the edit')\n");
+    HeldWrites held;
+    CTextEditController* editor = launch();
+    ASSERT_NE(editor, nullptr);
+    // Only the Run's write reaches the writer.
+    editor->timerStop();
+    editor->chooseOneFullPath(path, true);
+    CProgramTab* tab = editor->selectedTab();
+    ASSERT_TRUE(loaded(tab));
+    CConsoleController* console = CControllerManager::getConsoleController();
+    ASSERT_NE(console, nullptr);
+    const QString program = "print(open(__file__).read(), end='')\n";
+    CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
+    tv->setFocus();
+    tv->selectAll();
+    tv->userChange(0, tv->document()->characterCount() - 1, program);
+    ASSERT_EQ(tab->lineNumTextView()->text(), program);
+    QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
+
+    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 1; }));
+    ASSERT_TRUE(testsupport::drainPosted());
+    EXPECT_EQ(handed.size(), 0) << "the run started before its file was written";
+    EXPECT_TRUE(tab->lineNumTextView()->getIsChangeText()) << "marked saved before the write landed";
+    held.mayWrite.release();
+    ASSERT_TRUE(testsupport::waitFor([&] { return console->getShowString() == program; }))
+        << console->getShowString().toStdString();
+    ASSERT_TRUE(testsupport::waitFor([] { return !isInShowText(); }));
+    EXPECT_EQ(testsupport::readFile(path), program);
+    EXPECT_FALSE(tab->lineNumTextView()->getIsChangeText());
+}
+
 TEST_P(EditorScreenOnEachDevice, ATabDraggedByItsHandleReordersAndStaysInTheStrip)
 {
     QStringList paths;
