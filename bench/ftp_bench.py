@@ -264,7 +264,7 @@ def main():
     parser.add_argument("--at-once", type=int, default=8)
     parser.add_argument("--mirror-files", type=int, default=1000)
     parser.add_argument("--runs", type=int, default=7)
-    parser.add_argument("--out", default=os.path.join(HERE, "results", "ftp.md"))
+    parser.add_argument("--out")
     parser.add_argument("--guessing", type=int, default=0)
     parser.add_argument("--out-guessing", default="")
     args = parser.parse_args()
@@ -394,8 +394,9 @@ def main():
                      *os.getloadavg()))
     text = "\n".join(lines) + "\n"
     print(text)
-    with open(args.out, "w") as f:
-        f.write(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
     # A wrong copy fails the run.
     return 0 if all(checks.values()) and results["tarnvel"]["good"] == args.concurrent else 1
 

@@ -451,7 +451,7 @@ def main():
     parser.add_argument("--app-mb", type=int, default=200)
     parser.add_argument("--app-rounds", type=int, default=7)
     parser.add_argument("--only-app", action="store_true", help="the app against nginx alone")
-    parser.add_argument("--out", default=os.path.join(HERE, "results", "http.md"))
+    parser.add_argument("--out")
     args = parser.parse_args()
     load_at_start = os.getloadavg()[0]
     cores = len(os.sched_getaffinity(0))
@@ -625,8 +625,9 @@ def main():
     lines += app_lines(args, app_out, app_good, address, cores)
     lines += made_by_lines(load_at_start, cores)
     text = "\n".join(lines) + "\n"
-    with open(args.out, "w") as f:
-        f.write(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
     print(text)
     ok = big_ok and up_ok and nginx_up_ok and rows["tarnvel"]["good"] == args.concurrent and all(app_good.values())
     return 0 if ok else 1
@@ -644,8 +645,9 @@ def app_report(args, out, good, address, cores, load_at_start):
     lines = ["# HTTP transfer through the app", ""] + app_lines(args, out, good, address, cores)[1:] \
         + made_by_lines(load_at_start, cores)
     text = "\n".join(lines) + "\n"
-    with open(args.out, "w") as f:
-        f.write(text)
+    if args.out:
+        with open(args.out, "w") as f:
+            f.write(text)
     print(text)
     return 0 if all(good.values()) else 1
 
