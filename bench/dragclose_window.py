@@ -221,24 +221,22 @@ def main():
            " ".join("%.1f" % v for v in load_at_start), args.device, FILE, STEPS, STEPS * STEP_PX[args.device],
            args.rounds),
         "",
-        "| screen below | file | page's document | opened, ms: median | worst | rounds | open's longest freeze, ms:"
-        " median | worst | rounds |",
-        "|---|---|---|---|---|---|---|---|---|",
     ]
-    for (below, size), rows in results.items():
-        lines.append("| %d entries | %s | %s | %s | %s |" % (
-            ENTRIES[below], size, document_of(rows), cells([r[3] for r in rows], "%.0f"),
-            cells([r[4] for r in rows], "%.0f")))
-    lines += [
-        "",
-        "| screen below | file | page's document | closed, ms: median | worst | rounds | longest freeze, ms:"
-        " median | worst | rounds |",
-        "|---|---|---|---|---|---|---|---|---|",
-    ]
-    for (below, size), rows in results.items():
-        lines.append("| %d entries | %s | %s | %s | %s |" % (
-            ENTRIES[below], size, document_of(rows), cells([r[0] for r in rows], "%.0f"),
-            cells([r[1] for r in rows], "%.0f")))
+
+    def table(span, freeze, time_at, freeze_at):
+        lines.extend([
+            "| screen below | file | page's document | %s, ms: median | worst | rounds | %s, ms: median | worst |"
+            " rounds |" % (span, freeze),
+            "|---|---|---|---|---|---|---|---|---|",
+        ])
+        for (below, size), rows in results.items():
+            lines.append("| %d entries | %s | %s | %s | %s |" % (
+                ENTRIES[below], size, document_of(rows), cells([r[time_at] for r in rows], "%.0f"),
+                cells([r[freeze_at] for r in rows], "%.0f")))
+
+    table("opened", "open's longest freeze", 3, 4)
+    lines.append("")
+    table("closed", "longest freeze", 0, 1)
     return report(lines, args.out)
 
 

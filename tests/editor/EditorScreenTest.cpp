@@ -88,6 +88,18 @@ protected:
         tv->setFocus();
         tv->userChange(tv->document()->characterCount() - 1, 0, text);
     }
+    // Starts the app with the file at path in the selected tab and the
+    // auto-save tick stopped, so that only a Run's writes reach the writer.
+    CTextEditController* launchForRunWrites(const QString& path, CProgramTab*& tab)
+    {
+        CTextEditController* editor = launch();
+        if (!editor)
+            return nullptr;
+        editor->timerStop();
+        editor->chooseOneFullPath(path, true);
+        tab = editor->selectedTab();
+        return loaded(tab) ? editor : nullptr;
+    }
 };
 using EditorScreenOnEachDevice = OnEachDevice<EditorScreenTest>;
 
@@ -247,13 +259,9 @@ TEST_F(EditorScreenTest, RunGoesOnWhenItsSavesHaveLandedWithTheClickedText)
     const QString path = folder + "/held.py";
     testsupport::writeFile(path, "");
     HeldWrites held;
-    CTextEditController* editor = launch();
+    CProgramTab* tab = nullptr;
+    CTextEditController* editor = launchForRunWrites(path, tab);
     ASSERT_NE(editor, nullptr);
-    // Only the Run's writes reach the writer.
-    editor->timerStop();
-    editor->chooseOneFullPath(path, true);
-    CProgramTab* tab = editor->selectedTab();
-    ASSERT_TRUE(loaded(tab));
     CUITextViewHighlighting* tv = tab->lineNumTextView()->getTextView();
     QWindow* window = m_App->m_Window()->windowHandle();
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
@@ -460,13 +468,8 @@ TEST_F(EditorScreenTest, ARunProgramReadsItsOwnFileAsSavedByTheRun)
     const QString path = scriptFolder() + "/self.py";
     testsupport::writeFile(path, "print('the text before the edit')\n");
     HeldWrites held;
-    CTextEditController* editor = launch();
-    ASSERT_NE(editor, nullptr);
-    // Only the Run's write reaches the writer.
-    editor->timerStop();
-    editor->chooseOneFullPath(path, true);
-    CProgramTab* tab = editor->selectedTab();
-    ASSERT_TRUE(loaded(tab));
+    CProgramTab* tab = nullptr;
+    ASSERT_NE(launchForRunWrites(path, tab), nullptr);
     CConsoleController* console = CControllerManager::getConsoleController();
     ASSERT_NE(console, nullptr);
     const QString program = "print(open(__file__).read(), end='')\n";
@@ -477,7 +480,7 @@ TEST_F(EditorScreenTest, ARunProgramReadsItsOwnFileAsSavedByTheRun)
     ASSERT_EQ(tab->lineNumTextView()->text(), program);
     QSignalSpy handed(ide(), &CIDEViewController::textHandedToConsole);
 
-    QTest::keyClick(tv, Qt::Key_4, Qt::ControlModifier);
+    QTest::keyClick(m_App->m_Window()->windowHandle(), Qt::Key_4, Qt::ControlModifier);
     ASSERT_TRUE(testsupport::waitFor([&] { return held.started == 1; }));
     ASSERT_TRUE(testsupport::drainPosted());
     EXPECT_EQ(handed.size(), 0) << "the run started before its file was written";

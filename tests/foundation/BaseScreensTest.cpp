@@ -72,6 +72,15 @@ protected:
         root->presentViewController(page, false);
         return page;
     }
+    // Fills the screen below the pages with one colour.
+    void paint(const QColor& c)
+    {
+        QWidget* below = root->view();
+        below->setAutoFillBackground(true);
+        QPalette pal = below->palette();
+        pal.setColor(QPalette::Window, c);
+        below->setPalette(pal);
+    }
     bool closed(const QPointer<CountingPage>&)
     {
         EXPECT_TRUE(testsupport::waitFor([&] { return !window->isInTransition(); }));
@@ -175,13 +184,6 @@ TEST_F(BaseScreensTest, PanBackClosesOnlyBeyondThreeTenthsOfTheWidth)
 TEST_F(BaseScreensTest, DragToCloseUncoversTheScreenBelowAsItIsNow)
 {
     useSection(1, true);
-    QWidget* below = root->view();
-    below->setAutoFillBackground(true);
-    auto paint = [below](const QColor& c) {
-        QPalette pal = below->palette();
-        pal.setColor(QPalette::Window, c);
-        below->setPalette(pal);
-    };
     paint(QColor(200, 40, 40));
     QPointer<CountingPage> page = present();
     ASSERT_TRUE(testsupport::waitFor([&] { return page && page->isOnScreen() && !window->isInTransition(); }));
@@ -205,13 +207,6 @@ TEST_F(BaseScreensTest, DragToCloseUncoversTheScreenBelowAsItIsNow)
 // still held keeps what it showed when the next is taken.
 TEST_F(BaseScreensTest, EachPictureOfTheScreenBelowIsItsOwn)
 {
-    QWidget* below = root->view();
-    below->setAutoFillBackground(true);
-    auto paint = [below](const QColor& c) {
-        QPalette pal = below->palette();
-        pal.setColor(QPalette::Window, c);
-        below->setPalette(pal);
-    };
     const QColor before(200, 40, 40);
     const QColor after(30, 160, 60);
     CAnimationViewController page;
