@@ -31,6 +31,7 @@
 #include "media/screens/CAudioPages.h"
 #include "media/screens/CQrCodeTestViewController.h"
 #include "media/screens/CUseOpForScanCode.h"
+#include "platform/core/FileReadAhead.h"
 #include "platform/core/ModuleLoader.h"
 #include "platform/core/WorkQueue.h"
 #include "platform/widgets/OpenGLProbe.h"
@@ -55,10 +56,15 @@
 #include "transfer/screens/CFtpStartController.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QLibraryInfo>
 #include <QList>
+#include <QLocale>
 #include <QPointer>
 #include <QTimer>
 
+#include <link.h>
 #include <utility>
 
 namespace {
@@ -138,6 +144,38 @@ ReadersModule* readers()
     return &readersModule();
 }
 
+// The files whose pages the web engine's start and first page touch for the
+// first time, largest first: its core library's code, the ICU data the app
+// has mapped already, and its resource packs. On a cold file cache each page
+// the main thread touched there waited on the disk.
+QStringList webEngineFiles()
+{
+    QStringList files{QLibraryInfo::path(QLibraryInfo::LibrariesPath) + "/libQt6WebEngineCore.so." +
+                      QString::number(QT_VERSION_MAJOR)};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* out) {
+            const QString name = QFile::decodeName(info->dlpi_name);
+            if (name.contains(QLatin1String("/libicudata.so")))
+                static_cast<QStringList*>(out)->append(name);
+            return 0;
+        },
+        &files);
+    for (const QLibraryInfo::LibraryPath data : {QLibraryInfo::DataPath, QLibraryInfo::ArchDataPath}) {
+        const QString pack = QLibraryInfo::path(data) + "/resources/qtwebengine_resources.pak";
+        if (QFileInfo::exists(pack)) {
+            files << pack;
+            break;
+        }
+    }
+    const QString locales = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtwebengine_locales/";
+    for (const QString& locale : {QLocale().bcp47Name(), QStringLiteral("en-US")})
+        if (QFileInfo::exists(locales + locale + ".pak")) {
+            files << locales + locale + ".pak";
+            break;
+        }
+    return files;
+}
+
 // Loads the readers' module on a worker (its libraries are large, and their
 // relocations alone hold a thread for a long while), a busy sign over the
 // screen given (else the top screen) meanwhile; then registers it and runs
@@ -195,6 +233,8 @@ void prepareReadersFor(platform::ViewController* over, std::function<void()> the
     }
     if (probe) {
         loading.probed = true;
+        // Read beside the module's load, not waited for.
+        platform::FileReadAhead::start(webEngineFiles());
         ++loading.running;
         platform::WorkQueue::shared().run(QCoreApplication::instance(), [] { platform::OpenGLProbe::ofApp(); },
                                           [] { oneDone(); });
